@@ -1,0 +1,31 @@
+#pragma once
+
+// The user-interaction service shown with the program's windows: message
+// boxes, flash messages, a progress window and text prompts.
+
+#include <QPointer>
+#include <memory>
+
+#include "platform/UserInteraction.h"
+
+class QProgressDialog;
+
+class TQtUserInteraction : public IUserInteraction {
+public:
+    TQtUserInteraction();
+    ~TQtUserInteraction() override;
+
+    TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                            const std::string& caption = "") override;
+    void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void FlashMessage(const std::string& text, double seconds) override;
+    void ProgressBegin(const std::string& caption, int max) override;
+    void ProgressStep(int position, const std::string& text = "") override;
+    void ProgressEnd() override;
+    void ProcessMessages() override;
+    std::string AskForText(const std::string& caption, const std::string& prompt, const std::string& def) override;
+
+private:
+    QPointer<QProgressDialog> progress_;
+};

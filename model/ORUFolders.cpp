@@ -1,0 +1,75 @@
+#include "model/ORUFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& OverrideFolder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+bool EnsureFolder(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return true;
+  fs::create_directories(path, ec);
+  return fs::is_directory(path, ec);
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return WithSlash(fs::current_path(ec).string());
+  return WithSlash(exe.parent_path().string());
+}
+
+std::string SubFolder(const char* name) {
+  std::string path = TORUFolders::HomeDirectory() + name + "/";
+  EnsureFolder(path);
+  return path;
+}
+
+}  // namespace
+
+std::string TORUFolders::HomePath() {
+  if (!OverrideFolder().empty()) return WithSlash(OverrideFolder());
+  std::string documents = Env("XDG_DOCUMENTS_DIR");
+  if (documents.empty()) {
+    std::string user = Env("HOME");
+    if (user.empty()) return std::string();
+    documents = WithSlash(user) + "Documents";
+  }
+  return WithSlash(documents) + "ORU Kestro/";
+}
+
+std::string TORUFolders::SettingsPath() {
+  std::string home = HomePath();
+  return (home.empty() ? ProgramFolder() : home) + "Settings/";
+}
+
+std::string TORUFolders::HomeDirectory() {
+  std::string home = HomePath();
+  return !home.empty() && EnsureFolder(home) ? home : ProgramFolder();
+}
+
+std::string TORUFolders::SettingsDirectory() { return SubFolder("Settings"); }
+
+std::string TORUFolders::TempDirectory() { return SubFolder("Temp"); }
+
+void TORUFolders::SetHomeDirectoryOverride(const std::string& folder) { OverrideFolder() = folder; }
+
+std::string TORUFolders::HomeDirectoryOverride() { return OverrideFolder(); }

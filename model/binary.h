@@ -1,0 +1,51 @@
+#pragma once
+// Bracketing search behind the engine's solvers: proposes the next input
+// from the trials reported so far (two start inputs, proportional steps
+// outward until the target is bracketed, then linear interpolation). The
+// caller owns the loop and decides when to stop.
+
+#include <vector>
+
+class TORUSearchResults {
+public:
+  double Input = 0;
+  double Result = 0;
+};
+
+class TORUBinarySearch {
+public:
+  TORUBinarySearch() = default;
+
+  double TargetValue() const { return FTargetValue; }
+  void SetTargetValue(double v) { FTargetValue = v; }
+  double StartMin() const { return FStartMin; }
+  void SetStartMin(double v) { FStartMin = v; }
+  double StartMax() const { return FStartMax; }
+  void SetStartMax(double v) { FStartMax = v; }
+
+  // Records a trial; a percentage of -1 leaves the last miss as it was.
+  void AddResults(double iInput, double iResult, double iPercentageOut);
+  double NextInput() const;
+  bool HaveFoundRange() const;
+  // Highest and lowest result of all trials; -infinity and +infinity when
+  // there are none.
+  double HighestValue() const;
+  double LowestValue() const;
+
+private:
+  const TORUSearchResults& HighestResultTrial() const;
+  const TORUSearchResults& LowestResultTrial() const;
+  const TORUSearchResults& NearestAbove() const;
+  const TORUSearchResults& NearestBelow() const;
+  int Direction() const;
+  bool ProportionalStepsAllowed() const;
+  double NextInputUpwards() const;
+  double NextInputDownwards() const;
+  double InterpolateInRange() const;
+
+  std::vector<TORUSearchResults> FTrials;
+  double FTargetValue = 0;
+  double FStartMin = 0;
+  double FStartMax = 0;
+  double FLastPercentageOut = -1;
+};

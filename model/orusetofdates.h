@@ -1,0 +1,67 @@
+#pragma once
+// Small date containers of the payment schedules: a set of payment days
+// (each with the object the payment belongs to and the number of payments
+// its amount is spread over) and a list of payment periods.
+
+#include <vector>
+
+#include "platform/TDateTime.h"
+
+class TStringList;
+
+// Entries hold whole days. A new set keeps ascending order; an entry for a
+// day already present goes in front of that day's entries. After
+// MakeListSorted(false) entries are appended in the order added.
+class TORUSetOfDates {
+ public:
+  TORUSetOfDates() = default;
+
+  int Count() const { return static_cast<int>(FEntries.size()); }
+  // Throws "Trying to access date with invalid index".
+  TDateTime GetDate(int Index) const;
+  void* GetObjectForDate(int iIndex) const;
+  int GetNumberOfPaymentsSpreadOver(int iIndex) const;
+
+  void AddDate(TDateTime ADate, int iNumPaymentsSpreadOver);
+  void AddDateInOrder(TDateTime ADate);
+  void AddDateInOrder(TDateTime ADate, void* iObject, int iNumPaymentsSpreadOver);
+  void AddDateAndObject(TDateTime iDate, void* iObject);
+  int GetIndexOfDate(TDateTime iDate) const;  // first entry of that day; -1 when none
+  // Clears the list and adds each day as a short date of the locale.
+  void DatesToStringList(TStringList& SomeStrings) const;
+  void Clear() { FEntries.clear(); }
+  void MakeListSorted(bool itfSorted) { FSorted = itfSorted; }
+
+ private:
+  struct Entry {
+    TDateTime Day;
+    void* Object;
+    int SpreadCount;
+  };
+  const Entry& At(int index) const;
+  void Insert(TDateTime date, void* object, int spreadCount);
+
+  std::vector<Entry> FEntries;
+  bool FSorted = true;
+};
+
+// Periods of whole days, in the order added.
+class TORUSetOfPaymentPeriods {
+ public:
+  TORUSetOfPaymentPeriods() = default;
+
+  void AddPaymentPeriod(TDateTime iStartDate, TDateTime iEndDate);
+  void Clear() { FPeriods.clear(); }
+  int NumberOfPaymentPeriods() const { return static_cast<int>(FPeriods.size()); }
+  TDateTime StartDate(int iIndex) const;
+  TDateTime EndDate(int iIndex) const;
+
+ private:
+  struct Period {
+    TDateTime Start;
+    TDateTime End;
+  };
+  const Period& At(int index) const;
+
+  std::vector<Period> FPeriods;
+};

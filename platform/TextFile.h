@@ -1,0 +1,30 @@
+#pragma once
+// Text file reading and writing. Reading detects the encoding by byte-order
+// mark (UTF-8, UTF-16 LE/BE), else UTF-8 when the bytes are valid UTF-8, else
+// Windows-1252; the result is always UTF-8.
+
+#include <string>
+#include <vector>
+
+enum class TTextEncoding { Utf8Bom, Utf8, Windows1252 };
+
+// Throws EInOutError when the file cannot be read.
+std::string ReadTextFile(const std::string& path);
+// The same, also telling how the file was stored: Utf8Bom for any BOM
+// (UTF-16 included), Utf8 for valid UTF-8 without BOM, else Windows1252.
+std::string ReadTextFile(const std::string& path, TTextEncoding& found);
+std::string DecodeText(const std::string& bytes);
+std::string DecodeText(const std::string& bytes, TTextEncoding& found);
+
+// Throws EInOutError when the file cannot be written.
+void WriteTextFile(const std::string& path, const std::string& utf8, TTextEncoding enc = TTextEncoding::Utf8Bom);
+std::string EncodeText(const std::string& utf8, TTextEncoding enc);
+
+std::string Utf8ToWindows1252(const std::string& utf8, char replacement = '?');
+std::string Windows1252ToUtf8(const std::string& bytes);
+bool IsValidUtf8(const std::string& s);
+
+// Every CR, LF and CRLF becomes CRLF.
+std::string ToCRLF(const std::string& s);
+// Splits at CR, LF and CRLF; a final line break adds no empty line.
+std::vector<std::string> SplitLines(const std::string& s);

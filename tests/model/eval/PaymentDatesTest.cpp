@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/ORUExplicitPaymentDates.h"
+#include "model/ORUTenancyPaymentDates.h"
+#include "model/orusetofdates.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
+
+namespace {
+
+TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// A lease-event chain in date order: what the rent dates ask of an event list.
+struct FakeEvent {
+  TDateTime date;
+  bool isStart;
+  TDateTime EventDate() const { return date; }
+};
+
+struct FakeEventList {
+  std::vector<FakeEvent> events;
+
+  const FakeEvent* GetLastLeaseStartBeforeDate(TDateTime date) const {
+    const FakeEvent* found = nullptr;
+    for (const auto& e : events)
+      if (e.isStart && std::trunc(e.date) < std::trunc(date)) found = &e;
+    return found;
+  }
+  const FakeEvent* GetFirstLeaseStart() const {
+    for (const auto& e : events)
+      if (e.isStart) return &e;
+    return nullptr;
+  }
+  const FakeEvent* GetLeaseEndForEvent(const FakeEvent* from) const {
+    for (const auto* e = from; e != events.data() + events.size(); ++e)
+      if (!e->isStart) return e;
+    return nullptr;
+  }
+  const FakeEvent* GetNextLeaseStartAfterDate(TDateTime date) const {
+    for (const auto& e : events)
+      if (e.isStart && e.date >= date) return &e;
+    return nullptr;
+  }
+  const FakeEvent* GetNextLeaseEndAfterDate(TDateTime date) const {
+    for (const auto& e : events)
+      if (!e.isStart && e.date >= date) return &e;
+    return nullptr;
+  }
+};
+
+FakeEventList Lease(TDateTime start, TDateTime end) { return FakeEventList{{{start, true}, {end, false}}}; }
+
+std::vector<TDateTime> Dates(const TORUBaseDates& s) {
+  std::vector<TDateTime> out;
+  for (int i = 0; i < s.GetNumberOfPaymentsInHoldPeriod(); ++i) out.push_back(s.GetPayment(i));
+  return out;
+}
+
+std::vector<TDateTime> RentDates(const FakeEventList& events, TDateTime hs, TDateTime he, TTenancyPaymentsMade p,
+                                 TAdvanceOrArrears a) {
+  TORUTenancyPaymentDates s;
+  s.WorkOutPaymentDates(&events, hs, he, p, a);
+  return Dates(s);
+}
+
+TEST(PaymentDates, MonthlyFromTheThirtyFirstKeepsTheStartDay) {
+  auto dates = RentDates(Lease(D(2024, 1, 31), D(2030, 1, 30)), D(2024, 1, 31), D(2025, 1, 30), pmMonthly,
+                         pdInAdvance);
+  std::vector<TDateTime> expected = {D(2024, 1, 31),  D(2024, 2, 29),  D(2024, 3, 31), D(2024, 4, 30), D(2024, 5, 31),
+                                     D(2024, 6, 30),  D(2024, 7, 31),  D(2024, 8, 31), D(2024, 9, 30), D(2024, 10, 31),
+                                     D(2024, 11, 30), D(2024, 12, 31), D(2025, 1, 31)};
+  EXPECT_EQ(dates, expected);
+  auto nonLeap = RentDates(Lease(D(2023, 1, 31), D(2030, 1, 30)), D(2023, 1, 31), D(2023, 3, 1), pmMonthly,
+                           pdInAdvance);
+  EXPECT_EQ(nonLeap, (std::vector<TDateTime>{D(2023, 1, 31), D(2023, 2, 28), D(2023, 3, 31)}));
+}
+
+struct QuarterCase {
+  const char* name;
+  TTenancyPaymentsMade pattern;
+  TAdvanceOrArrears timing;
+  TDateTime leaseStart;
+  TDateTime holdStart;
+  TDateTime holdEnd;
+  std::vector<TDateTime> expected;
+};
+
+TEST(PaymentDates, QuarterDayPatterns) {
+  const QuarterCase cases[] = {
+      {"English in advance: lease start kept as the payment before the hold period", pmEnglish, pdInAdvance,
+       D(2023, 2, 1), D(2023, 3, 1), D(2023, 12, 31),
+       {D(2023, 2, 1), D(2023, 3, 25), D(2023, 6, 24), D(2023, 9, 29), D(2023, 12, 25), D(2024, 3, 25)}},
+      {"English in arrears: lease start not listed", pmEnglish, pdInArrears, D(2023, 2, 1), D(2023, 3, 1),
+       D(2023, 12, 31),
+       {D(2023, 3, 25), D(2023, 6, 24), D(2023, 9, 29), D(2023, 12, 25), D(2024, 3, 25)}},
+      {"New Scottish", pmNewScottish, pdInAdvance, D(2023, 1, 1), D(2023, 1, 1), D(2023, 12, 31),
+       {D(2023, 1, 1), D(2023, 2, 28), D(2023, 5, 28), D(2023, 8, 28), D(2023, 11, 28), D(2024, 2, 28)}},
+      {"Old Scottish", pmOldScottish, pdInAdvance, D(2023, 1, 1), D(2023, 1, 1), D(2023, 12, 31),
+       {D(2023, 1, 1), D(2023, 2, 2), D(2023, 5, 15), D(2023, 8, 3), D(2023, 11, 11), D(2024, 2, 2)}},
+      {"quarter day on the lease start is not repeated", pmEnglish, pdInAdvance, D(2023, 3, 25), D(2023, 3, 25),
+       D(2023, 9, 30), {D(2023, 3, 25), D(2023, 6, 24), D(2023, 9, 29), D(2023, 12, 25)}},
+      {"quarterly from a lease start long before the hold period", pmQuarterly, pdInAdvance, D(2020, 1, 15),
+       D(2023, 3, 1), D(2023, 12, 31),
+       {D(2023, 1, 15), D(2023, 4, 15), D(2023, 7, 15), D(2023, 10, 15), D(2024, 1, 15)}},
+      {"annually in arrears", pmAnnual, pdInArrears, D(2020, 6, 1), D(2023, 1, 1), D(2024, 12, 31),
+       {D(2022, 6, 1), D(2023, 6, 1), D(2024, 6, 1), D(2025, 6, 1)}},
+  };
+  for (const auto& c : cases) {
+    auto dates = RentDates(Lease(c.leaseStart, D(2040, 1, 1)), c.holdStart, c.holdEnd, c.pattern, c.timing);
+    EXPECT_EQ(dates, c.expected) << c.name;
+  }
+}
+
+TEST(PaymentDates, LeaseEndInsideTheHoldPeriodInArrears) {
+  auto dates = RentDates(Lease(D(2023, 1, 1), D(2023, 8, 31)), D(2023, 1, 1), D(2023, 12, 31), pmQuarterly,
+                         pdInArrears);
+  EXPECT_EQ(dates, (std::vector<TDateTime>{D(2023, 4, 1), D(2023, 7, 1), D(2023, 8, 31)}));
+}
+
+TEST(PaymentDates, RenewalWithoutLeaseEndRunsOpen) {
+  FakeEventList events{{{D(2020, 1, 1), true}, {D(2022, 12, 31), false}, {D(2023, 1, 1), true}}};
+  auto dates = RentDates(events, D(2022, 1, 1), D(2023, 12, 31), pmAnnual, pdInAdvance);
+  EXPECT_EQ(dates, (std::vector<TDateTime>{D(2021, 1, 1), D(2022, 1, 1), D(2023, 1, 1), D(2024, 1, 1)}));
+}
+
+TEST(PaymentDates, NoLeaseStartOrEndGivesNoDates) {
+  FakeEventList noEnd{{{D(2020, 1, 1), true}}};
+  EXPECT_TRUE(RentDates(noEnd, D(2022, 1, 1), D(2023, 1, 1), pmQuarterly, pdInAdvance).empty());
+  FakeEventList none;
+  EXPECT_TRUE(RentDates(none, D(2022, 1, 1), D(2023, 1, 1), pmQuarterly, pdInAdvance).empty());
+}
+
+TEST(PaymentDates, LookupsOnASchedule) {
+  TORUExplicitPaymentDates s;
+  s.PrepareForValuation(D(2023, 1, 1), D(2023, 12, 31), D(2023, 1, 10), D(2030, 1, 1), 3, 1);
+  ASSERT_EQ(Dates(s), (std::vector<TDateTime>{D(2023, 1, 10), D(2023, 4, 10), D(2023, 7, 10), D(2023, 10, 10)}));
+  EXPECT_EQ(s.GetPreviousPaymentBeforeDate(D(2022, 1, 1)), D(2023, 1, 10));
+  EXPECT_EQ(s.GetPreviousPaymentBeforeDate(D(2023, 5, 1)), D(2023, 4, 10));
+  EXPECT_EQ(s.GetPreviousPaymentBeforeDate(D(2023, 4, 10)), D(2023, 1, 10));
+  EXPECT_EQ(s.GetPreviousPaymentBeforeDate(D(2024, 1, 1)), D(2023, 10, 10));
+  EXPECT_EQ(s.GetNextPaymentAfterDate(D(2023, 4, 10)), D(2023, 7, 10));
+  EXPECT_EQ(s.GetNextPaymentAfterDate(D(2023, 10, 10)), 0);
+  EXPECT_EQ(s.GetPaymentNumber(D(2023, 7, 10) + 0.5), 3);
+  EXPECT_EQ(s.GetPaymentNumber(D(2023, 7, 11)), 0);
+  EXPECT_EQ(s.GetFirstPaymentDate(), D(2023, 1, 10));
+  EXPECT_EQ(s.GetLastPaymentDate(), D(2023, 10, 10));
+
+  TORUSetOfDates part;
+  s.GetPaymentDatesForPeriod(D(2023, 4, 10), D(2023, 7, 10), part);
+  ASSERT_EQ(part.Count(), 2);
+  EXPECT_EQ(part.GetDate(0), D(2023, 4, 10));
+  EXPECT_EQ(part.GetDate(1), D(2023, 7, 10));
+
+  TORUExplicitPaymentDates empty;
+  EXPECT_EQ(empty.GetPreviousPaymentBeforeDate(D(2023, 1, 1)), 0);
+  EXPECT_EQ(empty.GetFirstPaymentDate(), 0);
+}
+
+TEST(PaymentDates, ExplicitScheduleEdges) {
+  TORUExplicitPaymentDates s;
+  // First date after the period start lies beyond the period end: still listed.
+  s.PrepareForValuation(D(2023, 1, 20), D(2023, 1, 25), D(2023, 1, 15), D(2030, 1, 1), 1, 1);
+  EXPECT_EQ(Dates(s), (std::vector<TDateTime>{D(2023, 2, 15)}));
+  auto copy = s.DuplicateList();
+  EXPECT_EQ(Dates(*copy), (std::vector<TDateTime>{D(2023, 2, 15)}));
+  // Zero months keep the previous entries.
+  s.PrepareForValuation(D(2024, 1, 1), D(2024, 12, 31), D(2024, 1, 1), D(2030, 1, 1), 0, 1);
+  EXPECT_EQ(Dates(s), (std::vector<TDateTime>{D(2023, 2, 15)}));
+  // Payments ending before the period leave the set as it was too.
+  s.PrepareForValuation(D(2024, 1, 1), D(2024, 12, 31), D(2020, 1, 1), D(2021, 1, 1), 12, 1);
+  EXPECT_EQ(Dates(s), (std::vector<TDateTime>{D(2023, 2, 15)}));
+
+  // A loan repaid over the hold period gets the first date past the end.
+  TORUExplicitPaymentDates loan;
+  loan.SetLoanRepayedOverHoldPeriod(true);
+  TORUSetOfDates* own = nullptr;
+  loan.PrepareForValuation(D(2023, 1, 1), D(2024, 12, 31), D(2023, 6, 30), D(2030, 1, 1), 12, own);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->Count(), 3);
+  EXPECT_EQ(Dates(loan), (std::vector<TDateTime>{D(2023, 6, 30), D(2024, 6, 30), D(2025, 6, 30)}));
+}
+
+TEST(PaymentDates, PerUnitPaymentsKeepTheUnitOrder) {
+  int unitA = 0, unitB = 0;
+  TStringList units;
+  units.AddObject("B", &unitB);
+  units.AddObject("A", &unitA);
+  TORUExplicitPaymentDates s;
+  s.PrepareForValuation(D(2023, 1, 1), D(2023, 12, 31), D(2023, 1, 1), D(2030, 1, 1), 6, &units, true);
+  ASSERT_EQ(s.GetNumberOfPaymentsInHoldPeriod(), 4);
+  EXPECT_EQ(s.GetObjectForPayment(0), &unitB);
+  EXPECT_EQ(s.GetObjectForPayment(1), &unitA);
+  EXPECT_EQ(s.GetPayment(2), D(2023, 7, 1));
+  EXPECT_EQ(s.GetObjectForPayment(2), &unitB);
+
+  TORUSetOfDates extra;
+  extra.AddDate(D(2023, 3, 1), 4);
+  s.PrepareForValuation(extra, false, &unitA);
+  ASSERT_EQ(s.GetNumberOfPaymentsInHoldPeriod(), 5);  // appended: the set keeps insertion order now
+  EXPECT_EQ(s.GetPayment(4), D(2023, 3, 1));
+  EXPECT_EQ(s.GetNumberOfPaymentsSpreadOver(4), 4);
+  EXPECT_EQ(s.GetObjectForPayment(4), &unitA);
+}
+
+TEST(SetOfDates, OrderTruncationAndIndexErrors) {
+  int tag = 0;
+  TORUSetOfDates s;
+  s.AddDateInOrder(D(2023, 5, 1) + 0.75);
+  s.AddDateInOrder(D(2023, 1, 1));
+  s.AddDateInOrder(D(2023, 5, 1), &tag, 3);  // goes in front of the existing 1 May
+  ASSERT_EQ(s.Count(), 3);
+  EXPECT_EQ(s.GetDate(0), D(2023, 1, 1));
+  EXPECT_EQ(s.GetDate(1), D(2023, 5, 1));
+  EXPECT_EQ(s.GetObjectForDate(1), &tag);
+  EXPECT_EQ(s.GetNumberOfPaymentsSpreadOver(1), 3);
+  EXPECT_EQ(s.GetDate(2), D(2023, 5, 1));  // the time fraction was cut
+  EXPECT_EQ(s.GetNumberOfPaymentsSpreadOver(2), 1);
+  EXPECT_EQ(s.GetIndexOfDate(D(2023, 5, 1) + 0.3), 1);
+  EXPECT_EQ(s.GetIndexOfDate(D(2023, 5, 2)), -1);
+  try {
+    s.GetDate(3);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Trying to access date with invalid index");
+  }
+
+  s.MakeListSorted(false);
+  s.AddDateInOrder(D(2022, 1, 1));
+  EXPECT_EQ(s.GetDate(3), D(2022, 1, 1));
+
+  FormatSettingsGuard guard;
+  FormatSettings().ShortDateFormat = "dd/mm/yyyy";
+  FormatSettings().DateSeparator = '/';
+  TStringList texts;
+  texts.Add("old");
+  s.DatesToStringList(texts);
+  ASSERT_EQ(texts.Count(), 4);
+  EXPECT_EQ(texts[0], "01/01/2023");
+  EXPECT_EQ(texts[3], "01/01/2022");
+
+  TORUSetOfPaymentPeriods periods;
+  periods.AddPaymentPeriod(D(2023, 1, 1) + 0.5, D(2023, 3, 31));
+  ASSERT_EQ(periods.NumberOfPaymentPeriods(), 1);
+  EXPECT_EQ(periods.StartDate(0), D(2023, 1, 1));
+  EXPECT_EQ(periods.EndDate(0), D(2023, 3, 31));
+  EXPECT_THROW(periods.StartDate(1), Exception);
+}
+
+TEST(PaymentDates, PatternTexts) {
+  EXPECT_EQ(TextToTenancyPaymentsMade("Old Scottish"), pmOldScottish);
+  EXPECT_EQ(TextToTenancyPaymentsMade("Annually"), pmAnnual);
+  EXPECT_EQ(TextToTenancyPaymentsMade("monthly"), pmQuarterly);
+  EXPECT_EQ(TextToTenancyPaymentsMade(""), pmQuarterly);
+  EXPECT_EQ(TenancyPaymentsMadeTexts[pmNewScottish], "New Scottish");
+  const int perYear[] = {12, 4, 1, 4, 4, 4};
+  for (int p = pmMonthly; p <= pmOldScottish; ++p)
+    EXPECT_EQ(PaymentsPerYear(static_cast<TTenancyPaymentsMade>(p)), perYear[p]) << p;
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "model/ORUClassInfo.h"
+#include "model/ORUCostValuationSettings.h"
+#include "model/ORUERV.h"
+#include "model/ORUGlobalValuationSettings.h"
+#include "model/ORUGrowth.h"
+#include "model/ORUHOValuationSettings.h"
+#include "model/ORUPurchaseCosts.h"
+#include "model/ORURevenueAdjustments.h"
+#include "model/ORUSaveableObject.h"
+#include "model/ORUTenancyValuationSettings.h"
+#include "model/ORUValuationSettingsManager.h"
+
+TEST(SettingsClassKeys, EveryKeyCreatesItsClass) {
+  // Referenced here so that every registration is linked in.
+  const TORUClassInfo* infos[] = {
+      &TORUGrowth::StaticClassInfo(), &TORUERV::StaticClassInfo(), &TORUAmountDate::StaticClassInfo(),
+      &TORUGlobalValuationSettings::StaticClassInfo(), &TORUValuationSettingsManager::StaticClassInfo(),
+      &TORUTenancyValuationSettings::StaticClassInfo(), &TORUTenancyValuationSettingsList::StaticClassInfo(),
+      &TORUHOValuationSettings::StaticClassInfo(), &TORUHOValuationSettingsList::StaticClassInfo(),
+      &TORUCostValuationSettings::StaticClassInfo(), &TORUCostValuationSettingsList::StaticClassInfo(),
+      &TORURentReviewAdjustment::StaticClassInfo(), &TORUNewLettingAdjustment::StaticClassInfo(),
+      &TORULeaseEndAdjustment::StaticClassInfo(), &TORUFixedUpliftAdjustment::StaticClassInfo(),
+      &TORUPurchaseCostEntryList::StaticClassInfo(), &TORUPurchaseCostEntry::StaticClassInfo(),
+  };
+  for (const TORUClassInfo* info : infos) {
+    const std::string& key = info->ClassName();
+    EXPECT_EQ(ClassKeyFor(*info), key);
+    const TORUClassInfo& read = ClassInfoForKey(key);
+    EXPECT_EQ(&read, info) << key;
+    std::unique_ptr<TORUSaveableObject> made(read.CreateInstance());
+    EXPECT_EQ(made->ClassName(), key);
+    EXPECT_EQ(made->ParentID(), "") << key;
+  }
+  EXPECT_EQ(ClassKeyFor(TORUBreakClauseAdjustment::StaticClassInfo()), "TORULeaseEndAdjustment");
+}

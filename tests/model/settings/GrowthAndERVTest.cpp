@@ -1,0 +1,136 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RoundTrip.h"
+#include "model/ORUERV.h"
+#include "model/ORUGrowth.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+
+namespace {
+
+TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+}  // namespace
+
+TEST(Growth, GrowsByWholeCalendarMonths) {
+  struct Case {
+    const char* name;
+    bool cont;
+    TDateTime endDate;
+    bool datedRate;
+    TDateTime to;
+    double expected;
+  };
+  const Case cases[] = {
+      {"5% two years, days ignored", true, 0, false, D(2012, 1, 14), 110250},
+      {"same month: 0 months", true, 0, false, D(2010, 1, 31), 100000},
+      {"12 months at 5% then 12 at 2%", true, 0, true, D(2012, 1, 1), 107100},
+      {"stops at the valuation end date", false, D(2011, 1, 1), false, D(2015, 1, 1), 105000},
+      {"before the start date: unchanged", true, 0, false, D(2009, 6, 1), 100000},
+  };
+  for (const auto& c : cases) {
+    TORUGrowth g;
+    g.SetInitialRate(0.05);
+    if (c.datedRate) g.AddNewRate(0.02, D(2011, 1, 1));
+    g.SetContinueBeyondAnalysisPeriod(c.cont);
+    g.SetValuationEndDate(c.endDate);
+    EXPECT_NEAR(g.GetERVForDate(c.to, D(2010, 1, 15), 100000), c.expected, 1e-6) << c.name;
+  }
+}
+
+TEST(Growth, RatesAreStoredDividedBy100) {
+  TORUGrowth g;
+  g.SetInitialRate(0.05);
+  std::vector<TORUSaveableObject*> entries;
+  g.GetListOfContainedObjects(entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_DOUBLE_EQ(static_cast<TORUAmountDate*>(entries[0])->Amount(), 0.0005);
+  EXPECT_DOUBLE_EQ(g.Rate(0), 0.05);
+
+  g.AddNewRate(0.03, D(2011, 1, 1) + 0.75);
+  EXPECT_EQ(g.RateDate(1), D(2011, 1, 1));  // time of day dropped
+  EXPECT_EQ(g.NumberOfExtraRates(), 1);
+  EXPECT_DOUBLE_EQ(g.MaxValue(), 0.05);
+  EXPECT_DOUBLE_EQ(g.MinValue(), 0.03);
+  EXPECT_TRUE(g.GrowthOtherThanInitialHasBeenSpecified());
+
+  g.ClearRates();
+  EXPECT_EQ(g.NumberOfExtraRates(), 0);
+  EXPECT_EQ(g.Rate(0), 0);
+  EXPECT_TRUE(g.ContainsNoEntries());
+  EXPECT_FALSE(g.GrowthOtherThanInitialHasBeenSpecified());
+}
+
+TEST(Growth, TextSummary) {
+  FormatSettingsGuard guard;
+  FormatSettings().DecimalSeparator = '.';
+  TORUGrowth g;
+  g.SetInitialRate(0.05);
+  g.AddNewRate(0.01, D(2006, 9, 1));
+  EXPECT_EQ(g.TextSummary(), "Initial: 5.00%; From Sep-2006: 1.00%");
+}
+
+TEST(Growth, FileKeepsStoredEntriesInOrder) {
+  TORUGrowth g;
+  g.SetInitialRate(0.04);
+  g.AddNewRate(0.02, D(2011, 1, 1));
+  g.AddNewRate(0.01, D(2013, 6, 1));
+  g.SetContinueBeyondAnalysisPeriod(true);
+  g.SetValuationEndDate(D(2030, 1, 14));
+  const std::string text = SavedText(&g);
+  EXPECT_NE(text.find("Amount=0.0004\r\n"), std::string::npos) << text;
+  auto copy = ExpectRoundTrip<TORUGrowth>(&g);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->NumberOfExtraRates(), 2);
+  EXPECT_NEAR(copy->Rate(0), 0.04, 1e-15);
+  EXPECT_NEAR(copy->Rate(2), 0.01, 1e-15);
+  EXPECT_EQ(copy->RateDate(1), D(2011, 1, 1));
+  EXPECT_TRUE(copy->ContinueBeyondAnalysisPeriod());
+}
+
+TEST(ERV, WeightingAndUnweightedAmountKeptInStep) {
+  TORUERV erv;
+  erv.SetWeighting(1.1);
+  erv.SetAmountUnweighted(Currency(100000.0));
+  EXPECT_EQ(erv.Amount(), Currency(110000.0));
+  erv.SetAmount(Currency(121000.0));
+  EXPECT_EQ(erv.AmountUnweighted(), Currency(110000.0));
+  erv.FixERVWithWeighting(1.2);
+  EXPECT_EQ(erv.Amount(), Currency(132000.0));
+  EXPECT_EQ(erv.AmountUnweighted(), Currency(132000.0));
+  EXPECT_EQ(erv.Weighting(), 1);
+
+  erv.SetWeighting(0);
+  erv.SetAmount(Currency(5.0));
+  EXPECT_EQ(erv.AmountUnweighted(), Currency(132000.0));  // not recomputed at weighting 0
+}
+
+TEST(ERV, GrowsOnlyWithGrowthAndUseGrowth) {
+  ClockGuard clock(D(2010, 1, 15) + 0.5);
+  TORUERV erv;
+  EXPECT_EQ(erv.ERVDate(), D(2010, 1, 15) + 0.5);
+  erv.SetAmountUnweighted(Currency(100000.0));
+  EXPECT_EQ(erv.GetERVForDate(D(2012, 1, 14)), Currency(100000.0));  // no growth linked
+  TORUGrowth g;
+  g.SetInitialRate(0.05);
+  g.SetContinueBeyondAnalysisPeriod(true);
+  erv.SetGrowth(&g);
+  EXPECT_EQ(erv.GetERVForDate(D(2012, 1, 14)), Currency(110250.0));
+  erv.SetUseGrowth(false);
+  EXPECT_EQ(erv.GetERVForDate(D(2012, 1, 14)), Currency(100000.0));
+}
+
+TEST(ERV, RoundTrip) {
+  TORUERV erv;
+  erv.SetERVDate(43845);
+  erv.SetWeighting(0.75);
+  erv.SetAmountUnweighted(Currency(12345.5));
+  erv.SetUseGrowth(false);
+  auto copy = ExpectRoundTrip<TORUERV>(&erv);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->Amount(), erv.Amount());
+  EXPECT_EQ(copy->AmountUnweighted(), Currency(12345.5));
+  EXPECT_FALSE(copy->UseGrowth());
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "RoundTrip.h"
+#include "model/ORUCostValuationSettings.h"
+#include "model/ORUDefaultSettings.h"
+#include "model/ORUHOValuationSettings.h"
+#include "model/ORUPurchaseCosts.h"
+
+TEST(HOSettings, CostLinesAndDefaults) {
+  TORUHOValuationSettings s;
+  EXPECT_EQ(s.StampDutyType(), sdtNone);
+  EXPECT_EQ(s.PurchaseCosts(), 0);
+  EXPECT_FALSE(s.PurchaseCostList()->IsSaleCost());
+  EXPECT_TRUE(s.SaleCostList()->IsSaleCost());
+  EXPECT_NEAR(s.PurchaseCostList()->TotalCosts(), 0.068, 1e-15);
+  EXPECT_NEAR(s.SaleCostList()->TotalCosts(), 0.018, 1e-15);
+
+  TORUDefaultSettings d;
+  d.SetPurchaseCosts(0.068);
+  d.SetSaleCosts(0.018);
+  d.SetIRRVoidExtension(4);
+  s.SetDefaultSettings(&d);
+  EXPECT_EQ(s.PurchaseCosts(), 0.068);
+  EXPECT_EQ(s.SaleCosts(), 0.018);
+  EXPECT_EQ(s.IRRVoidExtension(), 4);
+  d.SetPurchaseCosts(0.1);
+  s.SetDefaultSettingsObjectNoResetValues(&d);
+  EXPECT_EQ(s.PurchaseCosts(), 0.068);
+}
+
+TEST(HOSettings, RoundTripReplacesCostLists) {
+  TORUHOValuationSettings s;
+  s.SetStampDutyType(sdtScotCom);
+  s.SetCorrespondingEstateID("EST1");
+  s.SetDifferentCostsForIRRExit(true);
+  s.SetIRRExitPurchaseCosts(0.05);
+  s.PurchaseCostList()->ClearEntries();
+  s.PurchaseCostList()->AddAnEntry("Legal", 3, 0.004);
+  s.SaleCostList()->AddAnEntry("Marketing", 5, 0.002);
+  auto copy = ExpectRoundTrip<TORUHOValuationSettings>(&s);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->StampDutyType(), sdtScotCom);
+  EXPECT_EQ(copy->CorrespondingEstateID(), "EST1");
+  EXPECT_TRUE(copy->DifferentCostsForIRRExit());
+  EXPECT_EQ(copy->IRRExitPurchaseCosts(), 0.05);
+  ASSERT_EQ(copy->PurchaseCostList()->Count(), 1);
+  EXPECT_EQ(copy->PurchaseCostList()->ORUID(), s.PurchaseCostList()->ORUID());
+  EXPECT_EQ(copy->SaleCostList()->Count(), 4);
+  EXPECT_NEAR(copy->SaleCostList()->TotalCosts(), 0.02, 1e-15);
+}
+
+TEST(HOSettingsList, EstateSetsLookupsAndMerge) {
+  TORUHOValuationSettingsList l;
+  ASSERT_EQ(l.NumberOfHOValSets(), 1);
+  TORUHOValuationSettings* portfolio = l.GetHOValSet(0);
+  EXPECT_EQ(portfolio->CorrespondingEstateID(), "");
+  EXPECT_EQ(l.GetHOValSet(std::string("stale")), nullptr);
+  EXPECT_EQ(l.GetHOValSet(portfolio->ORUID()), portfolio);
+  TORUHOValuationSettings* estate = l.AddNewHOValSet();
+  estate->SetCorrespondingEstateID("E1");
+  EXPECT_EQ(l.GetHOValSetForEstate("E1"), estate);
+  EXPECT_EQ(l.GetHOValSetForEstate("e1"), nullptr);
+  l.DestroySettingForEstate("E1");
+  EXPECT_EQ(l.NumberOfHOValSets(), 1);
+  l.DestroySettingForEstate("E1");
+  EXPECT_EQ(l.NumberOfHOValSets(), 1);
+
+  auto* other = new TORUHOValuationSettingsList();
+  other->AddNewHOValSet()->SetCorrespondingEstateID("E2");
+  l.MergeHOValSetsIntoList(other);
+  ASSERT_EQ(l.NumberOfHOValSets(), 2);
+  EXPECT_EQ(l.GetHOValSet(1)->CorrespondingEstateID(), "E2");
+  EXPECT_EQ(l.GetHOValSet(1)->Parent(), &l);
+  delete other;  // frees only its own portfolio-wide set
+  EXPECT_EQ(l.GetHOValSetForEstate("E2"), l.GetHOValSet(1));
+}
+
+TEST(HOSettingsList, RoundTripAndDefaults) {
+  TORUHOValuationSettingsList l;
+  l.AddNewHOValSet()->SetCorrespondingEstateID("E9");
+  auto copy = ExpectRoundTrip<TORUHOValuationSettingsList>(&l);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->NumberOfHOValSets(), 2);
+  EXPECT_EQ(copy->GetHOValSet(0)->ORUID(), l.GetHOValSet(0)->ORUID());
+  EXPECT_EQ(copy->GetHOValSetForEstate("E9")->ORUID(), l.GetHOValSet(1)->ORUID());
+
+  TORUDefaultSettings d;
+  d.SetSaleCosts(0.02);
+  copy->SetDefaultSettings(&d);
+  EXPECT_EQ(copy->GetHOValSet(1)->SaleCosts(), 0.02);
+  EXPECT_EQ(copy->AddNewHOValSet()->SaleCosts(), 0.02);
+}
+
+TEST(CostSettingsList, KeepsOnlyCostGroups) {
+  TORUCostValuationSettingsList l;
+  EXPECT_EQ(l.NumberOfCostValSets(), 0);
+  auto* group = new TORUCostValuationSettings(&l);
+  group->SetDescription("Service charge");
+  l.Test(group);
+  TORUHOValuationSettings stranger;
+  l.Test(&stranger);
+  ASSERT_EQ(l.NumberOfCostValSets(), 1);
+  auto copy = ExpectRoundTrip<TORUCostValuationSettingsList>(&l);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->NumberOfCostValSets(), 1);
+  EXPECT_EQ(copy->GetCostValSet(0)->Description(), "Service charge");
+}

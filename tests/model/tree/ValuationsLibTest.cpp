@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/ORUValuationsLib.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
+
+namespace {
+
+struct RateCase {
+  const char* name;
+  double value;
+  double expected;
+  double tolerance;
+};
+
+TEST(ValuationsLib, PinnedRateFigures) {
+  const double q = std::pow(1.1, 0.25) - 1;
+  const RateCase cases[] = {
+      {"YP 0.05 over 10 (pinned)", YearsPurchaseSingleRate(0.05, 10), 7.721735, 1e-6},
+      {"YP 5 taken as per cent", YearsPurchaseSingleRate(5, 10), YearsPurchaseSingleRate(0.05, 10), 1e-15},
+      {"YP with no periods", YearsPurchaseSingleRate(0.05, 0), 0, 0},
+      {"YP at rate 0", YearsPurchaseSingleRate(0, 10), 0, 0},
+      {"PV of 1 at 0.1 over 2 (pinned)", PresentValueOfOne(0.1, 2), 0.826446, 1e-6},
+      {"PV rate 10 taken as per cent", PresentValueOfOne(10, 2), PresentValueOfOne(0.1, 2), 1e-15},
+      {"PV when the power fails", PresentValueOfOne(-2, 0.5), 0, 0},
+      {"dual rate", YearsPurchaseDualRate(0.06, 0.03, 0.4, 10),
+       1 / (0.06 + (0.03 / (std::pow(1.03, 10) - 1)) / 0.6), 1e-12},
+      {"dual rate division by zero", YearsPurchaseDualRate(0.06, 0.03, 1, 10), 0, 0},
+      {"quarterly from annual", PeriodicRateFromAnnual(vpQUARTERLY, 0.1), 0.024114, 1e-6},
+      {"annual back from quarterly", AnnualRateFromPeriodic(vpQUARTERLY, q), 0.1, 1e-14},
+      {"monthly exponent is 0.083333333",
+       AnnualRateFromPeriodic(vpMONTHLY, PeriodicRateFromAnnual(vpMONTHLY, 0.1)),
+       std::pow(1.1, 0.083333333 * 12) - 1, 1e-14},
+      {"annual from periodic above 2", AnnualRateFromPeriodic(vpYEARLY, 2.5), 0, 0},
+      {"annual from periodic -1", AnnualRateFromPeriodic(vpMONTHLY, -1), 0, 0},
+      {"unknown period counts days", AnnualRateFromPeriodic(static_cast<TValuationPeriod>(9), 0.0001),
+       std::pow(1.0001, 365) - 1, 1e-15},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(c.value, c.expected, c.tolerance) << c.name;
+  // Not one twelfth: the round trip misses 0.1 by about 4.2e-10.
+  EXPECT_NEAR(0.1 - AnnualRateFromPeriodic(vpMONTHLY, PeriodicRateFromAnnual(vpMONTHLY, 0.1)), 4.19e-10, 1e-12);
+}
+
+TEST(ValuationsLib, ArraysDiscountByPeriod) {
+  TArrayOfDouble a{100, 100};
+  DiscountArray(a, 0.1);
+  EXPECT_NEAR(a[0], 100 / 1.1, 1e-12);
+  EXPECT_NEAR(a[1], 100 / 1.21, 1e-12);
+  EXPECT_NEAR(SumOfArray(a), 100 / 1.1 + 100 / 1.21, 1e-12);
+  EXPECT_EQ(SumOfArray({}), 0);
+}
+
+struct DateCase {
+  const char* name;
+  TDateTime value;
+  TDateTime expected;
+};
+
+TEST(ValuationsLib, PeriodSteppingAndCounting) {
+  const DateCase cases[] = {
+      {"month after 31 Jan 2024 (pinned)", IncValuationPeriods(1, vpMONTHLY, EncodeDate(2024, 1, 31)),
+       EncodeDate(2024, 2, 29)},
+      {"quarter after 30 Nov 2023", IncValuationPeriods(1, vpQUARTERLY, EncodeDate(2023, 11, 30)),
+       EncodeDate(2024, 2, 29)},
+      {"year before 29 Feb 2024", IncValuationPeriods(-1, vpYEARLY, EncodeDate(2024, 2, 29)),
+       EncodeDate(2023, 2, 28)},
+      {"time of day kept", IncValuationPeriods(2, vpTHREEMONTHLY, EncodeDate(2024, 1, 15) + 0.25),
+       EncodeDate(2024, 7, 15) + 0.25},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
+
+  const TDateTime jan1 = EncodeDate(2024, 1, 1), dec31 = EncodeDate(2024, 12, 31);
+  EXPECT_EQ(WholeValuationPeriodsBetween(vpYEARLY, jan1, dec31), 1);
+  EXPECT_EQ(WholeValuationPeriodsBetween(vpQUARTERLY, jan1, dec31), 4);
+  EXPECT_EQ(WholeValuationPeriodsBetween(vpMONTHLY, EncodeDate(2024, 1, 31), EncodeDate(2024, 3, 1)), 2);
+  EXPECT_EQ(ValuationPeriodsBetween(vpQUARTERLY, EncodeDate(2024, 1, 31), EncodeDate(2024, 3, 1)), 2.0 / 3);
+  EXPECT_EQ(PeriodsPerYear(vpTHREEMONTHLY), 4);
+  EXPECT_EQ(PeriodsPerYear(vpTWELVEMONTHLY), 1);
+}
+
+TEST(ValuationsLib, TextsAndFallbacks) {
+  EXPECT_EQ(StrToValuationPeriod("monthly"), vpTHREEMONTHLY);
+  EXPECT_EQ(StrToValuationPeriod("Monthly"), vpMONTHLY);
+  EXPECT_EQ(StrToValuationPeriod("12 Monthly"), vpTWELVEMONTHLY);
+  EXPECT_EQ(StrToValType("x"), vtDCF);
+  EXPECT_EQ(StrToSensitivityResultType("Equivalent Yield"), srtEqYield);
+  EXPECT_EQ(StrToSensitivityResultType(""), srtGrossValue);
+  EXPECT_EQ(StrToTradSensitivityField(""), trad_sen_AllRates);
+
+  TStringList list;
+  list.Add("kept");
+  FillOtherTradSensitivityFields(list, tstHardcore, trad_sen_TopsliceRate);
+  FillTradSensitivityFieldList(list, tstTermRev);
+  FillOtherDCFSensitivityFields(list, dcf_sen_ExitCapRate);
+  EXPECT_EQ(list.CommaText(),
+            "kept,\"Hardcore Rate\",\"Froth Rate\",\"Term Rate\",\"Reversion Rate\",\"Froth Rate\","
+            "\"Discount Rate\",\"Initial Growth Rate\"");
+
+  TStringList errors;
+  ObjectDataErrorsToStrings(TObjectDataErrorSet{odeOK, odeLeaseEnd, odeLeaseEndStart}, errors);
+  EXPECT_EQ(errors.CommaText(), "\"Lease Start not before Lease End\",\"Lease End\"");
+}
+
+TEST(ValuationsLib, FormulaCleanUp) {
+  FormatSettingsGuard guard;
+  std::string f = "\xC2\xA3" "1,250 + .5*Rent";
+  CleanUpFormula(f);
+  EXPECT_EQ(f, "1250 + 0.5*Rent");
+  f = "MAX(Rent*.5, '1,000')";
+  CleanUpFormula(f);
+  EXPECT_EQ(f, "MAX(Rent*.5, 1,000)");
+  EXPECT_EQ(InsertZeroBeforeDecimalPoints("Rent*.25+.1"), "Rent*0.25+0.1");
+  EXPECT_EQ(InsertZeroBeforeDecimalPoints("   "), "");
+  FormatSettings().DecimalSeparator = ',';
+  EXPECT_EQ(InsertZeroBeforeDecimalPoints(",5"), "0,5");
+  EXPECT_EQ(InsertZeroBeforeDecimalPoints("1,5"), "1,5");
+}
+
+TEST(ValuationsLib, TolerantReading) {
+  FormatSettingsGuard guard;
+  EXPECT_EQ(TolerantStrToFloat("\t-12.5 "), -12.5);
+  EXPECT_EQ(FlexibleStrToDate(" 0/3/2024 "), EncodeDate(2024, 3, 1));
+  EXPECT_EQ(FlexibleStrToDate("15 Feb 49"), EncodeDate(2049, 2, 15));
+  EXPECT_EQ(FlexibleStrToDate("45292"), 0);  // no serial numbers
+  EXPECT_EQ(StripNonAlphaNumeric("Main St. #4 (East)"), "Main St 4 East");
+}
+
+}  // namespace

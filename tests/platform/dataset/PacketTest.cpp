@@ -1,0 +1,158 @@
+#include "platform/Currency.h"
+#include "platform/TDateTime.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+// A schedule with a nested accommodation dataset, as persistent fields.
+struct Schedule {
+    TClientDataSet master;
+    TClientDataSet accom;
+    TDataSetField* nested = nullptr;
+
+    explicit Schedule(bool withExtra = false, bool withoutTenant = false) {
+        master.AddField<TStringField>("ID", 15);
+        if (!withoutTenant) master.AddField<TWideStringField>("TenantName", 100);
+        master.AddField<TIntegerField>("UnitIndex");
+        master.AddField<TLargeintField>("Big");
+        master.AddField<TFloatField>("Rent");
+        master.AddField<TCurrencyField>("Amount");
+        master.AddField<TBCDField>("Fixed");
+        master.AddField<TDateField>("LeaseEnd");
+        master.AddField<TTimeField>("At");
+        master.AddField<TDateTimeField>("Stamp");
+        master.AddField<TBooleanField>("Vacant");
+        master.AddField<TMemoField>("Notes");
+        master.AddField<TBlobField>("Picture");
+        if (withExtra) master.AddField<TStringField>("Extra", 5);
+        nested = &master.AddField<TDataSetField>("cdsAccommodation");
+        accom.AddField<TStringField>("AccommID", 15);
+        accom.AddField<TFloatField>("AreaSqft");
+        accom.SetDataSetField(nested);
+    }
+};
+
+void Fill(Schedule& s) {
+    s.master.CreateDataSet();
+    s.master.Append();
+    s.master.FieldByName("ID").SetAsString("A1");
+    if (TField* t = s.master.FindField("TenantName")) t->SetAsString("Caf\xC3\xA9 <&> \"Bar\"\nline 2");
+    s.master.FieldByName("UnitIndex").SetAsInteger(10);
+    s.master.FieldByName("Big").SetAsLargeInt(9000000000LL);
+    s.master.FieldByName("Rent").SetAsFloat(0.1);
+    s.master.FieldByName("Amount").SetAsFloat(1234.5);
+    s.master.FieldByName("Fixed").SetAsCurrency(StrToCurr("12.3456"));
+    s.master.FieldByName("LeaseEnd").SetAsDateTime(EncodeDate(2030, 3, 24));
+    s.master.FieldByName("At").SetAsDateTime(EncodeTime(13, 45, 30, 250));
+    s.master.FieldByName("Stamp").SetAsDateTime(EncodeDate(1899, 12, 30) + EncodeTime(6, 0, 0, 0));
+    s.master.FieldByName("Vacant").SetAsBoolean(false);
+    s.master.FieldByName("Notes").SetAsString("two\r\nlines");
+    s.master.FieldByName("Picture").SetAsString(std::string("\x00\xFF\x10", 3));
+    s.master.Post();
+    s.accom.AppendRecord({"X1", 100.5});
+    s.accom.AppendRecord({"X2", TVariant()});
+    s.master.Append();
+    s.master.FieldByName("ID").SetAsString("A2");
+    s.master.Post();  // every other value null, no accommodation
+    s.accom.AppendRecord({"Y1", 7.0});
+}
+
+}  // namespace
+
+TEST(Packet, NestedPacketRoundTripsUnchanged) {
+    Schedule s;
+    Fill(s);
+    const std::string xml = s.master.XMLData();
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>", 0), 0u)
+        << xml;
+    EXPECT_NE(xml.find("<FIELD attrname=\"ID\" fieldtype=\"string\" WIDTH=\"15\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("fieldtype=\"r8\" SUBTYPE=\"Money\""), std::string::npos);
+    EXPECT_NE(xml.find("<FIELD attrname=\"cdsAccommodation\" fieldtype=\"nested\"><FIELDS>"), std::string::npos);
+    EXPECT_NE(xml.find("LeaseEnd=\"20300324\""), std::string::npos);
+    EXPECT_NE(xml.find("At=\"13:45:30.250\""), std::string::npos);
+    EXPECT_NE(xml.find("Stamp=\"18991230T06:00:00\""), std::string::npos);
+
+    Schedule t;
+    t.master.SetXMLData(xml);
+    EXPECT_EQ(t.master.XMLData(), xml);
+    t.master.First();
+    EXPECT_EQ(t.master.FieldByName("TenantName").AsString(), "Caf\xC3\xA9 <&> \"Bar\"\nline 2");
+    EXPECT_EQ(t.master.FieldByName("Picture").AsString(), std::string("\x00\xFF\x10", 3));
+    EXPECT_EQ(t.master.FieldByName("Big").AsLargeInt(), 9000000000LL);
+    EXPECT_EQ(t.accom.RecordCount(), 2);
+    EXPECT_TRUE(t.accom.Locate("AccommID", "X2"));
+    EXPECT_TRUE(t.accom.FieldByName("AreaSqft").IsNull());
+    t.master.Next();
+    EXPECT_TRUE(t.master.FieldByName("Rent").IsNull());
+    EXPECT_EQ(t.accom.RecordCount(), 1);
+    EXPECT_EQ(t.accom.FieldByName("AccommID").AsString(), "Y1");
+
+    // a dataset without persistent fields takes the packet's fields
+    TClientDataSet plain;
+    plain.SetXMLData(xml);
+    EXPECT_EQ(plain.FieldCount(), 14);
+    EXPECT_EQ(plain.FieldByName("Amount").DataType(), TFieldType::ftCurrency);
+    EXPECT_EQ(plain.XMLData(), xml);
+}
+
+TEST(Packet, DataCopiesBetweenDatasetsAndFiles) {
+    Schedule s;
+    Fill(s);
+    TClientDataSet copy;
+    copy.SetData(s.master.Data());
+    EXPECT_EQ(copy.RecordCount(), 2);
+    copy.First();
+    copy.Edit();
+    copy.FieldByName("ID").SetAsString("Z9");
+    copy.Post();
+    s.master.First();
+    EXPECT_EQ(s.master.FieldByName("ID").AsString(), "A1") << "a copy is not shared";
+
+    const std::string path = (std::filesystem::temp_directory_path() / "kestro_dataset_packet.xml").string();
+    s.master.SaveToFile(path);
+    Schedule back;
+    back.master.LoadFromFile(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(back.master.XMLData(), s.master.XMLData());
+    std::stringstream blob;
+    s.master.SaveToStream(blob);
+    TClientDataSet fromBlob;
+    fromBlob.LoadFromStream(blob);
+    EXPECT_EQ(fromBlob.RecordCount(), 2);
+    EXPECT_THROW(fromBlob.SetXMLData("<NOTAPACKET/>"), EDatabaseError);
+    EXPECT_THROW(fromBlob.LoadFromFile(path), EInOutError);
+}
+
+TEST(Packet, PersistentFieldMissingFromThePacketFailsTheStrictLoad) {
+    Schedule old(false, true);  // written before TenantName existed
+    Fill(old);
+    Schedule now;
+    EXPECT_THROW(now.master.SetXMLData(old.master.XMLData()), EDatabaseError);
+    EXPECT_FALSE(now.master.Active());
+}
+
+TEST(Packet, SafeLoadKeepsTheTargetFields) {
+    Schedule old(true, true);  // an extra field, and no TenantName
+    Fill(old);
+    old.master.First();
+    old.master.Edit();
+    old.master.FieldByName("Extra").SetAsString("drop");
+    old.master.Post();
+    Schedule now;
+    now.master.LoadDataByFieldName(old.master.Data());
+    EXPECT_EQ(now.master.RecordCount(), 2);
+    EXPECT_EQ(now.master.FindField("Extra"), nullptr);
+    EXPECT_EQ(now.master.FieldDefs().IndexOf("Extra"), -1) << "the extra value is dropped";
+    now.master.First();
+    EXPECT_TRUE(now.master.FieldByName("TenantName").IsNull());
+    EXPECT_EQ(now.master.FieldByName("ID").AsString(), "A1");
+    EXPECT_DOUBLE_EQ(now.master.FieldByName("Amount").AsFloat(), 1234.5);
+    EXPECT_EQ(now.accom.RecordCount(), 2) << "nested rows are taken by name too";
+    EXPECT_EQ(now.master.XMLData().find("Extra"), std::string::npos);
+}
