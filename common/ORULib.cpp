@@ -504,6 +504,11 @@ std::string UserDesktopFolder()
     return WithDelimiter(XdgUserDir("DESKTOP", "Desktop"));
 }
 
+std::string KestroHomeFolder()
+{
+    return UserDocumentsFolder() + "ORU Kestro/";
+}
+
 std::string ProgramFolder()
 {
     std::error_code ec;

@@ -97,4 +97,5 @@ std::string QuarterLabel(bool shortForm, TDateTime date);
 std::string UserHomeFolder();       // $HOME
 std::string UserDocumentsFolder();  // XDG_DOCUMENTS_DIR, else $HOME/Documents
 std::string UserDesktopFolder();    // XDG_DESKTOP_DIR, else $HOME/Desktop
+std::string KestroHomeFolder();    // the documents folder followed by "ORU Kestro/"
 std::string ProgramFolder();        // the folder of the running program file

@@ -1,6 +1,7 @@
 #include "model/ORUFolders.h"
 
-#include <cstdlib>
+#include "common/ORULib.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -18,23 +19,11 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? std::string(v) : std::string();
-}
-
 bool EnsureFolder(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return true;
   fs::create_directories(path, ec);
   return fs::is_directory(path, ec);
-}
-
-std::string ProgramFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return WithSlash(fs::current_path(ec).string());
-  return WithSlash(exe.parent_path().string());
 }
 
 std::string SubFolder(const char* name) {
@@ -47,13 +36,7 @@ std::string SubFolder(const char* name) {
 
 std::string TORUFolders::HomePath() {
   if (!OverrideFolder().empty()) return WithSlash(OverrideFolder());
-  std::string documents = Env("XDG_DOCUMENTS_DIR");
-  if (documents.empty()) {
-    std::string user = Env("HOME");
-    if (user.empty()) return std::string();
-    documents = WithSlash(user) + "Documents";
-  }
-  return WithSlash(documents) + "ORU Kestro/";
+  return KestroHomeFolder();
 }
 
 std::string TORUFolders::SettingsPath() {

@@ -119,11 +119,6 @@ void ShowReportLines(const QStringList& lines, const QString& caption)
 
 // ---- user folders ------------------------------------------------------------------------
 
-std::string KestroHomeFolder()
-{
-    return UserDocumentsFolder() + "ORU Kestro/";
-}
-
 std::string GetUserFolder(int kind, const std::string& subfolder, bool create, bool* fellBack)
 {
     if (fellBack) *fellBack = false;

@@ -44,7 +44,6 @@ enum TUserFolderKind { ufTemp = 1, ufSettings = 2, ufTemplates = 3, ufDesktop = 
 std::string GetUserFolder(int kind, const std::string& subfolder, bool create, bool* fellBack = nullptr);
 
 // The folder of the program's own files: the documents folder + "ORU Kestro/".
-std::string KestroHomeFolder();
 
 // Copies the screen area at (x, y) into bitmap; nothing when width or height is 0.
 void CopyScreenToBitmap(int x, int y, int width, int height, QImage& bitmap);

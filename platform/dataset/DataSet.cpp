@@ -409,9 +409,9 @@ TVariant TDataSet::ComputeLookup(const TField& f, const TRow* row) const {
 
 TVariant TDataSet::GetOldFieldValue(const TField& f) const {
     if (!Active()) return TVariant();
-    if (state_ == TDataSetState::dsEdit && editRow_ &&
+    if (state_ == TDataSetState::dsEdit && editActive_ &&
         (f.FieldKind() == TFieldKind::fkData || f.FieldKind() == TFieldKind::fkInternalCalc) && f.column_ >= 0)
-        return editRow_->v[static_cast<size_t>(f.column_)];
+        return editOld_[static_cast<size_t>(f.column_)];
     if (state_ == TDataSetState::dsInsert) return TVariant();
     return ReadField(f, CurrentRow(), false);
 }
@@ -594,6 +594,7 @@ void TDataSet::EndEdit() {
     editActive_ = false;
     editRow_ = nullptr;
     editBuf_.clear();
+    editOld_.clear();
     editNested_.clear();
     ++editSerial_;
     calcValid_ = false;
@@ -610,7 +611,9 @@ void TDataSet::Edit() {
     if (readOnly_) throw EDatabaseError("Cannot modify a read-only dataset");
     if (BeforeEdit) BeforeEdit(*this);
     editRow_ = CurrentRow();
+    editRowId_ = editRow_->id;
     editBuf_ = editRow_->v;
+    editOld_ = editRow_->v;
     StartEdit(TDataSetState::dsEdit);
     if (AfterEdit) AfterEdit(*this);
     Notify(TDataEvent::deUpdateState);
@@ -687,6 +690,16 @@ void TDataSet::Post() {
         store_->rows.insert(store_->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(r));
         storeIndex = at;
     } else {
+        if (!inSync) {
+            // another cursor changed the records meanwhile: find the row again
+            editRow_ = nullptr;
+            for (auto& r : store_->rows)
+                if (r->id == editRowId_) editRow_ = r.get();
+            if (!editRow_) {
+                EndEdit();
+                throw EDatabaseError("Record not found or changed by another user");
+            }
+        }
         row = editRow_;
         if (store_->logChanges && row->status == TUpdateStatus::usUnmodified) {
             row->original = std::make_unique<std::vector<TVariant>>(row->v);

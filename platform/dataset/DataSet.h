@@ -375,6 +375,8 @@ private:
 
     // editing
     TRow* editRow_ = nullptr;                   // the stored row being edited
+    uint64_t editRowId_ = 0;
+    std::vector<TVariant> editOld_;             // the stored values when the edit began
     std::vector<TVariant> editBuf_;             // its values (or the new record's)
     std::vector<std::shared_ptr<TDataStore>> editNested_;
     bool editActive_ = false;                   // editBuf_ holds the record being edited

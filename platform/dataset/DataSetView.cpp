@@ -80,7 +80,8 @@ int TDataSet::PlaceRowInView(TRow* row, size_t storeIndex) {
             }
         }
     }
-    return static_cast<int>(view_.insert(at, row) - view_.begin());
+    const auto placed = view_.insert(at, row);
+    return static_cast<int>(placed - view_.begin());
 }
 
 int TDataSet::UpdateRowInView(TRow* row) {
@@ -100,7 +101,8 @@ int TDataSet::UpdateRowInView(TRow* row) {
     if (!belongs) return -1;
     auto at = std::upper_bound(view_.begin(), view_.end(), row,
                                [this](const TRow* a, const TRow* b) { return CompareRows(a, b) < 0; });
-    return static_cast<int>(view_.insert(at, row) - view_.begin());
+    const auto placed = view_.insert(at, row);
+    return static_cast<int>(placed - view_.begin());
 }
 
 bool TDataSet::RowPassesFilter(const TRow* row) const {
