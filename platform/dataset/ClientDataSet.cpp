@@ -371,8 +371,6 @@ void TClientDataSet::BindToMaster() {
     OpenStore(st);
 }
 
-void TClientDataSet::DetachFromMaster() { SetDataSetField(nullptr); }
-
 void TClientDataSet::CurrentRecordChanged() { TDataSet::CurrentRecordChanged(); }
 
 // ---------------------------------------------------------------- provider

@@ -81,7 +81,6 @@ private:
     friend class TDataSet;
     friend class TDataSetField;
     void BindToMaster();
-    void DetachFromMaster();
     std::vector<TUpdateRow> BuildDelta(std::vector<TRow*>& rows, std::vector<int>& kinds) const;
 
     TDataSetField* dataSetField_ = nullptr;

@@ -107,6 +107,8 @@ void TDataSet::AdoptField(std::unique_ptr<TField> f) {
     if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
     if (!f->FieldName().empty() && FindField(f->FieldName()))
         throw EDatabaseError("Duplicate field name '" + f->FieldName() + "'");
+    if ((f->FieldKind() == TFieldKind::fkAggregate) != (f->DataType() == TFieldType::ftAggregate))
+        throw EDatabaseError("Field '" + f->FieldName() + "': aggregates need a TAggregateField");
     f->dataSet_ = this;
     if (f->FieldKind() == TFieldKind::fkAggregate) {
         auto* af = static_cast<TAggregateField*>(f.get());
@@ -127,7 +129,7 @@ std::unique_ptr<TField> TDataSet::ReleaseField(TField& f) {
     out->dataSet_ = nullptr;
     out->column_ = -1;
     out->calcSlot_ = -1;
-    if (out->FieldKind() == TFieldKind::fkAggregate)
+    if (out->DataType() == TFieldType::ftAggregate)
         static_cast<TAggregateField*>(out.get())->aggregate_->dataSet_ = nullptr;
     return out;
 }
@@ -359,7 +361,9 @@ TVariant TDataSet::ReadField(const TField& f, const TRow* row, bool useEdit) con
         return calcBuf_[static_cast<size_t>(f.calcSlot_)];
     }
     case TFieldKind::fkLookup: return ComputeLookup(f, useEdit ? nullptr : row);
-    case TFieldKind::fkAggregate: return static_cast<const TAggregateField&>(f).aggregate_->Value();
+    case TFieldKind::fkAggregate:
+        if (f.DataType() != TFieldType::ftAggregate) return TVariant();
+        return static_cast<const TAggregateField&>(f).aggregate_->Value();
     }
     return TVariant();
 }

@@ -69,8 +69,9 @@ public:
     TFieldKind FieldKind() const { return kind_; }
     void SetFieldKind(TFieldKind k);
     TDataSet* DataSet() const { return dataSet_; }
-    // Attaches the field to a dataset, which then owns it (nullptr detaches
-    // and hands ownership back to the caller). Only while the dataset is closed.
+    // Attaches a field made with new to a dataset, which then owns it
+    // (nullptr detaches and hands ownership back to the caller). Only while
+    // the dataset is closed. TDataSet::AddField is the usual way.
     void SetDataSet(TDataSet* ds);
     int Index() const;    // position in the dataset's field list
     int FieldNo() const;  // 1-based column of a data field in the records, 0 otherwise

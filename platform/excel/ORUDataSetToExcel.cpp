@@ -3,7 +3,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cmath>
 #include <filesystem>
 #include <thread>
 

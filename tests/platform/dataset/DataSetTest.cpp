@@ -156,6 +156,7 @@ TEST(DataSet, CalculatedAndLookupFields) {
     cd.AddField<TFloatField>("Price");
     cd.AddField<TStringField>("GroupID", 5);
     TField& total = cd.AddField(TFieldType::ftFloat, "Total", 0, TFieldKind::fkCalculated);
+    TField& upper = cd.AddField(TFieldType::ftString, "Upper", 10, TFieldKind::fkInternalCalc);
     TField& gname = cd.AddField(TFieldType::ftString, "GroupName", 20, TFieldKind::fkLookup);
     gname.SetKeyFields("GroupID");
     gname.SetLookupDataSet(&groups);
@@ -165,6 +166,7 @@ TEST(DataSet, CalculatedAndLookupFields) {
     cd.OnCalcFields = [&](TDataSet& d) {
         ++calcs;
         d.FieldByName("Total").SetAsFloat(d.FieldByName("Qty").AsInteger() * d.FieldByName("Price").AsFloat());
+        if (d.State() == TDataSetState::dsInternalCalc) d.FieldByName("Upper").SetAsString("N-" + d.FieldByName("Name").AsString());
     };
     cd.CreateDataSet();
     cd.AppendRecord({"a", 2, 2.5, "G2"});
@@ -179,6 +181,9 @@ TEST(DataSet, CalculatedAndLookupFields) {
     cd.FieldByName("Qty").SetAsInteger(4);
     EXPECT_DOUBLE_EQ(total.AsFloat(), 4.0);  // recalculated while editing
     cd.Cancel();
+    cd.SetIndexFieldNames("Upper");  // stored at post, so it can order the records
+    cd.Last();
+    EXPECT_EQ(upper.AsString(), "N-b");
     cd.SetFilter("Total > 4");
     cd.SetFiltered(true);
     EXPECT_EQ(cd.RecordCount(), 1);
