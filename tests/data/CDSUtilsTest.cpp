@@ -1,4 +1,4 @@
-#include "platform/dataset/dmCDSUtils.h"
+#include "data/dmCDSUtils.h"
 
 #include <gtest/gtest.h>
 
