@@ -150,7 +150,7 @@ ld ApplyFunction(int fn, ld x, ld b) {
     case fnCosD: return Checked(std::cos(Mul(x, kDegToRad)), x);
     case fnExp: return Exp(x);
     case fnFrac: return Sub(x, std::trunc(x));
-    case fnRound: return WholeInRange(std::nearbyint(x), kInt64Min, kInt64Max - 1);
+    case fnRound: return WholeInRange(std::nearbyint(x), kInt64Min, kInt64Max);
     case fnSin: return Checked(std::sin(x), x);
     case fnSinD: return Checked(std::sin(Mul(x, kDegToRad)), x);
     case fnSqr: return Mul(x, x);
@@ -158,7 +158,7 @@ ld ApplyFunction(int fn, ld x, ld b) {
     case fnTan: return Checked(std::tan(x), x);
     case fnTanD: return Checked(std::tan(Mul(x, kDegToRad)), x);
     case fnTanH: return std::tanh(x);
-    case fnTrunc: return WholeInRange(std::trunc(x), kInt64Min, kInt64Max - 1);
+    case fnTrunc: return WholeInRange(std::trunc(x), kInt64Min, kInt64Max);
     case fnDegToRad: return Mul(x, kDegToRad);
     case fnRadToDeg: return Mul(x, kRadToDeg);
     case fnMin: return b < x ? b : x;

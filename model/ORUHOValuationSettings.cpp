@@ -3,6 +3,8 @@
 #include "model/ORUDefaultSettings.h"
 #include "model/ORUPurchaseCosts.h"
 
+#include <utility>
+
 ORU_REGISTER_CLASS(TORUHOValuationSettings);
 const TORUClassInfo& TORUHOValuationSettings::StaticClassInfo() {
   using T = TORUHOValuationSettings;
@@ -74,17 +76,9 @@ TORUHOValuationSettingsList::TORUHOValuationSettingsList(TORUObject* AParent)
   AddNewHOValSet();
 }
 
-TORUHOValuationSettingsList::~TORUHOValuationSettingsList() {
-  if (!MergedIntoOtherList) {
-    FreeSetsInList(FSets);
-    return;
-  }
-  for (auto& e : FSets)
-    if (e.second->CorrespondingEstateID().empty()) {
-      delete e.second;
-      break;
-    }
-}
+// After a merge the list holds only the sets that stayed behind (its
+// portfolio-wide set); the moved ones belong to the other list.
+TORUHOValuationSettingsList::~TORUHOValuationSettingsList() { FreeSetsInList(FSets); }
 
 void TORUHOValuationSettingsList::SetDefaultSettings(TORUDefaultSettings* AValue) {
   FDefaultSettings = AValue;
@@ -138,8 +132,15 @@ void TORUHOValuationSettingsList::DestroySettingForEstate(const std::string& AEs
 
 void TORUHOValuationSettingsList::MergeHOValSetsIntoList(TORUHOValuationSettingsList* AOther) {
   AOther->MergedIntoOtherList = true;
-  for (auto& e : AOther->FSets)
-    if (!e.second->CorrespondingEstateID().empty()) AddHOValSet(e.second);
+  TSetList<TORUHOValuationSettings> stay;
+  for (auto& e : AOther->FSets) {
+    if (e.second->CorrespondingEstateID().empty()) {
+      stay.push_back(e);
+    } else {
+      AddHOValSet(e.second);
+    }
+  }
+  AOther->FSets = std::move(stay);
 }
 
 void TORUHOValuationSettingsList::LinkChild(TORUSaveableObject* AChild) {

@@ -22,7 +22,19 @@ bool TryReadNumber(const std::string& text, double& value) {
   return false;
 }
 
-std::string NumberText(double v) { return FloatToStr(v, TFormatSettings::Invariant()); }
+// 15 significant digits; the exponent form only below 0.00001 or beyond 15
+// integer digits, so 0.00005 stays "0.00005".
+std::string NumberText(double v) {
+  const std::string text = FloatToStr(v, TFormatSettings::Invariant());
+  const size_t e = text.find("E-5");
+  if (e == std::string::npos || e + 3 != text.size()) return text;
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (text[i] != '.') digits += text[i];
+  }
+  return (negative ? "-0.0000" : "0.0000") + digits;
+}
 
 }  // namespace
 

@@ -177,7 +177,10 @@ double AnnualRateFromPeriodic(TValuationPeriod period, double periodicRate) {
 double YearsPurchaseSingleRate(double i, double n) {
   if (i == 0 || n <= 0) return 0;
   if (i > 1) i = i / 100;
-  const double growth = Checked(std::pow(1 + i, n)) - 1;
+  const double power = std::pow(1 + i, n);
+  if (std::isnan(power)) InvalidOp();
+  // A power beyond the double range leaves v = i, the perpetuity limit.
+  const double growth = power - 1;
   if (growth == 0) throw EZeroDivide("Floating point division by zero");
   const double v = Checked(i + i / growth);
   if (v == 0) return 0;
@@ -296,7 +299,11 @@ TDateTime FlexibleStrToDate(const std::string& s) {
         }
       }
     }
-    if (value < 0) value = static_cast<int>(std::nearbyint(CleanStrToFloat(p)));
+    if (value < 0) {
+      const double rounded = std::nearbyint(CleanStrToFloat(p));
+      if (rounded > 1e6 || rounded < -1e6) return 0;  // no date has a part that large
+      value = static_cast<int>(rounded);
+    }
     numbers.push_back(value);
   }
 
@@ -320,7 +327,7 @@ TDateTime FlexibleStrToDate(const std::string& s) {
     }
     default: return 0;
   }
-  if (year >= 0 && year < 50) year += 2000;
+  if (year < 50) year += 2000;
   else if (year >= 50 && year <= 99) year += 1900;
   if (day == 0) day = 1;
   if (month == 0) month = 1;

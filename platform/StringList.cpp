@@ -295,8 +295,8 @@ void TStringList::SetDelimitedText(const std::string& text)
         while (i < n && isBlank(text[i])) ++i;
         if (i < n && text[i] == delimiter_) {
             ++i;
+            if (i == n) Add("");  // a delimiter as the last character leaves an empty item
             while (i < n && isBlank(text[i])) ++i;
-            if (i == n) Add("");  // a delimiter at the end leaves an empty item
         }
     }
 }

@@ -5,6 +5,7 @@
 // further rounding (to a pattern's decimals) works on those decimal digits
 // and rounds halves away from zero. So 1.005 with "0.00" gives "1.01", and
 // 0.1 + 0.2 prints as "0.3". Currency values use their exact digits.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -199,7 +200,7 @@ Pattern Analyse(const std::string& sec)
         } else if (c == '.') {
             afterPoint = true;
         } else if (c == ',') {
-            if (!afterPoint) p.thousands = true;
+            p.thousands = true;  // anywhere in the section, as the platform read it
         } else if ((c == 'E' || c == 'e') && i + 1 < sec.size() && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
             p.scientific = true;
             break;
@@ -253,7 +254,12 @@ std::string Render(const std::string& sec, const Pattern& p, const Decimal& d, i
                 ++decIndex;
             }
         } else if (c == '.') {
-            if (!afterPoint && !frac.empty()) out += fs.DecimalSeparator;
+            if (!afterPoint) {
+                // no placeholder before the point: the whole part still shows
+                if (p.intPlaceholders == 0)
+                    for (int k = len - 1; k >= 0; --k) emitIntDigit(out, k);
+                if (!frac.empty()) out += fs.DecimalSeparator;
+            }
             afterPoint = true;
         } else if (c == ',') {
             // thousand separators are placed by the digits
@@ -444,11 +450,13 @@ std::string FloatToStrFDecimal(Decimal d, TFloatFormat f, int precision, int dig
         case TFloatFormat::ffFixed:
         case TFloatFormat::ffNumber:
         case TFloatFormat::ffCurrency: {
+            // One rounding, to the precision or the decimals, whichever keeps fewer digits.
             Decimal r = d;
             RoundToDigits(r, precision);
             if (!r.IsZero() && r.exp > precision && f != TFloatFormat::ffCurrency)
                 return ExponentForm(d, precision, 0, fs);
-            RoundToDecimals(r, digits);
+            r = d;
+            if (!r.IsZero()) RoundToDigits(r, std::min(precision, r.exp + digits));
             const bool neg = d.neg && !r.IsZero();
             const std::string num = FixedDigits(r, digits, f != TFloatFormat::ffFixed, fs);
             if (f == TFloatFormat::ffCurrency) return CurrencyForm(num, neg, fs);

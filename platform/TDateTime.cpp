@@ -116,6 +116,10 @@ TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms)
 
 void DecodeDate(TDateTime dt, int& y, int& m, int& d)
 {
+    if (!(std::fabs(dt) < 1e15)) {  // NaN, infinities and serials no date reaches
+        y = m = d = 0;
+        return;
+    }
     int carry = 0;
     TimeMs(dt, carry);
     int64_t n = DatePart(dt) + (dt < 0 ? -carry : carry) + DateDelta;

@@ -253,8 +253,16 @@ double RmtStrToFloat(const std::string& s)
     errno = 0;
     char* end = nullptr;
     double v = strtod_l(t.c_str(), &end, CLocale());
-    if (end != t.c_str() + t.size() || std::isinf(v))
+    if (end != t.c_str() + t.size())
         NotFloat(s);
+    if (std::isinf(v)) {
+        // The 15-digit form of the largest doubles rounds up past the range;
+        // it still reads back as the largest double.
+        long double wide = strtold_l(t.c_str(), nullptr, CLocale());
+        if (!(std::fabs(wide) <= 1.79769313486232E308L))
+            NotFloat(s);
+        v = std::copysign(std::numeric_limits<double>::max(), static_cast<double>(wide));
+    }
     return v;
 }
 

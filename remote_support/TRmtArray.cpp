@@ -54,12 +54,13 @@ std::unique_ptr<TRmtValueObject> TRmtArray::Put(int index, RmtPutMode mode, std:
             elements_.pop_back();
         return detached;
     }
+    // A given object is stored even when its copy is nothing (an empty holder).
     std::unique_ptr<TRmtValueObject> obj;
-    if (mode == RmtPutMode::Take)
+    if (mode == RmtPutMode::Take && take)
         obj = std::move(take);
     else if (mode == RmtPutMode::Copy && copySrc)
         obj = copySrc->CopyOf();
-    if (!obj)
+    else
         return nullptr;
     elements_.resize(static_cast<std::size_t>(index));
     elements_.push_back(std::move(obj));

@@ -135,12 +135,13 @@ std::unique_ptr<TRmtValueObject> TRmtRecord::Put(const std::string& name, RmtPut
                    "'.\r\nSet [" + f.name + "] to NULL before assigning a different object.";
         });
     }
+    // A given object is added even when its copy is nothing (an empty holder).
     std::unique_ptr<TRmtValueObject> obj;
-    if (mode == RmtPutMode::Take)
+    if (mode == RmtPutMode::Take && take)
         obj = std::move(take);
     else if (mode == RmtPutMode::Copy && copySrc)
         obj = copySrc->CopyOf();
-    if (!obj)
+    else
         return nullptr;
     index_.emplace(RmtUpperCase(name), fields_.size());
     fields_.push_back(Field{name, std::move(obj)});

@@ -4,13 +4,21 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPalette>
+#include <cmath>
 
+#include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
 constexpr char kPerp[] = "Perp";
+
+// Days from 1 Jan 0001 to 31 Dec 9999, the dates the calendar can show.
+bool IsDaySerial(double d)
+{
+    return std::isfinite(d) && d > -693594 && d < 2958466;
+}
 
 bool IsDateKind(TDataType t)
 {
@@ -115,6 +123,7 @@ void TORUCustomEdit::FormatData()
         SetText(FormatForKind(text, multiplier));
         error_ = false;
     } catch (...) {
+        storedDate_ = 0;
         setText(errorMessage_);
         error_ = true;
     }
@@ -125,6 +134,10 @@ std::string TORUCustomEdit::FormatForKind(const std::string& text, double multip
     const TFormatSettings& fs = FormatSettings();
     const std::string separator(1, fs.DateSeparator);
     const auto number = [&](double v) { return FloatToStrF(v, TFloatFormat::ffNumber, 12, decimalPlaces_); };
+    // Dates the calendar cannot show are unreadable.
+    const auto checkDate = [&] {
+        if (!IsDaySerial(storedDate_)) throw EConvertError("'" + text + "' is not a valid date");
+    };
     const auto dateText = [&](const std::string& fmt) {
         return storedDate_ == PerpDate ? std::string(kPerp) : FormatDateTime(fmt, storedDate_);
     };
@@ -141,13 +154,16 @@ std::string TORUCustomEdit::FormatForKind(const std::string& text, double multip
         case dtDateFullWithMonthNames:
             storedDate_ = CleanStrToDate(text);
             if (storedDate_ == 0) storedDate_ = StrToFloat(text);
+            checkDate();
             if (storedDate_ == PerpDate) return kPerp;
             return dataType_ == dtDateFull ? FullDateText(storedDate_) : FormatDateTime("d mmmm yyyy", storedDate_);
         case dtDateYearly:
             storedDate_ = CleanStrToDate(text);
+            checkDate();
             return dateText("yyyy");
         case dtDateMonthly:
             storedDate_ = CleanStrToDate(text);
+            checkDate();
             if (dateFormat_ == dfShort)
                 return storedDate_ == PerpDate
                            ? std::string(kPerp)
@@ -186,6 +202,16 @@ void TORUCustomEdit::SetBold(bool bold)
     setFont(f);
 }
 
+void TORUCustomEdit::SetFontStyle(bool bold)
+{
+    QFont f = font();
+    f.setBold(bold);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    setFont(f);
+}
+
 QColor TORUCustomEdit::CurrentBackground() const
 {
     return color_;
@@ -211,7 +237,9 @@ void TORUCustomEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     ApplyColors();
-    if (formatOnExit_ && dataType_ != dtText) FormatData();
+    // A context menu or another window taking the focus does not leave the box.
+    const bool leaves = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+    if (leaves && formatOnExit_ && dataType_ != dtText) FormatData();
 }
 
 void TORUCustomEdit::changeEvent(QEvent* e)

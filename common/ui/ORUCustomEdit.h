@@ -69,6 +69,8 @@ protected:
     virtual QColor CurrentBackground() const;
     void ApplyColors();
     void SetBold(bool bold);
+    // Bold alone, or no style at all.
+    void SetFontStyle(bool bold);
 
 private:
     std::string Text() const;

@@ -43,7 +43,7 @@ bool ShowFlashMessage(const QString& text, double seconds)
     TORUFlashMessage flash;
     flash.Label1->setText(text);
     const double ms = std::isfinite(seconds) ? std::clamp(seconds * 1000, 0.0, 2147483647.0) : 0.0;
-    flash.Timer1->setInterval(static_cast<int>(std::lround(ms)));
+    flash.Timer1->setInterval(static_cast<int>(std::nearbyint(ms)));
     flash.Timer1->start();
     flash.exec();
     return true;

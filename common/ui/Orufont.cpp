@@ -62,5 +62,7 @@ void TORUFontDlg::LoadFromIniFile()
     if (bold || italic) {
         Font.setBold(bold);
         Font.setItalic(italic);
+        Font.setUnderline(false);
+        Font.setStrikeOut(false);
     }
 }

@@ -67,7 +67,7 @@ void TORUrzEdit::SetORUStyle(TORUEditStyle style)
             focusColor_ = Qt::white;
             SetColor(Qt::white);
             SetFontColor(Qt::black);
-            SetBold(false);
+            SetFontStyle(false);
             setReadOnly(false);
             setFocusPolicy(Qt::StrongFocus);
             break;
@@ -76,7 +76,7 @@ void TORUrzEdit::SetORUStyle(TORUEditStyle style)
             focusColor_ = ButtonFaceColor();
             SetColor(ButtonFaceColor());
             SetFontColor(Qt::black);
-            SetBold(true);
+            SetFontStyle(true);
             setReadOnly(true);
             setFocusPolicy(Qt::ClickFocus);
             break;

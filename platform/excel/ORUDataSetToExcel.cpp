@@ -102,11 +102,6 @@ void TORUDataSetToExcel::SetDataSet(TDataSet* ds)
     dataSet_ = ds;
 }
 
-void TORUDataSetToExcel::DataSetFreed()
-{
-    dataSet_ = nullptr;
-}
-
 void TORUDataSetToExcel::SetFormulaField(const std::string& fieldName, bool enabled)
 {
     for (auto it = formulaFields_.begin(); it != formulaFields_.end(); ++it) {

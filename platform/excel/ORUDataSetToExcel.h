@@ -61,7 +61,8 @@ public:
     int EndRow() const { return 0; }
     int EndCol() const { return 0; }
 
-    // The dataset to export; cleared when that dataset is freed.
+    // The dataset to export. Not owned: set it to nullptr (or another dataset)
+    // before the dataset is freed.
     TDataSet* DataSet() const { return dataSet_; }
     void SetDataSet(TDataSet* ds);
 
@@ -104,10 +105,8 @@ private:
     void WriteColumns(XlsxSheet& sheet, const std::vector<ColumnSums>& sums);
     std::vector<TField*> VisibleFields() const;
     std::string NewExportFileName() const;
-    void DataSetFreed();
 
     TDataSet* dataSet_ = nullptr;
-    int freeListener_ = 0;
     std::vector<std::string> formulaFields_;
     std::string lastFileName_;
     int row_ = 0;

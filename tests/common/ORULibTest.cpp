@@ -196,6 +196,10 @@ TEST(ORULib, AddPeriodsToDateCases)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(AddPeriodsToDate(c.n, c.kind, c.date), c.expected) << c.n << " " << c.kind << " " << c.date;
     EXPECT_THROW(AddPeriodsToDate(10, 0, D(9995, 1, 1)), EConvertError);
+    for (const TDateTime bad : {1e300, -1e300, std::nan("")}) {
+        EXPECT_THROW(AddPeriodsToDate(1, 1, bad), EConvertError) << bad;
+        EXPECT_THROW(AddPeriodsToDate(1, 0, bad), EConvertError) << bad;
+    }
 }
 
 TEST(ORULib, SmallRoutines)

@@ -43,10 +43,13 @@ TEST(FormatFloat, Patterns)
         {"0.##", 1, "1"},
         {"0.##", 1.5, "1.5"},
         {"#.##", 0.5, ".5"},
+        {".00", 12.345, "12.35"},
+        {"'x'.00", -1234.5, "-x1234.50"},
         {"000", 7, "007"},
         {"#,##0.0000", 123.45678901, "123.4568"},
         {"#,##0", 1e20, "100,000,000,000,000,000,000"},
         {"#,0", 1234567, "1,234,567"},
+        {"0.00,", 1234567.5, "1,234,567.50"},  // a comma anywhere groups thousands
         // literals
         {"\"$\"#,##0.00", -1234567.891, "-$1,234,567.89"},
         {"0 'x' 0", 12, "1 x 2"},
@@ -111,6 +114,10 @@ TEST(FloatToStrF, Forms)
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffFixed, 15, 2), "1234.50");
     EXPECT_EQ(FloatToStrF(-0.004, TFloatFormat::ffFixed, 15, 2), "0.00");
     EXPECT_EQ(FloatToStrF(1234567.555, TFloatFormat::ffNumber, 15, 2), "1,234,567.56");
+    // one rounding to whichever of precision and decimals keeps fewer digits
+    EXPECT_EQ(FloatToStrF(1.2344999, TFloatFormat::ffFixed, 5, 3), "1.234");
+    EXPECT_EQ(FloatToStrF(0.1234999999999, TFloatFormat::ffNumber, 12, 3), "0.123");
+    EXPECT_EQ(FloatToStrF(123.456, TFloatFormat::ffFixed, 4, 2), "123.50");
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffExponent, 4, 2), "1.235E+03");
     EXPECT_EQ(FloatToStrF(0.012, TFloatFormat::ffExponent, 3, 0), "1.20E-2");
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffGeneral, 3, 0), "1.23E3");

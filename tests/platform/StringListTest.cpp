@@ -88,6 +88,11 @@ TEST(TStringList, CommaTextQuotesAndSplits)
     TStringList blanks;
     blanks.SetCommaText("one two, \"three four\" ,five");
     EXPECT_EQ(Items(blanks), (std::vector<std::string>{"one", "two", "three four", "five"}));
+    // Only a delimiter that ends the text leaves an empty last item.
+    blanks.SetCommaText("a,");
+    EXPECT_EQ(Items(blanks), (std::vector<std::string>{"a", ""}));
+    blanks.SetCommaText("a, ");
+    EXPECT_EQ(Items(blanks), (std::vector<std::string>{"a"}));
 
     TStringList strict;
     strict.SetDelimiter(';');

@@ -57,6 +57,12 @@ TEST(FlashMessage, ClosesItselfAfterTheGivenTime)
     EXPECT_TRUE(seen);
     EXPECT_GE(ms, 1450);
     EXPECT_LT(ms, 2500);
+
+    // The interval is the nearest whole millisecond, halves to the even one.
+    int interval = -1;
+    WhenModal<TORUFlashMessage>([&](TORUFlashMessage* f) { interval = f->Timer1->interval(); });
+    ShowFlashMessage("Saved", 0.2505);
+    EXPECT_EQ(interval, 250);
 }
 
 TEST(FlashMessage, OpenFlashMessageColourAndSelfHiding)

@@ -161,12 +161,14 @@ TEST(FontDialog, KeepsItsFontInAnIniFile)
     EXPECT_TRUE(loader.Font.italic());
     EXPECT_EQ(loader.FontColor, QColor(0x12, 0x34, 0x56));
 
-    // Only italic saved: bold is cleared.
+    // Only italic saved: italic alone.
     saver.Font.setBold(false);
     saver.SaveToIniFile();
+    loader.Font.setUnderline(true);
     loader.LoadFromIniFile();
     EXPECT_FALSE(loader.Font.bold());
     EXPECT_TRUE(loader.Font.italic());
+    EXPECT_FALSE(loader.Font.underline());
 
     // A file without the keys leaves the font as it was.
     TORUFontDlg other(nullptr, "OtherFont");

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -116,6 +117,8 @@ TEST(TypedEdit, TypedTextIsFormattedOnLeaving)
         {"open end date", kRzEdit, dtDateFull, 0, dfLong, "20/12/3016", "Perp", 0, 407966, false},
         {"perp year", kRzEdit, dtDateYearly, 0, dfLong, "Pe", "Perp", 0, 407966, false},
         {"invalid date", kORUdit, dtDateFull, 0, dfLong, "later", "", 0, 0, true},
+        {"serial past 9999", kRzEdit, dtDateFull, 0, dfLong, "99999999", "", 0, 0, true},
+        {"serial before year 1", kORUdit, dtDateMonthly, 0, dfLong, "-700000", "", 0, 0, true},
         {"year", kORUdit, dtDateYearly, 0, dfLong, "1/3/24", "2024", 2024, D(2024, 1, 1), false},
         {"no year", kORUdit, dtDateYearly, 0, dfLong, "later", "1899", 1899, D(1899, 1, 1), false},
         {"long month", kRzEdit, dtDateMonthly, 0, dfLong, "1/3/24", "Mar/2024", 2024, D(2024, 3, 1), false},
@@ -249,17 +252,23 @@ TEST(TypedEdit, StylesAndReadOnly)
     EXPECT_EQ(e.Color(), QColor(Qt::yellow));
     EXPECT_EQ(e.font().bold(), plain.bold());
 
+    QFont styled = e.font();
+    styled.setItalic(true);
+    styled.setUnderline(true);
+    e.setFont(styled);
     e.SetORUStyle(bsOutput);
     EXPECT_TRUE(e.isEnabled());
     EXPECT_TRUE(e.isReadOnly());
     EXPECT_TRUE(e.font().bold());
+    EXPECT_FALSE(e.font().italic() || e.font().underline()) << "bold alone";
     EXPECT_EQ(e.Color(), TORUCustomEdit::ButtonFaceColor());
     EXPECT_EQ(e.palette().color(QPalette::Base), TORUCustomEdit::ButtonFaceColor());
     EXPECT_EQ(e.focusPolicy(), Qt::ClickFocus);
 
+    e.setFont(styled);
     e.SetORUStyle(bsInput);
     EXPECT_FALSE(e.isReadOnly());
-    EXPECT_FALSE(e.font().bold());
+    EXPECT_FALSE(e.font().bold() || e.font().italic() || e.font().underline()) << "plain";
     EXPECT_EQ(e.palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(e.focusPolicy(), Qt::StrongFocus);
 
@@ -279,4 +288,22 @@ TEST(TypedEdit, StylesAndReadOnly)
     EXPECT_TRUE(d.isEnabled());
     EXPECT_FALSE(d.isReadOnly());
     EXPECT_EQ(d.palette().color(QPalette::Base), TORUCustomEdit::WindowColor());
+}
+
+TEST(TypedEdit, OnlyLeavingTheBoxFormatsIt)
+{
+    FormatSettingsGuard guard;
+    FormatSettings() = TFormatSettings();
+    EditWindow w(kORUdit);
+    TORUCustomEdit* e = w.Edit();
+    w.Enter();
+    QTest::keyClicks(e, "2.5m");
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(e, &out);
+        EXPECT_EQ(e->text(), "2.5m") << reason;
+    }
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(e, &out);
+    EXPECT_EQ(e->text().toStdString(), "\xC2\xA3" "2,500,000");
 }

@@ -61,6 +61,7 @@ TEST(ExpressionEvaluator, ValuesFollowTheGrammar) {
       {"Round(3.5)", 4},
       {"Round(-2.5)", -2},
       {"Trunc(-2.7)", -2},
+      {"Round(9223372036854775807)", 9223372036854775807.0},  // the largest 64-bit integer
       {"Frac(-2.75)", -0.75},
       {"Ceil(2.1)", 3},
       {"Floor(0-2.1)", -3},
@@ -126,6 +127,7 @@ TEST(ExpressionEvaluator, FailuresCarryTheirMessages) {
       {"10^400", "Floating point overflow"},        // does not fit the caller's double
       {"ArcTanH(1)", "Floating point overflow"},    // infinite
       {"Ceil(3000000000)", "Invalid floating point operation"},  // beyond 32 bits
+      {"Trunc(9223372036854775808)", "Invalid floating point operation"},  // beyond 64 bits
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
 }

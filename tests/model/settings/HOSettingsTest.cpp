@@ -67,11 +67,18 @@ TEST(HOSettingsList, EstateSetsLookupsAndMerge) {
 
   auto* other = new TORUHOValuationSettingsList();
   other->AddNewHOValSet()->SetCorrespondingEstateID("E2");
+  other->AddNewHOValSet()->SetCorrespondingEstateID("E3");
+  other->AddNewHOValSet();  // no estate: stays behind like the portfolio-wide set
   l.MergeHOValSetsIntoList(other);
-  ASSERT_EQ(l.NumberOfHOValSets(), 2);
+  ASSERT_EQ(l.NumberOfHOValSets(), 3);
   EXPECT_EQ(l.GetHOValSet(1)->CorrespondingEstateID(), "E2");
   EXPECT_EQ(l.GetHOValSet(1)->Parent(), &l);
-  delete other;  // frees only its own portfolio-wide set
+  EXPECT_TRUE(other->MergedIntoOtherList);
+  EXPECT_EQ(other->NumberOfHOValSets(), 2);
+  // The receiver may free a moved set before the merged list goes: the
+  // merged list then frees only what stayed with it (no leak, no double free).
+  l.DestroySettingForEstate("E3");
+  delete other;
   EXPECT_EQ(l.GetHOValSetForEstate("E2"), l.GetHOValSet(1));
 }
 

@@ -387,6 +387,32 @@ TEST_F(ValuationFile, ReadsOlderEncodings) {
   }
 }
 
+TEST(PropertyText, NumberForms) {
+  TORUPropInfo number;
+  number.Type = TORUPropType::ptDouble;
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.75, "0.75"},
+      {0.00005, "0.00005"},
+      {0.00001, "0.00001"},
+      {-0.0000123, "-0.0000123"},
+      {1.23456789012345e-5, "0.0000123456789012345"},
+      {0.0000099, "9.9E-6"},
+      {0.000001, "1E-6"},
+      {1e-50, "1E-50"},
+      {999999999999999, "999999999999999"},
+      {1e15, "1E15"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PropertyValueToText(number, c.value), c.text);
+    TORUPropValue back;
+    ASSERT_TRUE(TryTextToPropertyValue(number, c.text, back)) << c.text;
+    EXPECT_EQ(std::get<double>(back), c.value) << c.text;
+  }
+}
+
 TEST(PropertyText, LineBreaksStayOnOneLine) {
   const std::string values[] = {"plain", "a\r\nb", "a\nb\rc", "back\\slash\n", "#ml#literal", "#m", ""};
   for (const std::string& v : values) {

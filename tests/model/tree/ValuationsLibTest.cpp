@@ -35,6 +35,7 @@ TEST(ValuationsLib, PinnedRateFigures) {
        std::pow(1.1, 0.083333333 * 12) - 1, 1e-14},
       {"annual from periodic above 2", AnnualRateFromPeriodic(vpYEARLY, 2.5), 0, 0},
       {"annual from periodic -1", AnnualRateFromPeriodic(vpMONTHLY, -1), 0, 0},
+      {"YP when the power passes the double range", YearsPurchaseSingleRate(0.5, 2000), 2, 1e-15},
       {"unknown period counts days", AnnualRateFromPeriodic(static_cast<TValuationPeriod>(9), 0.0001),
        std::pow(1.0001, 365) - 1, 1e-15},
   };
@@ -124,6 +125,8 @@ TEST(ValuationsLib, TolerantReading) {
   EXPECT_EQ(FlexibleStrToDate(" 0/3/2024 "), EncodeDate(2024, 3, 1));
   EXPECT_EQ(FlexibleStrToDate("15 Feb 49"), EncodeDate(2049, 2, 15));
   EXPECT_EQ(FlexibleStrToDate("45292"), 0);  // no serial numbers
+  EXPECT_EQ(FlexibleStrToDate("1/1/(5"), EncodeDate(1995, 1, 1));  // two-digit years as the clean reader
+  EXPECT_EQ(FlexibleStrToDate("1/1/99999999999"), 0);
   EXPECT_EQ(StripNonAlphaNumeric("Main St. #4 (East)"), "Main St 4 East");
 }
 

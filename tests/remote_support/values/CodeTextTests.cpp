@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,15 @@ TEST(RmtCodeText, NumbersAreLocaleFree)
         EXPECT_EQ(f.toCodeText(), c.text);
     }
     EXPECT_EQ(TRmtValue::CreateFromCode("F=1.5E-7;")->GetObject()->toCodeText(), "F=1.5E-7;");
+    // The largest doubles write a text that rounds past the range; it reads back.
+    for (double big : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+        TRmtFloatValue f;
+        f.SetFloat(big);
+        const std::string written = f.toCodeText();
+        EXPECT_EQ(written, big > 0 ? "F=1.79769313486232E308;" : "F=-1.79769313486232E308;");
+        EXPECT_EQ(Rewrite(written), written);
+    }
+    EXPECT_EQ(ReadError("F=1.79769313486233E308;"), "'1.79769313486233E308' is not a valid floating point value");
 
     struct CurrCase { const char* text; int64_t raw; const char* written; };
     for (const CurrCase& c : {CurrCase{"C=12.5;", 125000, "C=12.5;"}, CurrCase{"C=0.00005;", 0, "C=;"},

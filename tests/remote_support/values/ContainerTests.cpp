@@ -93,6 +93,25 @@ TEST(RmtArray, GrowsAndShrinksAtTheEnd)
               "Value of type TRmtRecord allready assigned at index 1.\r\nSet [1] to NULL before assigning a different object.");
 }
 
+TEST(RmtContainers, CopyOfAnEmptyHolderAddsANullSlot)
+{
+    const TRmtValue empty;
+    TRmtRecord r;
+    r.SetObjectCopy("New", &empty);
+    EXPECT_EQ(r.Count(), 1);
+    EXPECT_EQ(r.toCodeText(), "RE=1;New:X=;");
+    r.SetObjectCopy("Other", nullptr);
+    EXPECT_EQ(r.Count(), 1);
+
+    TRmtArray a;
+    a.SetObjectCopy(2, &empty);
+    EXPECT_EQ(a.toCodeText(), "AR=3;X=;X=;X=;");
+
+    TRmtDataSet d;
+    d.SetObjectCopy("F", &empty);
+    EXPECT_EQ(d.toCodeText(), "DS=1;F:U,0,F;ROWS=1;AR=1;X=;");
+}
+
 TEST(RmtDataSet, RowsAndFieldTypes)
 {
     TRmtDataSet d;
