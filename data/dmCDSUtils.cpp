@@ -113,7 +113,6 @@ void TdmdCDSUtils::CopyDataFromCDS(TDataSet& source, TDataSet& destination, bool
             case TFieldType::ftFloat:
             case TFieldType::ftCurrency:
             case TFieldType::ftBCD:
-            case TFieldType::ftFMTBcd:
                 if (f->AsString().empty())
                     d->Clear();
                 else
@@ -132,7 +131,7 @@ void TdmdCDSUtils::CopyDataFromCDS(TDataSet& source, TDataSet& destination, bool
             case TFieldType::ftMemo:
             case TFieldType::ftBlob:
             case TFieldType::ftGraphic: d->AssignValue(*f); break;
-            default: break;  // booleans and the rest are not copied
+            default: break;  // booleans, large integers, FMT BCD and the rest are not copied
             }
         }
         destination.Post();

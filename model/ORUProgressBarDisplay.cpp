@@ -14,31 +14,33 @@ TORUProgressBarDisplay::~TORUProgressBarDisplay() {
 void TORUProgressBarDisplay::ShowBar() {
   FPosition = MinValue;
   if (!FShowing) {
-    UserInteraction().ProgressBegin(DisplayCaption, MaxValue);
+    UserInteraction().ProgressBegin(DisplayCaption, MaxValue - MinValue);
+    if (OnCancel) UserInteraction().SetProgressCancelHandler([this] { Cancel(); });
     FShowing = true;
   }
-  UserInteraction().ProgressStep(FPosition, DisplayCaption);
+  UserInteraction().ProgressStep(FPosition - MinValue, DisplayCaption);
 }
 
 void TORUProgressBarDisplay::HideBar() {
   if (!FShowing) return;
   FShowing = false;
+  UserInteraction().SetProgressCancelHandler(nullptr);
   UserInteraction().ProgressEnd();
 }
 
 void TORUProgressBarDisplay::Increment() {
   FPosition += FIncrementInterval;
-  if (FShowing) UserInteraction().ProgressStep(FPosition);
+  if (FShowing) UserInteraction().ProgressStep(FPosition - MinValue);
 }
 
 void TORUProgressBarDisplay::Reset() {
   FPosition = MinValue;
-  if (FShowing) UserInteraction().ProgressStep(FPosition);
+  if (FShowing) UserInteraction().ProgressStep(FPosition - MinValue);
 }
 
 void TORUProgressBarDisplay::UpdateDisplay(const std::string& ACaption) {
   DisplayCaption = ACaption;
-  if (FShowing) UserInteraction().ProgressStep(FPosition, ACaption);
+  if (FShowing) UserInteraction().ProgressStep(FPosition - MinValue, ACaption);
   UserInteraction().ProcessMessages();
 }
 

@@ -86,6 +86,14 @@ void TScriptedUserInteraction::ProgressEnd()
     progress_.push_back("end");
 }
 
+bool TScriptedUserInteraction::PressProgressCancel()
+{
+    if (!cancelHandler_) return false;
+    const auto handler = cancelHandler_;
+    handler();
+    return true;
+}
+
 void TScriptedUserInteraction::ProcessMessages() { ++processMessages_; }
 
 std::string TScriptedUserInteraction::AskForText(const std::string&, const std::string& prompt,

@@ -5,6 +5,7 @@
 // which is installed by default.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     virtual void ProgressBegin(const std::string& caption, int max) = 0;
     virtual void ProgressStep(int position, const std::string& text = "") = 0;
     virtual void ProgressEnd() = 0;
+    // The progress window offers Cancel while a handler is set; nullptr removes it.
+    virtual void SetProgressCancelHandler(std::function<void()> handler) { (void)handler; }
     virtual void ProcessMessages() = 0;
     // The text entered, "" when cancelled.
     virtual std::string AskForText(const std::string& caption, const std::string& prompt,
@@ -64,6 +67,9 @@ public:
     void ProgressBegin(const std::string& caption, int max) override;
     void ProgressStep(int position, const std::string& text = "") override;
     void ProgressEnd() override;
+    void SetProgressCancelHandler(std::function<void()> handler) override { cancelHandler_ = std::move(handler); }
+    // Presses the progress window's Cancel button; false when it offers none.
+    bool PressProgressCancel();
     void ProcessMessages() override;
     std::string AskForText(const std::string& caption, const std::string& prompt, const std::string& def) override;
 
@@ -82,6 +88,7 @@ public:
     const std::vector<std::string>& ProgressLog() const { return progress_; }
     int ProcessMessagesCount() const { return processMessages_; }
     bool ProgressActive() const { return progressActive_; }
+    bool ProgressCancellable() const { return static_cast<bool>(cancelHandler_); }
     void ClearRecords();
 
 private:
@@ -93,6 +100,7 @@ private:
     std::vector<std::string> messages_, errors_, flashes_, prompts_, progress_;
     int processMessages_ = 0;
     bool progressActive_ = false;
+    std::function<void()> cancelHandler_;
 };
 
 // Installs a service (a new scripted one by default) and restores the previous one.

@@ -142,7 +142,14 @@ void TQtUserInteraction::ProgressBegin(const std::string& caption, int max)
         progress_->setAutoClose(false);
         progress_->setAutoReset(false);
         progress_->setMinimumWidth(360);
+        QObject::connect(progress_.data(), &QProgressDialog::canceled, progress_.data(), [this] {
+            if (cancelHandler_) {
+                const auto handler = cancelHandler_;
+                handler();
+            }
+        });
     }
+    ApplyCancelButton();
     progress_->setWindowTitle(QString::fromStdString(caption));
     progress_->setLabelText(QString::fromStdString(caption));
     progress_->setRange(0, max > 0 ? max : 0);
@@ -157,6 +164,21 @@ void TQtUserInteraction::ProgressStep(int position, const std::string& text)
     if (!text.empty()) progress_->setLabelText(QString::fromStdString(text));
     if (progress_->maximum() > 0) progress_->setValue(std::min(position, progress_->maximum()));
     QCoreApplication::processEvents();
+}
+
+void TQtUserInteraction::SetProgressCancelHandler(std::function<void()> handler)
+{
+    cancelHandler_ = std::move(handler);
+    ApplyCancelButton();
+}
+
+void TQtUserInteraction::ApplyCancelButton()
+{
+    if (!progress_) return;
+    if (cancelHandler_)
+        progress_->setCancelButtonText(QStringLiteral("Cancel"));
+    else
+        progress_->setCancelButton(nullptr);
 }
 
 void TQtUserInteraction::ProgressEnd()

@@ -4,6 +4,7 @@
 // boxes, flash messages, a progress window and text prompts.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "platform/UserInteraction.h"
@@ -23,9 +24,13 @@ public:
     void ProgressBegin(const std::string& caption, int max) override;
     void ProgressStep(int position, const std::string& text = "") override;
     void ProgressEnd() override;
+    void SetProgressCancelHandler(std::function<void()> handler) override;
     void ProcessMessages() override;
     std::string AskForText(const std::string& caption, const std::string& prompt, const std::string& def) override;
 
 private:
+    void ApplyCancelButton();
+
     QPointer<QProgressDialog> progress_;
+    std::function<void()> cancelHandler_;
 };

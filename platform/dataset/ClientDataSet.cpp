@@ -128,6 +128,7 @@ void TDataSet::AfterStoreReplaced() {
 TClientDataSet::TClientDataSet() = default;
 
 TClientDataSet::~TClientDataSet() {
+    NotifyDestroying();
     if (dataSetField_) dataSetField_->nested_ = nullptr;
 }
 

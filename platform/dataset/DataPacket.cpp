@@ -2,9 +2,11 @@
 //   <?xml version="1.0" standalone="yes"?>
 //   <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Name" fieldtype="string" WIDTH="20"/>
 //   ...</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Name="x"/></ROWDATA></DATAPACKET>
-// A null value is a missing attribute. Dates are yyyymmdd, times hh:nn:ss[.zzz],
-// date-times yyyymmddThh:nn:ss[.zzz]; numbers use a full stop; blobs and memos
-// are base64; nested datasets are an element named after the field holding ROWs.
+// A null value is a missing attribute. Dates are yyyymmdd, times hh:nn:sszzz,
+// date-times yyyymmddThh:nn:sszzz (hh:nn:ss and hh:nn:ss.zzz are read too);
+// numbers use a full stop; blobs and memos are base64; a nested dataset is an
+// element named after the field holding its rows as ROW<field> elements
+// (plain ROW elements are read too).
 #include "platform/dataset/DataPacket.h"
 
 #include "platform/Currency.h"
@@ -152,13 +154,9 @@ std::string Two(int v) {
 std::string TimeText(TDateTime dt) {
     int h, n, s, ms;
     DecodeTime(dt, h, n, s, ms);
-    std::string t = Two(h) + ":" + Two(n) + ":" + Two(s);
-    if (ms) {
-        char b[8];
-        std::snprintf(b, sizeof b, ".%03d", ms);
-        t += b;
-    }
-    return t;
+    char b[8];
+    std::snprintf(b, sizeof b, "%03d", ms);
+    return Two(h) + ":" + Two(n) + ":" + Two(s) + b;
 }
 
 std::string DateText(TDateTime dt) {
@@ -190,7 +188,9 @@ bool ParseTimePart(const std::string& s, TDateTime& out) {
     if (s.size() < 8 || s[2] != ':' || s[5] != ':' || !ParseInt(s, 0, 2, h) || !ParseInt(s, 3, 2, n) ||
         !ParseInt(s, 6, 2, sec))
         return false;
-    if (s.size() > 8) {
+    if (s.size() == 11) {
+        if (!ParseInt(s, 8, 3, ms)) return false;
+    } else if (s.size() > 8) {
         if (s.size() != 12 || s[8] != '.' || !ParseInt(s, 9, 3, ms)) return false;
     }
     return TryEncodeTime(h, n, sec, ms, out);
@@ -309,11 +309,11 @@ void WriteFields(pugi::xml_node fields, const TFieldDefs& defs) {
     }
 }
 
-void WriteRows(pugi::xml_node parent, const TPacketTable& t) {
+void WriteRows(pugi::xml_node parent, const TPacketTable& t, const std::string& rowName) {
     const std::vector<std::string> names = AttrNames(t.Fields);
     const size_t n = static_cast<size_t>(t.Fields.Count());
     for (const TPacketRow& r : t.Rows) {
-        pugi::xml_node row = parent.append_child("ROW");
+        pugi::xml_node row = parent.append_child(rowName.c_str());
         if (r.RowState != PacketRowState::Unmodified) row.append_attribute("RowState") = r.RowState;
         for (size_t i = 0; i < n; ++i) {
             const TFieldDef& d = t.Fields[static_cast<int>(i)];
@@ -324,7 +324,7 @@ void WriteRows(pugi::xml_node parent, const TPacketTable& t) {
         for (size_t i = 0; i < n && i < r.Nested.size(); ++i) {
             if (!r.Nested[i] || r.Nested[i]->Rows.empty()) continue;
             pugi::xml_node sub = row.append_child(names[i].c_str());
-            WriteRows(sub, *r.Nested[i]);
+            WriteRows(sub, *r.Nested[i], "ROW" + names[i]);
         }
     }
 }
@@ -361,14 +361,16 @@ void ReadFields(pugi::xml_node fields, TFieldDefs& defs, std::vector<std::string
     }
 }
 
-void ReadRows(pugi::xml_node parent, TPacketTable& t, const std::vector<std::string>& attrNames) {
+void ReadRows(pugi::xml_node parent, TPacketTable& t, const std::vector<std::string>& attrNames,
+              const std::string& rowName) {
     std::map<std::string, size_t> index;
     for (size_t i = 0; i < attrNames.size(); ++i) index[attrNames[i]] = i;
     const size_t n = attrNames.size();
     bool anyNested = false;
     for (const TFieldDef& d : t.Fields)
         if (d.DataType() == TFieldType::ftDataSet) anyNested = true;
-    for (pugi::xml_node row : parent.children("ROW")) {
+    for (pugi::xml_node row : parent.children()) {
+        if (row.type() != pugi::node_element || (std::string(row.name()) != "ROW" && row.name() != rowName)) continue;
         TPacketRow r;
         r.Values.resize(n);
         if (anyNested) r.Nested.resize(n);
@@ -392,7 +394,7 @@ void ReadRows(pugi::xml_node parent, TPacketTable& t, const std::vector<std::str
                 if (d.DataType() != TFieldType::ftDataSet) continue;
                 auto nt = std::make_shared<TPacketTable>();
                 nt->Fields = d.ChildDefs();
-                ReadRows(sub, *nt, AttrNames(nt->Fields));
+                ReadRows(sub, *nt, AttrNames(nt->Fields), "ROW" + it->first);
                 r.Nested[it->second] = nt;
             }
         }
@@ -413,7 +415,7 @@ std::string TDataPacket::ToXML() const {
     pugi::xml_node meta = root.append_child("METADATA");
     WriteFields(meta.append_child("FIELDS"), table_->Fields);
     meta.append_child("PARAMS");
-    WriteRows(root.append_child("ROWDATA"), *table_);
+    WriteRows(root.append_child("ROWDATA"), *table_, "ROW");
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
     return out.str();
@@ -428,6 +430,6 @@ TDataPacket TDataPacket::FromXML(const std::string& xml) {
     auto t = std::make_shared<TPacketTable>();
     std::vector<std::string> attrNames;
     ReadFields(root.child("METADATA").child("FIELDS"), t->Fields, attrNames);
-    ReadRows(root.child("ROWDATA"), *t, attrNames);
+    ReadRows(root.child("ROWDATA"), *t, attrNames, "ROW");
     return TDataPacket(t);
 }

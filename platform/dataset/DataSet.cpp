@@ -82,6 +82,7 @@ int TFields::IndexOf(const TField* f) const {
 TDataSet::TDataSet() : aggregates_(this) {}
 
 TDataSet::~TDataSet() {
+    NotifyDestroying();
     // detach from lookup and nested links without firing events
     for (TField* f : fields_.items_)
         if (f->DataType() == TFieldType::ftDataSet) {
@@ -911,6 +912,24 @@ void TDataSet::Notify(TDataEvent e, const TField* f) {
             o(*this, e, f);
         }
     }
+}
+
+void TDataSet::NotifyDestroying() {
+    if (destroying_) return;
+    destroying_ = true;
+    std::vector<int> ids;
+    for (auto& [id, o] : observers_) ids.push_back(id);
+    for (int id : ids) {
+        auto it = observers_.find(id);
+        if (it == observers_.end()) continue;
+        TDataObserver o = it->second;
+        try {
+            o(*this, TDataEvent::deDestroying, nullptr);
+        } catch (...) {
+            // nothing may leave a destructor
+        }
+    }
+    observers_.clear();
 }
 
 TVariant TDataSet::FieldValueAt(int recIndex, const TField& f) const {

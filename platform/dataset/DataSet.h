@@ -40,7 +40,8 @@ enum class TDataEvent {
     deDataSetChange,  // rows added, removed, reordered, refiltered: show afresh
     deDataSetScroll,  // the current record moved
     deLayoutChange,   // opened, closed or fields changed
-    deUpdateState     // browse / edit / insert changed
+    deUpdateState,    // browse / edit / insert changed
+    deDestroying      // the dataset is being freed: forget it (RemoveObserver may be called here)
 };
 using TDataObserver = std::function<void(TDataSet&, TDataEvent, const TField*)>;
 
@@ -288,6 +289,9 @@ protected:
     void DropStore();
     void InvalidateView();
     void Notify(TDataEvent e, const TField* f = nullptr);
+    // Sends deDestroying to every observer once and forgets them all; the
+    // destructor of the most derived dataset calls it first.
+    void NotifyDestroying();
     void SyncView() const;
     void SetCurrentById(uint64_t id);
     void CheckActive() const;
@@ -418,4 +422,5 @@ private:
     bool pendingChange_ = false;
     int nextObserverId_ = 1;
     std::map<int, TDataObserver> observers_;
+    bool destroying_ = false;
 };

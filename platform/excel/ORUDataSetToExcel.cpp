@@ -95,11 +95,24 @@ struct TORUDataSetToExcel::ColumnSums {
 
 TORUDataSetToExcel::TORUDataSetToExcel() = default;
 
-TORUDataSetToExcel::~TORUDataSetToExcel() = default;
+TORUDataSetToExcel::~TORUDataSetToExcel()
+{
+    SetDataSet(nullptr);
+}
 
 void TORUDataSetToExcel::SetDataSet(TDataSet* ds)
 {
+    if (ds == dataSet_) return;
+    if (dataSet_ && observer_ != 0) dataSet_->RemoveObserver(observer_);
+    observer_ = 0;
     dataSet_ = ds;
+    if (!dataSet_) return;
+    observer_ = dataSet_->AddObserver([this](TDataSet& freed, TDataEvent e, const TField*) {
+        if (e != TDataEvent::deDestroying || &freed != dataSet_) return;
+        freed.RemoveObserver(observer_);
+        observer_ = 0;
+        dataSet_ = nullptr;
+    });
 }
 
 void TORUDataSetToExcel::SetFormulaField(const std::string& fieldName, bool enabled)

@@ -61,8 +61,7 @@ public:
     int EndRow() const { return 0; }
     int EndCol() const { return 0; }
 
-    // The dataset to export. Not owned: set it to nullptr (or another dataset)
-    // before the dataset is freed.
+    // The dataset to export. Not owned: cleared when that dataset is freed.
     TDataSet* DataSet() const { return dataSet_; }
     void SetDataSet(TDataSet* ds);
 
@@ -107,6 +106,7 @@ private:
     std::string NewExportFileName() const;
 
     TDataSet* dataSet_ = nullptr;
+    int observer_ = 0;  // our observer of dataSet_, told when it is freed
     std::vector<std::string> formulaFields_;
     std::string lastFileName_;
     int row_ = 0;

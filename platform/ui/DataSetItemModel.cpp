@@ -76,6 +76,12 @@ int TDataSetItemModel::CurrentRow() const
 
 void TDataSetItemModel::OnDataEvent(TDataEvent event, const TField* field)
 {
+    if (event == TDataEvent::deDestroying) {
+        Detach();
+        dataSet_ = nullptr;
+        Rebuild();
+        return;
+    }
     const int count = dataSet_->Active() ? dataSet_->RecordCount() : 0;
     switch (event) {
     case TDataEvent::deLayoutChange:
@@ -102,6 +108,8 @@ void TDataSetItemModel::OnDataEvent(TDataEvent event, const TField* field)
         break;
     case TDataEvent::deUpdateState:
         if (count != rows_) Rebuild();
+        break;
+    case TDataEvent::deDestroying:
         break;
     }
 }

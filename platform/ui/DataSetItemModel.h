@@ -2,8 +2,7 @@
 // fields (headed by their display labels), rows the records of its current
 // view (filter, index and range applied). Cells show the fields' display
 // text and edit through the fields' text setters. The model follows the
-// dataset's change notices; detach it (SetDataSet(nullptr)) before the
-// dataset is freed.
+// dataset's change notices and lets go of a dataset that is freed.
 #pragma once
 
 #include <QAbstractTableModel>

@@ -1,5 +1,7 @@
 #include "data/dmCDSUtils.h"
 
+#include "platform/Currency.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +96,24 @@ TEST(CDSUtils, CopyByTypeCutDownAndConvert) {
     EXPECT_TRUE(dst.FieldByName("Vacant").IsNull()) << "booleans are not copied";
     dst.Next();
     EXPECT_DOUBLE_EQ(dst.FieldByName("Area").AsFloat(), 5.5);
+
+    // Copied by type: numbers, dates, texts and blobs; not the other types.
+    TClientDataSet from, to;
+    for (TClientDataSet* ds : {&from, &to}) {
+        ds->AddField<TBCDField>("Bcd");
+        ds->AddField<TFMTBCDField>("FmtBcd");
+        ds->AddField<TLargeintField>("Big");
+        ds->AddField<TTimeField>("At");
+        ds->AddField<TMemoField>("Note");
+        ds->CreateDataSet();
+    }
+    from.AppendRecord({Currency::FromDouble(1.5), Currency::FromDouble(2.5), 7, 0.25, "memo"});
+    TdmdCDSUtils::cp_CopyDataFromCDS(from, to, true, false);
+    EXPECT_DOUBLE_EQ(to.FieldByName("Bcd").AsFloat(), 1.5);
+    EXPECT_TRUE(to.FieldByName("FmtBcd").IsNull());
+    EXPECT_TRUE(to.FieldByName("Big").IsNull());
+    EXPECT_DOUBLE_EQ(to.FieldByName("At").AsFloat(), 0.25);
+    EXPECT_EQ(to.FieldByName("Note").AsString(), "memo");
 
     src.First();
     src.Edit();

@@ -1,6 +1,8 @@
 // TDateTime arithmetic, FormatDateTime and the StrToDate family.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -105,6 +107,14 @@ TEST(FormatDateTime, Specifiers)
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy", t, fs), "05.11.2024");
     EXPECT_EQ(DateToStr(t), "05/11/2024");
     EXPECT_EQ(DateTimeToStr(t), "05/11/2024 13:05:09");
+}
+
+TEST(FormatDateTime, RejectsSerialsOutsideTheCalendar)
+{
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy", MinDateTime), "01/01/0001");
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy", 2958465), "31/12/9999");
+    for (double bad : {-700000.0, 2958466.0, 1e15, std::nan(""), HUGE_VAL})
+        EXPECT_THROW(FormatDateTime("dd-mmm-yyyy", bad), EConvertError) << bad;
 }
 
 TEST(StrToDate, ParsesShortDateOrder)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // Name (string 10), Qty (integer), Price (float), When (date)
@@ -226,6 +229,30 @@ TEST(DataSet, DisableControlsIsCounted) {
     cd.EnableControls();
     EXPECT_FALSE(cd.ControlsDisabled());
     EXPECT_EQ(changes, 1);
+}
+
+TEST(DataSet, ObserversAreToldOnceWhenTheDataSetIsFreed) {
+    std::vector<std::string> heard;
+    int firstId = 0;
+    {
+        TClientDataSet cd;
+        MakeTable(cd);
+        cd.DisableControls();  // the notice is sent all the same
+        firstId = cd.AddObserver([&](TDataSet& ds, TDataEvent e, const TField*) {
+            if (e != TDataEvent::deDestroying) return;
+            heard.push_back("first " + ds.FieldByName("Name").FieldName());
+            ds.RemoveObserver(firstId);  // allowed from inside the notice
+        });
+        const int second = cd.AddObserver([&](TDataSet&, TDataEvent e, const TField*) {
+            if (e == TDataEvent::deDestroying) heard.push_back("second");
+        });
+        cd.AddObserver([&](TDataSet& ds, TDataEvent e, const TField*) {
+            if (e != TDataEvent::deDestroying) return;
+            heard.push_back("third");
+            ds.RemoveObserver(second);  // another one, already told
+        });
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"first Name", "second", "third"}));
 }
 
 TEST(DataSet, ManyRowsStayFast) {

@@ -75,8 +75,10 @@ TEST(Packet, NestedPacketRoundTripsUnchanged) {
     EXPECT_NE(xml.find("fieldtype=\"r8\" SUBTYPE=\"Money\""), std::string::npos);
     EXPECT_NE(xml.find("<FIELD attrname=\"cdsAccommodation\" fieldtype=\"nested\"><FIELDS>"), std::string::npos);
     EXPECT_NE(xml.find("LeaseEnd=\"20300324\""), std::string::npos);
-    EXPECT_NE(xml.find("At=\"13:45:30.250\""), std::string::npos);
-    EXPECT_NE(xml.find("Stamp=\"18991230T06:00:00\""), std::string::npos);
+    EXPECT_NE(xml.find("At=\"13:45:30250\""), std::string::npos);
+    EXPECT_NE(xml.find("Stamp=\"18991230T06:00:00000\""), std::string::npos);
+    EXPECT_NE(xml.find("<cdsAccommodation><ROWcdsAccommodation AccommID=\"X1\" AreaSqft=\"100.5\"/>"),
+              std::string::npos);
 
     Schedule t;
     t.master.SetXMLData(xml);
@@ -99,6 +101,29 @@ TEST(Packet, NestedPacketRoundTripsUnchanged) {
     EXPECT_EQ(plain.FieldCount(), 14);
     EXPECT_EQ(plain.FieldByName("Amount").DataType(), TFieldType::ftCurrency);
     EXPECT_EQ(plain.XMLData(), xml);
+}
+
+TEST(Packet, ReadsTimesWithOrWithoutAMillisecondPoint) {
+    const std::string head =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"At\" fieldtype=\"time\"/><FIELD attrname=\"Stamp\" fieldtype=\"dateTime\"/>"
+        "<FIELD attrname=\"Lines\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/>"
+        "</FIELDS><PARAMS/></FIELD></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    struct Case { const char* row; int ms; } cases[] = {
+        {"<ROW At=\"13:45:30250\" Stamp=\"20240105T13:45:30250\"><Lines><ROWLines N=\"1\"/></Lines></ROW>", 250},
+        {"<ROW At=\"13:45:30.250\" Stamp=\"20240105T13:45:30.250\"><Lines><ROW N=\"1\"/></Lines></ROW>", 250},
+        {"<ROW At=\"13:45:30\" Stamp=\"20240105T13:45:30\"><Lines><ROWLines N=\"1\"/></Lines></ROW>", 0},
+    };
+    for (const Case& c : cases) {
+        TClientDataSet cd;
+        TClientDataSet lines;
+        cd.SetXMLData(head + c.row + "</ROWDATA></DATAPACKET>");
+        lines.SetDataSetField(static_cast<TDataSetField*>(&cd.FieldByName("Lines")));
+        const TDateTime t = EncodeTime(13, 45, 30, c.ms);
+        EXPECT_DOUBLE_EQ(cd.FieldByName("At").AsDateTime(), t) << c.row;
+        EXPECT_DOUBLE_EQ(cd.FieldByName("Stamp").AsDateTime(), EncodeDate(2024, 1, 5) + t) << c.row;
+        EXPECT_EQ(lines.RecordCount(), 1) << c.row;
+    }
 }
 
 TEST(Packet, DataCopiesBetweenDatasetsAndFiles) {

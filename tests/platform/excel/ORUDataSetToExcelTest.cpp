@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <cctype>
 
 #include "platform/Clock.h"
@@ -70,6 +71,32 @@ TEST(ColumnLetters, NamesColumnsLikeTheSpreadsheet)
     const std::pair<int, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},
                                                  {702, "ZZ"}, {703, "AAA"}, {0, ""}};
     for (const auto& [n, letters] : cases) EXPECT_EQ(TORUDataSetToExcel::ColumnLetters(n), letters) << n;
+}
+
+TEST(DataSetToExcel, DataSetIsClearedWhenItIsFreed)
+{
+    TORUDataSetToExcel x;
+    TClientDataSet kept;
+    {
+        TClientDataSet freed;
+        x.SetDataSet(&freed);
+        EXPECT_EQ(x.DataSet(), &freed);
+    }
+    EXPECT_EQ(x.DataSet(), nullptr);
+
+    TClientDataSet other;
+    x.SetDataSet(&kept);
+    x.SetDataSet(&other);  // no longer follows kept
+    {
+        TClientDataSet gone;
+        x.SetDataSet(&gone);
+        x.SetDataSet(&kept);
+    }
+    EXPECT_EQ(x.DataSet(), &kept);
+    // An export component freed first leaves nothing behind in the dataset.
+    auto shortLived = std::make_unique<TORUDataSetToExcel>();
+    shortLived->SetDataSet(&kept);
+    shortLived.reset();
 }
 
 TEST_F(DataSetToExcelTest, WritesTitlesLabelsTypedCellsAndTotal)

@@ -93,6 +93,31 @@ TEST(DataSetItemModel, FollowsFilterIndexRangeAndRecordChanges)
     EXPECT_EQ(model.columnCount(), 0);
 }
 
+TEST(DataSetItemModel, LetsGoOfAFreedDataSet)
+{
+    TDataSetItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    {
+        TClientDataSet ds;
+        BuildUnits(ds);
+        model.SetDataSet(&ds);
+        ASSERT_EQ(model.rowCount(), 3);
+    }
+    EXPECT_EQ(model.DataSet(), nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+    EXPECT_EQ(model.FieldAt(0), nullptr);
+
+    // A model freed first leaves nothing behind in the dataset.
+    TClientDataSet ds;
+    BuildUnits(ds);
+    {
+        TDataSetItemModel shortLived(&ds);
+    }
+    ds.AppendRecord({"Yard", 10, 100.0, TVariant()});
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
 TEST(DataSetItemModel, EditsThroughTheFieldSetters)
 {
     UserInteractionGuard ui;
