@@ -2,18 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-namespace {
-
-// The "00" pattern: at least two digits, a minus sign in front when negative.
-std::string IndexKey(int index) {
-  std::string digits = std::to_string(std::abs(static_cast<long long>(index)));
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return index < 0 ? "-" + digits : digits;
-}
-
-}  // namespace
+#include "model/ORUIndexedEntries.h"
 
 void TORUBandedCostEntry::SetPercentagePayable(double v) {
   FPercentagePayable = v > 100 ? v / 100 : v;
@@ -27,17 +17,13 @@ double TORUBandedCostEntry::GetPayment(bool isSlab, double price) const {
 
 void TORUBandedCostEntryList::AddAnEntry(const std::string& description, int index, double rate,
                                          double upperLimit, double lowerLimit) {
-  std::string key = IndexKey(index);
-  auto pos = std::lower_bound(FEntries.begin(), FEntries.end(), key,
-                              [](const auto& e, const std::string& k) { return e.first < k; });
-  if (pos != FEntries.end() && pos->first == key) return;
   auto band = std::make_unique<TORUBandedCostEntry>();
   band->SetEntryDescription(description);
   band->SetEntryIndex(index);
   band->SetPercentagePayable(rate);
   band->SetUpperLimit(upperLimit);
   band->SetLowerLimit(lowerLimit);
-  FEntries.insert(pos, {key, std::move(band)});
+  ORUInsertIndexedEntry(FEntries, index, band);  // a repeated index: the new band is dropped
 }
 
 void TORUBandedCostEntryList::ClearEntries() { FEntries.clear(); }

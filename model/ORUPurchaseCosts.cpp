@@ -1,18 +1,6 @@
 #include "model/ORUPurchaseCosts.h"
 
-#include <algorithm>
-#include <cstdlib>
-
-namespace {
-
-// The "00" pattern: at least two digits, a minus sign in front when negative.
-std::string IndexKey(int index) {
-  std::string digits = std::to_string(std::abs(static_cast<long long>(index)));
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return index < 0 ? "-" + digits : digits;
-}
-
-}  // namespace
+#include "model/ORUIndexedEntries.h"
 
 ORU_REGISTER_CLASS(TORUPurchaseCostEntry);
 const TORUClassInfo& TORUPurchaseCostEntry::StaticClassInfo() {
@@ -42,12 +30,7 @@ TORUPurchaseCostEntryList::TORUPurchaseCostEntryList(TORUSaveableObject* AParent
 TORUPurchaseCostEntryList::~TORUPurchaseCostEntryList() = default;
 
 bool TORUPurchaseCostEntryList::InsertEntry(std::unique_ptr<TORUPurchaseCostEntry>& AEntry) {
-  std::string key = IndexKey(AEntry->EntryIndex());
-  auto pos = std::lower_bound(FEntries.begin(), FEntries.end(), key,
-                              [](const auto& e, const std::string& k) { return e.first < k; });
-  if (pos != FEntries.end() && pos->first == key) return false;
-  FEntries.insert(pos, {key, std::move(AEntry)});
-  return true;
+  return ORUInsertIndexedEntry(FEntries, AEntry->EntryIndex(), AEntry);
 }
 
 void TORUPurchaseCostEntryList::AddAnEntry(const std::string& ADescription, int AIndex, double AAmount) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -33,25 +34,6 @@ uint32_t DecodeAt(const std::string& s, size_t i, size_t& len)
     }
     len = static_cast<size_t>(n);
     return cp;
-}
-
-void Encode(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Case mapping for ASCII, Latin-1 and Latin Extended-A.
@@ -91,7 +73,7 @@ std::string MapCase(const std::string& s, F f)
         size_t len;
         const uint32_t cp = DecodeAt(s, i, len);
         if (cp > 0x10FFFF) out += s[i];
-        else Encode(out, f(cp));
+        else AppendUtf8(out, f(cp));
         i += len;
     }
     return out;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Currency.h"
 #include "platform/FormatSettings.h"
@@ -17,6 +18,9 @@ enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency }
 // 'quoted' literals; other characters (such as %) are copied.
 std::string FormatFloat(const std::string& fmt, double v, const TFormatSettings& fs = FormatSettings());
 std::string FormatCurr(const std::string& fmt, Currency v, const TFormatSettings& fs = FormatSettings());
+// Splits a number pattern into its sections at ';' outside quotes; a
+// backslash keeps the next character (with the backslash) in its section.
+std::vector<std::string> SplitFormatSections(const std::string& fmt);
 
 // General form: up to 15 significant digits, shortest; exponent form
 // ("1E-6", "1.5E20") when the decimal exponent is below -4 or above 14.

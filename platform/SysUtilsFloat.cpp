@@ -138,29 +138,6 @@ std::string GroupThousands(const std::string& intPart, char sep)
 
 // ---- FormatFloat -----------------------------------------------------------------
 
-std::vector<std::string> SplitSections(const std::string& fmt)
-{
-    std::vector<std::string> sections(1);
-    char quote = 0;
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        const char c = fmt[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '\\' && i + 1 < fmt.size()) {
-            sections.back() += c;
-            sections.back() += fmt[++i];
-            continue;
-        } else if (c == ';') {
-            sections.emplace_back();
-            continue;
-        }
-        sections.back() += c;
-    }
-    return sections;
-}
-
 struct Pattern {
     int intPlaceholders = 0;   // '0' and '#' before the decimal point
     int intZeros = 0;          // placeholders from the first '0' to the decimal point
@@ -305,7 +282,7 @@ int Prepare(const Pattern& p, Decimal& d)
 
 std::string FormatDecimal(const std::string& fmt, const Decimal& value, const TFormatSettings& fs)
 {
-    const std::vector<std::string> sections = SplitSections(fmt);
+    const std::vector<std::string> sections = SplitFormatSections(fmt);
     auto has = [&](size_t k) { return sections.size() > k && !sections[k].empty(); };
 
     size_t idx = 0;
@@ -517,6 +494,29 @@ bool ParseFloat(const std::string& text, double& out, char decSep)
 }
 
 }  // namespace
+
+std::vector<std::string> SplitFormatSections(const std::string& fmt)
+{
+    std::vector<std::string> sections(1);
+    char quote = 0;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        const char c = fmt[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '\\' && i + 1 < fmt.size()) {
+            sections.back() += c;
+            sections.back() += fmt[++i];
+            continue;
+        } else if (c == ';') {
+            sections.emplace_back();
+            continue;
+        }
+        sections.back() += c;
+    }
+    return sections;
+}
 
 std::string FormatFloat(const std::string& fmt, double v, const TFormatSettings& fs)
 {

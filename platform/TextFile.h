@@ -3,6 +3,8 @@
 // mark (UTF-8, UTF-16 LE/BE), else UTF-8 when the bytes are valid UTF-8, else
 // Windows-1252; the result is always UTF-8.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ std::string EncodeText(const std::string& utf8, TTextEncoding enc);
 std::string Utf8ToWindows1252(const std::string& utf8, char replacement = '?');
 std::string Windows1252ToUtf8(const std::string& bytes);
 bool IsValidUtf8(const std::string& s);
+// Appends one code point as 1 to 4 bytes of UTF-8; the value is not checked.
+void AppendUtf8(std::string& out, uint32_t cp);
+// Number of characters (UTF-8 code points), and a prefix of at most that
+// many characters (never cut inside one).
+size_t Utf8Length(const std::string& s);
+std::string Utf8Left(const std::string& s, size_t chars);
 
 // Every CR, LF and CRLF becomes CRLF.
 std::string ToCRLF(const std::string& s);

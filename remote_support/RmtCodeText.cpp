@@ -75,6 +75,14 @@ void RmtWriteNullItem(TRmtTextBuilder& b)
     b.Add("X=;");
 }
 
+void RmtWriteObject(TRmtTextBuilder& b, const TRmtValueObject* obj)
+{
+    if (obj)
+        obj->to_Code(b);
+    else
+        RmtWriteNullItem(b);
+}
+
 std::string RmtReadPlainItem(const std::string& text, int64_t& pos, std::string_view code)
 {
     std::size_t start = ExpectTypeCode(text, pos, code);

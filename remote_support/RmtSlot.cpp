@@ -32,3 +32,14 @@ std::unique_ptr<TRmtValueObject> RmtPutInSlot(std::unique_ptr<TRmtValueObject>& 
     }
     throw ERmtError(assigned(*slot));
 }
+
+std::optional<std::unique_ptr<TRmtValueObject>> RmtNewSlotObject(RmtPutMode mode,
+                                                                 std::unique_ptr<TRmtValueObject> take,
+                                                                 const TRmtValueObject* copySrc)
+{
+    if (mode == RmtPutMode::Take && take)
+        return take;
+    if (mode == RmtPutMode::Copy && copySrc)
+        return copySrc->CopyOf();
+    return std::nullopt;
+}

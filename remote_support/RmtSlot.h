@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "remote_support/TRmtValueObject.h"
@@ -20,3 +21,9 @@ enum class RmtPutMode {
 std::unique_ptr<TRmtValueObject> RmtPutInSlot(std::unique_ptr<TRmtValueObject>& slot, RmtPutMode mode,
                                               std::unique_ptr<TRmtValueObject> take, const TRmtValueObject* copySrc,
                                               const std::function<std::string(const TRmtValueObject&)>& assigned);
+
+// What a new slot receives: the given object or the source's copy (which is
+// nothing for an empty holder); no value when nothing is given.
+std::optional<std::unique_ptr<TRmtValueObject>> RmtNewSlotObject(RmtPutMode mode,
+                                                                 std::unique_ptr<TRmtValueObject> take,
+                                                                 const TRmtValueObject* copySrc);

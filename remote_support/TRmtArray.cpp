@@ -55,15 +55,11 @@ std::unique_ptr<TRmtValueObject> TRmtArray::Put(int index, RmtPutMode mode, std:
         return detached;
     }
     // A given object is stored even when its copy is nothing (an empty holder).
-    std::unique_ptr<TRmtValueObject> obj;
-    if (mode == RmtPutMode::Take && take)
-        obj = std::move(take);
-    else if (mode == RmtPutMode::Copy && copySrc)
-        obj = copySrc->CopyOf();
-    else
+    auto obj = RmtNewSlotObject(mode, std::move(take), copySrc);
+    if (!obj)
         return nullptr;
     elements_.resize(static_cast<std::size_t>(index));
-    elements_.push_back(std::move(obj));
+    elements_.push_back(std::move(*obj));
     return nullptr;
 }
 
@@ -154,20 +150,14 @@ void TRmtArray::CopyFrom(const TRmtValueObject& other)
 
 std::unique_ptr<TRmtValueObject> TRmtArray::CopyOf() const
 {
-    auto a = NewInstance();
-    a->CopyFrom(*this);
-    return a;
+    return RmtCopyInto(NewInstance(), *this);
 }
 
 void TRmtArray::to_Code(TRmtTextBuilder& b) const
 {
     RmtWritePlainItem(b, "AR", std::to_string(elements_.size()));
-    for (const auto& e : elements_) {
-        if (e)
-            e->to_Code(b);
-        else
-            RmtWriteNullItem(b);
-    }
+    for (const auto& e : elements_)
+        RmtWriteObject(b, e.get());
 }
 
 void TRmtArray::from_Code(const std::string& text, int64_t& pos)

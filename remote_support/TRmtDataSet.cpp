@@ -298,9 +298,7 @@ void TRmtDataSet::CopyFrom(const TRmtValueObject& other)
 
 std::unique_ptr<TRmtValueObject> TRmtDataSet::CopyOf() const
 {
-    auto d = NewInstance();
-    d->CopyFrom(*this);
-    return d;
+    return RmtCopyInto(NewInstance(), *this);
 }
 
 void TRmtDataSet::to_Code(TRmtTextBuilder& b) const
@@ -316,12 +314,8 @@ void TRmtDataSet::to_Code(TRmtTextBuilder& b) const
         b.Add(f.required ? "T;" : "F;");
     }
     RmtWritePlainItem(b, "ROWS", std::to_string(rows_.size()));
-    for (const auto& r : rows_) {
-        if (r)
-            r->to_Code(b);
-        else
-            RmtWriteNullItem(b);
-    }
+    for (const auto& r : rows_)
+        RmtWriteObject(b, r.get());
 }
 
 void TRmtDataSet::from_Code(const std::string& text, int64_t& pos)
@@ -378,18 +372,10 @@ void TRmtDataSet::ReleaseExtractedInto(std::unique_ptr<TRmtValueObject> self, TR
 
 std::unique_ptr<TRmtDataSet> TRmtDataSet::CreateFromCode(const std::string& text, int64_t& pos)
 {
-    auto d = std::make_unique<TRmtDataSet>();
-    int64_t p = pos;
-    d->from_Code(text, p);
-    pos = p;
-    return d;
+    return RmtCreateFromCode<TRmtDataSet>(text, pos);
 }
 
 std::unique_ptr<TRmtDataSet> TRmtDataSet::CreateFromCode(const std::string& text)
 {
-    int64_t pos = 0;
-    auto d = CreateFromCode(text, pos);
-    if (static_cast<uint64_t>(pos) != text.size())
-        throw ERmtError("String contains more data than expected.");
-    return d;
+    return RmtCreateFromCode<TRmtDataSet>(text);
 }

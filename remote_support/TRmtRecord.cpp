@@ -136,15 +136,11 @@ std::unique_ptr<TRmtValueObject> TRmtRecord::Put(const std::string& name, RmtPut
         });
     }
     // A given object is added even when its copy is nothing (an empty holder).
-    std::unique_ptr<TRmtValueObject> obj;
-    if (mode == RmtPutMode::Take && take)
-        obj = std::move(take);
-    else if (mode == RmtPutMode::Copy && copySrc)
-        obj = copySrc->CopyOf();
-    else
+    auto obj = RmtNewSlotObject(mode, std::move(take), copySrc);
+    if (!obj)
         return nullptr;
     index_.emplace(RmtUpperCase(name), fields_.size());
-    fields_.push_back(Field{name, std::move(obj)});
+    fields_.push_back(Field{name, std::move(*obj)});
     return nullptr;
 }
 
@@ -220,9 +216,7 @@ void TRmtRecord::CopyFrom(const TRmtValueObject& other)
 
 std::unique_ptr<TRmtValueObject> TRmtRecord::CopyOf() const
 {
-    auto r = NewInstance();
-    r->CopyFrom(*this);
-    return r;
+    return RmtCopyInto(NewInstance(), *this);
 }
 
 void TRmtRecord::WriteFields(TRmtTextBuilder& b) const
@@ -231,10 +225,7 @@ void TRmtRecord::WriteFields(TRmtTextBuilder& b) const
     for (const Field& f : fields_) {
         b.Add(f.name);
         b.Add(':');
-        if (f.object)
-            f.object->to_Code(b);
-        else
-            RmtWriteNullItem(b);
+        RmtWriteObject(b, f.object.get());
     }
 }
 
@@ -274,20 +265,12 @@ void TRmtRecord::ReleaseExtractedInto(std::unique_ptr<TRmtValueObject> self, TRm
 
 std::unique_ptr<TRmtRecord> TRmtRecord::CreateFromCode(const std::string& text, int64_t& pos)
 {
-    auto r = std::make_unique<TRmtRecord>();
-    int64_t p = pos;
-    r->from_Code(text, p);
-    pos = p;
-    return r;
+    return RmtCreateFromCode<TRmtRecord>(text, pos);
 }
 
 std::unique_ptr<TRmtRecord> TRmtRecord::CreateFromCode(const std::string& text)
 {
-    int64_t pos = 0;
-    auto r = CreateFromCode(text, pos);
-    if (static_cast<uint64_t>(pos) != text.size())
-        throw ERmtError("String contains more data than expected.");
-    return r;
+    return RmtCreateFromCode<TRmtRecord>(text);
 }
 
 // ---- TRmtFunctionInfo ----------------------------------------------------------------

@@ -22,9 +22,7 @@ const T& SameClass(const TRmtValueObject& self, const TRmtValueObject& other)
 template <class T>
 std::unique_ptr<TRmtValueObject> CopyOfSame(const T& self)
 {
-    auto copy = std::make_unique<T>();
-    copy->CopyFrom(self);
-    return copy;
+    return RmtCopyInto(std::make_unique<T>(), self);
 }
 
 int32_t Low32(int64_t v)

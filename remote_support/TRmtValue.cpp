@@ -126,10 +126,7 @@ std::unique_ptr<TRmtValueObject> TRmtValue::CopyOf() const
 
 void TRmtValue::to_Code(TRmtTextBuilder& b) const
 {
-    if (object_)
-        object_->to_Code(b);
-    else
-        RmtWriteNullItem(b);
+    RmtWriteObject(b, object_.get());
 }
 
 void TRmtValue::SetIsNull(bool v)
@@ -231,20 +228,12 @@ TRmtFunctionInfo* TRmtValue::NewFunction(const std::string& functionName)
 
 std::unique_ptr<TRmtValue> TRmtValue::CreateFromCode(const std::string& text, int64_t& pos)
 {
-    auto v = std::make_unique<TRmtValue>();
-    int64_t p = pos;
-    v->from_Code(text, p);
-    pos = p;
-    return v;
+    return RmtCreateFromCode<TRmtValue>(text, pos);
 }
 
 std::unique_ptr<TRmtValue> TRmtValue::CreateFromCode(const std::string& text)
 {
-    int64_t pos = 0;
-    auto v = CreateFromCode(text, pos);
-    if (static_cast<uint64_t>(pos) != text.size())
-        throw ERmtError("String contains more data than expected.");
-    return v;
+    return RmtCreateFromCode<TRmtValue>(text);
 }
 
 void TRmtValue::ReleaseExtractedInto(std::unique_ptr<TRmtValueObject> self, TRmtExtracted& into)

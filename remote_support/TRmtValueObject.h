@@ -73,6 +73,15 @@ protected:
     [[noreturn]] void CopyMismatch(const TRmtValueObject& other) const;
 };
 
+// `fresh` (a new empty object of self's class) made equal to self: what
+// CopyOf answers.
+template <class T>
+std::unique_ptr<TRmtValueObject> RmtCopyInto(std::unique_ptr<T> fresh, const TRmtValueObject& self)
+{
+    fresh->CopyFrom(self);
+    return fresh;
+}
+
 // True for nothing and every simple kind; false for containers. A holder
 // answers by what it holds.
 bool IsSimpleValue(const TRmtValueObject* obj);

@@ -3,14 +3,17 @@
 #include <jpeglib.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -96,6 +99,24 @@ QString AskForPassword(const QString& defaultText, const QString& prompt)
     form.ORUdit1->setText(defaultText);
     form.exec();
     return form.ORUdit1->text();
+}
+
+void LayOutLinePrompt(QDialog& dialog, QLabel& label, QWidget& edit, QPushButton*& okButton,
+                      QPushButton*& cancelButton)
+{
+    auto* layout = new QVBoxLayout(&dialog);
+    label.setWordWrap(true);
+    label.setBuddy(&edit);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    okButton = buttons->addButton(dialog.metaObject()->tr("OK", nullptr), QDialogButtonBox::AcceptRole);
+    cancelButton = buttons->addButton(dialog.metaObject()->tr("Cancel", nullptr), QDialogButtonBox::RejectRole);
+    okButton->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(&label);
+    layout->addWidget(&edit);
+    layout->addStretch();
+    layout->addWidget(buttons);
 }
 
 // ---- report lines ------------------------------------------------------------------------

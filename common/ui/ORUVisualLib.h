@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <string>
 
+class QDialog;
+class QLabel;
+class QPushButton;
 class QWidget;
 class TORUFlashMessage;
 class TStringList;
@@ -27,6 +30,11 @@ QString AskForText(const QString& defaultText, const QString& prompt, bool multi
 QString AskForText(const QString& caption, const QString& defaultText, const QString& prompt, bool multiLine);
 // A password typed behind '*'; the answer untrimmed, "" on Cancel.
 QString AskForPassword(const QString& defaultText, const QString& prompt);
+// Lays out a one-line prompt dialog: the label (word-wrapped, the edit's
+// buddy) above the edit, then OK (the default button) and Cancel, which
+// accept and reject the dialog.
+void LayOutLinePrompt(QDialog& dialog, QLabel& label, QWidget& edit, QPushButton*& okButton,
+                      QPushButton*& cancelButton);
 
 // Shows the lines in a window that can print them, until it is closed.
 // The caller's list is not changed.

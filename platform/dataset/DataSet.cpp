@@ -378,23 +378,8 @@ void TDataSet::ComputeCalcFields(const TRow* key) const {
     if (!OnCalcFields) return;
     auto* self = const_cast<TDataSet*>(this);
     const bool editKey = key == EditKey(this);
-    const bool savedCtx = ctxActive_;
-    const TRow* savedRow = ctxRow_;
-    const TDataSetState savedState = state_;
-    ctxActive_ = !editKey;
-    ctxRow_ = editKey ? nullptr : key;
-    self->state_ = TDataSetState::dsCalcFields;
-    try {
-        self->OnCalcFields(*self);
-    } catch (...) {
-        self->state_ = savedState;
-        ctxActive_ = savedCtx;
-        ctxRow_ = savedRow;
-        throw;
-    }
-    self->state_ = savedState;
-    ctxActive_ = savedCtx;
-    ctxRow_ = savedRow;
+    RowContext context(*this, !editKey, editKey ? nullptr : key, TDataSetState::dsCalcFields);
+    self->OnCalcFields(*self);
 }
 
 TVariant TDataSet::ComputeLookup(const TField& f, const TRow* row) const {
@@ -946,19 +931,6 @@ std::string TDataSet::FieldTextAt(int recIndex, const TField& f, bool displayTex
     if (recIndex < 0 || recIndex >= static_cast<int>(view_.size())) return std::string();
     if (editActive_ && recIndex == pos_ && state_ == TDataSetState::dsEdit)
         return displayText ? f.DisplayText() : f.Text();
-    const bool savedCtx = ctxActive_;
-    const TRow* savedRow = ctxRow_;
-    ctxActive_ = true;
-    ctxRow_ = view_[static_cast<size_t>(recIndex)];
-    std::string s;
-    try {
-        s = displayText ? f.DisplayText() : f.Text();
-    } catch (...) {
-        ctxActive_ = savedCtx;
-        ctxRow_ = savedRow;
-        throw;
-    }
-    ctxActive_ = savedCtx;
-    ctxRow_ = savedRow;
-    return s;
+    RowContext context(*this, true, view_[static_cast<size_t>(recIndex)]);
+    return displayText ? f.DisplayText() : f.Text();
 }

@@ -310,6 +310,8 @@ private:
     friend class TDataSetProvider;
     friend struct TExprEval;
 
+    struct RowContext;  // DataSetInternal.h
+
     struct SortKey {
         int column;      // record column (data and internal-calc fields)
         TField* field;   // the field (for calculated keys)
@@ -341,6 +343,8 @@ private:
     int CompareRowToKey(const TRow* row, const TVariantArray& key, size_t nkeys) const;
     TVariant SortValue(const SortKey& k, const TRow* row) const;
     void PrepareIndex();
+    // The order of SetIndexName (fieldNames empty) or SetIndexFieldNames (name empty).
+    void ChangeIndex(const std::string& name, const std::string& fieldNames);
     bool RowBelongsInView(const TRow* row) const;
     int PlaceRowInView(TRow* row, size_t storeIndex);  // its view position, -1 when outside
     int UpdateRowInView(TRow* row);

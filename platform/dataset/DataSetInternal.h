@@ -2,6 +2,7 @@
 // Record storage shared by the dataset sources (not for use outside
 // platform/dataset).
 
+#include "platform/TextFile.h"  // Utf8Length, Utf8Left
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FieldDefs.h"
 #include "platform/dataset/Variant.h"
@@ -9,10 +10,39 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct TDataStore;
+
+// Points the dataset's field reads at one record (or, not active, at the
+// current one), and optionally sets its state, while an event or a field's
+// text runs; puts them back when it ends, by an exception too.
+struct TDataSet::RowContext {
+    RowContext(const TDataSet& ds, bool active, const TRow* row)
+        : ds_(const_cast<TDataSet&>(ds)), savedActive_(ds.ctxActive_), savedRow_(ds.ctxRow_) {
+        ds_.ctxActive_ = active;
+        ds_.ctxRow_ = row;
+    }
+    RowContext(const TDataSet& ds, bool active, const TRow* row, TDataSetState state) : RowContext(ds, active, row) {
+        savedState_ = ds_.state_;
+        ds_.state_ = state;
+    }
+    ~RowContext() {
+        if (savedState_) ds_.state_ = *savedState_;
+        ds_.ctxActive_ = savedActive_;
+        ds_.ctxRow_ = savedRow_;
+    }
+    RowContext(const RowContext&) = delete;
+    RowContext& operator=(const RowContext&) = delete;
+
+private:
+    TDataSet& ds_;
+    bool savedActive_;
+    const TRow* savedRow_;
+    std::optional<TDataSetState> savedState_;
+};
 
 struct TRow {
     uint64_t id = 0;   // identity (bookmarks)
@@ -70,10 +100,6 @@ std::unique_ptr<TRow> CopyRow(const TRow& r, bool deepNested);
 int CompareFieldValues(const TVariant& a, const TVariant& b, bool caseInsensitive);
 int CompareStrings(const std::string& a, const std::string& b, bool caseInsensitive);
 bool StartsWithText(const std::string& s, const std::string& prefix, bool caseInsensitive);
-// Number of characters (UTF-8 code points) and a prefix cut at a character count.
-size_t Utf8Length(const std::string& s);
-std::string Utf8Left(const std::string& s, size_t chars);
-
 // Date text as filters and locate keys give it: the program's short date
 // form, "dd-mmm-yyyy", "yyyy-mm-dd", each with an optional time.
 bool ParseDateText(const std::string& s, TDateTime& out);

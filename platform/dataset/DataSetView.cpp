@@ -112,23 +112,8 @@ bool TDataSet::RowPassesFilter(const TRow* row) const {
     if (OnFilterRecord) {
         bool accept = true;
         auto* self = const_cast<TDataSet*>(this);
-        const bool savedCtx = ctxActive_;
-        const TRow* savedRow = ctxRow_;
-        const TDataSetState savedState = state_;
-        ctxActive_ = true;
-        ctxRow_ = row;
-        self->state_ = TDataSetState::dsFilter;
-        try {
-            self->OnFilterRecord(*self, accept);
-        } catch (...) {
-            self->state_ = savedState;
-            ctxActive_ = savedCtx;
-            ctxRow_ = savedRow;
-            throw;
-        }
-        self->state_ = savedState;
-        ctxActive_ = savedCtx;
-        ctxRow_ = savedRow;
+        RowContext context(*this, true, row, TDataSetState::dsFilter);
+        self->OnFilterRecord(*self, accept);
         return accept;
     }
     return true;
@@ -290,12 +275,16 @@ void TDataSet::DeleteIndex(const std::string& name) {
     if (SameText(indexName_, name)) SetIndexName("");
 }
 
-void TDataSet::SetIndexName(const std::string& name) {
+void TDataSet::SetIndexName(const std::string& name) { ChangeIndex(name, std::string()); }
+
+void TDataSet::SetIndexFieldNames(const std::string& names) { ChangeIndex(std::string(), names); }
+
+void TDataSet::ChangeIndex(const std::string& name, const std::string& fieldNames) {
     if (Active()) {
         CheckBrowseMode();
         const std::string oldName = indexName_, oldFields = indexFieldNames_;
         indexName_ = name;
-        indexFieldNames_.clear();
+        indexFieldNames_ = fieldNames;
         try {
             PrepareIndex();
         } catch (...) {
@@ -311,31 +300,7 @@ void TDataSet::SetIndexName(const std::string& name) {
         return;
     }
     indexName_ = name;
-    indexFieldNames_.clear();
-}
-
-void TDataSet::SetIndexFieldNames(const std::string& names) {
-    if (Active()) {
-        CheckBrowseMode();
-        const std::string oldName = indexName_, oldFields = indexFieldNames_;
-        indexName_.clear();
-        indexFieldNames_ = names;
-        try {
-            PrepareIndex();
-        } catch (...) {
-            indexName_ = oldName;
-            indexFieldNames_ = oldFields;
-            PrepareIndex();
-            throw;
-        }
-        rangeActive_ = false;
-        InvalidateView();
-        SyncView();
-        Notify(TDataEvent::deDataSetChange);
-        return;
-    }
-    indexName_.clear();
-    indexFieldNames_ = names;
+    indexFieldNames_ = fieldNames;
 }
 
 int TDataSet::IndexFieldCount() const { return static_cast<int>(sortKeys_.size()); }

@@ -169,24 +169,6 @@ int CompareFieldValues(const TVariant& a, const TVariant& b, bool caseInsensitiv
     return x == y ? 0 : (x < y ? -1 : 1);
 }
 
-size_t Utf8Length(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::string Utf8Left(const std::string& s, size_t chars) {
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == chars) return s.substr(0, i);
-            ++n;
-        }
-    }
-    return s;
-}
-
 // ---------------------------------------------------------------- dates in text
 
 namespace {

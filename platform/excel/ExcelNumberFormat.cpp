@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/SysUtils.h"
+
 namespace {
 
 // Characters the spreadsheet shows as they are in a number format.
@@ -35,30 +37,6 @@ void AppendLiteral(std::string& out, const std::string& text)
         }
     }
     flush();
-}
-
-// Splits a pattern into its sections at ';' outside quotes.
-std::vector<std::string> SplitSections(const std::string& fmt)
-{
-    std::vector<std::string> sections(1);
-    char quote = 0;
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        const char c = fmt[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '\\' && i + 1 < fmt.size()) {
-            sections.back() += c;
-            sections.back() += fmt[++i];
-            continue;
-        } else if (c == ';') {
-            sections.emplace_back();
-            continue;
-        }
-        sections.back() += c;
-    }
-    return sections;
 }
 
 struct Token {
@@ -181,7 +159,7 @@ TExcelNumberFormat FloatFormatToExcel(const std::string& displayFormat)
     TExcelNumberFormat result;
     if (displayFormat.empty()) return result;
 
-    std::vector<std::string> raw = SplitSections(displayFormat);
+    std::vector<std::string> raw = SplitFormatSections(displayFormat);
     if (raw.size() > 3) raw.resize(3);
 
     std::vector<Section> sections;

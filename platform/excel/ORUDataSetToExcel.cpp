@@ -11,6 +11,7 @@
 #include "platform/Random.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/excel/ExcelNumberFormat.h"
@@ -42,19 +43,6 @@ TOpenDocumentHook& OpenHook()
 {
     static TOpenDocumentHook hook;
     return hook;
-}
-
-// Cuts UTF-8 text to at most max characters.
-std::string CutChars(const std::string& s, size_t max)
-{
-    size_t count = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == max) return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
 }
 
 // The spreadsheet counts days from 1 Jan 1900 = 1 and keeps a 29 Feb 1900,
@@ -308,7 +296,7 @@ void TORUDataSetToExcel::WriteCell(XlsxSheet& sheet, TField& f, ColumnSums& sums
         if (IsFormulaField(f.FieldName()) && UpperCase(text).find("FORMULA=") != std::string::npos)
             sheet.SetFormula(r, c, text.substr(text.find('=')), std::nullopt, text);
         else
-            sheet.SetText(r, c, CutChars(StringReplace(text, "\"", "'"), 250));
+            sheet.SetText(r, c, Utf8Left(StringReplace(text, "\"", "'"), 250));
         break;
     }
     case TFieldType::ftDate:
@@ -353,7 +341,7 @@ void TORUDataSetToExcel::WriteCell(XlsxSheet& sheet, TField& f, ColumnSums& sums
     case TFieldType::ftMemo: {
         std::string text = Trim(TORUGetRichEditText::GetAsText(&f, " ", true, false));
         text = StringReplace(text, "\r\n", std::string(1, CarriageReturnCharacter) + " ");
-        text = CutChars(StringReplace(text, "\"", "'"), 230);
+        text = Utf8Left(StringReplace(text, "\"", "'"), 230);
         if (!text.empty()) sheet.SetText(r, c, text);
         break;
     }

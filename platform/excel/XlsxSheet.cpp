@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -14,24 +15,6 @@ void CheckCell(int row, int col)
 {
     if (row < 1 || row > XlsxSheet::MaxRow || col < 1 || col > XlsxSheet::MaxCol)
         throw Exception("Worksheet row or column index out of range");
-}
-
-size_t CodePointCount(const std::string& s)
-{
-    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// Cuts UTF-8 text to at most max code points, never inside a character.
-std::string CutText(const std::string& s, size_t max)
-{
-    size_t count = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == max) return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
 }
 
 void Check(lxw_error err)
@@ -52,7 +35,7 @@ void XlsxSheet::SetText(int row, int col, const std::string& text)
 {
     Cell& c = At(row, col);
     c.kind = Kind::Text;
-    c.text = CutText(text, MaxTextLength);
+    c.text = Utf8Left(text, MaxTextLength);
     c.shown = c.text;
 }
 
@@ -102,7 +85,7 @@ void XlsxSheet::SetBorder(int row1, int col1, int row2, int col2, TXlsxBorder bo
 
 bool XlsxSheet::IsValidSheetName(const std::string& name)
 {
-    if (name.empty() || CodePointCount(name) > 31) return false;
+    if (name.empty() || Utf8Length(name) > 31) return false;
     if (name.find_first_of("[]:*?/\\") != std::string::npos) return false;
     if (name.front() == '\'' || name.back() == '\'') return false;
     return true;
@@ -136,7 +119,7 @@ double XlsxSheet::WidthOf(const Cell& cell)
     while (start <= cell.shown.size()) {
         size_t end = cell.shown.find('\n', start);
         if (end == std::string::npos) end = cell.shown.size();
-        longest = std::max(longest, CodePointCount(cell.shown.substr(start, end - start)));
+        longest = std::max(longest, Utf8Length(cell.shown.substr(start, end - start)));
         start = end + 1;
     }
     const double factor = cell.style.Bold ? 1.2 : 1.1;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TextFile.h"
+
 namespace {
 
 // Code points of Windows-1252 bytes 0x80 to 0x9F; the rest equal their byte.
@@ -20,25 +22,12 @@ char32_t Cp1252ToCodePoint(unsigned char b)
     return (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : char32_t(b);
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
+// Lone surrogates and values past the last code point become U+FFFD.
+void AppendChar(std::string& out, char32_t cp)
 {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(out, cp);
 }
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -127,12 +116,12 @@ private:
             return;
         }
         if (cp >= 0xDC00 && cp <= 0xDFFF && highSurrogate_ != 0) {
-            AppendUtf8(out_, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (cp - 0xDC00));
+            AppendChar(out_, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (cp - 0xDC00));
             highSurrogate_ = 0;
             return;
         }
         FlushSurrogate();
-        AppendUtf8(out_, cp);
+        AppendChar(out_, cp);
     }
 
     void EmitText(const GroupState& state, std::string_view text)
@@ -145,7 +134,7 @@ private:
     void FlushSurrogate()
     {
         if (highSurrogate_ != 0) {
-            AppendUtf8(out_, 0xFFFD);
+            AppendChar(out_, 0xFFFD);
             highSurrogate_ = 0;
         }
     }

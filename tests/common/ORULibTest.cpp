@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <unordered_set>
 
 #include "platform/Clock.h"
@@ -17,6 +16,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Random.h"
 #include "platform/TextFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,47 +27,8 @@ TDateTime D(int y, int m, int d)
     return EncodeDate(y, m, d);
 }
 
-// Sets an environment variable for the life of the object.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char tmpl[] = "/tmp/kestro_orulib_XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using kestro_test::EnvGuard;
+using kestro_test::TempFolder;
 
 void Touch(const fs::path& p)
 {
@@ -317,7 +278,7 @@ TEST(ORULib, InvertStringBytesIsItsOwnInverse)
 
 TEST(ORULib, DeleteDirectoryTree)
 {
-    TempFolder tmp;
+    TempFolder tmp("kestro_orulib");
     const fs::path root = tmp.Path() / "tree";
     fs::create_directories(root / "a" / "b");
     fs::create_directories(root / "c");
@@ -345,7 +306,7 @@ TEST(ORULib, DeleteDirectoryTree)
 
 TEST(ORULib, DeleteRoutinesLeaveHomeAndItsParentsAlone)
 {
-    TempFolder tmp;
+    TempFolder tmp("kestro_orulib");
     const fs::path home = tmp.Path() / "home";
     fs::create_directories(home / "Documents");
     Touch(home / "file");
@@ -361,7 +322,7 @@ TEST(ORULib, DeleteRoutinesLeaveHomeAndItsParentsAlone)
 
 TEST(ORULib, DeleteFilesOlderThan)
 {
-    TempFolder tmp;
+    TempFolder tmp("kestro_orulib");
     const fs::path oldFile = tmp.Path() / "old.tmp";
     const fs::path newFile = tmp.Path() / "new.tmp";
     const fs::path oldFolder = tmp.Path() / "sub";
@@ -384,12 +345,14 @@ TEST(ORULib, UserNameAndFolders)
     ASSERT_NE(pw, nullptr);
     EXPECT_EQ(GetWindowsUserName(), pw->pw_name);
 
-    TempFolder tmp;
+    TempFolder tmp("kestro_orulib");
     EnvGuard home("HOME", tmp.Path().c_str());
     EnvGuard config("XDG_CONFIG_HOME", (tmp.Path() / "config").c_str());
     {
-        EnvGuard docs("XDG_DOCUMENTS_DIR", nullptr);
-        EnvGuard desk("XDG_DESKTOP_DIR", nullptr);
+        EnvGuard docs("XDG_DOCUMENTS_DIR");
+        EnvGuard desk("XDG_DESKTOP_DIR");
+        docs.Unset();
+        desk.Unset();
         EXPECT_EQ(UserDocumentsFolder(), tmp.Path().string() + "/Documents/");
         EXPECT_EQ(UserDesktopFolder(), tmp.Path().string() + "/Desktop/");
         fs::create_directories(tmp.Path() / "config");

@@ -3,11 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <optional>
 
 #include "common/ORULib.h"
 #include "common/ui/ORUVisualLib.h"
@@ -17,48 +15,14 @@
 #include "platform/Exceptions.h"
 #include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard()
-    {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char tmpl[] = "/tmp/kestro_visual_XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string Str() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
+using kestro_test::EnvGuard;
+using kestro_test::TempFolder;
 
 std::string FileStart(const std::string& path, size_t n)
 {
@@ -72,7 +36,7 @@ std::string FileStart(const std::string& path, size_t n)
 
 TEST(UserFolders, KindsAndNames)
 {
-    TempFolder tmp;
+    TempFolder tmp("kestro_visual");
     EnvGuard docs("XDG_DOCUMENTS_DIR", tmp.Str() + "/Docs");
     EnvGuard desk("XDG_DESKTOP_DIR", tmp.Str() + "/Desk");
     const std::string home = tmp.Str() + "/Docs/ORU Kestro/";
@@ -102,7 +66,7 @@ TEST(UserFolders, KindsAndNames)
 
 TEST(UserFolders, UncreatableFolderFallsBackToTheProgramFolder)
 {
-    TempFolder tmp;
+    TempFolder tmp("kestro_visual");
     std::ofstream(tmp.Str() + "/file") << "x";
     EnvGuard docs("XDG_DOCUMENTS_DIR", tmp.Str() + "/file/Docs");
     bool fellBack = false;
@@ -113,7 +77,7 @@ TEST(UserFolders, UncreatableFolderFallsBackToTheProgramFolder)
 
 TEST(Screenshot, SavesJpegFiles)
 {
-    TempFolder tmp;
+    TempFolder tmp("kestro_visual");
     QWidget w;
     w.resize(120, 80);
     w.show();
@@ -136,7 +100,7 @@ TEST(Screenshot, SavesJpegFiles)
 
 TEST(FontDialog, KeepsItsFontInAnIniFile)
 {
-    TempFolder tmp;
+    TempFolder tmp("kestro_visual");
     const QString ini = QString::fromStdString(tmp.Str() + "/fonts.ini");
     TORUFontDlg saver(nullptr, "ReportFont");
     saver.IniFileName = ini;

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -14,6 +13,7 @@
 #include "common/ui/TORUrzEdit.h"
 #include "common/ui/frBrowser.h"
 #include "platform/UserInteraction.h"
+#include "tests/support/TempFolder.h"
 
 // The web engine library frees one of its own objects with a mismatched
 // size; that is not ours to find here.
@@ -22,30 +22,12 @@ extern "C" const char* __asan_default_options()
     return "new_delete_type_mismatch=0";
 }
 
-namespace fs = std::filesystem;
-
-namespace {
-
-struct TempFolder {
-    TempFolder()
-    {
-        char tmpl[] = "/tmp/kestro_web_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-}  // namespace
+using kestro_test::TempFolder;
 
 TEST(WebBrowserFrame, LoadsAFileAndOpensOnlyAllowedAddresses)
 {
-    TempFolder tmp;
-    const std::string page = (tmp.path / "page.html").string();
+    TempFolder tmp("kestro_web");
+    const std::string page = (tmp.Path() / "page.html").string();
     std::ofstream(page) << "<html><head><title>Kestro help</title></head><body>Hello</body></html>";
 
     UserInteractionGuard guard;

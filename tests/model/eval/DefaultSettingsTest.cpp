@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -13,38 +11,22 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using kestro_test::EnvGuard;
+using kestro_test::TempFolder;
+
 // Points HOME and XDG_DOCUMENTS_DIR at a fresh temporary folder and puts
 // everything back afterwards.
-class EnvVar {
- public:
-  explicit EnvVar(const char* name) : FName(name) {
-    if (const char* v = std::getenv(name)) FSaved = v;
-  }
-  ~EnvVar() {
-    if (FSaved)
-      setenv(FName, FSaved->c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-  void Set(const std::string& v) const { setenv(FName, v.c_str(), 1); }
-  void Unset() const { unsetenv(FName); }
-
- private:
-  const char* FName;
-  std::optional<std::string> FSaved;
-};
-
 class DefaultSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestro_eval_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    FRoot = pattern;
+    ASSERT_FALSE(FTemp.Path().empty());
+    FRoot = FTemp.Str();
     FHome.Set(FRoot + "/home");
     FDocuments.Set(FRoot + "/docs");
     FSavedOverride = TORUFolders::HomeDirectoryOverride();
@@ -54,8 +36,6 @@ class DefaultSettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     TORUFolders::SetHomeDirectoryOverride(FSavedOverride);
-    std::error_code ec;
-    fs::remove_all(FRoot, ec);
   }
 
   std::string SettingsFile() const { return FRoot + "/docs/ORU Kestro/Settings/ORUDefaultSettings2020.ini"; }
@@ -72,9 +52,10 @@ class DefaultSettingsTest : public ::testing::Test {
     return ss.str();
   }
 
+  TempFolder FTemp{"kestro_eval"};
   std::string FRoot;
-  EnvVar FHome{"HOME"};
-  EnvVar FDocuments{"XDG_DOCUMENTS_DIR"};
+  EnvGuard FHome{"HOME"};
+  EnvGuard FDocuments{"XDG_DOCUMENTS_DIR"};
   std::string FSavedOverride;
   FormatSettingsGuard FFormat;
   ClockGuard FClock{EncodeDate(2024, 5, 17) + 0.4};

@@ -2,57 +2,42 @@
 // HOME, XDG_DOCUMENTS_DIR and the folders' home override at a temporary
 // folder for the whole program, and put everything back at the end.
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
-#include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "model/ORUFolders.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using kestro_test::EnvGuard;
+using kestro_test::TempFolder;
 
 class TempHomeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kestro_settings_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    FRoot = made;
-    FHome = Saved("HOME");
-    FDocuments = Saved("XDG_DOCUMENTS_DIR");
+    FRoot = std::make_unique<TempFolder>("kestro_settings");
+    ASSERT_FALSE(FRoot->Path().empty());
+    const std::string root = FRoot->Str();
+    FHome = std::make_unique<EnvGuard>("HOME", root);
+    FDocuments = std::make_unique<EnvGuard>("XDG_DOCUMENTS_DIR", root + "/Documents");
     FOverride = TORUFolders::HomeDirectoryOverride();
-    setenv("HOME", FRoot.c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (FRoot + "/Documents").c_str(), 1);
-    TORUFolders::SetHomeDirectoryOverride(FRoot + "/Documents/ORU Kestro");
+    TORUFolders::SetHomeDirectoryOverride(root + "/Documents/ORU Kestro");
   }
 
   void TearDown() override {
     TORUFolders::SetHomeDirectoryOverride(FOverride);
-    Restore("HOME", FHome);
-    Restore("XDG_DOCUMENTS_DIR", FDocuments);
-    std::error_code ec;
-    if (!FRoot.empty()) std::filesystem::remove_all(FRoot, ec);
+    FDocuments.reset();
+    FHome.reset();
+    FRoot.reset();
   }
 
  private:
-  static std::optional<std::string> Saved(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-  }
-  static void Restore(const char* name, const std::optional<std::string>& v) {
-    if (v) {
-      setenv(name, v->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-
-  std::string FRoot;
-  std::optional<std::string> FHome;
-  std::optional<std::string> FDocuments;
+  std::unique_ptr<TempFolder> FRoot;
+  std::unique_ptr<EnvGuard> FHome;
+  std::unique_ptr<EnvGuard> FDocuments;
   std::string FOverride;
 };
 

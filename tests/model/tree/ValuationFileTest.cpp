@@ -16,19 +16,14 @@
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UserInteraction.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class ValuationFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kestro_tree_" + TORUSaveableObject::GetORUID());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
+  std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
 
   static std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -82,7 +77,7 @@ class ValuationFile : public ::testing::Test {
   }
 
  private:
-  fs::path dir_;
+  kestro_test::TempFolder dir_{"kestro_tree"};
 };
 
 TEST_F(ValuationFile, SavesLoadsAndSavesAgainByteForByte) {
