@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -161,7 +160,10 @@ TEST_F(ValuationFile, EveryBuiltClassRoundTrips) {
     EXPECT_EQ(Save(back.get()), text) << rows[r].ClassName;
   }
   EXPECT_TRUE(ui.Scripted()->Messages().empty());
-  std::cout << tried << " built classes of the class-key table round-tripped\n";
+  // Classes this program never names are still linked and registered.
+  for (const char* name : {"TORUValuationSettingsManager", "TORUGrowth", "TORUERV", "TORUTenancyValuationSettings"})
+    EXPECT_NE(FindRegisteredORUClass(name), nullptr) << name;
+  EXPECT_GE(tried, 10) << "built classes of the class-key table round-tripped";
 }
 
 TEST_F(ValuationFile, ClassKeyTable) {
