@@ -1,14 +1,14 @@
 // The valuation file: writing and reading a settings tree of a few thousand
 // objects (the writer, the loader's id map and the linking of parts), and the
 // valuation library's rate arithmetic in a tight loop.
-#include "model/ORUGrowth.h"
-#include "model/ORUHOValuationSettings.h"
-#include "model/ORUObjectLoader.h"
-#include "model/ORUObjectSaver.h"
-#include "model/ORUPurchaseCosts.h"
-#include "model/ORUTenancyValuationSettings.h"
-#include "model/ORUValuationSettingsManager.h"
-#include "model/ORUValuationsLib.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "model/settings/ORUPurchaseCosts.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUValuationsLib.h"
 #include "platform/StringList.h"
 #include "platform/TDateTime.h"
 #include "platform/UserInteraction.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "model/binary.h"
+#include "model/eval/binary.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/ExpressionEvaluator.h"
+#include "model/eval/ExpressionEvaluator.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "model/ORUExplicitPaymentDates.h"
-#include "model/ORUTenancyPaymentDates.h"
-#include "model/orusetofdates.h"
+#include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/eval/orusetofdates.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "model/ORUSampleData.h"
+#include "model/eval/ORUSampleData.h"
 #include "platform/FormatSettings.h"
 #include "platform/Random.h"
 

@@ -1,4 +1,4 @@
-#include "model/ORUBandedCosts.h"
+#include "model/settings/ORUBandedCosts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ORUClassInfo.h"
-#include "model/ORUCostValuationSettings.h"
-#include "model/ORUERV.h"
-#include "model/ORUGlobalValuationSettings.h"
-#include "model/ORUGrowth.h"
-#include "model/ORUHOValuationSettings.h"
-#include "model/ORUPurchaseCosts.h"
-#include "model/ORURevenueAdjustments.h"
-#include "model/ORUSaveableObject.h"
-#include "model/ORUTenancyValuationSettings.h"
-#include "model/ORUValuationSettingsManager.h"
+#include "model/tree/ORUClassInfo.h"
+#include "model/settings/ORUCostValuationSettings.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUPurchaseCosts.h"
+#include "model/settings/ORURevenueAdjustments.h"
+#include "model/tree/ORUSaveableObject.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
 
 TEST(SettingsClassKeys, EveryKeyCreatesItsClass) {
   // Referenced here so that every registration is linked in.

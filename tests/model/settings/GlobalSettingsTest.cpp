@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "RoundTrip.h"
-#include "model/ORUCostValuationSettings.h"
-#include "model/ORUDefaultSettings.h"
-#include "model/ORUGlobalValuationSettings.h"
-#include "model/ORUGrowth.h"
-#include "model/ORUHOValuationSettings.h"
-#include "model/ORUTenancyValuationSettings.h"
-#include "model/ORUValuationSettingsManager.h"
+#include "model/settings/ORUCostValuationSettings.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
 
 namespace {
 

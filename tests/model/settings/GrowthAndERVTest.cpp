@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "RoundTrip.h"
-#include "model/ORUERV.h"
-#include "model/ORUGrowth.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGrowth.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 

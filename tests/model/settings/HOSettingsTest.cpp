@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RoundTrip.h"
-#include "model/ORUCostValuationSettings.h"
-#include "model/ORUDefaultSettings.h"
-#include "model/ORUHOValuationSettings.h"
-#include "model/ORUPurchaseCosts.h"
+#include "model/settings/ORUCostValuationSettings.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUPurchaseCosts.h"
 
 TEST(HOSettings, CostLinesAndDefaults) {
   TORUHOValuationSettings s;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RoundTrip.h"
-#include "model/ORUPurchaseCosts.h"
+#include "model/settings/ORUPurchaseCosts.h"
 
 TEST(PurchaseCosts, DefaultLinesAndTotals) {
   TORUPurchaseCostEntryList purchase, sale;

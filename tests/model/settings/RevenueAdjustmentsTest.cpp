@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RoundTrip.h"
-#include "model/ORURevenueAdjustments.h"
+#include "model/settings/ORURevenueAdjustments.h"
 #include "platform/FormatSettings.h"
 
 TEST(RevenueAdjustment, FormulaIsCleanedAndEvaluated) {

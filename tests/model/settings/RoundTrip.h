@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ORUObjectLoader.h"
-#include "model/ORUObjectSaver.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
 #include "platform/StringList.h"
 
 inline std::string SavedText(TORUSaveableObject* AObject) {

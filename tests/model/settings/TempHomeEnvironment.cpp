@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ORUFolders.h"
+#include "model/settings/ORUFolders.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RoundTrip.h"
-#include "model/ORUDefaultSettings.h"
-#include "model/ORUGrowth.h"
-#include "model/ORURevenueAdjustments.h"
-#include "model/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORURevenueAdjustments.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/StringList.h"
 
 namespace {

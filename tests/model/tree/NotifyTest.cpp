@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ORUNotify.h"
+#include "model/tree/ORUNotify.h"
 
 namespace {
 

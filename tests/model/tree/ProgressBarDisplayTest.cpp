@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/ORUProgressBarDisplay.h"
+#include "model/tree/ORUProgressBarDisplay.h"
 #include "platform/UserInteraction.h"
 
 TEST(ProgressBarDisplay, ShowsPositionsFromTheMinimumAndOffersCancel)

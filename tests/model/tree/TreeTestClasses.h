@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ORUObject.h"
+#include "model/tree/ORUObject.h"
 
 // A part held outside the children list (like an address).
 class TTestPart : public TORUSaveableObject {

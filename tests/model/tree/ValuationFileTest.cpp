@@ -7,10 +7,10 @@
 #include <string>
 
 #include "TreeTestClasses.h"
-#include "model/ORUObjectCopier.h"
-#include "model/ORUObjectLoader.h"
-#include "model/ORUObjectSaver.h"
-#include "model/ORUPropertyText.h"
+#include "model/tree/ORUObjectCopier.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "model/tree/ORUPropertyText.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/ORUValuationsLib.h"
+#include "model/tree/ORUValuationsLib.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 

@@ -1,0 +1,96 @@
+#include "model/eval/ORUBaseDates.h"
+
+#include <algorithm>
+
+const std::array<std::string, 6> TenancyPaymentsMadeTexts = {"Monthly", "Quarterly",    "Annually",
+                                                             "English", "New Scottish", "Old Scottish"};
+
+TTenancyPaymentsMade TextToTenancyPaymentsMade(const std::string& text) {
+  for (size_t i = 0; i < TenancyPaymentsMadeTexts.size(); ++i)
+    if (TenancyPaymentsMadeTexts[i] == text) return static_cast<TTenancyPaymentsMade>(i);
+  return pmQuarterly;
+}
+
+int PaymentsPerYear(TTenancyPaymentsMade paymentsMade) {
+  switch (paymentsMade) {
+    case pmMonthly: return 12;
+    case pmAnnual: return 1;
+    default: return 4;
+  }
+}
+
+TORUBaseDates::TORUBaseDates() : FPaymentDatesInHoldPeriod(std::make_unique<TORUSetOfDates>()) {}
+
+TORUBaseDates::~TORUBaseDates() = default;
+
+void TORUBaseDates::GetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
+                                             TORUSetOfDates& oPaymentDatesInPeriod) const {
+  oPaymentDatesInPeriod.Clear();
+  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
+  for (int i = 0; i < s.Count(); ++i) {
+    TDateTime d = s.GetDate(i);
+    if (d > iPeriodEnd) break;
+    if (d >= iPeriodStart)
+      oPaymentDatesInPeriod.AddDateInOrder(d, s.GetObjectForDate(i), s.GetNumberOfPaymentsSpreadOver(i));
+  }
+}
+
+void TORUBaseDates::GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const {
+  oPaymentDatesInPeriod.Clear();
+  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
+  for (int i = 0; i < s.Count(); ++i) oPaymentDatesInPeriod.AddDateInOrder(s.GetDate(i), s.GetObjectForDate(i), 1);
+}
+
+int TORUBaseDates::GetNumberOfPaymentsInHoldPeriod() const { return FPaymentDatesInHoldPeriod->Count(); }
+
+TDateTime TORUBaseDates::GetPayment(int iIndex) const { return FPaymentDatesInHoldPeriod->GetDate(iIndex); }
+
+int TORUBaseDates::GetPaymentNumber(TDateTime iDate) const {
+  return FPaymentDatesInHoldPeriod->GetIndexOfDate(iDate) + 1;
+}
+
+int TORUBaseDates::GetNumberOfPaymentsSpreadOver(int iIndex) const {
+  return FPaymentDatesInHoldPeriod->GetNumberOfPaymentsSpreadOver(iIndex);
+}
+
+void* TORUBaseDates::GetObjectForPayment(int iIndex) const {
+  return FPaymentDatesInHoldPeriod->GetObjectForDate(iIndex);
+}
+
+TDateTime TORUBaseDates::GetNextPaymentAfterDate(TDateTime iDate) const {
+  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
+  for (int i = 0; i < s.Count(); ++i)
+    if (s.GetDate(i) > iDate) return s.GetDate(i);
+  return 0;
+}
+
+TDateTime TORUBaseDates::GetPreviousPaymentBeforeDate(TDateTime iDate) const {
+  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
+  if (s.Count() == 0) return 0;
+  for (int i = 0; i < s.Count(); ++i)
+    if (s.GetDate(i) >= iDate) return i == 0 ? s.GetDate(0) : s.GetDate(i - 1);
+  return s.GetDate(s.Count() - 1);
+}
+
+TDateTime TORUBaseDates::GetFirstPaymentDate() const {
+  if (GetNumberOfPaymentsInHoldPeriod() == 0) return 0;
+  return FPaymentDatesInHoldPeriod->GetDate(0);
+}
+
+TDateTime TORUBaseDates::GetLastPaymentDate() const {
+  if (GetNumberOfPaymentsInHoldPeriod() == 0) return 0;
+  return FPaymentDatesInHoldPeriod->GetDate(FPaymentDatesInHoldPeriod->Count() - 1);
+}
+
+TDateTime TORUBaseDates::AddMonthsKeepingStartDay(int months, TDateTime date) const {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  m += months;
+  while (m > 12) {
+    m -= 12;
+    ++y;
+  }
+  // A month before January (a backward step) fails in EncodeDate.
+  d = m >= 1 ? std::min<int>(FStartDay, DaysInAMonth(y, m)) : FStartDay;
+  return EncodeDate(y, m, d);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Base of every payment-date schedule: the payment days that a schedule
+// lists for the period a valuation looks at, and the lookups the cash-flow
+// periods make on them. Also the rent payment patterns: their texts and the
+// number of payments per year.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/tree/ORUValuationsLib.h"
+#include "model/eval/orusetofdates.h"
+#include "platform/TDateTime.h"
+
+extern const std::array<std::string, 6> TenancyPaymentsMadeTexts;
+
+// The pattern whose text matches exactly; pmQuarterly when none does.
+TTenancyPaymentsMade TextToTenancyPaymentsMade(const std::string& text);
+int PaymentsPerYear(TTenancyPaymentsMade paymentsMade);
+
+class TORUBaseDates {
+ public:
+  TORUBaseDates();
+  virtual ~TORUBaseDates();
+  TORUBaseDates(const TORUBaseDates&) = delete;
+  TORUBaseDates& operator=(const TORUBaseDates&) = delete;
+
+  // Clears the caller's set and adds the entries from iPeriodStart to iPeriodEnd.
+  void GetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
+                                TORUSetOfDates& oPaymentDatesInPeriod) const;
+  void GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const;
+  virtual int GetNumberOfPaymentsInHoldPeriod() const;
+  TDateTime GetPayment(int iIndex) const;
+  int GetPaymentNumber(TDateTime iDate) const;  // 1-based; 0 when not a payment day
+  int GetNumberOfPaymentsSpreadOver(int iIndex) const;
+  void* GetObjectForPayment(int iIndex) const;
+  TDateTime GetNextPaymentAfterDate(TDateTime iDate) const;  // 0 when none
+  TDateTime GetPreviousPaymentBeforeDate(TDateTime iDate) const;
+  TDateTime GetFirstPaymentDate() const;
+  TDateTime GetLastPaymentDate() const;
+
+ protected:
+  // Steps forward by months, always taking FStartDay as the day (lowered to
+  // the length of the month).
+  TDateTime AddMonthsKeepingStartDay(int months, TDateTime date) const;
+
+  std::unique_ptr<TORUSetOfDates> FPaymentDatesInHoldPeriod;
+  TDateTime FPeriodStart = 0;
+  TDateTime FPeriodEnd = 0;
+  uint16_t FStartDay = 0;
+  TDateTime FPaymentsStart = 0;
+  TDateTime FPaymentsEnd = 0;
+};

@@ -1,0 +1,139 @@
+#include "model/settings/ORUGrowth.h"
+
+#include <cmath>
+
+#include "platform/SysUtils.h"
+
+ORU_REGISTER_CLASS(TORUAmountDate);
+const TORUClassInfo& TORUAmountDate::StaticClassInfo() {
+  static const TORUClassInfo info = TORUClassInfo::Make<TORUAmountDate, TORUSaveableObject>(
+      "TORUAmountDate", [](TORUPropertyTable<TORUAmountDate>& p) {
+        p.Date("Date", &TORUAmountDate::Date, &TORUAmountDate::SetDate);
+        p.Double("Amount", &TORUAmountDate::Amount, &TORUAmountDate::SetAmount);
+      });
+  return info;
+}
+
+TORUAmountDate::TORUAmountDate(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
+
+void TORUAmountDate::SetDate(TDateTime AValue) { FDate = std::trunc(AValue); }
+
+std::string TORUAmountDate::DateAsStr() const { return DateToStr(FDate); }
+
+ORU_REGISTER_CLASS(TORUGrowth);
+const TORUClassInfo& TORUGrowth::StaticClassInfo() {
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<TORUGrowth, TORUObject>("TORUGrowth", [](TORUPropertyTable<TORUGrowth>& p) {
+        p.Boolean("UseERVGrowth", &TORUGrowth::UseERVGrowth, &TORUGrowth::SetUseERVGrowth);
+        p.Double("InitialERV", &TORUGrowth::InitialERV, &TORUGrowth::SetInitialERV);
+        p.Boolean("CanUseERVGrowth", &TORUGrowth::CanUseERVGrowth, &TORUGrowth::SetCanUseERVGrowth);
+        p.Boolean("ContinueBeyondAnalysisPeriod", &TORUGrowth::ContinueBeyondAnalysisPeriod,
+                  &TORUGrowth::SetContinueBeyondAnalysisPeriod);
+        p.Date("ValuationEndDate", &TORUGrowth::ValuationEndDate, &TORUGrowth::SetValuationEndDate);
+      });
+  return info;
+}
+
+TORUGrowth::TORUGrowth(TORUObject* AParent) : TORUObject(AParent) { AppendInitialEntry(); }
+
+TORUGrowth::~TORUGrowth() = default;
+
+void TORUGrowth::AppendInitialEntry() { FRates.emplace_back("0", std::make_unique<TORUAmountDate>(this)); }
+
+TORUAmountDate& TORUGrowth::Entry(int AIndex) const {
+  if (AIndex < 0 || AIndex >= static_cast<int>(FRates.size()))
+    throw EArgumentError("Growth rate index out of range (" + std::to_string(AIndex) + ")");
+  return *FRates[static_cast<size_t>(AIndex)].second;
+}
+
+void TORUGrowth::SetInitialRate(double ARate) { Entry(0).SetAmount(ARate / 100); }
+
+void TORUGrowth::AddNewRate(double ARate, TDateTime ADate) {
+  auto entry = std::make_unique<TORUAmountDate>(this);
+  entry->SetAmount(ARate / 100);
+  entry->SetDate(ADate);
+  std::string label = entry->DateAsStr();
+  FRates.emplace_back(std::move(label), std::move(entry));
+}
+
+void TORUGrowth::ClearRates() {
+  FRates.clear();
+  AppendInitialEntry();
+}
+
+double TORUGrowth::Rate(int AIndex) const { return Entry(AIndex).Amount() * 100; }
+
+TDateTime TORUGrowth::RateDate(int AIndex) const { return Entry(AIndex).Date(); }
+
+double TORUGrowth::MaxValue() const {
+  double result = Rate(0);
+  for (int i = 1; i <= NumberOfExtraRates(); ++i)
+    if (RateDate(i) != 0 && Rate(i) > result) result = Rate(i);
+  return result;
+}
+
+double TORUGrowth::MinValue() const {
+  double result = 9999;
+  if (Rate(0) < result) result = Rate(0);
+  for (int i = 1; i <= NumberOfExtraRates(); ++i)
+    if (RateDate(i) != 0 && Rate(i) < result && Rate(i) != 0) result = Rate(i);
+  return result;
+}
+
+bool TORUGrowth::GrowthOtherThanInitialHasBeenSpecified() const {
+  double sum = 0;
+  for (int i = 1; i <= NumberOfExtraRates(); ++i) sum += RateDate(i);
+  return sum != 0;
+}
+
+std::string TORUGrowth::TextSummary() const {
+  auto percent = [](double rate) { return FloatToStrF(rate * 100, TFloatFormat::ffFixed, 15, 2) + "%"; };
+  std::string result = "Initial: " + percent(Rate(0));
+  for (int i = 1; i <= NumberOfExtraRates(); ++i)
+    result += "; From " + FormatDateTime("mmm-yyyy", RateDate(i)) + ": " + percent(Rate(i));
+  return result;
+}
+
+double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double AStartAmount) const {
+  if (AStartDate > ADate) return AStartAmount;
+  TDateTime date = ADate;
+  if (!FContinueBeyondAnalysisPeriod && std::trunc(FValuationEndDate) < std::trunc(date))
+    date = std::trunc(FValuationEndDate);
+
+  int n = 0;
+  for (int i = 1; i <= NumberOfExtraRates(); ++i)
+    if (RateDate(i) != 0 && RateDate(i) <= date) n = i;
+
+  double amount = AStartAmount;
+  auto grow = [&amount](TDateTime from, TDateTime to, double rate) {
+    const int months = WholeValuationPeriodsBetween(vpMONTHLY, from, to);
+    amount *= std::pow(1 + rate, months / 12.0);
+  };
+  if (n == 0) {
+    grow(AStartDate, date, Rate(0));
+  } else {
+    grow(AStartDate, RateDate(1), Rate(0));
+    for (int k = 1; k < n; ++k) grow(RateDate(k), RateDate(k + 1), Rate(k));
+    grow(RateDate(n), date, Rate(n));
+  }
+  return amount;
+}
+
+void TORUGrowth::LinkChild(TORUSaveableObject* AChild) {
+  if (auto* entry = dynamic_cast<TORUAmountDate*>(AChild)) {
+    // The first stored entry takes the place of the one made at creation.
+    if (!FCreationEntryReplaced) {
+      FCreationEntryReplaced = true;
+      if (!FRates.empty()) FRates.erase(FRates.begin());
+    }
+    std::string label = entry->DateAsStr();
+    FRates.emplace_back(std::move(label), std::unique_ptr<TORUAmountDate>(entry));
+    return;
+  }
+  TORUObject::LinkChild(AChild);
+}
+
+void TORUGrowth::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
+  TORUObject::GetListOfContainedObjects(AList);
+  for (const auto& r : FRates) AList.push_back(r.second.get());
+}

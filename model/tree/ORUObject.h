@@ -1,0 +1,97 @@
+#pragma once
+// TORUObject: a node of the object tree. It holds an ordered list of
+// children, a parent link, notes, an external reference and a settings index.
+// With DestroyChildrenOnFree (the default) it owns its children and frees
+// them when freed; without it, it only refers to them. A child does not
+// remove itself from its parent's list when freed.
+//
+// C++ note: AddChild, DestroyChild and RemoveReferenceToChild are overloaded;
+// a subclass overriding one form adds `using TORUObject::AddChild;` (etc.)
+// to keep the others visible.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/tree/ORUSaveableObject.h"
+#include "model/tree/ORUValuationsLib.h"
+
+class TStringList;
+class TORUSetOfDates;
+
+class TORUObject : public TORUSaveableObject {
+ public:
+  explicit TORUObject(TORUObject* AParent = nullptr);
+  ~TORUObject() override;
+
+  static const TORUClassInfo& StaticClassInfo();
+  const TORUClassInfo& ClassInfo() const override;
+
+  // ---- published properties
+  bool DestroyChildrenOnFree() const { return FDestroyChildrenOnFree; }
+  virtual void SetDestroyChildrenOnFree(bool AValue);
+  const std::string& Notes() const { return FNotes; }
+  void SetNotes(const std::string& AValue) { FNotes = AValue; }
+  int ValuationSettingsIndex() const { return FValuationSettingsIndex; }
+  void SetValuationSettingsIndex(int AValue) { FValuationSettingsIndex = AValue; }
+  bool NoValuationWarnings() const { return FNoValuationWarnings; }
+  void SetNoValuationWarnings(bool AValue) { FNoValuationWarnings = AValue; }
+  const std::string& ExternalReference() const { return FExternalReference; }
+  void SetExternalReference(const std::string& AValue);  // empty -> own ORUID
+
+  // ---- public, not stored
+  TORUObject* Parent() const { return FParent; }
+  // Stores the link; a non-null parent also sets ParentID to its ORUID.
+  virtual void SetParent(TORUObject* AParent);
+  const TObjectDataErrorSet& ValidateSelfResult() const { return FValidateSelfResult; }
+
+  // ---- virtual operations
+  virtual void ResetScenario();
+  // Inserts at the index (below 0: at the end).
+  virtual bool AddChild(TORUObject* AObject, int AIndex);
+  // Drop target: false and nothing done; holding objects override it.
+  virtual bool AddChild(TORUObject* AObject);
+  virtual bool DestroyChild(int AIndex, bool AConfirm);
+  virtual bool DestroyChild(TORUObject* AObject, bool AConfirm);
+  virtual int GetMemorySize() const;
+  virtual void Clear();  // frees every child whatever DestroyChildrenOnFree says
+  virtual void SetVacantUnitDefaults(int AToLetIn, int ALeaseLength);
+  virtual bool ValidateSelf();
+  virtual std::string ShortName() const;
+  virtual std::string DisplayName() const;
+  virtual std::string VeryShortDisplayName() const;
+  virtual TORUObject* GetObjectToAddSiblingTo(TORUObject* ADropped);
+  virtual void PostDragDropActions();
+
+  // ---- tree operations
+  bool AddChildNotUsingShortName(TORUObject* AObject, int AIndex);
+  void MoveChild(TORUObject* AChild, int ANewIndex);
+  int NumberOfChildren() const { return static_cast<int>(FChildren.size()); }
+  TORUObject* Child(int AIndex) const;  // null when the index is out of range
+  int IndexOfChild(const TORUObject* AChild) const;
+  int Index() const;  // position among the parent's children, -1 without a parent
+  void GetListOfAllChildren(TStringList& AStrings) const;
+  bool RemoveReferenceToChild(int AIndex, bool AConfirm);
+  bool RemoveReferenceToChild(TORUObject* AChild, bool AConfirm);
+  void DestroyChildDontResetScenario(TORUObject* AObject);
+  // Moves the dropped object from its parent to the end of the target's parent.
+  void SortOutParents(TORUObject* ADropped, TORUObject* ATarget);
+
+  // The node's scratch date set, reused by its calculations.
+  TORUSetOfDates& ScratchDates();
+
+ protected:
+  TObjectDataErrorSet FValidateSelfResult;
+  bool FDestroyChildrenOnFree = true;
+  std::string FNotes;
+  int FValuationSettingsIndex = 0;
+  bool FNoValuationWarnings = false;
+  std::string FExternalReference;
+
+ private:
+  void InsertChild(TORUObject* AObject, int AIndex);
+
+  TORUObject* FParent = nullptr;
+  std::vector<TORUObject*> FChildren;
+  std::unique_ptr<TORUSetOfDates> FScratchDates;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// TORUObjectCopier: a deep copy of a subtree through the valuation-file text.
+// Every object written gets a new ORUID (all references inside the subtree
+// follow; references outside stay); tenancies, ground rents, estates, costs
+// and loans get " (Copy)" after their name. The copy is in no parent's
+// children list; the caller places it and owns it.
+
+#include <string>
+#include <vector>
+
+#include "model/tree/ORUObjectSaver.h"
+
+class TORUObjectCopier : public TORUObjectSaver {
+ public:
+  TORUObjectCopier();
+  ~TORUObjectCopier() override;
+
+  static TORUSaveableObject* CopyObject(TORUSaveableObject* AObject);
+  TORUSaveableObject* CopyORUObject(TORUSaveableObject* AObject);
+
+ protected:
+  void ObjectWritten(TORUSaveableObject* AObject) override;
+
+ private:
+  TORUSaveableObject* FObject = nullptr;
+  std::vector<std::string> FWrittenIDs;
+  std::string FCopiedText;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The text form of published property values, as the valuation file holds
+// them: strings as they are (a value holding a line break, or beginning with
+// the escape mark, is escaped, see EscapeFileValue); integers in decimal;
+// Double, Currency and dates as numbers with a full stop whatever the
+// locale (15 significant digits, "1E-6" below 0.00001); enumerations by
+// identifier; Booleans "True"/"False".
+
+#include <string>
+
+#include "model/tree/ORUClassInfo.h"
+
+class TORUSaveableObject;
+
+// The current value of the property as file text.
+std::string GetPropertyText(const TORUSaveableObject& AObject, const TORUPropInfo& AProp);
+// The value as file text.
+std::string PropertyValueToText(const TORUPropInfo& AProp, const TORUPropValue& AValue);
+// Converts file text to the property's type; false when it does not convert
+// (bad number, unknown identifier, integer out of range). A number without a
+// full stop that has a decimal comma (older files) is read with the comma.
+bool TryTextToPropertyValue(const TORUPropInfo& AProp, const std::string& AText, TORUPropValue& AValue);
+// Converts and sets through the property's setter. Throws EConvertError for
+// text that does not convert; the setter's own exceptions pass through.
+void SetPropertyText(TORUSaveableObject& AObject, const TORUPropInfo& AProp, const std::string& AText);
+
+// String values stay on one line: a value holding CR or LF, or beginning with
+// the mark "#ml#", is written as "#ml#" followed by the text with "\" doubled,
+// CR as "\r" and LF as "\n". Any other value is written unchanged.
+std::string EscapeFileValue(const std::string& AValue);
+std::string UnescapeFileValue(const std::string& AText);

@@ -1,0 +1,96 @@
+#pragma once
+// TORUSaveableObject: the root of every persisted class. It carries the
+// object's identity (ORUID), its parent's identity (ParentID) and the
+// component base's Name and Tag, and takes part in the three-step loading
+// protocol (create every object, link each by ParentID, initialise the root).
+//
+// Published properties map to C++ accessors: property Foo -> Foo() and
+// SetFoo(v). The file form of an object is exactly its class's property
+// table (model/ORUClassInfo.h).
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "model/tree/ORUClassInfo.h"
+
+class TORUSaveableObject;
+
+// The objects of one load, each under the ORUID read from its section, in
+// load order. Lookups by id ignore letter case and use a hash map.
+class TORULoadedObjectList {
+ public:
+  void Add(const std::string& id, TORUSaveableObject* object);
+  void Clear();
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& ID(int index) const { return items_.at(index).first; }
+  TORUSaveableObject* Object(int index) const { return items_.at(index).second; }
+  // The first object registered under the id; null when the id is empty or absent.
+  TORUSaveableObject* Find(const std::string& id) const;
+
+ private:
+  std::vector<std::pair<std::string, TORUSaveableObject*>> items_;
+  std::unordered_map<std::string, int> firstIndex_;  // upper-case id -> first position
+};
+
+class TORUSaveableObject {
+ public:
+  // The parent may be null (the file reader creates every object without one).
+  explicit TORUSaveableObject(TORUSaveableObject* AParent = nullptr);
+  virtual ~TORUSaveableObject();
+  TORUSaveableObject(const TORUSaveableObject&) = delete;
+  TORUSaveableObject& operator=(const TORUSaveableObject&) = delete;
+
+  static const TORUClassInfo& StaticClassInfo();
+  virtual const TORUClassInfo& ClassInfo() const;
+  const std::string& ClassName() const { return ClassInfo().ClassName(); }
+
+  // Component base properties (always empty and 0 for model objects).
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& v) { FName = v; }
+  int Tag() const { return FTag; }
+  void SetTag(int v) { FTag = v; }
+
+  const std::string& ORUID() const { return FORUID; }
+  virtual void SetORUID(const std::string& AValue);
+  const std::string& ParentID() const { return FParentID; }
+  void SetParentID(const std::string& AValue) { FParentID = AValue; }
+
+  // A newly made unique id (not this object's own ORUID).
+  static std::string GetORUID();
+
+  // Loading protocol. LinkChild takes a loaded child (containers override it);
+  // SetChildren links self to the object whose ORUID is own ParentID and
+  // resolves other stored ids; PostLoadingInitialisation runs on the root.
+  virtual void LinkChild(TORUSaveableObject* AChild);
+  // Persisted objects held outside the children list, written after this
+  // object and before its children. Null entries are skipped.
+  virtual void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList);
+  virtual void SetChildren(const TORULoadedObjectList& AList);
+  virtual void PostLoadingInitialisation();
+
+ protected:
+  // The first object of the list under the id (ignoring case); null when
+  // the id is empty or absent.
+  static TORUSaveableObject* FindObjectByID(const TORULoadedObjectList& AList, const std::string& AID);
+  // The same, assigned to `out` when found and of type T; `out` is left
+  // untouched otherwise.
+  template <class T>
+  static void FindObjectByID(const TORULoadedObjectList& AList, const std::string& AID, T*& out) {
+    if (auto* t = dynamic_cast<T*>(FindObjectByID(AList, AID))) out = t;
+  }
+
+  std::string FName;
+  int FTag = 0;
+  std::string FORUID;
+  std::string FParentID;
+};
+
+namespace oru_detail {
+// While pushed, every TORUSaveableObject being destroyed removes itself from
+// the set (the loader uses it to know which loaded objects are still alive).
+void PushDestroyTracker(std::unordered_set<TORUSaveableObject*>* tracker);
+void PopDestroyTracker(std::unordered_set<TORUSaveableObject*>* tracker);
+}  // namespace oru_detail
