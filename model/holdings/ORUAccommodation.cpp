@@ -688,11 +688,7 @@ double TORUAccommodationList::OtherLinkedRent(const std::string& iLinkedAccomID,
                                               TORUAccAdjustmentType iAdjType) const {
   switch (iAdjType) {
     case atOverall: return GetTotalERV();
-    case atOverallAndGFAdj: {
-      double total = 0;
-      for (const auto& adj : FGFAdjustments) total += adj->GetValue();
-      return GetTotalERV() + total;
-    }
+    case atOverallAndGFAdj: return GetTotalERV() + GetGFAdjustmentsTotal();
     case atAncillary: return GetAncillaryERV();
     case atOtherIncome: return GetOtherIncomeTotal();
     case atBasicIncome: return GetBasicAccommodationTotalERV();

@@ -299,6 +299,13 @@ class TORUOwnedItems {
 
 // ---- the schedule --------------------------------------------------------------
 
+// The zone A rates a rent analysis arrives at.
+struct TZoneACalcRec {
+  double ZoneAWithDeductions = 0;     // after incentives
+  double ZoneAWithoutDeductions = 0;  // before incentives
+  bool AreDeductions = false;         // incentives were taken into account
+};
+
 class TORUAccommodationList : public TORUObject {
  public:
   explicit TORUAccommodationList(TORUObject* AParent = nullptr);
@@ -515,6 +522,53 @@ class TORUAccommodationList : public TORUObject {
   void GetListOfGroundFloorZones(TStringList& AList, bool AddOverallEntry) const;
   void GetListOfAncillaryAreas(TStringList& AList, bool AddOverallEntry) const;
   void GetListOfDifferentUses(TStringList& AList, bool Reset) const;
+
+  // ---- rent analysis: adjustments, incentives and the zone A rate of a rent
+  // (defined in model/analysis/ORURentAnalysis.cpp)
+  double GetGFAdjustmentsTotal() const;
+  double GetAncillaryAdjustmentsTotal() const;
+  // Other adjustments, plus the ground-floor ones of a zoned schedule.
+  double GetTotalAdjustments() const;
+  double GetTotalFixedAmountOfOtherAdj() const;
+  double GetTotalERVAndAdjustments() const;
+  double GetTotalERVAndDeductions() const;
+  double GetTotalERVDeductionsAndAdjustments() const;
+
+  // Incentives spread over AmortisationPeriodInMonths, as rent a year.
+  double GetValueOfRentFreeDeductionFromRent(double TargetRent) const;
+  double GetValueOfFitOutRentFreeDeductionFromRent(double TargetRent) const;
+  double GetValueOfCapitalContribution() const;
+  double GetValueOfFitOutAllowance() const;
+  double GetTotalOfDeductions(double iTargetRent) const;
+  bool AreThereIncentives() const;
+
+  // The parts of the analysis valued at their own rates, and the weighted
+  // areas that take the zone A rate, as adjusted.
+  double GetTotalAncillaryRentOfOtherAdjNotLinkedToRate() const;
+  double GetTotalOtherIncomeRentOfOtherAdjNotLinkedToRate() const;
+  double GetTotalRentOfGFAdjNotLinkedToRate() const;
+  double GetTotalWeightedAncillaryAreaOfOtherAdjLinkedToRate() const;
+  double GetTotalWeightedAreaOfGFAdjLinkedToRate() const;
+  double GetTotalWeightedGFAreaOfOtherAdjLinkedToRate() const;
+
+  // The zone A rate that a rent implies; records the rent in
+  // TargetRentForDeductions, and the rate before incentives in
+  // ZoneARateNoIncentives. Offices and industrial schedules give zeros.
+  TZoneACalcRec CalculateZoneARateFromTargetRent(double iTargetRent, bool iSetZoneARate);
+  // The same for ERVSay; ZoneARate is left as it is.
+  void CalculateZoneARateFromERVSay();
+
+  // Points particular adjustments at their lines' ORUIDs.
+  void SetAdjustmentParticularIDsToORUIDsFromExtRef();
+  // The above, then every external reference back to its object's ORUID.
+  void ClearExternalReferences();
+
+  void GetListOfOtherAdjustments(TStringList& AList, bool iAddOverallEntry, bool iAddAllAncillary,
+                                 bool iAddAllOtherIncome) const;
+
+  // Schedule kinds in the exchange format of the product family's other system.
+  static TORUAccommodationType GetAccTypeFromZelmoraCode(const std::string& iCode);
+  static std::string GetZelmoraCodeFromAccType(TORUAccommodationType iType);
 
   void ConvertFromImperialToMetric();
   void ConvertFromMetricToImperial();
