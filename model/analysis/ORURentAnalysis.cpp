@@ -16,6 +16,26 @@ bool AppliesToAllAncillary(TORUAccAdjustmentType AType) {
   return AType == atAncillary || AType == atOverall || AType == atOverallAndGFAdj;
 }
 
+// The percentage adjustments among the other adjustments, applied to the
+// ancillary areas with their own rate (AOwnRate) or to those linked to zone
+// A: a particular area's figure, or AAllAreas for adjustments on all of them.
+template <class TMeasure>
+double SumOfAncillaryAdjustments(const TORUAccommodationList& AList, bool AOwnRate, double AAllAreas,
+                                 TMeasure AMeasure) {
+  double total = 0;
+  for (int i = 0; i < AList.NumberOfAncillaryAdjustments(); ++i) {
+    const TORUAccAdjustment& adj = *AList.AncillaryAdjustment(i);
+    if (!IsPercentage(adj)) continue;
+    const double p = adj.PercentageAdjustment();
+    if (adj.AppliesTo() == atParticularAncillary) {
+      const TORUAncillaryAccommodation* area = AList.GetAncillaryAccomForID(adj.ParticularAccID());
+      if (area && area->UseOtherRate() == AOwnRate) total += AMeasure(*area) * p;
+    }
+    if (AppliesToAllAncillary(adj.AppliesTo())) total += AAllAreas * p;
+  }
+  return total;
+}
+
 }  // namespace
 
 // ---- adjustments
@@ -93,18 +113,8 @@ bool TORUAccommodationList::AreThereIncentives() const {
 // ---- partial sums of the analysis
 
 double TORUAccommodationList::GetTotalAncillaryRentOfOtherAdjNotLinkedToRate() const {
-  const double ownRateRent = GetTotalOfAncillaryRentNotLinkedToRate();
-  double total = 0;
-  for (const auto& adj : FOtherAdjustments) {
-    if (!IsPercentage(*adj)) continue;
-    const double p = adj->PercentageAdjustment();
-    if (adj->AppliesTo() == atParticularAncillary) {
-      const TORUAncillaryAccommodation* area = GetAncillaryAccomForID(adj->ParticularAccID());
-      if (area && area->UseOtherRate()) total += area->TotalERV() * p;
-    }
-    if (AppliesToAllAncillary(adj->AppliesTo())) total += ownRateRent * p;
-  }
-  return total;
+  return SumOfAncillaryAdjustments(*this, true, GetTotalOfAncillaryRentNotLinkedToRate(),
+                                   [](const TORUAncillaryAccommodation& a) { return a.TotalERV(); });
 }
 
 double TORUAccommodationList::GetTotalOtherIncomeRentOfOtherAdjNotLinkedToRate() const {
@@ -138,18 +148,8 @@ double TORUAccommodationList::GetTotalRentOfGFAdjNotLinkedToRate() const {
 }
 
 double TORUAccommodationList::GetTotalWeightedAncillaryAreaOfOtherAdjLinkedToRate() const {
-  const double linkedArea = GetTotalWeightedAncillaryAreaLinkedToRate();
-  double total = 0;
-  for (const auto& adj : FOtherAdjustments) {
-    if (!IsPercentage(*adj)) continue;
-    const double p = adj->PercentageAdjustment();
-    if (adj->AppliesTo() == atParticularAncillary) {
-      const TORUAncillaryAccommodation* area = GetAncillaryAccomForID(adj->ParticularAccID());
-      if (area && area->LinkedToZoneA()) total += area->WeightedArea() * p;
-    }
-    if (AppliesToAllAncillary(adj->AppliesTo())) total += linkedArea * p;
-  }
-  return total;
+  return SumOfAncillaryAdjustments(*this, false, GetTotalWeightedAncillaryAreaLinkedToRate(),
+                                   [](const TORUAncillaryAccommodation& a) { return a.WeightedArea(); });
 }
 
 double TORUAccommodationList::GetTotalWeightedAreaOfGFAdjLinkedToRate() const {

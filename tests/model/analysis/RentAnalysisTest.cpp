@@ -61,6 +61,22 @@ TEST(RentAnalysis, ZoneARateFromATargetRentOf3000) {
          l.AddOtherIncome()->SetRent(500);
        },
        2000.0 / 30, 2000.0 / 30, false},
+      {"-10% on an own-rate area of 500: (3000 - 500 + 50) / 30",
+       [](TORUAccommodationList& l) {
+         TORUAncillaryAccommodation* a = l.AddAncillaryAccommodation();
+         a->SetArea(100);
+         a->SetUseOtherRate(true);
+         a->SetOtherRate(5);
+         Percentage(l.AddAncillaryAdjustment(), atParticularAncillary, -0.1)->SetParticularAccID(a->ORUID());
+       },
+       85, 85, false},
+      {"+10% on a basement of 100 at a tenth: 3000 / (30 + 10 + 1)",
+       [](TORUAccommodationList& l) {
+         TORUAncillaryAccommodation* a = l.AddAncillaryAccommodation();
+         a->SetArea(100);
+         Percentage(l.AddAncillaryAdjustment(), atParticularAncillary, 0.1)->SetParticularAccID(a->ORUID());
+       },
+       3000.0 / 41, 3000.0 / 41, false},
       {"-10% on the whole ground floor: 3000 / 27",
        [](TORUAccommodationList& l) { Percentage(l.AddGFAdjustment(), atGroundFloor, -0.1); }, 3000.0 / 27,
        3000.0 / 27, false},
