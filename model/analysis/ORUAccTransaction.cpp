@@ -147,6 +147,7 @@ TORUAccommodationList* TORUAccTransaction::AddAnalysis(bool iAskForDescription) 
 
 TORUAccommodationList* TORUAccTransaction::AddAnalysis(std::unique_ptr<TORUAccommodationList> iAnalysis,
                                                        bool iUpdateAnalysisTransactionDetails) {
+  if (!iAnalysis) return nullptr;
   TORUAccommodationList* analysis = iAnalysis.get();
   AddChild(iAnalysis.release(), -1);
   MarkModified();
@@ -393,6 +394,7 @@ TORUAccTransaction* TORUAccTransactionManager::AddTransaction(bool iAddLLandTena
 
 TORUAccTransaction* TORUAccTransactionManager::AddTransaction(std::unique_ptr<TORUAccTransaction> iTrans,
                                                               bool iAddLLandTenantData) {
+  if (!iTrans) return nullptr;
   TORUAccTransaction* trans = iTrans.get();
   trans->SetTenancyCode(FTenancyCode);
   trans->SetAddress(FAddress);

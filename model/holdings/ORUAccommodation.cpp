@@ -509,6 +509,7 @@ void TORUAccommodationList::SetTemplateCode(const std::string& AValue) {
 // ---- taking items
 
 void TORUAccommodationList::TakeItem(TORUAccommodation* AItem) {
+  if (!AItem) return;
   AItem->SetParent(this);
   AItem->SetParentID(ORUID());
   AItem->SetParentZoneARate(Currency::FromDouble(FZoneARate));
@@ -517,6 +518,7 @@ void TORUAccommodationList::TakeItem(TORUAccommodation* AItem) {
 }
 
 void TORUAccommodationList::TakeAdjustment(TORUAccAdjustment* AAdj, bool AGroundFloor) {
+  if (!AAdj) return;
   AAdj->SetParent(this);
   AAdj->SetParentID(ORUID());
   if (AGroundFloor) {
@@ -573,6 +575,7 @@ TORUAncillaryAccommodation* TORUAccommodationList::AddAncillaryAccommodation(dou
 TORUAncillaryAccommodation* TORUAccommodationList::AddAncillaryAccommodation(
     std::unique_ptr<TORUAncillaryAccommodation> iAccommodation) {
   TORUAncillaryAccommodation* area = FAncillary.Append(std::move(iAccommodation));
+  if (!area) return nullptr;
   area->SetAccommodationType(FAccommodationType);
   TakeItem(area);
   return area;
@@ -586,6 +589,7 @@ TORUOtherAccommodation* TORUAccommodationList::AddOtherIncome() {
 
 TORUOtherAccommodation* TORUAccommodationList::AddOtherIncome(std::unique_ptr<TORUOtherAccommodation> iAccommodation) {
   TORUOtherAccommodation* income = FOtherIncomes.Append(std::move(iAccommodation));
+  if (!income) return nullptr;
   income->SetSortIndex(NumberOfOtherIncomes() + 1);
   TakeItem(income);
   return income;
@@ -612,6 +616,7 @@ TORUAccSpecification* TORUAccommodationList::AddSpecification() {
 
 TORUAccSpecification* TORUAccommodationList::AddSpecification(std::unique_ptr<TORUAccSpecification> iSpec) {
   TORUAccSpecification* spec = FSpecifications.Append(std::move(iSpec));
+  if (!spec) return nullptr;
   spec->SetSortIndex(NumberOfSpecifications() + 1);
   TakeItem(spec);
   return spec;

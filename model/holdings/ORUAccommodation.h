@@ -259,7 +259,9 @@ class TORUOwnedItems {
     }
     return -1;
   }
+  // Null for a null item (nothing added).
   T* Append(std::unique_ptr<T> AItem) {
+    if (!AItem) return nullptr;
     items_.push_back(std::move(AItem));
     return items_.back().get();
   }

@@ -5,6 +5,7 @@
 
 #include "model/holdings/ORUAccommodation.h"
 #include "platform/Clock.h"
+#include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "tests/model/settings/RoundTrip.h"
 
@@ -257,6 +258,7 @@ TEST(Accommodation, ListMaintenance) {
   list.MoveOtherAccom(&stranger, a);  // not in the list: nothing
   list.DeleteOtherIncome(&stranger);
   list.DeleteOtherIncome(7);
+  EXPECT_EQ(list.AddOtherIncome(nullptr), nullptr);
   EXPECT_EQ(list.NumberOfOtherIncomes(), 3);
   list.DeleteOtherIncome(b);
   EXPECT_EQ(list.NumberOfOtherIncomes(), 2);
@@ -275,6 +277,20 @@ TEST(Accommodation, ListMaintenance) {
   EXPECT_EQ(list.NumberOfOtherIncomes(), 0);
   EXPECT_EQ(list.NumberOfGFAccommodations(), 0);
   EXPECT_EQ(list.AmortisationPeriodInMonths(), 60);
+}
+
+TEST(Accommodation, FormattedAreaAndMemorySize) {
+  FormatSettingsGuard guard;
+  FormatSettings() = TFormatSettings();  // UK
+  TORUAccommodationList list;
+  const int own = list.GetMemorySize();
+  list.AddBasicAccommodation();
+  list.AddSpecification();
+  EXPECT_EQ(list.GetMemorySize(), own);  // basic lines and specifications are not counted
+  TORUZonedAccommodation* zone = list.AddGFAccommodation();
+  zone->SetArea(1234.56);
+  EXPECT_EQ(zone->AreaAsFormattedString(), "1,234.6");
+  EXPECT_EQ(list.GetMemorySize(), own + zone->GetMemorySize());
 }
 
 TEST(Accommodation, MetricConversionAndBack) {
