@@ -369,6 +369,7 @@ std::unique_ptr<TORUAccTransaction> TORUAccTransactionManager::SetBudgetRent(std
   std::unique_ptr<TORUAccTransaction> previous = std::move(FBudgetRent);
   previous->OnMakeMasterAnalysis = nullptr;
   previous->OnGetMasterAnalysis = nullptr;
+  previous->SetParent(nullptr);
   FBudgetRent = std::move(AValue);
   FBudgetRent->SetParent(this);
   Wire(*FBudgetRent);

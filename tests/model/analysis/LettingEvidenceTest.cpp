@@ -23,6 +23,15 @@ TEST(LettingEvidence, NewManagerHasOnlyItsBudgetRentTransaction) {
   EXPECT_EQ(manager.BudgetRent()->Analysis(0)->Description(), "New Budget Rent");
   EXPECT_EQ(manager.NumberOfAnalyses(), 0);  // budget rents are not counted
   EXPECT_EQ(manager.GetTransactionForID(manager.BudgetRent()->ORUID()), manager.BudgetRent());
+
+  // A new budget-rent transaction hands the old one back, no longer wired to the manager.
+  auto replacement = std::make_unique<TORUAccTransaction>();
+  TORUAccTransaction* fresh = replacement.get();
+  std::unique_ptr<TORUAccTransaction> old = manager.SetBudgetRent(std::move(replacement));
+  EXPECT_EQ(manager.BudgetRent(), fresh);
+  EXPECT_EQ(old->Parent(), nullptr);
+  old->Analysis(0)->SetIsMasterAnalysis(true);
+  EXPECT_EQ(fresh->AddAnalysisFromMaster(), nullptr);
 }
 
 TEST(LettingEvidence, OneMasterAcrossTheManagerAndCopiesFromIt) {
