@@ -1,47 +1,8 @@
-// The defaults objects these tests make look for the user's folders: point
-// HOME, XDG_DOCUMENTS_DIR and the folders' home override at a temporary
-// folder for the whole program, and put everything back at the end.
+// The defaults objects these tests make look for the user's folders.
 
-#include <memory>
-#include <string>
-
-#include <gtest/gtest.h>
-
-#include "model/settings/ORUFolders.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempHomeEnvironment.h"
 
 namespace {
-
-using kestro_test::EnvGuard;
-using kestro_test::TempFolder;
-
-class TempHomeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    FRoot = std::make_unique<TempFolder>("kestro_settings");
-    ASSERT_FALSE(FRoot->Path().empty());
-    const std::string root = FRoot->Str();
-    FHome = std::make_unique<EnvGuard>("HOME", root);
-    FDocuments = std::make_unique<EnvGuard>("XDG_DOCUMENTS_DIR", root + "/Documents");
-    FOverride = TORUFolders::HomeDirectoryOverride();
-    TORUFolders::SetHomeDirectoryOverride(root + "/Documents/ORU Kestro");
-  }
-
-  void TearDown() override {
-    TORUFolders::SetHomeDirectoryOverride(FOverride);
-    FDocuments.reset();
-    FHome.reset();
-    FRoot.reset();
-  }
-
- private:
-  std::unique_ptr<TempFolder> FRoot;
-  std::unique_ptr<EnvGuard> FHome;
-  std::unique_ptr<EnvGuard> FDocuments;
-  std::string FOverride;
-};
-
 [[maybe_unused]] ::testing::Environment* const gTempHome =
-    ::testing::AddGlobalTestEnvironment(new TempHomeEnvironment);
-
+    ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
 }  // namespace

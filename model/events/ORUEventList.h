@@ -1,0 +1,250 @@
+#pragma once
+// Event lists. TORUBaseEventList owns its events (in the order they were
+// added) and keeps them linked in a date-ordered chain, placing events of
+// the same day by fixed rules. TORUEventList is a tenancy's or ground
+// rent's lease; it owns two side lists holding the user's break options and
+// fixed uplifts, which the event builder copies into the chain.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/events/ORUEvent.h"
+#include "model/tree/ORUSaveableObject.h"
+#include "model/tree/ORUValuationsLib.h"
+
+class TORUBreakClauseList;
+class TORUFixedUpliftList;
+class TORUSetOfDates;
+class TORUTenancy;
+class TORUGroundRentSource;
+class TStringList;
+
+class TORUBaseEventList : public TORUSaveableObject {
+ public:
+  explicit TORUBaseEventList(TORUSaveableObject* AParent = nullptr);
+  ~TORUBaseEventList() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  const std::string& ERVID() const { return FERVID; }
+  void SetERVID(const std::string& AValue) { FERVID = AValue; }
+  TORUERV* ERV() const { return FERV; }
+  // Sets it on every event (each recomputes its rent), then stores it.
+  void SetERV(TORUERV* AValue);
+
+  // Places and links the event and takes ownership. Throws "No Event Date set
+  // when event links are being set" for a date of 0 (the event stays the caller's).
+  void AddANewEvent(TORUEvent* AEvent);
+  void RemoveAnEvent(int AIndex);          // -1 does nothing
+  void RemoveAnEvent(TORUEvent* AEvent);   // not in the list: nothing
+  void ClearAllEvents();
+  int NumberOfEvents() const { return static_cast<int>(FEvents.size()); }
+  virtual TORUEvent* Event(int AIndex) const;  // null at or past the end
+  TORUEvent* GetFirstEvent() const;
+  TORUEvent* GetEventBeforeDate(TDateTime ADate) const;
+  static std::string TextForEvent(const TORUEvent* AEvent);
+
+  // Takes the event out of the chain and places it again by its date.
+  void MoveEvent(TORUEvent* AEvent);
+  // Places every event again, in list order.
+  void ReSetEventLinks();
+  // Hands every event over to another list (used when a list read from a
+  // file replaces one that already took events).
+  void MoveEventsInto(TORUBaseEventList& ATarget);
+  // The event after which the placement rule puts the event (null: at the head).
+  TORUEvent* PlacementFor(TORUEvent* AEvent) const;
+
+ protected:
+  // Stores the rental value without passing it on to the events.
+  void SetERVField(TORUERV* AValue) { FERV = AValue; }
+  void LinkEventIntoChain(TORUEvent* AEvent);
+  void UnlinkFromChain(TORUEvent* AEvent);
+  int IndexOfEvent(const TORUEvent* AEvent) const;
+  // The head of the chain found from the list's events other than AExcept.
+  TORUEvent* HeadExcept(const TORUEvent* AExcept) const;
+  TORUEvent* EventBeforeDayExcept(TDateTime ADate, const TORUEvent* AExcept) const;
+
+  std::vector<std::pair<std::string, TORUEvent*>> FEvents;
+
+ private:
+  std::string FERVID;
+  TORUERV* FERV = nullptr;
+};
+
+class TORUEventList : public TORUBaseEventList {
+ public:
+  explicit TORUEventList(TORUSaveableObject* AParent = nullptr);
+  ~TORUEventList() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  // ---- published
+  bool HasBeenModifedByUser = false;
+  bool BelongsToGroundRent = false;
+  TDateTime ValuationDate = 0;
+  bool RentReviewOutstanding = false;
+
+  // ---- owners and side lists
+  TORUBreakClauseList* BreakClauseList() const { return FBreakClauseList; }
+  TORUFixedUpliftList* FixedUpliftList() const { return FFixedUpliftList; }
+  TORUTenancy* ParentTenancy() const { return FParentTenancy; }
+  void SetParentTenancy(TORUTenancy* AValue) { FParentTenancy = AValue; }
+  TORUTenancy* ParentGroundRent() const { return FParentGroundRent; }
+  void SetParentGroundRent(TORUTenancy* AValue);
+  // The owning ground rent's terms (null when the owner is not a ground rent).
+  TORUGroundRentSource* GroundRentSource() const;
+  bool UpwardsOnlyForRentReviews() const { return FUpwardsOnly; }
+
+  void SetORUID(const std::string& AValue) override;
+  void LinkChild(TORUSaveableObject* AChild) override;
+  void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
+  void SetChildren(const TORULoadedObjectList& AList) override;
+
+  // ---- side-list forwards
+  TORUBreakClauseEvent* AddNewBreakClause(TDateTime ADate, bool AMakeSelected);
+  TORUBreakClauseEvent* GetSelectedBreakClause() const;
+  void SetOperateBreakClause(bool AValue);
+  TORUFixedUpliftEvent* AddNewFixedUplift(TDateTime ADate, double AAmount);
+
+  // ---- lookups (null when nothing qualifies)
+  TORUEvent* GetFirstEventOfType(const TORUClassInfo& AClass) const;
+  TORUEvent* GetLeaseStart() const;
+  TORUEvent* GetFirstLeaseStart() const { return GetLeaseStart(); }
+  TORUEvent* GetLeaseEnd() const;
+  TDateTime GetLeaseEndDate() const;
+  TORUEvent* GetRentStart() const;
+  TORUEvent* GetNextEventOfCorrectType(const TORUClassInfo& AClass, TDateTime ADate) const;
+  TORUEvent* GetNextBreakOption(TDateTime ADate) const;
+  TORUEvent* GetNextFixedUpLift(TDateTime ADate) const;
+  TORUEvent* GetNextFixedUpliftAfterDate(TDateTime ADate) const;
+  TORUEvent* GetNextRentReview(TDateTime ADate) const;
+  TDateTime GetNextRentReviewDate(TDateTime ADate) const;
+  TORUEvent* GetNextRentReviewAfterDate(TDateTime ADate) const;
+  TORUEvent* GetNextLeaseStartAfterDate(TDateTime ADate) const;
+  TORUEvent* GetNextLeaseEndAfterDate(TDateTime ADate) const;
+  TORUEvent* GetNextActivatedLeaseEndAfterDate(TDateTime ADate) const;
+  TORUEvent* GetNextPurchaseOption(TDateTime) const { return nullptr; }
+  TORUEvent* GetActualLeaseStart() const;
+  TORUEvent* GetActualLeaseEnd() const;
+  TORUEvent* GetActualRentStart() const;
+  TORUEvent* GetFirstActualRentReview() const;
+  TORUEvent* GetFirstUncompletedActualReview() const;
+  TORUEvent* GetFirstUncompletedActualReviewAfterDate(TDateTime ADate) const;
+  TORUEvent* GetFirstUncompletedActualEvent() const;
+  TORUEvent* GetFirstUncompletedBreakOption() const;
+  TORUEvent* GetUncompletedActivatedBreakClause() const;
+  TORUEvent* GetFirstUncompletedFixedUplift() const;
+  TORUEvent* GetLastCompletedActualEvent() const;
+  TORUEvent* GetLastCompletedEventForDate(TDateTime ADate) const;
+  TORUEvent* GetLastCompletedEvent() const;
+  TORUEvent* GetLastUserDefinedEvent() const;
+  TORUEvent* GetLastFellVacantEvent() const;
+  TORUEvent* GetLastEvent() const;
+  TORUEvent* GetLastEventOfTypeBeforeDate(const TORUClassInfo& AClass, TDateTime ADate) const;
+  TORUEvent* GetLastLeaseStartBeforeDate(TDateTime ADate) const;
+  TORUEvent* GetLeaseEndForEvent(TORUEvent* AEvent) const;
+  TORUEvent* GetEventForDate(TDateTime ADate) const;
+  TORUEvent* GetEventAfterDate(TDateTime ADate) const;
+  TORUEvent* GetEventOnDate(TDateTime ADate) const;
+  void GetListOfEventsOnDate(TDateTime ADay, TStringList& AStrings) const;
+  void GetEventsInPeriodInclusive(TDateTime AStart, TDateTime AEnd, TStringList& AStrings) const;
+  void GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd, const TORUClassInfo& AClass,
+                                               TORUSetOfDates& ADates) const;
+  void GetListOfFixedUplifts(TStringList& AStrings) const;
+  void GetListOfAllEvents(TStringList& AStrings) const;
+  std::string GetAssignmentNotes() const;
+  double GetHighestSecureRent() const;
+  bool IsOverrented() const;
+  TEventType EventType(int AIndex) const;
+  int GetMemorySize() const;
+  void CheckEvents() const;
+
+  // ---- maintenance
+  void AddASetOfEvents(TDateTime ALeaseStart, TDateTime ALeaseEnd, int AReviewPatternInYears);
+  void AddASetOfEventsForTenancy(TDateTime ALeaseStart, TDateTime ALeaseEnd, int AReviewPatternInYears);
+  void AddASetOfEventsForGroundRent(TDateTime ALeaseStart, TDateTime ALeaseEnd, int AReviewPatternInYears);
+  void AddRentStart(TDateTime ADate, double ARent);
+  TORURentReviewEvent* AddNewRentReview(TDateTime ADate);
+  void RemoveActualRentStartEvent();
+  void RemoveAnyCurrentEventsBeforeDate(TDateTime ADate);
+  void RemoveRROnSameDateAsFU();
+  void ClearAllHypotheticalEvents();
+  void ClearAllProjectedEvents();
+  void ClearActualReviewEvents();
+  void ClearAllEventsAfterDate(TDateTime ADate);
+  void ClearAllEventsButBCAndFU();
+  void ClearAllNotFixedEvents();
+  void ClearAllFixedUplifts();
+  void ClearAllBreakClauses();
+  void ClearEventsAfterUnitSale();
+  void ClearAllEventsExceptForStartEnd() {}
+  void DisplayAsStringList() {}
+  void SetAnyBCRentToZero(bool AOperate);
+  void SetCurrentRentAndEventStatus(Currency ARent, TDateTime ADate);
+  void SetCurrentRentForDate(double ARent, TDateTime ADate);
+  void SetInitialLeaseStartDate(TDateTime ADate);
+  void SetInitialLeaseEndDate(TDateTime ADate);
+  void SetNoRentIncreases(bool AAtAll, bool ANoReviewIncreases);
+  void SetUpwardsOnlyForRentReviews(bool AValue);
+  void SetPassedEventsAsCompleted(TDateTime ADate);
+  void SetRentReviewsToProjected();
+  void SetUpPassingRents();
+  void AddIndexing(double APercentage, double AAllocation, int AIndexationType);
+  void TransferUpliftAmountsToFormula();
+  // Regression-suite hooks.
+  void Test();
+  // Reads the event as the file reader's LinkChild does, freeing it when it is not kept.
+  void TestLinkChild(TORUEvent* AEvent) { ReadEvent(AEvent, true); }
+
+ private:
+  template <class Pred>
+  TORUEvent* FirstInChain(Pred pred) const;
+  template <class Pred>
+  TORUEvent* LastInChain(Pred pred) const;
+  template <class Pred>
+  void RemoveWhere(Pred pred);
+  // The lease-start, lease-end, fixed-uplift class of this list's kind.
+  bool IsLeaseStartKind(const TORUEvent* E) const;
+  bool IsLeaseEndKind(const TORUEvent* E) const;
+  bool IsFixedUpliftKind(const TORUEvent* E) const;
+  // Reading a stored event into the chain or a side list. An event that is
+  // not kept (no date, or copied into a side list) is freed only when asked.
+  void ReadEvent(TORUEvent* AEvent, bool AFreeDiscarded);
+
+  TORUBreakClauseList* FBreakClauseList = nullptr;
+  TORUFixedUpliftList* FFixedUpliftList = nullptr;
+  TORUTenancy* FParentTenancy = nullptr;
+  TORUTenancy* FParentGroundRent = nullptr;
+  bool FUpwardsOnly = false;
+  bool FBreakClauseListFromFile = false;
+  bool FFixedUpliftListFromFile = false;
+};
+
+class TORUBreakClauseList : public TORUBaseEventList {
+ public:
+  explicit TORUBreakClauseList(TORUSaveableObject* AParent = nullptr);
+  ORU_DECLARE_CLASS_INFO();
+  TORUEventList* ParentEventList = nullptr;
+
+  TORUBreakClauseEvent* AddNewBreakClause(TDateTime ADate, bool AMakeSelected);
+  TORUBreakClauseEvent* BreakClause(int AIndex) const;
+  TORUBreakClauseEvent* GetSelectedBreakClause() const;
+  int SelectedBreakClauseIndex() const;
+  TDateTime GetSelectedBreakClauseDate() const;
+  void SetOperateBreakClause(bool AValue);
+
+  void LinkChild(TORUSaveableObject* AChild) override;
+  void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
+};
+
+class TORUFixedUpliftList : public TORUBaseEventList {
+ public:
+  explicit TORUFixedUpliftList(TORUSaveableObject* AParent = nullptr);
+  ORU_DECLARE_CLASS_INFO();
+  TORUEventList* ParentEventList = nullptr;
+
+  TORUFixedUpliftEvent* AddNewFixedUplift(TDateTime ADate, double AAmount);
+  TORUFixedUpliftEvent* FixedUplift(int AIndex) const;
+
+  void LinkChild(TORUSaveableObject* AChild) override;
+  void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
+};

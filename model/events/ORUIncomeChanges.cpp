@@ -1,0 +1,295 @@
+#include "model/events/ORUIncomeChanges.h"
+
+#include <algorithm>
+
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/events/ORUGroundRentSource.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUValuationsLib.h"
+
+// ---- steps and holders ------------------------------------------------------------------
+double TORUIncomeChange::GetIncome(bool AIncludeRevAdj, bool AIncludeGroundRent) const {
+  double income = GrossRent;
+  if (AIncludeRevAdj) income -= RevenueAdjustments;
+  if (AIncludeGroundRent) income -= GroundRent;
+  return income;
+}
+
+void TORUIncomeChange::AddDescription(const std::string& AText) { Description += '\r' + AText; }
+
+void TORURevAdjDataHolder::SetDate(TDateTime AValue) {
+  FDate = AValue;
+  EndDate = IncValuationPeriods(1, vpYEARLY, AValue);
+}
+
+// ---- TORUIncomeChanges ----------------------------------------------------------------------
+TORUIncomeChanges::TORUIncomeChanges() = default;
+TORUIncomeChanges::~TORUIncomeChanges() = default;
+
+namespace {
+bool IsGroundRent(TORUTenancy* t) { return dynamic_cast<TORUGroundRentSource*>(t) != nullptr; }
+
+// The first ground rent among the children of the tenancy's parent.
+TORUTenancy* FirstGroundRentBeside(TORUTenancy* ATenancy) {
+  TORUObject* parent = ATenancy ? ATenancy->Parent() : nullptr;
+  if (!parent) return nullptr;
+  for (int i = 0; i < parent->NumberOfChildren(); ++i) {
+    auto* child = dynamic_cast<TORUTenancy*>(parent->Child(i));
+    if (child && IsGroundRent(child)) return child;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TORUIncomeChanges::SetTenancy(TORUTenancy* AValue) {
+  FTenancy = AValue;
+  FGroundRent = FirstGroundRentBeside(AValue);
+  FEventList = AValue ? AValue->EventList() : nullptr;
+  FGroundRentEventList = FGroundRent ? FGroundRent->EventList() : nullptr;
+  FGlobal = AValue ? AValue->GlobalValuationSettings() : nullptr;
+}
+
+bool TORUIncomeChanges::AllocateGroundRent() const { return FGlobal && FGlobal->AllocateGroundRentToUnits(); }
+
+TORUIncomeChange* TORUIncomeChanges::IncomeChange(int AIndex) const {
+  if (AIndex < 0 || AIndex >= NumberOfIncomeChanges()) return nullptr;
+  return FSteps[static_cast<size_t>(AIndex)].get();
+}
+
+TORUIncomeChange* TORUIncomeChanges::IncomeChange(TDateTime ADate) const {
+  for (const auto& step : FSteps) {
+    if (step->Date == ADate) return step.get();
+  }
+  return nullptr;
+}
+
+TORUIncomeChange* TORUIncomeChanges::GetIncomeChangeForDate(TDateTime ADate) const {
+  for (auto it = FSteps.rbegin(); it != FSteps.rend(); ++it) {
+    if (!((*it)->Date > ADate)) return it->get();
+  }
+  return nullptr;
+}
+
+double TORUIncomeChanges::GetIncome(int AIndex, bool AIncludeRevAdj, bool AIncludeGroundRent) const {
+  TORUIncomeChange* step = IncomeChange(AIndex);
+  return step ? step->GetIncome(AIncludeRevAdj, AIncludeGroundRent) : 0;
+}
+
+double TORUIncomeChanges::GetIncomeForDate(TDateTime ADate, bool AIncludeRevAdj, bool AIncludeGroundRent) const {
+  TORUIncomeChange* step = GetIncomeChangeForDate(ADate);
+  return step ? step->GetIncome(AIncludeRevAdj, AIncludeGroundRent) : 0;
+}
+
+void TORUIncomeChanges::RemoveIncomeChange(TORUIncomeChange* AChange) {
+  auto it = std::find_if(FSteps.begin(), FSteps.end(), [AChange](const auto& s) { return s.get() == AChange; });
+  if (it != FSteps.end()) FSteps.erase(it);
+}
+
+void TORUIncomeChanges::AddRevAdj(TDateTime ADate, double AAmount, bool AContinuous, const std::string& ADescription) {
+  auto holder = std::make_unique<TORURevAdjDataHolder>();
+  holder->SetDate(ADate);
+  if (AContinuous) holder->EndDate = 0;
+  holder->Amount = AAmount;
+  holder->Description = ADescription;
+  auto at = std::find_if(FHolders.begin(), FHolders.end(), [ADate](const auto& h) { return h->Date() > ADate; });
+  FHolders.insert(at, std::move(holder));
+}
+
+TORURevAdjDataHolder* TORUIncomeChanges::RevAdj(int AIndex) const {
+  if (AIndex < 0 || AIndex >= GetNumberOfRevAdj()) return nullptr;
+  return FHolders[static_cast<size_t>(AIndex)].get();
+}
+
+bool TORUIncomeChanges::NetRentDiffersFromGrossInDateRange(TDateTime AStart, TDateTime AEnd) const {
+  bool anyInRange = false;
+  for (const auto& step : FSteps) {
+    if (step->Date < AStart || step->Date > AEnd) continue;
+    anyInRange = true;
+    if (step->RevenueAdjustments != 0 || step->GroundRent != 0) return true;
+  }
+  if (anyInRange) return false;
+  TORUIncomeChange* inForce = GetIncomeChangeForDate(AStart);
+  return inForce && (inForce->RevenueAdjustments != 0 || inForce->GroundRent != 0);
+}
+
+void TORUIncomeChanges::InsertStep(std::unique_ptr<TORUIncomeChange> AStep, bool AInheritGross,
+                                   bool AInheritGroundRent) {
+  const TDateTime date = AStep->Date;
+  auto at = std::find_if(FSteps.begin(), FSteps.end(), [date](const auto& s) { return s->Date > date; });
+  TORUIncomeChange* step = AStep.get();
+  at = FSteps.insert(at, std::move(AStep));
+  if (AInheritGross && step->GrossRent == 0 && at != FSteps.begin()) {
+    const TORUIncomeChange& before = **(at - 1);
+    step->GrossRent = before.GrossRent;
+    if (AInheritGroundRent) step->GroundRent = before.GroundRent;
+  }
+}
+
+void TORUIncomeChanges::BuildFromChain(TORUEventList* AList) {
+  if (!AList || !FTenancy) return;
+  const TDateTime valuationDate = FGlobal ? FGlobal->ValuationDate() : AList->ValuationDate;
+  TORUEvent* e = AList->GetEventForDate(valuationDate);
+  if (!e) e = AList->GetFirstEvent();
+  const bool tenancyIsGroundRent = IsGroundRent(FTenancy);
+  const bool allocate = AllocateGroundRent();
+  auto* groundRent = dynamic_cast<TORUGroundRentSource*>(FGroundRent);
+  while (e) {
+    TORUIncomeChange* step = IncomeChange(e->EventDate());
+    std::unique_ptr<TORUIncomeChange> fresh;
+    if (!step) {
+      fresh = std::make_unique<TORUIncomeChange>();
+      fresh->Date = e->EventDate();
+      step = fresh.get();
+    }
+    const bool groundRentEnd = dynamic_cast<TORUGroundRentEndEvent*>(e) != nullptr;
+    bool inheritGross = false;
+    if (!tenancyIsGroundRent && allocate && dynamic_cast<TORUGroundRentEvent*>(e)) {
+      step->GroundRent = groundRent ? groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate()) : 0;
+      if (groundRentEnd) step->GrossRent = step->GroundRent = step->RevenueAdjustments = 0;
+      inheritGross = true;
+    } else if (!tenancyIsGroundRent) {
+      step->GrossRent = e->NewRent().ToDouble();
+      if (allocate && groundRent) step->GroundRent = groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate());
+      step->AddDescription(FTenancy->GetIncomeDescriptionFromEvent(e));
+    } else {
+      step->GroundRent = e->NewRent().ToDouble();
+      if (groundRentEnd) step->GrossRent = step->GroundRent = step->RevenueAdjustments = 0;
+      step->AddDescription(FTenancy->GetIncomeDescriptionFromEvent(e));
+    }
+    if (fresh) InsertStep(std::move(fresh), inheritGross, false);
+
+    const Currency rent = e->NewRent();
+    TORUEvent* next = e->GetNextSignificantEvent();
+    while (next && next->NewRent() == rent) next = next->GetNextSignificantEvent();
+    e = next;
+  }
+}
+
+void TORUIncomeChanges::ApplyRevenueAdjustments() {
+  for (const auto& holder : FHolders) {
+    TORUIncomeChange* step = IncomeChange(holder->Date());
+    std::unique_ptr<TORUIncomeChange> fresh;
+    if (!step) {
+      fresh = std::make_unique<TORUIncomeChange>();
+      fresh->Date = holder->Date();
+      step = fresh.get();
+    }
+    step->RevenueAdjustments += holder->Amount;
+    step->AddDescription(holder->Description);
+    if (fresh) InsertStep(std::move(fresh), true, true);
+    if (holder->EndDate != 0 && !IncomeChange(holder->EndDate)) {
+      auto end = std::make_unique<TORUIncomeChange>();
+      end->Date = holder->EndDate;
+      InsertStep(std::move(end), true, true);
+    }
+  }
+  for (const auto& holder : FHolders) {
+    for (const auto& step : FSteps) {
+      if (step->Date > holder->Date() && (holder->EndDate == 0 || step->Date < holder->EndDate)) {
+        step->RevenueAdjustments += holder->Amount;
+      }
+    }
+  }
+}
+
+void TORUIncomeChanges::MergeUnchangedSteps() {
+  std::vector<bool> drop(FSteps.size(), false);
+  for (size_t i = 1; i < FSteps.size(); ++i) {
+    drop[i] = FSteps[i]->GetIncome(true, true) == FSteps[i - 1]->GetIncome(true, true);
+  }
+  size_t out = 0;
+  for (size_t i = 0; i < FSteps.size(); ++i) {
+    if (!drop[i]) FSteps[out++] = std::move(FSteps[i]);
+  }
+  FSteps.resize(out);
+}
+
+void TORUIncomeChanges::GetIncomeChanges() {
+  ClearSteps();
+  BuildFromChain(FEventList);
+  if (!IsGroundRent(FTenancy) && AllocateGroundRent() && FGroundRent) BuildFromChain(FGroundRentEventList);
+  ApplyRevenueAdjustments();
+  MergeUnchangedSteps();
+}
+
+// ---- TORUHoldingObjectIncomeChanges -----------------------------------------------------------
+namespace {
+void CollectTenancies(TORUObject* AObject, bool AWithGroundRents, std::vector<TORUTenancy*>& AList) {
+  for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
+    TORUObject* child = AObject->Child(i);
+    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+      if (AWithGroundRents || !IsGroundRent(tenancy)) AList.push_back(tenancy);
+    } else {
+      CollectTenancies(child, AWithGroundRents, AList);
+    }
+  }
+}
+}  // namespace
+
+void TORUHoldingObjectIncomeChanges::GetIncomeChanges() {
+  ClearSteps();
+  ClearRevAdjList();
+  if (!FHoldingObject) return;
+  TORUGlobalValuationSettings* global = FHoldingObject->GlobalValuationSettings();
+  const bool allocate = global && global->AllocateGroundRentToUnits();
+  std::vector<TORUTenancy*> tenancies;
+  CollectTenancies(FHoldingObject, !allocate, tenancies);
+
+  auto copyHolders = [this](const TORUIncomeChanges& from) {
+    for (int i = 0; i < from.GetNumberOfRevAdj(); ++i) {
+      const TORURevAdjDataHolder* h = from.RevAdj(i);
+      AddRevAdj(h->Date(), h->Amount, h->EndDate == 0, h->Description);
+    }
+  };
+
+  bool first = true;
+  for (TORUTenancy* tenancy : tenancies) {
+    const TORUIncomeChanges* own = tenancy->IncomeChanges();
+    if (!own) continue;
+    if (first) {
+      for (int i = 0; i < own->NumberOfIncomeChanges(); ++i) {
+        const TORUIncomeChange* s = own->IncomeChange(i);
+        auto step = std::make_unique<TORUIncomeChange>();
+        step->Date = s->Date;
+        step->GrossRent = s->GrossRent;
+        step->GroundRent = s->GroundRent;
+        InsertStep(std::move(step), false, false);
+      }
+      copyHolders(*own);
+      first = false;
+      continue;
+    }
+    double previousGross = 0, previousGround = 0;
+    for (int j = 0; j < own->NumberOfIncomeChanges(); ++j) {
+      const TORUIncomeChange* s = own->IncomeChange(j);
+      TORUIncomeChange* h = IncomeChange(s->Date);
+      if (!h) {
+        auto step = std::make_unique<TORUIncomeChange>();
+        step->Date = s->Date;
+        h = step.get();
+        InsertStep(std::move(step), true, true);
+      }
+      h->GrossRent = s->GrossRent + h->GrossRent - previousGross;
+      h->GroundRent = s->GroundRent + h->GroundRent - previousGround;
+      previousGross = s->GrossRent;
+      previousGround = s->GroundRent;
+      const TORUIncomeChange* nextOwn = own->IncomeChange(j + 1);
+      bool after = false;
+      for (const auto& step : FSteps) {
+        if (step.get() == h) {
+          after = true;
+          continue;
+        }
+        if (!after) continue;
+        if (nextOwn && step->Date > nextOwn->Date) break;
+        step->GrossRent += s->GrossRent;
+        step->GroundRent += s->GroundRent;
+      }
+    }
+    copyHolders(*own);
+  }
+  ApplyRevenueAdjustments();
+  MergeUnchangedSteps();
+}

@@ -1,0 +1,192 @@
+#pragma once
+// TORUCashFlowObject: the base of every object that can be valued. It keeps
+// the figures of the object's last valuation (stored in its file section),
+// reaches the file-wide services by asking its parent up to the portfolio
+// manager (which overrides the upward calls), and runs the recursions a
+// valuation needs down the tree in child order.
+//
+// Upward calls answer null, false or nothing when the chain ends without a
+// manager; DefaultSettings then makes and keeps the object's own copy.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/tree/ORUObject.h"
+#include "model/tree/ORUValuationsLib.h"
+
+class TORUDefaultSettings;
+class TORUGlobalValuationSettings;
+class TORUValuationSettingsManager;
+class TORUIncomeChanges;
+class TORUScenario;
+class TORUIRRScenario;
+class TORUScenarioManager;
+class TStringList;
+
+class TORUCashFlowObject : public TORUObject {
+ public:
+  explicit TORUCashFlowObject(TORUObject* AParent = nullptr);
+  ~TORUCashFlowObject() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  // ---- published
+  const std::string& DatabaseID() const { return FDatabaseID; }
+  void SetDatabaseID(const std::string& AValue) { FDatabaseID = AValue; }
+  TValType ValuationType() const { return FValuationType; }
+  virtual void SetValuationType(TValType AValue);  // stores, then down
+  TTradOrDCFCalculationType TradOrDCFCalculationType() const { return FTradOrDCFCalculationType; }
+  virtual void SetTradOrDCFCalculationType(TTradOrDCFCalculationType AValue);
+  double LastDCFValue = 0;
+  double LastEqYieldValue = 0;
+  double LastInitYieldValue = 0;
+  double LastRevYieldValue = 0;
+  double LastDCFValueNoCapEx = 0;
+  double LastEqYieldValueNoCapEx = 0;
+  double LastInitYieldValueNoCapEx = 0;
+  double LastRevYieldValueNoCapEx = 0;
+  double LastTradValue = 0;
+  double LastTradEqYieldValue = 0;
+  double LastTradInitYieldValue = 0;
+  double LastTradRevYieldValue = 0;
+  double LastTradValueNoCapEx = 0;
+  double LastTradEqYieldValueNoCapEx = 0;
+  double LastTradInitYieldValueNoCapEx = 0;
+  double LastTradRevYieldValueNoCapEx = 0;
+  bool IgnoreEarlySales() const { return FIgnoreEarlySales; }
+  void SetIgnoreEarlySales(bool AValue);  // stores, then down
+  std::string ImportedReference;
+  std::string ImportedReferenceOrigin;
+  bool IRRDoubleSignChangeWarning = false;
+  double UserEnteredDCFValue = 0;
+  double UserEnteredDCFInitYield = 0;
+  TTradOrDCFCalculationType UserEnteredDCFCalculationType = dcfValueFromYield;
+  double UserEnteredTradValue = 0;
+  double UserEnteredTradInitYield = 0;
+  TTradOrDCFCalculationType UserEnteredTradCalculationType = dcfValueFromYield;
+  bool ValuationIsZero() const { return FValuationIsZero; }
+  void SetValuationIsZero(bool AValue);  // stores, then down
+
+  // ---- public, not stored
+  // True only when the flag is set and the last self-validation found no fault.
+  bool IncludeInValuation() const;
+  void SetIncludeInValuation(bool AValue) { FIncludeInValuation = AValue; }
+  bool LastValuedObject() const { return FLastValuedObject; }
+  void SetLastValuedObject(bool AValue) { FLastValuedObject = AValue; }
+  void ClearLastValuedObject();                // the whole subtree
+  TORUCashFlowObject* FindLastValuedObject();  // depth first, self first
+  bool ObjectBeingValued() const { return FObjectBeingValued; }
+  void SetObjectBeingValued(bool AValue) { FObjectBeingValued = AValue; }
+  TORUCashFlowObject* GetObjectBeingValued();  // self or the nearest flagged ancestor
+
+  // Scenarios are owned by the scenario manager; writing one sets it down the tree.
+  TORUScenario* LastDCFScenario() const { return FLastDCFScenario; }
+  void SetLastDCFScenario(TORUScenario* AValue);
+  TORUScenario* LastTradScenario() const { return FLastTradScenario; }
+  void SetLastTradScenario(TORUScenario* AValue);
+  TORUIRRScenario* LastIRRScenario() const { return FLastIRRScenario; }
+  void SetLastIRRScenario(TORUIRRScenario* AValue);
+
+  // Zeroed by BeginValuation; reading one while it is 0 first runs FillLastValues.
+  double LastValueWithPurchaseCosts();
+  void SetLastValueWithPurchaseCosts(double AValue) { FLastValueWithPurchaseCosts = AValue; }
+  double LastValueWithoutPurchaseCosts();
+  void SetLastValueWithoutPurchaseCosts(double AValue) { FLastValueWithoutPurchaseCosts = AValue; }
+
+  // The object's income-change list; null for objects without one.
+  virtual TORUIncomeChanges* IncomeChanges() const { return nullptr; }
+  bool HaveBuiltIncomeChanges() const { return FHaveBuiltIncomeChanges; }
+  bool HaveDonePrepareForValuation() const { return FHaveDonePrepareForValuation; }
+
+  double GetInitYieldRent();
+  double GetExitYieldRent();
+
+  // The parent as a cash-flow object (null when there is none or it is not one).
+  TORUCashFlowObject* CashFlowParent() const;
+
+  // ---- virtual operations: upward chains
+  virtual TORUScenarioManager* ScenarioManager();
+  virtual void ClearLastDCFScenarios();
+  virtual void ClearLastTradScenarios();
+  virtual void ClearLastIRRScenarios();
+  virtual void ResetBeforeValuation();
+  virtual void ClearUnitsNotValuedList();
+  virtual bool SetUpUnitsNotIncludedInValuationList();
+  virtual void ReportValuationError(const std::string& AActualMessage, const std::string& AUserMessage,
+                                    TORUCashFlowObject* AObject);
+  virtual void AddToUnitsNotValuedList(const std::string& AText);
+  virtual TORUValuationSettingsManager* ValuationSettingsManager();
+  virtual TORUGlobalValuationSettings* GlobalValuationSettings();
+  virtual TORUDefaultSettings* DefaultSettings();
+  virtual void GetListOfParentsRevenueAdjustments(std::vector<TORUObject*>& AList);
+  virtual void AddToListOfGuessedChanges(const std::string& AText);
+  virtual void AddToListOfGRGuessedChanges(const std::string& AText);
+
+  // ---- virtual operations: the object itself and downward recursions
+  virtual void BeginValuation();
+  virtual void EndValuation();
+  virtual void FillLastValues(TORUCashFlowObject* AObject);
+  virtual double GetLastRentReceived();
+  virtual double GetLastPassingRent();
+  // Adds each object's exit value under its ORUID.
+  virtual void GetResidualObjectsInList(TStringList& AList);
+  virtual double GetRevYieldRent();
+  virtual double GetInitYieldForContracted();
+  virtual double GetInitYieldForInitialRent();
+  virtual bool PrepareForValuation();
+  virtual double GetERVAtDate(TDateTime ADate);
+  virtual double GetRentAtDate(TDateTime ADate);
+  virtual double GetNetRentAtDate(TDateTime ADate, bool AIncludeRevAdj, bool AIncludeGroundRent);
+  virtual bool ValidateTradSettings();
+  virtual bool ValidateDCFSettings();
+  virtual bool ValidateListOfChildren();
+  virtual void SetUpListOfIncomeChanges(TORUScenario* AScenario);
+  virtual void CheckEvents();
+  virtual double GetDCFEquivalentYieldStartingGuess();
+  virtual double GetTradEquivalentYieldStartingGuess();
+  virtual void GetIncomeChanges();
+  virtual bool HasCapitalExpenditure();
+  virtual void SetForSensitivityNoWarnings();
+  virtual void PrepareForDCFSensitivity();
+  virtual void ResetAfterDCFSensitivity();
+  virtual void ChangeToDCFSensitivityValue(TDCFSensitivityField AField, double AIncrement);
+  virtual double GetValueOfDCFSensitivityField(TDCFSensitivityField AField, double AIncrement);
+  virtual void PrepareForTradSensitivity();
+  virtual void ResetAfterTradSensitivity();
+  virtual void ChangeToTradSensitivityValue(TTradSensitivityField AField, double AIncrement);
+  virtual TTradSensitivityType GetTradSensitivityType();
+  virtual double GetValueOfTradSensitivityField(TTradSensitivityField AField, double AIncrement);
+  virtual void BuildIncomeChangesAndCache();
+  virtual void CacheIncomeChanges();
+  virtual void ClearIncomeChangesCache();
+
+  void ResetScenario() override;
+
+ protected:
+  // Each child that is a cash-flow object, in order.
+  template <class F>
+  void ForEachCashFlowChild(F&& f) const {
+    for (int i = 0; i < NumberOfChildren(); ++i) {
+      if (auto* child = dynamic_cast<TORUCashFlowObject*>(Child(i))) f(child);
+    }
+  }
+
+  bool FHaveDonePrepareForValuation = false;
+  bool FHaveBuiltIncomeChanges = false;
+
+ private:
+  std::string FDatabaseID;
+  TValType FValuationType = vtIRR;
+  TTradOrDCFCalculationType FTradOrDCFCalculationType = dcfValueFromYield;
+  bool FIgnoreEarlySales = false;
+  bool FValuationIsZero = false;
+  bool FIncludeInValuation = true;
+  bool FLastValuedObject = false;
+  bool FObjectBeingValued = false;
+  TORUScenario* FLastDCFScenario = nullptr;
+  TORUScenario* FLastTradScenario = nullptr;
+  TORUIRRScenario* FLastIRRScenario = nullptr;
+  double FLastValueWithPurchaseCosts = 0;
+  double FLastValueWithoutPurchaseCosts = 0;
+  std::unique_ptr<TORUDefaultSettings> FTempDefaultSettings;
+};

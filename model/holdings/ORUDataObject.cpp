@@ -1,0 +1,25 @@
+#include "model/holdings/ORUDataObject.h"
+
+ORU_REGISTER_CLASS(TORUDataObject);
+const TORUClassInfo& TORUDataObject::StaticClassInfo() {
+  static const TORUClassInfo info = TORUClassInfo::Make<TORUDataObject, TORUCashFlowObject>("TORUDataObject");
+  return info;
+}
+
+TORUDataObject::TORUDataObject(TORUObject* AParent) : TORUCashFlowObject(AParent) {}
+
+void TORUDataObject::SetPropertySaleDate(TDateTime AValue) {
+  FPropertySaleDate = AValue;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* child = dynamic_cast<TORUDataObject*>(Child(i))) child->SetPropertySaleDate(AValue);
+  }
+}
+
+void TORUDataObject::SetUsePropertySaleDate(bool AValue) {
+  FUsePropertySaleDate = AValue;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* child = dynamic_cast<TORUDataObject*>(Child(i))) child->SetUsePropertySaleDate(AValue);
+  }
+}
+
+double TORUDataObject::GetTradValueForDateForRate(TDateTime, double) { return 0; }

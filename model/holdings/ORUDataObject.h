@@ -1,0 +1,25 @@
+#pragma once
+// TORUDataObject: the base of every object that carries its own cash flow
+// (tenancy, ground rent, cost, loan). It adds the owning property's sale date.
+
+#include "model/holdings/ORUCashFlowObject.h"
+
+class TORUDataObject : public TORUCashFlowObject {
+ public:
+  explicit TORUDataObject(TORUObject* AParent = nullptr);
+  ORU_DECLARE_CLASS_INFO();
+
+  // Setting either also sets it on every child data object.
+  TDateTime PropertySaleDate() const { return FPropertySaleDate; }
+  void SetPropertySaleDate(TDateTime AValue);
+  bool UsePropertySaleDate() const { return FUsePropertySaleDate; }
+  void SetUsePropertySaleDate(bool AValue);
+
+  // The object's exit value (none here) and traditional value at a date and rate (0 here).
+  virtual TORUSaveableObject* GetResidualObject() { return nullptr; }
+  virtual double GetTradValueForDateForRate(TDateTime ADate, double ARate);
+
+ private:
+  TDateTime FPropertySaleDate = 0;
+  bool FUsePropertySaleDate = false;
+};

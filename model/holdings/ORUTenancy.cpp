@@ -1,0 +1,694 @@
+#include "model/holdings/ORUTenancy.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "model/eval/ORUSampleData.h"
+#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/events/ORUIncomeChanges.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/Clock.h"
+#include "platform/SysUtils.h"
+
+namespace {
+double Day(TDateTime d) { return std::trunc(d); }
+}  // namespace
+
+ORU_REGISTER_CLASS(TORUTenancy);
+const TORUClassInfo& TORUTenancy::StaticClassInfo() {
+  using C = TORUTenancy;
+  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUDataObject>("TORUTenancy", [](TORUPropertyTable<C>& p) {
+    p.Currency("CurrentRentPA", &C::CurrentRentPA, &C::SetCurrentRentPA);
+    p.Date("LeaseStart", &C::LeaseStart, &C::SetLeaseStart);
+    p.Date("RentStart", &C::RentStart, &C::SetRentStart);
+    p.Integer("LeaseLengthInMonths", &C::LeaseLengthInMonths, &C::SetLeaseLengthInMonths);
+    p.Date("LeaseEnd", &C::LeaseEnd, &C::SetLeaseEnd);
+    p.Date("NextReview", &C::NextReview, &C::SetNextReview);
+    p.Integer("ReviewPatternInMonths", &C::ReviewPatternInMonths, &C::SetReviewPatternInMonths);
+    p.Integer("ReviewPatternInYears", &C::ReviewPatternInYears, &C::SetReviewPatternInYearsFromFile);
+    p.String("TenantName", &C::TenantName);
+    p.String("UnitAddressName", &C::UnitAddressName);
+    p.Date("DateAtWhichDataIsValid", &C::DateAtWhichDataIsValid);
+    p.Boolean("CurrentlyVacant", &C::CurrentlyVacant, &C::SetCurrentlyVacant);
+    p.String("Notes", &C::Notes, &C::SetNotes);
+    p.String("RepairTerms", &C::RepairTerms);
+    p.Currency("CarryCosts", &C::CarryCosts);
+    p.Boolean("ImmediateRentStart", &C::ImmediateRentStart);
+    p.String("GroundRentID", &C::GroundRentID);
+    p.Boolean("PrintComments", &C::PrintComments);
+    p.Boolean("IsLeaseHold", &C::IsLeaseHold);
+    p.Boolean("Archived", &C::Archived);
+    p.Date("ArchivedDate", &C::ArchivedDate);
+    p.Date("PurchaseDate", &C::PurchaseDate);
+    p.Double("PurchasePrice", &C::PurchasePrice);
+    p.Double("Premium", &C::Premium);
+    p.Enum("RentInAdvanceOrArrears", &C::RentInAdvanceOrArrears);
+    p.String("PiscesActivityCode", &C::PiscesActivityCode);
+    p.Boolean("UpwardOnlyRentReviews", &C::UpwardOnlyRentReviews);
+    p.String("CovenantStrengthDescription", &C::CovenantStrengthDescription);
+    p.Integer("CovenantStrengthWeight", &C::CovenantStrengthWeight);
+    p.String("PreviousTenancyCode", &C::PreviousTenancyCode);
+    p.Date("SaleDateTerrier", &C::SaleDateTerrier);
+    p.Double("MaintRent", &C::MaintRent);
+    p.Double("RentDeposit", &C::RentDeposit);
+    p.String("TenantUsage", &C::TenantUsage);
+    p.Enum("PaymentsMade", &C::PaymentsMade);
+    p.String("TenancyValuationSettingsID", &C::TenancyValuationSettingsID, &C::SetTenancyValuationSettingsID);
+    p.Boolean("UserDefinedEvents", &C::UserDefinedEvents);
+    p.Boolean("SellTenancyEarly", &C::SellTenancyEarly);
+    p.Date("TenancySaleDate", &C::TenancySaleDate);
+    p.Date("TenancySalePrice", &C::TenancySalePrice);
+    p.Double("TenancySaleCosts", &C::TenancySaleCosts);
+    p.Boolean("IndexedReviews", &C::IndexedReviews, &C::SetIndexedReviews);
+    p.Double("IndexPercentage", &C::IndexPercentage);
+    p.Double("IndexAllocation", &C::IndexAllocation);
+    p.Integer("IndexedReviewType", &C::IndexedReviewType);
+    p.Date("EffectiveDate", &C::EffectiveDate);
+    p.String("RepayFromSaleLoanID", &C::RepayFromSaleLoanID);
+    p.String("UnitRef", &C::UnitRef);
+    p.String("TenantRef", &C::TenantRef);
+    p.String("NumberOfFutureUnits", &C::NumberOfFutureUnits);
+    p.Boolean("RentReviewOutstanding", &C::RentReviewOutstanding, &C::SetRentReviewOutstanding);
+  });
+  return info;
+}
+
+TORUTenancy::TORUTenancy(TORUObject* AParent)
+    : TORUDataObject(AParent), FIncomeChanges(std::make_unique<TORUIncomeChanges>()) {
+  FEventList = new TORUEventList(this);
+  FEventList->SetParentTenancy(this);
+  FEventsNeedUpdating = true;
+  DateAtWhichDataIsValid = Now();
+  FLeaseStart = Now();
+  TORUDefaultSettings* defaults = DefaultSettings();
+  SetLeaseLengthInMonths(defaults ? defaults->LeaseLength() * 12 : 0);
+  FReviewPatternInMonths = defaults ? defaults->RentReviews() * 12 : 0;
+  fCurrentRent = Currency();
+  FPaymentDates = std::make_unique<TORUTenancyPaymentDates>();
+  if (defaults) PaymentsMade = defaults->RentReceived();
+  RentInAdvanceOrArrears = pdInAdvance;
+  UpwardOnlyRentReviews = defaults ? defaults->UpwardOnlyRentReviews() : false;
+  FERV = new TORUERV(this);
+  FEventList->SetERV(FERV);
+  if (TORUValuationSettingsManager* manager = ValuationSettingsManager()) {
+    if (TORUTenancyValuationSettingsList* sets = manager->TenancyValuationSettingsList()) {
+      if (TORUTenancyValuationSettings* set = sets->GetDefaultTenValSet()) FTenancyValuationSettingsID = set->ORUID();
+    }
+  }
+  PrepareIfManaged();
+}
+
+TORUTenancy::~TORUTenancy() {
+  delete FEventList;
+  delete FERV;
+}
+
+// ---- published accessors ---------------------------------------------------------------
+Currency TORUTenancy::CurrentRentPA() { return fCurrentRent; }
+void TORUTenancy::SetCurrentRentPA(Currency AValue) { fCurrentRent = AValue; }
+void TORUTenancy::SetLeaseStart(TDateTime AValue) { FLeaseStart = AValue; }
+void TORUTenancy::SetLeaseEnd(TDateTime AValue) { FLeaseEnd = AValue; }
+
+TDateTime TORUTenancy::RentStart() {
+  if (ImmediateRentStart) return 0;
+  if (TORUEvent* start = FEventList->GetActualRentStart()) return start->EventDate();
+  FRentStart = FLeaseStart;
+  return FRentStart;
+}
+
+void TORUTenancy::SetLeaseLengthInMonths(int AValue) {
+  FLeaseLengthInMonths = AValue;
+  FLeaseEnd = IncValuationPeriods(AValue, vpMONTHLY, FLeaseStart) - 1;
+  FEventsNeedUpdating = true;
+}
+
+TDateTime TORUTenancy::NextReview() {
+  TORUEvent* review = FEventList->GetFirstUncompletedActualReview();
+  return review ? review->EventDate() : 0;
+}
+
+void TORUTenancy::SetNextReview(TDateTime AValue) {
+  FNextReviewDate = AValue;
+  TORUTenancyValuationSettings* set = TenValSets();
+  if (!set || !set->OperateBreakClauses()) FNextReviewDateNoBreakClause = AValue;
+}
+
+void TORUTenancy::SetReviewPatternInMonths(int AValue) {
+  FReviewPatternInMonths = AValue;
+  FEventsNeedUpdating = true;
+}
+
+void TORUTenancy::SetReviewPatternInYears(int AValue) {
+  FReviewPatternInMonths = AValue * 12;
+  FEventsNeedUpdating = true;
+}
+
+void TORUTenancy::SetReviewPatternInYearsFromFile(int AValue) {
+  if (FReviewPatternInMonths / 12 != AValue) SetReviewPatternInYears(AValue);
+}
+
+void TORUTenancy::SetTenancyValuationSettingsID(const std::string& AValue) {
+  FTenancyValuationSettingsID = AValue;
+  FTenValSets = nullptr;
+  SetUpTenancyValuationSettings();
+}
+
+void TORUTenancy::SetIndexedReviews(bool AValue) {
+  if (AValue && !FIndexedReviews && EffectiveDate == 0) EffectiveDate = GuessEffectiveDate();
+  FIndexedReviews = AValue;
+}
+
+void TORUTenancy::SetRentReviewOutstanding(bool AValue) {
+  FRentReviewOutstanding = AValue;
+  FEventList->RentReviewOutstanding = AValue;
+}
+
+int TORUTenancy::RentFreeInMonths() {
+  if (ImmediateRentStart) return 0;
+  return WholeValuationPeriodsBetween(vpMONTHLY, FLeaseStart, RentStart());
+}
+
+void TORUTenancy::SetRentFreeInMonths(int AValue) {
+  if (AValue != 0) {
+    ImmediateRentStart = false;
+    FRentStart = IncValuationPeriods(AValue, vpMONTHLY, FLeaseStart);
+  } else {
+    ImmediateRentStart = true;
+  }
+}
+
+TORUTenancyValuationSettings* TORUTenancy::TenValSets() {
+  if (!FTenValSets) SetUpTenancyValuationSettings();
+  return FTenValSets;
+}
+
+int TORUTenancy::NumberOfFixedUplifts() const {
+  int count = 0;
+  for (int i = 0; i < FEventList->NumberOfEvents(); ++i) {
+    if (dynamic_cast<TORUFixedUpliftEvent*>(FEventList->Event(i))) ++count;
+  }
+  return count;
+}
+
+int TORUTenancy::NumberOfBreakClauses() const { return FEventList->BreakClauseList()->NumberOfEvents(); }
+
+double TORUTenancy::AccommodationTotalArea() const { return 0; }
+
+// ---- construction and links ---------------------------------------------------------------
+void TORUTenancy::SetEventListOwner(TORUEventList* AList) { AList->SetParentTenancy(this); }
+
+void TORUTenancy::PrepareIfManaged() {
+  if (ValuationSettingsManager()) PrepareForValuation();
+}
+
+void TORUTenancy::SetUpTenancyValuationSettings() {
+  TORUValuationSettingsManager* manager = ValuationSettingsManager();
+  if (!manager || !manager->TenancyValuationSettingsList()) return;
+  TORUTenancyValuationSettingsList* sets = manager->TenancyValuationSettingsList();
+  TORUTenancyValuationSettings* set =
+      FTenancyValuationSettingsID.empty() ? sets->GetDefaultTenValSet() : sets->GetTenValSet(FTenancyValuationSettingsID);
+  if (!set) return;
+  FTenValSets = set;
+  FTenancyValuationSettingsID = set->ORUID();
+  FERV->SetGrowth(set->Growth());
+}
+
+void TORUTenancy::GetListOfTenValSets(TStringList& AList) {
+  TORUValuationSettingsManager* manager = ValuationSettingsManager();
+  if (manager && manager->TenancyValuationSettingsList()) manager->TenancyValuationSettingsList()->FillListOfTenValSets(AList);
+}
+
+void TORUTenancy::ReBuildEvents() {
+  FEventsNeedUpdating = true;
+  FEventList->ClearActualReviewEvents();
+  PrepareForValuation();
+}
+
+void TORUTenancy::ResetRentReviewsFromLeaseStart() {
+  FNextReviewDate = 0;
+  PrepareForValuation();
+}
+
+bool TORUTenancy::EventsHaveBeenBuilt() const {
+  return FEventList->GetFirstActualRentReview() != nullptr && !FEventsNeedUpdating;
+}
+
+void TORUTenancy::ReCalculateLeaseLength() {
+  const double months = ValuationPeriodsBetween(vpMONTHLY, FLeaseStart, FLeaseEnd + 1);
+  SetLeaseLengthInMonths(static_cast<int>(std::nearbyint(months)));
+}
+
+namespace {
+TORUCashFlowObject* AncestorOfClass(const TORUObject* AFrom, const char* AClassName) {
+  for (TORUObject* o = AFrom->Parent(); o; o = o->Parent()) {
+    if (o->ClassInfo().InheritsFrom(std::string(AClassName))) return dynamic_cast<TORUCashFlowObject*>(o);
+  }
+  return nullptr;
+}
+}  // namespace
+
+TORUCashFlowObject* TORUTenancy::GetPortfolioManager() const { return AncestorOfClass(this, "TORUPortfolioManager"); }
+TORUCashFlowObject* TORUTenancy::GetParentPortfolio() const { return AncestorOfClass(this, "TORUPortfolio"); }
+
+// ---- names --------------------------------------------------------------------------------
+std::string TORUTenancy::ShortName() const {
+  std::string name;
+  if (FCurrentlyVacant) {
+    name = Trim(TenantRef);
+    if (name.empty()) {
+      name = "Vacant Unit";
+    } else if (UpperCase(name).find("VACANT") == std::string::npos) {
+      name += " (Vacant Unit)";
+    }
+  } else {
+    name = TenantName.size() > 25 ? TenantName.substr(0, 25) + "..." : TenantName;
+    if (!TenantRef.empty()) name = TenantRef + " " + name;
+    name += " (" + AbbreviateMoney(fCurrentRent) + ", " + AbbreviateMoney(FERV->AmountUnweighted()) + ")";
+  }
+  if (!UnitAddressName.empty()) name = UnitAddressName + ": " + name;
+  if (IsOverrented()) name = "* " + name;
+  if (Now() > FLeaseEnd) name = "! " + name;
+  if (SellTenancyEarly) name += " Sale: " + FormatDateTime("mmm-yy", SaleDate());
+  return name;
+}
+
+std::string TORUTenancy::DisplayName() const {
+  std::string name = UnitAddressName;
+  if (!name.empty()) name += ": ";
+  name += FCurrentlyVacant ? std::string("Vacant") : TenantName;
+  return name.empty() ? TORUDataObject::DisplayName() : name;
+}
+
+std::string TORUTenancy::VeryShortDisplayName() const { return UnitAddressName.empty() ? TenantName : UnitAddressName; }
+
+int TORUTenancy::LeaseRemainingInMonthsUntilExpiry() const {
+  return static_cast<int>(std::trunc(std::fabs(FLeaseEnd - Now()) / 30.4375));
+}
+
+int TORUTenancy::LeaseRemainingInMonthsUntilNextBreak() const {
+  TORUEvent* option = FEventList->GetFirstUncompletedBreakOption();
+  if (!option) return 99999;
+  return static_cast<int>(std::trunc(std::fabs(option->EventDate() - Now()) / 30.4375));
+}
+
+std::string TORUTenancy::LeaseRemainingAsText() const {
+  if (FCurrentlyVacant) return "";
+  const int m = LeaseRemainingInMonthsUntilExpiry();
+  std::string text = "Remaining: " + (m > 35 ? IntToStr((m + 1) / 12) + "y" : IntToStr(m) + "m");
+  const int b = LeaseRemainingInMonthsUntilNextBreak();
+  if (b > 0 && b != 99999) text += b > 35 ? " (" + IntToStr((b + 1) / 12) + "y)" : " (" + IntToStr(b) + "m)";
+  return text;
+}
+
+std::string TORUTenancy::GetIncomeDescriptionFromEvent(const TORUEvent* AEvent) const {
+  std::string word;
+  if (dynamic_cast<const TORULeaseStartEvent*>(AEvent)) {
+    word = "Let";
+  } else if (dynamic_cast<const TORURentReviewEvent*>(AEvent)) {
+    word = "Rev";
+  } else if (dynamic_cast<const TORUFixedUpliftEvent*>(AEvent)) {
+    word = "Upl";
+  } else if (auto* option = dynamic_cast<const TORUBreakClauseEvent*>(AEvent)) {
+    word = option->ActivateBreakClause ? "Brk taken" : "Brk Not taken";
+  } else if (dynamic_cast<const TORUUnitSaleEvent*>(AEvent)) {
+    word = "Sold";
+  } else if (dynamic_cast<const TORULeaseEndEvent*>(AEvent)) {
+    word = "End";
+  } else {
+    return "";
+  }
+  return VeryShortDisplayName() + " " + word;
+}
+
+// ---- rent and date queries -------------------------------------------------------------------
+TORUEvent* TORUTenancy::EventInForceAt(TDateTime ADate) const { return FEventList->GetEventBeforeDate(ADate + 1); }
+
+TDateTime TORUTenancy::GlobalEndDate() {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  return global ? global->EndDate() : 0;
+}
+
+TDateTime TORUTenancy::GlobalValuationDate() {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  return global ? global->ValuationDate() : 0;
+}
+
+double TORUTenancy::GetRentAtDate(TDateTime ADate) {
+  TORUEvent* e = EventInForceAt(ADate);
+  return e ? e->PassingRent().ToDouble() : 0;
+}
+
+double TORUTenancy::GetContractedIncomeForDate(TDateTime ADate) {
+  if (FCurrentlyVacant) return 0;
+  TORUEvent* e = EventInForceAt(ADate);
+  return e ? e->ContractedRent().ToDouble() : 0;
+}
+
+double TORUTenancy::GetContractedRent() {
+  if (FCurrentlyVacant) return 0;
+  TORUEvent* last = FEventList->GetLastCompletedActualEvent();
+  if (!last || dynamic_cast<TORULeaseStartEvent*>(last)) {
+    TORUEvent* leaseStart = FEventList->GetActualLeaseStart();
+    if (!leaseStart) return 0;
+    if (TORUEvent* rentStart = FEventList->GetActualRentStart()) return rentStart->NewRent().ToDouble();
+    return leaseStart->NewRent().ToDouble();
+  }
+  TORUEvent* next = last->NextEvent();
+  if (last->NewRent() == Currency() && next &&
+      (dynamic_cast<TORUFixedUpliftEvent*>(next) || dynamic_cast<TORURentStartEvent*>(next))) {
+    return next->NewRent().ToDouble();
+  }
+  return last->NewRent().ToDouble();
+}
+
+double TORUTenancy::GetPassingRent() {
+  TORUEvent* last = FEventList->GetLastCompletedActualEvent();
+  return last ? last->NewRent().ToDouble() : 0;
+}
+
+double TORUTenancy::GetContractedRentForDate(TDateTime ADate) {
+  if (FCurrentlyVacant) return 0;
+  TORUEvent* e = FEventList->GetLastCompletedEventForDate(ADate);
+  if (!e) return 0;
+  TORUEvent* next = e->NextEvent();
+  Currency rent;
+  if (dynamic_cast<TORULeaseStartEvent*>(e) && dynamic_cast<TORURentStartEvent*>(next)) {
+    rent = next->PassingRent();
+  } else {
+    rent = e->PassingRent();
+  }
+  if (rent == Currency() && next &&
+      (dynamic_cast<TORUFixedUpliftEvent*>(next) || dynamic_cast<TORURentStartEvent*>(next))) {
+    rent = next->NewRent();
+  }
+  return rent.ToDouble();
+}
+
+double TORUTenancy::GetPassingRentForDate(TDateTime ADate) {
+  TORUEvent* e = EventInForceAt(ADate);
+  return e ? e->NewRent().ToDouble() : 0;
+}
+
+double TORUTenancy::GetLastReceivedPassingRentForDate(TDateTime ADate) {
+  for (TORUEvent* e = EventInForceAt(ADate); e; e = e->PreviousEvent()) {
+    if (e->NewRent() != Currency()) return e->NewRent().ToDouble();
+  }
+  return 0;
+}
+
+double TORUTenancy::GetRentStartBaseRent() {
+  TORUEvent* e = FEventList->GetActualRentStart();
+  if (!e) e = FEventList->GetActualLeaseStart();
+  if (!e) return 0;
+  const Currency erv = e->GetERVAtEventStart();
+  const Currency rent = e->NewRent();
+  return (erv < rent ? erv : rent).ToDouble();
+}
+
+double TORUTenancy::GetInitialRent() {
+  TORUEvent* start = FEventList->GetLeaseStart();
+  return start ? start->PassingRent().ToDouble() : 0;
+}
+
+double TORUTenancy::GetInitialRentForDate(TDateTime ADate) {
+  if (!IncludeInValuation()) return 0;
+  double rent = 0;
+  if (!FCurrentlyVacant) {
+    if (TORUEvent* e = EventInForceAt(ADate)) rent = e->PassingRent().ToDouble();
+  }
+  return rent - GetInitialAnnualisedTotalOfRevenueAdjustments();
+}
+
+double TORUTenancy::GetInitYieldForContracted() {
+  return GetContractedRentForDate(GlobalValuationDate()) - GetInitialAnnualisedTotalOfRevenueAdjustments();
+}
+
+double TORUTenancy::GetInitYieldForInitialRent() { return GetInitialRentForDate(GlobalValuationDate()); }
+
+double TORUTenancy::GetLastRentReceived() {
+  const TDateTime end = GlobalEndDate();
+  if (SellTenancyEarly && !IgnoreEarlySales() && SaleDate() < end) return 0;
+  TORUEvent* last = EventInForceAt(end);
+  TORUTenancyValuationSettings* set = TenValSets();
+  if ((!set || !set->RenewLease()) && last && dynamic_cast<TORULeaseEndEvent*>(last)) return 0;
+  const double rent = GetRentAtDate(end + 1);
+  if (rent != 0) return rent;
+  if (!last || !last->PreviousEvent()) return 0;
+  return last->PreviousEvent()->ContractedRent().ToDouble();
+}
+
+double TORUTenancy::GetLastPassingRent() {
+  const TDateTime end = GlobalEndDate();
+  if (SellTenancyEarly && !IgnoreEarlySales() && SaleDate() < end) return 0;
+  return GetRentAtDate(end + 1);
+}
+
+double TORUTenancy::GetERVAtDate(TDateTime ADate) { return FERV->GetERVForDate(ADate).ToDouble(); }
+
+double TORUTenancy::GetExitERV() {
+  const TDateTime end = GlobalEndDate();
+  if (TORUEvent* e = EventInForceAt(end)) return e->GetERVForDate(end).ToDouble();
+  if (TORUEvent* start = FEventList->GetLeaseStart()) return start->NewRent().ToDouble();
+  return 0;
+}
+
+double TORUTenancy::GetRevYieldExitERV() { return IncludeInValuation() ? GetExitERV() : 0; }
+double TORUTenancy::GetRevYieldRent() { return GetRevYieldExitERV(); }
+
+double TORUTenancy::GetERVForEventAfterDate(TDateTime ADate) {
+  TORUEvent* e = FEventList->GetEventAfterDate(ADate);
+  if (!e) e = EventInForceAt(ADate);
+  return e ? e->GetERVAtEventStart().ToDouble() : 0;
+}
+
+TDateTime TORUTenancy::GetDateOfEventAfterGivenDate(TDateTime ADate) {
+  TORUEvent* e = FEventList->GetEventAfterDate(ADate);
+  if (!e) e = EventInForceAt(ADate);
+  return e ? e->EventDate() : 0;
+}
+
+double TORUTenancy::GetVacantArea() const { return FCurrentlyVacant ? AccommodationTotalArea() : 0; }
+
+double TORUTenancy::GetRentPSF() {
+  const double area = AccommodationTotalArea();
+  return area == 0 ? 0 : CurrentRentPA().ToDouble() / area;
+}
+double TORUTenancy::GetERVPSF() const {
+  const double area = AccommodationTotalArea();
+  return area == 0 ? 0 : FERV->Amount().ToDouble() / area;
+}
+double TORUTenancy::GetMaintRentPSF() const {
+  const double area = AccommodationTotalArea();
+  return area == 0 ? 0 : MaintRent / area;
+}
+
+TDateTime TORUTenancy::NextBreakClause() const {
+  TORUEvent* e = FEventList->GetFirstUncompletedBreakOption();
+  return e ? e->EventDate() : 0;
+}
+TDateTime TORUTenancy::NextFixedUplift() const {
+  TORUEvent* e = FEventList->GetFirstUncompletedFixedUplift();
+  return e ? e->EventDate() : 0;
+}
+
+bool TORUTenancy::IsOverrented() const { return FEventList->IsOverrented(); }
+void TORUTenancy::CheckEvents() { FEventList->CheckEvents(); }
+
+bool TORUTenancy::CurrentlyVacantAtDate(TDateTime ADate) const {
+  TORUEvent* after = FEventList->GetEventAfterDate(ADate);
+  TORUEvent* inForce = EventInForceAt(ADate);
+  const bool vacant = (after && dynamic_cast<TORULeaseStartEvent*>(after)) ||
+                      (inForce && inForce->IsEventActivatedLeaseEnd());
+  return vacant && !(ADate < PurchaseDate);
+}
+
+bool TORUTenancy::LetDuringPeriod(TDateTime AStart, TDateTime AEnd) const {
+  TORUEvent* e = FEventList->GetNextLeaseStartAfterDate(AStart);
+  return e && e->EventDate() <= AEnd && Day(e->EventDate()) != Day(PurchaseDate);
+}
+bool TORUTenancy::LeaseExpiresDuringPeriod(TDateTime AStart, TDateTime AEnd) const {
+  TORUEvent* e = FEventList->GetNextLeaseEndAfterDate(AStart);
+  return e && e->EventDate() <= AEnd;
+}
+bool TORUTenancy::RentReviewInPeriod(TDateTime AStart, TDateTime AEnd) const {
+  TORUEvent* e = FEventList->GetNextRentReview(AStart);
+  return e && e->EventDate() <= AEnd;
+}
+bool TORUTenancy::FixedUpliftInPeriod(TDateTime AStart, TDateTime AEnd) const {
+  TORUEvent* e = FEventList->GetNextFixedUpliftAfterDate(AStart);
+  return e && e->EventDate() <= AEnd;
+}
+
+// The estate's archive state is read through its published properties.
+TDateTime TORUTenancy::SaleDate() const {
+  TORUObject* parent = Parent();
+  if (parent && parent->ClassInfo().InheritsFrom(std::string("TORUEstate"))) {
+    const TORUPropInfo* archived = parent->ClassInfo().FindProperty("Archived");
+    const TORUPropInfo* archivedDate = parent->ClassInfo().FindProperty("ArchivedDate");
+    if (archived && archivedDate && std::get<bool>(archived->Get(*parent))) {
+      return std::get<double>(archivedDate->Get(*parent));
+    }
+  }
+  if (Premium != 0) {
+    if (TORUEvent* start = FEventList->GetActualLeaseStart()) return start->EventDate();
+  }
+  return 0;
+}
+
+bool TORUTenancy::IsNextReviewOutOfSequence() {
+  const int years = ReviewPatternInYears();
+  if (years == 0) return false;
+  const TDateTime next = NextReview();
+  int y1, m1, d1, y2, m2, d2;
+  DecodeDate(next, y2, m2, d2);
+  DecodeDate(FLeaseStart, y1, m1, d1);
+  return !(m1 == m2 && d1 == d2 && (y2 - y1) % years == 0);
+}
+
+TDateTime TORUTenancy::GuessEffectiveDate() {
+  if (!ValuationSettingsManager()) return 0;
+  const TDateTime valuationDate = GlobalValuationDate();
+  const int years = ReviewPatternInYears();
+  if (FLeaseStart > valuationDate || years == 0) return 0;
+  TORUEvent* review = FEventList->GetFirstActualRentReview();
+  if (!review) return 0;
+  TDateTime day = Day(review->EventDate());
+  while (day > Day(valuationDate)) day = IncValuationPeriods(-years, vpYEARLY, day);
+  if (day <= FLeaseStart || FEventList->GetEventOnDate(day)) return 0;
+  return day;
+}
+
+void TORUTenancy::GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd,
+                                                          const TORUClassInfo& AClass, TORUSetOfDates& ADates) const {
+  FEventList->GetDatesOfEventsOfTypeInPeriodInclusive(AStart, AEnd, AClass, ADates);
+}
+
+double TORUTenancy::GetInitialAnnualisedTotalOfRevenueAdjustments() { return 0; }
+
+// ---- validation, settings and sensitivity -------------------------------------------------------
+bool TORUTenancy::ValidateSelf() {
+  TObjectDataErrorSet result;
+  if (FLeaseStart == 0) result.Include(odeLeaseStart);
+  if (FLeaseEnd == 0) {
+    result.Include(odeLeaseEnd);
+  } else if (!(FLeaseEnd > FLeaseStart)) {
+    result.Include(odeLeaseEndStart);
+  }
+  if (result.Empty()) result.Include(odeOK);
+  FValidateSelfResult = result;
+  return result.Contains(odeOK);
+}
+
+void TORUTenancy::SetValuationType(TValType AValue) {
+  TORUDataObject::SetValuationType(AValue);
+  if (TORUTenancyValuationSettings* set = TenValSets()) set->SetValuationType(AValue);
+  if (FERV) FERV->SetUseGrowth(AValue != vtTrad);
+}
+
+bool TORUTenancy::ValidateTradSettings() {
+  TORUTenancyValuationSettings* set = TenValSets();
+  return set ? set->ValidateTradSettings() : false;
+}
+bool TORUTenancy::ValidateDCFSettings() {
+  TORUTenancyValuationSettings* set = TenValSets();
+  return set ? set->ValidateDCFSettings() : false;
+}
+double TORUTenancy::GetDCFEquivalentYieldStartingGuess() {
+  TORUTenancyValuationSettings* set = TenValSets();
+  return set ? set->GetDCFdEquivalentYieldStartingGuess() : 0;
+}
+double TORUTenancy::GetTradEquivalentYieldStartingGuess() {
+  TORUTenancyValuationSettings* set = TenValSets();
+  return set ? set->GetTradEquivalentYieldStartingGuess() : 0;
+}
+TTradSensitivityType TORUTenancy::GetTradSensitivityType() {
+  TORUTenancyValuationSettings* set = TenValSets();
+  return set ? set->GetTradSensitivityType() : tstNone;
+}
+void TORUTenancy::PrepareForDCFSensitivity() {
+  TORUDataObject::PrepareForDCFSensitivity();
+  if (TORUTenancyValuationSettings* set = TenValSets()) set->PrepareForDCFSensitivity();
+}
+void TORUTenancy::ResetAfterDCFSensitivity() {
+  TORUDataObject::ResetAfterDCFSensitivity();
+  if (TORUTenancyValuationSettings* set = TenValSets()) set->ResetAfterDCFSensitivity();
+}
+void TORUTenancy::ChangeToDCFSensitivityValue(TDCFSensitivityField AField, double AIncrement) {
+  TORUDataObject::ChangeToDCFSensitivityValue(AField, AIncrement);
+  if (TORUTenancyValuationSettings* set = TenValSets()) set->ChangeToDCFSensitivityValue(AField, AIncrement);
+}
+void TORUTenancy::PrepareForTradSensitivity() {
+  TORUDataObject::PrepareForTradSensitivity();
+  if (TORUTenancyValuationSettings* set = TenValSets()) set->PrepareForTradSensitivity();
+}
+void TORUTenancy::ResetAfterTradSensitivity() {
+  TORUDataObject::ResetAfterTradSensitivity();
+  if (TORUTenancyValuationSettings* set = TenValSets()) set->ResetAfterTradSensitivity();
+}
+void TORUTenancy::ChangeToTradSensitivityValue(TTradSensitivityField AField, double AIncrement) {
+  TORUDataObject::ChangeToTradSensitivityValue(AField, AIncrement);
+  if (TORUTenancyValuationSettings* set = TenValSets()) set->ChangeToTradSensitivityValue(AField, AIncrement);
+}
+
+// ---- tree and file ------------------------------------------------------------------------------
+void TORUTenancy::SetVacantUnitDefaults(int AToLetIn, int ALeaseLength) {
+  if (!FCurrentlyVacant) return;
+  FLeaseStart = IncValuationPeriods(AToLetIn, vpMONTHLY, Now());
+  SetLeaseLengthInYears(ALeaseLength);
+}
+
+TORUObject* TORUTenancy::GetObjectToAddSiblingTo(TORUObject* ADropped) {
+  if (!ADropped) return nullptr;
+  if (dynamic_cast<TORUTenancy*>(ADropped)) return ADropped->Parent() == Parent() ? this : nullptr;
+  const TORUClassInfo& info = ADropped->ClassInfo();
+  if (info.InheritsFrom(std::string("TORUCost")) || info.InheritsFrom(std::string("TORUAdvancedCost")) ||
+      info.InheritsFrom(std::string("TORULoan"))) {
+    if (TORUObject* oldParent = ADropped->Parent()) oldParent->RemoveReferenceToChild(ADropped, false);
+    AddChild(ADropped, -1);
+    return this;
+  }
+  return nullptr;
+}
+
+int TORUTenancy::GetMemorySize() const {
+  return TORUDataObject::GetMemorySize() + FEventList->GetMemorySize();
+}
+
+// Parts handed over by the file reader replace the ones made at creation;
+// a part that came from the file is left to the reader when replaced again.
+void TORUTenancy::LinkChild(TORUSaveableObject* AChild) {
+  if (auto* erv = dynamic_cast<TORUERV*>(AChild)) {
+    if (!FERVFromFile) delete FERV;
+    FERV = erv;
+    FERVFromFile = true;
+    FEventList->SetERV(erv);
+  } else if (auto* list = dynamic_cast<TORUEventList*>(AChild)) {
+    if (!FEventListFromFile) delete FEventList;
+    FEventList = list;
+    FEventListFromFile = true;
+    SetEventListOwner(list);
+    if (!list->ERV()) list->SetERV(FERV);
+  } else if (auto* node = dynamic_cast<TORUObject*>(AChild);
+             node && node->ClassInfo().InheritsFrom(std::string("TORUAdvancedCost"))) {
+    AddChild(node, -1);
+  } else {
+    TORUDataObject::LinkChild(AChild);
+  }
+}
+
+void TORUTenancy::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
+  AList.push_back(FERV);
+  AList.push_back(FEventList);
+  TORUDataObject::GetListOfContainedObjects(AList);
+}
+
+void TORUTenancy::PostLoadingInitialisation() {
+  for (int i = 0; i < NumberOfChildren(); ++i) Child(i)->PostLoadingInitialisation();
+}

@@ -1,0 +1,248 @@
+#pragma once
+// TORUTenancy: one lettable unit and its lease. It owns its event list, its
+// accommodation schedule, its rental value, its rent payment dates and its
+// income changes; its children are its own costs. Rent queries read the
+// event chain; settings come from the tenancy valuation settings set it is
+// linked to through the file's settings manager.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/holdings/ORUDataObject.h"
+#include "platform/Currency.h"
+#include "platform/StringList.h"
+
+class TORUAccommodationList;
+class TORUERV;
+class TORUEvent;
+class TORUEventList;
+class TORUIncomeChanges;
+class TORUSetOfDates;
+class TORUTenancyPaymentDates;
+class TORUTenancyValuationSettings;
+
+class TORUTenancy : public TORUDataObject {
+ public:
+  explicit TORUTenancy(TORUObject* AParent = nullptr);
+  ~TORUTenancy() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  // ---- published
+  virtual Currency CurrentRentPA();
+  virtual void SetCurrentRentPA(Currency AValue);
+  TDateTime LeaseStart() const { return FLeaseStart; }
+  virtual void SetLeaseStart(TDateTime AValue);
+  // 0 with an immediate rent start; else the actual rent start's date; else
+  // the lease start, which is then stored.
+  TDateTime RentStart();
+  void SetRentStart(TDateTime AValue) { FRentStart = AValue; }
+  int LeaseLengthInMonths() const { return FLeaseLengthInMonths; }
+  void SetLeaseLengthInMonths(int AValue);  // lease end follows; events rebuilt
+  TDateTime LeaseEnd() const { return FLeaseEnd; }
+  virtual void SetLeaseEnd(TDateTime AValue);
+  virtual TDateTime NextReview();
+  void SetNextReview(TDateTime AValue);
+  int ReviewPatternInMonths() const { return FReviewPatternInMonths; }
+  void SetReviewPatternInMonths(int AValue);
+  int ReviewPatternInYears() const { return FReviewPatternInMonths / 12; }
+  void SetReviewPatternInYears(int AValue);
+  std::string TenantName;
+  std::string UnitAddressName;
+  TDateTime DateAtWhichDataIsValid = 0;
+  bool CurrentlyVacant() const { return FCurrentlyVacant; }
+  void SetCurrentlyVacant(bool AValue) { FCurrentlyVacant = AValue; }
+  std::string RepairTerms;
+  Currency CarryCosts;
+  bool ImmediateRentStart = true;
+  std::string GroundRentID;
+  bool PrintComments = false;
+  bool IsLeaseHold = false;
+  bool Archived = false;
+  TDateTime ArchivedDate = 0;
+  TDateTime PurchaseDate = 0;
+  double PurchasePrice = 0;
+  double Premium = 0;
+  TAdvanceOrArrears RentInAdvanceOrArrears = pdInAdvance;
+  std::string PiscesActivityCode = "593";
+  bool UpwardOnlyRentReviews = false;
+  std::string CovenantStrengthDescription = "Not Set";
+  int CovenantStrengthWeight = 0;
+  std::string PreviousTenancyCode;
+  TDateTime SaleDateTerrier = 0;
+  double MaintRent = 0;
+  double RentDeposit = 0;
+  std::string TenantUsage;
+  TTenancyPaymentsMade PaymentsMade = pmQuarterly;
+  const std::string& TenancyValuationSettingsID() const { return FTenancyValuationSettingsID; }
+  void SetTenancyValuationSettingsID(const std::string& AValue);  // stores and links the set
+  bool UserDefinedEvents = false;
+  bool SellTenancyEarly = false;
+  TDateTime TenancySaleDate = 0;
+  TDateTime TenancySalePrice = 0;  // a price held in a date-typed property
+  double TenancySaleCosts = 0;
+  bool IndexedReviews() const { return FIndexedReviews; }
+  void SetIndexedReviews(bool AValue);
+  double IndexPercentage = 0;
+  double IndexAllocation = 1;
+  int IndexedReviewType = 0;
+  TDateTime EffectiveDate = 0;
+  std::string RepayFromSaleLoanID;
+  std::string UnitRef;
+  std::string TenantRef;
+  std::string NumberOfFutureUnits = "1";
+  bool RentReviewOutstanding() const { return FRentReviewOutstanding; }
+  void SetRentReviewOutstanding(bool AValue);
+
+  // ---- public, not stored
+  int LeaseLengthInYears() const { return FLeaseLengthInMonths / 12; }
+  void SetLeaseLengthInYears(int AValue) { SetLeaseLengthInMonths(AValue * 12); }
+  int RentFreeInMonths();
+  void SetRentFreeInMonths(int AValue);
+  bool EventsNeedUpdating() const { return FEventsNeedUpdating; }
+  void SetEventsNeedUpdating(bool AValue) { FEventsNeedUpdating = AValue; }
+  TORUEventList* EventList() const { return FEventList; }
+  TORUAccommodationList* AccomList() const { return FAccomList; }
+  TORUERV* ERV() const { return FERV; }
+  TORUTenancyPaymentDates* PaymentDates() const { return FPaymentDates.get(); }
+  TORUIncomeChanges* IncomeChanges() const override { return FIncomeChanges.get(); }
+  TStringList& AssociatedCosts() { return FAssociatedCosts; }
+  // The linked settings set, linking it first when none is linked yet.
+  TORUTenancyValuationSettings* TenValSets();
+  int NumberOfFixedUplifts() const;
+  int NumberOfBreakClauses() const;
+  double AccommodationTotalArea() const;
+  TDateTime StoredNextReviewDate() const { return FNextReviewDate; }
+  TDateTime StoredNextReviewDateNoBreakClause() const { return FNextReviewDateNoBreakClause; }
+  double HardCoreRent = 0;
+  double TopSliceRent = 0;
+  // Import fields (filled by the importers).
+  std::string TolvarValuationID, PiscesCapGroupName, ExcelImportID, ExcelValuationGroup;
+  double ExcelTermRate = 0, ExcelReversionRate = 0, ExcelCapRate = 0, ExcelPurchaseCosts = 0;
+  TDateTime ExcelValuationDate = 0;
+
+  // ---- construction and links
+  virtual void SetEventListOwner(TORUEventList* AList);
+  virtual void PrepareIfManaged();
+  void SetUpTenancyValuationSettings();
+  void GetListOfTenValSets(TStringList& AList);
+  void ReBuildEvents();
+  void ResetRentReviewsFromLeaseStart();
+  bool EventsHaveBeenBuilt() const;
+  bool CreateEventsFromInput() { return true; }
+  void TESTShowEvents() {}
+  void ReCalculateLeaseLength();
+  TORUCashFlowObject* GetPortfolioManager() const;
+  TORUCashFlowObject* GetParentPortfolio() const;
+
+  // ---- names
+  std::string ShortName() const override;
+  std::string DisplayName() const override;
+  std::string VeryShortDisplayName() const override;
+  int LeaseRemainingInMonthsUntilExpiry() const;
+  int LeaseRemainingInMonthsUntilNextBreak() const;
+  std::string LeaseRemainingAsText() const;
+  // "<unit> Let", "Rev", "Upl", "Brk taken", "Brk Not taken", "Sold", "End"; empty for others.
+  std::string GetIncomeDescriptionFromEvent(const TORUEvent* AEvent) const;
+
+  // ---- rent and date queries
+  double GetRentAtDate(TDateTime ADate) override;
+  double GetContractedIncomeForDate(TDateTime ADate);
+  double GetContractedRent();
+  double GetPassingRent();
+  double GetContractedRentForDate(TDateTime ADate);
+  double GetPassingRentForDate(TDateTime ADate);
+  double GetLastReceivedPassingRentForDate(TDateTime ADate);
+  virtual double GetRentStartBaseRent();
+  virtual double GetInitialRent();
+  virtual double GetInitialRentForDate(TDateTime ADate);
+  double GetInitYieldForContracted() override;
+  double GetInitYieldForInitialRent() override;
+  double GetLastRentReceived() override;
+  double GetLastPassingRent() override;
+  double GetERVAtDate(TDateTime ADate) override;
+  virtual double GetExitERV();
+  virtual double GetRevYieldExitERV();
+  double GetRevYieldRent() override;
+  double GetERVForEventAfterDate(TDateTime ADate);
+  TDateTime GetDateOfEventAfterGivenDate(TDateTime ADate);
+  double GetVacantArea() const;
+  double GetRentPSF();
+  double GetERVPSF() const;
+  double GetMaintRentPSF() const;
+  TDateTime NextBreakClause() const;
+  TDateTime NextFixedUplift() const;
+  bool IsOverrented() const;
+  void CheckEvents() override;
+  bool CurrentlyVacantAtDate(TDateTime ADate) const;
+  bool LetDuringPeriod(TDateTime AStart, TDateTime AEnd) const;
+  bool LeaseExpiresDuringPeriod(TDateTime AStart, TDateTime AEnd) const;
+  bool RentReviewInPeriod(TDateTime AStart, TDateTime AEnd) const;
+  bool FixedUpliftInPeriod(TDateTime AStart, TDateTime AEnd) const;
+  TDateTime SaleDate() const;
+  double SalePriceNet() const { return (1 - TenancySaleCosts) * TenancySalePrice; }
+  bool IsNextReviewOutOfSequence();
+  TDateTime GuessEffectiveDate();
+  void GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd, const TORUClassInfo& AClass,
+                                               TORUSetOfDates& ADates) const;
+  // Revenue adjustments of the tenancy's own costs counted in the initial yield.
+  virtual double GetInitialAnnualisedTotalOfRevenueAdjustments();
+
+  // ---- validation, settings and sensitivity
+  bool ValidateSelf() override;
+  void SetValuationType(TValType AValue) override;
+  bool ValidateTradSettings() override;
+  bool ValidateDCFSettings() override;
+  double GetDCFEquivalentYieldStartingGuess() override;
+  double GetTradEquivalentYieldStartingGuess() override;
+  TTradSensitivityType GetTradSensitivityType() override;
+  void PrepareForDCFSensitivity() override;
+  void ResetAfterDCFSensitivity() override;
+  void ChangeToDCFSensitivityValue(TDCFSensitivityField AField, double AIncrement) override;
+  void PrepareForTradSensitivity() override;
+  void ResetAfterTradSensitivity() override;
+  void ChangeToTradSensitivityValue(TTradSensitivityField AField, double AIncrement) override;
+
+  // ---- tree and file
+  using TORUObject::AddChild;
+  void SetVacantUnitDefaults(int AToLetIn, int ALeaseLength) override;
+  TORUObject* GetObjectToAddSiblingTo(TORUObject* ADropped) override;
+  int GetMemorySize() const override;
+  void LinkChild(TORUSaveableObject* AChild) override;
+  void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
+  void PostLoadingInitialisation() override;
+
+ protected:
+  // The file's form of the years pattern: a months pattern of the same
+  // whole years is kept, so 18 months survive a save and load.
+  void SetReviewPatternInYearsFromFile(int AValue);
+  TORUEvent* EventInForceAt(TDateTime ADate) const;
+  TDateTime GlobalEndDate();
+  TDateTime GlobalValuationDate();
+
+  Currency fCurrentRent;
+
+ private:
+  TORUEventList* FEventList = nullptr;
+  TORUAccommodationList* FAccomList = nullptr;
+  TORUERV* FERV = nullptr;
+  bool FEventListFromFile = false;
+  bool FAccomListFromFile = false;
+  bool FERVFromFile = false;
+  std::unique_ptr<TORUTenancyPaymentDates> FPaymentDates;
+  std::unique_ptr<TORUIncomeChanges> FIncomeChanges;
+  TStringList FAssociatedCosts;
+  bool FEventsNeedUpdating = true;
+  TORUTenancyValuationSettings* FTenValSets = nullptr;
+  TDateTime FNextReviewDate = 0;
+  TDateTime FNextReviewDateNoBreakClause = 0;
+  TDateTime FLeaseStart = 0;
+  TDateTime FRentStart = 0;
+  int FLeaseLengthInMonths = 0;
+  TDateTime FLeaseEnd = 0;
+  int FReviewPatternInMonths = 0;
+  bool FCurrentlyVacant = false;
+  std::string FTenancyValuationSettingsID;
+  bool FIndexedReviews = false;
+  bool FRentReviewOutstanding = false;
+};
