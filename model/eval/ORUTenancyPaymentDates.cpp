@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+
 namespace {
 
 struct QuarterDay {
@@ -82,4 +85,32 @@ void TORUTenancyPaymentDates::AddLeasePeriodPayments(TDateTime iStart, TDateTime
   }
   if (iAdvanceOrArrears == pdInArrears && e <= he) set.AddDateInOrder(e);
   if (d > he) set.AddDateInOrder(d);
+}
+
+void TORUTenancyPaymentDates::WorkOutPaymentDates(const TORUEventList* iEventList, TDateTime iHoldPeriodStart,
+                                                  TDateTime iHoldPeriodEnd, TTenancyPaymentsMade iPaymentsMade,
+                                                  TAdvanceOrArrears iAdvanceOrArrears) {
+  FPaymentDatesInHoldPeriod->Clear();
+  if (iEventList == nullptr) return;
+  const TDateTime hs = std::trunc(iHoldPeriodStart);
+  const TDateTime he = std::trunc(iHoldPeriodEnd);
+  const bool byMonths = iPaymentsMade == pmMonthly || iPaymentsMade == pmQuarterly || iPaymentsMade == pmAnnual;
+
+  TORUEvent* leaseStart = iEventList->GetLastLeaseStartBeforeDate(hs);
+  if (leaseStart == nullptr) leaseStart = iEventList->GetFirstLeaseStart();
+  if (leaseStart == nullptr) return;
+  TORUEvent* leaseEnd = iEventList->GetLeaseEndForEvent(leaseStart);
+  if (leaseEnd == nullptr) return;
+  TDateTime s = std::trunc(leaseStart->EventDate());
+  TDateTime e = std::trunc(leaseEnd->EventDate());
+
+  while (s <= he) {
+    if (byMonths) FStartDay = static_cast<uint16_t>(DayOf(s));
+    AddLeasePeriodPayments(s, e, hs, he, iPaymentsMade, iAdvanceOrArrears);
+    leaseStart = iEventList->GetNextLeaseStartAfterDate(s + 1);
+    if (leaseStart == nullptr) break;
+    s = std::trunc(leaseStart->EventDate());
+    TORUEvent* end = iEventList->GetNextLeaseEndAfterDate(s);
+    e = end != nullptr ? std::trunc(end->EventDate()) : OpenLeaseEnd;
+  }
 }

@@ -7,16 +7,15 @@
 
 #include "model/eval/ORUExplicitPaymentDates.h"
 
+class TORUEventList;
+
 class TORUTenancyPaymentDates : public TORUExplicitPaymentDates {
  public:
   TORUTenancyPaymentDates();
 
-  // The event list gives lease-start and lease-end events (pointers, null
-  // when absent) through GetLastLeaseStartBeforeDate, GetFirstLeaseStart,
-  // GetLeaseEndForEvent, GetNextLeaseStartAfterDate and
-  // GetNextLeaseEndAfterDate; each event gives its EventDate().
-  template <class TEventList>
-  void WorkOutPaymentDates(const TEventList* iEventList, TDateTime iHoldPeriodStart, TDateTime iHoldPeriodEnd,
+  // The rent dates of every lease period of the event list's chain within
+  // the hold period (no dates without a lease start and its lease end).
+  void WorkOutPaymentDates(const TORUEventList* iEventList, TDateTime iHoldPeriodStart, TDateTime iHoldPeriodEnd,
                            TTenancyPaymentsMade iPaymentsMade, TAdvanceOrArrears iAdvanceOrArrears);
 
   // The first quarter day of the pattern after the given day.
@@ -34,32 +33,3 @@ class TORUTenancyPaymentDates : public TORUExplicitPaymentDates {
  private:
   TDateTime NextPaymentDate(TTenancyPaymentsMade iPaymentsMade, TDateTime iDate) const;
 };
-
-template <class TEventList>
-void TORUTenancyPaymentDates::WorkOutPaymentDates(const TEventList* iEventList, TDateTime iHoldPeriodStart,
-                                                  TDateTime iHoldPeriodEnd, TTenancyPaymentsMade iPaymentsMade,
-                                                  TAdvanceOrArrears iAdvanceOrArrears) {
-  FPaymentDatesInHoldPeriod->Clear();
-  if (iEventList == nullptr) return;
-  const TDateTime hs = std::trunc(iHoldPeriodStart);
-  const TDateTime he = std::trunc(iHoldPeriodEnd);
-  const bool byMonths = iPaymentsMade == pmMonthly || iPaymentsMade == pmQuarterly || iPaymentsMade == pmAnnual;
-
-  auto leaseStart = iEventList->GetLastLeaseStartBeforeDate(hs);
-  if (leaseStart == nullptr) leaseStart = iEventList->GetFirstLeaseStart();
-  if (leaseStart == nullptr) return;
-  auto leaseEnd = iEventList->GetLeaseEndForEvent(leaseStart);
-  if (leaseEnd == nullptr) return;
-  TDateTime s = std::trunc(leaseStart->EventDate());
-  TDateTime e = std::trunc(leaseEnd->EventDate());
-
-  while (s <= he) {
-    if (byMonths) FStartDay = static_cast<uint16_t>(DayOf(s));
-    AddLeasePeriodPayments(s, e, hs, he, iPaymentsMade, iAdvanceOrArrears);
-    leaseStart = iEventList->GetNextLeaseStartAfterDate(s + 1);
-    if (leaseStart == nullptr) break;
-    s = std::trunc(leaseStart->EventDate());
-    auto end = iEventList->GetNextLeaseEndAfterDate(s);
-    e = end != nullptr ? std::trunc(end->EventDate()) : OpenLeaseEnd;
-  }
-}

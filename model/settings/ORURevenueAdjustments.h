@@ -10,6 +10,8 @@
 #include "model/tree/ORUObject.h"
 
 class TExpressionEvaluator;
+class TORUEvent;
+class TORUTenancy;
 
 class TORUBaseAdjustment : public TORUObject {
  public:
@@ -27,6 +29,12 @@ class TORUBaseAdjustment : public TORUObject {
   // The formula's value for these figures; 0 when the formula is empty or
   // does not evaluate.
   double Evaluate(double ARent, double AERV, double AArea);
+
+  // The rent the formula sees as "Rent": the event's passing rent.
+  virtual double RentForEvent(TORUEvent* AEvent);
+  // The amount for that event of the tenancy: the formula over the event's
+  // rent, the tenancy's ERV at the event's date and its total area.
+  virtual double AdjustmentForEvent(TORUEvent* AEvent, TORUTenancy* ATenancy);
 
   void PostLoadingInitialisation() override;
 
@@ -60,6 +68,7 @@ class TORULeaseEndAdjustment : public TORUBaseAdjustment {
  public:
   explicit TORULeaseEndAdjustment(TORUObject* AParent = nullptr);
   ORU_DECLARE_CLASS_INFO();
+  double RentForEvent(TORUEvent* AEvent) override;
 };
 
 // Made on the fly from a break event's own formulas; stored, if ever, as a

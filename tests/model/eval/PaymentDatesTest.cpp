@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
 #include "model/eval/orusetofdates.h"
 #include "platform/FormatSettings.h"
@@ -14,45 +19,20 @@ namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-// A lease-event chain in date order: what the rent dates ask of an event list.
-struct FakeEvent {
-  TDateTime date;
-  bool isStart;
-  TDateTime EventDate() const { return date; }
-};
-
-struct FakeEventList {
-  std::vector<FakeEvent> events;
-
-  const FakeEvent* GetLastLeaseStartBeforeDate(TDateTime date) const {
-    const FakeEvent* found = nullptr;
-    for (const auto& e : events)
-      if (e.isStart && std::trunc(e.date) < std::trunc(date)) found = &e;
-    return found;
-  }
-  const FakeEvent* GetFirstLeaseStart() const {
-    for (const auto& e : events)
-      if (e.isStart) return &e;
-    return nullptr;
-  }
-  const FakeEvent* GetLeaseEndForEvent(const FakeEvent* from) const {
-    for (const auto* e = from; e != events.data() + events.size(); ++e)
-      if (!e->isStart) return e;
-    return nullptr;
-  }
-  const FakeEvent* GetNextLeaseStartAfterDate(TDateTime date) const {
-    for (const auto& e : events)
-      if (e.isStart && e.date >= date) return &e;
-    return nullptr;
-  }
-  const FakeEvent* GetNextLeaseEndAfterDate(TDateTime date) const {
-    for (const auto& e : events)
-      if (!e.isStart && e.date >= date) return &e;
-    return nullptr;
+// A chain of lease starts (true) and lease ends (false) at the given days.
+struct LeaseEvents {
+  std::shared_ptr<TORUEventList> list = std::make_shared<TORUEventList>();
+  LeaseEvents(std::initializer_list<std::pair<TDateTime, bool>> events = {}) {
+    for (const auto& [date, isStart] : events) {
+      TORUEvent* e = isStart ? static_cast<TORUEvent*>(new TORULeaseStartEvent(list.get()))
+                             : static_cast<TORUEvent*>(new TORULeaseEndEvent(list.get()));
+      e->SetEventDate(date);
+      list->AddANewEvent(e);
+    }
   }
 };
 
-FakeEventList Lease(TDateTime start, TDateTime end) { return FakeEventList{{{start, true}, {end, false}}}; }
+LeaseEvents Lease(TDateTime start, TDateTime end) { return LeaseEvents{{start, true}, {end, false}}; }
 
 std::vector<TDateTime> Dates(const TORUBaseDates& s) {
   std::vector<TDateTime> out;
@@ -60,10 +40,10 @@ std::vector<TDateTime> Dates(const TORUBaseDates& s) {
   return out;
 }
 
-std::vector<TDateTime> RentDates(const FakeEventList& events, TDateTime hs, TDateTime he, TTenancyPaymentsMade p,
+std::vector<TDateTime> RentDates(const LeaseEvents& events, TDateTime hs, TDateTime he, TTenancyPaymentsMade p,
                                  TAdvanceOrArrears a) {
   TORUTenancyPaymentDates s;
-  s.WorkOutPaymentDates(&events, hs, he, p, a);
+  s.WorkOutPaymentDates(events.list.get(), hs, he, p, a);
   return Dates(s);
 }
 
@@ -122,15 +102,25 @@ TEST(PaymentDates, LeaseEndInsideTheHoldPeriodInArrears) {
 }
 
 TEST(PaymentDates, RenewalWithoutLeaseEndRunsOpen) {
-  FakeEventList events{{{D(2020, 1, 1), true}, {D(2022, 12, 31), false}, {D(2023, 1, 1), true}}};
+  LeaseEvents events{{D(2020, 1, 1), true}, {D(2022, 12, 31), false}, {D(2023, 1, 1), true}};
   auto dates = RentDates(events, D(2022, 1, 1), D(2023, 12, 31), pmAnnual, pdInAdvance);
   EXPECT_EQ(dates, (std::vector<TDateTime>{D(2021, 1, 1), D(2022, 1, 1), D(2023, 1, 1), D(2024, 1, 1)}));
 }
 
+TEST(PaymentDates, AnExercisedBreakEndsTheFirstLeasePeriod) {
+  LeaseEvents events = Lease(D(2020, 1, 1), D(2030, 12, 31));
+  auto* option = new TORUBreakClauseEvent(events.list.get());
+  option->SetEventDate(D(2021, 6, 30));
+  option->ActivateBreakClause = true;
+  events.list->AddANewEvent(option);
+  auto dates = RentDates(events, D(2021, 1, 1), D(2021, 12, 31), pmQuarterly, pdInArrears);
+  EXPECT_EQ(dates, (std::vector<TDateTime>{D(2020, 10, 1), D(2021, 1, 1), D(2021, 4, 1), D(2021, 6, 30)}));
+}
+
 TEST(PaymentDates, NoLeaseStartOrEndGivesNoDates) {
-  FakeEventList noEnd{{{D(2020, 1, 1), true}}};
+  LeaseEvents noEnd{{D(2020, 1, 1), true}};
   EXPECT_TRUE(RentDates(noEnd, D(2022, 1, 1), D(2023, 1, 1), pmQuarterly, pdInAdvance).empty());
-  FakeEventList none;
+  LeaseEvents none;
   EXPECT_TRUE(RentDates(none, D(2022, 1, 1), D(2023, 1, 1), pmQuarterly, pdInAdvance).empty());
 }
 

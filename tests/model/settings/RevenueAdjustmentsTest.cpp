@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "RoundTrip.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUERV.h"
 #include "model/settings/ORURevenueAdjustments.h"
 #include "platform/FormatSettings.h"
 
@@ -60,4 +66,57 @@ TEST(RevenueAdjustment, EachKindHasItsOwnKey) {
   auto copy = Reloaded<TORUBaseAdjustment>(&bc);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->ClassName(), "TORULeaseEndAdjustment");
+}
+
+namespace {
+TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+template <class T>
+T* Add(TORUEventList& AList, TDateTime ADate, TORUEventStatus AStatus, double ARent) {
+  auto* e = new T(&AList);
+  e->SetEventDate(ADate);
+  e->SetStatus(AStatus);
+  e->SetNewRent(Currency(ARent));
+  AList.AddANewEvent(e);
+  return e;
+}
+}  // namespace
+
+TEST(RevenueAdjustment, AmountForAnEventOfATenancy) {
+  FormatSettingsGuard guard;
+  FormatSettings() = TFormatSettings();
+  TORUTenancy tenancy(nullptr);
+  tenancy.ERV()->SetAmountUnweighted(Currency(80000.0));
+  tenancy.ERV()->SetUseGrowth(false);
+  TORUEventList& list = *tenancy.EventList();
+  Add<TORULeaseStartEvent>(list, Day(2010, 1, 1), esCurrentCompleted, 9000);
+  auto* review = Add<TORURentReviewEvent>(list, Day(2015, 1, 1), esCurrentDateAndRentSet, 10000);
+  auto* option = Add<TORUBreakClauseEvent>(list, Day(2018, 1, 1), esCurrentDateAndRentSet, 0);
+  auto* end = Add<TORULeaseEndEvent>(list, Day(2024, 12, 31), esCurrentProjected, 0);
+
+  struct Case {
+    const char* name;
+    std::unique_ptr<TORUBaseAdjustment> adjustment;
+    const char* formula;
+    TORUEvent* event;
+    double expected;
+  };
+  const Case cases[] = {
+      {"a tenth of a review's rent of 10000", std::make_unique<TORURentReviewAdjustment>(), "0.1*Rent", review, 1000},
+      {"the ERV at the event's date", std::make_unique<TORURentReviewAdjustment>(), "E", review, 80000},
+      {"a lease end sees the rent passing before it", std::make_unique<TORULeaseEndAdjustment>(), "Rent", end, 10000},
+      {"a break's penalty of 2*R on a previous rent of 10000 (the tenancy negates it)",
+       std::make_unique<TORUBreakClauseAdjustment>(), "2*R", option, 20000},
+      {"an enabled adjustment without a formula", std::make_unique<TORUNewLettingAdjustment>(), "", review, 0},
+      {"a formula that does not evaluate", std::make_unique<TORUFixedUpliftAdjustment>(), "Rent/0", review, 0},
+  };
+  for (const Case& c : cases) {
+    c.adjustment->SetEnabled(true);
+    c.adjustment->SetFormula(c.formula);
+    EXPECT_DOUBLE_EQ(c.adjustment->AdjustmentForEvent(c.event, &tenancy), c.expected) << c.name;
+  }
+  option->ActivateBreakClause = true;
+  TORUBreakClauseAdjustment penalty;
+  penalty.SetFormula("2*R");
+  EXPECT_DOUBLE_EQ(penalty.AdjustmentForEvent(option, &tenancy), 20000) << "exercised: the same rent before it";
 }
