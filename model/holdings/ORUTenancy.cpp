@@ -8,6 +8,7 @@
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUAccommodation.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -84,6 +85,7 @@ TORUTenancy::TORUTenancy(TORUObject* AParent)
     : TORUDataObject(AParent), FIncomeChanges(std::make_unique<TORUIncomeChanges>()) {
   FEventList = new TORUEventList(this);
   FEventList->SetParentTenancy(this);
+  FAccomList = new TORUAccommodationList(this);
   FEventsNeedUpdating = true;
   DateAtWhichDataIsValid = Now();
   FLeaseStart = Now();
@@ -107,6 +109,7 @@ TORUTenancy::TORUTenancy(TORUObject* AParent)
 
 TORUTenancy::~TORUTenancy() {
   delete FEventList;
+  delete FAccomList;
   delete FERV;
 }
 
@@ -199,7 +202,7 @@ int TORUTenancy::NumberOfFixedUplifts() const {
 
 int TORUTenancy::NumberOfBreakClauses() const { return FEventList->BreakClauseList()->NumberOfEvents(); }
 
-double TORUTenancy::AccommodationTotalArea() const { return 0; }
+double TORUTenancy::AccommodationTotalArea() const { return FAccomList ? FAccomList->GetTotalArea() : 0; }
 
 // ---- construction and links ---------------------------------------------------------------
 void TORUTenancy::SetEventListOwner(TORUEventList* AList) { AList->SetParentTenancy(this); }
@@ -658,7 +661,7 @@ TORUObject* TORUTenancy::GetObjectToAddSiblingTo(TORUObject* ADropped) {
 }
 
 int TORUTenancy::GetMemorySize() const {
-  return TORUDataObject::GetMemorySize() + FEventList->GetMemorySize();
+  return TORUDataObject::GetMemorySize() + FEventList->GetMemorySize() + (FAccomList ? FAccomList->GetMemorySize() : 0);
 }
 
 // Parts handed over by the file reader replace the ones made at creation;
@@ -675,6 +678,10 @@ void TORUTenancy::LinkChild(TORUSaveableObject* AChild) {
     FEventListFromFile = true;
     SetEventListOwner(list);
     if (!list->ERV()) list->SetERV(FERV);
+  } else if (auto* accommodation = dynamic_cast<TORUAccommodationList*>(AChild)) {
+    if (!FAccomListFromFile) delete FAccomList;
+    FAccomList = accommodation;
+    FAccomListFromFile = true;
   } else if (auto* node = dynamic_cast<TORUObject*>(AChild);
              node && node->ClassInfo().InheritsFrom(std::string("TORUAdvancedCost"))) {
     AddChild(node, -1);
@@ -686,6 +693,7 @@ void TORUTenancy::LinkChild(TORUSaveableObject* AChild) {
 void TORUTenancy::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
   AList.push_back(FERV);
   AList.push_back(FEventList);
+  AList.push_back(FAccomList);
   TORUDataObject::GetListOfContainedObjects(AList);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "EventTestSupport.h"
+#include "model/holdings/ORUAccommodation.h"
 #include "model/settings/ORUGrowth.h"
 
 using namespace kestro_test;
@@ -130,9 +131,11 @@ TEST(EventRules, RentFormulas) {
       {"a formula that cannot be evaluated gives 0", "Rent*", 0},
       {"an unknown name gives 0", "Foo+1", 0},
       {"a bare decimal point gets its zero", ".5*R", 50000},
+      {"Area times 10 on 1250 square feet", "Area*10", 12500},
   };
   for (const Case& c : cases) {
     LeaseFixture f;
+    f.tenancy->AccomList()->AddAncillaryAccommodation(1250, 0);
     AddEvent<TORULeaseStartEvent>(f.list, D(2010, 1, 1), esCurrentCompleted, 100000);
     auto* review = AddEvent<TORURentReviewEvent>(f.list, D(2016, 1, 1));
     review->SetRentFormula(c.formula);
