@@ -122,7 +122,7 @@ void TORUTenancy::SetLeaseEnd(TDateTime AValue) { FLeaseEnd = AValue; }
 TDateTime TORUTenancy::RentStart() {
   if (ImmediateRentStart) return 0;
   if (TORUEvent* start = FEventList->GetActualRentStart()) return start->EventDate();
-  FRentStart = FLeaseStart;
+  if (FRentStart == 0) FRentStart = FLeaseStart;
   return FRentStart;
 }
 

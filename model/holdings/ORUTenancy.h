@@ -34,7 +34,7 @@ class TORUTenancy : public TORUDataObject {
   TDateTime LeaseStart() const { return FLeaseStart; }
   virtual void SetLeaseStart(TDateTime AValue);
   // 0 with an immediate rent start; else the actual rent start's date; else
-  // the lease start, which is then stored.
+  // the stored rent start, the lease start being stored when there is none.
   TDateTime RentStart();
   void SetRentStart(TDateTime AValue) { FRentStart = AValue; }
   int LeaseLengthInMonths() const { return FLeaseLengthInMonths; }

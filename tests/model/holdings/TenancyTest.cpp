@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "model/eval/ORUSampleData.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
+
+namespace {
+
+TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// The root of a file with leases of 10 years reviewed every 5, valued at 1 June 2015.
+class Root : public TORUCashFlowObject {
+ public:
+  Root() : TORUCashFlowObject(nullptr) {
+    Defaults.SetLeaseLength(10);
+    Defaults.SetRentReviews(5);
+    Defaults.SetRentReceived(pmQuarterly);
+    Manager.SetDefaultSettings(&Defaults);
+    Manager.GlobalValuationSettings()->SetValuationDate(D(2015, 6, 1));
+  }
+  TORUDefaultSettings* DefaultSettings() override { return &Defaults; }
+  TORUValuationSettingsManager* ValuationSettingsManager() override { return &Manager; }
+  TORUGlobalValuationSettings* GlobalValuationSettings() override { return Manager.GlobalValuationSettings(); }
+  TORUTenancy* NewTenancy() {
+    auto* t = new TORUTenancy(this);
+    AddChild(t, -1);
+    return t;
+  }
+
+  TORUDefaultSettings Defaults;
+  TORUValuationSettingsManager Manager;
+};
+
+struct Today {
+  FormatSettingsGuard formats;
+  ClockGuard clock{EncodeDate(2015, 6, 1)};
+  Today() { FormatSettings() = TFormatSettings(); }
+};
+
+template <class T>
+T* Add(TORUEventList& AList, TDateTime ADate, TORUEventStatus AStatus, double ARent = 0) {
+  auto* e = new T(&AList);
+  e->SetEventDate(ADate);
+  e->SetStatus(AStatus);
+  e->SetNewRent(Currency(ARent));
+  AList.AddANewEvent(e);
+  return e;
+}
+
+std::string Saved(TORUSaveableObject* AObject) {
+  TStringList lines;
+  TORUObjectSaver::SaveObject(AObject, lines);
+  return lines.Text();
+}
+
+std::unique_ptr<TORUTenancy> Load(const std::string& AText) {
+  TStringList lines;
+  lines.SetText(AText);
+  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+  auto* tenancy = dynamic_cast<TORUTenancy*>(root.get());
+  if (tenancy) root.release();
+  return std::unique_ptr<TORUTenancy>(tenancy);
+}
+
+}  // namespace
+
+TEST(Tenancy, NewTenancyFollowsTheDefaults) {
+  Today today;
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  EXPECT_EQ(t->LeaseStart(), D(2015, 6, 1));
+  EXPECT_EQ(t->LeaseEnd(), D(2025, 5, 31)) << "ten years less a day";
+  EXPECT_EQ(t->LeaseLengthInMonths(), 120);
+  EXPECT_EQ(t->ReviewPatternInMonths(), 60);
+  EXPECT_EQ(t->RentInAdvanceOrArrears, pdInAdvance);
+  EXPECT_EQ(t->PaymentsMade, pmQuarterly);
+  EXPECT_EQ(t->CovenantStrengthDescription, "Not Set");
+  EXPECT_EQ(t->NumberOfFutureUnits, "1");
+  EXPECT_EQ(t->PiscesActivityCode, "593");
+  EXPECT_TRUE(t->ImmediateRentStart);
+  ASSERT_NE(t->TenValSets(), nullptr);
+  EXPECT_EQ(t->TenancyValuationSettingsID(), root.Manager.TenancyValuationSettingsList()->GetDefaultTenValSet()->ORUID());
+  EXPECT_EQ(t->ERV()->Growth(), t->TenValSets()->Growth());
+  EXPECT_EQ(t->EventList()->ParentTenancy(), t);
+  EXPECT_EQ(t->EventList()->ERV(), t->ERV());
+}
+
+TEST(Tenancy, ShortNames) {
+  Today today;
+  struct Case {
+    const char* name;
+    bool vacant;
+    const char* tenantRef;
+    const char* tenant;
+    const char* expected;
+  };
+  const std::string money = " (" + AbbreviateMoney(Currency(25000.0)) + ", " + AbbreviateMoney(Currency(30000.0)) + ")";
+  const std::string longName = "Thirty Character Tenant Name X";  // 30 characters
+  const Case cases[] = {
+      {"a vacant unit whose reference says so", true, " Empty VACANT shop ", "", "Empty VACANT shop"},
+      {"a vacant unit with another reference", true, "Unit 4", "", "Unit 4 (Vacant Unit)"},
+      {"a vacant unit without a reference", true, "", "", "Vacant Unit"},
+  };
+  for (const Case& c : cases) {
+    Root root;
+    TORUTenancy* t = root.NewTenancy();
+    t->SetCurrentlyVacant(c.vacant);
+    t->TenantRef = c.tenantRef;
+    EXPECT_EQ(t->ShortName(), c.expected) << c.name;
+  }
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  t->TenantName = longName;
+  t->SetCurrentRentPA(Currency(25000.0));
+  t->ERV()->SetAmountUnweighted(Currency(30000.0));
+  EXPECT_EQ(t->ShortName(), longName.substr(0, 25) + "..." + money);
+  t->UnitAddressName = "Unit 1";
+  t->SetLeaseEnd(D(2015, 5, 31));
+  EXPECT_EQ(t->ShortName(), "! Unit 1: " + longName.substr(0, 25) + "..." + money) << "after the lease end";
+  EXPECT_EQ(t->DisplayName(), "Unit 1: " + longName);
+  EXPECT_EQ(t->VeryShortDisplayName(), "Unit 1");
+}
+
+TEST(Tenancy, Validation) {
+  Today today;
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  t->SetLeaseEnd(t->LeaseStart());
+  EXPECT_FALSE(t->ValidateSelf());
+  EXPECT_TRUE(t->ValidateSelfResult() == TObjectDataErrorSet({odeLeaseEndStart}));
+  t->SetLeaseStart(0);
+  t->SetLeaseEnd(0);
+  EXPECT_FALSE(t->ValidateSelf());
+  EXPECT_TRUE(t->ValidateSelfResult() == TObjectDataErrorSet({odeLeaseStart, odeLeaseEnd}));
+  t->SetLeaseStart(D(2010, 1, 1));
+  t->SetLeaseEnd(D(2024, 12, 31));
+  EXPECT_TRUE(t->ValidateSelf());
+  EXPECT_TRUE(t->IncludeInValuation());
+}
+
+TEST(Tenancy, LeaseRemainingText) {
+  Today today;
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  t->SetLeaseEnd(Now() + 40 * 30.4375 + 1);
+  EXPECT_EQ(t->LeaseRemainingAsText(), "Remaining: 3y");
+  t->SetLeaseEnd(Now() + 20 * 30.4375 + 1);
+  Add<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted);
+  Add<TORUBreakClauseEvent>(*t->EventList(), Now() + 6 * 30.4375 + 1, esCurrentDateAndRentSet);
+  EXPECT_EQ(t->LeaseRemainingAsText(), "Remaining: 20m (6m)");
+  t->SetCurrentlyVacant(true);
+  EXPECT_EQ(t->LeaseRemainingAsText(), "");
+}
+
+TEST(Tenancy, RentFreeMonthsAndLeaseLength) {
+  Today today;
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  t->SetLeaseStart(D(2016, 1, 15));
+  t->SetRentFreeInMonths(3);
+  EXPECT_FALSE(t->ImmediateRentStart);
+  EXPECT_EQ(t->RentStart(), D(2016, 4, 15));
+  EXPECT_EQ(t->RentFreeInMonths(), 3);
+  t->SetRentFreeInMonths(0);
+  EXPECT_TRUE(t->ImmediateRentStart);
+  EXPECT_EQ(t->RentStart(), 0);
+
+  t->SetLeaseStart(D(2010, 1, 1));
+  t->SetLeaseEnd(D(2024, 12, 31));
+  t->ReCalculateLeaseLength();
+  EXPECT_EQ(t->LeaseLengthInMonths(), 180);
+  EXPECT_EQ(t->LeaseEnd(), D(2024, 12, 31));
+}
+
+TEST(Tenancy, EffectiveDateIsGuessedOnce) {
+  Today today;
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  t->SetLeaseStart(D(2010, 1, 1));
+  t->SetLeaseLengthInMonths(180);
+  Add<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted, 100000);
+  Add<TORURentReviewEvent>(*t->EventList(), D(2020, 1, 1), esCurrentProjected);
+  t->SetIndexedReviews(true);
+  EXPECT_EQ(t->EffectiveDate, D(2015, 1, 1)) << "five-yearly steps back from the 2020 review to the valuation date";
+  t->EffectiveDate = D(2014, 3, 1);
+  t->SetIndexedReviews(false);
+  t->SetIndexedReviews(true);
+  EXPECT_EQ(t->EffectiveDate, D(2014, 3, 1));
+}
+
+TEST(Tenancy, RentQueries) {
+  Today today;
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  t->SetLeaseStart(D(2010, 1, 1));
+  t->SetLeaseEnd(D(2024, 12, 31));
+  t->ERV()->SetAmountUnweighted(Currency(110000.0));
+  t->ERV()->SetUseGrowth(false);
+  TORUEventList& list = *t->EventList();
+  Add<TORULeaseStartEvent>(list, D(2010, 1, 1), esCurrentCompleted, 100000);
+  auto* review = Add<TORURentReviewEvent>(list, D(2015, 1, 1), esCurrentCompleted, 120000);
+  Add<TORURentReviewEvent>(list, D(2020, 1, 1), esCurrentProjected);
+  Add<TORULeaseEndEvent>(list, D(2024, 12, 31), esCurrentProjected);
+  EXPECT_EQ(t->GetRentAtDate(D(2014, 12, 31)), 100000);
+  EXPECT_EQ(t->GetRentAtDate(D(2015, 1, 1)), 120000);
+  EXPECT_EQ(t->GetPassingRent(), 120000);
+  EXPECT_EQ(t->GetContractedRent(), 120000);
+  EXPECT_EQ(t->GetInitialRent(), 100000);
+  EXPECT_EQ(t->NextReview(), D(2020, 1, 1));
+  EXPECT_TRUE(t->IsOverrented()) << "120,000 passing against an ERV of 110,000";
+  EXPECT_TRUE(t->CurrentlyVacantAtDate(D(2025, 6, 1)));
+  EXPECT_FALSE(t->CurrentlyVacantAtDate(D(2016, 6, 1)));
+  EXPECT_TRUE(t->RentReviewInPeriod(D(2019, 1, 1), D(2020, 1, 1)));
+  EXPECT_TRUE(t->LeaseExpiresDuringPeriod(D(2024, 1, 1), D(2025, 1, 1)));
+  EXPECT_FALSE(t->LetDuringPeriod(D(2011, 1, 1), D(2030, 1, 1)));
+  EXPECT_EQ(t->GetIncomeDescriptionFromEvent(review), " Rev");
+  review->SetNewRent(Currency(0.0));
+  EXPECT_EQ(t->GetLastReceivedPassingRentForDate(D(2016, 1, 1)), 100000);
+}
+
+TEST(Tenancy, SaveAndLoadKeepEverything) {
+  Today today;
+  TORUTenancy t(nullptr);
+  t.TenantName = "Acme Ltd";
+  t.UnitAddressName = "Unit 1";
+  t.SetCurrentRentPA(Currency(12345.5));
+  t.SetReviewPatternInMonths(18);
+  t.SellTenancyEarly = true;
+  t.TenancySalePrice = 2500000;
+  t.SetRentReviewOutstanding(true);
+  t.AccomList()->AddAncillaryAccommodation(1000, 12.5);
+  t.ERV()->SetAmountUnweighted(Currency(15000.0));
+  TORUEventList& list = *t.EventList();
+  auto* start = Add<TORULeaseStartEvent>(list, D(2015, 6, 1), esCurrentDateAndRentSet, 12345.5);
+  start->UserDefined = true;
+  list.AddNewBreakClause(D(2020, 6, 1), true);
+  list.AddNewFixedUplift(D(2018, 6, 1), 13000);
+  const std::string first = Saved(&t);
+  auto copy = Load(first);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(Saved(copy.get()), first);
+  EXPECT_EQ(copy->ReviewPatternInMonths(), 18) << "a pattern that is not whole years survives";
+  EXPECT_EQ(copy->AccommodationTotalArea(), 1000);
+  EXPECT_TRUE(copy->EventList()->RentReviewOutstanding);
+  EXPECT_EQ(copy->EventList()->ParentTenancy(), copy.get());
+  EXPECT_EQ(copy->EventList()->ERV(), copy->ERV());
+}
+
+TEST(Tenancy, EmptyTextsReadBackAsTheirDefaults) {
+  Today today;
+  TORUTenancy t(nullptr);
+  t.CovenantStrengthDescription.clear();
+  t.PiscesActivityCode.clear();
+  t.NumberOfFutureUnits.clear();
+  auto copy = Load(Saved(&t));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->CovenantStrengthDescription, "Not Set");
+  EXPECT_EQ(copy->PiscesActivityCode, "593");
+  EXPECT_EQ(copy->NumberOfFutureUnits, "1");
+}
+
+TEST(Tenancy, ValuationTypeReachesSettingsAndGrowth) {
+  Today today;
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  root.SetValuationType(vtTrad);
+  EXPECT_EQ(t->TenValSets()->ValuationType(), vtTrad);
+  EXPECT_FALSE(t->ERV()->UseGrowth());
+  root.SetValuationType(vtDCF);
+  EXPECT_TRUE(t->ERV()->UseGrowth());
+  t->SetTenancyValuationSettingsID("no such set");
+  EXPECT_EQ(t->TenValSets(), root.Manager.TenancyValuationSettingsList()->GetDefaultTenValSet());
+}
