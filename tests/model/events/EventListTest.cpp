@@ -302,3 +302,49 @@ TEST(EventList, GroundRentUpliftGetsItsRentAsFormulaWhenRead) {
   EXPECT_EQ(copy->UpLiftFormula(), "1234.5") << "a full stop whatever the locale";
   EXPECT_EQ(reread.NumberOfEvents(), 1);
 }
+
+TEST(EventList, EveryStoredKindRoundTrips) {
+  FormatSettingsGuard formats;
+  FormatSettings() = TFormatSettings();
+  TORUEventList list;
+  int year = 2010;
+  auto user = [&](TORUEvent* e) {
+    e->SetEventDate(D(year++, 1, 1));
+    e->SetStatus(esCurrentDateAndRentSet);
+    e->SetNewRent(Money(1000 * year + 0.25));
+    e->UserDefined = true;
+    list.AddANewEvent(e);
+    return e;
+  };
+  user(new TORULeaseStartEvent(&list));
+  user(new TORURentStartEvent(&list));
+  static_cast<TORURentReviewEvent*>(user(new TORURentReviewEvent(&list)))->UserDefinedNewRent = Money(777);
+  user(new TORUFellVacantEvent(&list))->SetRentFormula("R*1.1");
+  user(new TORUGroundRentStartEvent(&list));
+  user(new TORUGroundRentReviewEvent(&list));
+  user(new TORUGroundRentFixedUpliftEvent(&list))->UserDefined = false;  // written all the same
+  user(new TORUGroundRentEndEvent(&list));
+  user(new TORUPropertySaleEvent(&list));
+  user(new TORULeaseEndEvent(&list))->CompletedDate = D(2030, 2, 2);
+  auto* option = list.AddNewBreakClause(D(2016, 6, 1), true);
+  option->IncentiveToStay = "R/4";
+  option->PenaltyOnBreaking = "2*R";
+  option->BreakClauseType = bctEither;
+  list.AddNewFixedUplift(D(2017, 6, 1), 5500.5)->SetRentFormula("R+100");
+
+  const std::string first = Saved(&list);
+  TStringList lines;
+  lines.SetText(first);
+  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+  auto* copy = dynamic_cast<TORUEventList*>(root.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Saved(copy), first);
+  EXPECT_EQ(copy->NumberOfEvents(), 10);
+  EXPECT_EQ(copy->EventType(8), etLeaseEnd) << "a property sale comes back as a unit sale";
+  EXPECT_EQ(copy->Event(8)->ClassName(), "TORUUnitSaleEvent");
+  EXPECT_EQ(copy->Event(3)->ClassName(), "TORUEvent") << "a fell-vacant event comes back as a plain event";
+  TORUBreakClauseEvent* readOption = copy->BreakClauseList()->BreakClause(0);
+  ASSERT_NE(readOption, nullptr);
+  EXPECT_EQ(readOption->PenaltyOnBreaking, "2*R");
+  EXPECT_EQ(readOption->ParentEventList(), copy);
+}
