@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EventTestSupport.h"
+#include "tests/model/settings/RoundTrip.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/StringList.h"
@@ -20,11 +21,7 @@ std::vector<TORUEvent*> Chain(const TORUEventList& list) {
   return out;
 }
 
-std::string Saved(TORUSaveableObject* AObject) {
-  TStringList lines;
-  TORUObjectSaver::SaveObject(AObject, lines);
-  return lines.Text();
-}
+std::string Saved(TORUSaveableObject* AObject) { return SavedText(AObject); }
 
 std::unique_ptr<TORUTenancy> Load(const std::string& AText) {
   TStringList lines;

@@ -13,15 +13,15 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
-#include "model/tree/ORUObjectLoader.h"
-#include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
+#include "tests/model/events/EventTestSupport.h"
+#include "tests/model/settings/RoundTrip.h"
 
 namespace {
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+using kestro_test::D;
 
 // The root of a file with leases of 10 years reviewed every 5, valued at 1 June 2015.
 class Root : public TORUCashFlowObject {
@@ -52,30 +52,7 @@ struct Today {
   Today() { FormatSettings() = TFormatSettings(); }
 };
 
-template <class T>
-T* Add(TORUEventList& AList, TDateTime ADate, TORUEventStatus AStatus, double ARent = 0) {
-  auto* e = new T(&AList);
-  e->SetEventDate(ADate);
-  e->SetStatus(AStatus);
-  e->SetNewRent(Currency(ARent));
-  AList.AddANewEvent(e);
-  return e;
-}
-
-std::string Saved(TORUSaveableObject* AObject) {
-  TStringList lines;
-  TORUObjectSaver::SaveObject(AObject, lines);
-  return lines.Text();
-}
-
-std::unique_ptr<TORUTenancy> Load(const std::string& AText) {
-  TStringList lines;
-  lines.SetText(AText);
-  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
-  auto* tenancy = dynamic_cast<TORUTenancy*>(root.get());
-  if (tenancy) root.release();
-  return std::unique_ptr<TORUTenancy>(tenancy);
-}
+using kestro_test::AddEvent;
 
 }  // namespace
 
@@ -160,8 +137,8 @@ TEST(Tenancy, LeaseRemainingText) {
   t->SetLeaseEnd(Now() + 40 * 30.4375 + 1);
   EXPECT_EQ(t->LeaseRemainingAsText(), "Remaining: 3y");
   t->SetLeaseEnd(Now() + 20 * 30.4375 + 1);
-  Add<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted);
-  Add<TORUBreakClauseEvent>(*t->EventList(), Now() + 6 * 30.4375 + 1, esCurrentDateAndRentSet);
+  AddEvent<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted);
+  AddEvent<TORUBreakClauseEvent>(*t->EventList(), Now() + 6 * 30.4375 + 1, esCurrentDateAndRentSet);
   EXPECT_EQ(t->LeaseRemainingAsText(), "Remaining: 20m (6m)");
   t->SetCurrentlyVacant(true);
   EXPECT_EQ(t->LeaseRemainingAsText(), "");
@@ -193,8 +170,8 @@ TEST(Tenancy, EffectiveDateIsGuessedOnce) {
   TORUTenancy* t = root.NewTenancy();
   t->SetLeaseStart(D(2010, 1, 1));
   t->SetLeaseLengthInMonths(180);
-  Add<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted, 100000);
-  Add<TORURentReviewEvent>(*t->EventList(), D(2020, 1, 1), esCurrentProjected);
+  AddEvent<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted, 100000);
+  AddEvent<TORURentReviewEvent>(*t->EventList(), D(2020, 1, 1), esCurrentProjected);
   t->SetIndexedReviews(true);
   EXPECT_EQ(t->EffectiveDate, D(2015, 1, 1)) << "five-yearly steps back from the 2020 review to the valuation date";
   t->EffectiveDate = D(2014, 3, 1);
@@ -212,10 +189,10 @@ TEST(Tenancy, RentQueries) {
   t->ERV()->SetAmountUnweighted(Currency(110000.0));
   t->ERV()->SetUseGrowth(false);
   TORUEventList& list = *t->EventList();
-  Add<TORULeaseStartEvent>(list, D(2010, 1, 1), esCurrentCompleted, 100000);
-  auto* review = Add<TORURentReviewEvent>(list, D(2015, 1, 1), esCurrentCompleted, 120000);
-  Add<TORURentReviewEvent>(list, D(2020, 1, 1), esCurrentProjected);
-  Add<TORULeaseEndEvent>(list, D(2024, 12, 31), esCurrentProjected);
+  AddEvent<TORULeaseStartEvent>(list, D(2010, 1, 1), esCurrentCompleted, 100000);
+  auto* review = AddEvent<TORURentReviewEvent>(list, D(2015, 1, 1), esCurrentCompleted, 120000);
+  AddEvent<TORURentReviewEvent>(list, D(2020, 1, 1), esCurrentProjected);
+  AddEvent<TORULeaseEndEvent>(list, D(2024, 12, 31), esCurrentProjected);
   EXPECT_EQ(t->GetRentAtDate(D(2014, 12, 31)), 100000);
   EXPECT_EQ(t->GetRentAtDate(D(2015, 1, 1)), 120000);
   EXPECT_EQ(t->GetPassingRent(), 120000);
@@ -246,14 +223,12 @@ TEST(Tenancy, SaveAndLoadKeepEverything) {
   t.AccomList()->AddAncillaryAccommodation(1000, 12.5);
   t.ERV()->SetAmountUnweighted(Currency(15000.0));
   TORUEventList& list = *t.EventList();
-  auto* start = Add<TORULeaseStartEvent>(list, D(2015, 6, 1), esCurrentDateAndRentSet, 12345.5);
+  auto* start = AddEvent<TORULeaseStartEvent>(list, D(2015, 6, 1), esCurrentDateAndRentSet, 12345.5);
   start->UserDefined = true;
   list.AddNewBreakClause(D(2020, 6, 1), true);
   list.AddNewFixedUplift(D(2018, 6, 1), 13000);
-  const std::string first = Saved(&t);
-  auto copy = Load(first);
+  auto copy = ExpectRoundTrip<TORUTenancy>(&t);
   ASSERT_TRUE(copy);
-  EXPECT_EQ(Saved(copy.get()), first);
   EXPECT_EQ(copy->ReviewPatternInMonths(), 18) << "a pattern that is not whole years survives";
   EXPECT_EQ(copy->AccommodationTotalArea(), 1000);
   EXPECT_TRUE(copy->EventList()->RentReviewOutstanding);
@@ -267,7 +242,7 @@ TEST(Tenancy, EmptyTextsReadBackAsTheirDefaults) {
   t.CovenantStrengthDescription.clear();
   t.PiscesActivityCode.clear();
   t.NumberOfFutureUnits.clear();
-  auto copy = Load(Saved(&t));
+  auto copy = Reloaded<TORUTenancy>(&t);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->CovenantStrengthDescription, "Not Set");
   EXPECT_EQ(copy->PiscesActivityCode, "593");

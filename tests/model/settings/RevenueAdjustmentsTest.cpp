@@ -9,6 +9,7 @@
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORURevenueAdjustments.h"
 #include "platform/FormatSettings.h"
+#include "tests/model/events/EventTestSupport.h"
 
 TEST(RevenueAdjustment, FormulaIsCleanedAndEvaluated) {
   FormatSettingsGuard guard;
@@ -70,16 +71,7 @@ TEST(RevenueAdjustment, EachKindHasItsOwnKey) {
 
 namespace {
 TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
-
-template <class T>
-T* Add(TORUEventList& AList, TDateTime ADate, TORUEventStatus AStatus, double ARent) {
-  auto* e = new T(&AList);
-  e->SetEventDate(ADate);
-  e->SetStatus(AStatus);
-  e->SetNewRent(Currency(ARent));
-  AList.AddANewEvent(e);
-  return e;
-}
+using kestro_test::AddEvent;
 }  // namespace
 
 TEST(RevenueAdjustment, AmountForAnEventOfATenancy) {
@@ -89,10 +81,10 @@ TEST(RevenueAdjustment, AmountForAnEventOfATenancy) {
   tenancy.ERV()->SetAmountUnweighted(Currency(80000.0));
   tenancy.ERV()->SetUseGrowth(false);
   TORUEventList& list = *tenancy.EventList();
-  Add<TORULeaseStartEvent>(list, Day(2010, 1, 1), esCurrentCompleted, 9000);
-  auto* review = Add<TORURentReviewEvent>(list, Day(2015, 1, 1), esCurrentDateAndRentSet, 10000);
-  auto* option = Add<TORUBreakClauseEvent>(list, Day(2018, 1, 1), esCurrentDateAndRentSet, 0);
-  auto* end = Add<TORULeaseEndEvent>(list, Day(2024, 12, 31), esCurrentProjected, 0);
+  AddEvent<TORULeaseStartEvent>(list, Day(2010, 1, 1), esCurrentCompleted, 9000);
+  auto* review = AddEvent<TORURentReviewEvent>(list, Day(2015, 1, 1), esCurrentDateAndRentSet, 10000);
+  auto* option = AddEvent<TORUBreakClauseEvent>(list, Day(2018, 1, 1), esCurrentDateAndRentSet, 0);
+  auto* end = AddEvent<TORULeaseEndEvent>(list, Day(2024, 12, 31), esCurrentProjected, 0);
 
   struct Case {
     const char* name;
