@@ -438,7 +438,7 @@ double TORUTenancy::GetInitYieldForInitialRent() { return GetInitialRentForDate(
 double TORUTenancy::GetLastRentReceived() {
   const TDateTime end = GlobalEndDate();
   if (SellTenancyEarly && !IgnoreEarlySales() && SaleDate() < end) return 0;
-  TORUEvent* last = EventInForceAt(end);
+  TORUEvent* last = FEventList->GetEventBeforeDate(end);
   TORUTenancyValuationSettings* set = TenValSets();
   if ((!set || !set->RenewLease()) && last && dynamic_cast<TORULeaseEndEvent*>(last)) return 0;
   const double rent = GetRentAtDate(end + 1);
