@@ -237,3 +237,11 @@ TEST(EventBuilder, RenewalsOfNoLengthEnd) {
     EXPECT_EQ(f.list.GetNextRentReview(0), nullptr) << "review pattern " << pattern << " gives no reviews";
   }
 }
+
+TEST(EventBuilder, ALeaseStartOfZeroFailsTheRebuild) {
+  LeaseFixture f;
+  TORUEventBuilder builder;
+  builder.Initialise(&f.list, 100000, 0, D(2024, 12, 31), 0, 0, 60, 120, 6, false, false, 60);
+  EXPECT_THROW(builder.BuildList(D(2024, 12, 31)), Exception);
+  EXPECT_EQ(f.list.NumberOfEvents(), 0);
+}
