@@ -1,5 +1,7 @@
 #include "data/schedule/ScheduleRowAccess.h"
 
+#include <vector>
+
 std::string CutToFieldSize(const TField& f, const std::string& text) {
     const int size = f.Size();
     if (size <= 0 || !IsStringType(f.DataType())) return text;
@@ -15,3 +17,14 @@ std::string CutToFieldSize(const TField& f, const std::string& text) {
 }
 
 void SetTextCut(TField& f, const std::string& text) { f.SetAsString(CutToFieldSize(f, text)); }
+
+void ForEachRow(TDataSet& ds, const std::function<void()>& visit) {
+    std::vector<TBookmark> rows;
+    rows.reserve(static_cast<size_t>(ds.RecordCount()));
+    for (ds.First(); !ds.Eof(); ds.Next()) rows.push_back(ds.GetBookmark());
+    for (const TBookmark& b : rows) {
+        if (!ds.BookmarkValid(b)) continue;
+        ds.GotoBookmark(b);
+        visit();
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "platform/dataset/DataSet.h"
 
+#include <functional>
 #include <string>
 
 // DisableControls for the life of the object (EnableControls also after an exception).
@@ -38,3 +39,8 @@ std::string CutToFieldSize(const TField& f, const std::string& text);
 void SetTextCut(TField& f, const std::string& text);
 // A date field's day, 0 when null.
 inline double DateValue(const TField& f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
+
+// Visits the rows of the view as it stands when called, in that order; the
+// cursor is on each row in turn. Edits that reorder rows with equal keys do
+// not make the walk skip or repeat a row.
+void ForEachRow(TDataSet& ds, const std::function<void()>& visit);

@@ -535,9 +535,9 @@ TFieldHasData TdmdPropertyDataset::HasStringFieldAnyData(const std::string& fiel
 
 void TdmdPropertyDataset::SetStringFieldToValue(const std::string& fieldName, const std::string& text) {
     TField& f = ScheduleField(fieldName);
-    for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+    ForEachRow(cdSchedule, [&] {
         cdSchedule.Edit();
         SetTextCut(f, text);
         cdSchedule.Post();
-    }
+    });
 }

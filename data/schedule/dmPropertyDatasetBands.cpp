@@ -194,14 +194,14 @@ void TdmdPropertyDataset::BuildAllBands(bool rent, const std::string& groupID) {
             GetRentBandsForGroup(groupID);
         else
             GetExpiryBandsForGroup(groupID);
-        for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+        ForEachRow(cdSchedule, [&] {
             cdSchedule.Edit();
             if (rent)
                 AssignRentBand();
             else
                 AssignExpiryBand();
             cdSchedule.Post();
-        }
+        });
     }
     (rent ? CurrentRentBandGroup : CurrentExpiryBandGroup) = groupID;
 }
@@ -297,7 +297,12 @@ void TdmdPropertyDataset::LoadBandsLocally() {
         try {
             cdSaveBands.LoadFromFile(file);
         } catch (const std::exception&) {
-            TdmdCDSUtils::cp_SafeLoadCDS(cdSaveBands, file);
+            try {
+                TdmdCDSUtils::cp_SafeLoadCDS(cdSaveBands, file);
+            } catch (const std::exception&) {
+                // An unreadable band file must not stop the module: the defaults stand in.
+                cdSaveBands.Close();
+            }
         }
         if (cdSaveBands.Active()) cdSaveBands.First();
     }

@@ -175,7 +175,7 @@ void TdmdPropertyDataset::CheckForMissingDisplayNames() {
     if (!cdSchedule.Active()) return;
     const TBookmark here = cdSchedule.GetBookmark();
     ControlsSuspended suspend(cdSchedule);
-    for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+    ForEachRow(cdSchedule, [&] {
         if (ScheduleField("TenantDisplayName").AsString().empty()) {
             cdSchedule.Edit();
             SetTextCut(ScheduleField("TenantDisplayName"), ScheduleField("TenantName").AsString());
@@ -191,7 +191,7 @@ void TdmdPropertyDataset::CheckForMissingDisplayNames() {
             cdSchedule.Post();
             NoteUsedField(FUsedStringFields, "LandlordDisplayName");
         }
-    }
+    });
     if (cdSchedule.BookmarkValid(here)) cdSchedule.GotoBookmark(here);
 }
 

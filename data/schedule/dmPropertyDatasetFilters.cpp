@@ -61,12 +61,12 @@ void TdmdPropertyDataset::SetSelectedFromGroupDataset(const std::string& schedul
     if (!cdSchedule.Active()) return;
     TField& key = ScheduleField(scheduleIDField);
     ControlsSuspended suspend(cdSchedule);
-    for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+    ForEachRow(cdSchedule, [&] {
         const bool inGroup = groupDataset.Locate(groupIDField, key.AsString(), {TLocateOption::loCaseInsensitive});
         cdSchedule.Edit();
         ScheduleField("Selected").SetAsBoolean(inGroup);
         cdSchedule.Post();
-    }
+    });
 }
 
 void TdmdPropertyDataset::SetCDScheduleFilterForSelected() { ApplyFilter(cdSchedule, "Selected=" + QuotedStr("True")); }

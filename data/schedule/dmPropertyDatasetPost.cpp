@@ -290,7 +290,7 @@ void TdmdPropertyDataset::SetPSMandPSF() {
     if (!cdSchedule.Active()) return;
     ControlsSuspended suspend(cdSchedule);
     try {
-        for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+        ForEachRow(cdSchedule, [&] {
             cdSchedule.Edit();
             FillAreaFromOther(cdSchedule);
             const double zoneA = ScheduleField("ZoneARate").AsFloat();
@@ -302,7 +302,7 @@ void TdmdPropertyDataset::SetPSMandPSF() {
             }
             FillPerAreaRates(*this, cdSchedule, ScheduleField("CurrentRent").AsFloat());
             cdSchedule.Post();
-        }
+        });
     } catch (...) {
         cdSchedule.Cancel();
         cdSchedule.First();
@@ -323,7 +323,7 @@ void TdmdPropertyDataset::BuildAdditionalData() {
     const TBookmark here = cdSchedule.GetBookmark();
     ControlsSuspended suspend(cdSchedule);
     try {
-        for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+        ForEachRow(cdSchedule, [&] {
             const double rent = ScheduleField("CurrentRent").AsFloat();
             if (total != 0 && rent != 0) {
                 cdSchedule.Edit();
@@ -342,7 +342,7 @@ void TdmdPropertyDataset::BuildAdditionalData() {
                 for (const auto& [weighted, value] : kCopies) ScheduleField(weighted).AssignValue(ScheduleField(value));
                 cdSchedule.Post();
             }
-        }
+        });
     } catch (...) {
         cdSchedule.Cancel();
         if (cdSchedule.BookmarkValid(here)) cdSchedule.GotoBookmark(here);
@@ -392,23 +392,25 @@ void TdmdPropertyDataset::ReCalcScheduleCopyEarliestOfBreakAndExpiry(TDateTime d
     const double limit = std::trunc(dateToUse);
     TField& nextBreak = cdScheduleCopy.FieldByName("NextBreak");
     TField& earliest = cdScheduleCopy.FieldByName("EarliestOfBreakAndExpiry");
-    for (cdScheduleCopy.First(); !cdScheduleCopy.Eof() && std::trunc(DateValue(nextBreak)) < limit;
-         cdScheduleCopy.Next()) {
+    bool before = true;
+    ForEachRow(cdScheduleCopy, [&] {
+        before = before && std::trunc(DateValue(nextBreak)) < limit;
+        if (!before) return;
         cdScheduleCopy.Edit();
         earliest.AssignValue(cdScheduleCopy.FieldByName("LeaseEnd"));
         cdScheduleCopy.Post();
-    }
+    });
     cdScheduleCopy.SetIndexFieldNames("");
 }
 
 void TdmdPropertyDataset::SetUpwardsOnlyForAllRecords(bool value) {
     if (!cdSchedule.Active()) return;
     ControlsSuspended suspend(cdSchedule);
-    for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+    ForEachRow(cdSchedule, [&] {
         cdSchedule.Edit();
         ScheduleField("UpwardsOnlyReviews").SetAsBoolean(value);
         cdSchedule.Post();
-    }
+    });
 }
 
 void TdmdPropertyDataset::UpdateLatAndLongForProperty(const std::string& propertyName, const std::string& latitude,
@@ -416,20 +418,20 @@ void TdmdPropertyDataset::UpdateLatAndLongForProperty(const std::string& propert
     if (!cdSchedule.Active()) return;
     MakeLookupClone();
     cdScheduleUtils.SetRange({propertyName}, {propertyName});
-    for (cdScheduleUtils.First(); !cdScheduleUtils.Eof(); cdScheduleUtils.Next()) {
+    ForEachRow(cdScheduleUtils, [&] {
         cdScheduleUtils.Edit();
         cdScheduleUtils.FieldByName("Latitude").SetAsString(latitude);
         cdScheduleUtils.FieldByName("Longitude").SetAsString(longitude);
         cdScheduleUtils.Post();
-    }
+    });
     cdScheduleUtils.CancelRange();
 }
 
 void TdmdPropertyDataset::RePostAllRows() {
     if (!cdSchedule.Active()) return;
     ControlsSuspended suspend(cdSchedule);
-    for (cdSchedule.First(); !cdSchedule.Eof(); cdSchedule.Next()) {
+    ForEachRow(cdSchedule, [&] {
         cdSchedule.Edit();
         cdSchedule.Post();
-    }
+    });
 }

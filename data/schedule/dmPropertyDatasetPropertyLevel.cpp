@@ -200,7 +200,7 @@ void TdmdPropertyDataset::SetPropertyLevelIDs() {
     std::string id;
     std::string previousName;
     bool first = true;
-    for (walker.First(); !walker.Eof(); walker.Next()) {
+    ForEachRow(walker, [&] {
         const std::string name = walker.FieldByName("PropertyName").AsString();
         if (first || name != previousName) id = MakeUniqueID(4);
         walker.Edit();
@@ -208,7 +208,7 @@ void TdmdPropertyDataset::SetPropertyLevelIDs() {
         walker.Post();
         previousName = name;
         first = false;
-    }
+    });
     NoteUsedField(FUsedStringFields, "PropertyLevelID");
 }
 
