@@ -190,6 +190,7 @@ void TdmdPropertyDataset::DefineDatasets() {
     AddFieldsFromSpecs(cdSchedule, ScheduleFieldSpecs());
     cdSchedule.SetFilterOptions({TFilterOption::foCaseInsensitive});
     DefineScheduleIndexesAndTotals(cdSchedule, false);
+    cdSchedule.SetAggregatesActive(true);
     cdSchedule.FieldByName("ActionFlag").OnGetText = [](TField& f, std::string& text, bool) {
         const TField* tenure = f.DataSet()->FindField("Tenure");
         text = ActionFlagDisplayText(tenure ? tenure->AsString() : "", f.AsString());
@@ -216,6 +217,7 @@ void TdmdPropertyDataset::DefineDatasets() {
                         "ZoneD", "Remainder", "ITZA", "FFAnc", "SecondFloorAnc", "ThirdFloorAnc", "Basement",
                         "OtherAnc", "LastTransactionType", "GFAnc", "cdsAccommodation"});
     DefineScheduleIndexesAndTotals(cdScheduleCopy, true);
+    cdScheduleCopy.SetAggregatesActive(true);
     prScheduleCopy.SetDataSet(&cdSchedule);
     cdScheduleCopy.SetProvider(&prScheduleCopy);
 
@@ -234,6 +236,7 @@ void TdmdPropertyDataset::DefineDatasets() {
         AddAggregate(cdStatsSchedule, total.c_str(), expr.c_str());
     }
     AddAggregate(cdStatsSchedule, "TotalArrears", "Sum(TenantArrears)");
+    cdStatsSchedule.SetAggregatesActive(true);
     cdStatsSchedule.SetFilterOptions({TFilterOption::foCaseInsensitive});
     cdStatsSchedule.FieldByName("ActionFlag").OnGetText = cdSchedule.FieldByName("ActionFlag").OnGetText;
     prStatsSchedule.SetDataSet(&cdSchedule);
