@@ -278,6 +278,10 @@ void TdmdPropertyDataset::DefineDatasets() {
             .SetAsString(type == "F" ? "Freehold" : type == "L" ? "Leasehold" : "");
     };
 
+    cdRentBands.Name = "cdRentBands";
+    cdRentBandGroups.Name = "cdRentBandGroups";
+    cdExpiryBands.Name = "cdExpiryBands";
+    cdExpiryBandGroups.Name = "cdExpiryBandGroups";
     DefineBands(cdRentBands, true);
     DefineBands(cdLoadRentBands, true);
     DefineBands(cdExpiryBands, false);
@@ -526,6 +530,7 @@ void TdmdPropertyDataset::SetCopyTempIndex(const std::string& fieldList) { cdSch
 
 TFieldHasData TdmdPropertyDataset::HasStringFieldAnyData(const std::string& fieldName) {
     TField& f = ScheduleField(fieldName);
+    if (!cdSchedule.Active()) return fhdEmpty;
     ControlsSuspended suspend(cdSchedule);
     bool someFilled = false;
     bool someEmpty = false;
@@ -538,6 +543,7 @@ TFieldHasData TdmdPropertyDataset::HasStringFieldAnyData(const std::string& fiel
 
 void TdmdPropertyDataset::SetStringFieldToValue(const std::string& fieldName, const std::string& text) {
     TField& f = ScheduleField(fieldName);
+    if (!cdSchedule.Active()) return;
     ForEachRow(cdSchedule, [&] {
         cdSchedule.Edit();
         SetTextCut(f, text);

@@ -310,9 +310,8 @@ private:
     void SelectBandGroup(TClientDataSet& groups, TClientDataSet& bands, const std::string& groupID,
                          std::string& selected);
     void BuildAllBands(bool rent, const std::string& groupID);
-    void LoadBandPair(TClientDataSet& holder, TClientDataSet& groups, const char* groupsBlob, const char* groupsName,
-                      TClientDataSet& bands, const char* bandsBlob, const char* bandsName, bool defaultsWhenEmpty,
-                      bool rent);
+    void LoadBandPair(TClientDataSet& holder, TClientDataSet& groups, const char* groupsBlob, TClientDataSet& bands,
+                      const char* bandsBlob, bool defaultsWhenEmpty, bool rent);
     void ImportBandGroups(bool rent);
     void AddEvent(TClientDataSet& target, const std::string& recordID, const std::string& eventType,
                   const std::string& country, const std::string& town, const std::string& primaryUse,

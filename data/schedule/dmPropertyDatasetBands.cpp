@@ -264,10 +264,7 @@ void LoadFromBlob(TClientDataSet& target, TClientDataSet& holder, const char* bl
 }  // namespace
 
 void TdmdPropertyDataset::LoadBandPair(TClientDataSet& holder, TClientDataSet& groups, const char* groupsBlob,
-                                       const char* groupsName, TClientDataSet& bands, const char* bandsBlob,
-                                       const char* bandsName, bool defaultsWhenEmpty, bool rent) {
-    groups.Name = groupsName;
-    bands.Name = bandsName;
+                                       TClientDataSet& bands, const char* bandsBlob, bool defaultsWhenEmpty, bool rent) {
     const bool haveRow = holder.Active() && !holder.IsEmpty();
     if (haveRow && !holder.FieldByName(groupsBlob).AsString().empty()) {
         LoadFromBlob(groups, holder, groupsBlob);
@@ -306,10 +303,8 @@ void TdmdPropertyDataset::LoadBandsLocally() {
         }
         if (cdSaveBands.Active()) cdSaveBands.First();
     }
-    LoadBandPair(cdSaveBands, cdRentBandGroups, "RentBandGroups", "cdRentBandGroups", cdRentBands, "RentBands",
-                 "cdRentBands", true, true);
-    LoadBandPair(cdSaveBands, cdExpiryBandGroups, "ExpiryBandGroups", "cdExpiryBandGroups", cdExpiryBands,
-                 "ExpiryBands", "cdExpiryBands", true, false);
+    LoadBandPair(cdSaveBands, cdRentBandGroups, "RentBandGroups", cdRentBands, "RentBands", true, true);
+    LoadBandPair(cdSaveBands, cdExpiryBandGroups, "ExpiryBandGroups", cdExpiryBands, "ExpiryBands", true, false);
     // Until a group is chosen, rows are banded against the bands of all groups.
     cdRentBands.SetFiltered(false);
     cdExpiryBands.SetFiltered(false);
@@ -317,10 +312,9 @@ void TdmdPropertyDataset::LoadBandsLocally() {
 
 void TdmdPropertyDataset::LoadBandsFromLoadSaveCDS() {
     if (cdLoadSaveBands.Active()) cdLoadSaveBands.First();
-    LoadBandPair(cdLoadSaveBands, cdLoadRentBandGroups, "RentBandGroups", "cdRentBandGroups", cdLoadRentBands,
-                 "RentBands", "cdRentBands", false, true);
-    LoadBandPair(cdLoadSaveBands, cdLoadExpiryBandGroups, "ExpiryBandGroups", "cdExpiryBandGroups",
-                 cdLoadExpiryBands, "ExpiryBands", "cdExpiryBands", false, false);
+    LoadBandPair(cdLoadSaveBands, cdLoadRentBandGroups, "RentBandGroups", cdLoadRentBands, "RentBands", false, true);
+    LoadBandPair(cdLoadSaveBands, cdLoadExpiryBandGroups, "ExpiryBandGroups", cdLoadExpiryBands, "ExpiryBands", false,
+                 false);
 }
 
 void TdmdPropertyDataset::ImportBandGroups(bool rent) {

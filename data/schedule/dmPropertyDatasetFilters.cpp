@@ -29,14 +29,19 @@ std::string DateWindowFilter(const char* field, int months) {
 void TdmdPropertyDataset::SetcdScheduleFilter(const std::string& filterText, bool rebuild, bool buildDisplayEvents) {
     cdSchedule.SetFiltered(false);
     FBuildDisplayEvents = buildDisplayEvents;
-    if (!filterText.empty()) {
-        cdSchedule.SetFilter(filterText);
-        cdSchedule.SetFiltered(true);
-        FFilterType = sftChangedFiltered;
-    } else {
-        FFilterType = sftChangedNoFilter;
+    try {
+        if (!filterText.empty()) {
+            cdSchedule.SetFilter(filterText);
+            cdSchedule.SetFiltered(true);
+            FFilterType = sftChangedFiltered;
+        } else {
+            FFilterType = sftChangedNoFilter;
+        }
+        if (rebuild) BuildEventsFromCDSchedule();
+    } catch (...) {
+        FBuildDisplayEvents = true;
+        throw;
     }
-    if (rebuild) BuildEventsFromCDSchedule();
     FBuildDisplayEvents = true;
 }
 
