@@ -1,5 +1,6 @@
 #include "data/dmCDSUtils.h"
 
+#include "data/DataSetScopes.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "platform/dataset/DataSetInternal.h"
@@ -7,18 +8,6 @@
 #include <sstream>
 
 namespace {
-
-// Resumes the bound views of a dataset when leaving a scope.
-class ControlsOff {
-public:
-    explicit ControlsOff(TDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~ControlsOff() { ds_.EnableControls(); }
-    ControlsOff(const ControlsOff&) = delete;
-    ControlsOff& operator=(const ControlsOff&) = delete;
-
-private:
-    TDataSet& ds_;
-};
 
 std::string First200(const std::string& s) { return Utf8Left(s, 200); }
 
@@ -94,8 +83,8 @@ void TdmdCDSUtils::cp_SafeSetCDSBinaryData(TClientDataSet& dataset, TDataSet& so
 
 void TdmdCDSUtils::CopyDataFromCDS(TDataSet& source, TDataSet& destination, bool justCurrentRecord, bool updateCurrent,
                                    const std::function<void(const std::string&)>& progress) {
-    ControlsOff a(source);
-    ControlsOff b(destination);
+    ControlsSuspended a(source);
+    ControlsSuspended b(destination);
     if (!justCurrentRecord) source.First();
     int copied = 0;
     while (!source.Eof()) {
@@ -203,8 +192,8 @@ std::string TdmdCDSUtils::DiffDatasetsComplete(TDataSet& first, TDataSet& second
         return std::string();
     }
     RecreateDiff();
-    ControlsOff a(first);
-    ControlsOff b(second);
+    ControlsSuspended a(first);
+    ControlsSuspended b(second);
     const bool two = !secondKeyFieldName.empty();
     const std::string keys = two ? keyFieldName + ";" + secondKeyFieldName : keyFieldName;
     auto keyValues = [&](TDataSet& ds, std::string& k1, std::string& k2) {
@@ -285,7 +274,7 @@ void TdmdCDSUtils::cp_SaveDataset(TClientDataSet& dataset) {
 }
 
 void TdmdCDSUtils::cp_CutDatasetDownToSize(TDataSet& dataset, int recordLimit) {
-    ControlsOff off(dataset);
+    ControlsSuspended off(dataset);
     dataset.Last();
     while (dataset.RecordCount() > recordLimit && dataset.RecordCount() > 0) dataset.Delete();
 }

@@ -1,37 +1,13 @@
 #pragma once
-// Small helpers shared by the property dataset's sources: bound views held
-// off for a scope, text written cut to its field's size, and the reading of
-// dates where day 0 and null both mean "none".
+// Small helpers shared by the property dataset's sources: text written cut to
+// its field's size, dates where day 0 and null both mean "none", and walks
+// that visit each row once.
 
+#include "data/DataSetScopes.h"
 #include "platform/dataset/DataSet.h"
 
 #include <functional>
 #include <string>
-
-// DisableControls for the life of the object (EnableControls also after an exception).
-class ControlsSuspended {
-public:
-    explicit ControlsSuspended(TDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~ControlsSuspended() { ds_.EnableControls(); }
-    ControlsSuspended(const ControlsSuspended&) = delete;
-    ControlsSuspended& operator=(const ControlsSuspended&) = delete;
-
-private:
-    TDataSet& ds_;
-};
-
-// Sets a flag for the life of the object and puts back its previous value.
-class FlagScope {
-public:
-    FlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
 
 // The text cut to the field's size in characters (never inside a UTF-8 sequence).
 std::string CutToFieldSize(const TField& f, const std::string& text);
