@@ -361,6 +361,20 @@ void TdmdPropertyDataset::DefineDatasets() {
     AddFieldsFromSpecs(cdScheduleSummary, {{"HeadRent", fsFloat, 0, "", nullptr, "", 0},
                                            {"ArrearsPercOfRent", fsFloat, 0, "", nullptr, "", 0},
                                            {"WeightedContractedReversion", fsFloat, 0, "", nullptr, "", 0}});
+    QuickExcelExport.SetDataSet(&cdScheduleSummary);
+    QuickExcelExport.SpreadsheetPosition = TSpreadsheetPosition::spInsertNewWorkbook;
+    QuickExcelExport.IncludeDataLabels = true;
+    QuickExcelExport.GridLines = TORUGridLines::grNone;
+    QuickExcelExport.StartRow = 1;
+    QuickExcelExport.StartCol = 1;
+    QuickExcelExport.GapAfterTitles = 0;
+    QuickExcelExport.ShowExcel = TShowExcel::seAtStart;
+    QuickExcelExport.PrintOrientation = TExcelPrintOrientation::eoLandscape;
+    QuickExcelExport.PrintToSinglePage = false;
+    QuickExcelExport.TotalTagValue = 1;
+    QuickExcelExport.NewInstanceOfExcel = false;
+    QuickExcelExport.HideFieldsWithCodeInName = false;
+    QuickExcelExport.CarriageReturnCharacter = '/';
     AddFieldsFromSpecs(cdCosts, {{"CostID", fsString, 50, "", nullptr, "", 0},
                                  {"LeaseOwnerID", fsString, 50, "", nullptr, "", 0},
                                  {"PropertyID", fsString, 50, "", nullptr, "", 0},

@@ -12,6 +12,7 @@
 #include "platform/TDateTime.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Provider.h"
+#include "platform/excel/ORUDataSetToExcel.h"
 
 #include <string>
 
@@ -89,6 +90,7 @@ public:
     TClientDataSet cdSettings;
     TClientDataSet cdViews;
     TClientDataSet cdTempScheduleLabels;
+    TORUDataSetToExcel QuickExcelExport;  // over cdScheduleSummary
     TORUNotify ntfEventsBuiltForScheduleRecord{"ntfEventsBuiltForScheduleRecord"};
     TORUNotify ntfStartingEventBuild{"ntfStartingEventBuild"};
     TORUNotify ntfRentBandsRefresh{"ntfRentBandsRefresh"};

@@ -1,6 +1,7 @@
 #include "ScheduleFixture.h"
 
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 
 #include <string>
 
@@ -86,12 +87,15 @@ TEST_F(PostRules, ADerivedTextLongerThanItsFieldIsCut) {
     AddRow([&](TDataSet& r) {
         r.FieldByName("Town").SetAsString(town);
         r.FieldByName("Address1").SetAsString(address);
-        r.FieldByName("UnitName").SetAsString(std::string(100, 'U'));
-        r.FieldByName("TenantName").SetAsString("Tenant");
+        r.FieldByName("UnitName").SetAsString(std::string(16, 'U'));  // puts the e-acute 100th
+        r.FieldByName("TenantName").SetAsString("Caf\xC3\xA9 Ltd");
     });
     EXPECT_EQ(pd->cdSchedule.RecordCount(), 1);
     EXPECT_EQ(F("PropertyName").AsString(), (town + " - " + address).substr(0, 75));
-    EXPECT_EQ(F("UnitDisplayName").AsString().size(), 100u);
+    const std::string display = F("UnitDisplayName").AsString();
+    EXPECT_TRUE(IsValidUtf8(display));
+    EXPECT_EQ(Utf8Length(display), 100u);
+    EXPECT_TRUE(EndsStr(" - Caf\xC3\xA9", display)) << display;
 }
 
 TEST_F(PostRules, VacancyFromTheTenantName) {
