@@ -411,11 +411,16 @@ void TdmdPropertyDataset::DefineDatasets() {
 }
 
 void TdmdPropertyDataset::FillDisplayNames() {
+    FScheduleFields.clear();
+    for (TField* f : cdSchedule.Fields()) FScheduleFields.emplace(UpperCase(f->FieldName()), f);
     FstrlScheduleDisplayNames.Clear();
     for (const TField* f : cdSchedule.Fields()) FstrlScheduleDisplayNames.Add(f->FieldName() + "=" + f->DisplayLabel());
 }
 
-TField& TdmdPropertyDataset::ScheduleField(const std::string& name) const { return cdSchedule.FieldByName(name); }
+TField& TdmdPropertyDataset::ScheduleField(const std::string& name) const {
+    const auto it = FScheduleFields.find(UpperCase(name));
+    return it != FScheduleFields.end() ? *it->second : cdSchedule.FieldByName(name);
+}
 
 // ---- used-field lists ----------------------------------------------------------------------
 

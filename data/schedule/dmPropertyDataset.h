@@ -15,6 +15,7 @@
 #include "platform/excel/ORUDataSetToExcel.h"
 
 #include <string>
+#include <unordered_map>
 
 enum TFieldHasData { fhdEmpty, fhdFull, fhdPartial };
 enum TMetricOrImperial { moiMetric, moiImperial };
@@ -325,6 +326,8 @@ private:
     void CaptionSetter(std::string& store, const char* fieldName, const std::string& text);
     TOriginalFieldNameLinkRec FindOriginalFieldLink(const char* fieldName, const std::string& text);
 
+    // The schedule's persistent fields by upper-case name; they live as long as the module.
+    std::unordered_map<std::string, TField*> FScheduleFields;
     TStringList FstrlScheduleDisplayNames;
     TStringList FUsedStringFields, FUsedFloatFields, FUsedDateFields, FUsedBooleanFields;
     bool FCachedScheduleCopyBuilt = false;

@@ -72,7 +72,7 @@ static void FillPerAreaRates(TdmdPropertyDataset& pd, TDataSet& ds, double rent)
 
 void TdmdPropertyDataset::cdScheduleBeforePost(TDataSet& ds) {
     if (FDontDoBeforePost) return;
-    auto field = [&](const char* name) -> TField& { return ds.FieldByName(name); };
+    auto field = [&](const char* name) -> TField& { return ScheduleField(name); };
     auto num = [&](const char* name) { return field(name).AsFloat(); };
     auto text = [&](const char* name) { return field(name).AsString(); };
     const double now = Now();
