@@ -136,4 +136,16 @@ TEST_F(Filters, SettingsAndTheLandlordOrTenantView) {
     EXPECT_EQ(pd->LandlordOrTenantView(), ltvTenant);
 }
 
+TEST_F(Filters, OpeningTheScheduleAnnouncesANewFile) {
+    int loaded = 0;
+    TORUNotifyTicket* ticket = pd->ntfNewFileLoaded.GetNotificationTicket("test");
+    ticket->AfterChangeEvent = [&](TORUNotify*) { ++loaded; };
+    pd->SetDataHasChangedAfterLoading(true);
+    pd->ResetCDSchedule();
+    ticket->DeleteAndTidy();
+    EXPECT_EQ(loaded, 1);
+    EXPECT_TRUE(pd->RebuildCopyData());
+    EXPECT_FALSE(pd->DataHasChangedAfterLoading());
+}
+
 }  // namespace
