@@ -9,9 +9,9 @@ using namespace ScheduleFormats;
 
 namespace {
 
-using enum TFieldKindSpec;
+using enum TFieldLayoutKind;
 
-const TFieldSpec kScheduleFields[] = {
+const TFieldLayout kScheduleFields[] = {
     {"ID", fsString, 30, "", nullptr, "", 0},
     {"PropertyName", fsString, 75, "Property Name", nullptr, "", 0},
     {"Address1", fsString, 50, "Address 1", nullptr, "", 0},
@@ -337,7 +337,7 @@ const TFieldSpec kScheduleFields[] = {
     {"LastTenantContactImageIndex", fsInteger, 0, "", nullptr, "", 0},
 };
 
-TField& MakeField(TDataSet& ds, const TFieldSpec& s) {
+TField& MakeField(TDataSet& ds, const TFieldLayout& s) {
     switch (s.Kind) {
     case fsString: return ds.AddField<TStringField>(s.Name, s.Size);
     case fsWide: return ds.AddField<TWideStringField>(s.Name, s.Size);
@@ -354,7 +354,7 @@ TField& MakeField(TDataSet& ds, const TFieldSpec& s) {
     return ds.AddField<TStringField>(s.Name, s.Size);
 }
 
-void AddOne(TDataSet& ds, const TFieldSpec& s) {
+void AddOne(TDataSet& ds, const TFieldLayout& s) {
     TField& f = MakeField(ds, s);
     if (s.Label && *s.Label) f.SetDisplayLabel(s.Label);
     if (s.Format) {
@@ -373,16 +373,16 @@ void AddOne(TDataSet& ds, const TFieldSpec& s) {
 
 }  // namespace
 
-std::span<const TFieldSpec> ScheduleFieldSpecs() { return {std::begin(kScheduleFields), std::end(kScheduleFields)}; }
+std::span<const TFieldLayout> ScheduleFieldLayouts() { return {std::begin(kScheduleFields), std::end(kScheduleFields)}; }
 
-void AddFieldsFromSpecs(TDataSet& ds, std::span<const TFieldSpec> specs, std::initializer_list<const char*> skip) {
-    for (const TFieldSpec& s : specs) {
+void AddFieldsFromLayouts(TDataSet& ds, std::span<const TFieldLayout> layouts, std::initializer_list<const char*> skip) {
+    for (const TFieldLayout& s : layouts) {
         const bool skipped =
             std::any_of(skip.begin(), skip.end(), [&](const char* n) { return SameText(n, s.Name); });
         if (!skipped) AddOne(ds, s);
     }
 }
 
-void AddFieldsFromSpecs(TDataSet& ds, std::initializer_list<TFieldSpec> specs) {
-    for (const TFieldSpec& s : specs) AddOne(ds, s);
+void AddFieldsFromLayouts(TDataSet& ds, std::initializer_list<TFieldLayout> layouts) {
+    for (const TFieldLayout& s : layouts) AddOne(ds, s);
 }

@@ -9,19 +9,19 @@
 #include <span>
 #include <string>
 
-enum class TFieldKindSpec { fsString, fsWide, fsFloat, fsMoney, fsInteger, fsDateTime, fsDate, fsMemo, fsBlob, fsBoolean, fsNested };
+enum class TFieldLayoutKind { fsString, fsWide, fsFloat, fsMoney, fsInteger, fsDateTime, fsDate, fsMemo, fsBlob, fsBoolean, fsNested };
 
-struct TFieldSpec {
+struct TFieldLayout {
     const char* Name;
-    TFieldKindSpec Kind;
+    TFieldLayoutKind Kind;
     int Size;                // characters of a text field
     const char* Label;       // "" shows the name
     const char* Format;      // display format, or nullptr
     const char* EditFormat;  // "" for none
-    unsigned Flags;          // TFieldSpecFlag bits
+    unsigned Flags;          // TFieldLayoutFlag bits
 };
 
-enum TFieldSpecFlag : unsigned { kHidden = 1, kKey = 2 };
+enum TFieldLayoutFlag : unsigned { kHidden = 1, kKey = 2 };
 
 // Display formats shared by the tables.
 namespace ScheduleFormats {
@@ -39,11 +39,11 @@ inline constexpr const char* kF2 = "0.00";
 }  // namespace ScheduleFormats
 
 // Every field of the schedule, in order.
-std::span<const TFieldSpec> ScheduleFieldSpecs();
+std::span<const TFieldLayout> ScheduleFieldLayouts();
 
 // Creates the fields of the rows on a closed dataset, in order; date fields
 // formatted "dd-mmm-yyyy" are right-aligned. Names listed in skip (matched
 // without case) are left out.
-void AddFieldsFromSpecs(TDataSet& ds, std::span<const TFieldSpec> specs,
+void AddFieldsFromLayouts(TDataSet& ds, std::span<const TFieldLayout> layouts,
                         std::initializer_list<const char*> skip = {});
-void AddFieldsFromSpecs(TDataSet& ds, std::initializer_list<TFieldSpec> specs);
+void AddFieldsFromLayouts(TDataSet& ds, std::initializer_list<TFieldLayout> layouts);

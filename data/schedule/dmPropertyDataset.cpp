@@ -9,7 +9,7 @@
 #include <algorithm>
 
 using namespace ScheduleFormats;
-using enum TFieldKindSpec;
+using enum TFieldLayoutKind;
 
 namespace {
 
@@ -52,7 +52,7 @@ void DefineScheduleIndexesAndTotals(TDataSet& ds, bool copy) {
 }
 
 void DefineEvents(TDataSet& ds, const char* areaFormat, bool withIndexes) {
-    AddFieldsFromSpecs(ds, {{"ID", fsString, 15, "", nullptr, "", 0},
+    AddFieldsFromLayouts(ds, {{"ID", fsString, 15, "", nullptr, "", 0},
                             {"EventType", fsString, 50, "Type", nullptr, "", 0},
                             {"EventDate", fsDateTime, 0, "Date", kD, "", 0},
                             {"UnitID", fsString, 15, "", nullptr, "", 0},
@@ -79,7 +79,7 @@ void DefineEvents(TDataSet& ds, const char* areaFormat, bool withIndexes) {
     AddAggregate(ds, "SumAreaPerQuarterPerEventType", "Sum(Area)", 2, "QuarterIdx");
 }
 
-constexpr TFieldSpec kPropertyLevelFields[] = {
+constexpr TFieldLayout kPropertyLevelFields[] = {
     {"PropertyID", fsString, 15, "", nullptr, "", 0},
     {"Name", fsString, 100, "", nullptr, "", 0},
     {"Sector", fsString, 50, "", nullptr, "", 0},
@@ -138,7 +138,7 @@ constexpr TFieldSpec kPropertyLevelFields[] = {
 
 void DefineBands(TDataSet& ds, bool rent) {
     const char* fmt = "###,###,###;(###,###,###);0";
-    AddFieldsFromSpecs(ds, {{rent ? "RentBandID" : "ExpiryBandID", fsString, 15, "", nullptr, "", 0},
+    AddFieldsFromLayouts(ds, {{rent ? "RentBandID" : "ExpiryBandID", fsString, 15, "", nullptr, "", 0},
                             {"GroupID", fsString, 15, "", nullptr, "", 0},
                             {"StartValue", fsFloat, 0, "Start Value >=", rent ? fmt : nullptr,
                              rent ? "##########" : "", 0},
@@ -149,13 +149,13 @@ void DefineBands(TDataSet& ds, bool rent) {
 }
 
 void DefineBandGroups(TDataSet& ds, bool expiry) {
-    AddFieldsFromSpecs(ds, {{"GroupID", fsString, 15, "", nullptr, "", 0},
+    AddFieldsFromLayouts(ds, {{"GroupID", fsString, 15, "", nullptr, "", 0},
                             {"GroupName", fsString, 50, "Group Name", nullptr, "", 0}});
-    if (expiry) AddFieldsFromSpecs(ds, {{"ExpiryEventToUse", fsInteger, 0, "", nullptr, "", 0}});
+    if (expiry) AddFieldsFromLayouts(ds, {{"ExpiryEventToUse", fsInteger, 0, "", nullptr, "", 0}});
 }
 
 void DefineSaveBands(TDataSet& ds) {
-    AddFieldsFromSpecs(ds, {{"RentBandGroups", fsBlob, 0, "", nullptr, "", 0},
+    AddFieldsFromLayouts(ds, {{"RentBandGroups", fsBlob, 0, "", nullptr, "", 0},
                             {"RentBands", fsBlob, 0, "", nullptr, "", 0},
                             {"ExpiryBandGroups", fsBlob, 0, "", nullptr, "", 0},
                             {"ExpiryBands", fsBlob, 0, "", nullptr, "", 0}});
@@ -187,7 +187,7 @@ TdmdPropertyDataset::~TdmdPropertyDataset() {
 
 void TdmdPropertyDataset::DefineDatasets() {
     cdSchedule.Name = "cdSchedule";
-    AddFieldsFromSpecs(cdSchedule, ScheduleFieldSpecs());
+    AddFieldsFromLayouts(cdSchedule, ScheduleFieldLayouts());
     cdSchedule.SetFilterOptions({TFilterOption::foCaseInsensitive});
     DefineScheduleIndexesAndTotals(cdSchedule, false);
     cdSchedule.SetAggregatesActive(true);
@@ -201,7 +201,7 @@ void TdmdPropertyDataset::DefineDatasets() {
     cdSchedule.AfterOpen = [this](TDataSet& ds) { cdScheduleAfterOpen(ds); };
 
     cdAccommodation.Name = "cdAccommodation";
-    AddFieldsFromSpecs(cdAccommodation, {{"AccommID", fsString, 15, "", nullptr, "", 0},
+    AddFieldsFromLayouts(cdAccommodation, {{"AccommID", fsString, 15, "", nullptr, "", 0},
                                          {"Description", fsString, 30, "", nullptr, "", 0},
                                          {"AreaSqft", fsFloat, 0, "", nullptr, "", 0},
                                          {"AreaSqm", fsFloat, 0, "", nullptr, "", 0},
@@ -212,7 +212,7 @@ void TdmdPropertyDataset::DefineDatasets() {
     cdAccommodation.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("AccommID").SetAsString(MakeUniqueID(4)); };
 
     cdScheduleCopy.Name = "cdScheduleCopy";
-    AddFieldsFromSpecs(cdScheduleCopy, ScheduleFieldSpecs(),
+    AddFieldsFromLayouts(cdScheduleCopy, ScheduleFieldLayouts(),
                        {"Inside1954Act", "Selected", "DataQuality", "ExcludeFromDashboards", "ZoneA", "ZoneB", "ZoneC",
                         "ZoneD", "Remainder", "ITZA", "FFAnc", "SecondFloorAnc", "ThirdFloorAnc", "Basement",
                         "OtherAnc", "LastTransactionType", "GFAnc", "cdsAccommodation"});
@@ -222,7 +222,7 @@ void TdmdPropertyDataset::DefineDatasets() {
     cdScheduleCopy.SetProvider(&prScheduleCopy);
 
     cdStatsSchedule.Name = "cdStatsSchedule";
-    AddFieldsFromSpecs(cdStatsSchedule, ScheduleFieldSpecs(),
+    AddFieldsFromLayouts(cdStatsSchedule, ScheduleFieldLayouts(),
                        {"PotentialVoidDate", "LastTenantContact", "HeadLeaseIndex", "HeadLeaseType", "MoreSpaceNeeded",
                         "ExtendLease", "ValuationYield", "VoidInMonths", "LastTenantContactBy", "LettingsManager",
                         "PropertyManager", "FacilitiesManager", "InvestmentManager", "ZoneA", "ZoneB", "ZoneC",
@@ -254,10 +254,10 @@ void TdmdPropertyDataset::DefineDatasets() {
     prEventsCopy.SetDataSet(&cdEvents);
 
     cdPropertyLevelData.Name = "cdPropertyLevelData";
-    AddFieldsFromSpecs(cdPropertyLevelData, kPropertyLevelFields);
+    AddFieldsFromLayouts(cdPropertyLevelData, kPropertyLevelFields);
     cdPropertyLevelData.AfterScroll = [this](TDataSet& ds) { cdPropertyLevelDataAfterScroll(ds); };
     cdPLCopy.Name = "cdPLCopy";
-    AddFieldsFromSpecs(cdPLCopy, std::span<const TFieldSpec>(kPropertyLevelFields, 13), {"GrossValue"});
+    AddFieldsFromLayouts(cdPLCopy, std::span<const TFieldLayout>(kPropertyLevelFields, 13), {"GrossValue"});
     AddAggregate(cdPLCopy, "TotalNetValue", "Sum(NetValue)");
     AddAggregate(cdPLCopy, "TotalLoanAmount", "Sum(LoanAmount)");
     cdPLCopy.AddIndex("PropertyNameIdx", "Name");
@@ -266,7 +266,7 @@ void TdmdPropertyDataset::DefineDatasets() {
     prPLCopy.SetDataSet(&cdPropertyLevelData);
 
     cdHeadLeases.Name = "cdHeadLeases";
-    AddFieldsFromSpecs(cdHeadLeases, {{"PropertyID", fsString, 15, "", nullptr, "", 0},
+    AddFieldsFromLayouts(cdHeadLeases, {{"PropertyID", fsString, 15, "", nullptr, "", 0},
                                       {"HeadLeaseIndex", fsInteger, 0, "", nullptr, "", 0},
                                       {"HeadLeaseType", fsString, 1, "", nullptr, "", 0},
                                       {"HeadRent", fsFloat, 0, "", nullptr, "", 0},
@@ -307,22 +307,22 @@ void TdmdPropertyDataset::DefineDatasets() {
     };
 
     cdCustomFieldNames.Name = "cdCustomFieldNames";
-    AddFieldsFromSpecs(cdCustomFieldNames, {{"FieldName", fsString, 100, "Field Name", nullptr, "", 0},
+    AddFieldsFromLayouts(cdCustomFieldNames, {{"FieldName", fsString, 100, "Field Name", nullptr, "", 0},
                                             {"UserName", fsString, 100, "User Name", nullptr, "", 0},
                                             {"Format", fsString, 50, "", nullptr, "", 0}});
     cdCustomFieldNames.AfterOpen = [this](TDataSet&) { ResetScheduleDisplayNames(); };
-    AddFieldsFromSpecs(cdOriginalDataLinks, {{"OriginalFieldName", fsString, 100, "", nullptr, "", 0},
+    AddFieldsFromLayouts(cdOriginalDataLinks, {{"OriginalFieldName", fsString, 100, "", nullptr, "", 0},
                                              {"ScheduleFieldName", fsString, 100, "", nullptr, "", 0},
                                              {"DisplayLabel", fsString, 100, "", nullptr, "", 0}});
-    AddFieldsFromSpecs(cdSettings, {{"Name", fsString, 50, "", nullptr, "", 0}, {"Value", fsMemo, 0, "", nullptr, "", 0}});
-    AddFieldsFromSpecs(cdViews, {{"ViewCode", fsString, 15, "", nullptr, "", 0},
+    AddFieldsFromLayouts(cdSettings, {{"Name", fsString, 50, "", nullptr, "", 0}, {"Value", fsMemo, 0, "", nullptr, "", 0}});
+    AddFieldsFromLayouts(cdViews, {{"ViewCode", fsString, 15, "", nullptr, "", 0},
                                  {"GroupName", fsString, 50, "", nullptr, "", 0},
                                  {"EntryName", fsString, 50, "Layout", nullptr, "", 0},
                                  {"Default", fsBoolean, 0, "", nullptr, "", 0},
                                  {"GridIniFile", fsMemo, 0, "", nullptr, "", 0}});
     const char* money = "###,###,###";
     const char* yield = "0.000%;(0.000%);-";
-    AddFieldsFromSpecs(cdScheduleSummary, {{"EntityName", fsString, 50, "Name", nullptr, "", 0},
+    AddFieldsFromLayouts(cdScheduleSummary, {{"EntityName", fsString, 50, "Name", nullptr, "", 0},
                                            {"ID", fsString, 15, "", nullptr, "", kHidden},
                                            {"PropertyCount", fsInteger, 0, "", nullptr, "", 0},
                                            {"UnitCount", fsInteger, 0, "", nullptr, "", 0},
@@ -358,7 +358,7 @@ void TdmdPropertyDataset::DefineDatasets() {
                           "WeightedHeadRent"})
         cdScheduleSummary.AddField<TFloatField>(w).SetDisplayFormat(
             std::string(w).find("Area") != std::string::npos ? kA1 : kM);
-    AddFieldsFromSpecs(cdScheduleSummary, {{"HeadRent", fsFloat, 0, "", nullptr, "", 0},
+    AddFieldsFromLayouts(cdScheduleSummary, {{"HeadRent", fsFloat, 0, "", nullptr, "", 0},
                                            {"ArrearsPercOfRent", fsFloat, 0, "", nullptr, "", 0},
                                            {"WeightedContractedReversion", fsFloat, 0, "", nullptr, "", 0}});
     QuickExcelExport.SetDataSet(&cdScheduleSummary);
@@ -375,7 +375,7 @@ void TdmdPropertyDataset::DefineDatasets() {
     QuickExcelExport.NewInstanceOfExcel = false;
     QuickExcelExport.HideFieldsWithCodeInName = false;
     QuickExcelExport.CarriageReturnCharacter = '/';
-    AddFieldsFromSpecs(cdCosts, {{"CostID", fsString, 50, "", nullptr, "", 0},
+    AddFieldsFromLayouts(cdCosts, {{"CostID", fsString, 50, "", nullptr, "", 0},
                                  {"LeaseOwnerID", fsString, 50, "", nullptr, "", 0},
                                  {"PropertyID", fsString, 50, "", nullptr, "", 0},
                                  {"CostType", fsString, 1, "", nullptr, "", 0},
