@@ -105,6 +105,8 @@ TEST_F(Bands, DeletingAGroupRemovesOnlyItsBands) {
     const std::string id = pd->AddNewRentBandGroup("Mine");
     pd->AddRentBand(0, 1, "a", false);
     pd->AddRentBand(1, 0, "b", true);
+    pd->DeleteRentBandGroup("no such group");
+    EXPECT_EQ(pd->cdRentBandGroups.RecordCount(), 2) << "an unknown id deletes nothing";
     pd->DeleteRentBandGroup(id);
     pd->cdRentBands.SetFiltered(false);
     EXPECT_EQ(pd->cdRentBandGroups.RecordCount(), 1);

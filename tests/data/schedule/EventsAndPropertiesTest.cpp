@@ -212,4 +212,28 @@ TEST_F(Properties, LinkingTheCopyToThePropertyRow) {
     EXPECT_EQ(pd->cdScheduleCopy.RecordCount(), 3);
 }
 
+TEST_F(Properties, HeadLeasesOfTheFirstPropertyCountToo) {
+    for (const char* p : {"A", "A", "B"})
+        AddRow([&](TDataSet& r) {
+            r.FieldByName("PropertyName").SetAsString(p);
+            r.FieldByName("CurrentRent").SetAsFloat(1000);
+            r.FieldByName("HeadLeaseType").SetAsString("L");
+            r.FieldByName("Property_HeadRent").SetAsFloat(std::string(p) == "A" ? 500 : 300);
+        });
+    pd->BuildPropertyLevelDataFull();
+    TClientDataSet& pl = pd->cdPropertyLevelData;
+    ASSERT_EQ(pl.RecordCount(), 2);
+    pl.First();
+    EXPECT_EQ(pl.FieldByName("HeadRent").AsFloat(), 500);
+    EXPECT_EQ(pl.FieldByName("HeadLeaseCount").AsInteger(), 1);
+    EXPECT_EQ(pl.FieldByName("WeightedRent").AsFloat(), 2500);
+    pl.Next();
+    EXPECT_EQ(pl.FieldByName("HeadRent").AsFloat(), 300);
+    TClientDataSet& leases = pd->cdHeadLeases;
+    ASSERT_EQ(leases.RecordCount(), 2);
+    leases.First();
+    EXPECT_EQ(leases.FieldByName("Units").AsInteger(), 2);
+    EXPECT_EQ(leases.FieldByName("TenureDescription").AsString(), "Leasehold");
+}
+
 }  // namespace
