@@ -14,16 +14,22 @@
 // ---- numbers ----------------------------------------------------------
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
+// Digits come from the 18-significant-digit form of the double, rounded
+// halves away from zero. A pattern value of more than 18 integer digits
+// falls back to FloatToStr's form.
 // Three-section patterns "pos;neg;zero": 0 # , . E+ E- e+ e-, "quoted" and
-// 'quoted' literals; other characters (such as %) are copied.
+// 'quoted' literals; other characters (such as % and \) are copied.
 std::string FormatFloat(const std::string& fmt, double v, const TFormatSettings& fs = FormatSettings());
 std::string FormatCurr(const std::string& fmt, Currency v, const TFormatSettings& fs = FormatSettings());
-// Splits a number pattern into its sections at ';' outside quotes; a
-// backslash keeps the next character (with the backslash) in its section.
-std::vector<std::string> SplitFormatSections(const std::string& fmt);
+// Splits a number pattern into its sections at ';' outside quotes. With
+// backslashEscapes a backslash keeps the next character (with the
+// backslash) in its section, as spreadsheet formats do; FormatFloat's
+// patterns take a backslash as a plain character.
+std::vector<std::string> SplitFormatSections(const std::string& fmt, bool backslashEscapes = true);
 
-// General form: up to 15 significant digits, shortest; exponent form
-// ("1E-6", "1.5E20") when the decimal exponent is below -4 or above 14.
+// General form: the 18-digit form rounded to 15 significant digits,
+// shortest; exponent form ("1E-6", "1.5E20") when the decimal exponent is
+// below -4 or above 14. Exponents show at most 4 padded digits.
 std::string FloatToStr(double v, const TFormatSettings& fs = FormatSettings());
 std::string FloatToStrF(double v, TFloatFormat f, int precision, int digits,
                         const TFormatSettings& fs = FormatSettings());

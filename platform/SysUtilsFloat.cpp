@@ -1,15 +1,15 @@
 // Float and currency text: FormatFloat, FormatCurr, FloatToStr(F), StrToFloat.
 //
-// Digits of a double are taken from its 15-significant-digit decimal form
-// (correctly rounded), the precision the platform showed for doubles; any
-// further rounding (to a pattern's decimals) works on those decimal digits
-// and rounds halves away from zero. So 1.005 with "0.00" gives "1.01", and
-// 0.1 + 0.2 prints as "0.3". Currency values use their exact digits.
+// Digits of a double are taken from the 18-significant-digit decimal form of
+// its exact value (correctly rounded), as the platform's 80-bit conversion
+// gave them; any further rounding (to a pattern's decimals, or to the 15
+// digits of FloatToStr) works on those decimal digits and rounds halves away
+// from zero. So 1.005 with "0.00" gives "1.00" (the double lies below
+// 1.005), and 0.1 + 0.2 prints as "0.3". Currency values use their exact
+// digits. Number text never goes through the C library's locale.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,11 +43,15 @@ Decimal FromDouble(double v)
     d.neg = std::signbit(v) && v != 0;
     if (v == 0) return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));  // d.dddddddddddddde+XX
-    std::string s(buf);
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
+    const std::string s(buf, res.ptr);  // d.ddddddddddddddddde[+-]XX
     const size_t e = s.find('e');
     d.digits = s.substr(0, 1) + s.substr(2, e - 2);
-    d.exp = std::atoi(s.c_str() + e + 1) + 1;
+    int exp10 = 0;
+    const char* expText = s.c_str() + e + 1;
+    if (*expText == '+') ++expText;
+    std::from_chars(expText, s.c_str() + s.size(), exp10);
+    d.exp = exp10 + 1;
     Normalise(d);
     return d;
 }
@@ -162,8 +166,6 @@ Pattern Analyse(const std::string& sec)
         }
         if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '\\') {
-            ++i;
         } else if (c == '0' || c == '#') {
             p.anyPlaceholder = true;
             if (!afterPoint) {
@@ -255,10 +257,8 @@ std::string Render(const std::string& sec, const Pattern& p, const Decimal& d, i
             std::string e = std::to_string(std::abs(exponent));
             if (static_cast<int>(e.size()) < std::min(minDigits, 4)) e.insert(0, static_cast<size_t>(std::min(minDigits, 4)) - e.size(), '0');
             out += e;
-        } else if (c == '\\' && i + 1 < sec.size()) {
-            out += sec[++i];
         } else {
-            out += c;
+            out += c;  // a backslash too is a plain character here
         }
     }
     return out;
@@ -280,9 +280,11 @@ int Prepare(const Pattern& p, Decimal& d)
     return exponent;
 }
 
+std::string GeneralForm(Decimal d, int precision, int expDigits, const TFormatSettings& fs);
+
 std::string FormatDecimal(const std::string& fmt, const Decimal& value, const TFormatSettings& fs)
 {
-    const std::vector<std::string> sections = SplitFormatSections(fmt);
+    const std::vector<std::string> sections = SplitFormatSections(fmt, false);
     auto has = [&](size_t k) { return sections.size() > k && !sections[k].empty(); };
 
     size_t idx = 0;
@@ -292,6 +294,8 @@ std::string FormatDecimal(const std::string& fmt, const Decimal& value, const TF
     Decimal d = value;
     Pattern p = Analyse(sections[idx]);
     int exponent = Prepare(p, d);
+    // More integer digits than the 18 the conversion holds: the general form.
+    if (!p.scientific && d.exp > 18) return GeneralForm(value, 15, 0, fs);
     if (!value.IsZero() && d.IsZero() && has(2)) {
         // Rounds to zero under its own section: the zero section applies.
         idx = 2;
@@ -344,7 +348,8 @@ std::string GeneralForm(Decimal d, int precision, int expDigits, const TFormatSe
         out += d.digits.substr(0, 1);
         if (d.digits.size() > 1) out += fs.DecimalSeparator + d.digits.substr(1);
         std::string es = std::to_string(std::abs(e));
-        if (static_cast<int>(es.size()) < expDigits) es.insert(0, static_cast<size_t>(expDigits) - es.size(), '0');
+        const int minDigits = std::min(expDigits, 4);
+        if (static_cast<int>(es.size()) < minDigits) es.insert(0, static_cast<size_t>(minDigits) - es.size(), '0');
         out += "E";
         if (e < 0) out += "-";
         out += es;
@@ -431,7 +436,7 @@ std::string FloatToStrFDecimal(Decimal d, TFloatFormat f, int precision, int dig
             Decimal r = d;
             RoundToDigits(r, precision);
             if (!r.IsZero() && r.exp > precision && f != TFloatFormat::ffCurrency)
-                return ExponentForm(d, precision, 0, fs);
+                return GeneralForm(d, precision, digits, fs);
             r = d;
             if (!r.IsZero()) RoundToDigits(r, std::min(precision, r.exp + digits));
             const bool neg = d.neg && !r.IsZero();
@@ -495,7 +500,7 @@ bool ParseFloat(const std::string& text, double& out, char decSep)
 
 }  // namespace
 
-std::vector<std::string> SplitFormatSections(const std::string& fmt)
+std::vector<std::string> SplitFormatSections(const std::string& fmt, bool backslashEscapes)
 {
     std::vector<std::string> sections(1);
     char quote = 0;
@@ -505,7 +510,7 @@ std::vector<std::string> SplitFormatSections(const std::string& fmt)
             if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '\\' && i + 1 < fmt.size()) {
+        } else if (backslashEscapes && c == '\\' && i + 1 < fmt.size()) {
             sections.back() += c;
             sections.back() += fmt[++i];
             continue;

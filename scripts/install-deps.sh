@@ -8,6 +8,8 @@ PACKAGES=(
   g++ cmake ninja-build ccache make pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # a locale with a non-"." decimal point, for the locale-free number tests
+  locales-all
   clang libclang-rt-14-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev

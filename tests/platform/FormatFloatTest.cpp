@@ -1,7 +1,9 @@
 // Number text: FormatFloat, FormatCurr, FloatToStr(F), StrToFloat, StrToInt.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -33,9 +35,16 @@ TEST(FormatFloat, Patterns)
         {"0.00", -0.001, "0.00"},
         // empty negative section: the first one with a minus sign
         {"0.0;;zero", -2.25, "-2.3"},
-        // halves round away from zero on the 15-digit decimal form
-        {"0.00", 1.005, "1.01"},
-        {"0.00", 2.675, "2.68"},
+        // rounding works on the 18-digit decimal form of the double: these
+        // lie just below the half (platform results)
+        {"0.00", 1.005, "1.00"},
+        {"0.00", 2.675, "2.67"},
+        {"0.00", 87.285, "87.28"},
+        {"0.00%", 5.015, "5.01%"},
+        {",0.00", 129809.495, "129,809.49"},
+        {"0", 123456789012345678.0, "123456789012345680"},
+        // exact binary halves round away from zero
+        {"0.00", 0.125, "0.13"},
         {"0", 2.5, "3"},
         {"0", -2.5, "-3"},
         {"0.0", -0.05, "-0.1"},
@@ -47,7 +56,10 @@ TEST(FormatFloat, Patterns)
         {"'x'.00", -1234.5, "-x1234.50"},
         {"000", 7, "007"},
         {"#,##0.0000", 123.45678901, "123.4568"},
-        {"#,##0", 1e20, "100,000,000,000,000,000,000"},
+        // more than 18 integer digits: the general form (platform results)
+        {"#,##0", 1e20, "1E20"},
+        {"0.00", 1e18, "1E18"},
+        {"#,##0", 1e17, "100,000,000,000,000,000"},
         {"#,0", 1234567, "1,234,567"},
         {"0.00,", 1234567.5, "1,234,567.50"},  // a comma anywhere groups thousands
         // literals
@@ -55,7 +67,9 @@ TEST(FormatFloat, Patterns)
         {"0 'x' 0", 12, "1 x 2"},
         {"0.0\"%\"", 12.34, "12.3%"},
         {"0.0;(0.0);'nil; none'", 0, "nil; none"},
-        {"0\\;0;neg", -3, "neg"},
+        // a backslash is a plain character, not an escape
+        {"0\\;0;neg", -3, "3"},
+        {"0\\x", 5, "5\\x"},
         // exponent forms
         {"0.00E+00", 1234.5, "1.23E+03"},
         {"0.00E-00", 0.00012345, "1.23E-04"},
@@ -102,6 +116,8 @@ TEST(FloatToStr, GeneralForm)
         {123456789012345.0, "123456789012345"},
         {1e15, "1E15"},
         {1.5e20, "1.5E20"},
+        // the 18-digit form rounded again to 15 digits (platform result)
+        {7.0 / 296, "0.0236486486486487"},
         {-1.25e-10, "-1.25E-10"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.expected) << c.v;
@@ -113,7 +129,8 @@ TEST(FloatToStrF, Forms)
 {
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffFixed, 15, 2), "1234.50");
     EXPECT_EQ(FloatToStrF(-0.004, TFloatFormat::ffFixed, 15, 2), "0.00");
-    EXPECT_EQ(FloatToStrF(1234567.555, TFloatFormat::ffNumber, 15, 2), "1,234,567.56");
+    // the double lies below the half: 1234567.55499999993...
+    EXPECT_EQ(FloatToStrF(1234567.555, TFloatFormat::ffNumber, 15, 2), "1,234,567.55");
     // one rounding to whichever of precision and decimals keeps fewer digits
     EXPECT_EQ(FloatToStrF(1.2344999, TFloatFormat::ffFixed, 5, 3), "1.234");
     EXPECT_EQ(FloatToStrF(0.1234999999999, TFloatFormat::ffNumber, 12, 3), "0.123");
@@ -121,6 +138,11 @@ TEST(FloatToStrF, Forms)
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffExponent, 4, 2), "1.235E+03");
     EXPECT_EQ(FloatToStrF(0.012, TFloatFormat::ffExponent, 3, 0), "1.20E-2");
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffGeneral, 3, 0), "1.23E3");
+    // platform results: rounding from the 18-digit form, the general form
+    // for more integer digits than the precision, at most 4 exponent digits
+    EXPECT_EQ(FloatToStrF(1.005, TFloatFormat::ffFixed, 15, 2), "1.00");
+    EXPECT_EQ(FloatToStrF(1e20, TFloatFormat::ffFixed, 15, 2), "1E20");
+    EXPECT_EQ(FloatToStrF(1e20, TFloatFormat::ffGeneral, 15, 10), "1E0020");
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffCurrency, 15, 2), "\xC2\xA3" "1,234.50");
     EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2), "-\xC2\xA3" "1,234.50");
     TFormatSettings fs;
@@ -130,6 +152,38 @@ TEST(FloatToStrF, Forms)
     EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffCurrency, 15, 0, fs), "1,235 EUR");
     EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 1, fs), "(1,234.5 EUR)");
     EXPECT_EQ(CurrToStrF(Currency::FromRaw(-12345678), TFloatFormat::ffNumber, 2), "-1,234.57");
+}
+
+// Sets the C locale for one test and restores the previous one.
+class CLocaleGuard {
+public:
+    explicit CLocaleGuard(const char* name) : saved_(std::setlocale(LC_ALL, nullptr))
+    {
+        ok_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~CLocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
+    CLocaleGuard(const CLocaleGuard&) = delete;
+    CLocaleGuard& operator=(const CLocaleGuard&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    std::string saved_;
+    bool ok_ = false;
+};
+
+TEST(NumberText, IgnoresTheCLocale)
+{
+    // Its decimal point is U+066B, two bytes in UTF-8.
+    CLocaleGuard locale("ps_AF.UTF-8");
+    if (!locale.Ok()) GTEST_SKIP() << "locale ps_AF.UTF-8 is not installed";
+    ASSERT_STRNE(std::localeconv()->decimal_point, ".");
+    EXPECT_EQ(FloatToStr(0.25), "0.25");
+    EXPECT_EQ(FloatToStr(-1.5e-7), "-1.5E-7");
+    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1,234.50");
+    EXPECT_EQ(FloatToStrF(0.125, TFloatFormat::ffFixed, 15, 3), "0.125");
+    EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffExponent, 4, 2), "1.235E+03");
+    EXPECT_DOUBLE_EQ(StrToFloat("0.25"), 0.25);
+    EXPECT_DOUBLE_EQ(StrToFloat("1.5E-7"), 1.5e-7);
 }
 
 TEST(StrToFloat, AcceptsPlatformForms)
