@@ -64,13 +64,14 @@ std::string DateToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings()
 std::string TimeToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings());
 std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings());
 
-// Parts in ShortDateFormat order; DateSeparator, '-', '.', ' ' separate;
-// month names accepted; two-digit years in the century window; a missing
-// year is the current year. Throws "'x' is not a valid date".
+// Two or three numbers separated by DateSeparator, in the order of
+// ShortDateFormat (its first d, m or y); blanks may stand around them;
+// two-digit years in the century window; a missing year is the current
+// year. Nothing else is a date. Throws "'x' is not a valid date".
 TDateTime StrToDate(const std::string& s, const TFormatSettings& fs = FormatSettings());
 bool TryStrToDate(const std::string& s, TDateTime& out, const TFormatSettings& fs = FormatSettings());
 TDateTime StrToDateDef(const std::string& s, TDateTime def, const TFormatSettings& fs = FormatSettings());
-// "h:n[:s[.z]] [am|pm]". Throws "'x' is not a valid time".
+// "h[:n[:s[.z]]] [am|pm]". Throws "'x' is not a valid time".
 TDateTime StrToTime(const std::string& s, const TFormatSettings& fs = FormatSettings());
 bool TryStrToTime(const std::string& s, TDateTime& out, const TFormatSettings& fs = FormatSettings());
 // A date, optionally followed by a time. Throws "'x' is not a valid date and time".

@@ -1,4 +1,5 @@
 // Dates and times as text: FormatDateTime and the StrToDate family.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -26,11 +27,11 @@ bool MatchAt(const std::string& fmt, size_t i, const char* word)
     return true;
 }
 
-// True when an am/pm specifier follows position i (outside quotes).
-bool TwelveHourAhead(const std::string& fmt, size_t i)
+// True when the format holds an am/pm specifier anywhere (outside quotes).
+bool TwelveHour(const std::string& fmt)
 {
     char quote = 0;
-    for (; i < fmt.size(); ++i) {
+    for (size_t i = 0; i < fmt.size(); ++i) {
         const char c = fmt[i];
         if (quote) {
             if (c == quote) quote = 0;
@@ -107,7 +108,7 @@ void FormatInto(std::string& out, const std::string& fmt, TDateTime dt, const TF
             }
             case 'H': {
                 int hh = h;
-                if (TwelveHourAhead(fmt, i + count)) {
+                if (TwelveHour(fmt)) {
                     hh = h % 12;
                     if (hh == 0) hh = 12;
                 }
@@ -121,7 +122,7 @@ void FormatInto(std::string& out, const std::string& fmt, TDateTime dt, const TF
                 out += count == 1 ? std::to_string(s) : Pad(s, 2);
                 break;
             case 'Z':
-                out += count < 3 ? std::to_string(ms) : Pad(ms, 3);
+                out += Pad(ms, std::min<int>(static_cast<int>(count), 3));
                 break;
             case 'T':
                 FormatInto(out, count == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, dt, fs, depth + 1);
@@ -153,65 +154,20 @@ void FormatInto(std::string& out, const std::string& fmt, TDateTime dt, const TF
 
 // ---- parsing -----------------------------------------------------------------------
 
-struct Token {
-    bool number = false;
-    int value = 0;
-    int digits = 0;
-    std::string word;
-};
+// The platform's date order: the first of d, m and y in the short date format.
+enum class TDateOrder { DMY, MDY, YMD };
 
-int MonthFromName(const std::string& w, const TFormatSettings& fs)
+TDateOrder DateOrder(const TFormatSettings& fs)
 {
-    for (size_t k = 0; k < 12; ++k)
-        if (SameText(w, fs.ShortMonthNames[k]) || SameText(w, fs.LongMonthNames[k])) return static_cast<int>(k) + 1;
-    return 0;
-}
-
-bool IsDateSep(char c, const TFormatSettings& fs)
-{
-    return c == fs.DateSeparator || c == '-' || c == '.' || c == ' ' || c == '/';
-}
-
-// Splits date text into numbers and words; false on anything else.
-bool Tokenise(const std::string& s, const TFormatSettings& fs, std::vector<Token>& tokens)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (IsDateSep(s[i], fs) || c == '\t') {
-            ++i;
-        } else if (std::isdigit(c)) {
-            Token t;
-            t.number = true;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-                if (t.digits < 9) t.value = t.value * 10 + (s[i] - '0');
-                ++t.digits;
-                ++i;
-            }
-            if (t.digits > 4) return false;
-            tokens.push_back(t);
-        } else if (std::isalpha(c)) {
-            Token t;
-            while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) t.word += s[i++];
-            tokens.push_back(t);
-        } else {
-            return false;
+    for (char c : fs.ShortDateFormat) {
+        switch (Up(c)) {
+            case 'D': return TDateOrder::DMY;
+            case 'M': return TDateOrder::MDY;
+            case 'Y': return TDateOrder::YMD;
+            default: break;
         }
     }
-    return true;
-}
-
-// 'D', 'M', 'Y' in the order of the short date format.
-std::string DateOrder(const TFormatSettings& fs)
-{
-    std::string order;
-    for (char c : fs.ShortDateFormat) {
-        const char u = Up(c);
-        if ((u == 'D' || u == 'M' || u == 'Y') && order.find(u) == std::string::npos) order += u;
-    }
-    for (char u : std::string("DMY"))
-        if (order.find(u) == std::string::npos) order += u;
-    return order;
+    return TDateOrder::DMY;
 }
 
 int ExpandYear(int y, int digits, const TFormatSettings& fs)
@@ -225,46 +181,60 @@ int ExpandYear(int y, int digits, const TFormatSettings& fs)
     return y;
 }
 
+// Two or three numbers of at most four digits separated by the date
+// separator, in the short date order; blanks may stand around them. Two
+// numbers are day and month of the current year.
 bool ParseDate(const std::string& text, TDateTime& out, const TFormatSettings& fs)
 {
-    std::vector<Token> tokens;
-    if (!Tokenise(Trim(text), fs, tokens)) return false;
-    if (tokens.size() < 2 || tokens.size() > 3) return false;
-
-    int month = 0;
-    std::vector<Token> numbers;
-    for (const Token& t : tokens) {
-        if (t.number) {
-            numbers.push_back(t);
-        } else {
-            const int mn = MonthFromName(t.word, fs);
-            if (mn == 0 || month != 0) return false;
-            month = mn;
+    const std::string s = Trim(text);
+    const char sep = fs.DateSeparator;
+    auto skipBlanks = [&](size_t& i) {
+        if (sep == ' ') return;
+        while (i < s.size() && s[i] == ' ') ++i;
+    };
+    int n[3] = {0, 0, 0};
+    int len[3] = {0, 0, 0};
+    int count = 0;
+    size_t i = 0;
+    for (;;) {
+        skipBlanks(i);
+        int v = 0, digits = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            if (++digits > 4) return false;
+            v = v * 10 + (s[i] - '0');
+            ++i;
         }
+        if (digits == 0) return false;
+        n[count] = v;
+        len[count] = digits;
+        ++count;
+        skipBlanks(i);
+        if (i == s.size()) break;
+        if (count == 3 || sep == '\0' || s[i] != sep) return false;
+        ++i;
     }
+    if (count < 2) return false;
 
+    const TDateOrder order = DateOrder(fs);
     int y = 0, m = 0, d = 0;
-    int yearDigits = 4;
-    bool haveYear = false;
-    std::string order = DateOrder(fs);
-    if (month != 0) order.erase(order.find('M'), 1);
-    if (month == 0 && numbers.size() == 3 && numbers[0].digits == 4 && order[0] != 'Y') order = "YMD";
-    if (numbers.size() == 2 && month == 0) order.erase(order.find('Y'), 1);  // no year given
-    if (numbers.size() == 1 && month != 0) order.erase(order.find('Y'), 1);
-    if (order.size() != numbers.size()) return false;
-    for (size_t k = 0; k < numbers.size(); ++k) {
-        switch (order[k]) {
-            case 'D': d = numbers[k].value; break;
-            case 'M': m = numbers[k].value; break;
-            case 'Y':
-                y = numbers[k].value;
-                yearDigits = numbers[k].digits;
-                haveYear = true;
-                break;
+    if (count == 3) {
+        int yearDigits = 0;
+        switch (order) {
+            case TDateOrder::DMY: d = n[0]; m = n[1]; y = n[2]; yearDigits = len[2]; break;
+            case TDateOrder::MDY: m = n[0]; d = n[1]; y = n[2]; yearDigits = len[2]; break;
+            case TDateOrder::YMD: y = n[0]; m = n[1]; d = n[2]; yearDigits = len[0]; break;
+        }
+        y = ExpandYear(y, yearDigits, fs);
+    } else {
+        y = YearOf(Now());
+        if (order == TDateOrder::DMY) {
+            d = n[0];
+            m = n[1];
+        } else {
+            m = n[0];
+            d = n[1];
         }
     }
-    if (month != 0) m = month;
-    y = haveYear ? ExpandYear(y, yearDigits, fs) : YearOf(Now());
     return TryEncodeDate(y, m, d, out);
 }
 
@@ -306,7 +276,7 @@ bool ParseTime(const std::string& text, TDateTime& out, const TFormatSettings& f
         else return false;
         if (i == s.size()) return false;
     }
-    if (count == 0 || (count == 1 && pm == -1)) return false;
+    if (count == 0) return false;
     int h = parts[0];
     if (pm != -1) {
         if (h < 1 || h > 12) return false;

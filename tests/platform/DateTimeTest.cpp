@@ -89,6 +89,8 @@ TEST(FormatDateTime, Specifiers)
         {"hh:mm", "13:05"},        // m after h is minutes
         {"h:nn:ss.zzz", "13:05:09.007"},
         {"h:n:s.z", "13:5:9.7"},
+        {"ss.zz", "09.07"},        // z pads to its count, at most three
+        {"am/pm h", "pm 1"},       // am/pm anywhere makes the hour 12-hour
         {"hh:nn am/pm", "01:05 pm"},
         {"h AM/PM", "1 PM"},
         {"h a/p", "1 p"},
@@ -126,24 +128,22 @@ TEST(StrToDate, ParsesShortDateOrder)
     } cases[] = {
         {"15/11/2024", 2024, 11, 15},
         {" 1/2/2024 ", 2024, 2, 1},
-        {"15-11-2024", 2024, 11, 15},
-        {"15.11.2024", 2024, 11, 15},
-        {"15 11 2024", 2024, 11, 15},
-        {"15 Nov 2024", 2024, 11, 15},
-        {"15-nov-24", 2024, 11, 15},
-        {"15 November 2024", 2024, 11, 15},
+        {"1 / 2 / 2024", 2024, 2, 1},  // blanks around the parts
         {"15/11", 2025, 11, 15},       // no year: the current one
         {"1/2/75", 1975, 2, 1},        // century window of 50 years around 2025
         {"1/2/74", 2074, 2, 1},
         {"1/2/0074", 74, 2, 1},        // four digits taken as written
-        {"2024-11-15", 2024, 11, 15},  // a four-digit first part is a year
     };
     for (const auto& c : cases) {
         TDateTime dt = 0;
         ASSERT_TRUE(TryStrToDate(c.text, dt)) << c.text;
         EXPECT_EQ(dt, EncodeDate(c.y, c.m, c.d)) << c.text;
     }
-    for (const char* bad : {"", "15", "31/2/2024", "15/13/2024", "15/11/2024/1", "15:11:2024", "abc", "15 Foo 2024"}) {
+    // Only the date separator separates, and only numbers are taken: the
+    // platform refused these.
+    for (const char* bad : {"", "15", "31/2/2024", "15/13/2024", "15/11/2024/1", "15:11:2024", "abc", "15 Foo 2024",
+                            "2024-03-05", "5 Mar 2024", "5.3.2024", "1.5", "15-nov-24", "15 11 2024", "15/11/",
+                            "1/2/20245", "15/11/2024x"}) {
         TDateTime dt;
         EXPECT_FALSE(TryStrToDate(bad, dt)) << bad;
     }
@@ -156,6 +156,9 @@ TEST(StrToDate, ParsesShortDateOrder)
     TFormatSettings us;
     us.ShortDateFormat = "m/d/yyyy";
     EXPECT_EQ(StrToDate("2/1/2024", us), EncodeDate(2024, 2, 1));
+    EXPECT_EQ(StrToDate("2/1", us), EncodeDate(2025, 2, 1));
+    EXPECT_EQ(StrToDate("2024-11-05", TFormatSettings::Invariant()), EncodeDate(2024, 11, 5));
+    EXPECT_EQ(StrToDate("24-11-05", TFormatSettings::Invariant()), EncodeDate(2024, 11, 5));
 }
 
 TEST(StrToDateTime, DateAndTime)
@@ -165,6 +168,8 @@ TEST(StrToDateTime, DateAndTime)
     EXPECT_EQ(StrToDateTime("15/11/2024"), EncodeDate(2024, 11, 15));
     EXPECT_EQ(StrToTime("12:00 am"), 0);
     EXPECT_EQ(StrToTime("7:08:09.5"), EncodeTime(7, 8, 9, 5));
+    EXPECT_EQ(StrToTime("13"), EncodeTime(13, 0, 0, 0));  // an hour alone
+    EXPECT_EQ(StrToTime("1 pm"), EncodeTime(13, 0, 0, 0));
     TDateTime dt;
     EXPECT_FALSE(TryStrToTime("25:00", dt));
     EXPECT_FALSE(TryStrToDateTime("15/11/2024 xx", dt));
