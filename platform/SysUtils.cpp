@@ -292,8 +292,6 @@ int CompareStr(const std::string& a, const std::string& b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int AnsiCompareStr(const std::string& a, const std::string& b) { return CompareStr(a, b); }
-
 int AnsiCompareText(const std::string& a, const std::string& b)
 {
     // Code point by code point on the lower-case forms; malformed bytes sort by value.
@@ -312,6 +310,28 @@ int AnsiCompareText(const std::string& a, const std::string& b)
 }
 
 bool AnsiSameText(const std::string& a, const std::string& b) { return AnsiCompareText(a, b) == 0; }
+
+int AnsiCompareStr(const std::string& a, const std::string& b)
+{
+    // Letters first without case; between texts equal but for case, the
+    // first letter that differs decides, lower case before upper case.
+    const int primary = AnsiCompareText(a, b);
+    if (primary != 0) return primary;
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        size_t la, lb;
+        const uint32_t x = DecodeAt(a, i, la), y = DecodeAt(b, j, lb);
+        if (x != y) {
+            const bool xLower = x <= 0x10FFFF && ToLowerCp(x) == x;
+            const bool yLower = y <= 0x10FFFF && ToLowerCp(y) == y;
+            if (xLower != yLower) return xLower ? -1 : 1;
+            return x < y ? -1 : 1;
+        }
+        i += la;
+        j += lb;
+    }
+    return CompareStr(a, b);
+}
 
 std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, bool all,
                           bool ignoreCase)

@@ -92,6 +92,8 @@ int CompareText(const std::string& a, const std::string& b);  // <0, 0, >0
 bool AnsiSameText(const std::string& a, const std::string& b);  // UTF-8 Latin-1 case-insensitive
 int AnsiCompareText(const std::string& a, const std::string& b);
 int CompareStr(const std::string& a, const std::string& b);     // byte order
+// The locale's word order: letters without case first, then lower case
+// before upper case of the same letter ("a" < "A" < "b").
 int AnsiCompareStr(const std::string& a, const std::string& b);
 std::string StringReplace(const std::string& s, const std::string& from, const std::string& to,
                           bool all = true, bool ignoreCase = false);

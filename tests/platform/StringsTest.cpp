@@ -20,6 +20,30 @@ TEST(Strings, TrimAndCase)
     EXPECT_GT(CompareStr("apple", "Banana"), 0);
 }
 
+TEST(Strings, AnsiCompareStrWordOrder)
+{
+    // letters without case first, then lower case before upper case
+    const struct {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"a", "A", -1},
+        {"A", "b", -1},
+        {"a", "b", -1},
+        {"apple", "Banana", -1},
+        {"Rent", "rent", 1},
+        {"rEnt", "reNt", 1},  // the first letter that differs in case decides
+        {"caf\xC3\xA9", "CAF\xC3\x89", -1},
+        {"abc", "abc", 0},
+        {"ab", "ABC", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AnsiCompareStr(c.a, c.b), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(AnsiCompareStr(c.b, c.a), -c.expected) << c.b << " / " << c.a;
+    }
+}
+
 TEST(Strings, SearchAndReplace)
 {
     EXPECT_EQ(Pos("lo", "hello lo"), 4);
