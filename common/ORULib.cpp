@@ -232,16 +232,17 @@ double FractionalPeriodsBetween(int kind, TDateTime fromDate, TDateTime toDate)
 
 TDateTime AddPeriodsToDate(int n, int kind, TDateTime date)
 {
+    int64_t months = n;
     if (kind == 3 || kind == 5) {
         kind = 1;
-        n *= 3;
+        months *= 3;
     }
     int y, m, d;
     switch (kind) {
         case 1: {
             DecodeDate(date, y, m, d);
             // months counted from year 0 so that the roll works both ways
-            const int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + n;
+            const int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
             const int64_t ty = total >= 0 ? total / 12 : -((-total + 11) / 12);
             const int tm = static_cast<int>(total - ty * 12) + 1;
             if (ty < 1 || ty > 9999) throw EConvertError("Invalid argument to date encode");

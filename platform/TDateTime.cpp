@@ -163,18 +163,24 @@ int DayOfTheYear(TDateTime dt)
     return kDaysBefore[IsLeapYear(y) ? 1 : 0][m - 1] + d;
 }
 
-TDateTime IncMonth(TDateTime dt, int months)
+namespace {
+
+TDateTime AddMonths(TDateTime dt, int64_t months)
 {
     int y, m, d;
     DecodeDate(dt, y, m, d);
-    int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
+    const int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
+    if (total < 12 || total >= 10000 * 12) throw EConvertError("Invalid argument to date encode");
     const int ny = static_cast<int>(total / 12);
     const int nm = static_cast<int>(total % 12) + 1;
     const int nd = d > DaysInAMonth(ny, nm) ? DaysInAMonth(ny, nm) : d;
     return Compose(DatePart(EncodeDate(ny, nm, nd)), TimeFrac(dt));
 }
 
-TDateTime IncYear(TDateTime dt, int years) { return IncMonth(dt, years * 12); }
+}  // namespace
+
+TDateTime IncMonth(TDateTime dt, int months) { return AddMonths(dt, months); }
+TDateTime IncYear(TDateTime dt, int years) { return AddMonths(dt, static_cast<int64_t>(years) * 12); }
 TDateTime IncWeek(TDateTime dt, int weeks) { return dt + weeks * 7; }
 TDateTime IncDay(TDateTime dt, int days) { return dt + days; }
 TDateTime IncHour(TDateTime dt, int hours) { return dt + hours / HoursPerDay; }

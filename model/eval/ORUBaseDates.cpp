@@ -1,6 +1,10 @@
 #include "model/eval/ORUBaseDates.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/Exceptions.h"
 
 const std::array<std::string, 6> TenancyPaymentsMadeTexts = {"Monthly", "Quarterly",    "Annually",
                                                              "English", "New Scottish", "Old Scottish"};
@@ -85,12 +89,15 @@ TDateTime TORUBaseDates::GetLastPaymentDate() const {
 TDateTime TORUBaseDates::AddMonthsKeepingStartDay(int months, TDateTime date) const {
   int y, m, d;
   DecodeDate(date, y, m, d);
-  m += months;
-  while (m > 12) {
-    m -= 12;
-    ++y;
-  }
-  // A month before January (a backward step) fails in EncodeDate.
-  d = m >= 1 ? std::min<int>(FStartDay, DaysInAMonth(y, m)) : FStartDay;
+  // Month counts come from user data: a step past the calendar (or a
+  // backward step before January) is refused, naming the count.
+  int64_t month = static_cast<int64_t>(m) + months;
+  const int64_t year = static_cast<int64_t>(y) + (month > 12 ? (month - 1) / 12 : 0);
+  if (month > 12) month = (month - 1) % 12 + 1;
+  if (month < 1 || year > 9999)
+    throw EConvertError("Invalid argument to date encode: a step of " + std::to_string(months) + " months");
+  y = static_cast<int>(year);
+  m = static_cast<int>(month);
+  d = std::min<int>(FStartDay, DaysInAMonth(y, m));
   return EncodeDate(y, m, d);
 }

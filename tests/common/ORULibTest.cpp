@@ -157,6 +157,9 @@ TEST(ORULib, AddPeriodsToDateCases)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(AddPeriodsToDate(c.n, c.kind, c.date), c.expected) << c.n << " " << c.kind << " " << c.date;
     EXPECT_THROW(AddPeriodsToDate(10, 0, D(9995, 1, 1)), EConvertError);
+    // quarters near the integer limit: refused, not wrapped
+    EXPECT_THROW(AddPeriodsToDate(2147483647, 3, D(2024, 1, 1)), EConvertError);
+    EXPECT_THROW(AddPeriodsToDate(-2147483647 - 1, 5, D(2024, 1, 1)), EConvertError);
     for (const TDateTime bad : {1e300, -1e300, std::nan("")}) {
         EXPECT_THROW(AddPeriodsToDate(1, 1, bad), EConvertError) << bad;
         EXPECT_THROW(AddPeriodsToDate(1, 0, bad), EConvertError) << bad;

@@ -59,6 +59,9 @@ TEST(TDateTime, CalendarArithmetic)
     EXPECT_EQ(IncMonth(EncodeDate(2024, 11, 15), 14), EncodeDate(2026, 1, 15));
     EXPECT_EQ(IncMonth(EncodeDate(2024, 1, 15), -13), EncodeDate(2022, 12, 15));
     EXPECT_EQ(IncYear(EncodeDate(2024, 2, 29)), EncodeDate(2025, 2, 28));
+    for (int months : {2147483647, -2147483647 - 1, 120000, -24289})
+        EXPECT_THROW(IncMonth(EncodeDate(2024, 1, 15), months), EConvertError) << months;
+    EXPECT_THROW(IncYear(EncodeDate(2024, 1, 15), 2147483647), EConvertError);
     EXPECT_EQ(DayOfWeek(EncodeDate(2024, 11, 15)), 6);  // a Friday
     EXPECT_EQ(DayOfWeek(0), 7);                          // 30 Dec 1899, a Saturday
     EXPECT_EQ(DayOfWeek(EncodeDate(1800, 1, 5)), 1);     // a Sunday

@@ -12,6 +12,7 @@
 #include "model/events/ORUEventList.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
 #include "model/eval/orusetofdates.h"
+#include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 
@@ -172,6 +173,20 @@ TEST(PaymentDates, ExplicitScheduleEdges) {
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->Count(), 3);
   EXPECT_EQ(Dates(loan), (std::vector<TDateTime>{D(2023, 6, 30), D(2024, 6, 30), D(2025, 6, 30)}));
+}
+
+TEST(PaymentDates, MonthStepPastTheCalendarIsRefused) {
+  // Month counts come from user data on costs and loans.
+  for (int months : {120000, 2147483647}) {
+    TORUExplicitPaymentDates s;
+    try {
+      s.PrepareForValuation(D(2023, 1, 1), D(2023, 12, 31), D(2023, 1, 10), D(2030, 1, 1), months, 1);
+      ADD_FAILURE() << months << " months: no error";
+    } catch (const EConvertError& e) {
+      EXPECT_NE(e.Message().find("date encode"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(std::to_string(months)), std::string::npos) << e.Message();
+    }
+  }
 }
 
 TEST(PaymentDates, PerUnitPaymentsKeepTheUnitOrder) {
