@@ -27,16 +27,18 @@ public:
   void AddResults(double iInput, double iResult, double iPercentageOut);
   double NextInput() const;
   bool HaveFoundRange() const;
-  // Highest and lowest result of all trials; -infinity and +infinity when
-  // there are none.
+  // A NaN result counts neither above nor below the target; an infinite one
+  // counts for the range but gives no value to step or interpolate by.
+  // Highest and lowest finite result of all trials; -infinity and
+  // +infinity when there are none.
   double HighestValue() const;
   double LowestValue() const;
 
 private:
-  const TORUSearchResults& HighestResultTrial() const;
-  const TORUSearchResults& LowestResultTrial() const;
-  const TORUSearchResults& NearestAbove() const;
-  const TORUSearchResults& NearestBelow() const;
+  const TORUSearchResults* HighestResultTrial() const;
+  const TORUSearchResults* LowestResultTrial() const;
+  const TORUSearchResults* NearestAbove() const;
+  const TORUSearchResults* NearestBelow() const;
   int Direction() const;
   bool ProportionalStepsAllowed() const;
   double NextInputUpwards() const;

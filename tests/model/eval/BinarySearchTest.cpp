@@ -113,3 +113,35 @@ TEST(BinarySearch, StepFromAZeroResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BinarySearch, NonFiniteTrialsDoNotStallTheSearch) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    std::function<double(double)> f;
+    double target, startMax, startMin, answer;
+  } cases[] = {
+      // a pole at the first start value: 100/0 is infinite
+      {"pole at a start value", [](double x) { return 100 / x; }, 1000, 0, 0.2, 0.1},
+      // the proportional step lands on the pole
+      {"step onto the pole", [](double x) { return 100 / x; }, 1000, 0.5, 0.2, 0.1},
+      // NaN below zero: the search goes on from the finite trial
+      {"NaN at a start value", [nan](double x) { return x < 0 ? nan : 1000 - 10 * x; }, 500, 8, -2, 50},
+  };
+  for (const auto& c : cases) {
+    TORUBinarySearch s = Search(c.target, c.startMax, c.startMin);
+    auto inputs = RunSearch(s, c.f, 40);
+    EXPECT_NEAR(inputs.back(), c.answer, 1e-9) << c.name;
+  }
+}
+
+TEST(BinarySearch, AllNaNResultsKeepToTheStartValues) {
+  TORUBinarySearch s = Search(500, 8, 2);
+  auto inputs = RunSearch(s, [](double) { return std::numeric_limits<double>::quiet_NaN(); }, 6);
+  EXPECT_EQ(inputs, (std::vector<double>{8, 2, 8, 2, 8, 2}));
+  EXPECT_FALSE(s.HaveFoundRange());
+}
+
+}  // namespace
