@@ -63,6 +63,7 @@ std::string TORUCustomEdit::Text() const
 void TORUCustomEdit::SetText(const std::string& s)
 {
     setText(QString::fromStdString(s));
+    setCursorPosition(0);  // a value wider than the box shows its start
 }
 
 double TORUCustomEdit::Value() const
@@ -124,7 +125,7 @@ void TORUCustomEdit::FormatData()
         error_ = false;
     } catch (...) {
         storedDate_ = 0;
-        setText(errorMessage_);
+        SetText(errorMessage_.toStdString());
         error_ = true;
     }
 }

@@ -151,7 +151,7 @@ std::string GetUserFolder(int kind, const std::string& subfolder, bool create, b
         folder = UserDesktopFolder();
     } else {
         static const char* const kWords[] = {"", "Temp", "Settings", "Templates", "", "Export"};
-        folder = IncludeTrailingPathDelimiter(KestroHomeFolder() + name);
+        folder = IncludeTrailingPathDelimiter(UserDocumentsFolder() + name);
         if (kind >= 1 && kind <= 5) folder += std::string(kWords[kind]) + "/";
     }
     if (create && !DirectoryExists(folder) && !ForceDirectories(folder)) {

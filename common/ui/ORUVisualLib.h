@@ -44,7 +44,7 @@ void ShowReportLines(const QStringList& lines, const QString& caption = QString(
 // Kinds of GetUserFolder.
 enum TUserFolderKind { ufTemp = 1, ufSettings = 2, ufTemplates = 3, ufDesktop = 4, ufExport = 5 };
 
-// A per-user working folder, ending with '/': the home folder + the folder
+// A per-user working folder, ending with '/': the documents folder + the folder
 // name ("General", or "ORU/" + subfolder) + the kind's word; kind 4 is the
 // user's desktop. When create is set and the folder cannot be made, the
 // program's folder is answered instead and *fellBack is set: never hand

@@ -7,6 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -150,11 +153,17 @@ TEST(ReportLines, ShowsACopyAndPrints)
     pdf.close();
     pdf.remove();
 
-    WhenModal<TAReportForm>([](TAReportForm* f) {
+    // Long lines wrap at the window's width: no horizontal scrolling.
+    const QString longLine = QString("Rent review to open market value ").repeated(20);
+    WhenModal<TAReportForm>([longLine](TAReportForm* f) {
         EXPECT_EQ(f->windowTitle(), "Report");
+        EXPECT_EQ(f->Memo1->toPlainText(), "one\n" + longLine);
+        EXPECT_EQ(f->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(f->Memo1->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(f->Memo1->document()->lastBlock().layout()->lineCount(), 1);
         f->close();
     });
-    ShowReportLines(QStringList{"one"});
+    ShowReportLines(QStringList{"one", longLine});
 }
 
 TEST(QtUserInteraction, QuestionsPromptsAndProgress)

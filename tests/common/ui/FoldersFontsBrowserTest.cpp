@@ -39,8 +39,9 @@ TEST(UserFolders, KindsAndNames)
     TempFolder tmp("kestro_visual");
     EnvGuard docs("XDG_DOCUMENTS_DIR", tmp.Str() + "/Docs");
     EnvGuard desk("XDG_DESKTOP_DIR", tmp.Str() + "/Desk");
-    const std::string home = tmp.Str() + "/Docs/ORU Kestro/";
-    EXPECT_EQ(KestroHomeFolder(), home);
+    EXPECT_EQ(KestroHomeFolder(), tmp.Str() + "/Docs/ORU Kestro/");
+    // "Documents/<folder name>/<kind>/", the documents folder standing for "Documents"
+    const std::string home = tmp.Str() + "/Docs/";
 
     const struct {
         int kind;

@@ -143,6 +143,23 @@ TEST(TypedEdit, TypedTextIsFormattedOnLeaving)
     }
 }
 
+TEST(TypedEdit, LongFormattedValueShowsItsStart)
+{
+    // A money amount wider than the box keeps its currency sign in view.
+    for (EditKind kind : {kORUdit, kRzEdit}) {
+        EditWindow w(kind);
+        TORUCustomEdit* e = w.Edit();
+        e->SetDataType(dtCurrency);
+        e->SetDecimalPlaces(2);
+        e->setFixedWidth(60);
+        w.TypeAndLeave("1234567890.5");
+        EXPECT_EQ(e->text().toStdString(), "\xC2\xA3" "1,234,567,890.50");
+        EXPECT_EQ(e->cursorPosition(), 0);
+        e->SetValue(9876543210.25);
+        EXPECT_EQ(e->cursorPosition(), 0);
+    }
+}
+
 TEST(TypedEdit, MultipliersOnlyForPoundDollarAndEuro)
 {
     FormatSettingsGuard guard;
