@@ -4,12 +4,34 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "common/ORULib.h"
 #include "common/ui/TORUrzEdit.h"
 #include "platform/Exceptions.h"
 #include "platform/UserInteraction.h"
+
+namespace {
+
+// A page whose own navigation (links, scripts, redirects) passes the same
+// filter as the address box.
+class TFilteredPage : public QWebEnginePage {
+public:
+    explicit TFilteredPage(QObject* parent) : QWebEnginePage(parent)
+    {
+        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        return TWebBrowserFrame::IsAllowedUrl(url);
+    }
+};
+
+}  // namespace
 
 TWebBrowserFrame::TWebBrowserFrame(QWidget* parent) : QWidget(parent)
 {
@@ -35,6 +57,7 @@ TWebBrowserFrame::TWebBrowserFrame(QWidget* parent) : QWidget(parent)
     layout->addWidget(top);
 
     WebBrowser = new QWebEngineView(this);
+    WebBrowser->setPage(new TFilteredPage(WebBrowser));
     layout->addWidget(WebBrowser, 1);
     StatusLabel = new QLabel(this);
     StatusLabel->setContentsMargins(6, 0, 6, 2);
@@ -60,10 +83,14 @@ QUrl TWebBrowserFrame::AllowedUrl(const QString& address)
     const QString text = address.trimmed();
     if (text.isEmpty()) return QUrl();
     const QUrl url = QUrl::fromUserInput(text);
-    if (!url.isValid()) return QUrl();
+    return IsAllowedUrl(url) ? url : QUrl();
+}
+
+bool TWebBrowserFrame::IsAllowedUrl(const QUrl& url)
+{
+    if (!url.isValid()) return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == "http" || scheme == "https" || scheme == "file") return url;
-    return QUrl();
+    return scheme == "http" || scheme == "https" || scheme == "file";
 }
 
 void TWebBrowserFrame::SetURL(const QString& url)

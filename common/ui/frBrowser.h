@@ -1,7 +1,8 @@
 #pragma once
 
 // A web page with an address box, Back, Refresh and "Open in Browser".
-// Only http, https and file addresses are opened.
+// Only http, https and file addresses are opened, typed or followed from
+// the page.
 
 #include <QString>
 #include <QUrl>
@@ -32,6 +33,9 @@ public:
 
     // The address as a URL when it is an http, https or file address, else an invalid URL.
     static QUrl AllowedUrl(const QString& address);
+    // True for a valid http, https or file URL; the page's own links pass
+    // this filter too.
+    static bool IsAllowedUrl(const QUrl& url);
     static const char* NotAllowedMessage();
 
 private:

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -64,3 +65,59 @@ TEST(WebBrowserFrame, LoadsAFileAndOpensOnlyAllowedAddresses)
     ASSERT_EQ(guard.Scripted()->Errors().size(), 3u);
     EXPECT_EQ(guard.Scripted()->Errors()[2], "Cannot launch ");
 }
+
+// Records the addresses handed to the desktop's URL handler.
+class DesktopHandler : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST(WebBrowserFrame, LinksInThePagePassTheSameFilter)
+{
+    TempFolder tmp("kestro_web");
+    const std::string second = (tmp.Path() / "second.html").string();
+    std::ofstream(second) << "<html><head><title>Second</title></head><body>Two</body></html>";
+    const std::vector<std::string> refused = {"kestrotest://item/1", "ftp://example.com/file", "smb://server/share"};
+    DesktopHandler handler;
+    for (const char* scheme : {"kestrotest", "ftp", "smb"}) QDesktopServices::setUrlHandler(scheme, &handler, "Open");
+
+    TWebBrowserFrame frame;
+    frame.resize(400, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    for (const std::string& link : refused) {
+        // One link filling the page, clicked as a user would.
+        const std::string page = (tmp.Path() / "links.html").string();
+        std::ofstream(page) << "<html><body style='margin:0'><a href='" << link
+                            << "' style='display:block;width:100%;height:300px'>link</a></body></html>";
+        QSignalSpy loaded(frame.WebBrowser, &QWebEngineView::loadFinished);
+        frame.SetURL(QString::fromStdString("file://" + page));
+        ASSERT_TRUE(loaded.wait(30000));
+        QWidget* target = frame.WebBrowser->focusProxy() ? frame.WebBrowser->focusProxy() : frame.WebBrowser;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::qWait(1500);
+        EXPECT_EQ(frame.WebBrowser->url().toString().toStdString(), "file://" + page) << link;
+    }
+    EXPECT_TRUE(handler.opened.empty()) << handler.opened.front().toString().toStdString();
+
+    // An allowed link still opens.
+    const std::string page = (tmp.Path() / "links.html").string();
+    std::ofstream(page) << "<html><body style='margin:0'><a href='second.html' "
+                           "style='display:block;width:100%;height:300px'>link</a></body></html>";
+    QSignalSpy loaded(frame.WebBrowser, &QWebEngineView::loadFinished);
+    frame.SetURL(QString::fromStdString("file://" + page));
+    ASSERT_TRUE(loaded.wait(30000));
+    QWidget* target = frame.WebBrowser->focusProxy() ? frame.WebBrowser->focusProxy() : frame.WebBrowser;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(frame.WebBrowser->title(), "Second");
+
+    for (const char* scheme : {"kestrotest", "ftp", "smb"}) QDesktopServices::unsetUrlHandler(scheme);
+}
+
+#include "WebBrowserFrameTest.moc"
