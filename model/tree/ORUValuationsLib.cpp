@@ -345,6 +345,50 @@ std::string StripNonAlphaNumeric(const std::string& s) {
   return out;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// The evaluator's functions of two arguments.
+bool TakesSeveralArguments(const std::string& name) {
+  const std::string upper = UpperCase(name);
+  return upper == "POWER" || upper == "MAX" || upper == "MIN";
+}
+
+// Drops a separator only where it groups the digits of a number (a digit
+// before it, exactly three after it); a comma between the arguments of a
+// function of several arguments stays, whatever stands around it.
+std::string StripThousandSeparators(const std::string& formula, char separator) {
+  std::vector<bool> argumentLists;  // per open bracket: a function of several arguments
+  std::string out;
+  out.reserve(formula.size());
+  const size_t n = formula.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = formula[i];
+    if (c == '(') {
+      size_t end = out.size();
+      while (end > 0 && out[end - 1] == ' ') --end;
+      size_t start = end;
+      while (start > 0 && IsNameChar(out[start - 1])) --start;
+      argumentLists.push_back(TakesSeveralArguments(out.substr(start, end - start)));
+    } else if (c == ')' && !argumentLists.empty()) {
+      argumentLists.pop_back();
+    }
+    if (c == separator) {
+      const bool argumentComma = c == ',' && !argumentLists.empty() && argumentLists.back();
+      const bool digitGroup = i > 0 && IsDigit(formula[i - 1]) && i + 3 < n && IsDigit(formula[i + 1]) &&
+                              IsDigit(formula[i + 2]) && IsDigit(formula[i + 3]) &&
+                              (i + 4 == n || !IsDigit(formula[i + 4]));
+      if (!argumentComma && digitGroup) continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 void CleanUpFormula(std::string& formula) {
   std::string text;
   for (char c : formula) {
@@ -355,13 +399,10 @@ void CleanUpFormula(std::string& formula) {
   if (upper.find("MAX") != std::string::npos || upper.find("MIN") != std::string::npos) return;
   const TFormatSettings& fs = FormatSettings();
   if (!fs.CurrencyString.empty()) formula = StringReplace(formula, fs.CurrencyString, "");
-  if (fs.ThousandSeparator != '\0') formula = StringReplace(formula, std::string(1, fs.ThousandSeparator), "");
+  if (fs.ThousandSeparator != '\0') formula = StripThousandSeparators(formula, fs.ThousandSeparator);
   formula = InsertZeroBeforeDecimalPoints(formula);
 }
 
-namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
 
 std::string InsertZeroBeforeDecimalPoints(const std::string& s) {
   if (Trim(s).empty()) return "";

@@ -112,6 +112,26 @@ TEST(ValuationsLib, FormulaCleanUp) {
   f = "MAX(Rent*.5, '1,000')";
   CleanUpFormula(f);
   EXPECT_EQ(f, "MAX(Rent*.5, 1,000)");
+  // Commas between the arguments of a function stay; only digit groups go.
+  const struct {
+    const char* formula;
+    const char* cleaned;
+  } cases[] = {
+      {"Power(Rent,2)", "Power(Rent,2)"},
+      {"power (Rent*.5,2)", "power (Rent*0.5,2)"},
+      {"Power(2,500)", "Power(2,500)"},
+      {"Rent*1,000 + Power(Rent, 2)", "Rent*1000 + Power(Rent, 2)"},
+      {"\xC2\xA3" "1,250,000 - Rent", "1250000 - Rent"},
+      {"(1,000+Rent)*2", "(1000+Rent)*2"},
+      {"Power((1,000+Rent),2)", "Power((1000+Rent),2)"},
+      {"Rent,2", "Rent,2"},
+      {"1,2345", "1,2345"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.formula;
+    CleanUpFormula(text);
+    EXPECT_EQ(text, c.cleaned) << c.formula;
+  }
   EXPECT_EQ(InsertZeroBeforeDecimalPoints("Rent*.25+.1"), "Rent*0.25+0.1");
   EXPECT_EQ(InsertZeroBeforeDecimalPoints("   "), "");
   FormatSettings().DecimalSeparator = ',';
