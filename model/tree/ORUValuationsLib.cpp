@@ -148,6 +148,16 @@ void ObjectDataErrorsToStrings(TObjectDataErrorSet errors, TStringList& list) {
 }
 
 // ---- rate arithmetic -----------------------------------------------------------
+namespace {
+
+// (1 + r)^n - 1 without the loss of forming 1 + r at small rates.
+double PowerMinusOne(double r, double n) {
+  if (r > -1 && std::isfinite(r) && std::isfinite(n)) return std::expm1(n * std::log1p(r));
+  return std::pow(1 + r, n) - 1;
+}
+
+}  // namespace
+
 double PeriodicRateFromAnnual(TValuationPeriod period, double annualRate) {
   double k = 0.083333333;
   switch (period) {
@@ -157,7 +167,7 @@ double PeriodicRateFromAnnual(TValuationPeriod period, double annualRate) {
     case vpTWELVEMONTHLY: k = 1; break;
     default: break;
   }
-  return Checked(std::pow(1 + annualRate, k) - 1);
+  return Checked(PowerMinusOne(annualRate, k));
 }
 
 double AnnualRateFromPeriodic(TValuationPeriod period, double periodicRate) {
@@ -171,16 +181,15 @@ double AnnualRateFromPeriodic(TValuationPeriod period, double periodicRate) {
     case vpTWELVEMONTHLY: n = 1; break;
     default: break;
   }
-  return Checked(std::pow(1 + periodicRate, n) - 1);
+  return Checked(PowerMinusOne(periodicRate, n));
 }
 
 double YearsPurchaseSingleRate(double i, double n) {
   if (i == 0 || n <= 0) return 0;
   if (i > 1) i = i / 100;
-  const double power = std::pow(1 + i, n);
-  if (std::isnan(power)) InvalidOp();
+  const double growth = PowerMinusOne(i, n);
+  if (std::isnan(growth)) InvalidOp();
   // A power beyond the double range leaves v = i, the perpetuity limit.
-  const double growth = power - 1;
   if (growth == 0) throw EZeroDivide("Floating point division by zero");
   const double v = Checked(i + i / growth);
   if (v == 0) return 0;
@@ -188,7 +197,7 @@ double YearsPurchaseSingleRate(double i, double n) {
 }
 
 double YearsPurchaseDualRate(double r, double s, double t, double n) {
-  const double growth = std::pow(1 + s, n) - 1;
+  const double growth = PowerMinusOne(s, n);
   if (!std::isfinite(growth) || growth == 0 || t == 1) return 0;
   const double denominator = r + (s / growth) * (1 / (1 - t));
   if (!std::isfinite(denominator) || denominator == 0) return 0;

@@ -36,10 +36,23 @@ TEST(ValuationsLib, PinnedRateFigures) {
       {"annual from periodic above 2", AnnualRateFromPeriodic(vpYEARLY, 2.5), 0, 0},
       {"annual from periodic -1", AnnualRateFromPeriodic(vpMONTHLY, -1), 0, 0},
       {"YP when the power passes the double range", YearsPurchaseSingleRate(0.5, 2000), 2, 1e-15},
+      // expected in extended precision: forming 1.0001 in double alone misses by about 4e-15
       {"unknown period counts days", AnnualRateFromPeriodic(static_cast<TValuationPeriod>(9), 0.0001),
-       std::pow(1.0001, 365) - 1, 1e-15},
+       static_cast<double>(std::pow(1.0L + 0.0001, 365) - 1), 1e-15},
   };
   for (const auto& c : cases) EXPECT_NEAR(c.value, c.expected, c.tolerance) << c.name;
+
+  // Tiny rates keep their precision: (1 + x)^k - 1 = kx + k(k - 1)x^2/2 + ...
+  const double x = 1e-9;
+  const RateCase tiny[] = {
+      {"quarterly from annual 1e-9", PeriodicRateFromAnnual(vpQUARTERLY, x), 0.25 * x - 0.09375 * x * x, 0},
+      {"annual from monthly 1e-9", AnnualRateFromPeriodic(vpMONTHLY, x), 12 * x + 66 * x * x, 0},
+      {"YP at 1e-9 over 10: n - n(n + 1)x/2", YearsPurchaseSingleRate(x, 10), 10 - 55 * x, 0},
+      {"dual rate with sinking fund at 1e-9", YearsPurchaseDualRate(0.06, x, 0, 10),
+       1 / (0.06 + 1 / (10 + 45 * x)), 0},
+  };
+  for (const auto& c : tiny)
+    EXPECT_NEAR(c.value / c.expected, 1, 1e-14) << c.name << ": " << c.value << " against " << c.expected;
   // Not one twelfth: the round trip misses 0.1 by about 4.2e-10.
   EXPECT_NEAR(0.1 - AnnualRateFromPeriodic(vpMONTHLY, PeriodicRateFromAnnual(vpMONTHLY, 0.1)), 4.19e-10, 1e-12);
 }
