@@ -10,19 +10,23 @@ namespace {
 constexpr std::array<const char*, 17> kTypeCodes = {
     "X", "V", "FC", "E", "AR", "RE", "DS", "T", "S", "W", "B", "I", "L", "F", "C", "D", "BS"};
 
-thread_local int gNesting = 0;
+thread_local int gNesting = 0;       // items being read
+thread_local int gWriteNesting = 0;  // members being written
 
 class NestingGuard {
 public:
-    NestingGuard()
+    NestingGuard(int& depth, int limit) : depth_(depth)
     {
-        if (gNesting >= RmtMaxCodeNesting)
+        if (depth_ >= limit)
             throw ERmtError("Code text nested too deeply.");
-        ++gNesting;
+        ++depth_;
     }
-    ~NestingGuard() { --gNesting; }
+    ~NestingGuard() { --depth_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int& depth_;
 };
 
 // Checks the position and "code=" at it; answers the index after the "=".
@@ -77,10 +81,14 @@ void RmtWriteNullItem(TRmtTextBuilder& b)
 
 void RmtWriteObject(TRmtTextBuilder& b, const TRmtValueObject* obj)
 {
-    if (obj)
-        obj->to_Code(b);
-    else
+    if (!obj) {
         RmtWriteNullItem(b);
+        return;
+    }
+    // One level is kept for the outermost item, which a reader of any kind
+    // counts too: what is written here always reads back.
+    NestingGuard guard(gWriteNesting, RmtMaxCodeNesting - 1);
+    obj->to_Code(b);
 }
 
 std::string RmtReadPlainItem(const std::string& text, int64_t& pos, std::string_view code)
@@ -155,7 +163,7 @@ std::unique_ptr<TRmtValueObject> ReadObjectFromCode(const std::string& text, int
         RmtReadPlainItem(text, pos, "X");
         return nullptr;
     }
-    NestingGuard guard;
+    NestingGuard guard(gNesting, RmtMaxCodeNesting);
     auto obj = ObjectFromType(static_cast<TRmtValueKind>(kind));
     obj->from_Code(text, pos);
     return obj;

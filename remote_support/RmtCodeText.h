@@ -18,7 +18,9 @@ void RmtWritePlainItem(TRmtTextBuilder& b, std::string_view code, std::string_vi
 // Empty data writes "code=;" with no length and no quotes.
 void RmtWriteStringItem(TRmtTextBuilder& b, std::string_view code, std::string_view data);
 void RmtWriteNullItem(TRmtTextBuilder& b);
-// The object's own item; the Null item for nothing.
+// A member's own item; the Null item for nothing. Members nest at most
+// RmtMaxCodeNesting - 1 deep below the outermost item, so that what is
+// written reads back ("Code text nested too deeply." otherwise).
 void RmtWriteObject(TRmtTextBuilder& b, const TRmtValueObject* obj);
 
 // Reads an item of the expected type code (compared without case) and
@@ -54,5 +56,5 @@ std::unique_ptr<T> RmtCreateFromCode(const std::string& text)
     return obj;
 }
 
-// Containers nest at most this deep in text that is read.
+// Items nest at most this deep in text that is read.
 constexpr int RmtMaxCodeNesting = 500;

@@ -397,25 +397,31 @@ int64_t RmtRound(double v, const char* className, const char* target)
 
 std::string RmtDateTimeToStr(TDateTime v)
 {
-    // Values beyond any calendar date have no text form.
-    if (v == 0 || !std::isfinite(v) || std::fabs(v) >= 1e11)
+    if (v == 0)
         return {};
+    // What the reader could not take back is refused here, not lost there.
+    auto refuse = [] { throw ERmtConvertError("Invalid argument to date encode\r\nInvalid date format."); };
+    if (!std::isfinite(v) || std::fabs(v) >= 1e11)
+        refuse();
+    // Date alone, time alone or both is decided on the value rounded to the
+    // millisecond, as it is written.
     int64_t stamp = static_cast<int64_t>(std::nearbyint(v * static_cast<double>(kMSecsPerDay)));
+    if (stamp == 0)
+        return {};
     int64_t day = stamp / kMSecsPerDay;
     int64_t ms = stamp % kMSecsPerDay;
     if (ms < 0)
         ms = -ms;
-    std::string date, time;
-    {
-        int64_t y, m, d;
-        CivilFromDays(day + kSerialEpoch, y, m, d);
-        date = std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d);
-    }
-    time = std::to_string(ms / 3600000) + ":" + std::to_string(ms / 60000 % 60) + ":" +
-           std::to_string(ms / 1000 % 60) + "." + std::to_string(ms % 1000);
-    if (std::trunc(v) == v)
+    int64_t y, m, d;
+    CivilFromDays(day + kSerialEpoch, y, m, d);
+    if (y < 1 || y > 9999)
+        refuse();
+    std::string date = std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d);
+    std::string time = std::to_string(ms / 3600000) + ":" + std::to_string(ms / 60000 % 60) + ":" +
+                       std::to_string(ms / 1000 % 60) + "." + std::to_string(ms % 1000);
+    if (ms == 0)
         return date;
-    if (std::trunc(v) == 0)
+    if (day == 0)
         return time;
     return date + " " + time;
 }

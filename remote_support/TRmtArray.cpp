@@ -28,7 +28,11 @@ std::unique_ptr<TRmtValueObject> TRmtAbsArray::DetachObject(int index)
     return Put(index, RmtPutMode::Detach, nullptr, nullptr);
 }
 
-TRmtArray::~TRmtArray() = default;
+TRmtArray::~TRmtArray()
+{
+    for (auto& e : elements_)
+        RmtDisposeDeep(std::move(e));
+}
 
 TRmtValueObject* TRmtArray::GetObject(int index) const
 {

@@ -47,7 +47,11 @@ TRmtFieldTypes RmtFieldTypeOfKind(TRmtValueKind kind)
     }
 }
 
-TRmtDataSet::~TRmtDataSet() = default;
+TRmtDataSet::~TRmtDataSet()
+{
+    for (auto& r : rows_)
+        RmtDisposeDeep(std::move(r));
+}
 
 int TRmtDataSet::IndexOf(const std::string& name) const
 {

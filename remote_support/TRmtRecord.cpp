@@ -99,7 +99,11 @@ TRmtMemoryStream* TRmtAbsRecord::NewByteStream(const std::string& name)
 
 // ---- TRmtRecord -------------------------------------------------------------------
 
-TRmtRecord::~TRmtRecord() = default;
+TRmtRecord::~TRmtRecord()
+{
+    for (Field& f : fields_)
+        RmtDisposeDeep(std::move(f.object));
+}
 
 int TRmtRecord::IndexOf(const std::string& name) const
 {

@@ -94,7 +94,10 @@ RMT_CONTAINER_GETTER(TRmtFunctionInfo, AsFunction, "TRmtFunctionInfo")
 
 // ---- TRmtValue -----------------------------------------------------------------
 
-TRmtValue::~TRmtValue() = default;
+TRmtValue::~TRmtValue()
+{
+    RmtDisposeDeep(std::move(object_));
+}
 
 void TRmtValue::CopyFrom(const TRmtValueObject& other)
 {
@@ -126,7 +129,11 @@ std::unique_ptr<TRmtValueObject> TRmtValue::CopyOf() const
 
 void TRmtValue::to_Code(TRmtTextBuilder& b) const
 {
-    RmtWriteObject(b, object_.get());
+    // A holder adds no level: its item is the held object's.
+    if (object_)
+        object_->to_Code(b);
+    else
+        RmtWriteNullItem(b);
 }
 
 void TRmtValue::SetIsNull(bool v)

@@ -1,5 +1,7 @@
 #include "remote_support/TRmtValueObject.h"
 
+#include <vector>
+
 #include "remote_support/RmtErrors.h"
 #include "remote_support/RmtTextBuilder.h"
 #include "remote_support/TRmtArray.h"
@@ -7,6 +9,31 @@
 #include "remote_support/TRmtRecord.h"
 #include "remote_support/TRmtSimpleValue.h"
 #include "remote_support/TRmtValue.h"
+
+namespace {
+
+thread_local std::vector<std::unique_ptr<TRmtValueObject>>* tPendingDisposal = nullptr;
+
+}  // namespace
+
+void RmtDisposeDeep(std::unique_ptr<TRmtValueObject> obj) noexcept
+{
+    if (!obj)
+        return;
+    if (tPendingDisposal) {
+        tPendingDisposal->push_back(std::move(obj));
+        return;
+    }
+    std::vector<std::unique_ptr<TRmtValueObject>> pending;
+    pending.push_back(std::move(obj));
+    tPendingDisposal = &pending;
+    while (!pending.empty()) {
+        std::unique_ptr<TRmtValueObject> next = std::move(pending.back());
+        pending.pop_back();
+        next.reset();  // its members join the list
+    }
+    tPendingDisposal = nullptr;
+}
 
 std::string TRmtValueObject::toCodeText() const
 {

@@ -73,6 +73,11 @@ protected:
     [[noreturn]] void CopyMismatch(const TRmtValueObject& other) const;
 };
 
+// Frees an object without recursing once per level of nesting: containers
+// hand their members here from their destructors, and a member freed while
+// an outer object is being freed waits in that object's list.
+void RmtDisposeDeep(std::unique_ptr<TRmtValueObject> obj) noexcept;
+
 // `fresh` (a new empty object of self's class) made equal to self: what
 // CopyOf answers.
 template <class T>

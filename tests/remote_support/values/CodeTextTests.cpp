@@ -108,6 +108,73 @@ TEST(RmtCodeText, NumbersAreLocaleFree)
     EXPECT_EQ(dynamic_cast<TRmtDateTimeValue*>(back->GetObject())->AsDateTime(), -0.25);
 }
 
+namespace {
+
+// An array holding an array ... `depth` arrays in all.
+std::unique_ptr<TRmtArray> NestedArrays(int depth)
+{
+    auto root = std::make_unique<TRmtArray>();
+    TRmtArray* inner = root.get();
+    for (int i = 1; i < depth; ++i) {
+        auto next = std::make_unique<TRmtArray>();
+        TRmtArray* n = next.get();
+        inner->SetObject(0, std::move(next));
+        inner = n;
+    }
+    return root;
+}
+
+}  // namespace
+
+TEST(RmtCodeText, WriterStopsWhereTheReaderWould)
+{
+    // 500 levels write and read back through any reader.
+    const std::string text = NestedArrays(500)->toCodeText();
+    EXPECT_EQ(TRmtValue::CreateFromCode(text)->toCodeText(), text);
+    // One more would be refused on reading: it is refused on writing.
+    EXPECT_EQ(ErrorOf<ERmtError>([] { (void)NestedArrays(501)->toCodeText(); }), "Code text nested too deeply.");
+    TRmtValue holder;
+    holder.SetObject(NestedArrays(501));
+    EXPECT_EQ(ErrorOf<ERmtError>([&] { (void)holder.toCodeText(); }), "Code text nested too deeply.");
+    // A value far deeper than any text: refused and freed without
+    // exhausting the stack.
+    auto deep = NestedArrays(100000);
+    EXPECT_EQ(ErrorOf<ERmtError>([&] { (void)deep->toCodeText(); }), "Code text nested too deeply.");
+    deep.reset();
+    TRmtRecord record;
+    TRmtRecord* inner = &record;
+    for (int i = 0; i < 100000; ++i)
+        inner = inner->NewRecord("r");
+    EXPECT_EQ(ErrorOf<ERmtError>([&] { (void)record.toCodeText(); }), "Code text nested too deeply.");
+}
+
+TEST(RmtCodeText, DateTimeTextReadsBackOrIsRefused)
+{
+    // Date alone, time alone or both follows the value rounded to the
+    // millisecond; a second pass writes the same text.
+    struct Case { double v; const char* written; };
+    for (const Case& c : {Case{0.9999999999, "D=1899-12-31;"}, Case{1.9999999999, "D=1900-1-1;"},
+                          Case{-0.9999999999, "D=1899-12-29;"}, Case{1e-10, "D=;"},
+                          Case{2958465.5, "D=9999-12-31 12:0:0.0;"}, Case{-693593, "D=1-1-1;"}}) {
+        TRmtDateTimeValue d;
+        d.SetDateTime(c.v);
+        const std::string text = d.toCodeText();
+        EXPECT_EQ(text, c.written) << c.v;
+        auto back = TRmtValue::CreateFromCode(text);
+        EXPECT_EQ(back->toCodeText(), text) << c.v;
+    }
+    // Beyond the calendar, huge or not a number: refused on writing with the
+    // conversion error, not written as text that is lost on reading.
+    for (double v : {2958466.0, -693594.0, 1e11, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity()}) {
+        TRmtRecord r;
+        r.SetAsDateTime("When", v);
+        EXPECT_EQ(ErrorOf<EConvertError>([&] { (void)r.toCodeText(); }),
+                  "Invalid argument to date encode\r\nInvalid date format.")
+            << v;
+    }
+}
+
 TEST(RmtCodeText, ByteStreamWithMarkersRoundTrips)
 {
     TRmtRecord r;
