@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <fcntl.h>
@@ -13,52 +14,96 @@
 
 namespace {
 
-// An open file with the lock that stands for its sharing mode: exclusive
-// sharing takes an exclusive lock, the other modes a shared one.
-class LockedFile {
-public:
-    LockedFile() = default;
-    LockedFile(const LockedFile&) = delete;
-    LockedFile& operator=(const LockedFile&) = delete;
-    ~LockedFile() { Close(); }
+// Marks kept as open-file-description byte-range locks far past any data:
+// a read lock on the deny-write byte for each opener that denies writing,
+// a write lock on one slot byte for each opener that writes.
+constexpr off_t kSlotCount = 4096;
+constexpr off_t kDenyWriteByte = std::numeric_limits<off_t>::max() - 2 * kSlotCount;
+constexpr off_t kFirstWriterSlot = kDenyWriteByte + 1;
 
-    bool Open(const std::string& name, int flags, FileShareMode mode)
-    {
-        Close();
-        fd_ = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            return false;
-        struct stat st{};
-        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-            Close();
-            return false;
-        }
-        int op = (mode == ShareExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-        if (::flock(fd_, op) != 0) {
-            Close();
-            return false;
-        }
+bool RangeLock(int fd, short type, off_t start, off_t length)
+{
+    if (length <= 0)
         return true;
-    }
-    bool IsOpen() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
-    int64_t Size() const
-    {
-        struct stat st{};
-        if (::fstat(fd_, &st) != 0)
-            return -1;
-        return static_cast<int64_t>(st.st_size);
-    }
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);  // releases the lock too
-        fd_ = -1;
-    }
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
 
-private:
-    int fd_ = -1;
-};
+}  // namespace
+
+bool RmtLockedFile::Open(const std::string& name, int flags, FileShareMode mode)
+{
+    Close();
+    fd_ = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        return false;
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode) || !TakeLocks((flags & O_ACCMODE) != O_RDONLY, mode)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+// Each opener takes its own marks before it looks for the others', so two
+// openers that race cannot both pass.
+bool RmtLockedFile::TakeLocks(bool writes, FileShareMode mode)
+{
+    if (::flock(fd_, (mode == ShareExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        return false;
+    const bool deniesWrite = mode == ShareDenyWrite;
+    off_t slot = -1;
+    if (writes) {
+        for (off_t i = 0; i < kSlotCount && slot < 0; ++i)
+            if (RangeLock(fd_, F_WRLCK, kFirstWriterSlot + i, 1))
+                slot = i;
+        if (slot < 0)
+            return false;
+    }
+    if (deniesWrite && !RangeLock(fd_, F_RDLCK, kDenyWriteByte, 1))
+        return false;
+    if (writes) {
+        // Nobody else may deny writing: a write lock on the byte only fits
+        // when no other opener holds it.
+        if (!RangeLock(fd_, F_WRLCK, kDenyWriteByte, 1))
+            return false;
+        RangeLock(fd_, deniesWrite ? F_RDLCK : F_UNLCK, kDenyWriteByte, 1);
+    }
+    if (deniesWrite) {
+        // Nobody else may write: a read lock over the other slots only fits
+        // when none of them is taken.
+        const off_t own = slot < 0 ? kSlotCount : slot;
+        const off_t after = slot < 0 ? 0 : kSlotCount - slot - 1;
+        const bool free = RangeLock(fd_, F_RDLCK, kFirstWriterSlot, own) &&
+                          RangeLock(fd_, F_RDLCK, kFirstWriterSlot + own + 1, after);
+        RangeLock(fd_, F_UNLCK, kFirstWriterSlot, own);
+        RangeLock(fd_, F_UNLCK, kFirstWriterSlot + own + 1, after);
+        if (!free)
+            return false;
+    }
+    return true;
+}
+
+int64_t RmtLockedFile::Size() const
+{
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+void RmtLockedFile::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);  // releases the locks too
+    fd_ = -1;
+}
+
+namespace {
 
 // Windows-1252 0x80..0x9F; undefined positions keep their own code.
 constexpr std::array<char16_t, 32> kHigh1252 = {
@@ -93,7 +138,7 @@ bool WideCharToAnsi(char16_t w, char& out)
 
 std::string ReadFileRange(const std::string& fileName, FileShareMode mode, int64_t size, int64_t offset)
 {
-    LockedFile f;
+    RmtLockedFile f;
     if (!f.Open(fileName, O_RDONLY, mode))
         return {};
     if (offset < 0)
@@ -132,7 +177,7 @@ std::string ReadWholeFile(const std::string& fileName, FileShareMode mode)
 
 bool WriteFileAt(const std::string& fileName, const std::string& data, FileShareMode mode, int64_t offset)
 {
-    LockedFile f;
+    RmtLockedFile f;
     if (!f.Open(fileName, O_RDWR, mode)) {
         // Only a missing file is created: one that exists but may not be
         // opened (rights, another holder's sharing) is left alone.
@@ -166,7 +211,7 @@ bool WriteWholeFile(const std::string& fileName, const std::string& data, FileSh
 {
     {
         // A file that someone else holds open is not deleted.
-        LockedFile f;
+        RmtLockedFile f;
         if (f.Open(fileName, O_RDONLY, ShareExclusive))
             ::unlink(fileName.c_str());
     }
@@ -175,7 +220,7 @@ bool WriteWholeFile(const std::string& fileName, const std::string& data, FileSh
 
 int64_t FileSizeOf(const std::string& fileName)
 {
-    LockedFile f;
+    RmtLockedFile f;
     if (!f.Open(fileName, O_RDONLY, ShareAll))
         return -1;
     return f.Size();
@@ -183,7 +228,7 @@ int64_t FileSizeOf(const std::string& fileName)
 
 bool FileIsReadable(const std::string& fileName)
 {
-    LockedFile f;
+    RmtLockedFile f;
     return f.Open(fileName, O_RDONLY, ShareAll);
 }
 

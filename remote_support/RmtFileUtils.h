@@ -13,6 +13,30 @@ enum FileShareMode : int {
     ShareExclusive = 2   // others may not open it
 };
 
+// An open file holding the advisory locks that stand for its sharing mode
+// towards every other opener through these routines: an exclusive opener
+// shuts out all others; an opener that denies writing shuts out writers
+// and is refused while another opener writes.
+class RmtLockedFile {
+public:
+    RmtLockedFile() = default;
+    RmtLockedFile(const RmtLockedFile&) = delete;
+    RmtLockedFile& operator=(const RmtLockedFile&) = delete;
+    ~RmtLockedFile() { Close(); }
+
+    // flags as for open(2); writing is any access mode but O_RDONLY.
+    bool Open(const std::string& name, int flags, FileShareMode mode);
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    int64_t Size() const;
+    void Close();
+
+private:
+    bool TakeLocks(bool writes, FileShareMode mode);
+
+    int fd_ = -1;
+};
+
 // Bytes from offset (negative: 0), at most size bytes (negative: to the end).
 std::string ReadFileRange(const std::string& fileName, FileShareMode mode, int64_t size, int64_t offset);
 std::string ReadWholeFile(const std::string& fileName, FileShareMode mode);

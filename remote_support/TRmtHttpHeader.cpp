@@ -1,6 +1,7 @@
 #include "remote_support/TRmtHttpHeader.h"
 
 #include "remote_support/RmtConvert.h"
+#include "remote_support/RmtErrors.h"
 #include "remote_support/TRmtRecord.h"
 
 namespace {
@@ -13,6 +14,21 @@ void SplitFirstLine(const std::string& text, std::string& first, std::string& re
     if (!first.empty() && first.back() == '\r')
         first.pop_back();
     rest = lf == std::string::npos ? std::string() : text.substr(lf + 1);
+}
+
+bool HasLineBreak(const std::string& s)
+{
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// A name or value that would end its header line early could add lines of
+// its own to the header: refused.
+void CheckHeaderText(const std::string& name, const std::string& value)
+{
+    if (HasLineBreak(name) || name.find(':') != std::string::npos)
+        throw ERmtError("Invalid header name \"" + RmtTrim(name) + "\".");
+    if (HasLineBreak(value))
+        throw ERmtError("Header value of " + name + " holds a line break.");
 }
 
 bool StartsNoCase(const std::string& s, const std::string& prefix)
@@ -36,6 +52,7 @@ std::string TRmtHttpHeader::Value(const std::string& name)
 
 void TRmtHttpHeader::SetValue(const std::string& name, const std::string& value)
 {
+    CheckHeaderText(name, value);
     if (RmtSameName(name, CookieName())) {
         Cookie().SetListText(value);
         return;
@@ -60,6 +77,7 @@ std::string TRmtHttpHeader::HeaderText()
     }
     if (cookie_) {
         std::string c = cookie_->ListText();
+        CheckHeaderText(CookieName(), c);
         if (!c.empty())
             s += CookieName() + ": " + c + "\r\n";
     }
@@ -79,7 +97,7 @@ void TRmtHttpHeader::ReadHeaderLines(const std::string& text)
         if (line.back() == '\r')
             line.pop_back();
         std::size_t colon = line.find(':');
-        if (colon == std::string::npos)
+        if (colon == std::string::npos || HasLineBreak(line))
             continue;
         SetValue(RmtTrim(line.substr(0, colon)), RmtTrim(line.substr(colon + 1)));
     }

@@ -77,6 +77,30 @@ TEST_F(RmtFileUtilsTest, SharingModes)
     EXPECT_FALSE(FileIsReadable(dir_.string()));
 }
 
+TEST_F(RmtFileUtilsTest, DenyWriteStopsOtherWritersOnly)
+{
+    const std::string f = Path("shared");
+    ASSERT_TRUE(WriteWholeFile(f, "data", ShareAll));
+    {
+        RmtLockedFile reader;  // another opener that lets others only read
+        ASSERT_TRUE(reader.Open(f, O_RDONLY, ShareDenyWrite));
+        EXPECT_FALSE(WriteFileAt(f, "x", ShareAll, 0));
+        EXPECT_FALSE(WriteFileAt(f, "x", ShareDenyWrite, 0));
+        EXPECT_FALSE(WriteWholeFile(f, "x", ShareAll));
+        EXPECT_EQ(ReadWholeFile(f, ShareAll), "data");
+        EXPECT_EQ(ReadWholeFile(f, ShareDenyWrite), "data");
+    }
+    {
+        RmtLockedFile writer;  // another opener that writes and shares everything
+        ASSERT_TRUE(writer.Open(f, O_RDWR, ShareAll));
+        EXPECT_EQ(ReadWholeFile(f, ShareDenyWrite), "");  // would deny the writer its writing
+        EXPECT_EQ(ReadWholeFile(f, ShareAll), "data");
+        EXPECT_TRUE(WriteFileAt(f, "D", ShareAll, 0));
+    }
+    EXPECT_TRUE(WriteFileAt(f, "x", ShareDenyWrite, 0));
+    EXPECT_EQ(ReadWholeFile(f, ShareAll), "xata");
+}
+
 TEST_F(RmtFileUtilsTest, TempFiles)
 {
     std::string t = NewTempFile();
@@ -84,8 +108,11 @@ TEST_F(RmtFileUtilsTest, TempFiles)
     EXPECT_EQ(fs::path(t).filename().string().rfind("RMT", 0), 0u);
     EXPECT_EQ(fs::path(t).parent_path(), fs::path(TempFolder()).parent_path());
     EXPECT_EQ(FileSizeOf(t), 0);
-    EXPECT_NE(NewTempFile(), t);
+    const std::string second = NewTempFile();
+    EXPECT_NE(second, t);
     fs::remove(t);
+    fs::remove(second);
+    EXPECT_FALSE(fs::exists(second));
     EXPECT_FALSE(ProgramPath().empty());
 }
 

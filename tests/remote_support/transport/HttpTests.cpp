@@ -92,6 +92,27 @@ TEST(RmtHttp, StatusLineAndStopLine)
     EXPECT_EQ(ErrorOf<EConvertError>([&] { q.ContentLength(); }), "'x1' is not a valid integer value");
 }
 
+TEST(RmtHttp, LineBreaksCannotAddHeaderLines)
+{
+    TRmtRequest r;
+    r.SetHost("gw");
+    for (const char* bad : {"gw\r\nX-Evil: 1", "gw\nX-Evil: 1", "gw\rX"}) {
+        EXPECT_EQ(ErrorOf<ERmtError>([&] { r.SetHost(bad); }), "Header value of HOST holds a line break.") << bad;
+        EXPECT_EQ(ErrorOf<ERmtError>([&] { r.SetValue("Cookie", bad); }), "Header value of Cookie holds a line break.");
+    }
+    EXPECT_EQ(ErrorOf<ERmtError>([&] { r.SetValue("X\r\nEvil", "1"); }), "Invalid header name \"X\r\nEvil\".");
+    EXPECT_EQ(ErrorOf<ERmtError>([&] { r.SetValue("A: b", "1"); }), "Invalid header name \"A: b\".");
+    r.Cookie().SetValue("ID", "1\r\nX-Evil: 1");
+    EXPECT_EQ(ErrorOf<ERmtError>([&] { (void)r.HeaderText(); }), "Header value of COOKIE holds a line break.");
+    r.Cookie().SetValue("ID", "1");
+    EXPECT_EQ(r.HeaderText(), "HOST: gw\r\nCOOKIE: ID=1\r\n");
+    // Reading still never fails: a line with a lone CR inside is skipped.
+    TRmtResponse in;
+    in.SetHeaderText("HTTP/1.1 200 OK\r\nA: 1\rB: 2\r\nC: 3\r\n");
+    EXPECT_EQ(in.Value("A"), "");
+    EXPECT_EQ(in.Value("C"), "3");
+}
+
 TEST(RmtHttp, LargeQueryTextIsSpooled)
 {
     const fs::path dir = fs::temp_directory_path() / ("rmt_spool_" + std::to_string(::getpid()));
