@@ -1,12 +1,8 @@
 #include "remote_support/RmtConvert.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-
-#include <locale.h>
 
 #include "remote_support/RmtErrors.h"
 
@@ -104,11 +100,6 @@ bool SplitDecimal(const std::string& text, DecimalParts& p)
     return i == s.size();
 }
 
-locale_t CLocale()
-{
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
 
 // Days since 1 January 1970 of a civil date, and back.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
@@ -250,18 +241,32 @@ double RmtStrToFloat(const std::string& s)
     DecimalParts parts;
     if (!SplitDecimal(t, parts))
         NotFloat(s);
-    errno = 0;
-    char* end = nullptr;
-    double v = strtod_l(t.c_str(), &end, CLocale());
-    if (end != t.c_str() + t.size())
+    // from_chars takes no plus sign; it never looks at the C locale.
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (*first == '+')
+        ++first;
+    double v = 0;
+    auto res = std::from_chars(first, last, v);
+    if (res.ptr != last)
         NotFloat(s);
-    if (std::isinf(v)) {
+    if (res.ec == std::errc::result_out_of_range) {
+        std::size_t lead = parts.digits.find_first_not_of('0');
+        if (lead == std::string::npos)
+            return 0;
+        int64_t magnitude = static_cast<int64_t>(parts.digits.size()) - parts.fracDigits -
+                            static_cast<int64_t>(lead) + parts.exponent;
+        if (magnitude <= 0)
+            return parts.negative ? -0.0 : 0.0;  // below the smallest double
         // The 15-digit form of the largest doubles rounds up past the range;
         // it still reads back as the largest double.
-        long double wide = strtold_l(t.c_str(), nullptr, CLocale());
-        if (!(std::fabs(wide) <= 1.79769313486232E308L))
+        long double wide = 0;
+        auto wideRes = std::from_chars(first, last, wide);
+        if (wideRes.ec != std::errc() || !(std::fabs(wide) <= 1.79769313486232E308L))
             NotFloat(s);
         v = std::copysign(std::numeric_limits<double>::max(), static_cast<double>(wide));
+    } else if (res.ec != std::errc()) {
+        NotFloat(s);
     }
     return v;
 }
@@ -334,7 +339,11 @@ std::string RmtFloatToStr(double v)
         if (sci[i] != '.')
             digits += sci[i];
     }
-    int exp = std::atoi(sci.c_str() + epos + 1);
+    int exp = 0;
+    const char* expText = sci.c_str() + epos + 1;
+    if (*expText == '+')
+        ++expText;
+    std::from_chars(expText, sci.c_str() + sci.size(), exp);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string out = neg ? "-" : "";

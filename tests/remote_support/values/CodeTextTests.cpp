@@ -85,6 +85,9 @@ TEST(RmtCodeText, NumbersAreLocaleFree)
         EXPECT_EQ(Rewrite(written), written);
     }
     EXPECT_EQ(ReadError("F=1.79769313486233E308;"), "'1.79769313486233E308' is not a valid floating point value");
+    // below the smallest double: zero; a plus sign is taken
+    EXPECT_EQ(Rewrite("F=1E-400;"), "F=;");
+    EXPECT_EQ(Rewrite("F=+2.5E-3;"), "F=0.0025;");
 
     struct CurrCase { const char* text; int64_t raw; const char* written; };
     for (const CurrCase& c : {CurrCase{"C=12.5;", 125000, "C=12.5;"}, CurrCase{"C=0.00005;", 0, "C=;"},
