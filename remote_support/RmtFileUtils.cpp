@@ -30,7 +30,11 @@ bool RangeLock(int fd, short type, off_t start, off_t length)
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    // Only another opener's lock counts against; a file system without
+    // such locks keeps the sharing of the whole-file lock alone.
+    return errno != EAGAIN && errno != EACCES;
 }
 
 }  // namespace
