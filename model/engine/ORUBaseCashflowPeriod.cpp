@@ -1,0 +1,138 @@
+#include "model/engine/ORUBaseCashflowPeriod.h"
+
+#include <cmath>
+
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+
+TORUBaseCashflowPeriod::TORUBaseCashflowPeriod(TORUObject* iParent)
+    : TORUObject(iParent), FBandTable(std::make_unique<TORUBandedCostEntryList>()) {}
+
+TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() = default;
+
+void TORUBaseCashflowPeriod::SetIncludeLoansInDCF(bool AValue) {
+  FIncludeLoansInDCF = AValue;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (TORUBaseCashflowPeriod* child = Child(i)) child->SetIncludeLoansInDCF(AValue);
+}
+
+void TORUBaseCashflowPeriod::SetIgnoreCapEx(bool AValue) {
+  FIgnoreCapEx = AValue;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (TORUBaseCashflowPeriod* child = Child(i)) child->SetIgnoreCapEx(AValue);
+}
+
+void TORUBaseCashflowPeriod::SetStampDutyType(TStampDutyType AValue) {
+  FStampDutyType = AValue;
+  switch (AValue) {
+    case sdtNone: break;
+    case sdtEngResi: FBandTable->SetUpUKDefaults(true, false); break;
+    case sdtEngCom: FBandTable->SetUpUKDefaults(false, false); break;
+    case sdtScotResi: FBandTable->SetUpScottishDefaults(true); break;
+    case sdtScotCom: FBandTable->SetUpScottishDefaults(false); break;
+    case sdtEngCom2016: FBandTable->SetUpUKDefaults2016(); break;
+  }
+}
+
+void TORUBaseCashflowPeriod::SetPurchaseCosts(double AValue) { FPurchaseCosts = AValue; }
+
+double TORUBaseCashflowPeriod::PurchasePrice() const {
+  if (FPurchasePrice != 0) return FPurchasePrice;
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.PurchasePrice(); });
+}
+
+double TORUBaseCashflowPeriod::SalePrice() const {
+  if (FSalePrice != 0) return FSalePrice;
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.SalePrice(); });
+}
+
+void TORUBaseCashflowPeriod::SetSalePrice(double AValue) { FSalePrice = AValue; }
+
+double TORUBaseCashflowPeriod::GetNetIncomeWithoutLoan() const { return 0; }
+double TORUBaseCashflowPeriod::GetCosts() const { return 0; }
+double TORUBaseCashflowPeriod::GetMiscCosts() const { return 0; }
+double TORUBaseCashflowPeriod::GetCapitalExpenditureCosts() const { return 0; }
+
+double TORUBaseCashflowPeriod::GetCapitalExpenditureCostsDiscounted() const {
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetCapitalExpenditureCostsDiscounted(); });
+}
+
+double TORUBaseCashflowPeriod::GetRevenueAdjustmentsOther() const { return 0; }
+double TORUBaseCashflowPeriod::GetRevenueAdjustmentsRentReview() const { return 0; }
+double TORUBaseCashflowPeriod::GetRevenueAdjustmentsFixedUplift() const { return 0; }
+double TORUBaseCashflowPeriod::GetRevenueAdjustmentsNewLetting() const { return 0; }
+double TORUBaseCashflowPeriod::GetRevenueAdjustmentsLeaseExpiry() const { return 0; }
+double TORUBaseCashflowPeriod::GetRevenueAdjustmentsBreakClause() const { return 0; }
+double TORUBaseCashflowPeriod::GetGrossRent() const { return 0; }
+double TORUBaseCashflowPeriod::GetBalancingPayments() const { return 0; }
+double TORUBaseCashflowPeriod::GetRevenueAdjustment() const { return 0; }
+double TORUBaseCashflowPeriod::GetGroundRent() const { return 0; }
+double TORUBaseCashflowPeriod::GetGR() const { return 0; }
+double TORUBaseCashflowPeriod::GetLoanPrin() const { return 0; }
+double TORUBaseCashflowPeriod::GetLoanPayments() const { return 0; }
+double TORUBaseCashflowPeriod::GetLoanPrincipalRemaining() const { return 0; }
+
+TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::GetCashflowPeriodForObject(const TORUObject* iObject) {
+  if (FORUObject == iObject) return this;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (TORUBaseCashflowPeriod* child = Child(i))
+      if (TORUBaseCashflowPeriod* found = child->GetCashflowPeriodForObject(iObject)) return found;
+  }
+  return nullptr;
+}
+
+void TORUBaseCashflowPeriod::SetEquivalentRates(double iRate) {
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (TORUBaseCashflowPeriod* child = Child(i)) child->SetEquivalentRates(iRate);
+}
+
+void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {
+  for (const std::string& d : FDescriptions) istrlDesc.Add(d);
+}
+
+TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild,
+                                                         TORUObject* iObject) {
+  if (!iChild) throw EArgumentError("No child period to add");
+  TORUBaseCashflowPeriod* child = iChild.get();
+  TORUObject::AddChild(child, -1);
+  iChild.release();  // the tree node owns it now
+  child->FORUObject = iObject;
+  child->FGlobalSettings = FGlobalSettings;
+  child->FValuationType = FValuationType;
+  child->FStartDate = FStartDate;
+  child->FEndDate = FEndDate;
+  child->FPeriodNumber = FPeriodNumber;
+  child->FExtraPeriod = FExtraPeriod;
+  return child;
+}
+
+TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::Child(int iIndex) const {
+  return dynamic_cast<TORUBaseCashflowPeriod*>(TORUObject::Child(iIndex));
+}
+
+void TORUBaseCashflowPeriod::AddDescription(const std::string& iDesc) {
+  if (!iDesc.empty()) FDescriptions.push_back(iDesc);
+}
+
+double TORUBaseCashflowPeriod::StampDutyForPrice(double iPrice) const {
+  return UseStampDutyBands() ? FBandTable->TotalCosts(false, iPrice) : 0;
+}
+
+double TORUBaseCashflowPeriod::GetPurchaseCostsForPrice(double iPrice) const {
+  return StampDutyForPrice(iPrice) + iPrice * FPurchaseCosts;
+}
+
+double TORUBaseCashflowPeriod::IncreaseByPurchaseCosts(double iValue, bool /*iExitValuation*/) const {
+  return iValue * (1 + FPurchaseCosts) + StampDutyForPrice(iValue);
+}
+
+double TORUBaseCashflowPeriod::ReduceByPurchaseCosts(double iValue) const {
+  if (UseStampDutyBands()) return FBandTable->GetOriginalCostIncludingPurchaseCosts(false, FPurchaseCosts, iValue);
+  if (1 + FPurchaseCosts == 0) throw EZeroDivide("Floating point division by zero");
+  return iValue / (1 + FPurchaseCosts);
+}
+
+double TORUBaseCashflowPeriod::GetSaleCostAmount() const {
+  if (FSalePrice != 0) return FSalePrice * FSaleCosts;
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetSaleCostAmount(); });
+}

@@ -1,0 +1,149 @@
+#pragma once
+// TORUBaseCashflowPeriod: one model object's flows in one period of a
+// valuation run's grid. Periods form a tree that mirrors the valued part of
+// the object tree; each period owns its child periods, its descriptions and
+// its stamp-duty band table. Periods live for one run and are never saved.
+//
+// The base answers 0 for every figure except the prices (own price, else
+// the children's sum) and the discounted capital expenditure (children's
+// sum); the kinds of period override what concerns them. Net income and
+// discounted net income are abstract.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/settings/ORUBandedCosts.h"
+#include "model/tree/ORUObject.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/TDateTime.h"
+
+class TORUGlobalValuationSettings;
+class TStringList;
+
+class TORUBaseCashflowPeriod : public TORUObject {
+ public:
+  explicit TORUBaseCashflowPeriod(TORUObject* iParent = nullptr);
+  ~TORUBaseCashflowPeriod() override;
+
+  // ---- properties
+  bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
+  void SetIncludeLoansInDCF(bool AValue);  // also on every child period, recursively
+  bool IgnoreCapEx() const { return FIgnoreCapEx; }
+  void SetIgnoreCapEx(bool AValue);  // also on every child period, recursively
+  TStampDutyType StampDutyType() const { return FStampDutyType; }
+  void SetStampDutyType(TStampDutyType AValue);  // fills the band table
+  TValType ValuationType() const { return FValuationType; }
+  void SetValuationType(TValType AValue) { FValuationType = AValue; }
+  bool ObjectBeingValued() const { return FObjectBeingValued; }
+  void SetObjectBeingValued(bool AValue) { FObjectBeingValued = AValue; }
+  // The run's own settings; not owned.
+  const TORUGlobalValuationSettings* GlobalSettings() const { return FGlobalSettings; }
+  void SetGlobalSettings(const TORUGlobalValuationSettings* AValue) { FGlobalSettings = AValue; }
+  int PeriodNumber() const { return FPeriodNumber; }
+  void SetPeriodNumber(int AValue) { FPeriodNumber = AValue; }
+  // The model object whose flows the period holds; not owned, null on a top period.
+  TORUObject* ORUObject() const { return FORUObject; }
+  void SetORUObject(TORUObject* AValue) { FORUObject = AValue; }
+  TDateTime StartDate() const { return FStartDate; }
+  void SetStartDate(TDateTime AValue) { FStartDate = AValue; }
+  TDateTime EndDate() const { return FEndDate; }
+  void SetEndDate(TDateTime AValue) { FEndDate = AValue; }
+  double SaleCosts() const { return FSaleCosts; }
+  void SetSaleCosts(double AValue) { FSaleCosts = AValue; }
+  double PurchaseCosts() const { return FPurchaseCosts; }
+  virtual void SetPurchaseCosts(double AValue);
+  double PercentageOwned() const { return FPercentageOwned; }
+  void SetPercentageOwned(double AValue) { FPercentageOwned = AValue; }
+  bool ExtraPeriod() const { return FExtraPeriod; }
+  void SetExtraPeriod(bool AValue) { FExtraPeriod = AValue; }
+  // The own price when not 0, else the sum of the children's.
+  virtual double PurchasePrice() const;
+  void SetPurchasePrice(double AValue) { FPurchasePrice = AValue; }
+  virtual double SalePrice() const;
+  virtual void SetSalePrice(double AValue);
+  double OwnPurchasePrice() const { return FPurchasePrice; }
+  double OwnSalePrice() const { return FSalePrice; }
+  const std::vector<std::string>& Descriptions() const { return FDescriptions; }
+  const TORUBandedCostEntryList& BandTable() const { return *FBandTable; }
+
+  // ---- figures of the period as a whole
+  virtual double GetNetIncome() const = 0;
+  virtual double GetNetIncomeWithoutLoan() const;
+  // At each amount's own rate, or at one annual rate.
+  virtual double GetDiscountedNetIncomeWithoutLoans() const = 0;
+  virtual double GetDiscountedNetIncomeWithoutLoans(double iRate) const = 0;
+  virtual double GetCosts() const;
+  virtual double GetMiscCosts() const;
+  virtual double GetCapitalExpenditureCosts() const;
+  virtual double GetCapitalExpenditureCostsDiscounted() const;
+  virtual double GetRevenueAdjustmentsOther() const;
+  virtual double GetRevenueAdjustmentsRentReview() const;
+  virtual double GetRevenueAdjustmentsFixedUplift() const;
+  virtual double GetRevenueAdjustmentsNewLetting() const;
+  virtual double GetRevenueAdjustmentsLeaseExpiry() const;
+  virtual double GetRevenueAdjustmentsBreakClause() const;
+  virtual double GetGrossRent() const;
+  virtual double GetBalancingPayments() const;
+  virtual double GetRevenueAdjustment() const;
+  virtual double GetGroundRent() const;  // paid by a tenancy out of its rent
+  virtual double GetGR() const;          // payments of a ground-rent object
+  virtual double GetLoanPrin() const;
+  virtual double GetLoanPayments() const;
+  virtual double GetLoanPrincipalRemaining() const;
+  // This period when it holds iObject, else the first match among the
+  // children (depth first, in order); null when none holds it.
+  virtual TORUBaseCashflowPeriod* GetCashflowPeriodForObject(const TORUObject* iObject);
+  virtual void SetEquivalentRates(double iRate);
+  virtual void FillListWithDescriptions(TStringList& istrlDesc) const;
+
+  // ---- structure
+  // Takes iChild, sets its object and copies this period's settings, kind of
+  // valuation, dates, number and extra-period flag into it.
+  TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject);
+  using TORUObject::AddChild;
+  // The child period at iIndex; null when out of range.
+  TORUBaseCashflowPeriod* Child(int iIndex) const;
+  void AddDescription(const std::string& iDesc);  // an empty text is not added
+
+  // ---- purchase and sale costs
+  bool UseStampDutyBands() const { return FStampDutyType != sdtNone; }
+  double StampDutyForPrice(double iPrice) const;
+  double GetPurchaseCostsForPrice(double iPrice) const;
+  // A net value grossed up by the purchase costs and the stamp duty on it.
+  double IncreaseByPurchaseCosts(double iValue, bool iExitValuation) const;
+  // The price that, with its purchase costs and stamp duty, comes to iValue.
+  double ReduceByPurchaseCosts(double iValue) const;
+  // Own sale price × sale costs when there is one, else the children's sum.
+  double GetSaleCostAmount() const;
+
+ protected:
+  // The sum of f(child) over the child periods, in order.
+  template <class F>
+  double SumOverChildren(F&& f) const {
+    double sum = 0;
+    for (int i = 0; i < NumberOfChildren(); ++i)
+      if (const TORUBaseCashflowPeriod* child = Child(i)) sum += f(*child);
+    return sum;
+  }
+
+ private:
+  bool FIncludeLoansInDCF = false;
+  std::vector<std::string> FDescriptions;
+  bool FIgnoreCapEx = false;
+  TStampDutyType FStampDutyType = sdtNone;
+  TValType FValuationType = vtIRR;
+  bool FObjectBeingValued = false;
+  const TORUGlobalValuationSettings* FGlobalSettings = nullptr;
+  int FPeriodNumber = 0;
+  TORUObject* FORUObject = nullptr;
+  TDateTime FStartDate = 0;
+  TDateTime FEndDate = 0;
+  double FSaleCosts = 0;
+  double FPurchaseCosts = 0;
+  double FPercentageOwned = 0;
+  bool FExtraPeriod = false;
+  double FPurchasePrice = 0;
+  double FSalePrice = 0;
+  std::unique_ptr<TORUBandedCostEntryList> FBandTable;
+};

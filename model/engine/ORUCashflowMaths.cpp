@@ -1,0 +1,226 @@
+#include "model/engine/ORUCashflowMaths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "model/eval/binary.h"
+#include "platform/Currency.h"
+
+namespace {
+
+double Finite(double iValue, const char* iWhat) {
+  if (!std::isfinite(iValue)) throw EOverflow(std::string(iWhat) + " is not a finite number");
+  return iValue;
+}
+
+}  // namespace
+
+// ---- conventions -------------------------------------------------------------
+
+double RoundToMoney(double iValue) { return Currency::FromDouble(iValue).ToDouble(); }
+
+double RoundWholeHalfEven(double iValue) {
+  Finite(iValue, "A number to round");
+  const double whole = std::floor(iValue);
+  const double fraction = iValue - whole;
+  if (fraction > 0.5) return whole + 1;
+  if (fraction < 0.5) return whole;
+  return std::fmod(whole, 2) == 0 ? whole : whole + 1;
+}
+
+double SolverMiss(double iValue, double iTarget) {
+  if (iTarget == 0) throw EZeroDivide("Floating point division by zero");
+  return (iValue - iTarget) / iTarget;
+}
+
+bool SolverAccepts(double iMiss) { return std::fabs(iMiss) < SolverAcceptedMiss; }
+
+TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iMissTarget, bool iRecordMiss,
+                                  const std::function<double(double)>& iTrial, double iMaxInputMagnitude) {
+  TORUSolverOutcome outcome;
+  outcome.Input = ioSearch.NextInput();
+  while (outcome.Trials < SolverMaxTrials) {
+    if (!std::isfinite(outcome.Input) || std::fabs(outcome.Input) > iMaxInputMagnitude) break;
+    const double value = iTrial(outcome.Input);
+    outcome.LastMiss = SolverMiss(value, iMissTarget);
+    ++outcome.Trials;
+    ioSearch.AddResults(outcome.Input, value, iRecordMiss ? outcome.LastMiss : -1);
+    if (std::fabs(outcome.LastMiss) <= SolverConvergedMiss) {
+      outcome.Converged = true;
+      break;
+    }
+    outcome.Input = ioSearch.NextInput();
+  }
+  return outcome;
+}
+
+// ---- discounting -----------------------------------------------------------------
+
+double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuationPeriod iPeriodType,
+                               TValuationAdvanceOrArrears iAdvanceOrArrears) {
+  const double i = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
+  const int n = iPeriodNumber + (iAdvanceOrArrears == valInAdvance ? 0 : 1);
+  return PresentValueOfOne(i, n);
+}
+
+// ---- level incomes -----------------------------------------------------------------
+
+double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TDateTime iEndDate,
+                                 TDateTime iValuationDate, double iAnnualRate, TValuationPeriod iPeriodType,
+                                 TValuationAdvanceOrArrears iAdvanceOrArrears,
+                                 const std::optional<TORUSinkingFund>& iSinkingFund) {
+  const double i = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
+  const double n = ValuationPeriodsBetween(iPeriodType, iStartDate, iEndDate + 1);
+  const double yp = iSinkingFund ? YearsPurchaseDualRate(i, iSinkingFund->Rate, iSinkingFund->TaxRate, n)
+                                 : YearsPurchaseSingleRate(i, n);
+  double m = ValuationPeriodsBetween(iPeriodType, iValuationDate, iStartDate);
+  if (iAdvanceOrArrears == valInAdvance) m -= 1;
+  const double pv = PresentValueOfOne(i, m);
+  return Finite(iAmountPerYear / PeriodsPerYear(iPeriodType) * yp * pv, "The value of an income");
+}
+
+// ---- arrays of period net incomes -------------------------------------------------
+
+double NetPresentValue(const TArrayOfDouble& iAmounts, double iPeriodicRate) {
+  if (iAmounts.empty()) return 0;
+  const double v = 1 / (1 + iPeriodicRate);
+  double sum = iAmounts.back();
+  for (size_t j = iAmounts.size() - 1; j-- > 0;) sum = sum * v + iAmounts[j];
+  return sum;
+}
+
+namespace {
+
+// d/dp of NetPresentValue.
+double NetPresentValueSlope(const TArrayOfDouble& iAmounts, double iPeriodicRate) {
+  const double v = 1 / (1 + iPeriodicRate);
+  double sum = 0;
+  double vPower = v;  // v^(j+1)
+  for (size_t j = 1; j < iAmounts.size(); ++j) {
+    vPower *= v;
+    sum -= static_cast<double>(j) * iAmounts[j] * vPower;
+  }
+  return sum;
+}
+
+int SignChangesIgnoringZeros(const TArrayOfDouble& iAmounts) {
+  int changes = 0;
+  int last = 0;
+  for (double a : iAmounts) {
+    const int sign = a > 0 ? 1 : (a < 0 ? -1 : 0);
+    if (sign == 0) continue;
+    if (last != 0 && sign != last) ++changes;
+    last = sign;
+  }
+  return changes;
+}
+
+double NewtonFromGuess(const TArrayOfDouble& iAmounts, double iGuess, bool& oFound) {
+  oFound = false;
+  double r = iGuess;
+  for (int k = 0; k < 100; ++k) {
+    const double f = NetPresentValue(iAmounts, r);
+    const double slope = NetPresentValueSlope(iAmounts, r);
+    if (!std::isfinite(f) || !std::isfinite(slope) || slope == 0) return r;
+    double next = r - f / slope;
+    if (!std::isfinite(next)) return r;
+    if (next <= -1) next = (r - 1) / 2;  // halfway from r to -1
+    if (std::fabs(next - r) <= 1e-14 * std::max(1.0, std::fabs(r))) {
+      oFound = true;
+      return next;
+    }
+    r = next;
+  }
+  return r;
+}
+
+// Bisection of a bracket whose ends have NPVs of opposite signs.
+double Bisect(const TArrayOfDouble& iAmounts, double lo, double hi) {
+  double flo = NetPresentValue(iAmounts, lo);
+  for (int k = 0; k < 200 && hi - lo > 1e-15 * std::max(1.0, std::fabs(lo)); ++k) {
+    const double mid = lo + (hi - lo) / 2;
+    const double fmid = NetPresentValue(iAmounts, mid);
+    if (fmid == 0) return mid;
+    if ((fmid < 0) == (flo < 0)) {
+      lo = mid;
+      flo = fmid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo + (hi - lo) / 2;
+}
+
+// Scans 1 + p geometrically from 1e-6 to 1e6 for a change of sign of the
+// NPV and bisects the bracket nearest the guess.
+bool ScanForRoot(const TArrayOfDouble& iAmounts, double iGuess, double& oRate) {
+  const double guessLog = std::log(1 + iGuess);
+  bool found = false;
+  double bestDistance = 0;
+  double x = 1e-6;
+  double fPrev = NetPresentValue(iAmounts, x - 1);
+  while (x < 1e6) {
+    const double xNext = x * 1.05;
+    const double f = NetPresentValue(iAmounts, xNext - 1);
+    if (std::isfinite(f) && std::isfinite(fPrev) && (f == 0 || (f < 0) != (fPrev < 0))) {
+      const double distance = std::min(std::fabs(std::log(x) - guessLog), std::fabs(std::log(xNext) - guessLog));
+      if (!found || distance < bestDistance) {
+        oRate = f == 0 ? xNext - 1 : Bisect(iAmounts, x - 1, xNext - 1);
+        bestDistance = distance;
+        found = true;
+      }
+    }
+    x = xNext;
+    fPrev = f;
+  }
+  return found;
+}
+
+}  // namespace
+
+double InternalRateOfReturn(double iGuess, const TArrayOfDouble& iAmounts) {
+  if (!std::isfinite(iGuess) || iGuess <= -1) throw EArgumentError("The guess for an IRR must be above -1");
+  for (double a : iAmounts)
+    if (!std::isfinite(a)) throw EArgumentError("An amount for an IRR is not a finite number");
+  const char* noRate = "No internal rate of return found for these amounts";
+  if (SignChangesIgnoringZeros(iAmounts) == 0) throw EIRRNotFound(noRate);
+
+  double scale = 0;
+  for (double a : iAmounts) scale += std::fabs(a);
+  bool found = false;
+  double rate = NewtonFromGuess(iAmounts, iGuess, found);
+  if (found && rate > -1 && std::fabs(NetPresentValue(iAmounts, rate)) <= 1e-9 * scale) return rate;
+  if (ScanForRoot(iAmounts, iGuess, rate) && std::fabs(NetPresentValue(iAmounts, rate)) <= 1e-7 * scale)
+    return rate;
+  throw EIRRNotFound(noRate);
+}
+
+double AnnualIRR(double iGuess, const TArrayOfDouble& iAmounts, TValuationPeriod iPeriodType) {
+  return AnnualRateFromPeriodic(iPeriodType, InternalRateOfReturn(iGuess, iAmounts));
+}
+
+bool CheckIRRArrayForDoubleSignChange(const TArrayOfDouble& iAmounts) {
+  int count = 0;
+  for (size_t j = 0; j + 1 < iAmounts.size(); ++j) {
+    if (iAmounts[j] * iAmounts[j + 1] < 0) ++count;
+    if (count > 1) return true;
+  }
+  return false;
+}
+
+double PresentValueInFirstPeriod(const TArrayOfDouble& iAmounts, double iPeriodicRate) {
+  TArrayOfDouble discounted = iAmounts;
+  DiscountArray(discounted, iPeriodicRate);
+  const double oneBack = PresentValueOfOne(iPeriodicRate, 1);
+  if (oneBack == 0) throw EZeroDivide("Floating point division by zero");
+  return Finite(SumOfArray(discounted) / oneBack, "A present value");
+}
+
+double BalancingAmountInLastPeriod(const TArrayOfDouble& iAmounts, double iPeriodicRate) {
+  TArrayOfDouble discounted = iAmounts;
+  DiscountArray(discounted, iPeriodicRate);
+  const double back = PresentValueOfOne(iPeriodicRate, static_cast<double>(iAmounts.size()));
+  if (back == 0) throw EZeroDivide("Floating point division by zero");
+  return Finite(std::fabs(SumOfArray(discounted)) / back, "A sale amount");
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The cash-flow arithmetic of the engine, once, as free functions: the
+// conventions of a valuation run (money rounding, solver limits), the
+// discounting of an amount by its period number, the capital value of a
+// level income, and the arithmetic of arrays of period net incomes (net
+// present value, internal rate of return, purchase and sale prices).
+// Every valuation method calls these rather than repeating the loops.
+// No function lets an infinite or NaN result through: each raises instead.
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/Exceptions.h"
+#include "platform/TDateTime.h"
+
+class TORUBinarySearch;
+
+// No internal rate of return was found for an array of amounts.
+class EIRRNotFound : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// ---- conventions ---------------------------------------------------------
+
+// Money computed in floating point, to the nearest ten-thousandth with ties
+// to the even neighbour (the four-decimal money type).
+double RoundToMoney(double iValue);
+// Whole periods and days: ties to the even neighbour.
+double RoundWholeHalfEven(double iValue);
+
+// Limits shared by the engine's searches.
+inline constexpr int SolverMaxTrials = 100;
+// A trial whose miss is at most this fraction of the target ends a search.
+inline constexpr double SolverConvergedMiss = 0.00001;
+// A result is accepted only when its last miss is below this fraction.
+inline constexpr double SolverAcceptedMiss = 0.005;
+
+// The relative miss (iValue - iTarget) / iTarget; raises EZeroDivide for a
+// target of 0.
+double SolverMiss(double iValue, double iTarget);
+bool SolverAccepts(double iMiss);
+
+struct TORUSolverOutcome {
+  // The input of the converged trial, else the next input the search
+  // proposed after the last trial.
+  double Input = 0;
+  double LastMiss = std::numeric_limits<double>::quiet_NaN();  // NaN before any trial
+  bool Converged = false;
+  int Trials = 0;
+};
+
+// The trial loop of every engine search: takes the search's next input,
+// values it with iTrial, records the trial (with its miss when
+// iRecordMiss, else with the miss left unset) and stops when the miss is
+// within SolverConvergedMiss or after SolverMaxTrials trials. The miss is
+// measured against iMissTarget (the search keeps its own target). A next
+// input that is not finite, or whose magnitude exceeds iMaxInputMagnitude,
+// ends the loop unconverged.
+TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iMissTarget, bool iRecordMiss,
+                                  const std::function<double(double)>& iTrial,
+                                  double iMaxInputMagnitude = std::numeric_limits<double>::infinity());
+
+// ---- discounting -----------------------------------------------------------
+
+// The factor of an amount in cash-flow period iPeriodNumber (the first is
+// 0): 1 / (1 + i)^n with i the periodic rate of iAnnualRate for the period
+// type and n the period number, plus one in arrears. The date of the amount
+// inside its period plays no part.
+double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuationPeriod iPeriodType,
+                               TValuationAdvanceOrArrears iAdvanceOrArrears);
+
+// ---- level incomes -------------------------------------------------------
+
+struct TORUSinkingFund {
+  double Rate = 0;
+  double TaxRate = 0;
+};
+
+// The capital value at iValuationDate of a level income of iAmountPerYear
+// from iStartDate to iEndDate (inclusive): the years' purchase of the
+// periods it runs (single rate, or dual rate with a sinking fund) deferred
+// by the periods from the valuation date to its start (one fewer in
+// advance), on the basis of iPeriodType.
+double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TDateTime iEndDate,
+                                 TDateTime iValuationDate, double iAnnualRate, TValuationPeriod iPeriodType,
+                                 TValuationAdvanceOrArrears iAdvanceOrArrears,
+                                 const std::optional<TORUSinkingFund>& iSinkingFund = std::nullopt);
+
+// ---- arrays of period net incomes -----------------------------------------
+
+// Σ A[j] / (1 + p)^j: the first element undiscounted.
+double NetPresentValue(const TArrayOfDouble& iAmounts, double iPeriodicRate);
+
+// The periodic rate at which NetPresentValue is 0, searched from iGuess.
+// Raises EArgumentError for a guess of -1 or less or an amount that is not
+// finite, and EIRRNotFound when there is no such rate.
+double InternalRateOfReturn(double iGuess, const TArrayOfDouble& iAmounts);
+
+// The annual IRR of period amounts for the period type (0 when the
+// periodic rate is -1 or above 2).
+double AnnualIRR(double iGuess, const TArrayOfDouble& iAmounts, TValuationPeriod iPeriodType);
+
+// True when the adjacent pairs change sign more than once; a zero element
+// breaks a change across it.
+bool CheckIRRArrayForDoubleSignChange(const TArrayOfDouble& iAmounts);
+
+// The value in period 0 of the amounts: each element j discounted over j + 1
+// periods at iPeriodicRate, summed, and taken forward one period.
+double PresentValueInFirstPeriod(const TArrayOfDouble& iAmounts, double iPeriodicRate);
+
+// The amount in the last period that balances the others: the magnitude of
+// the amounts discounted over j + 1 periods, taken forward over as many
+// periods as there are elements.
+double BalancingAmountInLastPeriod(const TArrayOfDouble& iAmounts, double iPeriodicRate);
