@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+
+namespace {
+
+// A period kind with a fixed net income, for the base class's own rules.
+class FixedPeriod : public TORUBaseCashflowPeriod {
+ public:
+  double NetIncome = 0;
+  double GetNetIncome() const override { return NetIncome; }
+  double GetDiscountedNetIncomeWithoutLoans() const override { return NetIncome; }
+  double GetDiscountedNetIncomeWithoutLoans(double) const override { return NetIncome; }
+};
+
+struct Tree {
+  TORUObject estate;
+  TORUObject tenancy;
+  TORUObject other;
+  FixedPeriod top;
+  TORUBaseCashflowPeriod* estatePeriod = nullptr;
+  TORUBaseCashflowPeriod* tenancyPeriod = nullptr;
+  TORUGlobalValuationSettings settings;
+
+  Tree() {
+    top.SetGlobalSettings(&settings);
+    top.SetValuationType(vtDCF);
+    top.SetStartDate(100);
+    top.SetEndDate(190);
+    top.SetPeriodNumber(3);
+    top.SetExtraPeriod(true);
+    top.SetIncludeLoansInDCF(true);
+    top.SetIgnoreCapEx(true);
+    estatePeriod = top.AddChild(std::make_unique<FixedPeriod>(), &estate);
+    tenancyPeriod = estatePeriod->AddChild(std::make_unique<FixedPeriod>(), &tenancy);
+  }
+};
+
+TEST(CashflowPeriod, AddChildCopiesTheRunFieldsButNotTheFlags) {
+  Tree t;
+  ASSERT_EQ(t.top.NumberOfChildren(), 1);
+  EXPECT_EQ(t.top.Child(0), t.estatePeriod);
+  EXPECT_EQ(t.top.Child(1), nullptr);
+  const TORUBaseCashflowPeriod& p = *t.tenancyPeriod;
+  EXPECT_EQ(p.ORUObject(), &t.tenancy);
+  EXPECT_EQ(p.GlobalSettings(), &t.settings);
+  EXPECT_EQ(p.ValuationType(), vtDCF);
+  EXPECT_EQ(p.StartDate(), 100);
+  EXPECT_EQ(p.EndDate(), 190);
+  EXPECT_EQ(p.PeriodNumber(), 3);
+  EXPECT_TRUE(p.ExtraPeriod());
+  EXPECT_FALSE(p.IncludeLoansInDCF()) << "set by the adders, not copied";
+  EXPECT_FALSE(p.IgnoreCapEx()) << "set by the adders, not copied";
+  EXPECT_EQ(p.Parent(), t.estatePeriod);
+}
+
+TEST(CashflowPeriod, FlagsWrittenOnATopPeriodReachEveryPeriodBelow) {
+  Tree t;
+  t.top.SetIncludeLoansInDCF(true);
+  t.top.SetIgnoreCapEx(true);
+  EXPECT_TRUE(t.tenancyPeriod->IncludeLoansInDCF());
+  EXPECT_TRUE(t.tenancyPeriod->IgnoreCapEx());
+  t.top.SetIgnoreCapEx(false);
+  EXPECT_FALSE(t.tenancyPeriod->IgnoreCapEx());
+}
+
+TEST(CashflowPeriod, FindsThePeriodOfAnObject) {
+  Tree t;
+  EXPECT_EQ(t.top.GetCashflowPeriodForObject(&t.tenancy), t.tenancyPeriod);
+  EXPECT_EQ(t.top.GetCashflowPeriodForObject(&t.estate), t.estatePeriod);
+  EXPECT_EQ(t.top.GetCashflowPeriodForObject(&t.other), nullptr) << "an object with no period here (sold)";
+  EXPECT_EQ(t.estatePeriod->GetCashflowPeriodForObject(&t.estate), t.estatePeriod);
+}
+
+TEST(CashflowPeriod, PricesAndSaleCostsFallBackToTheChildren) {
+  Tree t;
+  auto* second = t.estatePeriod->AddChild(std::make_unique<FixedPeriod>(), &t.other);
+  t.tenancyPeriod->SetPurchasePrice(300);
+  second->SetPurchasePrice(200);
+  t.tenancyPeriod->SetSalePrice(1000);
+  t.tenancyPeriod->SetSaleCosts(0.02);
+  second->SetSalePrice(500);
+  second->SetSaleCosts(0.04);
+  EXPECT_EQ(t.top.PurchasePrice(), 500) << "a holding period whose own price is 0: the children's sum";
+  EXPECT_EQ(t.top.SalePrice(), 1500);
+  EXPECT_DOUBLE_EQ(t.top.GetSaleCostAmount(), 20 + 20);
+  t.estatePeriod->SetPurchasePrice(700);
+  t.estatePeriod->SetSalePrice(2000);
+  t.estatePeriod->SetSaleCosts(0.01);
+  EXPECT_EQ(t.top.PurchasePrice(), 700) << "an own price hides the children's";
+  EXPECT_EQ(t.top.SalePrice(), 2000);
+  EXPECT_DOUBLE_EQ(t.top.GetSaleCostAmount(), 20);
+}
+
+TEST(CashflowPeriod, PurchaseCostsWithoutStampDuty) {
+  FixedPeriod p;
+  p.SetPurchaseCosts(0.068);
+  EXPECT_FALSE(p.UseStampDutyBands());
+  EXPECT_DOUBLE_EQ(p.IncreaseByPurchaseCosts(1000000, false), 1068000);
+  EXPECT_DOUBLE_EQ(p.IncreaseByPurchaseCosts(1000000, true), 1068000) << "an exit valuation makes no difference";
+  EXPECT_DOUBLE_EQ(p.ReduceByPurchaseCosts(1068000), 1000000);
+  EXPECT_EQ(p.StampDutyForPrice(1000000), 0);
+  EXPECT_DOUBLE_EQ(p.GetPurchaseCostsForPrice(1000000), 68000);
+  p.SetPurchaseCosts(-1);
+  EXPECT_THROW(p.ReduceByPurchaseCosts(100), EZeroDivide);
+}
+
+TEST(CashflowPeriod, StampDutyBandsFollowTheType) {
+  struct Case {
+    TStampDutyType type;
+    void (*fill)(TORUBandedCostEntryList&);
+  } cases[] = {
+      {sdtEngResi, [](TORUBandedCostEntryList& l) { l.SetUpUKDefaults(true, false); }},
+      {sdtEngCom, [](TORUBandedCostEntryList& l) { l.SetUpUKDefaults(false, false); }},
+      {sdtScotResi, [](TORUBandedCostEntryList& l) { l.SetUpScottishDefaults(true); }},
+      {sdtScotCom, [](TORUBandedCostEntryList& l) { l.SetUpScottishDefaults(false); }},
+      {sdtEngCom2016, [](TORUBandedCostEntryList& l) { l.SetUpUKDefaults2016(); }},
+  };
+  for (const Case& c : cases) {
+    FixedPeriod p;
+    p.SetPurchaseCosts(0.018);
+    p.SetStampDutyType(c.type);
+    TORUBandedCostEntryList expected;
+    c.fill(expected);
+    const double price = 2500000;
+    const double duty = expected.TotalCosts(false, price);
+    ASSERT_GT(duty, 0) << "type " << c.type;
+    EXPECT_EQ(p.StampDutyForPrice(price), duty) << "type " << c.type;
+    EXPECT_DOUBLE_EQ(p.GetPurchaseCostsForPrice(price), duty + price * 0.018) << "type " << c.type;
+    const double gross = p.IncreaseByPurchaseCosts(price, false);
+    EXPECT_DOUBLE_EQ(gross, price * 1.018 + duty) << "type " << c.type;
+    EXPECT_NEAR(p.ReduceByPurchaseCosts(gross), price, 1) << "type " << c.type << ": reduce undoes increase";
+  }
+  FixedPeriod none;
+  none.SetStampDutyType(sdtEngCom);
+  none.SetStampDutyType(sdtNone);
+  EXPECT_EQ(none.StampDutyForPrice(2500000), 0) << "the table stays but is not used";
+}
+
+TEST(CashflowPeriod, Descriptions) {
+  Tree t;
+  t.top.AddDescription("Property: Mill House Sold");
+  t.top.AddDescription("");
+  t.top.AddDescription("Lease end");
+  TStringList list;
+  list.Add("already there");
+  t.top.FillListWithDescriptions(list);
+  ASSERT_EQ(list.Count(), 3) << "an empty text is not added; the list is appended to";
+  EXPECT_EQ(list[1], "Property: Mill House Sold");
+  EXPECT_EQ(list[2], "Lease end");
+}
+
+TEST(CashflowPeriod, AddingNoChildIsRefused) {
+  FixedPeriod p;
+  EXPECT_THROW(p.AddChild(std::unique_ptr<TORUBaseCashflowPeriod>(), nullptr), EArgumentError);
+  EXPECT_EQ(p.NumberOfChildren(), 0);
+}
+
+}  // namespace
