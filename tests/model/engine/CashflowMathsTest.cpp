@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model/engine/ORUCashflowMaths.h"
+#include "model/eval/binary.h"
+
+namespace {
+
+constexpr TDateTime kOpenEnd = 407966;  // 20 December 3016
+
+struct ValueCase {
+  const char* name;  // where the expected figure comes from
+  double value;
+  double expected;
+  double tolerance;
+};
+
+void ExpectCases(std::initializer_list<ValueCase> cases) {
+  for (const ValueCase& c : cases)
+    EXPECT_NEAR(c.value, c.expected, c.tolerance) << c.name << ": found " << c.value << ", expected " << c.expected;
+}
+
+TEST(CashflowMaths, PinnedFigures) {
+  const TDateTime vd = EncodeDate(2006, 9, 1);
+  ExpectCases({
+      {"perpetuity of 10,000 at 7%, yearly in arrears (pinned)",
+       CapitalValueOfLevelIncome(10000, vd, kOpenEnd, vd, 0.07, vpYEARLY, valInArrears), 142857, 1},
+      {"the same in advance (pinned)", CapitalValueOfLevelIncome(10000, vd, kOpenEnd, vd, 0.07, vpYEARLY, valInAdvance),
+       152857, 1},
+      {"the same quarterly in arrears (pinned)",
+       CapitalValueOfLevelIncome(10000, vd, kOpenEnd, vd, 0.07, vpQUARTERLY, valInArrears), 146554, 1},
+      {"purchase price of incomes (0, 100, 100, 1100) at 10% (pinned)",
+       PresentValueInFirstPeriod({0, 100, 100, 1100}, PeriodicRateFromAnnual(vpYEARLY, 0.1)), 1000, 1e-9},
+      {"sale price of incomes (-1000, 100, 100, 0) at 10% (pinned)",
+       BalancingAmountInLastPeriod({-1000, 100, 100, 0}, PeriodicRateFromAnnual(vpYEARLY, 0.1)), 1100, 1e-9},
+      {"quarterly periodic IRR 0.02 as an annual rate (pinned)", AnnualRateFromPeriodic(vpQUARTERLY, 0.02), 0.082432,
+       5e-7},
+      {"quarterly periodic IRR -0.01 as an annual rate (pinned)", AnnualRateFromPeriodic(vpQUARTERLY, -0.01),
+       -0.039404, 5e-7},
+      {"IRR of a quarterly array at 2% a quarter, annualised (1.02^4 - 1)",
+       AnnualIRR(0.1, {-1000, 20, 20, 20, 1020}, vpQUARTERLY), std::pow(1.02, 4) - 1, 1e-12},
+  });
+}
+
+TEST(CashflowMaths, LevelIncomes) {
+  const TDateTime vd = EncodeDate(2020, 1, 1);
+  const TDateTime fiveYears = EncodeDate(2024, 12, 31);
+  ExpectCases({
+      {"5 years of 1,000 at 10% in arrears: YP 3.790787",
+       CapitalValueOfLevelIncome(1000, vd, fiveYears, vd, 0.1, vpYEARLY, valInArrears), 3790.787, 0.001},
+      {"deferred 2 years: 1.21 less",
+       CapitalValueOfLevelIncome(1000, EncodeDate(2022, 1, 1), EncodeDate(2026, 12, 31), vd, 0.1, vpYEARLY,
+                                 valInArrears),
+       3790.787 / 1.21, 0.001},
+      {"an end before the start is worth 0",
+       CapitalValueOfLevelIncome(1000, fiveYears, vd, vd, 0.1, vpYEARLY, valInArrears), 0, 0},
+      {"dual rate: YP at 10% with a 3% sinking fund, no tax",
+       CapitalValueOfLevelIncome(1000, vd, fiveYears, vd, 0.1, vpYEARLY, valInArrears, TORUSinkingFund{0.03, 0}),
+       1000 / (0.1 + 0.03 / (std::pow(1.03, 5) - 1)), 1e-6},
+  });
+}
+
+TEST(CashflowMaths, DiscountFactorsByPeriodNumber) {
+  ExpectCases({
+      {"period 0 in advance", DiscountFactorForPeriod(0.1, 0, vpYEARLY, valInAdvance), 1, 0},
+      {"period 0 in arrears", DiscountFactorForPeriod(0.1, 0, vpYEARLY, valInArrears), 1 / 1.1, 1e-15},
+      {"period 3 quarterly in advance", DiscountFactorForPeriod(0.1, 4, vpQUARTERLY, valInAdvance), 1 / 1.1, 1e-12},
+      {"extra period of a 10-year yearly grid in arrears", DiscountFactorForPeriod(0.1, 10, vpTWELVEMONTHLY,
+                                                                                   valInArrears),
+       std::pow(1.1, -11), 1e-15},
+  });
+}
+
+TEST(CashflowMaths, InternalRateOfReturn) {
+  ExpectCases({
+      {"(-1000, 100, 100, 1100): 10%", InternalRateOfReturn(0.05, {-1000, 100, 100, 1100}), 0.1, 1e-12},
+      {"(-100, 10, 10, 110): 10%", InternalRateOfReturn(0, {-100, 10, 10, 110}), 0.1, 1e-12},
+      {"a far guess still finds the only rate", InternalRateOfReturn(5, {-100, 10, 10, 110}), 0.1, 1e-12},
+      {"a loss: (-100, 50, 40): negative rate", NetPresentValue({-100, 50, 40}, InternalRateOfReturn(0.1, {-100, 50, 40})),
+       0, 1e-9},
+      {"two rates, guess near 10%", InternalRateOfReturn(0.05, {-100, 230, -132}), 0.1, 1e-12},
+      {"two rates, guess near 20%", InternalRateOfReturn(0.25, {-100, 230, -132}), 0.2, 1e-12},
+      {"zeros at the ends", InternalRateOfReturn(0.1, {0, -1000, 0, 1210, 0}), 0.1, 1e-12},
+  });
+}
+
+TEST(CashflowMaths, InternalRateOfReturnRaisesWhenThereIsNone) {
+  struct Case {
+    const char* name;
+    TArrayOfDouble amounts;
+  } cases[] = {
+      {"no sign change", {100, 100, 100}},
+      {"all zeros", {0, 0, 0}},
+      {"empty", {}},
+      {"two sign changes and no real rate", {-100, 250, -160}},
+  };
+  for (const Case& c : cases) EXPECT_THROW(InternalRateOfReturn(0.1, c.amounts), EIRRNotFound) << c.name;
+  EXPECT_THROW(InternalRateOfReturn(-1, {-100, 110}), EArgumentError) << "a guess of -1";
+  EXPECT_THROW(InternalRateOfReturn(0.1, {-100, std::numeric_limits<double>::quiet_NaN()}), EArgumentError);
+}
+
+TEST(CashflowMaths, DoubleSignChange) {
+  struct Case {
+    const char* name;
+    TArrayOfDouble amounts;
+    bool warning;
+  } cases[] = {
+      {"(-100, 10, 10, 110): one change", {-100, 10, 10, 110}, false},
+      {"(-100, 250, -160): two changes", {-100, 250, -160}, true},
+      {"(-100, 0, 50): a zero breaks the change", {-100, 0, 50}, false},
+      {"(-100, 0, 50, -10, 5): changes across zeros are not counted, later ones are", {-100, 0, 50, -10, 5}, true},
+      {"empty", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckIRRArrayForDoubleSignChange(c.amounts), c.warning) << c.name;
+}
+
+TEST(CashflowMaths, Rounding) {
+  ExpectCases({
+      {"half to even, down", RoundWholeHalfEven(2.5), 2, 0},
+      {"half to even, up", RoundWholeHalfEven(3.5), 4, 0},
+      {"negative half", RoundWholeHalfEven(-2.5), -2, 0},
+      {"below half", RoundWholeHalfEven(2.4999), 2, 0},
+      {"money to four decimals", RoundToMoney(1234.567891), 1234.5679, 1e-12},
+      {"money, an exact half ten-thousandth to even, down", RoundToMoney(1.03125), 1.0312, 1e-12},
+      {"money, an exact half ten-thousandth to even, up", RoundToMoney(1.09375), 1.0938, 1e-12},
+  });
+  EXPECT_THROW(RoundWholeHalfEven(std::numeric_limits<double>::infinity()), EOverflow);
+  EXPECT_THROW(RoundToMoney(std::numeric_limits<double>::quiet_NaN()), EOverflow);
+}
+
+// The value of a perpetuity of 10,000 at r per cent: the shape of an
+// equivalent-yield search.
+double PerpetuityAtPercent(double percent) { return 10000 / (percent / 100); }
+
+TEST(CashflowMaths, SolverTrialsConvergeWithinTheLimits) {
+  TORUBinarySearch search;
+  search.SetTargetValue(125000);
+  search.SetStartMax(20);
+  search.SetStartMin(2);
+  const TORUSolverOutcome out = RunSolverTrials(search, 125000, true, PerpetuityAtPercent);
+  EXPECT_TRUE(out.Converged);
+  EXPECT_LE(out.Trials, SolverMaxTrials);
+  EXPECT_LE(std::fabs(out.LastMiss), SolverConvergedMiss);
+  EXPECT_TRUE(SolverAccepts(out.LastMiss));
+  EXPECT_NEAR(out.Input, 8, 8 * 2e-5) << "10,000 / 8% = 125,000";
+}
+
+TEST(CashflowMaths, SolverTrialsThatMiss) {
+  int calls = 0;
+  auto constant = [&calls](double) {
+    ++calls;
+    return 1.0;
+  };
+  TORUBinarySearch search;
+  search.SetTargetValue(2);
+  search.SetStartMax(20);
+  search.SetStartMin(2);
+  const TORUSolverOutcome out = RunSolverTrials(search, 2, true, constant);
+  EXPECT_FALSE(out.Converged);
+  EXPECT_LE(calls, SolverMaxTrials);
+  EXPECT_EQ(out.Trials, calls);
+  EXPECT_EQ(out.LastMiss, -0.5);
+  EXPECT_FALSE(SolverAccepts(out.LastMiss));
+
+  // A perpetuity of 10,000 worth 100 needs 10,000%: the inputs pass 100%.
+  TORUBinarySearch capped;
+  capped.SetTargetValue(100);
+  capped.SetStartMax(20);
+  capped.SetStartMin(2);
+  calls = 0;
+  auto counted = [&calls](double percent) {
+    ++calls;
+    return PerpetuityAtPercent(percent);
+  };
+  const TORUSolverOutcome stopped = RunSolverTrials(capped, 100, false, counted, 100);
+  EXPECT_FALSE(stopped.Converged);
+  EXPECT_GT(std::fabs(stopped.Input), 100) << "ends when the next input passes the limit";
+  EXPECT_LT(calls, SolverMaxTrials);
+  EXPECT_EQ(stopped.Trials, calls);
+
+  TORUBinarySearch zero;
+  EXPECT_THROW(RunSolverTrials(zero, 0, true, constant), EZeroDivide) << "a miss against a target of 0";
+}
+
+TEST(CashflowMaths, SolverMissAcceptanceBoundaries) {
+  EXPECT_TRUE(SolverAccepts(0.0049));
+  EXPECT_FALSE(SolverAccepts(0.005)) << "accepted only below 0.5%";
+  EXPECT_FALSE(SolverAccepts(-0.006));
+  EXPECT_FALSE(SolverAccepts(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_DOUBLE_EQ(SolverMiss(101, 100), 0.01);
+}
+
+}  // namespace
