@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/engine/ORUCashflowMaths.h"
+#include "model/engine/ORUCashflowDates.h"
 #include "model/eval/binary.h"
 
 namespace {
@@ -42,6 +43,37 @@ TEST(CashflowMaths, PinnedFigures) {
       {"IRR of a quarterly array at 2% a quarter, annualised (1.02^4 - 1)",
        AnnualIRR(0.1, {-1000, 20, 20, 20, 1020}, vpQUARTERLY), std::pow(1.02, 4) - 1, 1e-12},
   });
+}
+
+// The standard portfolio of the regression suite (rent and ERV 10,000, all
+// rates 10%, 1 Sep 2006 to 1 Sep 2016) put together from the pieces: the
+// grid, each period's rent discounted by its period number, and the exit, a
+// perpetuity valued at the day after the end and discounted over the years
+// to that day.
+TEST(CashflowMaths, StandardPortfolioFromThePieces) {
+  struct Case {
+    const char* name;  // the regression suite's pinned DCF value
+    TValuationPeriod basis;
+    TValuationAdvanceOrArrears timing;
+    double expected;
+  } cases[] = {
+      {"12-monthly in arrears", vpTWELVEMONTHLY, valInArrears, 100000},
+      {"12-monthly in advance", vpTWELVEMONTHLY, valInAdvance, 110000},
+      {"3-monthly in arrears", vpTHREEMONTHLY, valInArrears, 103676},
+      {"3-monthly in advance", vpTHREEMONTHLY, valInAdvance, 106176},
+  };
+  const TDateTime vd = EncodeDate(2006, 9, 1);
+  const TDateTime end = EncodeDate(2016, 9, 1);
+  for (const Case& c : cases) {
+    TORUSetOfPaymentPeriods grid;
+    TORUCashflowDates::SetUpCashflowPeriods(vd, end, c.basis, grid);
+    double value = 0;
+    for (int p = 0; p < grid.NumberOfPaymentPeriods(); ++p)
+      value += 10000.0 / PeriodsPerYear(c.basis) * DiscountFactorForPeriod(0.1, p, c.basis, c.timing);
+    const double exit = CapitalValueOfLevelIncome(10000, end + 1, kOpenEnd, end + 1, 0.1, c.basis, c.timing);
+    value += exit * PresentValueOfOne(0.1, ValuationPeriodsBetween(vpYEARLY, vd, end + 1));
+    EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value;
+  }
 }
 
 TEST(CashflowMaths, LevelIncomes) {
