@@ -48,25 +48,43 @@ class TORUBaseAtDate {
   bool FExtraPeriod = false;
 };
 
-class TORURentAtDate : public TORUBaseAtDate {
+// An amount split into a hard core and a top slice, each discounted at its
+// own rate (the kinds name the two parts after what they hold).
+class TORUHardAndTopSliceAtDate : public TORUBaseAtDate {
  public:
-  double RentHardCore = 0;
-  double RentTopSlice = 0;
+  double TopsliceRate = 0;
+  double HardCoreRate = 0;
+
+  double PresentDayHard() const { return DiscountAmount(FHardCore, HardCoreRate); }
+  double PresentDayHard(double iRate) const { return DiscountAmount(FHardCore, iRate); }
+  double PresentDayTop() const { return DiscountAmount(FTopSlice, TopsliceRate); }
+  double PresentDayTop(double iRate) const { return DiscountAmount(FTopSlice, iRate); }
+
+ protected:
+  double Whole() const { return FHardCore + FTopSlice; }
+  double DiscountedWhole() const { return PresentDayHard() + PresentDayTop(); }
+  double DiscountedWhole(double iRate) const { return PresentDayHard(iRate) + PresentDayTop(iRate); }
+
+  double FHardCore = 0;
+  double FTopSlice = 0;
+};
+
+// A rent payment, split at the tenancy's base rent.
+class TORURentAtDate : public TORUHardAndTopSliceAtDate {
+ public:
+  double RentHardCore() const { return FHardCore; }
+  void SetRentHardCore(double AValue) { FHardCore = AValue; }
+  double RentTopSlice() const { return FTopSlice; }
+  void SetRentTopSlice(double AValue) { FTopSlice = AValue; }
   double AgreedRent = 0;
   double KnownRent = 0;
   double ProjectedRent = 0;
-  double TopsliceRate = 0;
-  double HardCoreRate = 0;
   double BalancingPayment = 0;
   double GroundRent = 0;  // paid by the tenancy out of this payment
 
-  double GetRent() const { return RentHardCore + RentTopSlice; }
-  double PresentDayHard() const { return DiscountAmount(RentHardCore, HardCoreRate); }
-  double PresentDayHard(double iRate) const { return DiscountAmount(RentHardCore, iRate); }
-  double PresentDayTop() const { return DiscountAmount(RentTopSlice, TopsliceRate); }
-  double PresentDayTop(double iRate) const { return DiscountAmount(RentTopSlice, iRate); }
-  double GetDiscountedRent() const { return PresentDayHard() + PresentDayTop(); }
-  double GetDiscountedRent(double iRate) const { return PresentDayHard(iRate) + PresentDayTop(iRate); }
+  double GetRent() const { return Whole(); }
+  double GetDiscountedRent() const { return DiscountedWhole(); }
+  double GetDiscountedRent(double iRate) const { return DiscountedWhole(iRate); }
   double GetDiscountedBalancingPayment() const { return DiscountAmount(BalancingPayment, HardCoreRate); }
   double GetDiscountedBalancingPayment(double iRate) const { return DiscountAmount(BalancingPayment, iRate); }
   double GetDiscountedGroundRent() const { return DiscountAmount(GroundRent, HardCoreRate); }
@@ -93,36 +111,28 @@ class TORURevenueAdjustmentNewLetting : public TORURevenueAdjustmentAtDate {};
 class TORURevenueAdjustmentLeaseExpiry : public TORURevenueAdjustmentAtDate {};
 class TORURevenueAdjustmentBreakClause : public TORURevenueAdjustmentAtDate {};
 
-class TORUGroundRentAtDate : public TORUBaseAtDate {
+class TORUGroundRentAtDate : public TORUHardAndTopSliceAtDate {
  public:
-  double GRHardCore = 0;
-  double GRTopSlice = 0;
-  double TopsliceRate = 0;
-  double HardCoreRate = 0;
+  double GRHardCore() const { return FHardCore; }
+  void SetGRHardCore(double AValue) { FHardCore = AValue; }
+  double GRTopSlice() const { return FTopSlice; }
+  void SetGRTopSlice(double AValue) { FTopSlice = AValue; }
 
-  double GetGRIncome() const { return GRHardCore + GRTopSlice; }
-  double PresentDayHard() const { return DiscountAmount(GRHardCore, HardCoreRate); }
-  double PresentDayHard(double iRate) const { return DiscountAmount(GRHardCore, iRate); }
-  double PresentDayTop() const { return DiscountAmount(GRTopSlice, TopsliceRate); }
-  double PresentDayTop(double iRate) const { return DiscountAmount(GRTopSlice, iRate); }
-  double GetGRDiscountedIncome() const { return PresentDayHard() + PresentDayTop(); }
-  double GetGRDiscountedIncome(double iRate) const { return PresentDayHard(iRate) + PresentDayTop(iRate); }
+  double GetGRIncome() const { return Whole(); }
+  double GetGRDiscountedIncome() const { return DiscountedWhole(); }
+  double GetGRDiscountedIncome(double iRate) const { return DiscountedWhole(iRate); }
 };
 
-class TORUCostAtDate : public TORUBaseAtDate {
+class TORUCostAtDate : public TORUHardAndTopSliceAtDate {
  public:
-  double CostHardCore = 0;
-  double CostTopSlice = 0;
-  double TopsliceRate = 0;
-  double HardCoreRate = 0;
+  double CostHardCore() const { return FHardCore; }
+  void SetCostHardCore(double AValue) { FHardCore = AValue; }
+  double CostTopSlice() const { return FTopSlice; }
+  void SetCostTopSlice(double AValue) { FTopSlice = AValue; }
 
-  double GetCostIncome() const { return CostHardCore + CostTopSlice; }
-  double PresentDayHard() const { return DiscountAmount(CostHardCore, HardCoreRate); }
-  double PresentDayHard(double iRate) const { return DiscountAmount(CostHardCore, iRate); }
-  double PresentDayTop() const { return DiscountAmount(CostTopSlice, TopsliceRate); }
-  double PresentDayTop(double iRate) const { return DiscountAmount(CostTopSlice, iRate); }
-  double GetDiscountedCostIncome() const { return PresentDayHard() + PresentDayTop(); }
-  double GetDiscountedCostIncome(double iRate) const { return PresentDayHard(iRate) + PresentDayTop(iRate); }
+  double GetCostIncome() const { return Whole(); }
+  double GetDiscountedCostIncome() const { return DiscountedWhole(); }
+  double GetDiscountedCostIncome(double iRate) const { return DiscountedWhole(iRate); }
 };
 
 class TORULoanAtDate : public TORUBaseAtDate {

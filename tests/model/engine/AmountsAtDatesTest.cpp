@@ -41,8 +41,8 @@ TEST(AmountsAtDates, DiscountedByPeriodNumber) {
     TORURentAtDate rent;
     rent.SetGlobalSettings(&settings);
     rent.SetPeriodNumber(c.periodNumber);
-    rent.RentHardCore = 600;
-    rent.RentTopSlice = 400;
+    rent.SetRentHardCore(600);
+    rent.SetRentTopSlice(400);
     rent.HardCoreRate = c.rate;
     rent.TopsliceRate = c.rate;
     EXPECT_NEAR(rent.GetDiscountedRent(), c.expected, c.tolerance) << c.name;
@@ -57,8 +57,8 @@ TEST(AmountsAtDates, EachAmountAtItsOwnRate) {
   TORURentAtDate rent;
   rent.SetGlobalSettings(&settings);
   rent.SetPeriodNumber(0);
-  rent.RentHardCore = 800;
-  rent.RentTopSlice = 200;
+  rent.SetRentHardCore(800);
+  rent.SetRentTopSlice(200);
   rent.HardCoreRate = 0.05;
   rent.TopsliceRate = 0.25;
   rent.BalancingPayment = 50;
@@ -81,8 +81,8 @@ TEST(AmountsAtDates, EachAmountAtItsOwnRate) {
 
   TORUGroundRentAtDate gr;
   gr.SetGlobalSettings(&settings);
-  gr.GRHardCore = 110;
-  gr.GRTopSlice = 125;
+  gr.SetGRHardCore(110);
+  gr.SetGRTopSlice(125);
   gr.HardCoreRate = 0.1;
   gr.TopsliceRate = 0.25;
   EXPECT_EQ(gr.GetGRIncome(), 235);
@@ -91,8 +91,8 @@ TEST(AmountsAtDates, EachAmountAtItsOwnRate) {
   TORUCostAtDate cost;
   cost.SetGlobalSettings(&settings);
   cost.SetPeriodNumber(1);
-  cost.CostHardCore = 121;
-  cost.CostTopSlice = 0;
+  cost.SetCostHardCore(121);
+  cost.SetCostTopSlice(0);
   cost.HardCoreRate = 0.1;
   EXPECT_EQ(cost.GetCostIncome(), 121);
   EXPECT_NEAR(cost.GetDiscountedCostIncome(), 100, 1e-9);
@@ -105,7 +105,7 @@ TEST(AmountsAtDates, TheDateInsideThePeriodPlaysNoPart) {
   for (TORURentAtDate* r : {&first, &second}) {
     r->SetGlobalSettings(&settings);
     r->SetPeriodNumber(2);
-    r->RentHardCore = 1000;
+    r->SetRentHardCore(1000);
     r->HardCoreRate = 0.07;
   }
   first.SetDate(EncodeDate(2024, 7, 1));
@@ -138,7 +138,7 @@ TEST(AmountsAtDates, LoanMovements) {
 
 TEST(AmountsAtDates, DiscountingWithoutSettingsRaises) {
   TORURentAtDate rent;
-  rent.RentHardCore = 1;
+  rent.SetRentHardCore(1);
   EXPECT_EQ(rent.GetRent(), 1) << "plain amounts need no settings";
   EXPECT_THROW(rent.GetDiscountedRent(), EArgumentError);
 }
