@@ -29,21 +29,21 @@ double RoundWholeHalfEven(double iValue) {
   return std::fmod(whole, 2) == 0 ? whole : whole + 1;
 }
 
-double SolverMiss(double iValue, double iTarget) {
-  if (iTarget == 0) throw EZeroDivide("Floating point division by zero");
-  return (iValue - iTarget) / iTarget;
+double SolverMiss(double iValue, double iTarget, double iScale) {
+  if (iScale == 0) throw EZeroDivide("Floating point division by zero");
+  return (iValue - iTarget) / iScale;
 }
 
 bool SolverAccepts(double iMiss) { return std::fabs(iMiss) < SolverAcceptedMiss; }
 
-TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iMissTarget, bool iRecordMiss,
+TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale, bool iRecordMiss,
                                   const std::function<double(double)>& iTrial, double iMaxInputMagnitude) {
   TORUSolverOutcome outcome;
   outcome.Input = ioSearch.NextInput();
   while (outcome.Trials < SolverMaxTrials) {
     if (!std::isfinite(outcome.Input) || std::fabs(outcome.Input) > iMaxInputMagnitude) break;
     const double value = iTrial(outcome.Input);
-    outcome.LastMiss = SolverMiss(value, iMissTarget);
+    outcome.LastMiss = SolverMiss(value, iTarget, iMissScale);
     ++outcome.Trials;
     ioSearch.AddResults(outcome.Input, value, iRecordMiss ? outcome.LastMiss : -1);
     if (std::fabs(outcome.LastMiss) <= SolverConvergedMiss) {
@@ -223,4 +223,45 @@ double BalancingAmountInLastPeriod(const TArrayOfDouble& iAmounts, double iPerio
   const double back = PresentValueOfOne(iPeriodicRate, static_cast<double>(iAmounts.size()));
   if (back == 0) throw EZeroDivide("Floating point division by zero");
   return Finite(std::fabs(SumOfArray(discounted)) / back, "A sale amount");
+}
+
+// ---- the cash flow's searches ----------------------------------------------------
+
+namespace {
+
+bool MissAtMostAccepted(double iMiss) { return std::fabs(iMiss) <= SolverAcceptedMiss; }
+
+}  // namespace
+
+double SolveDCFEquivalentYield(double iTarget, double iStartingGuess, const std::function<double(double)>& iValuation) {
+  auto atPercent = [&iValuation](double percent) { return iValuation(percent / 100); };
+  // A target of 0 gives no scale of its own; both searches aim at the target.
+  const double scale = iTarget == 0 ? 100000 : iTarget;
+
+  TORUBinarySearch first;
+  first.SetTargetValue(iTarget);
+  double startMax = iStartingGuess * 100;
+  if (startMax < 2) startMax = 20;
+  first.SetStartMax(startMax);
+  first.SetStartMin(2);
+  TORUSolverOutcome outcome = RunSolverTrials(first, iTarget, scale, true, atPercent);
+
+  // A miss that is not a number counts as a miss.
+  if (!MissAtMostAccepted(outcome.LastMiss)) {
+    TORUBinarySearch second;
+    second.SetTargetValue(iTarget);
+    second.SetStartMax(2);
+    second.SetStartMin(-2);
+    outcome = RunSolverTrials(second, iTarget, scale, false, atPercent);
+  }
+  return SolverAccepts(outcome.LastMiss) ? outcome.Input / 100 : 0;
+}
+
+double SolvePurchasePriceForIRR(double iTargetIRR, double iStartMax, const std::function<double(double)>& iIRRAtPrice) {
+  TORUBinarySearch search;
+  search.SetTargetValue(iTargetIRR);
+  search.SetStartMax(iStartMax);
+  search.SetStartMin(std::max(0.0, iStartMax - 100000));
+  const TORUSolverOutcome outcome = RunSolverTrials(search, iTargetIRR, iTargetIRR, false, iIRRAtPrice);
+  return SolverAccepts(outcome.LastMiss) ? outcome.Input : 0;
 }

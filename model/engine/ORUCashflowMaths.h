@@ -38,9 +38,9 @@ inline constexpr double SolverConvergedMiss = 0.00001;
 // A result is accepted only when its last miss is below this fraction.
 inline constexpr double SolverAcceptedMiss = 0.005;
 
-// The relative miss (iValue - iTarget) / iTarget; raises EZeroDivide for a
-// target of 0.
-double SolverMiss(double iValue, double iTarget);
+// The miss (iValue - iTarget) / iScale, the scale being the target itself
+// except where a search says otherwise; raises EZeroDivide for a scale of 0.
+double SolverMiss(double iValue, double iTarget, double iScale);
 bool SolverAccepts(double iMiss);
 
 struct TORUSolverOutcome {
@@ -56,10 +56,10 @@ struct TORUSolverOutcome {
 // values it with iTrial, records the trial (with its miss when
 // iRecordMiss, else with the miss left unset) and stops when the miss is
 // within SolverConvergedMiss or after SolverMaxTrials trials. The miss is
-// measured against iMissTarget (the search keeps its own target). A next
+// SolverMiss against iTarget on iMissScale. A next
 // input that is not finite, or whose magnitude exceeds iMaxInputMagnitude,
 // ends the loop unconverged.
-TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iMissTarget, bool iRecordMiss,
+TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale, bool iRecordMiss,
                                   const std::function<double(double)>& iTrial,
                                   double iMaxInputMagnitude = std::numeric_limits<double>::infinity());
 
@@ -115,3 +115,17 @@ double PresentValueInFirstPeriod(const TArrayOfDouble& iAmounts, double iPeriodi
 // the amounts discounted over j + 1 periods, taken forward over as many
 // periods as there are elements.
 double BalancingAmountInLastPeriod(const TArrayOfDouble& iAmounts, double iPeriodicRate);
+
+// ---- the cash flow's searches ----------------------------------------------
+
+// The annual rate (a fraction) at which iValuation(rate) comes to iTarget,
+// searched in per cent from iStartingGuess (a fraction; a guess below 2%
+// starts at 20%) and 2%, then, when that misses by more than 0.5%, afresh
+// from 2% and -2%. The miss for a target of 0 is taken on a scale of
+// 100,000. 0 when the last trial misses by 0.5% or more.
+double SolveDCFEquivalentYield(double iTarget, double iStartingGuess, const std::function<double(double)>& iValuation);
+
+// The purchase price at which iIRRAtPrice(price) comes to iTargetIRR,
+// searched from iStartMax (the value at 10%) and iStartMax - 100,000 (not
+// below 0); 0 when the last trial misses by 0.5% or more.
+double SolvePurchasePriceForIRR(double iTargetIRR, double iStartMax, const std::function<double(double)>& iIRRAtPrice);

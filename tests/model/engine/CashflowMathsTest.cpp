@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <limits>
 
 #include "model/engine/ORUCashflowMaths.h"
@@ -171,7 +173,7 @@ TEST(CashflowMaths, SolverTrialsConvergeWithinTheLimits) {
   search.SetTargetValue(125000);
   search.SetStartMax(20);
   search.SetStartMin(2);
-  const TORUSolverOutcome out = RunSolverTrials(search, 125000, true, PerpetuityAtPercent);
+  const TORUSolverOutcome out = RunSolverTrials(search, 125000, 125000, true, PerpetuityAtPercent);
   EXPECT_TRUE(out.Converged);
   EXPECT_LE(out.Trials, SolverMaxTrials);
   EXPECT_LE(std::fabs(out.LastMiss), SolverConvergedMiss);
@@ -189,7 +191,7 @@ TEST(CashflowMaths, SolverTrialsThatMiss) {
   search.SetTargetValue(2);
   search.SetStartMax(20);
   search.SetStartMin(2);
-  const TORUSolverOutcome out = RunSolverTrials(search, 2, true, constant);
+  const TORUSolverOutcome out = RunSolverTrials(search, 2, 2, true, constant);
   EXPECT_FALSE(out.Converged);
   EXPECT_LE(calls, SolverMaxTrials);
   EXPECT_EQ(out.Trials, calls);
@@ -206,14 +208,14 @@ TEST(CashflowMaths, SolverTrialsThatMiss) {
     ++calls;
     return PerpetuityAtPercent(percent);
   };
-  const TORUSolverOutcome stopped = RunSolverTrials(capped, 100, false, counted, 100);
+  const TORUSolverOutcome stopped = RunSolverTrials(capped, 100, 100, false, counted, 100);
   EXPECT_FALSE(stopped.Converged);
   EXPECT_GT(std::fabs(stopped.Input), 100) << "ends when the next input passes the limit";
   EXPECT_LT(calls, SolverMaxTrials);
   EXPECT_EQ(stopped.Trials, calls);
 
   TORUBinarySearch zero;
-  EXPECT_THROW(RunSolverTrials(zero, 0, true, constant), EZeroDivide) << "a miss against a target of 0";
+  EXPECT_THROW(RunSolverTrials(zero, 0, 0, true, constant), EZeroDivide) << "a miss on a scale of 0";
 }
 
 TEST(CashflowMaths, SolverMissAcceptanceBoundaries) {
@@ -221,7 +223,62 @@ TEST(CashflowMaths, SolverMissAcceptanceBoundaries) {
   EXPECT_FALSE(SolverAccepts(0.005)) << "accepted only below 0.5%";
   EXPECT_FALSE(SolverAccepts(-0.006));
   EXPECT_FALSE(SolverAccepts(std::numeric_limits<double>::quiet_NaN()));
-  EXPECT_DOUBLE_EQ(SolverMiss(101, 100), 0.01);
+  EXPECT_DOUBLE_EQ(SolverMiss(101, 100, 100), 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+double Perpetuity(double rate) { return 10000 / rate; }
+
+TEST(CashflowSearches, EquivalentYield) {
+  struct Case {
+    const char* name;  // the rate that gives the target, by hand
+    double target;
+    double guess;
+    std::function<double(double)> valuation;
+    double expected;
+  } cases[] = {
+      {"a perpetuity of 10,000 worth 125,000: 8%", 125000, 0.07, Perpetuity, 0.08},
+      {"the same from a guess below 2%", 125000, 0.01, Perpetuity, 0.08},
+      {"a negative yield, which only the second search (2%, -2%) brackets", 110000, 0.05,
+       [](double r) { return 100000 * (1 - 10 * r); }, -0.01},
+      {"a target of 0 (its miss on a scale of 100,000)", 0, 0.07, [](double r) { return 1e6 * (0.05 - r); }, 0.05},
+  };
+  for (const Case& c : cases) {
+    const double rate = SolveDCFEquivalentYield(c.target, c.guess, c.valuation);
+    EXPECT_NEAR(rate, c.expected, std::fabs(c.expected) * 1e-4) << c.name;
+  }
+}
+
+TEST(CashflowSearches, EquivalentYieldFirstTrialsAndMisses) {
+  std::vector<double> trials;
+  auto recording = [&trials](double rate) {
+    trials.push_back(rate);
+    return Perpetuity(rate);
+  };
+  SolveDCFEquivalentYield(125000, 0.01, recording);
+  ASSERT_GE(trials.size(), 2u);
+  EXPECT_DOUBLE_EQ(trials[0], 0.2) << "a starting guess of 1% is below 2: the first trial is 20%";
+  EXPECT_DOUBLE_EQ(trials[1], 0.02) << "the second is 2%";
+
+  trials.clear();
+  EXPECT_EQ(SolveDCFEquivalentYield(125000, 0.07, [&trials](double r) {
+              trials.push_back(r);
+              return 5.0;
+            }),
+            0)
+      << "no rate reaches the value: 0";
+  EXPECT_LE(trials.size(), 2u * SolverMaxTrials) << "at most 100 trials in each of the two searches";
+}
+
+TEST(CashflowSearches, PurchasePriceForAnIRR) {
+  // Incomes (100,000, 100,000, 1,100,000) after a price paid in period 0.
+  auto irrAtPrice = [](double price) { return AnnualIRR(0.1, {-price, 1e5, 1e5, 1.1e6}, vpYEARLY); };
+  const double startMax = 1.2e6;
+  EXPECT_NEAR(SolvePurchasePriceForIRR(0.1, startMax, irrAtPrice), 1e6, 1e6 * 2e-5) << "10% is paid by 1,000,000";
+  EXPECT_EQ(SolvePurchasePriceForIRR(0.1, startMax, [](double) { return 0.5; }), 0) << "no price reaches it: 0";
 }
 
 }  // namespace
