@@ -197,10 +197,10 @@ TEST(CashflowAnalyser, StartingRentCutsLayersButNotTermAndReversionBlocks) {
   ASSERT_EQ(layers->NumberOfOutputs(), 2) << Describe(*layers);
   EXPECT_EQ(layers->GetOutput(0)->LowAmount, 0);
   EXPECT_EQ(layers->GetOutput(0)->HighAmount, 4000);
-  EXPECT_FALSE(layers->GetOutput(0)->Overrented()) << "the piece below the starting rent";
+  EXPECT_FALSE(layers->GetOutput(0)->Overrented()) << "the cut below the starting rent";
   EXPECT_EQ(layers->GetOutput(1)->LowAmount, 4000);
   EXPECT_EQ(layers->GetOutput(1)->HighAmount, 6000);
-  EXPECT_TRUE(layers->GetOutput(1)->Overrented()) << "the piece above the starting rent";
+  EXPECT_TRUE(layers->GetOutput(1)->Overrented()) << "the cut above the starting rent";
 
   auto blocks = run(tvmTermAndReversion);
   ASSERT_EQ(blocks->NumberOfOutputs(), 1) << Describe(*blocks);

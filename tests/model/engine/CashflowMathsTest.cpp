@@ -48,11 +48,11 @@ TEST(CashflowMaths, PinnedFigures) {
 }
 
 // The standard portfolio of the regression suite (rent and ERV 10,000, all
-// rates 10%, 1 Sep 2006 to 1 Sep 2016) put together from the pieces: the
+// rates 10%, 1 Sep 2006 to 1 Sep 2016) built up from the engine arithmetic: the
 // grid, each period's rent discounted by its period number, and the exit, a
 // perpetuity valued at the day after the end and discounted over the years
 // to that day.
-TEST(CashflowMaths, StandardPortfolioFromThePieces) {
+TEST(CashflowMaths, StandardPortfolioBuiltUp) {
   struct Case {
     const char* name;  // the regression suite's pinned DCF value
     TValuationPeriod basis;
