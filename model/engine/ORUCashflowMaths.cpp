@@ -64,6 +64,10 @@ double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuation
   return PresentValueOfOne(i, n);
 }
 
+double ExitDiscountFactor(double iExitRate, TDateTime iValuationDate, TDateTime iEndDate) {
+  return PresentValueOfOne(iExitRate, ValuationPeriodsBetween(vpYEARLY, iValuationDate, iEndDate + 1));
+}
+
 // ---- level incomes -----------------------------------------------------------------
 
 double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TDateTime iEndDate,

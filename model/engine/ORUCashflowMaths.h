@@ -72,6 +72,11 @@ TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, do
 double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuationPeriod iPeriodType,
                                TValuationAdvanceOrArrears iAdvanceOrArrears);
 
+// The factor of an exit value: 1 / (1 + r)^Y at the exit's own annual rate,
+// Y being the calendar months from the valuation date to the day after the
+// end date (days of the month ignored) over 12.
+double ExitDiscountFactor(double iExitRate, TDateTime iValuationDate, TDateTime iEndDate);
+
 // ---- level incomes -------------------------------------------------------
 
 struct TORUSinkingFund {

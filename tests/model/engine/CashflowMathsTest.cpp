@@ -73,7 +73,7 @@ TEST(CashflowMaths, StandardPortfolioBuiltUp) {
     for (int p = 0; p < grid.NumberOfPaymentPeriods(); ++p)
       value += 10000.0 / PeriodsPerYear(c.basis) * DiscountFactorForPeriod(0.1, p, c.basis, c.timing);
     const double exit = CapitalValueOfLevelIncome(10000, end + 1, kOpenEnd, end + 1, 0.1, c.basis, c.timing);
-    value += exit * PresentValueOfOne(0.1, ValuationPeriodsBetween(vpYEARLY, vd, end + 1));
+    value += exit * ExitDiscountFactor(0.1, vd, end);
     EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value;
   }
 }
@@ -101,6 +101,10 @@ TEST(CashflowMaths, DiscountFactorsByPeriodNumber) {
       {"period 0 in advance", DiscountFactorForPeriod(0.1, 0, vpYEARLY, valInAdvance), 1, 0},
       {"period 0 in arrears", DiscountFactorForPeriod(0.1, 0, vpYEARLY, valInArrears), 1 / 1.1, 1e-15},
       {"period 3 quarterly in advance", DiscountFactorForPeriod(0.1, 4, vpQUARTERLY, valInAdvance), 1 / 1.1, 1e-12},
+      {"an exit of 1,000,000 at 6%, 15 Mar 2024 to 14 Mar 2034: 120 months (pinned about 558,395)",
+       1e6 * ExitDiscountFactor(0.06, EncodeDate(2024, 3, 15), EncodeDate(2034, 3, 14)), 558395, 0.5},
+      {"an exit ignores the days of the month: 1 Mar to 30 Mar is 0 months",
+       ExitDiscountFactor(0.06, EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 29)), 1, 0},
       {"extra period of a 10-year yearly grid in arrears", DiscountFactorForPeriod(0.1, 10, vpTWELVEMONTHLY,
                                                                                    valInArrears),
        std::pow(1.1, -11), 1e-15},
