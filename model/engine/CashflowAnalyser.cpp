@@ -15,6 +15,14 @@ TDateTime YearStart(int AYear) {
   return AYear == 0 ? std::numeric_limits<double>::infinity() : EncodeDate(AYear, 1, 1);
 }
 
+// Moves the entry at AFrom to ATo, the entries between shifting by one.
+template <class T>
+void MoveEntry(std::vector<std::unique_ptr<T>>& AItems, int AFrom, int ATo) {
+  auto item = std::move(AItems[static_cast<size_t>(AFrom)]);
+  AItems.erase(AItems.begin() + AFrom);
+  AItems.insert(AItems.begin() + ATo, std::move(item));
+}
+
 }  // namespace
 
 // ---- TCashflowInput ---------------------------------------------------------------
@@ -88,11 +96,7 @@ TDateTime TCashflowInputs::MaxStartDate() const {
   return latest;
 }
 
-void TCashflowInputs::MoveItem(int AFrom, int ATo) {
-  auto item = std::move(FItems[static_cast<size_t>(AFrom)]);
-  FItems.erase(FItems.begin() + AFrom);
-  FItems.insert(FItems.begin() + ATo, std::move(item));
-}
+void TCashflowInputs::MoveItem(int AFrom, int ATo) { MoveEntry(FItems, AFrom, ATo); }
 
 void TCashflowInputs::SortByStartdate() {
   FSorting = true;
@@ -145,11 +149,7 @@ TCashflowOutput* TCashflowOutputs::Items(int AIndex) const {
   return FItems[static_cast<size_t>(AIndex)].get();
 }
 
-void TCashflowOutputs::MoveItem(int AFrom, int ATo) {
-  auto item = std::move(FItems[static_cast<size_t>(AFrom)]);
-  FItems.erase(FItems.begin() + AFrom);
-  FItems.insert(FItems.begin() + ATo, std::move(item));
-}
+void TCashflowOutputs::MoveItem(int AFrom, int ATo) { MoveEntry(FItems, AFrom, ATo); }
 
 // Earlier start first. Of one start date, layers above 0 go lowest first and
 // layers at or below 0 highest first; a layer above 0 and one at or below 0
