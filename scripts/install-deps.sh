@@ -19,6 +19,8 @@ PACKAGES=(
   libjpeg-dev libturbojpeg0-dev
   # desktop integration, looking at windows
   xdg-utils xvfb xauth x11-apps imagemagick unzip
+  # remote-support screen capture and input injection (X11)
+  libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev
 )
 
 missing=()
