@@ -16,15 +16,14 @@ int Green(uint32_t c) { return int(c >> 8 & 0xFF); }
 int Blue(uint32_t c) { return int(c & 0xFF); }
 
 // Nearest palette entry (first one on a tie) for every 5-5-5 colour, judged
-// from the middle of its cell.
+// from the cell's colour with its top bits repeated (0 and 255 stay exact).
 template <std::size_t N>
 std::vector<uint8_t> NearestTable(const std::array<uint32_t, N>& pal)
 {
     std::vector<uint8_t> table(32768);
     for (int key = 0; key < 32768; ++key) {
-        const int r = (key >> 10 & 31) << 3 | 4;
-        const int g = (key >> 5 & 31) << 3 | 4;
-        const int b = (key & 31) << 3 | 4;
+        auto level = [](int q) { return q << 3 | q >> 2; };
+        const int r = level(key >> 10 & 31), g = level(key >> 5 & 31), b = level(key & 31);
         int best = 0;
         int bestDist = std::numeric_limits<int>::max();
         for (std::size_t i = 0; i < N; ++i) {

@@ -29,10 +29,12 @@ public:
         return true;
     }
 
+    // Clipped to the screen.
     void Fill(const TRmtRect& r, uint32_t colour)
     {
-        for (int y = r.Top; y < r.Bottom; ++y)
-            std::fill_n(&At(r.Left, y), r.Width(), colour);
+        const int left = std::max(r.Left, 0), right = std::min(r.Right, width_);
+        for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, height_) && left < right; ++y)
+            std::fill_n(&At(left, y), right - left, colour);
     }
     uint32_t& At(int x, int y) { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
     void Resize(int width, int height, int bits)
