@@ -73,7 +73,7 @@ int RmtPixelCode(int displayBits, int bppLimit)
     return code;
 }
 
-int RmtLineBytes(int width, int pixelCode) { return pixelCode == 0 ? width / 2 : width * pixelCode; }
+int RmtLineBytes(int width, int pixelCode) { return pixelCode == 0 ? width / 2 : width * pixelCode; }  // 3: mirror lines
 
 const std::array<uint32_t, 16>& RmtPalette16()
 {
@@ -175,6 +175,8 @@ uint32_t RmtPixelColour(const uint8_t* row, int x, int pixelCode, const std::str
         const int r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
         return Rgb(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
     }
+    case 3:
+        return Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     case 1:
         return entry(row[x]);
     default:

@@ -2,6 +2,7 @@
 
 #include "remote_support/RmtErrors.h"
 #include "remote_support/TRmtArray.h"
+#include "remote_support/RmtValueAccess.h"
 #include "remote_support/TRmtRecord.h"
 #include "remote_support/screen/RmtScreenCompress.h"
 #include "remote_support/screen/RmtScreenPixels.h"
@@ -10,7 +11,7 @@ void TRmtScreenDecoder::Apply(const TRmtRecord& frame)
 {
     if (TRmtRecord* res = frame.IsNull("res") ? nullptr : frame.AsRecord("res")) {
         const int w = res->AsInteger("Width"), h = res->AsInteger("Height"), code = res->AsInteger("Bytes");
-        if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || (code != 0 && code != 1 && code != 2 && code != 4))
+        if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || code < 0 || code > 4)
             throw ERmtError("Screen frame has a wrong picture size.");
         width_ = w;
         height_ = h;
@@ -21,10 +22,15 @@ void TRmtScreenDecoder::Apply(const TRmtRecord& frame)
     }
     if (!frame.IsNull("pal"))
         palette_ = frame.AsString("pal");
-    if (frame.IsNull("scr"))
+    const bool lines = !frame.IsNull("put") || !frame.IsNull("diff");
+    if (frame.IsNull("scr") && !lines)
         return;
     if (!HasImage())
         throw ERmtError("Screen frame arrived before the picture size.");
+    if (lines) {
+        ApplyLines(frame);
+        return;
+    }
     const TRmtArray* blocks = frame.AsArray("scr");
     for (int i = 0; i < blocks->Count(); ++i) {
         const TRmtRecord* block = blocks->AsRecord(i);
@@ -33,6 +39,24 @@ void TRmtScreenDecoder::Apply(const TRmtRecord& frame)
             throw ERmtError("Screen data is corrupt.");
         const std::string img = block->AsString("img");
         ExpandScreenData(img.data(), img.size(), image_.data() + at, image_.size() - std::size_t(at));
+    }
+}
+
+void TRmtScreenDecoder::ApplyLines(const TRmtRecord& frame)
+{
+    // Line offsets count down from the top line of the bottom-up image.
+    const TRmtArray* lines = frame.AsArray(frame.IsNull("put") ? "diff" : "put");
+    const TRmtArray* at = frame.AsArray("at");
+    const int64_t top = int64_t(height_ - 1) * lineBytes_;
+    for (int i = 0; i < lines->Count(); ++i) {
+        const TRmtValueObject* offset = at->GetObject(i);
+        if (!offset)
+            throw ERmtError("Screen data is corrupt.");
+        const int64_t pos = top + RmtAccess::AsInteger(offset, "Can not convert ");
+        if (pos < 0 || pos + lineBytes_ > int64_t(image_.size()))
+            throw ERmtError("Screen data is corrupt.");
+        const std::string line = lines->AsString(i);
+        ExpandScreenData(line.data(), line.size(), image_.data() + pos, std::size_t(lineBytes_));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The viewer's side of screen frames: keeps the whole image and applies the
-// frame records of the encoder to it.
+// frame records of the block encoder ("scr") or of mirror mode ("put",
+// "diff") to it.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ public:
     const std::vector<uint8_t>& Image() const { return image_; }
 
 private:
+    void ApplyLines(const TRmtRecord& frame);
+
     int width_ = 0, height_ = 0, bits_ = 0, pixelCode_ = 0, lineBytes_ = 0;
     std::string palette_;
     std::vector<uint8_t> image_;  // bottom-up scan lines
