@@ -216,6 +216,7 @@ struct TRmtX11Desktop::Impl {
         for (auto& [size, s] : shmImages) {
             XShmDetach(dpy, &s.info);
             XSync(dpy, False);
+            s.image->data = nullptr;  // the segment is not the image's to free
             XDestroyImage(s.image);
             shmdt(s.info.shmaddr);
         }
@@ -229,33 +230,35 @@ struct TRmtX11Desktop::Impl {
             return it->second.image;
         if (shmImages.size() >= 4)  // blocks, the last block and a few line bands
             DropShmImages();
+        // The image keeps a pointer to its segment info: it lives in the map.
         ShmImage s;
         s.image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &s.info, unsigned(w), unsigned(h));
         if (!s.image)
             return nullptr;
         s.info.shmid = shmget(IPC_PRIVATE, std::size_t(s.image->bytes_per_line) * std::size_t(h), IPC_CREAT | 0600);
-        if (s.info.shmid < 0) {
+        void* addr = s.info.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(s.info.shmid, nullptr, 0);
+        if (s.info.shmid >= 0)
+            shmctl(s.info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+        if (addr == reinterpret_cast<void*>(-1)) {
             XDestroyImage(s.image);
             return nullptr;
         }
-        s.info.shmaddr = s.image->data = static_cast<char*>(shmat(s.info.shmid, nullptr, 0));
-        shmctl(s.info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
-        if (s.info.shmaddr == reinterpret_cast<char*>(-1)) {
-            s.image->data = nullptr;
-            XDestroyImage(s.image);
-            return nullptr;
-        }
-        s.info.readOnly = False;
+        ShmImage& kept = shmImages[{w, h}];
+        kept = s;
+        kept.info.shmaddr = kept.image->data = static_cast<char*>(addr);
+        kept.info.readOnly = False;
+        kept.image->obdata = reinterpret_cast<char*>(&kept.info);
         ErrorTrap trap(dpy);
-        XShmAttach(dpy, &s.info);
+        XShmAttach(dpy, &kept.info);
         if (trap.Failed()) {
-            XDestroyImage(s.image);
-            shmdt(s.info.shmaddr);
+            kept.image->data = nullptr;
+            XDestroyImage(kept.image);
+            shmdt(addr);
+            shmImages.erase({w, h});
             shm = false;  // the server cannot reach our memory (another host)
             return nullptr;
         }
-        shmImages[{w, h}] = s;
-        return s.image;
+        return kept.image;
     }
 
     void Convert(XImage* img, int width, int height, uint32_t* pixels, int stride) const
@@ -310,7 +313,7 @@ std::unique_ptr<TRmtX11Desktop> TRmtX11Desktop::Open(const std::string& displayN
     if (d->bitsPerPixel == 0)
         d->bitsPerPixel = d->depth;
     int a = 0, b = 0, c = 0, e = 0;
-    d->shm = XShmQueryExtension(d->dpy) && !std::getenv("KESTRO_X11_NO_SHM");
+    d->shm = XShmQueryExtension(d->dpy);
     d->xtest = XTestQueryExtension(d->dpy, &a, &b, &c, &e);
     d->fixes = XFixesQueryExtension(d->dpy, &a, &b);
     if (d->fixes) {
@@ -324,6 +327,13 @@ std::unique_ptr<TRmtX11Desktop> TRmtX11Desktop::Open(const std::string& displayN
 }
 
 bool TRmtX11Desktop::UsesSharedMemory() const { return d_->shm; }
+
+void TRmtX11Desktop::SetUseSharedMemory(bool v)
+{
+    if (!v)
+        d_->DropShmImages();
+    d_->shm = v && XShmQueryExtension(d_->dpy);
+}
 bool TRmtX11Desktop::CanInject() const { return d_->xtest; }
 
 std::optional<TRmtScreenInfo> TRmtX11Desktop::ScreenInfo()

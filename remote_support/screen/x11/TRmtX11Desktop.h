@@ -33,6 +33,7 @@ public:
 
     // Shared memory is used for grabs (false: XGetImage).
     bool UsesSharedMemory() const;
+    void SetUseSharedMemory(bool v);
     // Input can be injected (the XTest extension is present).
     bool CanInject() const;
 

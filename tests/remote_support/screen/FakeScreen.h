@@ -4,9 +4,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "remote_support/screen/TRmtScreenSource.h"
+
+inline void PrintTo(const TRmtRect& r, std::ostream* os)
+{
+    *os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
+}
 
 class FakeScreen : public TRmtScreenSource {
 public:
