@@ -37,6 +37,15 @@ struct TRmtCursorShape {
     std::vector<uint32_t> Argb;  // top row first; alpha 0 is transparent
 };
 
+// One clipboard format holding data: a registered format by its name, or a
+// predefined one by its number (Name empty).
+struct TRmtClipFormat {
+    std::string Name;
+    int Number = 0;
+    std::string Data;
+    bool operator==(const TRmtClipFormat&) const = default;
+};
+
 class TRmtDesktop : public TRmtScreenSource {
 public:
     // Nothing when the pointer cannot be read.
@@ -58,6 +67,10 @@ public:
     virtual bool TracksChanges() = 0;
     // Areas changed since the last call, or nothing when changes are not tracked.
     virtual std::optional<std::vector<TRmtRect>> TakeChanges() = 0;
+    // The clipboard's formats; setting an empty list empties it.
+    virtual std::vector<TRmtClipFormat> ClipboardFormats() = 0;
+    virtual void SetClipboard(const std::vector<TRmtClipFormat>& formats) = 0;
+
     // The monitors of the screen, as the display server reports them.
     virtual std::vector<TRmtRect> Monitors() = 0;
 };

@@ -1,5 +1,7 @@
 #include "remote_support/screen/x11/TRmtX11Desktop.h"
 
+#include "remote_support/screen/x11/TRmtX11Clipboard.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -194,6 +196,8 @@ struct TRmtX11Desktop::Impl {
     bool randr = false;
     unsigned numLockMask = 0;
     TRmtCursorShape shape;
+    std::string displayName;
+    std::unique_ptr<TRmtX11Clipboard> clipboard;  // made on first use
 
     struct ShmImage {
         XImage* image = nullptr;
@@ -283,7 +287,8 @@ struct TRmtX11Desktop::Impl {
             }
     }
 
-    void Flush() { XFlush(dpy); }
+    // Input reaches the server before the call returns.
+    void Flush() { XSync(dpy, False); }
 };
 
 TRmtX11Desktop::TRmtX11Desktop(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
@@ -299,6 +304,7 @@ std::unique_ptr<TRmtX11Desktop> TRmtX11Desktop::Open(const std::string& displayN
         problem = "Desktop sharing needs an X11 session: the X display \"" + name + "\" cannot be opened.";
         return nullptr;
     }
+    d->displayName = DisplayString(d->dpy);
     d->screen = DefaultScreen(d->dpy);
     d->root = RootWindow(d->dpy, d->screen);
     d->visual = DefaultVisual(d->dpy, d->screen);
@@ -522,6 +528,20 @@ std::optional<std::vector<TRmtRect>> TRmtX11Desktop::TakeChanges()
     }
     XFixesDestroyRegion(d_->dpy, region);
     return rects;
+}
+
+std::vector<TRmtClipFormat> TRmtX11Desktop::ClipboardFormats()
+{
+    if (!d_->clipboard)
+        d_->clipboard = std::make_unique<TRmtX11Clipboard>(d_->displayName);
+    return d_->clipboard->Formats();
+}
+
+void TRmtX11Desktop::SetClipboard(const std::vector<TRmtClipFormat>& formats)
+{
+    if (!d_->clipboard)
+        d_->clipboard = std::make_unique<TRmtX11Clipboard>(d_->displayName);
+    d_->clipboard->Set(formats);
 }
 
 std::vector<TRmtRect> TRmtX11Desktop::Monitors()

@@ -29,6 +29,8 @@ public:
     bool NumLockOn() override;
     bool TracksChanges() override;
     std::optional<std::vector<TRmtRect>> TakeChanges() override;
+    std::vector<TRmtClipFormat> ClipboardFormats() override;
+    void SetClipboard(const std::vector<TRmtClipFormat>& formats) override;
     std::vector<TRmtRect> Monitors() override;
 
     // Shared memory is used for grabs (false: XGetImage).

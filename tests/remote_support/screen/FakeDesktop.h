@@ -18,6 +18,7 @@ public:
         TRmtCursorShape shape{-4, 0, 0, 0, 0, {}};
         bool tracks = true;
         std::vector<TRmtRect> changes;
+        std::vector<TRmtClipFormat> clipboard;
     };
 
     FakeDesktop(FakeScreen& screen, State& state) : screen_(screen), s_(state) {}
@@ -60,6 +61,8 @@ public:
         s_.changes.clear();
         return out;
     }
+    std::vector<TRmtClipFormat> ClipboardFormats() override { return s_.clipboard; }
+    void SetClipboard(const std::vector<TRmtClipFormat>& formats) override { s_.clipboard = formats; }
     std::vector<TRmtRect> Monitors() override { return {{0, 0, screen_.Width(), screen_.Height()}}; }
 
     static std::string KeyName(uint32_t key)

@@ -16,6 +16,7 @@
 
 #include "remote_support/TRmtArray.h"
 #include "remote_support/TRmtRecord.h"
+#include "remote_support/screen/RmtClipboard.h"
 #include "remote_support/screen/TGridUpdRegion.h"
 #include "remote_support/screen/TRmtScreenCapture.h"
 #include "remote_support/screen/TRmtScreenDecoder.h"
@@ -52,7 +53,7 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -389,6 +390,33 @@ TEST_F(X11Desktop, MonitorsAsTheServerReportsThem)
     XSync(dpy, False);
     // The two set here, and the monitor of the server's one output.
     EXPECT_EQ(monitors, (std::vector<TRmtRect>{{0, 0, kW / 2, kH}, {kW / 2, 0, kW, kH}, {0, 0, kW, kH}}));
+}
+
+TEST_F(X11Desktop, ClipboardBetweenTwoConnections)
+{
+    std::string problem;
+    auto other = TRmtX11Desktop::Open(server_->Name(), problem);
+    ASSERT_TRUE(other) << problem;
+    const std::string unicode("h\0\xE9\0\x3D\xD8\x00\xDE\0\0", 10);  // "hé" and U+1F600
+    desktop_->SetClipboard({{"", 13, unicode}, {"FileName", 0, std::string("/tmp/a b.txt\0", 13)}, {"", 2, "bitmap"}});
+    const std::vector<TRmtClipFormat> read = other->ClipboardFormats();
+    EXPECT_EQ(read, (std::vector<TRmtClipFormat>{{"", 13, unicode},
+                                                 {"", 1, std::string("h\xE9?\0", 4)},
+                                                 {"FileName", 0, std::string("/tmp/a b.txt\0", 13)}}))
+        << "text as both text formats, the file name as it was, the bitmap left out";
+    EXPECT_EQ(GetClipboardFileNames(*other), std::vector<std::string>{"/tmp/a b.txt"});
+
+    // The 8-bit text format alone, through the code text routines.
+    other->SetClipboard({{"", 1, std::string("caf\xE9\0", 5)}});
+    const auto again = desktop_->ClipboardFormats();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].Data, std::string("c\0a\0f\0\xE9\0\0\0", 10));
+    const std::string text = ReadClipboard(*desktop_);
+    WriteClipboard(*desktop_, text);
+    EXPECT_EQ(ReadClipboard(*other), text) << "a round trip keeps every format";
+
+    WriteClipboard(*other, "");
+    EXPECT_TRUE(desktop_->ClipboardFormats().empty());
 }
 
 TEST(X11Desktop16, SixteenBitScreen)
