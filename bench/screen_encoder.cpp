@@ -55,20 +55,17 @@ void BM_FullFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_WindowRedrawn(benchmark::State& state)
+// Incremental frames after `change` redraws the screen (not timed).
+template <class Change>
+void RunIncremental(benchmark::State& state, FakeScreen& screen, Change change)
 {
-    FakeScreen screen(kWidth, kHeight);
-    DrawDesktop(screen, 0);
     TRmtScreenEncoder enc(screen);
     enc.Setup(int(state.range(0)), int(state.range(1)), 0);
     enc.GrabScreen(0, false);
     uint32_t frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++frame;
-        for (int y = 300; y < 700; ++y)
-            for (int x = 400; x < 1200; ++x)
-                screen.At(x, y) = ((x + y + frame) % 9) < 3 ? 0x202020 : 0xFFFFFF;
+        change(++frame);
         state.ResumeTiming();
         enc.GrabScreen(0, false);
         benchmark::DoNotOptimize(enc.LastFrame().GetObject());
@@ -76,21 +73,21 @@ void BM_WindowRedrawn(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_WindowRedrawn(benchmark::State& state)
+{
+    FakeScreen screen(kWidth, kHeight);
+    DrawDesktop(screen, 0);
+    RunIncremental(state, screen, [&screen](uint32_t frame) {
+        for (int y = 300; y < 700; ++y)
+            for (int x = 400; x < 1200; ++x)
+                screen.At(x, y) = ((x + y + frame) % 9) < 3 ? 0x202020 : 0xFFFFFF;
+    });
+}
+
 void BM_EveryPixelNew(benchmark::State& state)
 {
     FakeScreen screen(kWidth, kHeight);
-    TRmtScreenEncoder enc(screen);
-    enc.Setup(int(state.range(0)), int(state.range(1)), 0);
-    enc.GrabScreen(0, false);
-    uint32_t frame = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Noise(screen, ++frame);
-        state.ResumeTiming();
-        enc.GrabScreen(0, false);
-        benchmark::DoNotOptimize(enc.LastFrame().GetObject());
-    }
-    state.SetItemsProcessed(state.iterations());
+    RunIncremental(state, screen, [&screen](uint32_t frame) { Noise(screen, frame); });
 }
 
 // 8-bit palette (the default colour limit), 16-bit and 32-bit pixels; one

@@ -134,8 +134,7 @@ void RmtPackRow(const uint32_t* rgb, int width, int pixelCode, uint8_t* dest)
         break;
     case 2:
         for (int x = 0; x < width; ++x) {
-            const uint32_t c = rgb[x];
-            const auto v = static_cast<uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+            const uint16_t v = RmtRgb565(rgb[x]);
             std::memcpy(dest + 2 * x, &v, 2);
         }
         break;

@@ -100,8 +100,7 @@ std::string BmpFile(int w, int h, int bits, const std::vector<uint32_t>& rgb)
             RmtPackRow(row.data(), w, 4, out);
         else
             for (int x = 0; x < w; ++x) {
-                const uint32_t c = row[std::size_t(x)];
-                const auto v = static_cast<uint16_t>((c >> 9 & 0x7C00) | (c >> 6 & 0x03E0) | (c >> 3 & 0x001F));
+                const uint16_t v = RmtRgb555(row[std::size_t(x)]);
                 std::memcpy(out + 2 * x, &v, 2);
             }
         s += line;
@@ -140,42 +139,19 @@ void TRmtScreenCapture::Changed(bool changed)
     FreeDriver();
 }
 
-void TRmtScreenCapture::SetBPPLimit(int v)
+template <class T>
+void TRmtScreenCapture::Setting(T& field, T v)
 {
-    Changed(v != bppLimit_);
-    bppLimit_ = v;
+    Changed(v != field);
+    field = v;
 }
 
-void TRmtScreenCapture::SetMaxBlockSize(int v)
-{
-    Changed(v != maxBlockSize_);
-    maxBlockSize_ = v;
-}
-
-void TRmtScreenCapture::SetMaxFrameSize(int v)
-{
-    Changed(v != maxFrameSize_);
-    maxFrameSize_ = v;
-}
-
-void TRmtScreenCapture::SetFullScreen(bool v)
-{
-    Changed(v != fullScreen_);
-    fullScreen_ = v;
-}
-
-void TRmtScreenCapture::SetMask16(uint32_t v)
-{
-    Changed(v != mask16_);
-    mask16_ = v;
-}
-
-void TRmtScreenCapture::SetMask32(uint32_t v)
-{
-    Changed(v != mask32_);
-    mask32_ = v;
-}
-
+void TRmtScreenCapture::SetBPPLimit(int v) { Setting(bppLimit_, v); }
+void TRmtScreenCapture::SetMaxBlockSize(int v) { Setting(maxBlockSize_, v); }
+void TRmtScreenCapture::SetMaxFrameSize(int v) { Setting(maxFrameSize_, v); }
+void TRmtScreenCapture::SetFullScreen(bool v) { Setting(fullScreen_, v); }
+void TRmtScreenCapture::SetMask16(uint32_t v) { Setting(mask16_, v); }
+void TRmtScreenCapture::SetMask32(uint32_t v) { Setting(mask32_, v); }
 void TRmtScreenCapture::SetScreenRect(const TRmtRect& r)
 {
     Changed(true);

@@ -82,6 +82,8 @@ private:
     void FreeEncoder();
     void FreeDriver();
     void Changed(bool changed);
+    template <class T>
+    void Setting(T& field, T v);
     void MouseAt(const std::string& user, int x, int y);
     void Tap(uint32_t key);
     void NumLockTap(bool downFirst);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "remote_support/screen/RmtScreenCompress.h"
+#include "remote_support/screen/RmtScreenPixels.h"
 #include "remote_support/screen/TGridUpdRegion.h"
 #include "remote_support/screen/TRmtDesktop.h"
 
@@ -119,12 +120,12 @@ bool TVideoDriver::SourceLine(int i)
         const uint32_t c = px[x];
         switch (bitsPerPixel_) {
         case 16: {
-            const auto v = static_cast<uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+            const uint16_t v = RmtRgb565(c);
             std::memcpy(out + 2 * x, &v, 2);
             break;
         }
         case 15: {
-            const auto v = static_cast<uint16_t>((c >> 9 & 0x7C00) | (c >> 6 & 0x03E0) | (c >> 3 & 0x001F));
+            const uint16_t v = RmtRgb555(c);
             std::memcpy(out + 2 * x, &v, 2);
             break;
         }
