@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include <sys/ipc.h>
@@ -24,8 +25,9 @@
 
 namespace {
 
-// X errors of our requests (a grab outside the screen, a lost segment) are
-// noted, not fatal.
+// X errors of our requests (a grab outside the screen, a lost segment, a
+// clipboard requestor that went away) are counted, never fatal. Only our
+// connections use Xlib, so the handler is installed once for the process.
 std::atomic<int> gXErrors{0};
 int NoteXError(Display*, XErrorEvent*)
 {
@@ -36,9 +38,7 @@ int NoteXError(Display*, XErrorEvent*)
 struct ErrorTrap {
     Display* dpy;
     int before;
-    XErrorHandler previous;
-    explicit ErrorTrap(Display* d) : dpy(d), before(gXErrors.load()), previous(XSetErrorHandler(NoteXError)) {}
-    ~ErrorTrap() { XSetErrorHandler(previous); }
+    explicit ErrorTrap(Display* d) : dpy(d), before(gXErrors.load()) {}
     bool Failed()
     {
         XSync(dpy, False);
@@ -296,6 +296,8 @@ TRmtX11Desktop::~TRmtX11Desktop() = default;
 
 std::unique_ptr<TRmtX11Desktop> TRmtX11Desktop::Open(const std::string& displayName, std::string& problem)
 {
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { XSetErrorHandler(NoteXError); });
     auto d = std::make_unique<Impl>();
     d->dpy = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!d->dpy) {
