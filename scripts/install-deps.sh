@@ -21,6 +21,8 @@ PACKAGES=(
   xdg-utils xvfb xauth x11-apps imagemagick unzip
   # remote-support screen capture and input injection (X11)
   libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev
+  # the test support gateway
+  python3
 )
 
 missing=()
