@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 
@@ -60,7 +61,9 @@ public:
     explicit TestGateway(const QStringList& options)
     {
         const QString script = QStringLiteral(KESTRO_FIXTURES "/../remote_support/gateway_sim/rmt_test_gateway.py");
-        process_.setProgram(QStringLiteral("python3"));
+        // The system's interpreter starts fastest; any python3 on the path will do.
+        const QString system = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        process_.setProgram(system.isEmpty() ? QStringLiteral("python3") : system);
         process_.setArguments(QStringList{script} + options);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { ReadLines(); });
         process_.start();
