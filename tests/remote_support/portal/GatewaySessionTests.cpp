@@ -196,3 +196,17 @@ TEST(RmtGatewaySession, DroppedConnectionIsReportedAndReestablished)
         << testing::PrintToString(host.events);
     EXPECT_FALSE(host.client.Active());
 }
+
+TEST(RmtGatewaySession, ChangingThePortClosesBothConnections)
+{
+    TestGateway gateway(Users);
+    ASSERT_FALSE(gateway.Port().empty());
+    Party host(gateway.Port(), "host", "hpw", true);
+    host.client.SetActive(true);
+    ASSERT_TRUE(RunUntil([&] { return host.Started(); }));
+    ASSERT_TRUE(RunUntil([&] { return host.client.SendingConnection().IsConnected(); }));
+    EXPECT_TRUE(host.client.ReceivingConnection().IsConnected());
+    host.client.SetGatePort("1");
+    EXPECT_FALSE(host.client.Connected());
+    EXPECT_FALSE(host.client.ReceivingConnection().HasPending()) << "the pending Get is dropped";
+}
