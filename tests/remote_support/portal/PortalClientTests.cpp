@@ -215,3 +215,43 @@ TEST_F(PortalFixture, ReceivedMessagesReachTheModules)
     EXPECT_TRUE(recv.TakeFront()) << "the next Get";
     recorder.SetClient(nullptr);
 }
+
+TEST_F(PortalFixture, StoredParametersLoadBeforeHostingAndAgainAfterAnError)
+{
+    client.GwStoreParams = true;
+    for (int round = 0; round < 2; ++round) {
+        client.SetActive(true);
+        EXPECT_TRUE(recv.queue.empty()) << "round " << round << ": nothing before the parameters";
+        auto userGet = send.TakeFront();
+        ASSERT_TRUE(userGet) << "round " << round;
+        EXPECT_EQ(FakeConnection::CallOf(*userGet)->FunctionName(), "User.Get");
+        send.Answer(*userGet, "RE=1;RestrictAccess:B=T;");
+        EXPECT_TRUE(client.GParamsLoaded());
+        EXPECT_TRUE(client.GRestrictAccess());
+        auto host = recv.TakeFront();
+        ASSERT_TRUE(host) << "round " << round;
+        EXPECT_EQ(FakeConnection::CallOf(*host)->FunctionName(), "Host");
+        client.ReceivingModule().WriteRequest(recv, *host);
+        auto login = recv.TakeFront();
+        recv.Answer(*login, "B=T;");
+        recv.Answer(*host, "E=6\"failed\";");
+        EXPECT_EQ(events.back(), "error: failed");
+        EXPECT_FALSE(client.GParamsLoaded()) << "an error makes the next start reload them";
+        EXPECT_FALSE(client.Active());
+    }
+}
+
+TEST_F(PortalFixture, NewUserNameLogsOutFirst)
+{
+    LogInAndHost();
+    const std::string guid = client.SessionGuid();
+    EXPECT_EQ(guid.size(), 32u);
+    client.SetLoginUserName("  other ");
+    EXPECT_FALSE(client.Active());
+    EXPECT_EQ(client.LoginUserName(), "other");
+    EXPECT_NE(client.SessionGuid(), guid);
+    auto logout = send.TakeFront();
+    ASSERT_TRUE(logout);
+    EXPECT_EQ(FakeConnection::CallOf(*logout)->AsString("user"), "host");
+    EXPECT_EQ(ErrorOf([&] { client.SetDataEncrypt(-1); }), "Negative values not allowed for EncryptionKey.");
+}
