@@ -1,7 +1,6 @@
 #include "remote_support/gateway/RmtHttpResponseReader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "remote_support/RmtConvert.h"
 
@@ -150,21 +149,23 @@ std::size_t TRmtHttpResponseReader::Feed(const char* data, std::size_t size)
             if (!TakeLine(data, size, used, line))
                 break;
             const std::string hex = RmtTrim(line.substr(0, line.find(';')));
-            int64_t n = 0;
-            bool ok = !hex.empty() && hex.size() <= 15;
-            for (char c : hex) {
-                const char* digits = "0123456789abcdef";
-                const char* at = std::strchr(digits, c | 0x20);
-                if (c == '\0' || at == nullptr) {
-                    ok = false;
-                    break;
-                }
-                n = n * 16 + (at - digits);
-            }
-            if (!ok)
+            if (hex.empty())
                 return Fail("Invalid chunk size in the response."), used;
-            if (static_cast<int64_t>(body_.size()) + n > limits_.MaxBody)
-                return Fail("Response body too large."), used;
+            int64_t n = 0;
+            for (char c : hex) {
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                if (digit < 0)
+                    return Fail("Invalid chunk size in the response."), used;
+                n = n * 16 + digit;
+                if (static_cast<int64_t>(body_.size()) + n > limits_.MaxBody)
+                    return Fail("Response body too large."), used;
+            }
             remaining_ = n;
             state_ = n == 0 ? State::Trailer : State::ChunkData;
             break;

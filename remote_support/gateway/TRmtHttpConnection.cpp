@@ -201,6 +201,7 @@ void TRmtHttpConnection::OpenSocket()
     }
     QTcpSocket* s = UseSsl ? new QSslSocket(this) : new QTcpSocket(this);
     socket_ = s;
+    opened_ = false;
     const QString host = QString::fromStdString(RmtTrim(ServerAddr));
     if (UseSystemProxy) {
         const auto proxies = QNetworkProxyFactory::systemProxyForQuery(
@@ -235,6 +236,7 @@ void TRmtHttpConnection::CloseSocket()
 
 void TRmtHttpConnection::OnConnected()
 {
+    opened_ = true;
     timer_->stop();
     lastConnectFailed_ = false;
     Status(TRmtPHttpConnStatus::rmtcOpen);
@@ -272,7 +274,6 @@ void TRmtHttpConnection::OnSocketGone(bool error)
         return;
     if (error)
         lastError_ = socket_->errorString().toStdString();
-    const bool wasConnected = socket_->state() == QAbstractSocket::ConnectedState || inFlight_;
     if (inFlight_) {
         if (socket_->bytesAvailable() > 0) {
             const QByteArray rest = socket_->readAll();
@@ -287,7 +288,7 @@ void TRmtHttpConnection::OnSocketGone(bool error)
         CloseSocket();
         return LoseCurrent(false);
     }
-    const bool connecting = !IsConnected() && !wasConnected;
+    const bool connecting = !opened_;  // TCP may be up while TLS failed
     CloseSocket();
     timer_->stop();
     if (connecting) {

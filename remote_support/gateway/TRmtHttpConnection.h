@@ -78,6 +78,7 @@ private:
     bool pumping_ = false;
     bool pumpScheduled_ = false;
     bool lastConnectFailed_ = false;
+    bool opened_ = false;  // the socket reported connected (and encrypted)
     uint64_t nextId_ = 1;
     uint64_t generation_ = 0;  // advances with every Disconnect
     TRmtHttpResponseReader reader_;

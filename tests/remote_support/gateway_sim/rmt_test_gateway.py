@@ -436,10 +436,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 query[k.upper()] = v
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
-        if gw.args.dump:
-            with open(gw.args.dump, "ab") as f:
-                raw = self.requestline.encode() + b"\r\n" + bytes(self.headers) + body
-                f.write(b"%d\n" % len(raw) + raw)
         action = query.get("ACTION", "").upper()
         sid = query.get("ID", "")
         with gw.lock:
@@ -557,10 +553,16 @@ def main():
     ap.add_argument("--test-keys", action="store_true", help="fixed server keys and session ids")
     ap.add_argument("--hold-ms", type=int, default=1000)
     ap.add_argument("--isapi", default="/cgi-bin/rmtgateway_isapi.dll")
-    ap.add_argument("--dump", default="")
+    ap.add_argument("--tls-cert", default="", help="serve HTTPS with this certificate (and --tls-key)")
+    ap.add_argument("--tls-key", default="")
     args = ap.parse_args()
 
     server = Server(("127.0.0.1", 0), Handler)
+    if args.tls_cert:
+        import ssl
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(args.tls_cert, args.tls_key)
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
     server.gateway = Gateway(args)
     server.conns = set()
     server.conn_lock = threading.Lock()

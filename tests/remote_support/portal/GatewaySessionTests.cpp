@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "../RmtGatewayTestSupport.h"
+#include <QDir>
+
+#include "remote_support/RmtFileUtils.h"
 #include "remote_support/TRmtValue.h"
 #include "remote_support/portal/TRmtHttpPortalClient.h"
 
@@ -209,4 +212,28 @@ TEST(RmtGatewaySession, ChangingThePortClosesBothConnections)
     host.client.SetGatePort("1");
     EXPECT_FALSE(host.client.Connected());
     EXPECT_FALSE(host.client.ReceivingConnection().HasPending()) << "the pending Get is dropped";
+}
+
+TEST(RmtGatewaySession, TlsGatewayWithAnUntrustedCertificateIsRefused)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    const QString dir = QString::fromStdString(TempFolder()) + QStringLiteral("rmt_tls_%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                         "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"});
+    ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0) << "no test certificate";
+
+    TestGateway gateway(Users + QStringList{"--tls-cert", dir + "/cert.pem", "--tls-key", dir + "/key.pem"});
+    ASSERT_FALSE(gateway.Port().empty());
+    Party host(gateway.Port(), "host", "hpw", true);
+    host.client.SetGate_SSL(true);
+    host.client.SetActive(true);
+    EXPECT_TRUE(RunUntil([&] { return !host.events.empty(); }));
+    EXPECT_EQ(host.events, std::vector<std::string>{"error: Unable to connect to the Gateway."})
+        << "the certificate is checked by default";
+    EXPECT_TRUE(gateway.Requests().empty()) << "nothing went over the untrusted connection";
+    QDir(dir).removeRecursively();
 }
