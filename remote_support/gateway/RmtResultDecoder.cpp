@@ -5,6 +5,25 @@
 #include "remote_support/gateway/RmtZlib.h"
 #include "remote_support/gateway/TRmtCryptClient.h"
 
+namespace {
+
+// A text ending in a zero byte is a zlib stream; false when it does not inflate.
+bool InflateMarked(std::string& plain, int64_t maxInflated, std::string& error)
+{
+    if (plain.empty() || plain.back() != '\0')
+        return true;
+    plain.pop_back();
+    try {
+        plain = RmtZInflate(plain, maxInflated);
+        return true;
+    } catch (const ERmtError& e) {
+        error = e.Message();
+        return false;
+    }
+}
+
+}  // namespace
+
 RmtBodyVerdict RmtDecodeCallBody(const std::string& body, TRmtCryptClient* state, bool forceEncryption,
                                  int64_t maxInflated, std::string& text, std::string& error)
 {
@@ -19,27 +38,12 @@ RmtBodyVerdict RmtDecodeCallBody(const std::string& body, TRmtCryptClient* state
             if (plain.compare(plain.size() - key.size(), key.size(), key) != 0)
                 return RmtBodyVerdict::WrongKey;
             plain.resize(plain.size() - key.size());
-            if (!plain.empty() && plain.back() == '\0') {
-                plain.pop_back();
-                try {
-                    plain = RmtZInflate(plain, maxInflated);
-                } catch (const ERmtError& e) {
-                    error = e.Message();
-                    return RmtBodyVerdict::Damaged;
-                }
-            }
         }
     } else if (forceEncryption) {
         return RmtBodyVerdict::NotSupported;
-    } else if (!plain.empty() && plain.back() == '\0') {
-        plain.pop_back();
-        try {
-            plain = RmtZInflate(plain, maxInflated);
-        } catch (const ERmtError& e) {
-            error = e.Message();
-            return RmtBodyVerdict::Damaged;
-        }
     }
+    if (!InflateMarked(plain, maxInflated, error))
+        return RmtBodyVerdict::Damaged;
     text = std::move(plain);
     return RmtBodyVerdict::Ok;
 }

@@ -333,6 +333,19 @@ void TRmtClientModule::ReadResponse(TRmtHttpConnectionBase& conn, TRmtHttpJob& j
     ReadCalls(conn, job, response, body);
 }
 
+// The gateway works unencrypted: refused when encryption is forced.
+void TRmtClientModule::EmptyHandshakeReply(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, TRmtCryptClient& state)
+{
+    if (forceEncryption_) {
+        RemoveEncryptionState(conn);
+        Raise(OnEncryptNotSupported, conn);
+        return RepostCheck(conn, job);
+    }
+    state.Reset();
+    state.HaveHello = true;
+    state.HaveStart = true;
+}
+
 bool TRmtClientModule::CheckHandshakeBody(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, TRmtCryptClient& state,
                                           std::string& plain)
 {
@@ -378,17 +391,8 @@ void TRmtClientModule::ReadHello(TRmtHttpConnectionBase& conn, TRmtHttpJob& job,
         state = &NewState(conn);
     }
     state->HaveHello = true;
-    if (body.empty()) {
-        if (forceEncryption_) {
-            RemoveEncryptionState(conn);
-            Raise(OnEncryptNotSupported, conn);
-            return RepostCheck(conn, job);
-        }
-        state->Reset();
-        state->HaveHello = true;
-        state->HaveStart = true;
-        return;
-    }
+    if (body.empty())
+        return EmptyHandshakeReply(conn, job, *state);
     std::string plain = body;
     state->ReadCipher = std::make_unique<TRmtCrypt>(state->ClientHello);
     if (!CheckHandshakeBody(conn, job, *state, plain))
@@ -403,17 +407,8 @@ void TRmtClientModule::ReadStart(TRmtHttpConnectionBase& conn, TRmtHttpJob& job,
     if (!state)
         return WrongKey(conn, job);
     state->HaveStart = true;
-    if (body.empty()) {
-        if (forceEncryption_) {
-            RemoveEncryptionState(conn);
-            Raise(OnEncryptNotSupported, conn);
-            return RepostCheck(conn, job);
-        }
-        state->Reset();
-        state->HaveHello = true;
-        state->HaveStart = true;
-        return;
-    }
+    if (body.empty())
+        return EmptyHandshakeReply(conn, job, *state);
     std::string plain = body;
     state->ReadCipher = std::make_unique<TRmtCrypt>(state->ClientKey + state->ServerHello);
     if (!CheckHandshakeBody(conn, job, *state, plain))

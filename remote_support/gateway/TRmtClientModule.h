@@ -134,6 +134,7 @@ private:
     void ReadHello(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, TRmtResponse& response, const std::string& body);
     void ReadStart(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, const std::string& body);
     void ReadCalls(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, TRmtResponse& response, const std::string& body);
+    void EmptyHandshakeReply(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, TRmtCryptClient& state);
     // Answers false (after taking the wrong-key path) when the tail differs.
     bool CheckHandshakeBody(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, TRmtCryptClient& state,
                             std::string& plain);

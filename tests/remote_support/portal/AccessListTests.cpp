@@ -19,16 +19,21 @@ std::vector<std::string> Drain(FakeConnection& c)
     return calls;
 }
 
+void Attach(TRmtPortalCli& client, FakeConnection& recv, FakeConnection& send)
+{
+    client.ReceivingModule().SetConnection(&recv);
+    client.SendingModule().SetConnection(&send);
+    client.ReceivingModule().SetModuleFileName("/$rdgate");
+    client.SendingModule().SetModuleFileName("/$rdgate");
+}
+
 }  // namespace
 
 TEST(RmtAccessLists, ChangesGoToTheGatewayOncePerName)
 {
     FakeConnection recv, send;
     TRmtPortalCli client;
-    client.ReceivingModule().SetConnection(&recv);
-    client.SendingModule().SetConnection(&send);
-    client.ReceivingModule().SetModuleFileName("/$rdgate");
-    client.SendingModule().SetModuleFileName("/$rdgate");
+    Attach(client, recv, send);
 
     client.SetGRestrictAccess(true);
     EXPECT_TRUE(Drain(send).empty()) << "GwStoreParams off: only the local flag";
@@ -54,10 +59,7 @@ TEST(RmtAccessLists, LoadedFromTheGatewayWithoutCallingBack)
 {
     FakeConnection recv, send;
     TRmtPortalCli client;
-    client.ReceivingModule().SetConnection(&recv);
-    client.SendingModule().SetConnection(&send);
-    client.ReceivingModule().SetModuleFileName("/$rdgate");
-    client.SendingModule().SetModuleFileName("/$rdgate");
+    Attach(client, recv, send);
     client.GwStoreParams = true;
     auto params = TRmtRecord::CreateFromCode(
         "RE=3;RestrictAccess:B=T;AllowUsers:RE=3;zoe:B=T;gone:X=;adam:B=T;SuperUsers:RE=1;Boss:B=T;");
