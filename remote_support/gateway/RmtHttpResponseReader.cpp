@@ -79,6 +79,16 @@ bool TRmtHttpResponseReader::TakeLine(const char* data, std::size_t size, std::s
     return false;
 }
 
+std::size_t TRmtHttpResponseReader::TakeCounted(const char* data, std::size_t size, State next)
+{
+    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(remaining_, static_cast<int64_t>(size)));
+    AddBody(data, n);
+    remaining_ -= static_cast<int64_t>(n);
+    if (state_ != State::Failed && remaining_ == 0)
+        state_ = next;
+    return n;
+}
+
 void TRmtHttpResponseReader::HeaderDone()
 {
     response_.Clear();
@@ -131,15 +141,9 @@ std::size_t TRmtHttpResponseReader::Feed(const char* data, std::size_t size)
                 Fail("Response header too long.");
             break;
         }
-        case State::Body: {
-            const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(remaining_, size - used));
-            AddBody(data + used, n);
-            used += n;
-            remaining_ -= static_cast<int64_t>(n);
-            if (state_ != State::Failed && remaining_ == 0)
-                state_ = State::Done;
+        case State::Body:
+            used += TakeCounted(data + used, size - used, State::Done);
             break;
-        }
         case State::ToClose:
             AddBody(data + used, size - used);
             used = size;
@@ -170,15 +174,9 @@ std::size_t TRmtHttpResponseReader::Feed(const char* data, std::size_t size)
             state_ = n == 0 ? State::Trailer : State::ChunkData;
             break;
         }
-        case State::ChunkData: {
-            const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(remaining_, size - used));
-            AddBody(data + used, n);
-            used += n;
-            remaining_ -= static_cast<int64_t>(n);
-            if (state_ != State::Failed && remaining_ == 0)
-                state_ = State::ChunkEnd;
+        case State::ChunkData:
+            used += TakeCounted(data + used, size - used, State::ChunkEnd);
             break;
-        }
         case State::ChunkEnd: {
             std::string line;
             if (TakeLine(data, size, used, line)) {

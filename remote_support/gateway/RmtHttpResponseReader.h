@@ -45,6 +45,8 @@ private:
     void HeaderDone();
     bool TakeLine(const char* data, std::size_t size, std::size_t& used, std::string& line);
     void AddBody(const char* data, std::size_t n);
+    // Takes up to the remaining count of body bytes; then moves on to next.
+    std::size_t TakeCounted(const char* data, std::size_t size, State next);
 
     TRmtHttpLimits limits_;
     State state_ = State::Header;

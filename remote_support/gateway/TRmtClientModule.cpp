@@ -299,6 +299,7 @@ TRmtClientModule::WriteOutcome TRmtClientModule::WriteRequest(TRmtHttpConnection
 void TRmtClientModule::ReadResponse(TRmtHttpConnectionBase& conn, TRmtHttpJob& job, TRmtResponse& response,
                                     const std::string& body)
 {
+    Raise(OnResponseDone, conn);
     const int code = response.StatusCode();
     if (code == 410) {
         RemoveEncryptionState(conn);

@@ -330,6 +330,7 @@ class Gateway:
                     s.user = None
             for other in self.online().values():
                 self.queue_for(other, me, False)
+            self.lock.notify_all()  # ends the Get held for this user
             return True
         if name in ("HOST", "CONTROL"):
             for other in self.online().values():
