@@ -262,6 +262,11 @@ TRmtClientModule::WriteOutcome TRmtClientModule::WriteRequest(TRmtHttpConnection
     TRmtCryptClient* state = nullptr;
     if (encryptionKey_ > 0 && dataFormat_ == TRmtDataFormat::fmt_RMT) {
         if (IsAction(job, "HELLO")) {
+            if (forceEncryption_ && secureKey_.empty()) {
+                // Without the shared key the session keys would travel in the clear.
+                Raise(OnEncryptNotSupported, conn);
+                throw ERmtError("Encryption is forced but no secure key is set.");
+            }
             WriteHello(conn, job);
             return WriteOutcome::Send;
         }

@@ -59,6 +59,7 @@ public:
     // Negative: ERmtError "Negative values not allowed for EncryptionKey.";
     // 0 turns ForceEncryption off, above 0 turns AutoSessions on.
     void SetEncryptionKey(int v);
+    // With ForceEncryption, a HELLO is never sent without a secure key.
     const std::string& SecureKey() const { return secureKey_; }
     void SetSecureKey(const std::string& v) { secureKey_ = v; }
     bool ForceEncryption() const { return forceEncryption_; }

@@ -127,6 +127,7 @@ TEST(RmtGatewaySession, FailuresAreReportedWithTheirTexts)
     const Case cases[] = {
         {"wrong secure key", {"--secure-key", "other"}, "sk", -1, "error: Invalid Encryption/Secure Key."},
         {"gateway without encryption", {"--plain"}, "sk", -1, "error: Gateway does NOT support Encryption."},
+        {"forced encryption without a secure key", {}, "", -1, "error: Gateway does NOT support Encryption."},
         {"gateway that requires encryption", {"--require-encryption"}, "", 0, "error: Gateway requires Encryption."},
         {"wrong password", {"--secure-key", "sk", "--user", "host:other"}, "sk", -1,
          "fatal: Invalid user name or password."},
@@ -147,6 +148,9 @@ TEST(RmtGatewaySession, FailuresAreReportedWithTheirTexts)
         EXPECT_EQ(host.events.size(), 1u) << c.name << ": the failure is not retried behind the user's back";
         if (std::string(c.name) != "wrong password") {
             EXPECT_EQ(gateway.Count("CALL Login") + gateway.Count("CALL User.Get"), 0) << c.name << ": no call went out";
+        }
+        if (c.secureKey.empty() && c.encrypt != 0) {
+            EXPECT_TRUE(gateway.Requests().empty()) << c.name << ": not even a HELLO";
         }
     }
 }

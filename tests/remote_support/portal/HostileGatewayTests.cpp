@@ -68,6 +68,7 @@ TEST(RmtHostileGateway, BadRepliesAndSilenceAreFailures)
         host.SetUserVisible(true);
         host.SetDataEncrypt(16);
         host.SetDataForceEncrypt(true);
+        host.SetDataSecureKey("sk");
         host.SetLoginUserName("host");
         std::vector<std::string> events;
         host.OnError = [&](TAbsPortalClient*, const std::string& m) { events.push_back(m); };
