@@ -21,6 +21,20 @@ TRmtClientModuleCallsArray* CallsOf(TRmtHttpJob& job)
     return dynamic_cast<TRmtClientModuleCallsArray*>(obj);
 }
 
+// A session id goes into the request line, so only plain characters are taken.
+bool SafeSessionId(const std::string& id)
+{
+    if (id.size() > 128)
+        return false;
+    for (char c : id) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '~';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 bool IsAction(TRmtHttpJob& job, const char* action)
 {
     return RmtSameName(job.Request.Query().Value("ACTION"), action);
@@ -330,6 +344,11 @@ void TRmtClientModule::ReadResponse(TRmtHttpConnectionBase& conn, TRmtHttpJob& j
         return WrongKey(conn, job);
     if (code != 200)
         return ResponseError(conn, job, code);
+    if (!SafeSessionId(response.Cookie().Value("ID"))) {
+        RemoveEncryptionState(conn);
+        Raise(OnResponseReject, conn);
+        return RepostCheck(conn, job);
+    }
     if (encryptionKey_ > 0 && dataFormat_ == TRmtDataFormat::fmt_RMT) {
         if (IsAction(job, "HELLO"))
             return ReadHello(conn, job, response, body);
