@@ -160,6 +160,7 @@ TEST(RmtGatewaySession, ExpiredSessionTakesOneNewHandshake)
     TestGateway gateway(Users);
     ASSERT_FALSE(gateway.Port().empty());
     Party host(gateway.Port(), "host", "hpw", true);
+    host.client.RetryOtherCalls = 0;  // the resend after 410 does not count as a repost
     host.client.SetActive(true);
     ASSERT_TRUE(RunUntil([&] { return host.Started(); }));
     EXPECT_EQ(gateway.Count("HELLO"), 2);
