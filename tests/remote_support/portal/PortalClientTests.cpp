@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../RmtTestSupport.h"
@@ -254,4 +255,50 @@ TEST_F(PortalFixture, NewUserNameLogsOutFirst)
     ASSERT_TRUE(logout);
     EXPECT_EQ(FakeConnection::CallOf(*logout)->AsString("user"), "host");
     EXPECT_EQ(ErrorOf([&] { client.SetDataEncrypt(-1); }), "Negative values not allowed for EncryptionKey.");
+}
+
+TEST_F(PortalFixture, ModulesAddTheirOutputBeforeEachPut)
+{
+    struct Sender : TRmtPModule {
+        std::vector<std::string> steps;
+        int frames = 1;
+        bool WantsToSend(TRmtPModule::Sender) override { return frames > 0; }
+        void PrepareSend(TRmtPModule::Sender) override { steps.push_back("prepare"); }
+        void ExecuteSend(TRmtPModule::Sender s) override
+        {
+            steps.push_back("execute");
+            auto f = std::make_unique<TRmtFunctionInfo>();
+            f->SetFunctionName("Frame");
+            Client()->SendToUser(s, "bob", std::move(f));
+            --frames;
+        }
+    } module;
+    module.SetClient(&client);
+    LogInAndHost();
+    client.FlushSend(nullptr);
+    auto put = send.TakeFront();
+    ASSERT_TRUE(put);
+    EXPECT_EQ(module.steps, (std::vector<std::string>{"prepare", "execute"}));
+    TRmtDataSet* rows = FakeConnection::CallOf(*put)->AsDataSet("p");
+    ASSERT_EQ(rows->RowCount(), 1);
+    rows->First();
+    EXPECT_EQ(Inflated(rows->AsString("d")), "FC=Frame;RE=0;");
+    send.Answer(*put, "B=T;");
+    EXPECT_TRUE(send.queue.empty()) << "nothing more wanted to go";
+    module.SetClient(nullptr);
+}
+
+TEST(RmtClientModuleThreads, EachThreadBuildsItsOwnCall)
+{
+    TRmtClientModule m;
+    m.SetHyperThreading(true);
+    m.Data().NewFunction("Main");
+    std::string seenThere;
+    std::thread other([&] {
+        seenThere = m.Data().IsNull() ? "empty" : "shared";
+        m.Data().NewFunction("Other");
+    });
+    other.join();
+    EXPECT_EQ(seenThere, "empty");
+    EXPECT_EQ(m.Data().AsFunction()->FunctionName(), "Main");
 }
