@@ -2,6 +2,7 @@
 
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUSaveableObject.h"
+#include "model/tree/ORUValuationFileText.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
@@ -31,11 +32,13 @@ TORUSaveableObject* TORUObjectCopier::CopyORUObject(TORUSaveableObject* AObject)
   FObject = AObject;
   TStringList lines;
   CreateStringListForObject(AObject, lines);
-  FCopiedText = lines.Text();
+  // Every written id gets a new one, in writing order; then one pass over the text.
+  TORUIDMap newIDs;
   for (const std::string& id : FWrittenIDs) {
-    if (!id.empty()) FCopiedText = StringReplace(FCopiedText, id, TORUSaveableObject::GetORUID(), true, true);
+    if (!id.empty()) newIDs.Add(id, TORUSaveableObject::GetORUID());
   }
-  lines.SetText(FCopiedText);
+  ReplaceIDsInLines(lines, newIDs);
+  FCopiedText = lines.Text();
   TORUSaveableObject* copy = TORUObjectLoader::LoadObject(lines);
   if (copy) {
     const TORUClassInfo& info = copy->ClassInfo();

@@ -1,6 +1,6 @@
 #include "model/tree/ORUObjectLoader.h"
 
-#include <memory>
+#include <unordered_set>
 
 #include "model/tree/ORUObject.h"
 #include "model/tree/ORUProgressBarDisplay.h"
@@ -10,37 +10,79 @@
 #include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
 
-namespace {
-
-// Keeps the live set of a load up to date while objects are destroyed.
-class TrackerScope {
+// While a load runs, objects freed by others (a container replacing a part)
+// leave the list of loaded objects at once.
+class TORUObjectLoader::TForgetFreed : public oru_detail::TDestroyObserver {
  public:
-  explicit TrackerScope(std::unordered_set<TORUSaveableObject*>& set) : set_(set) {
-    oru_detail::PushDestroyTracker(&set_);
-  }
-  ~TrackerScope() { oru_detail::PopDestroyTracker(&set_); }
-  TrackerScope(const TrackerScope&) = delete;
-  TrackerScope& operator=(const TrackerScope&) = delete;
+  explicit TForgetFreed(TORULoadedObjectList& list) : list_(list) { oru_detail::PushDestroyObserver(this); }
+  ~TForgetFreed() { oru_detail::PopDestroyObserver(this); }
+  TForgetFreed(const TForgetFreed&) = delete;
+  TForgetFreed& operator=(const TForgetFreed&) = delete;
+  void ObjectDestroyed(const TORUSaveableObject* AObject) override { list_.Forget(AObject); }
 
  private:
-  std::unordered_set<TORUSaveableObject*>& set_;
+  TORULoadedObjectList& list_;
 };
 
-std::string ClassKeyOf(const std::string& sectionName) {
-  const size_t colon = sectionName.find(':');
-  return colon == std::string::npos ? std::string() : sectionName.substr(0, colon);
+namespace {
+
+// The id of a section, read as the ORUID property reads it.
+std::string SectionID(const TORUFileSection& section) {
+  const std::string* id = section.Find("ORUID");
+  return id ? UnescapeFileValue(*id) : std::string();
 }
+
+std::string SectionParentID(const TORUFileSection& section) {
+  const std::string* id = section.Find("ParentID");
+  return id ? UnescapeFileValue(*id) : std::string();
+}
+
+// True when the text holds the writer's last line, "FileCreated=...", after
+// its last object section.
+bool EndsAsWritten(const std::vector<TORUFileSection>& sections) {
+  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+    for (const TORUFileLine& line : it->Lines) {
+      if (line.HasEquals && SameText(line.Key, "FileCreated")) return true;
+    }
+    if (it->Name != "Locale") return false;
+  }
+  return false;
+}
+
+// Sets the ParentID of an object to empty while it links, so that it links
+// to no parent, and gives it back afterwards.
+class TNoParentWhileLinking {
+ public:
+  TNoParentWhileLinking(TORUSaveableObject* object, bool active) : object_(active ? object : nullptr) {
+    if (!object_) return;
+    saved_ = object_->ParentID();
+    object_->SetParentID("");
+  }
+  ~TNoParentWhileLinking() {
+    if (object_ && object_->ParentID().empty()) object_->SetParentID(saved_);
+  }
+  TNoParentWhileLinking(const TNoParentWhileLinking&) = delete;
+  TNoParentWhileLinking& operator=(const TNoParentWhileLinking&) = delete;
+  // Linking freed the object: nothing to give back.
+  void Forget() { object_ = nullptr; }
+
+ private:
+  TORUSaveableObject* object_;
+  std::string saved_;
+};
+
+constexpr size_t kMaxListedLeftOut = 10;
 
 }  // namespace
 
 TORUObjectLoader::TORUObjectLoader() = default;
 
-TORUObjectLoader::~TORUObjectLoader() { delete FProgress; }
+TORUObjectLoader::~TORUObjectLoader() = default;
 
 void TORUObjectLoader::ResetLoader() {
   FSections.clear();
   FLoadedObjects.Clear();
-  FLive.clear();
+  FSectionOfObject.clear();
   FCurrentObject = nullptr;
 }
 
@@ -49,11 +91,18 @@ TORUSaveableObject* TORUObjectLoader::LoadORUObjects(const std::string& AFileNam
     UserInteraction().MessageDlg("File " + AFileName + " does not exist", TMsgDlgType::mtError, mbOKOnly);
     return nullptr;
   }
-  return LoadFromText(ReadTextFile(AFileName), !HideProgressBar);
+  TORUSaveableObject* root = LoadFromText(ReadTextFile(AFileName), !HideProgressBar);
+  if (!FEndsAsWritten) {
+    UserInteraction().MessageDlg("The file " + AFileName +
+                                     " looks incomplete: its last line is missing, so it may have been cut short. "
+                                     "What it holds has been loaded; please check it before saving over it.",
+                                 TMsgDlgType::mtWarning, mbOKOnly);
+  }
+  return root;
 }
 
 TORUSaveableObject* TORUObjectLoader::LoadORUObjectFromStrings(const TStringList& ALines) {
-  return LoadFromText(ALines.Text(), false);
+  return LoadFromText(DecodeText(ALines.Text()), false);
 }
 
 TORUSaveableObject* TORUObjectLoader::LoadObject(const std::string& AFileName) {
@@ -69,27 +118,33 @@ TORUSaveableObject* TORUObjectLoader::LoadObject(const TStringList& ALines) {
 TORUSaveableObject* TORUObjectLoader::LoadFromText(const std::string& AText, bool AShowProgress) {
   ResetLoader();
   FShowProgress = AShowProgress;
-  TrackerScope tracking(FLive);
+  TForgetFreed forgetFreed(FLoadedObjects);
   TORUSaveableObject* root = nullptr;
   try {
     FSections = ParseValuationFileText(AText);
+    FEndsAsWritten = EndsAsWritten(FSections);
     RenameDuplicateIDs();
     try {
       LoadSections();
       if (FLoadedObjects.Count() == 0) throw Exception("The file holds no objects");
       // Ids once more through the virtual setter, so holders pass them on.
-      for (int i = 0; i < FLoadedObjects.Count(); ++i) FLoadedObjects.Object(i)->SetORUID(FLoadedObjects.ID(i));
-      for (int i = 0; i < FLoadedObjects.Count(); ++i) FLoadedObjects.Object(i)->SetChildren(FLoadedObjects);
+      for (int i = 0; i < FLoadedObjects.Count(); ++i) {
+        if (TORUSaveableObject* object = FLoadedObjects.Object(i)) object->SetORUID(FLoadedObjects.ID(i));
+      }
+      LinkObjects();
     } catch (...) {
-      delete FProgress;
-      FProgress = nullptr;
+      FProgress.reset();
       throw;
     }
-    delete FProgress;
-    FProgress = nullptr;
+    FProgress.reset();
     root = FLoadedObjects.Object(0);
-    root->PostLoadingInitialisation();
+    if (!root) {
+      throw Exception("The first object of the file, [" + FSections[static_cast<size_t>(FSectionOfObject[0])].Name +
+                      "], was freed while the file was read; the file cannot be loaded");
+    }
     FreeUnheldObjects(root);
+    ReportLeftOut(root);
+    root->PostLoadingInitialisation();
   } catch (...) {
     FreeUnheldObjects(nullptr);
     ResetLoader();
@@ -100,29 +155,36 @@ TORUSaveableObject* TORUObjectLoader::LoadFromText(const std::string& AText, boo
 }
 
 void TORUObjectLoader::RenameDuplicateIDs() {
-  std::unordered_set<std::string> seen;
   const size_t count = FSections.size();
+  std::vector<std::string> ids(count), parentIDs(count);
+  std::unordered_set<std::string> taken;  // every id of the file, upper case
   for (size_t i = 0; i < count; ++i) {
     if (FSections[i].Name == "Locale") continue;
-    const std::string* found = FSections[i].Find("ORUID");
-    if (!found || found->empty()) continue;
-    const std::string id = *found;
-    if (seen.insert(UpperCase(id)).second) continue;
+    ids[i] = SectionID(FSections[i]);
+    parentIDs[i] = SectionParentID(FSections[i]);
+    if (!ids[i].empty()) taken.insert(UpperCase(ids[i]));
+  }
+  std::unordered_set<std::string> seen;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string id = ids[i];
+    if (id.empty() || seen.insert(UpperCase(id)).second) continue;
 
     // The later object and the sections that descend from it, by ParentID.
     std::unordered_set<std::string> block{UpperCase(id)};
     size_t end = i + 1;
-    while (end < count) {
-      const std::string* parentID = FSections[end].Find("ParentID");
-      if (!parentID || block.count(UpperCase(*parentID)) == 0) break;
-      if (const std::string* ownID = FSections[end].Find("ORUID")) block.insert(UpperCase(*ownID));
+    while (end < count && block.count(UpperCase(parentIDs[end])) != 0) {
+      if (!ids[end].empty()) block.insert(UpperCase(ids[end]));
       ++end;
     }
-    const std::string fresh = TORUSaveableObject::GetORUID();
+    std::string fresh = TORUSaveableObject::GetORUID();
+    while (!taken.insert(UpperCase(fresh)).second) fresh = TORUSaveableObject::GetORUID();
+    TORUIDMap rename;
+    rename.Add(id, fresh);
     for (size_t j = i; j < end; ++j) {
-      FSections[j].Name = StringReplace(FSections[j].Name, id, fresh, true, true);
-      for (TORUFileLine& line : FSections[j].Lines) line.Value = StringReplace(line.Value, id, fresh, true, true);
+      ReplaceIDsInSection(FSections[j], rename);
+      if (SameText(parentIDs[j], id)) parentIDs[j] = fresh;
     }
+    ids[i] = fresh;
     seen.insert(UpperCase(fresh));
     UserInteraction().MessageDlg("The file holds more than one object with the ID " + id +
                                      "; the later one has been given the new ID " + fresh + ".",
@@ -131,10 +193,9 @@ void TORUObjectLoader::RenameDuplicateIDs() {
 }
 
 void TORUObjectLoader::LoadSections() {
-  delete FProgress;
-  FProgress = nullptr;
+  FProgress.reset();
   if (FShowProgress) {
-    FProgress = new TORUProgressBarDisplay();
+    FProgress = std::make_unique<TORUProgressBarDisplay>();
     FProgress->MaxValue = static_cast<int>(FSections.size());
     FProgress->DisplayCaption = "Loading Data...";
     FProgress->ShowBar();
@@ -149,12 +210,11 @@ void TORUObjectLoader::LoadSections() {
 TORUSaveableObject* TORUObjectLoader::CreateSectionObject(int ASectionIndex) {
   const TORUFileSection& section = FSections[static_cast<size_t>(ASectionIndex)];
   if (section.Name == "Locale") return nullptr;
-  const std::string* id = section.Find("ORUID");
-  if (!id) throw Exception("The section [" + section.Name + "] has no ORUID");
-  const TORUClassInfo& info = ClassInfoForKey(ClassKeyOf(section.Name));
+  if (!section.Find("ORUID")) throw Exception("The section [" + section.Name + "] has no ORUID");
+  const TORUClassInfo& info = ClassInfoForKey(ClassKeyOfSection(section.Name));
   TORUSaveableObject* object = info.CreateInstance();
-  FLive.insert(object);
-  FLoadedObjects.Add(*id, object);
+  FLoadedObjects.Add(SectionID(section), object);
+  FSectionOfObject.push_back(ASectionIndex);
   FCurrentObject = object;
   return object;
 }
@@ -173,6 +233,7 @@ void TORUObjectLoader::LoadSection(int ASectionIndex) {
   }
   bool legacyDone = legacyTarget.empty();
 
+  const int position = FLoadedObjects.Count() - 1;
   for (const TORUFileLine& line : section.Lines) {
     std::string key = line.HasEquals ? line.Key : std::string();
     if (!legacyDone && SameText(key, "UnitName")) {
@@ -187,25 +248,116 @@ void TORUObjectLoader::LoadSection(int ASectionIndex) {
     } catch (const std::exception&) {
       UserInteraction().ShowMessage(object->ClassName() + "; " + key + "; " + line.Value);
     }
+    if (FLoadedObjects.Object(position) != object) {
+      throw Exception("The object of section [" + section.Name + "] was freed while its values were read");
+    }
   }
+}
+
+void TORUObjectLoader::LinkObjects() {
+  const int count = FLoadedObjects.Count();
+  // Each object's parent among the loaded ones; the root links to none.
+  std::vector<int> parent(static_cast<size_t>(count), -1);
+  for (int i = 0; i < count; ++i) {
+    if (TORUSaveableObject* object = FLoadedObjects.Object(i)) {
+      const int p = FLoadedObjects.IndexOf(object->ParentID());
+      if (p != i) parent[static_cast<size_t>(i)] = p;
+    }
+  }
+  std::vector<bool> noParent(static_cast<size_t>(count), false);
+  noParent[0] = parent[0] >= 0;
+  parent[0] = -1;
+  // Objects on a ring of ParentIDs link to none either.
+  enum : char { kUnseen, kOnPath, kDone };
+  std::vector<char> state(static_cast<size_t>(count), kUnseen);
+  for (int start = 0; start < count; ++start) {
+    std::vector<int> path;
+    int at = start;
+    while (at >= 0 && state[static_cast<size_t>(at)] == kUnseen) {
+      state[static_cast<size_t>(at)] = kOnPath;
+      path.push_back(at);
+      at = parent[static_cast<size_t>(at)];
+    }
+    if (at >= 0 && state[static_cast<size_t>(at)] == kOnPath) {
+      for (int k = at;;) {
+        noParent[static_cast<size_t>(k)] = true;
+        k = parent[static_cast<size_t>(k)];
+        if (k == at) break;
+      }
+    }
+    for (int k : path) state[static_cast<size_t>(k)] = kDone;
+  }
+
+  for (int i = 0; i < count; ++i) {
+    TORUSaveableObject* object = FLoadedObjects.Object(i);
+    if (!object) continue;
+    TNoParentWhileLinking unlinked(object, noParent[static_cast<size_t>(i)]);
+    object->SetChildren(FLoadedObjects);
+    if (FLoadedObjects.Object(i) != object) unlinked.Forget();
+  }
+}
+
+std::vector<TORUSaveableObject*> TORUObjectLoader::ObjectsInTree(TORUSaveableObject* ARoot) const {
+  std::vector<TORUSaveableObject*> tree{ARoot};
+  std::unordered_set<TORUSaveableObject*> seen{ARoot};
+  std::vector<TORUSaveableObject*> parts;
+  for (size_t next = 0; next < tree.size(); ++next) {
+    TORUSaveableObject* object = tree[next];
+    parts.clear();
+    object->GetListOfContainedObjects(parts);
+    if (auto* node = dynamic_cast<TORUObject*>(object)) {
+      for (int i = 0; i < node->NumberOfChildren(); ++i) parts.push_back(node->Child(i));
+    }
+    for (TORUSaveableObject* part : parts) {
+      if (part && seen.insert(part).second) tree.push_back(part);
+    }
+  }
+  return tree;
 }
 
 void TORUObjectLoader::FreeUnheldObjects(TORUSaveableObject* AKeep) {
   std::unordered_set<TORUSaveableObject*> held;
-  for (TORUSaveableObject* object : FLive) {
-    if (auto* node = dynamic_cast<TORUObject*>(object)) {
-      for (int i = 0; i < node->NumberOfChildren(); ++i) held.insert(node->Child(i));
-    }
-    std::vector<TORUSaveableObject*> contained;
-    try {
-      object->GetListOfContainedObjects(contained);
-    } catch (...) {
-    }
-    held.insert(contained.begin(), contained.end());
-  }
+  std::vector<TORUSaveableObject*> parts;
   for (int i = 0; i < FLoadedObjects.Count(); ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);
-    if (object == AKeep || FLive.count(object) == 0 || held.count(object) != 0) continue;
+    if (!object) continue;
+    if (auto* node = dynamic_cast<TORUObject*>(object)) {
+      for (int c = 0; c < node->NumberOfChildren(); ++c) held.insert(node->Child(c));
+    }
+    parts.clear();
+    try {
+      object->GetListOfContainedObjects(parts);
+    } catch (...) {
+    }
+    held.insert(parts.begin(), parts.end());
+  }
+  if (AKeep) {
+    // Whatever hangs below the root stays, even when a container outside the tree also lists it.
+    for (TORUSaveableObject* object : ObjectsInTree(AKeep)) held.insert(object);
+  }
+  for (int i = 0; i < FLoadedObjects.Count(); ++i) {
+    TORUSaveableObject* object = FLoadedObjects.Object(i);  // null once a holder has freed it
+    if (!object || object == AKeep || held.count(object) != 0) continue;
     delete object;
   }
+}
+
+void TORUObjectLoader::ReportLeftOut(TORUSaveableObject* ARoot) {
+  const std::vector<TORUSaveableObject*> tree = ObjectsInTree(ARoot);
+  const std::unordered_set<TORUSaveableObject*> inTree(tree.begin(), tree.end());
+  std::vector<std::string> leftOut;
+  for (int i = 1; i < FLoadedObjects.Count(); ++i) {
+    TORUSaveableObject* object = FLoadedObjects.Object(i);
+    if (object && inTree.count(object) != 0) continue;
+    const TORUFileSection& section = FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])];
+    const int parent = FLoadedObjects.IndexOf(SectionParentID(section));
+    if (parent >= 0 && parent != i) leftOut.push_back("[" + section.Name + "]");
+  }
+  if (leftOut.empty()) return;
+  std::string list;
+  for (size_t i = 0; i < leftOut.size() && i < kMaxListedLeftOut; ++i) list += (i ? ", " : "") + leftOut[i];
+  if (leftOut.size() > kMaxListedLeftOut) list += " and " + IntToStr(static_cast<int>(leftOut.size() - kMaxListedLeftOut)) + " more";
+  UserInteraction().MessageDlg("Some objects in the file could not be placed in its tree and have been left out: " +
+                                   list + ".",
+                               TMsgDlgType::mtWarning, mbOKOnly);
 }

@@ -6,13 +6,24 @@
 // (the first object) runs PostLoadingInitialisation. The caller owns the
 // returned root; on failure everything created is freed.
 //
+// Until the tree takes them, the loader is the one owner of the objects it
+// made: an object that a container frees while linking (a second part of the
+// same kind replaces the first) is forgotten at once, so nothing links to it
+// afterwards; the root never links to a parent, and objects whose ParentIDs
+// form a ring link to none, so every object has at most one owner and the
+// root has none. Objects left outside the root's tree are freed; those whose
+// ParentID named another object of the file are reported to the user.
+//
 // Duplicate ids: when a section repeats the ORUID of an earlier one, the
-// later object and every reference to it inside its own subtree (the
+// later object and every id reference to it inside its own subtree (the
 // following sections that descend from it) get a new id, so nothing links to
 // the wrong object; the user is told once per duplicate.
+//
+// A file whose last line (the "FileCreated" line) is missing is loaded and
+// the user is warned that it looks incomplete.
 
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "model/tree/ORUSaveableObject.h"
@@ -54,18 +65,28 @@ class TORUObjectLoader {
   virtual TORUSaveableObject* CreateSectionObject(int ASectionIndex);
 
  private:
+  class TForgetFreed;
+
   TORUSaveableObject* LoadFromText(const std::string& AText, bool AShowProgress);
   void RenameDuplicateIDs();
-  // Frees every loaded object still alive that no loaded object holds as a
-  // child or contained object (the root too unless it is kept).
+  // Links every live object to its parent (the root to none).
+  void LinkObjects();
+  // The objects reachable from the root through children and contained objects.
+  std::vector<TORUSaveableObject*> ObjectsInTree(TORUSaveableObject* ARoot) const;
+  // Frees every live loaded object that no other live object holds (the
+  // root too when it is null); their holders free the rest.
   void FreeUnheldObjects(TORUSaveableObject* AKeep);
+  // Tells the user of loaded objects outside the root's tree whose ParentID
+  // named another object of the file.
+  void ReportLeftOut(TORUSaveableObject* ARoot);
 
   std::vector<TORUFileSection> FSections;
   TORULoadedObjectList FLoadedObjects;
-  std::unordered_set<TORUSaveableObject*> FLive;  // loaded objects not yet destroyed
+  std::vector<int> FSectionOfObject;  // loaded object -> its section
   TORUSaveableObject* FCurrentObject = nullptr;
   bool FShowProgress = false;
-  TORUProgressBarDisplay* FProgress = nullptr;
+  bool FEndsAsWritten = true;  // the last text read ends with the writer's last line
+  std::unique_ptr<TORUProgressBarDisplay> FProgress;
 };
 
 // Reads one file as the root of a manager type; "Invalid class typecast" when

@@ -4,10 +4,13 @@
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
+#include "platform/TDateTime.h"
 
 namespace {
 
 const std::string kEscapeMark = "#ml#";
+// The first day after 31 December 9999.
+constexpr double kPastMaxDate = 2958466.0;
 
 bool TryReadNumber(const std::string& text, double& value) {
   const TFormatSettings inv = TFormatSettings::Invariant();
@@ -36,34 +39,77 @@ std::string NumberText(double v) {
   return (negative ? "-0.0000" : "0.0000") + digits;
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// The length of the escape sequence at `i` (a backslash), 0 when there is none.
+size_t EscapeLength(const std::string& text, size_t i) {
+  if (i + 1 >= text.size()) return 0;
+  const char n = text[i + 1];
+  if (n == '\\' || n == 'r' || n == 'n') return 2;
+  // \xHH stands for a blank or a control character only
+  if (n == 'x' && i + 3 < text.size() && IsHexDigit(text[i + 2]) && IsHexDigit(text[i + 3]) &&
+      HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]) <= ' ')
+    return 4;
+  return 0;
+}
+
+bool HoldsEscape(const std::string& text) {
+  for (size_t i = kEscapeMark.size(); i < text.size(); ++i) {
+    if (text[i] == '\\' && EscapeLength(text, i) != 0) return true;
+  }
+  return false;
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
 }  // namespace
 
 std::string EscapeFileValue(const std::string& AValue) {
-  const bool needed = AValue.find_first_of("\r\n") != std::string::npos || AValue.rfind(kEscapeMark, 0) == 0;
+  const bool marked = AValue.rfind(kEscapeMark, 0) == 0;
+  const bool needed = AValue.find_first_of("\r\n") != std::string::npos ||
+                      (marked && AValue.find('\\') != std::string::npos);
   if (!needed) return AValue;
   std::string out = kEscapeMark;
-  for (char c : AValue) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+  for (size_t i = 0; i < AValue.size(); ++i) {
+    const char c = AValue[i];
+    const bool last = i + 1 == AValue.size();
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (last && static_cast<unsigned char>(c) <= ' ') {
+      // the reader trims blanks and control characters from the line's end
+      out += "\\x";
+      out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      out += c;
     }
   }
   return out;
 }
 
 std::string UnescapeFileValue(const std::string& AText) {
-  if (AText.rfind(kEscapeMark, 0) != 0) return AText;
+  if (AText.rfind(kEscapeMark, 0) != 0 || !HoldsEscape(AText)) return AText;
   std::string out;
   for (size_t i = kEscapeMark.size(); i < AText.size(); ++i) {
     const char c = AText[i];
-    if (c == '\\' && i + 1 < AText.size()) {
-      const char n = AText[++i];
-      out += n == 'r' ? '\r' : n == 'n' ? '\n' : n;
-    } else {
+    const size_t length = c == '\\' ? EscapeLength(AText, i) : 0;
+    if (length == 0) {
       out += c;
+      continue;
     }
+    const char n = AText[i + 1];
+    if (n == 'x') {
+      out += static_cast<char>(HexValue(AText[i + 2]) * 16 + HexValue(AText[i + 3]));
+    } else {
+      out += n == 'r' ? '\r' : n == 'n' ? '\n' : n;
+    }
+    i += length - 1;
   }
   return out;
 }
@@ -75,7 +121,7 @@ std::string PropertyValueToText(const TORUPropInfo& AProp, const TORUPropValue& 
     case TORUPropType::ptInt64: return IntToStr(std::get<int64_t>(AValue));
     case TORUPropType::ptDouble:
     case TORUPropType::ptDateTime: return NumberText(std::get<double>(AValue));
-    case TORUPropType::ptCurrency: return NumberText(std::get<Currency>(AValue).ToDouble());
+    case TORUPropType::ptCurrency: return CurrToStr(std::get<Currency>(AValue), TFormatSettings::Invariant());
     case TORUPropType::ptBoolean: return std::get<bool>(AValue) ? "True" : "False";
     case TORUPropType::ptEnum: return AProp.Enum->NameOf(std::get<int32_t>(AValue));
   }
@@ -101,27 +147,26 @@ bool TryTextToPropertyValue(const TORUPropInfo& AProp, const std::string& AText,
       AValue = v;
       return true;
     }
-    case TORUPropType::ptDouble:
-    case TORUPropType::ptDateTime: {
+    case TORUPropType::ptDouble: {
       double v = 0;
       if (!TryReadNumber(AText, v)) return false;
       AValue = v;
       return true;
     }
+    case TORUPropType::ptDateTime: {
+      double v = 0;
+      if (!TryReadNumber(AText, v) || v < MinDateTime || v >= kPastMaxDate) return false;
+      AValue = v;
+      return true;
+    }
     case TORUPropType::ptCurrency: {
       Currency c;
-      if (TryStrToCurr(AText, c)) {
+      if (TryStrToCurr(AText, c, '.') ||
+          (AText.find('.') == std::string::npos && TryStrToCurr(AText, c, ','))) {
         AValue = c;
         return true;
       }
-      double v = 0;
-      if (!TryReadNumber(AText, v)) return false;
-      try {
-        AValue = Currency::FromDouble(v);
-      } catch (const Exception&) {
-        return false;
-      }
-      return true;
+      return false;
     }
     case TORUPropType::ptBoolean:
       if (SameText(AText, "True")) {

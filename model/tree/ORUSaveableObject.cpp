@@ -6,33 +6,46 @@
 #include <algorithm>
 
 namespace {
-std::vector<std::unordered_set<TORUSaveableObject*>*> gDestroyTrackers;
+thread_local std::vector<oru_detail::TDestroyObserver*> tDestroyObservers;
 }  // namespace
 
-void oru_detail::PushDestroyTracker(std::unordered_set<TORUSaveableObject*>* tracker) {
-  gDestroyTrackers.push_back(tracker);
-}
+void oru_detail::PushDestroyObserver(TDestroyObserver* observer) { tDestroyObservers.push_back(observer); }
 
-void oru_detail::PopDestroyTracker(std::unordered_set<TORUSaveableObject*>* tracker) {
-  auto it = std::find(gDestroyTrackers.begin(), gDestroyTrackers.end(), tracker);
-  if (it != gDestroyTrackers.end()) gDestroyTrackers.erase(it);
+void oru_detail::PopDestroyObserver(TDestroyObserver* observer) {
+  auto it = std::find(tDestroyObservers.begin(), tDestroyObservers.end(), observer);
+  if (it != tDestroyObservers.end()) tDestroyObservers.erase(it);
 }
 
 // ---- TORULoadedObjectList ---------------------------------------------------------
 void TORULoadedObjectList::Add(const std::string& id, TORUSaveableObject* object) {
-  firstIndex_.emplace(UpperCase(id), static_cast<int>(items_.size()));
+  const int position = static_cast<int>(items_.size());
+  firstIndex_.emplace(UpperCase(id), position);
+  positionOf_.emplace(object, position);
   items_.emplace_back(id, object);
 }
 
 void TORULoadedObjectList::Clear() {
   items_.clear();
   firstIndex_.clear();
+  positionOf_.clear();
+}
+
+int TORULoadedObjectList::IndexOf(const std::string& id) const {
+  if (id.empty()) return -1;
+  auto it = firstIndex_.find(UpperCase(id));
+  return it == firstIndex_.end() ? -1 : it->second;
 }
 
 TORUSaveableObject* TORULoadedObjectList::Find(const std::string& id) const {
-  if (id.empty()) return nullptr;
-  auto it = firstIndex_.find(UpperCase(id));
-  return it == firstIndex_.end() ? nullptr : items_[static_cast<size_t>(it->second)].second;
+  const int index = IndexOf(id);
+  return index < 0 ? nullptr : items_[static_cast<size_t>(index)].second;
+}
+
+void TORULoadedObjectList::Forget(const TORUSaveableObject* object) {
+  auto it = positionOf_.find(object);
+  if (it == positionOf_.end()) return;
+  items_[static_cast<size_t>(it->second)].second = nullptr;
+  positionOf_.erase(it);
 }
 
 // ---- TORUSaveableObject --------------------------------------------------------------
@@ -42,7 +55,7 @@ TORUSaveableObject::TORUSaveableObject(TORUSaveableObject* AParent) {
 }
 
 TORUSaveableObject::~TORUSaveableObject() {
-  for (auto* tracker : gDestroyTrackers) tracker->erase(this);
+  for (auto* observer : tDestroyObservers) observer->ObjectDestroyed(this);
 }
 
 const TORUClassInfo& TORUSaveableObject::StaticClassInfo() {

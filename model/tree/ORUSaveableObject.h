@@ -10,7 +10,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,20 +18,28 @@
 class TORUSaveableObject;
 
 // The objects of one load, each under the ORUID read from its section, in
-// load order. Lookups by id ignore letter case and use a hash map.
+// load order. Lookups by id ignore letter case and use a hash map. An object
+// freed during the load is forgotten: its entry yields null from then on.
 class TORULoadedObjectList {
  public:
   void Add(const std::string& id, TORUSaveableObject* object);
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& ID(int index) const { return items_.at(index).first; }
+  // Null once the object has been freed.
   TORUSaveableObject* Object(int index) const { return items_.at(index).second; }
-  // The first object registered under the id; null when the id is empty or absent.
+  // The first object registered under the id; null when the id is empty or
+  // absent, or that object has been freed.
   TORUSaveableObject* Find(const std::string& id) const;
+  // The position of the first entry registered under the id, freed or not; -1 when none.
+  int IndexOf(const std::string& id) const;
+  // Marks the object's entry as freed; nothing when it has none.
+  void Forget(const TORUSaveableObject* object);
 
  private:
   std::vector<std::pair<std::string, TORUSaveableObject*>> items_;
-  std::unordered_map<std::string, int> firstIndex_;  // upper-case id -> first position
+  std::unordered_map<std::string, int> firstIndex_;                 // upper-case id -> first position
+  std::unordered_map<const TORUSaveableObject*, int> positionOf_;  // object -> position
 };
 
 class TORUSaveableObject {
@@ -89,8 +96,15 @@ class TORUSaveableObject {
 };
 
 namespace oru_detail {
-// While pushed, every TORUSaveableObject being destroyed removes itself from
-// the set (the loader uses it to know which loaded objects are still alive).
-void PushDestroyTracker(std::unordered_set<TORUSaveableObject*>* tracker);
-void PopDestroyTracker(std::unordered_set<TORUSaveableObject*>* tracker);
+// Told of every TORUSaveableObject destroyed on this thread while it is
+// pushed (the loader uses it to forget objects that others free).
+class TDestroyObserver {
+ public:
+  virtual void ObjectDestroyed(const TORUSaveableObject* AObject) = 0;
+
+ protected:
+  ~TDestroyObserver() = default;
+};
+void PushDestroyObserver(TDestroyObserver* observer);
+void PopDestroyObserver(TDestroyObserver* observer);
 }  // namespace oru_detail
