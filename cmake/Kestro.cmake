@@ -58,3 +58,54 @@ function(kestro_test)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()
+
+# kestro_fuzzers(TARGET <custom target> DIR <fuzz project dir> PREFIX <executable prefix>
+#                TEST_PREFIX <test prefix> SEEDS <seed folder> [MAX_LEN <bytes>] NAMES <name>...)
+# libFuzzer targets need clang with its fuzzer run-time, so each set is a small
+# CMake project of its own (DIR), configured and built here with clang; ctest
+# runs every <PREFIX><name> briefly from the seeds in <SEEDS>/fuzz_<name>, on
+# inputs of at most MAX_LEN bytes (4096 when not given). The calling folder
+# enables testing first.
+function(kestro_fuzzers)
+  cmake_parse_arguments(F "" "TARGET;DIR;PREFIX;TEST_PREFIX;SEEDS;MAX_LEN" "NAMES" ${ARGN})
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 4096)
+  endif()
+  find_program(KESTRO_CLANGXX NAMES clang++ clang++-14)
+  if(KESTRO_CLANGXX AND NOT DEFINED KESTRO_CLANG_FUZZER_WORKS)
+    set(probe ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
+    file(WRITE ${probe} "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+    execute_process(COMMAND ${KESTRO_CLANGXX} -fsanitize=fuzzer,address,undefined ${probe} -o ${CMAKE_BINARY_DIR}/fuzz_probe
+                    RESULT_VARIABLE probe_rc OUTPUT_QUIET ERROR_QUIET)
+    if(probe_rc EQUAL 0)
+      set(KESTRO_CLANG_FUZZER_WORKS ON CACHE INTERNAL "clang++ builds libFuzzer targets")
+    else()
+      set(KESTRO_CLANG_FUZZER_WORKS OFF CACHE INTERNAL "clang++ builds libFuzzer targets")
+    endif()
+  endif()
+  if(NOT KESTRO_CLANG_FUZZER_WORKS)
+    message(STATUS "clang++ with libFuzzer not found: ${F_TARGET} left out")
+    return()
+  endif()
+  set(bin ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+  set(launcher "")
+  if(CCACHE_PROGRAM)
+    set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE_PROGRAM})
+  endif()
+  add_custom_command(OUTPUT ${bin}/CMakeCache.txt
+    COMMAND ${CMAKE_COMMAND} -S ${F_DIR} -B ${bin} -G ${CMAKE_GENERATOR}
+            -DCMAKE_CXX_COMPILER=${KESTRO_CLANGXX} -DCMAKE_BUILD_TYPE=Debug ${launcher}
+    COMMENT "Configuring ${F_TARGET}"
+    VERBATIM)
+  # The fuzz project's own build keeps its sources and headers up to date.
+  add_custom_target(${F_TARGET} ALL
+    COMMAND ${CMAKE_COMMAND} --build ${bin}
+    DEPENDS ${bin}/CMakeCache.txt
+    COMMENT "Building ${F_TARGET} with clang"
+    VERBATIM USES_TERMINAL)
+  foreach(name ${F_NAMES})
+    add_test(NAME ${F_TEST_PREFIX}${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/remote_support/tools/fuzz/run_fuzzer.sh ${bin}/${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} 15 ${F_MAX_LEN})
+    set_tests_properties(${F_TEST_PREFIX}${name} PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()

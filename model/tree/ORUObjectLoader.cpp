@@ -142,8 +142,10 @@ TORUSaveableObject* TORUObjectLoader::LoadFromText(const std::string& AText, boo
       throw Exception("The first object of the file, [" + FSections[static_cast<size_t>(FSectionOfObject[0])].Name +
                       "], was freed while the file was read; the file cannot be loaded");
     }
-    FreeUnheldObjects(root);
-    ReportLeftOut(root);
+    const std::vector<TORUSaveableObject*> tree = ObjectsInTree(root);
+    FreeUnheldObjects(&tree);
+    ReportLeftOut(tree);
+    NameHolders(tree);
     root->PostLoadingInitialisation();
   } catch (...) {
     FreeUnheldObjects(nullptr);
@@ -315,7 +317,7 @@ std::vector<TORUSaveableObject*> TORUObjectLoader::ObjectsInTree(TORUSaveableObj
   return tree;
 }
 
-void TORUObjectLoader::FreeUnheldObjects(TORUSaveableObject* AKeep) {
+void TORUObjectLoader::FreeUnheldObjects(const std::vector<TORUSaveableObject*>* ATree) {
   std::unordered_set<TORUSaveableObject*> held;
   std::vector<TORUSaveableObject*> parts;
   for (int i = 0; i < FLoadedObjects.Count(); ++i) {
@@ -331,20 +333,17 @@ void TORUObjectLoader::FreeUnheldObjects(TORUSaveableObject* AKeep) {
     }
     held.insert(parts.begin(), parts.end());
   }
-  if (AKeep) {
-    // Whatever hangs below the root stays, even when a container outside the tree also lists it.
-    for (TORUSaveableObject* object : ObjectsInTree(AKeep)) held.insert(object);
-  }
+  // The root's tree stays whole, even where a container outside it also lists a part of it.
+  if (ATree) held.insert(ATree->begin(), ATree->end());
   for (int i = 0; i < FLoadedObjects.Count(); ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);  // null once a holder has freed it
-    if (!object || object == AKeep || held.count(object) != 0) continue;
+    if (!object || held.count(object) != 0) continue;
     delete object;
   }
 }
 
-void TORUObjectLoader::ReportLeftOut(TORUSaveableObject* ARoot) {
-  const std::vector<TORUSaveableObject*> tree = ObjectsInTree(ARoot);
-  const std::unordered_set<TORUSaveableObject*> inTree(tree.begin(), tree.end());
+void TORUObjectLoader::ReportLeftOut(const std::vector<TORUSaveableObject*>& ATree) {
+  const std::unordered_set<TORUSaveableObject*> inTree(ATree.begin(), ATree.end());
   std::vector<std::string> leftOut;
   for (int i = 1; i < FLoadedObjects.Count(); ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);
@@ -356,8 +355,21 @@ void TORUObjectLoader::ReportLeftOut(TORUSaveableObject* ARoot) {
   if (leftOut.empty()) return;
   std::string list;
   for (size_t i = 0; i < leftOut.size() && i < kMaxListedLeftOut; ++i) list += (i ? ", " : "") + leftOut[i];
-  if (leftOut.size() > kMaxListedLeftOut) list += " and " + IntToStr(static_cast<int>(leftOut.size() - kMaxListedLeftOut)) + " more";
+  if (leftOut.size() > kMaxListedLeftOut) {
+    list += " and " + IntToStr(static_cast<int>(leftOut.size() - kMaxListedLeftOut)) + " more";
+  }
   UserInteraction().MessageDlg("Some objects in the file could not be placed in its tree and have been left out: " +
                                    list + ".",
                                TMsgDlgType::mtWarning, mbOKOnly);
+}
+
+void TORUObjectLoader::NameHolders(const std::vector<TORUSaveableObject*>& ATree) {
+  std::vector<TORUSaveableObject*> parts;
+  for (TORUSaveableObject* holder : ATree) {
+    parts.clear();
+    holder->GetListOfContainedObjects(parts);
+    for (TORUSaveableObject* part : parts) {
+      if (part && part->ParentID() != holder->ORUID()) part->SetParentID(holder->ORUID());
+    }
+  }
 }

@@ -12,7 +12,8 @@
 // afterwards; the root never links to a parent, and objects whose ParentIDs
 // form a ring link to none, so every object has at most one owner and the
 // root has none. Objects left outside the root's tree are freed; those whose
-// ParentID named another object of the file are reported to the user.
+// ParentID named another object of the file are reported to the user. Parts
+// held outside the children list are given their holder's id as ParentID.
 //
 // Duplicate ids: when a section repeats the ORUID of an earlier one, the
 // later object and every id reference to it inside its own subtree (the
@@ -73,12 +74,15 @@ class TORUObjectLoader {
   void LinkObjects();
   // The objects reachable from the root through children and contained objects.
   std::vector<TORUSaveableObject*> ObjectsInTree(TORUSaveableObject* ARoot) const;
-  // Frees every live loaded object that no other live object holds (the
-  // root too when it is null); their holders free the rest.
-  void FreeUnheldObjects(TORUSaveableObject* AKeep);
-  // Tells the user of loaded objects outside the root's tree whose ParentID
-  // named another object of the file.
-  void ReportLeftOut(TORUSaveableObject* ARoot);
+  // Frees every live loaded object that no other live object holds and that
+  // is not in the tree (with no tree: every object no other one holds).
+  void FreeUnheldObjects(const std::vector<TORUSaveableObject*>* ATree);
+  // Tells the user of loaded objects outside the tree whose ParentID named
+  // another object of the file.
+  void ReportLeftOut(const std::vector<TORUSaveableObject*>& ATree);
+  // Parts held outside the children list name their holder by ParentID, also
+  // those made with their holder before it took the id read from the file.
+  void NameHolders(const std::vector<TORUSaveableObject*>& ATree);
 
   std::vector<TORUFileSection> FSections;
   TORULoadedObjectList FLoadedObjects;
