@@ -1,8 +1,10 @@
 // The valuation file: writing and reading a settings tree of a few thousand
-// objects (the writer, the loader's id map and the linking of parts), and the
+// objects (the writer, the loader's id map and the linking of parts), copying
+// a tree of about 10,000 objects against saving and loading it, and the
 // valuation library's rate arithmetic in a tight loop.
 #include "model/settings/ORUGrowth.h"
 #include "model/settings/ORUHOValuationSettings.h"
+#include "model/tree/ORUObjectCopier.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "model/settings/ORUPurchaseCosts.h"
@@ -131,6 +133,37 @@ void BM_ValuationFile_SaveAndLoadFile(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.Path()));
 }
 BENCHMARK(BM_ValuationFile_SaveAndLoadFile)->Apply(Sizes);
+
+// Copying writes the tree, gives every written id a new one in one pass over
+// the text and reads it back: about the cost of a save and a load. 500 sets
+// of each kind make a tree of 10,021 objects.
+constexpr int kSetsForTenThousand = 500;
+
+void BM_ValuationFile_SaveAndLoad10k(benchmark::State& state) {
+  UserInteractionGuard quiet(std::make_shared<TQuietUserInteraction>());
+  auto tree = BuildSettingsTree(kSetsForTenThousand);
+  TStringList lines;
+  for (auto _ : state) {
+    TORUObjectSaver::SaveObject(tree.get(), lines);
+    std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+    if (!root) state.SkipWithError("nothing loaded");
+  }
+  state.counters["objects"] = SectionCount(lines);
+}
+BENCHMARK(BM_ValuationFile_SaveAndLoad10k)->Unit(benchmark::kMillisecond);
+
+void BM_ValuationFile_Copy10k(benchmark::State& state) {
+  UserInteractionGuard quiet(std::make_shared<TQuietUserInteraction>());
+  auto tree = BuildSettingsTree(kSetsForTenThousand);
+  for (auto _ : state) {
+    std::unique_ptr<TORUSaveableObject> copy(TORUObjectCopier::CopyObject(tree.get()));
+    if (!copy) state.SkipWithError("nothing copied");
+  }
+  TStringList lines;
+  TORUObjectSaver::SaveObject(tree.get(), lines);
+  state.counters["objects"] = SectionCount(lines);
+}
+BENCHMARK(BM_ValuationFile_Copy10k)->Unit(benchmark::kMillisecond);
 
 // Years' purchase (single and dual rate) and the present value of one over a
 // sweep of rates and terms, as a valuation of many tenancies does.

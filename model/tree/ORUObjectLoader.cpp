@@ -215,7 +215,9 @@ TORUSaveableObject* TORUObjectLoader::CreateSectionObject(int ASectionIndex) {
   if (!section.Find("ORUID")) throw Exception("The section [" + section.Name + "] has no ORUID");
   const TORUClassInfo& info = ClassInfoForKey(ClassKeyOfSection(section.Name));
   TORUSaveableObject* object = info.CreateInstance();
-  FLoadedObjects.Add(SectionID(section), object);
+  // An empty id names nothing: the object keeps the new id it was made with.
+  const std::string id = SectionID(section);
+  FLoadedObjects.Add(id.empty() ? object->ORUID() : id, object);
   FSectionOfObject.push_back(ASectionIndex);
   FCurrentObject = object;
   return object;

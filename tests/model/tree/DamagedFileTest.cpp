@@ -30,18 +30,6 @@
 
 namespace {
 
-std::unique_ptr<TORUSaveableObject> Load(const std::string& text) {
-  TStringList lines;
-  lines.SetText(text);
-  return std::unique_ptr<TORUSaveableObject>(TORUObjectLoader::LoadObject(lines));
-}
-
-std::string Save(TORUSaveableObject* object) {
-  TStringList lines;
-  TORUObjectSaver::SaveObject(object, lines);
-  return lines.Text();
-}
-
 std::vector<std::string> DialogTexts(const TScriptedUserInteraction& ui) {
   std::vector<std::string> texts;
   for (const auto& d : ui.Dialogs()) texts.push_back(d.text);
@@ -123,7 +111,7 @@ TEST(DamagedFile, ReplacedOrAdoptedObjectsAreNeverTouchedAfterTheyAreFreed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UserInteractionGuard ui;
-    auto root = Load(c.text);
+    auto root = LoadText(c.text);
     ASSERT_NE(root, nullptr);
     c.check(*root);
     EXPECT_EQ(DialogTexts(*ui.Scripted()), c.dialogs);
@@ -131,10 +119,27 @@ TEST(DamagedFile, ReplacedOrAdoptedObjectsAreNeverTouchedAfterTheyAreFreed) {
   }
 }
 
+TEST(DamagedFile, PartsMadeAtCreationNameTheirHolderOnceItsIDIsRead) {
+  UserInteractionGuard ui;
+  // A set whose file holds none of its parts keeps the ones it made, under the id it read.
+  auto set = LoadText("[TORUTenancyValuationSettings:S]\nORUID=S\n");
+  auto& s = dynamic_cast<TORUTenancyValuationSettings&>(*set);
+  EXPECT_EQ(s.Growth()->ParentID(), "S");
+  // A growth whose id line is empty keeps the id it was made with.
+  auto growth = LoadText("[TORUGrowth:G]\nORUID=\n");
+  EXPECT_FALSE(growth->ORUID().empty());
+  for (TORUSaveableObject* object : {set.get(), growth.get()}) {
+    const std::string saved = SaveText(object);
+    auto again = LoadText(saved);
+    EXPECT_EQ(SaveText(again.get()), saved);
+  }
+  EXPECT_TRUE(ui.Scripted()->Dialogs().empty());
+}
+
 TEST(DamagedFile, DuplicateIDRenamingTouchesOnlyIDs) {
   UserInteractionGuard ui;
   // The duplicate id "1" also appears as ordinary text and numbers.
-  auto object = Load(
+  auto object = LoadText(
       "[TTestRoot:R]\nORUID=R\n"
       "[TTestNode:1]\nORUID=1\nParentID=R\nCaption=first\n"
       "[TTestNode:1]\nORUID=1\nParentID=R\nCaption=1\nNotes=Budget 1,100\nValuationSettingsIndex=1\n"
@@ -162,7 +167,7 @@ TEST(DamagedFile, IDsAndReferencesReadTheEscapeMarkAlike) {
   const std::string text =
       "[TTestRoot:#ml#P]\nORUID=#ml#P\nTitle=#ml#a\\r\\nb\n"
       "[TTestNode:N]\nORUID=N\nParentID=#ml#P\nPartnerID=#ml#P\nCaption=#ml#C:\\temp\n";
-  auto object = Load(text);
+  auto object = LoadText(text);
   auto& root = dynamic_cast<TTestRoot&>(*object);
   EXPECT_EQ(root.ORUID(), "#ml#P");
   EXPECT_EQ(root.Title, "a\r\nb");  // escapes in use
@@ -172,10 +177,10 @@ TEST(DamagedFile, IDsAndReferencesReadTheEscapeMarkAlike) {
   EXPECT_EQ(node.Caption, "#ml#C:\\temp");  // "\t" is no escape: read as it stands
 
   // Saved and read again, nothing grows and everything comes back.
-  const std::string saved = Save(&root);
+  const std::string saved = SaveText(&root);
   EXPECT_NE(saved.find("\r\nORUID=#ml#P\r\n"), std::string::npos);
-  auto again = Load(saved);
-  EXPECT_EQ(Save(again.get()), saved);
+  auto again = LoadText(saved);
+  EXPECT_EQ(SaveText(again.get()), saved);
   EXPECT_EQ(dynamic_cast<TTestNode&>(*dynamic_cast<TTestRoot&>(*again).Child(0)).Caption, "#ml#C:\\temp");
 }
 
@@ -196,15 +201,15 @@ TEST(DamagedFile, ExtremeValuesSurviveOrGiveAPerValueMessage) {
   for (const Row& r : rows) {
     TTestRoot root;
     root.Rent = r.value;
-    const std::string saved = Save(&root);
+    const std::string saved = SaveText(&root);
     EXPECT_NE(saved.find(std::string("\r\nRent=") + r.text + "\r\n"), std::string::npos) << r.name;
-    auto back = Load(saved);
+    auto back = LoadText(saved);
     EXPECT_EQ(dynamic_cast<TTestRoot&>(*back).Rent, r.value) << r.name;
   }
   EXPECT_TRUE(ui.Scripted()->Messages().empty());
 
   // A growth entry dated far beyond 9999 is refused like any other date; the load goes on.
-  auto growth = Load(
+  auto growth = LoadText(
       "[TORUGrowth:G]\nORUID=G\n"
       "[TORUAmountDate:A]\nORUID=A\nParentID=G\nDate=1e300\nAmount=0.02\n"
       "[TORUAmountDate:B]\nORUID=B\nParentID=G\nDate=45000\nAmount=0.03\n");
@@ -212,7 +217,7 @@ TEST(DamagedFile, ExtremeValuesSurviveOrGiveAPerValueMessage) {
   ASSERT_EQ(g.NumberOfExtraRates(), 1);
   EXPECT_EQ(g.RateDate(0), 0);
   EXPECT_EQ(g.RateDate(1), 45000);
-  auto root = Load("[TTestRoot:R]\nORUID=R\nWhen=1e300\nWhen=2958466\nWhen=-693594\nWhen=2958465.5\n");
+  auto root = LoadText("[TTestRoot:R]\nORUID=R\nWhen=1e300\nWhen=2958466\nWhen=-693594\nWhen=2958465.5\n");
   EXPECT_EQ(dynamic_cast<TTestRoot&>(*root).When, 2958465.5);
   EXPECT_EQ(ui.Scripted()->Messages(),
             (std::vector<std::string>{"TORUAmountDate; Date; 1e300", "TTestRoot; When; 1e300",
@@ -316,8 +321,8 @@ TEST(DamagedFile, CopyGivesTheSameTextAsReplacingEveryOccurrence) {
     std::unique_ptr<TORUSaveableObject> copy(TORUObjectCopier::CopyObject(original));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->ORUID(), original->ORUID());
-    auto expected = Load(CopyTextByEveryOccurrence(original));
-    EXPECT_EQ(WithNumberedIDs(Save(copy.get())), WithNumberedIDs(Save(expected.get())));
+    auto expected = LoadText(CopyTextByEveryOccurrence(original));
+    EXPECT_EQ(WithNumberedIDs(SaveText(copy.get())), WithNumberedIDs(SaveText(expected.get())));
   }
   EXPECT_TRUE(ui.Scripted()->Dialogs().empty());
 }

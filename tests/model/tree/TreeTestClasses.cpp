@@ -1,6 +1,9 @@
 #include "TreeTestClasses.h"
 
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
 
 namespace {
 const bool kRows = [] {
@@ -122,4 +125,16 @@ const TORUClassInfo& TTestCost::StaticClassInfo() {
   static const TORUClassInfo info = TORUClassInfo::Make<TTestCost, TTestNode>(
       "TTestCost", [](TORUPropertyTable<TTestCost>& p) { p.String("Description", &TTestCost::Description); });
   return info;
+}
+
+std::unique_ptr<TORUSaveableObject> LoadText(const std::string& text) {
+  TStringList lines;
+  lines.SetText(text);
+  return std::unique_ptr<TORUSaveableObject>(TORUObjectLoader::LoadObject(lines));
+}
+
+std::string SaveText(TORUSaveableObject* object) {
+  TStringList lines;
+  TORUObjectSaver::SaveObject(object, lines);
+  return lines.Text();
 }

@@ -2,6 +2,7 @@
 // Small persisted classes for the tree and file tests, registered under
 // class keys of their own.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,3 +100,7 @@ class TTestUndeclared : public TTestNode {
  public:
   explicit TTestUndeclared(TORUObject* AParent = nullptr) : TTestNode(AParent) {}
 };
+
+// Valuation-file text read into a tree (the caller owns it) and a tree as text.
+std::unique_ptr<TORUSaveableObject> LoadText(const std::string& text);
+std::string SaveText(TORUSaveableObject* object);

@@ -32,16 +32,8 @@ class ValuationFile : public ::testing::Test {
     return bytes.substr(0, bytes.find("FileCreated="));
   }
   // Loads text; the caller owns the result.
-  static std::unique_ptr<TORUSaveableObject> Load(const std::string& text) {
-    TStringList lines;
-    lines.SetText(text);
-    return std::unique_ptr<TORUSaveableObject>(TORUObjectLoader::LoadObject(lines));
-  }
-  static std::string Save(TORUSaveableObject* object) {
-    TStringList lines;
-    TORUObjectSaver::SaveObject(object, lines);
-    return lines.Text();
-  }
+  static std::unique_ptr<TORUSaveableObject> Load(const std::string& text) { return LoadText(text); }
+  static std::string Save(TORUSaveableObject* object) { return SaveText(object); }
 
   // Root with every property type, its part, and nodes (a sub-node, a
   // tenancy and a cost among them) that refer to each other by id.

@@ -17,22 +17,6 @@
 
 namespace {
 
-// Answers Yes and keeps nothing: messages of damaged files are expected here.
-class TQuietUserInteraction : public IUserInteraction {
- public:
-  TModalResult MessageDlg(const std::string&, TMsgDlgType, const TMsgDlgButtons&, const std::string&) override {
-    return TModalResult::mrYes;
-  }
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  void FlashMessage(const std::string&, double) override {}
-  void ProgressBegin(const std::string&, int) override {}
-  void ProgressStep(int, const std::string&) override {}
-  void ProgressEnd() override {}
-  void ProcessMessages() override {}
-  std::string AskForText(const std::string&, const std::string&, const std::string& def) override { return def; }
-};
-
 std::unique_ptr<TORUSaveableObject> Load(const std::string& text) {
   TStringList lines;
   lines.SetText(text);
@@ -48,7 +32,7 @@ std::string Save(TORUSaveableObject* object) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static UserInteractionGuard quiet(std::make_shared<TQuietUserInteraction>());
+  UserInteractionGuard ui;  // answers every question with Yes; messages of damaged files are expected
   std::unique_ptr<TORUSaveableObject> root;
   try {
     root = Load(std::string(reinterpret_cast<const char*>(data), size));
