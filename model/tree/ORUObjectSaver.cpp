@@ -23,7 +23,7 @@ void TORUObjectSaver::WriteObject(TORUSaveableObject* AObject, TStringList& ALin
     throw Exception("Class of object " + AObject->ORUID() + " does not declare its own class info (" +
                     info.ClassName() + " found)");
   }
-  FCurrentHeader = ClassKeyFor(info) + ":" + AObject->ORUID();
+  FCurrentHeader = ClassKeyFor(info) + ":" + EscapeFileValue(AObject->ORUID());  // one line whatever the id
   ObjectWritten(AObject);
   ALines.Add("");
   ALines.Add("[" + FCurrentHeader + "]");

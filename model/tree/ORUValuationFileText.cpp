@@ -85,7 +85,7 @@ class TClassByKey {
 const std::string* MappedSectionName(const std::string& name, const TORUIDMap& ids, std::string& out) {
   const size_t colon = name.find(':');
   if (colon == std::string::npos) return nullptr;
-  const std::string* fresh = ids.Find(name.substr(colon + 1));
+  const std::string* fresh = ids.Find(UnescapeFileValue(name.substr(colon + 1)));
   if (!fresh) return nullptr;
   out = name.substr(0, colon + 1) + *fresh;
   return &out;

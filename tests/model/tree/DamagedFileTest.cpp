@@ -166,19 +166,24 @@ TEST(DamagedFile, IDsAndReferencesReadTheEscapeMarkAlike) {
   UserInteractionGuard ui;
   const std::string text =
       "[TTestRoot:#ml#P]\nORUID=#ml#P\nTitle=#ml#a\\r\\nb\n"
-      "[TTestNode:N]\nORUID=N\nParentID=#ml#P\nPartnerID=#ml#P\nCaption=#ml#C:\\temp\n";
+      "[TTestNode:N]\nORUID=N\nParentID=#ml#P\nPartnerID=#ml#P\nCaption=#ml#C:\\temp\n"
+      "[TTestNode:#ml#M\\n2]\nORUID=#ml#M\\n2\nParentID=#ml#P\nPartnerID=#ml#M\\n2\n";
   auto object = LoadText(text);
   auto& root = dynamic_cast<TTestRoot&>(*object);
   EXPECT_EQ(root.ORUID(), "#ml#P");
   EXPECT_EQ(root.Title, "a\r\nb");  // escapes in use
-  ASSERT_EQ(root.NumberOfChildren(), 1);
+  ASSERT_EQ(root.NumberOfChildren(), 2);
   auto& node = dynamic_cast<TTestNode&>(*root.Child(0));
   EXPECT_EQ(node.Partner, &root);
+  auto& broken = dynamic_cast<TTestNode&>(*root.Child(1));
+  EXPECT_EQ(broken.ORUID(), "M\n2");  // an id with a line break, as unlikely as it is
+  EXPECT_EQ(broken.Partner, &broken);
   EXPECT_EQ(node.Caption, "#ml#C:\\temp");  // "\t" is no escape: read as it stands
 
   // Saved and read again, nothing grows and everything comes back.
   const std::string saved = SaveText(&root);
   EXPECT_NE(saved.find("\r\nORUID=#ml#P\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("\r\n[TTestNode:#ml#M\\n2]\r\n"), std::string::npos);
   auto again = LoadText(saved);
   EXPECT_EQ(SaveText(again.get()), saved);
   EXPECT_EQ(dynamic_cast<TTestNode&>(*dynamic_cast<TTestRoot&>(*again).Child(0)).Caption, "#ml#C:\\temp");
