@@ -49,28 +49,6 @@ bool EndsAsWritten(const std::vector<TORUFileSection>& sections) {
   return false;
 }
 
-// Sets the ParentID of an object to empty while it links, so that it links
-// to no parent, and gives it back afterwards.
-class TNoParentWhileLinking {
- public:
-  TNoParentWhileLinking(TORUSaveableObject* object, bool active) : object_(active ? object : nullptr) {
-    if (!object_) return;
-    saved_ = object_->ParentID();
-    object_->SetParentID("");
-  }
-  ~TNoParentWhileLinking() {
-    if (object_ && object_->ParentID().empty()) object_->SetParentID(saved_);
-  }
-  TNoParentWhileLinking(const TNoParentWhileLinking&) = delete;
-  TNoParentWhileLinking& operator=(const TNoParentWhileLinking&) = delete;
-  // Linking freed the object: nothing to give back.
-  void Forget() { object_ = nullptr; }
-
- private:
-  TORUSaveableObject* object_;
-  std::string saved_;
-};
-
 constexpr size_t kMaxListedLeftOut = 10;
 
 }  // namespace
@@ -295,9 +273,13 @@ void TORUObjectLoader::LinkObjects() {
   for (int i = 0; i < count; ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);
     if (!object) continue;
-    TNoParentWhileLinking unlinked(object, noParent[static_cast<size_t>(i)]);
+    // Linking finds the parent by ParentID: an object that must link to none
+    // has it empty while it links, and gets it back afterwards.
+    const bool detach = noParent[static_cast<size_t>(i)];
+    const std::string parentID = detach ? object->ParentID() : std::string();
+    if (detach) object->SetParentID("");
     object->SetChildren(FLoadedObjects);
-    if (FLoadedObjects.Object(i) != object) unlinked.Forget();
+    if (detach && FLoadedObjects.Object(i) == object && object->ParentID().empty()) object->SetParentID(parentID);
   }
 }
 
