@@ -328,13 +328,24 @@ void TORUObjectLoader::FreeUnheldObjects(const std::vector<TORUSaveableObject*>*
 
 void TORUObjectLoader::ReportLeftOut(const std::vector<TORUSaveableObject*>& ATree) {
   const std::unordered_set<TORUSaveableObject*> inTree(ATree.begin(), ATree.end());
+  const int count = FLoadedObjects.Count();
+  // Each object's parent as the file names it; an object is part of the
+  // file's tree when it names a parent there or another object names it.
+  std::vector<int> parent(static_cast<size_t>(count), -1);
+  std::vector<bool> named(static_cast<size_t>(count), false);
+  for (int i = 0; i < count; ++i) {
+    const TORUFileSection& section = FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])];
+    const int p = FLoadedObjects.IndexOf(SectionParentID(section));
+    if (p < 0 || p == i) continue;
+    parent[static_cast<size_t>(i)] = p;
+    named[static_cast<size_t>(p)] = true;
+  }
   std::vector<std::string> leftOut;
-  for (int i = 1; i < FLoadedObjects.Count(); ++i) {
+  for (int i = 1; i < count; ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);
     if (object && inTree.count(object) != 0) continue;
-    const TORUFileSection& section = FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])];
-    const int parent = FLoadedObjects.IndexOf(SectionParentID(section));
-    if (parent >= 0 && parent != i) leftOut.push_back("[" + section.Name + "]");
+    if (parent[static_cast<size_t>(i)] < 0 && !named[static_cast<size_t>(i)]) continue;
+    leftOut.push_back("[" + FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])].Name + "]");
   }
   if (leftOut.empty()) return;
   std::string list;

@@ -11,8 +11,9 @@
 // same kind replaces the first) is forgotten at once, so nothing links to it
 // afterwards; the root never links to a parent, and objects whose ParentIDs
 // form a ring link to none, so every object has at most one owner and the
-// root has none. Objects left outside the root's tree are freed; those whose
-// ParentID named another object of the file are reported to the user. Parts
+// root has none. Objects left outside the root's tree are freed; those that
+// named a parent in the file, or that another object named as its parent,
+// are reported to the user. Parts
 // held outside the children list are given their holder's id as ParentID.
 //
 // Duplicate ids: when a section repeats the ORUID of an earlier one, the
@@ -77,8 +78,8 @@ class TORUObjectLoader {
   // Frees every live loaded object that no other live object holds and that
   // is not in the tree (with no tree: every object no other one holds).
   void FreeUnheldObjects(const std::vector<TORUSaveableObject*>* ATree);
-  // Tells the user of loaded objects outside the tree whose ParentID named
-  // another object of the file.
+  // Tells the user of loaded objects outside the tree that named a parent in
+  // the file or that another object named as its parent.
   void ReportLeftOut(const std::vector<TORUSaveableObject*>& ATree);
   // Parts held outside the children list name their holder by ParentID, also
   // those made with their holder before it took the id read from the file.

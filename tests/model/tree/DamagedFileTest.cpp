@@ -88,7 +88,7 @@ TEST(DamagedFile, ReplacedOrAdoptedObjectsAreNeverTouchedAfterTheyAreFreed) {
        "[TORUGrowth:G1]\nORUID=G1\nParentID=S\n"
        "[TORUTenancyValuationSettings:S]\nORUID=S\n"
        "[TORUGrowth:G2]\nORUID=G2\nParentID=S\n",
-       {LeftOut("[TORUGrowth:G2]")},
+       {LeftOut("[TORUTenancyValuationSettings:S], [TORUGrowth:G2]")},
        [](TORUSaveableObject& root) {
          EXPECT_EQ(root.ORUID(), "G1");
          EXPECT_EQ(root.ParentID(), "S");  // kept as read
@@ -98,7 +98,7 @@ TEST(DamagedFile, ReplacedOrAdoptedObjectsAreNeverTouchedAfterTheyAreFreed) {
        "[TORUGrowth:G]\nORUID=G\nParentID=S\n"
        "[TORUAmountDate:A]\nORUID=A\nParentID=G\nAmount=0.05\n"
        "[TORUTenancyValuationSettings:S]\nORUID=S\n",
-       {},
+       {LeftOut("[TORUTenancyValuationSettings:S]")},
        [](TORUSaveableObject& root) { EXPECT_DOUBLE_EQ(dynamic_cast<TORUGrowth&>(root).Rate(0), 5); }},
       {"two nodes name each other as parent",
        "[TTestRoot:R]\nORUID=R\n"
