@@ -81,7 +81,7 @@ class TClassByKey {
   std::unordered_map<std::string, const TORUClassInfo*> cache_;
 };
 
-// The section name with its id replaced; the name itself when the id has no replacement.
+// The section name with its id replaced (in `out`); null when the id has no replacement.
 const std::string* MappedSectionName(const std::string& name, const TORUIDMap& ids, std::string& out) {
   const size_t colon = name.find(':');
   if (colon == std::string::npos) return nullptr;
