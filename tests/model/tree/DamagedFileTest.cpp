@@ -279,6 +279,32 @@ TEST(DamagedFile, AFileCutShortLoadsWhatItHoldsAndWarns) {
   }
 }
 
+
+TEST(DamagedFile, EveryCutBeforeTheLastLineWarnsOrFails) {
+  kestro_test::TempFolder dir("kestro_cuts");
+  const std::string path = (dir.Path() / "cut.okf").string();
+  UserInteractionGuard ui;
+  TTestRoot tree;
+  tree.AddChild(new TTestNode(nullptr), -1);
+  TORUObjectSaver::SaveObject(&tree, path);
+  std::string full;
+  {
+    std::ifstream in(path, std::ios::binary);
+    full.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t whole = full.find("FileCreated=") + 12;  // from here the writer's last line is there
+  for (size_t length = 0; length <= full.size(); ++length) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << full.substr(0, length);
+    const size_t before = ui.Scripted()->Dialogs().size();
+    try {
+      std::unique_ptr<TORUSaveableObject> back(TORUObjectLoader::LoadObject(path));
+    } catch (const Exception&) {
+      continue;  // a clear error is fine
+    }
+    EXPECT_EQ(ui.Scripted()->Dialogs().size() - before, length < whole ? 1u : 0u) << "cut after " << length << " bytes";
+  }
+}
+
 // The copier as first written: every recorded id replaced, in order, wherever
 // it occurs in the text, ignoring case.
 std::string CopyTextByEveryOccurrence(TORUSaveableObject* object) {
