@@ -32,9 +32,12 @@ std::string SectionID(const TORUFileSection& section) {
   return id ? UnescapeFileValue(*id) : std::string();
 }
 
+// The parent id of a section as the ParentID property reads it (a later line wins).
 std::string SectionParentID(const TORUFileSection& section) {
-  const std::string* id = section.Find("ParentID");
-  return id ? UnescapeFileValue(*id) : std::string();
+  for (auto it = section.Lines.rbegin(); it != section.Lines.rend(); ++it) {
+    if (it->HasEquals && !it->Value.empty() && SameText(it->Key, "ParentID")) return UnescapeFileValue(it->Value);
+  }
+  return std::string();
 }
 
 // True when the text holds the writer's last line, "FileCreated=...", after
