@@ -105,7 +105,7 @@ function(kestro_fuzzers)
     VERBATIM USES_TERMINAL)
   foreach(name ${F_NAMES})
     add_test(NAME ${F_TEST_PREFIX}${name}
-             COMMAND ${CMAKE_SOURCE_DIR}/remote_support/tools/fuzz/run_fuzzer.sh ${bin}/${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} 15 ${F_MAX_LEN})
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/run_fuzzer.sh ${bin}/${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} 15 ${F_MAX_LEN})
     set_tests_properties(${F_TEST_PREFIX}${name} PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
