@@ -226,7 +226,7 @@ void TClientDataSet::CancelUpdates() {
     CheckActive();
     if (editActive_) Cancel();
     auto& rows = store_->rows;
-    std::vector<std::unique_ptr<TRow>> kept;
+    TRowStore kept;
     for (auto& r : rows) {
         if (r->status == TUpdateStatus::usInserted) continue;
         if (r->status == TUpdateStatus::usModified && r->original) r->v = std::move(*r->original);
@@ -242,6 +242,7 @@ void TClientDataSet::CancelUpdates() {
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
     rows = std::move(kept);
     store_->Renumber();
+    store_->ForgetJournal();
     store_->Touch();
     AfterStoreReplaced();
 }
@@ -254,7 +255,7 @@ void TClientDataSet::MergeChangeLog() {
     }
     store_->deleted.clear();
     store_->Renumber();
-    ++store_->modCount;
+    store_->ForgetJournal();  // merged values cannot be restored
 }
 
 bool TClientDataSet::RevertRecord() {
@@ -270,6 +271,7 @@ bool TClientDataSet::RevertRecord() {
         r->original.reset();
         r->status = TUpdateStatus::usUnmodified;
     }
+    store_->ForgetJournal();
     store_->Touch();
     AfterStoreReplaced();
     return true;
@@ -277,20 +279,14 @@ bool TClientDataSet::RevertRecord() {
 
 int TClientDataSet::SavePoint() {
     CheckActive();
-    const int id = store_->modCount;
-    if (!store_->savePoints.count(id)) store_->savePoints[id] = store_->Snapshot();
-    return id;
+    store_->journaling = true;
+    return store_->SavePointPosition();
 }
 
 void TClientDataSet::SetSavePoint(int savePoint) {
     CheckActive();
-    auto it = store_->savePoints.find(savePoint);
-    if (it == store_->savePoints.end()) throw EDatabaseError("Invalid save point");
     if (editActive_) Cancel();
-    const std::shared_ptr<TSavePointData> snap = it->second;
-    store_->Restore(*snap);
-    store_->modCount = savePoint;
-    store_->savePoints.erase(store_->savePoints.upper_bound(savePoint), store_->savePoints.end());
+    if (!store_->RollBack(savePoint)) throw EDatabaseError("Invalid save point");
     AfterStoreReplaced();
 }
 
@@ -451,7 +447,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
                                  }),
                   del.end());
     }
-    ++store_->modCount;
+    store_->ForgetJournal();
     return errors;
 }
 

@@ -49,8 +49,10 @@ public:
     void CancelUpdates();
     void MergeChangeLog();
     bool RevertRecord();  // undoes the changes of the current record
-    // Save points: reading takes one; writing one back restores the data as it
-    // was then (later save points become invalid).
+    // Save points: reading takes one; writing one back undoes the logged
+    // changes made since (later save points become invalid). A save point
+    // costs what the changes after it log. Merging, cancelling or applying
+    // the change log invalidates the save points taken before.
     int SavePoint();
     void SetSavePoint(int savePoint);
 

@@ -118,6 +118,8 @@ void TDataSet::AdoptField(std::unique_ptr<TField> f) {
     fields_.items_.push_back(f.get());
     ownedFields_.push_back(std::move(f));
     defaultFields_ = false;
+    ++layoutVersion_;
+    Notify(TDataEvent::deLayoutChange);
 }
 
 std::unique_ptr<TField> TDataSet::ReleaseField(TField& f) {
@@ -132,6 +134,8 @@ std::unique_ptr<TField> TDataSet::ReleaseField(TField& f) {
     out->calcSlot_ = -1;
     if (out->DataType() == TFieldType::ftAggregate)
         static_cast<TAggregateField*>(out.get())->aggregate_->dataSet_ = nullptr;
+    ++layoutVersion_;
+    Notify(TDataEvent::deLayoutChange);
     return out;
 }
 
@@ -140,9 +144,12 @@ void TDataSet::ClearFields() {
     fields_.items_.clear();
     ownedFields_.clear();
     defaultFields_ = false;
+    ++layoutVersion_;
+    Notify(TDataEvent::deLayoutChange);
 }
 
 void TDataSet::CreateDefaultFields() {
+    ++layoutVersion_;
     for (const TFieldDef& d : store_->defs) {
         auto f = MakeField(d.DataType(), d.Size());
         f->SetFieldName(d.Name());
@@ -300,6 +307,7 @@ void TDataSet::DropStore() {
         fields_.items_.clear();
         ownedFields_.clear();
         defaultFields_ = false;
+        ++layoutVersion_;
     }
 }
 
@@ -602,6 +610,7 @@ void TDataSet::Edit() {
     if (BeforeEdit) BeforeEdit(*this);
     editRow_ = CurrentRow();
     editRowId_ = editRow_->id;
+    editVersion_ = store_->version;
     editBuf_ = editRow_->v;
     editOld_ = editRow_->v;
     StartEdit(TDataSetState::dsEdit);
@@ -677,11 +686,19 @@ void TDataSet::Post() {
                     break;
                 }
         }
+        const uint64_t id = r->id;
         store_->rows.insert(store_->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(r));
         storeIndex = at;
+        if (store_->logChanges) {
+            TUndoEntry e;
+            e.kind = TUndoEntry::Kind::Insert;
+            e.index = at;
+            e.id = id;
+            store_->Journal(std::move(e));
+        }
     } else {
-        if (!inSync) {
-            // another cursor changed the records meanwhile: find the row again
+        if (editVersion_ != store_->version) {
+            // another cursor changed the records meanwhile: the row may be gone
             editRow_ = nullptr;
             for (auto& r : store_->rows)
                 if (r->id == editRowId_) editRow_ = r.get();
@@ -691,6 +708,17 @@ void TDataSet::Post() {
             }
         }
         row = editRow_;
+        if (store_->logChanges) {
+            TUndoEntry e;
+            e.kind = TUndoEntry::Kind::Modify;
+            e.id = row->id;
+            e.status = row->status;
+            if (store_->Journaling()) {
+                e.index = static_cast<size_t>(std::max(store_->IndexOfRow(row), 0));
+                e.v = row->v;
+            }
+            store_->Journal(std::move(e));
+        }
         if (store_->logChanges && row->status == TUpdateStatus::usUnmodified) {
             row->original = std::make_unique<std::vector<TVariant>>(row->v);
             row->status = TUpdateStatus::usModified;
@@ -765,14 +793,24 @@ void TDataSet::Delete() {
     const int si = store_->IndexOfRow(row);
     std::unique_ptr<TRow> owned = std::move(store_->rows[static_cast<size_t>(si)]);
     store_->rows.erase(store_->rows.begin() + si);
+    TUndoEntry undo;
+    undo.kind = TUndoEntry::Kind::Delete;
+    undo.index = static_cast<size_t>(si);
+    undo.id = owned->id;
+    undo.status = owned->status;
+    const bool journaling = store_->Journaling();
     if (store_->logChanges && owned->status != TUpdateStatus::usInserted) {
         if (owned->status == TUpdateStatus::usModified && owned->original) {
+            if (journaling) undo.v = owned->v;
             owned->v = std::move(*owned->original);
             owned->original.reset();
         }
         owned->status = TUpdateStatus::usDeleted;
         store_->deleted.push_back(std::move(owned));
+    } else if (journaling) {
+        undo.row = std::move(owned);
     }
+    if (store_->logChanges) store_->Journal(std::move(undo));
     store_->Touch();
     if (inSync) {
         view_.erase(view_.begin() + pos_);
@@ -820,6 +858,7 @@ void TDataSet::EmptyDataSet() {
     if (editActive_) Cancel();
     store_->rows.clear();
     store_->deleted.clear();
+    store_->ForgetJournal();
     store_->Touch();
     viewDirty_ = true;
     SyncView();
@@ -883,7 +922,8 @@ int TDataSet::AddObserver(TDataObserver observer) {
 void TDataSet::RemoveObserver(int id) { observers_.erase(id); }
 
 void TDataSet::Notify(TDataEvent e, const TField* f) {
-    if (disableCount_ > 0) {
+    // views hold field pointers: a layout change reaches them at once
+    if (disableCount_ > 0 && e != TDataEvent::deLayoutChange) {
         pendingChange_ = true;
         return;
     }

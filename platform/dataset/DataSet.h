@@ -12,6 +12,7 @@
 #include "platform/dataset/Variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,7 +40,7 @@ enum class TDataEvent {
     deRecordChange,   // the values of the current record changed in place
     deDataSetChange,  // rows added, removed, reordered, refiltered: show afresh
     deDataSetScroll,  // the current record moved
-    deLayoutChange,   // opened, closed or fields changed
+    deLayoutChange,   // opened, closed or fields changed (sent even while controls are disabled)
     deUpdateState,    // browse / edit / insert changed
     deDestroying      // the dataset is being freed: forget it (RemoveObserver may be called here)
 };
@@ -167,6 +168,9 @@ public:
     void ClearFields();  // only while closed
     // Fields were made from the definitions on open (no persistent fields).
     bool DefaultFields() const { return defaultFields_; }
+    // Changes whenever a field is added, removed or replaced (default fields
+    // made or dropped). Holders of field pointers compare it before use.
+    uint64_t LayoutVersion() const { return layoutVersion_; }
 
     // ---- state
     void Open();
@@ -365,6 +369,7 @@ private:
     TIndexDefs indexDefs_;
     TAggregates aggregates_;
     bool defaultFields_ = false;
+    uint64_t layoutVersion_ = 1;
 
     std::shared_ptr<TDataStore> store_;
     TDataSetState state_ = TDataSetState::dsInactive;
@@ -372,7 +377,7 @@ private:
     bool modified_ = false;
 
     // the view and the cursor
-    mutable std::vector<TRow*> view_;
+    mutable std::deque<TRow*> view_;
     mutable uint64_t viewVersion_ = 0;
     mutable bool viewDirty_ = true;
     mutable uint64_t viewGeneration_ = 0;  // changes whenever the view's contents may differ
@@ -382,8 +387,9 @@ private:
     mutable bool eof_ = true;
 
     // editing
-    TRow* editRow_ = nullptr;                   // the stored row being edited
+    TRow* editRow_ = nullptr;                   // the stored row being edited (valid while editVersion_ holds)
     uint64_t editRowId_ = 0;
+    uint64_t editVersion_ = 0;                  // store version when editRow_ was taken
     std::vector<TVariant> editOld_;             // the stored values when the edit began
     std::vector<TVariant> editBuf_;             // its values (or the new record's)
     std::vector<std::shared_ptr<TDataStore>> editNested_;

@@ -8,6 +8,7 @@
 #include "platform/dataset/Variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,34 +54,51 @@ struct TRow {
     std::unique_ptr<std::vector<TVariant>> original;  // values before the logged change
 };
 
-struct TSavePointData {
-    std::vector<std::unique_ptr<TRow>> rows;
-    std::vector<std::unique_ptr<TRow>> deleted;
+// One logged change, as much as undoing it needs (save points).
+struct TUndoEntry {
+    enum class Kind { Insert, Modify, Delete };
+    Kind kind = Kind::Insert;
+    size_t index = 0;  // natural position of the row
+    uint64_t id = 0;
+    TUpdateStatus status = TUpdateStatus::usUnmodified;  // before the change
+    std::vector<TVariant> v;                              // Modify, Delete of a modified row: values before
+    std::unique_ptr<TRow> row;                            // Delete of a row that left the store for good
 };
+
+using TRowStore = std::deque<std::unique_ptr<TRow>>;
 
 struct TDataStore {
     TFieldDefs defs;
-    std::vector<std::unique_ptr<TRow>> rows;     // natural order
+    TRowStore rows;                              // natural order
     std::vector<std::unique_ptr<TRow>> deleted;  // change log of deleted rows
     uint64_t version = 1;
     uint64_t nextSeq = 1;
-    int modCount = 0;
     bool logChanges = true;
-    std::map<int, std::shared_ptr<TSavePointData>> savePoints;
+    // Save points are positions in the journal of logged changes; entries are
+    // kept only once a save point has been handed out, and only back to it.
+    std::vector<TUndoEntry> journal;
+    int journalBase = 0;     // position before journal[0]
+    bool journaling = false;  // a save point is held
 
     explicit TDataStore(const TFieldDefs& d);
     bool HasNested() const { return hasNested_; }
     int ColumnCount() const { return defs.Count(); }
     std::unique_ptr<TRow> NewRow();  // empty values, fresh id (not stored)
     int IndexOfRow(const TRow* r) const;
-    void Touch() {
-        ++version;
-        ++modCount;
-    }
+    void Touch() { ++version; }
     void Renumber();  // seq := natural position
     std::shared_ptr<TDataStore> DeepCopy() const;
-    std::unique_ptr<TSavePointData> Snapshot() const;
-    void Restore(const TSavePointData& s);
+
+    int SavePointPosition() const { return journalBase + static_cast<int>(journal.size()); }
+    // Records a logged change (or only counts it while no save point is held).
+    void Journal(TUndoEntry entry);
+    bool Journaling() const { return journaling && logChanges; }
+    // Changes before now can no longer be undone (merged, cancelled, applied).
+    void ForgetJournal();
+    // Undoes the journal back to a position; false when it is not one.
+    bool RollBack(int position);
+    // Index of the row with the id, trying the expected index first; -1 when gone.
+    int FindRow(uint64_t id, size_t expected) const;
 
 private:
     bool hasNested_ = false;

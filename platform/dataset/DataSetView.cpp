@@ -21,13 +21,12 @@ void TDataSet::SyncView() const {
 
 std::vector<TRow*> TDataSet::ViewRows() const {
     SyncView();
-    return view_;
+    return std::vector<TRow*>(view_.begin(), view_.end());
 }
 
 void TDataSet::RebuildView() const {
     view_.clear();
     if (!store_) return;
-    view_.reserve(store_->rows.size());
     const bool filtering = filtered_ && (filterExpr_ || OnFilterRecord);
     for (const auto& r : store_->rows) {
         if (rangeActive_ && !RowInRange(r.get())) continue;
@@ -66,7 +65,7 @@ bool TDataSet::RowBelongsInView(const TRow* row) const {
 
 int TDataSet::PlaceRowInView(TRow* row, size_t storeIndex) {
     if (!RowBelongsInView(row)) return -1;
-    std::vector<TRow*>::iterator at = view_.end();
+    auto at = view_.end();
     if (!sortKeys_.empty()) {
         at = std::upper_bound(view_.begin(), view_.end(), row,
                               [this](const TRow* a, const TRow* b) { return CompareRows(a, b) < 0; });
@@ -461,6 +460,7 @@ struct TAggregate::Cache {
     std::shared_ptr<TExprNode> node;
     std::string parsedFor;
     const TDataSet* resolvedOn = nullptr;
+    uint64_t layout = 0;  // the dataset's LayoutVersion the fields were resolved in
     uint64_t generation = 0;
     uint64_t version = 0;
     bool totalValid = false;
@@ -503,12 +503,15 @@ TVariant TAggregate::Value() const {
     if (!InUse()) return TVariant();
     const TDataSet& ds = *dataSet_;
     Cache& c = *cache_;
-    if (!c.node || c.parsedFor != expression_ || c.resolvedOn != &ds) {
+    if (!c.node || c.parsedFor != expression_ || c.resolvedOn != &ds || c.layout != ds.layoutVersion_) {
+        // fields replaced since: resolve the names again
+        c.node.reset();
         auto node = ParseExpression(expression_);
         ResolveExpressionFields(*node, ds);
         c.node = node;
         c.parsedFor = expression_;
         c.resolvedOn = &ds;
+        c.layout = ds.layoutVersion_;
         c.totalValid = false;
         c.groups.clear();
     }
@@ -519,7 +522,7 @@ TVariant TAggregate::Value() const {
         c.totalValid = false;
         c.groups.clear();
     }
-    const std::vector<TRow*>& rows = ds.view_;
+    const std::deque<TRow*>& rows = ds.view_;
     if (groupingLevel_ <= 0) {
         if (!c.totalValid) {
             c.total = TExprEval::Aggregate(ds, *c.node, rows, 0, rows.size());

@@ -3,6 +3,7 @@
 #include "platform/TDateTime.h"
 #include "platform/dataset/DataSetInternal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -66,19 +67,72 @@ std::shared_ptr<TDataStore> TDataStore::DeepCopy() const {
     return s;
 }
 
-std::unique_ptr<TSavePointData> TDataStore::Snapshot() const {
-    auto s = std::make_unique<TSavePointData>();
-    for (const auto& r : rows) s->rows.push_back(CopyRow(*r, true));
-    for (const auto& r : deleted) s->deleted.push_back(CopyRow(*r, true));
-    return s;
+void TDataStore::Journal(TUndoEntry entry) {
+    if (!Journaling()) {
+        ++journalBase;
+        return;
+    }
+    journal.push_back(std::move(entry));
 }
 
-void TDataStore::Restore(const TSavePointData& s) {
-    rows.clear();
-    deleted.clear();
-    for (const auto& r : s.rows) rows.push_back(CopyRow(*r, true));
-    for (const auto& r : s.deleted) deleted.push_back(CopyRow(*r, true));
+void TDataStore::ForgetJournal() {
+    journalBase += static_cast<int>(journal.size());
+    journal.clear();
+    journaling = false;
+}
+
+int TDataStore::FindRow(uint64_t id, size_t expected) const {
+    if (expected < rows.size() && rows[expected]->id == id) return static_cast<int>(expected);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->id == id) return static_cast<int>(i);
+    return -1;
+}
+
+bool TDataStore::RollBack(int position) {
+    if (position < journalBase || position > SavePointPosition()) return false;
+    while (SavePointPosition() > position) {
+        TUndoEntry e = std::move(journal.back());
+        journal.pop_back();
+        switch (e.kind) {
+        case TUndoEntry::Kind::Insert: {
+            const int i = FindRow(e.id, e.index);
+            if (i >= 0) rows.erase(rows.begin() + i);
+            break;
+        }
+        case TUndoEntry::Kind::Modify: {
+            const int i = FindRow(e.id, e.index);
+            if (i < 0) break;
+            TRow& r = *rows[static_cast<size_t>(i)];
+            r.v = std::move(e.v);
+            if (e.status == TUpdateStatus::usUnmodified) {
+                r.original.reset();
+                r.status = TUpdateStatus::usUnmodified;
+            }
+            break;
+        }
+        case TUndoEntry::Kind::Delete: {
+            std::unique_ptr<TRow> r = std::move(e.row);
+            if (!r) {
+                for (size_t i = deleted.size(); i-- > 0;)
+                    if (deleted[i]->id == e.id) {
+                        r = std::move(deleted[i]);
+                        deleted.erase(deleted.begin() + static_cast<std::ptrdiff_t>(i));
+                        break;
+                    }
+                if (!r) break;
+                r->status = e.status;
+                if (e.status == TUpdateStatus::usModified) {
+                    r->original = std::make_unique<std::vector<TVariant>>(std::move(r->v));
+                    r->v = std::move(e.v);
+                }
+            }
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(e.index, rows.size())), std::move(r));
+            break;
+        }
+        }
+    }
     ++version;
+    return true;
 }
 
 // ---------------------------------------------------------------- comparing

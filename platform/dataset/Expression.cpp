@@ -514,7 +514,7 @@ bool TExprEval::Matches(const TDataSet& ds, const TExprNode& node, const TRow* r
     return Evaluator(ds, row, caseInsensitive, partialCompare).Truth(node);
 }
 
-TVariant TExprEval::Aggregate(const TDataSet& ds, const TExprNode& node, const std::vector<TRow*>& rows,
+TVariant TExprEval::Aggregate(const TDataSet& ds, const TExprNode& node, const std::deque<TRow*>& rows,
                               size_t from, size_t to) {
     switch (node.op) {
     case TExprOp::Literal: return node.value;

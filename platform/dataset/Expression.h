@@ -34,6 +34,6 @@ struct TExprEval {
     static bool Matches(const TDataSet& ds, const TExprNode& node, const TRow* row, bool caseInsensitive,
                         bool partialCompare);
     // Value of an aggregate expression over view rows [from, to).
-    static TVariant Aggregate(const TDataSet& ds, const TExprNode& node, const std::vector<TRow*>& rows,
+    static TVariant Aggregate(const TDataSet& ds, const TExprNode& node, const std::deque<TRow*>& rows,
                               size_t from, size_t to);
 };

@@ -112,8 +112,9 @@ public:
     // LookupKeyFields, answering its LookupResultField.
     const std::string& KeyFields() const { return keyFields_; }
     void SetKeyFields(const std::string& s) { keyFields_ = s; }
+    // Not owned: cleared when that dataset is freed.
     TDataSet* LookupDataSet() const { return lookupDataSet_; }
-    void SetLookupDataSet(TDataSet* ds) { lookupDataSet_ = ds; }
+    void SetLookupDataSet(TDataSet* ds);
     const std::string& LookupKeyFields() const { return lookupKeyFields_; }
     void SetLookupKeyFields(const std::string& s) { lookupKeyFields_ = s; }
     const std::string& LookupResultField() const { return lookupResultField_; }
@@ -193,6 +194,7 @@ private:
     std::string editFormat_;
     std::string keyFields_;
     TDataSet* lookupDataSet_ = nullptr;
+    int lookupObserver_ = 0;  // our observer of lookupDataSet_
     std::string lookupKeyFields_;
     std::string lookupResultField_;
     int column_ = -1;  // record column of data and internal-calc fields

@@ -3,6 +3,8 @@
 #include "platform/UserInteraction.h"
 #include "platform/dataset/DataSet.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 QString ToQString(const std::string& s) { return QString::fromStdString(s); }
@@ -56,10 +58,17 @@ void TDataSetItemModel::Refresh()
 
 void TDataSetItemModel::Rebuild()
 {
+    if (posting_) {
+        resetPending_ = true;
+        return;
+    }
+    resetPending_ = false;
     beginResetModel();
     fields_.clear();
     rows_ = 0;
+    layout_ = 0;
     if (dataSet_) {
+        layout_ = dataSet_->LayoutVersion();
         for (TField* f : dataSet_->Fields())
             if (f->Visible()) fields_.push_back(f);
         if (dataSet_->Active()) rows_ = dataSet_->RecordCount();
@@ -82,11 +91,20 @@ void TDataSetItemModel::OnDataEvent(TDataEvent event, const TField* field)
         Rebuild();
         return;
     }
+    if (event == TDataEvent::deLayoutChange || dataSet_->LayoutVersion() != layout_) {
+        Rebuild();
+        return;
+    }
     const int count = dataSet_->Active() ? dataSet_->RecordCount() : 0;
     switch (event) {
     case TDataEvent::deLayoutChange:
+        break;
     case TDataEvent::deDataSetChange:
-        Rebuild();
+        // the same rows reordered or changed in place: keep the views' cells
+        if (count != rows_)
+            Rebuild();
+        else if (rows_ > 0 && !fields_.empty())
+            emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
         break;
     case TDataEvent::deRecordChange:
     case TDataEvent::deFieldChange: {
@@ -116,11 +134,13 @@ void TDataSetItemModel::OnDataEvent(TDataEvent event, const TField* field)
 
 TField* TDataSetItemModel::FieldAt(int column) const
 {
+    if (!dataSet_ || dataSet_->LayoutVersion() != layout_) return nullptr;  // fields gone since
     return column >= 0 && column < int(fields_.size()) ? fields_[size_t(column)] : nullptr;
 }
 
 int TDataSetItemModel::ColumnOf(const TField* field) const
 {
+    if (!dataSet_ || dataSet_->LayoutVersion() != layout_) return -1;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i] == field) return int(i);
     return -1;
@@ -192,22 +212,50 @@ bool TDataSetItemModel::setData(const QModelIndex& index, const QVariant& value,
     if (!(flags(index) & Qt::ItemIsEditable)) return false;
     TField* f = FieldAt(index.column());
     const std::string text = value.toString().toStdString();
+    // A view commits from inside its editor: a reset now would take the
+    // editor from under it, so one needed by this post waits for the event loop.
+    posting_ = true;
     try {
-        if (dataSet_->FieldTextAt(index.row(), *f, false) == text) return true;
+        if (dataSet_->FieldTextAt(index.row(), *f, false) == text) {
+            posting_ = false;
+            return true;
+        }
         dataSet_->CheckBrowseMode();
         dataSet_->SetRecNo(index.row() + 1);
         dataSet_->Edit();
         f->SetText(text);
         dataSet_->Post();
     } catch (const std::exception& e) {
-        const TDataSetState st = dataSet_->State();
-        if (st == TDataSetState::dsEdit || st == TDataSetState::dsInsert) dataSet_->Cancel();
+        if (dataSet_) {
+            const TDataSetState st = dataSet_->State();
+            if (st == TDataSetState::dsEdit || st == TDataSetState::dsInsert) dataSet_->Cancel();
+        }
+        posting_ = false;
         UserInteraction().ShowError(e.what());
         return false;
+    }
+    posting_ = false;
+    if (resetPending_) {
+        QMetaObject::invokeMethod(this, [this] { if (resetPending_) Rebuild(); }, Qt::QueuedConnection);
+        return true;
     }
     // Controls may be disabled: say at least that this cell changed.
     if (dataSet_->Active() && dataSet_->RecordCount() == rows_ && index.row() < rows_ &&
         index.column() < columnCount())
         emit dataChanged(index, index);
     return true;
+}
+
+bool TDataSetGridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -2,10 +2,15 @@
 // fields (headed by their display labels), rows the records of its current
 // view (filter, index and range applied). Cells show the fields' display
 // text and edit through the fields' text setters. The model follows the
-// dataset's change notices and lets go of a dataset that is freed.
+// dataset's change notices and lets go of a dataset that is freed; it resets
+// only when the rows or fields change, so views keep their current cell.
+// Field pointers are used only while the dataset's LayoutVersion is the one
+// they were taken in.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <cstdint>
 #include <vector>
 
 class TDataSet;
@@ -50,5 +55,19 @@ private:
     TDataSet* dataSet_ = nullptr;
     int observer_ = 0;
     std::vector<TField*> fields_;
+    uint64_t layout_ = 0;  // LayoutVersion of the dataset when fields_ was taken
     int rows_ = 0;
+    bool posting_ = false;       // inside setData
+    bool resetPending_ = false;  // a reset waits until setData is over
+};
+
+// Editing in a grid over a dataset: Enter, like Tab, commits the cell (the
+// model posts it at once) and moves on to the next cell.
+class TDataSetGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
 };
