@@ -6,12 +6,17 @@
 // date-times yyyymmddThh:nn:sszzz (hh:nn:ss and hh:nn:ss.zzz are read too);
 // numbers use a full stop; blobs and memos are base64; a nested dataset is an
 // element named after the field holding its rows as ROW<field> elements
-// (plain ROW elements are read too).
+// (plain ROW elements are read too). A modified row (RowState 8) after its
+// original row (RowState 1) carries the attributes that changed: an empty one
+// for a value that became null; the others are the original's. PARAMS holds
+// the change log (CHANGE_LOG: row, original row and row state of each change,
+// rows counted from 1) and the LCID of the text.
 #include "platform/dataset/DataPacket.h"
 
 #include "platform/Currency.h"
 #include "platform/SysUtils.h"
 #include "platform/TDateTime.h"
+#include "platform/TextFile.h"
 #include "platform/dataset/DataSet.h"
 
 #include <pugixml.hpp>
@@ -95,10 +100,24 @@ const TypeName kTypes[] = {
     {TFieldType::ftDataSet, "nested", nullptr},
 };
 
+// Types read but written as their nearest type above.
+const TypeName kReadOnlyTypes[] = {
+    {TFieldType::ftInteger, "ui2", nullptr},
+    {TFieldType::ftDateTime, "SQLdateTime", nullptr},
+};
+
+// Locale of the packet's text (English, United Kingdom).
+constexpr int kPacketLCID = 2057;
+// Nested datasets deeper than this are refused rather than read recursively.
+constexpr int kMaxNesting = 64;
+
+// Text from outside as valid UTF-8: Windows-1252 when it is not UTF-8.
+std::string ValidText(const std::string& s) { return IsValidUtf8(s) ? s : Windows1252ToUtf8(s); }
+
 [[noreturn]] void Bad(const std::string& why) { throw EDatabaseError("Invalid data packet: " + why); }
 
 bool ValidXmlName(const std::string& n) {
-    if (n.empty()) return false;
+    if (n.empty() || !IsValidUtf8(n)) return false;
     for (size_t i = 0; i < n.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(n[i]);
         const bool letter = std::isalpha(c) || c == '_' || c >= 0x80;
@@ -145,26 +164,35 @@ bool ParseFloat(const std::string& s, double& out) {
     return r.ec == std::errc() && r.ptr == e;
 }
 
-std::string Two(int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return b;
+// Decimal digits of a non-negative number, zero-padded to width.
+void AppendDigits(std::string& out, int v, int width) {
+    char b[16];
+    auto r = std::to_chars(b, b + sizeof b, v < 0 ? 0 : v);
+    for (int pad = width - static_cast<int>(r.ptr - b); pad > 0; --pad) out += '0';
+    out.append(b, r.ptr);
 }
 
 std::string TimeText(TDateTime dt) {
     int h, n, s, ms;
     DecodeTime(dt, h, n, s, ms);
-    char b[8];
-    std::snprintf(b, sizeof b, "%03d", ms);
-    return Two(h) + ":" + Two(n) + ":" + Two(s) + b;
+    std::string out;
+    AppendDigits(out, h, 2);
+    out += ':';
+    AppendDigits(out, n, 2);
+    out += ':';
+    AppendDigits(out, s, 2);
+    AppendDigits(out, ms, 3);
+    return out;
 }
 
 std::string DateText(TDateTime dt) {
     int y, m, d;
     DecodeDate(dt, y, m, d);
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d%02d%02d", y, m, d);
-    return b;
+    std::string out;
+    AppendDigits(out, y, 4);
+    AppendDigits(out, m, 2);
+    AppendDigits(out, d, 2);
+    return out;
 }
 
 bool ParseInt(const std::string& s, size_t from, size_t len, int& out) {
@@ -263,79 +291,171 @@ TVariant ParseValue(const std::string& s, const TFieldDef& d) {
         if (SameText(s, "FALSE")) return TVariant(false);
         return fail();
     }
-    case TFieldType::ftMemo:
+    case TFieldType::ftMemo: {
+        std::string out;
+        if (!Base64Decode(s, out)) return fail();
+        return TVariant(ValidText(out));
+    }
     case TFieldType::ftBlob:
     case TFieldType::ftGraphic: {
         std::string out;
         if (!Base64Decode(s, out)) return fail();
         return TVariant(std::move(out));
     }
-    default: return TVariant(s);
+    case TFieldType::ftString:
+    case TFieldType::ftWideString: {
+        std::string t = ValidText(s);
+        if (d.Size() > 0 && t.size() > static_cast<size_t>(d.Size()) && Utf8Length(t) > static_cast<size_t>(d.Size()))
+            t = Utf8Left(t, static_cast<size_t>(d.Size()));
+        return TVariant(std::move(t));
+    }
+    default: return TVariant(ValidText(s));
     }
 }
 
 // ---------------------------------------------------------------- writing
 
-void WriteFields(pugi::xml_node fields, const TFieldDefs& defs) {
+// Appends text as XML character data or attribute value: valid UTF-8, markup
+// escaped, tab and line breaks as references (so attribute values keep them),
+// characters XML 1.0 forbids (other C0 controls, U+FFFE, U+FFFF) left out.
+void AppendEscaped(std::string& out, const std::string& raw) {
+    const std::string converted = IsValidUtf8(raw) ? std::string() : Windows1252ToUtf8(raw);
+    const std::string& s = converted.empty() ? raw : converted;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+        case '&': out += "&amp;"; continue;
+        case '<': out += "&lt;"; continue;
+        case '>': out += "&gt;"; continue;
+        case '"': out += "&quot;"; continue;
+        case '\t': out += "&#9;"; continue;
+        case '\n': out += "&#10;"; continue;
+        case '\r': out += "&#13;"; continue;
+        default: break;
+        }
+        if (c < 0x20) continue;
+        if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF)) {
+            i += 2;
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+}
+
+void AppendAttr(std::string& out, const std::string& name, const std::string& value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendEscaped(out, value);
+    out += '"';
+}
+
+void WriteFields(std::string& out, const TFieldDefs& defs, int depth) {
+    if (depth > kMaxNesting) Bad("nested fields deeper than " + std::to_string(kMaxNesting) + " levels");
     const std::vector<std::string> names = AttrNames(defs);
+    out += "<FIELDS>";
     for (int i = 0; i < defs.Count(); ++i) {
         const TFieldDef& d = defs[i];
-        pugi::xml_node f = fields.append_child("FIELD");
-        f.append_attribute("attrname") = names[static_cast<size_t>(i)].c_str();
-        if (names[static_cast<size_t>(i)] != d.Name()) f.append_attribute("fieldname") = d.Name().c_str();
+        const std::string& attr = names[static_cast<size_t>(i)];
+        out += "<FIELD";
+        AppendAttr(out, "attrname", attr);
+        if (attr != d.Name()) AppendAttr(out, "fieldname", d.Name());
         const TypeName* tn = nullptr;
         for (const auto& t : kTypes)
             if (t.type == d.DataType()) tn = &t;
         if (!tn) Bad("field type " + FieldTypeName(d.DataType()) + " cannot be stored");
-        f.append_attribute("fieldtype") = tn->name;
-        if (d.Required()) f.append_attribute("required") = "true";
-        if (tn->subtype) f.append_attribute("SUBTYPE") = tn->subtype;
+        AppendAttr(out, "fieldtype", tn->name);
+        if (d.Required()) AppendAttr(out, "required", "true");
+        if (tn->subtype) AppendAttr(out, "SUBTYPE", tn->subtype);
         switch (d.DataType()) {
-        case TFieldType::ftString: f.append_attribute("WIDTH") = d.Size(); break;
-        case TFieldType::ftWideString: f.append_attribute("WIDTH") = d.Size() * 2; break;
+        case TFieldType::ftString: AppendAttr(out, "WIDTH", std::to_string(d.Size())); break;
+        case TFieldType::ftWideString: AppendAttr(out, "WIDTH", std::to_string(d.Size() * 2)); break;
         case TFieldType::ftBCD:
         case TFieldType::ftFMTBcd:
-            f.append_attribute("DECIMALS") = d.Size();
-            f.append_attribute("WIDTH") = d.Precision() > 0 ? d.Precision() : 18;
+            AppendAttr(out, "DECIMALS", std::to_string(d.Size()));
+            AppendAttr(out, "WIDTH", std::to_string(d.Precision() > 0 ? d.Precision() : 18));
             break;
-        case TFieldType::ftDataSet: {
-            pugi::xml_node sub = f.append_child("FIELDS");
-            WriteFields(sub, d.ChildDefs());
-            f.append_child("PARAMS");
-            break;
-        }
         default: break;
         }
+        if (d.DataType() == TFieldType::ftDataSet) {
+            out += '>';
+            WriteFields(out, d.ChildDefs(), depth + 1);
+            out += "<PARAMS/></FIELD>";
+        } else {
+            out += "/>";
+        }
     }
+    out += "</FIELDS>";
 }
 
-void WriteRows(pugi::xml_node parent, const TPacketTable& t, const std::string& rowName) {
+// The change log of one level: row, original row, row state (rows from 1).
+std::string ChangeLogText(const TPacketTable& t) {
+    std::string log;
+    auto entry = [&](size_t row, size_t original, int state) {
+        if (!log.empty()) log += ' ';
+        log += std::to_string(row) + ' ' + std::to_string(original) + ' ' + std::to_string(state);
+    };
+    for (size_t i = 0; i < t.Rows.size(); ++i) {
+        const int st = t.Rows[i].RowState;
+        if ((st & PacketRowState::Modified) != 0)
+            entry(i + 1, i > 0 && t.Rows[i - 1].RowState == PacketRowState::Original ? i : 0, st);
+        else if (st != PacketRowState::Unmodified && st != PacketRowState::Original)
+            entry(i + 1, 0, st);
+    }
+    return log;
+}
+
+void WriteRows(std::string& out, const TPacketTable& t, const std::string& rowName) {
     const std::vector<std::string> names = AttrNames(t.Fields);
     const size_t n = static_cast<size_t>(t.Fields.Count());
+    const TPacketRow* original = nullptr;
     for (const TPacketRow& r : t.Rows) {
-        pugi::xml_node row = parent.append_child(rowName.c_str());
-        if (r.RowState != PacketRowState::Unmodified) row.append_attribute("RowState") = r.RowState;
+        // a modified row after its original row: only what changed
+        const TPacketRow* base = (r.RowState & PacketRowState::Modified) != 0 ? original : nullptr;
+        original = r.RowState == PacketRowState::Original ? &r : nullptr;
+        out += '<';
+        out += rowName;
+        if (r.RowState != PacketRowState::Unmodified) AppendAttr(out, "RowState", std::to_string(r.RowState));
         for (size_t i = 0; i < n; ++i) {
             const TFieldDef& d = t.Fields[static_cast<int>(i)];
             if (d.DataType() == TFieldType::ftDataSet) continue;
-            if (i >= r.Values.size() || r.Values[i].IsNull()) continue;
-            row.append_attribute(names[i].c_str()) = ValueText(r.Values[i], d.DataType()).c_str();
+            const TVariant none;
+            const TVariant& v = i < r.Values.size() ? r.Values[i] : none;
+            if (base) {
+                const TVariant& was = i < base->Values.size() ? base->Values[i] : none;
+                if (v.IsNull() && was.IsNull()) continue;
+                if (!v.IsNull() && !was.IsNull() && ValueText(v, d.DataType()) == ValueText(was, d.DataType())) continue;
+                AppendAttr(out, names[i], v.IsNull() ? std::string() : ValueText(v, d.DataType()));
+                continue;
+            }
+            if (v.IsNull()) continue;
+            AppendAttr(out, names[i], ValueText(v, d.DataType()));
         }
+        bool open = false;
         for (size_t i = 0; i < n && i < r.Nested.size(); ++i) {
             if (!r.Nested[i] || r.Nested[i]->Rows.empty()) continue;
-            pugi::xml_node sub = row.append_child(names[i].c_str());
-            WriteRows(sub, *r.Nested[i], "ROW" + names[i]);
+            if (!open) out += '>';
+            open = true;
+            out += '<' + names[i] + '>';
+            WriteRows(out, *r.Nested[i], "ROW" + names[i]);
+            out += "</" + names[i] + '>';
         }
+        if (open)
+            out += "</" + rowName + '>';
+        else
+            out += "/>";
     }
 }
 
 // ---------------------------------------------------------------- reading
 
-void ReadFields(pugi::xml_node fields, TFieldDefs& defs, std::vector<std::string>& attrNames) {
+void ReadFields(pugi::xml_node fields, TFieldDefs& defs, std::vector<std::string>& attrNames, int depth) {
+    if (depth > kMaxNesting) Bad("nested fields deeper than " + std::to_string(kMaxNesting) + " levels");
     for (pugi::xml_node f : fields.children("FIELD")) {
         const std::string attr = f.attribute("attrname").as_string();
         if (attr.empty()) Bad("a field without attrname");
-        const std::string name = f.attribute("fieldname") ? f.attribute("fieldname").as_string() : attr;
+        const std::string name = ValidText(f.attribute("fieldname") ? f.attribute("fieldname").as_string() : attr);
         const std::string type = f.attribute("fieldtype").as_string();
         const std::string sub = f.attribute("SUBTYPE").as_string();
         TFieldType ft = TFieldType::ftUnknown;
@@ -343,6 +463,8 @@ void ReadFields(pugi::xml_node fields, TFieldDefs& defs, std::vector<std::string
             if (type == t.name && (t.subtype ? sub == t.subtype : (sub.empty() || t.type != TFieldType::ftFloat))) ft = t.type;
         if (ft == TFieldType::ftUnknown && type == "bin.hex") ft = TFieldType::ftBlob;
         if (ft == TFieldType::ftUnknown && type == "r8") ft = TFieldType::ftFloat;
+        for (const auto& t : kReadOnlyTypes)
+            if (ft == TFieldType::ftUnknown && type == t.name) ft = t.type;
         if (ft == TFieldType::ftUnknown) Bad("unknown field type '" + type + "'");
         int size = 0, precision = 0;
         if (ft == TFieldType::ftString) size = f.attribute("WIDTH").as_int();
@@ -355,7 +477,7 @@ void ReadFields(pugi::xml_node fields, TFieldDefs& defs, std::vector<std::string
         d.SetPrecision(precision);
         if (ft == TFieldType::ftDataSet) {
             std::vector<std::string> childNames;
-            ReadFields(f.child("FIELDS"), d.ChildDefs(), childNames);
+            ReadFields(f.child("FIELDS"), d.ChildDefs(), childNames, depth + 1);
         }
         attrNames.push_back(attr);
     }
@@ -374,17 +496,28 @@ void ReadRows(pugi::xml_node parent, TPacketTable& t, const std::vector<std::str
         TPacketRow r;
         r.Values.resize(n);
         if (anyNested) r.Nested.resize(n);
+        r.RowState = row.attribute("RowState").as_int();
+        // a modified row after its original carries only what changed
+        const TPacketRow* base = nullptr;
+        if ((r.RowState & PacketRowState::Modified) != 0 && !t.Rows.empty() &&
+            t.Rows.back().RowState == PacketRowState::Original) {
+            base = &t.Rows.back();
+            r.Values = base->Values;
+            r.Nested = base->Nested;
+            r.Values.resize(n);
+            if (anyNested) r.Nested.resize(n);
+        }
         for (pugi::xml_attribute a : row.attributes()) {
             const std::string an = a.name();
-            if (an == "RowState") {
-                r.RowState = a.as_int();
-                continue;
-            }
+            if (an == "RowState") continue;
             auto it = index.find(an);
             if (it == index.end()) continue;  // unknown column
             const TFieldDef& d = t.Fields[static_cast<int>(it->second)];
             if (d.DataType() == TFieldType::ftDataSet) continue;
-            r.Values[it->second] = ParseValue(a.value(), d);
+            if (base && *a.value() == '\0')
+                r.Values[it->second] = TVariant();  // became null
+            else
+                r.Values[it->second] = ParseValue(a.value(), d);
         }
         if (anyNested) {
             for (pugi::xml_node sub : row.children()) {
@@ -406,19 +539,16 @@ void ReadRows(pugi::xml_node parent, TPacketTable& t, const std::vector<std::str
 
 std::string TDataPacket::ToXML() const {
     if (!table_) return std::string();
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("standalone") = "yes";
-    pugi::xml_node root = doc.append_child("DATAPACKET");
-    root.append_attribute("Version") = "2.0";
-    pugi::xml_node meta = root.append_child("METADATA");
-    WriteFields(meta.append_child("FIELDS"), table_->Fields);
-    meta.append_child("PARAMS");
-    WriteRows(root.append_child("ROWDATA"), *table_, "ROW");
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    return out.str();
+    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>";
+    WriteFields(out, table_->Fields, 0);
+    out += "<PARAMS";
+    const std::string log = ChangeLogText(*table_);
+    if (!log.empty()) AppendAttr(out, "CHANGE_LOG", log);
+    AppendAttr(out, "LCID", std::to_string(kPacketLCID));
+    out += "/></METADATA><ROWDATA>";
+    WriteRows(out, *table_, "ROW");
+    out += "</ROWDATA></DATAPACKET>";
+    return out;
 }
 
 TDataPacket TDataPacket::FromXML(const std::string& xml) {
@@ -427,9 +557,11 @@ TDataPacket TDataPacket::FromXML(const std::string& xml) {
     if (!res) Bad(res.description());
     pugi::xml_node root = doc.child("DATAPACKET");
     if (!root) Bad("no DATAPACKET element");
+    pugi::xml_node fields = root.child("METADATA").child("FIELDS");
+    if (!fields || !fields.child("FIELD")) Bad("no field definitions (METADATA)");
     auto t = std::make_shared<TPacketTable>();
     std::vector<std::string> attrNames;
-    ReadFields(root.child("METADATA").child("FIELDS"), t->Fields, attrNames);
+    ReadFields(fields, t->Fields, attrNames, 0);
     ReadRows(root.child("ROWDATA"), *t, attrNames, "ROW");
     return TDataPacket(t);
 }
