@@ -214,48 +214,71 @@ void TClientDataSet::SetLogChanges(bool v) {
     store_->logChanges = v;
 }
 
-int TClientDataSet::ChangeCount() const {
-    if (!store_) return 0;
-    int n = static_cast<int>(store_->deleted.size());
-    for (const auto& r : store_->rows)
+namespace {
+
+// The change log of a store and of the nested stores of its rows.
+int CountChanges(const TDataStore& st) {
+    int n = static_cast<int>(st.deleted.size());
+    for (const auto& r : st.rows) {
         if (r->status != TUpdateStatus::usUnmodified) ++n;
+        for (const auto& ns : r->nested)
+            if (ns) n += CountChanges(*ns);
+    }
     return n;
 }
 
-void TClientDataSet::CancelUpdates() {
-    CheckActive();
-    if (editActive_) Cancel();
-    auto& rows = store_->rows;
+void CancelStore(TDataStore& st) {
     TRowStore kept;
-    for (auto& r : rows) {
+    for (auto& r : st.rows) {
         if (r->status == TUpdateStatus::usInserted) continue;
         if (r->status == TUpdateStatus::usModified && r->original) r->v = std::move(*r->original);
         r->original.reset();
         r->status = TUpdateStatus::usUnmodified;
         kept.push_back(std::move(r));
     }
-    for (auto& r : store_->deleted) {
+    for (auto& r : st.deleted) {
         r->status = TUpdateStatus::usUnmodified;
         kept.push_back(std::move(r));
     }
-    store_->deleted.clear();
+    st.deleted.clear();
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
-    rows = std::move(kept);
-    store_->Renumber();
-    store_->ForgetJournal();
-    store_->Touch();
+    st.rows = std::move(kept);
+    for (auto& r : st.rows)
+        for (auto& ns : r->nested)
+            if (ns) CancelStore(*ns);
+    st.Renumber();
+    st.ForgetJournal();
+    st.Touch();
+}
+
+void MergeStore(TDataStore& st) {
+    for (auto& r : st.rows) {
+        r->status = TUpdateStatus::usUnmodified;
+        r->original.reset();
+        for (auto& ns : r->nested)
+            if (ns) MergeStore(*ns);
+    }
+    st.deleted.clear();
+    st.Renumber();
+    st.ForgetJournal();  // merged values cannot be restored
+    ++st.version;
+}
+
+}  // namespace
+
+int TClientDataSet::ChangeCount() const { return store_ ? CountChanges(*store_) : 0; }
+
+void TClientDataSet::CancelUpdates() {
+    CheckActive();
+    if (editActive_) Cancel();
+    CancelStore(*store_);
     AfterStoreReplaced();
 }
 
 void TClientDataSet::MergeChangeLog() {
     CheckActive();
-    for (auto& r : store_->rows) {
-        r->status = TUpdateStatus::usUnmodified;
-        r->original.reset();
-    }
-    store_->deleted.clear();
-    store_->Renumber();
-    store_->ForgetJournal();  // merged values cannot be restored
+    MergeStore(*store_);
+    InvalidateView();
 }
 
 bool TClientDataSet::RevertRecord() {
@@ -347,7 +370,7 @@ void TClientDataSet::BindToMaster() {
     const int col = dataSetField_->column_;
     std::shared_ptr<TDataStore> st = master->NestedStoreForCurrent(col);
     if (!st) st = std::make_shared<TDataStore>(master->store_->defs[col].ChildDefs());
-    st->logChanges = false;
+    st->logChanges = master->store_->logChanges;  // one change log with the master's
     if (Active()) {
         if (store_ == st) return;
         if (editActive_) CheckBrowseMode();
@@ -447,6 +470,10 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
                                  }),
                   del.end());
     }
+    if (errors == 0)
+        for (auto& r : store_->rows)
+            for (auto& ns : r->nested)
+                if (ns) MergeStore(*ns);  // sent with their master rows
     store_->ForgetJournal();
     return errors;
 }

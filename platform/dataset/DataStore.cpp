@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 uint64_t NextRowId() {
@@ -246,6 +247,13 @@ bool AllDigits(const std::string& t) {
     return true;
 }
 
+// Digits as a number; a run too long for a date or time part reads as -1 (no date).
+int Num(const std::string& t) {
+    int v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size() ? v : -1;
+}
+
 }  // namespace
 
 bool ParseDateText(const std::string& text, TDateTime& out) {
@@ -273,27 +281,27 @@ bool ParseDateText(const std::string& text, TDateTime& out) {
     if (!cur.empty()) parts.push_back(cur);
     int y = 0, m = 0, d = 0;
     if (parts.size() == 1 && parts[0].size() == 8 && AllDigits(parts[0])) {
-        y = std::stoi(parts[0].substr(0, 4));
-        m = std::stoi(parts[0].substr(4, 2));
-        d = std::stoi(parts[0].substr(6, 2));
+        y = Num(parts[0].substr(0, 4));
+        m = Num(parts[0].substr(4, 2));
+        d = Num(parts[0].substr(6, 2));
     } else if (parts.size() == 3) {
         if (parts[0].size() == 4 && AllDigits(parts[0])) {  // year first
-            y = std::stoi(parts[0]);
-            m = AllDigits(parts[1]) ? std::stoi(parts[1]) : MonthFromName(parts[1]);
+            y = Num(parts[0]);
+            m = AllDigits(parts[1]) ? Num(parts[1]) : MonthFromName(parts[1]);
             if (!AllDigits(parts[2])) return false;
-            d = std::stoi(parts[2]);
+            d = Num(parts[2]);
         } else {
             if (!AllDigits(parts[0]) || !AllDigits(parts[2]) || parts[2].size() > 4) return false;
             const std::string& order = FormatSettings().ShortDateFormat;
             const bool monthFirst = !order.empty() && (order[0] == 'm' || order[0] == 'M');
             if (AllDigits(parts[1])) {
-                d = std::stoi(monthFirst ? parts[1] : parts[0]);
-                m = std::stoi(monthFirst ? parts[0] : parts[1]);
+                d = Num(monthFirst ? parts[1] : parts[0]);
+                m = Num(monthFirst ? parts[0] : parts[1]);
             } else {
-                d = std::stoi(parts[0]);
+                d = Num(parts[0]);
                 m = MonthFromName(parts[1]);
             }
-            y = std::stoi(parts[2]);
+            y = Num(parts[2]);
             if (parts[2].size() <= 2) y += y < FormatSettings().TwoDigitYearCenturyWindow ? 2000 : 1900;
         }
     } else {
@@ -317,10 +325,10 @@ bool ParseDateText(const std::string& text, TDateTime& out) {
         for (const auto& t : tp)
             if (!AllDigits(t)) return false;
         if (tp.size() < 2) return false;
-        h = std::stoi(tp[0]);
-        n = std::stoi(tp[1]);
-        if (tp.size() > 2) sec = std::stoi(tp[2]);
-        if (tp.size() > 3) ms = std::stoi(tp[3].substr(0, 3));
+        h = Num(tp[0]);
+        n = Num(tp[1]);
+        if (tp.size() > 2) sec = Num(tp[2]);
+        if (tp.size() > 3) ms = Num(tp[3].substr(0, 3));
         TDateTime t = 0;
         if (!TryEncodeTime(h, n, sec, ms, t)) return false;
         dt += dt < 0 ? -t : t;

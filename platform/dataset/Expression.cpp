@@ -136,6 +136,18 @@ public:
     }
 
 private:
+    // Bounds the recursion of nested brackets, NOT and signs.
+    static constexpr int kMaxDepth = 200;
+    struct Nest {
+        explicit Nest(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMaxDepth) p_.lex_.Fail("nested too deeply");
+        }
+        ~Nest() { --p_.depth_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        Parser& p_;
+    };
+
     void Advance() { cur_ = lex_.Next(); }
     bool IsWord(const char* w) const { return cur_.kind == Tok::Ident && !cur_.quotedName && SameText(cur_.text, w); }
     bool IsOp(const char* o) const { return cur_.kind == Tok::Op && cur_.text == o; }
@@ -159,6 +171,7 @@ private:
     NodeP ParseNot() {
         if (IsWord("NOT")) {
             Advance();
+            Nest nest(*this);
             return Make(TExprOp::Not, ParseNot());
         }
         return ParseCompare();
@@ -228,10 +241,12 @@ private:
     NodeP ParseUnary() {
         if (IsOp("-")) {
             Advance();
+            Nest nest(*this);
             return Make(TExprOp::Neg, ParseUnary());
         }
         if (IsOp("+")) {
             Advance();
+            Nest nest(*this);
             return ParseUnary();
         }
         return ParsePrimary();
@@ -256,6 +271,7 @@ private:
         }
         if (cur_.kind == Tok::LParen) {
             Advance();
+            Nest nest(*this);
             NodeP n = ParseOr();
             if (cur_.kind != Tok::RParen) lex_.Fail("')' expected");
             Advance();
@@ -263,7 +279,7 @@ private:
         }
         if (cur_.kind == Tok::Ident) {
             if (!cur_.quotedName) {
-                if (IsWord("NULL")) {
+                if (IsWord("NULL") || IsWord("BLANK")) {
                     Advance();
                     return Make(TExprOp::Literal);
                 }
@@ -301,6 +317,7 @@ private:
             n->star = true;
             Advance();
         } else {
+            Nest nest(*this);
             n->a = ParseOr();
         }
         if (cur_.kind != Tok::RParen) lex_.Fail("')' expected");
@@ -310,6 +327,7 @@ private:
 
     Lexer lex_;
     Token cur_;
+    int depth_ = 0;
 };
 
 // ---------------------------------------------------------------- evaluation
@@ -320,32 +338,45 @@ struct Val {
     bool literal = false;                      // quoted text
 };
 
-bool LikeMatch(const std::string& s, size_t i, const std::string& p, size_t j, bool ci) {
-    while (j < p.size()) {
-        const char pc = p[j];
-        if (pc == '%') {
+size_t NextChar(const std::string& s, size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+// '%' any run of characters, '_' one character (a whole UTF-8 sequence).
+// Greedy with one point to come back to (the last '%'): time is linear in the
+// text times the pattern at worst, never exponential.
+bool LikeMatch(const std::string& s, const std::string& p, bool ci) {
+    auto same = [ci](char a, char b) {
+        return ci ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)) : a == b;
+    };
+    constexpr size_t none = std::string::npos;
+    size_t i = 0, j = 0, starJ = none, starI = 0;
+    while (i < s.size()) {
+        if (j < p.size() && p[j] == '%') {
             while (j < p.size() && p[j] == '%') ++j;
-            if (j == p.size()) return true;
-            for (size_t k = i; k <= s.size(); ++k)
-                if (LikeMatch(s, k, p, j, ci)) return true;
-            return false;
+            starJ = j;
+            starI = i;
+            continue;
         }
-        if (i >= s.size()) return false;
-        if (pc == '_') {
-            // one character (a whole UTF-8 sequence)
-            ++i;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        if (j < p.size() && p[j] == '_') {
+            i = NextChar(s, i);
             ++j;
             continue;
         }
-        const char sc = s[i];
-        const bool eq = ci ? std::tolower(static_cast<unsigned char>(sc)) == std::tolower(static_cast<unsigned char>(pc))
-                           : sc == pc;
-        if (!eq) return false;
-        ++i;
-        ++j;
+        if (j < p.size() && same(s[i], p[j])) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (starJ == none) return false;
+        starI = NextChar(s, starI);  // let the '%' take one character more
+        i = starI;
+        j = starJ;
     }
-    return i == s.size();
+    while (j < p.size() && p[j] == '%') ++j;
+    return j == p.size();
 }
 
 class Evaluator {
@@ -454,7 +485,7 @@ Val Evaluator::Eval(const TExprNode& n) const {
     case TExprOp::NotLike: {
         const Val a = Eval(*n.a), p = Eval(*n.b);
         if (a.v.IsNull() || p.v.IsNull()) return Val{TVariant(n.op == TExprOp::NotLike)};
-        const bool m = LikeMatch(a.v.AsString(), 0, p.v.AsString(), 0, ci_);
+        const bool m = LikeMatch(a.v.AsString(), p.v.AsString(), ci_);
         return Val{TVariant(n.op == TExprOp::Like ? m : !m)};
     }
     case TExprOp::Eq:
@@ -465,9 +496,8 @@ Val Evaluator::Eval(const TExprNode& n) const {
     case TExprOp::Ge: {
         const Val l = Eval(*n.a), r = Eval(*n.b);
         if (l.v.IsNull() || r.v.IsNull()) {
-            // a missing value equals nothing and differs from everything
+            // a blank value matches no comparison (IS NULL and = BLANK ask for it)
             if (n.op == TExprOp::Eq) return Val{TVariant(l.v.IsNull() && r.v.IsNull())};
-            if (n.op == TExprOp::Ne) return Val{TVariant(!(l.v.IsNull() && r.v.IsNull()))};
             return Val{TVariant(false)};
         }
         bool prefix = false;

@@ -224,13 +224,36 @@ TVariant TField::ParseText(const std::string& s) const {
     }
 }
 
+namespace {
+
+// Smallint and integer fields refuse values outside their range.
+void CheckIntegerRange(const TVariant& v, TFieldType type, const std::string& fieldName) {
+    if (v.IsNull() || (type != TFieldType::ftSmallint && type != TFieldType::ftInteger)) return;
+    const long long lo = type == TFieldType::ftSmallint ? -32768 : -2147483648LL;
+    const long long hi = type == TFieldType::ftSmallint ? 32767 : 2147483647LL;
+    const long long x = v.AsInt64();
+    if (x < lo || x > hi)
+        throw EDatabaseError(std::to_string(x) + " is not a valid value for field '" + fieldName +
+                             "'. The allowed range is " + std::to_string(lo) + " to " + std::to_string(hi));
+}
+
+}  // namespace
+
 TVariant TField::ConvertValue(const TVariant& v) const {
     if (v.IsNull()) return v;
-    if (v.IsString() && !IsStringType(type_) && !IsBlobType(type_)) return ParseText(v.StrRef());
+    if (v.IsString() && !IsStringType(type_) && !IsBlobType(type_)) {
+        TVariant parsed = ParseText(v.StrRef());
+        CheckIntegerRange(parsed, type_, DisplayName());
+        return parsed;
+    }
     if ((IsFloatType(type_) || IsDateTimeType(type_)) && v.VarType() != TVarType::varCurrency &&
         !std::isfinite(v.AsFloat()))
         throw EDatabaseError("Invalid floating point value for field '" + name_ + "'");
-    return ConvertForFieldType(v, type_, size_);
+    if (IsIntegerType(type_) && v.VarType() != TVarType::varInteger && !std::isfinite(v.AsFloat()))
+        throw EDatabaseError("Invalid floating point value for field '" + name_ + "'");
+    TVariant out = ConvertForFieldType(v, type_, size_);
+    CheckIntegerRange(out, type_, DisplayName());
+    return out;
 }
 
 TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size) {
@@ -240,15 +263,24 @@ TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size) {
     case TFieldType::ftString:
     case TFieldType::ftWideString: {
         std::string s = v.IsString() ? v.StrRef() : v.AsString();
+        if (!IsValidUtf8(s)) s = Windows1252ToUtf8(s);  // text from outside
         if (size > 0 && s.size() > static_cast<size_t>(size) && Utf8Length(s) > static_cast<size_t>(size))
             s = Utf8Left(s, static_cast<size_t>(size));
         return TVariant(std::move(s));
     }
-    case TFieldType::ftMemo:
+    case TFieldType::ftMemo: {
+        std::string s = v.IsString() ? v.StrRef() : v.AsString();
+        if (!IsValidUtf8(s)) s = Windows1252ToUtf8(s);
+        return TVariant(std::move(s));
+    }
     case TFieldType::ftBlob:
     case TFieldType::ftGraphic: return v.IsString() ? v : TVariant(v.AsString());
     case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
+    case TFieldType::ftInteger: {
+        TVariant out(static_cast<long long>(v.AsInt64()));
+        CheckIntegerRange(out, type, std::string());
+        return out;
+    }
     case TFieldType::ftLargeint: return TVariant(static_cast<long long>(v.AsInt64()));
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: return TVariant(v.AsFloat());

@@ -77,8 +77,9 @@ TEST(Packet, NestedPacketRoundTripsUnchanged) {
     EXPECT_NE(xml.find("LeaseEnd=\"20300324\""), std::string::npos);
     EXPECT_NE(xml.find("At=\"13:45:30250\""), std::string::npos);
     EXPECT_NE(xml.find("Stamp=\"18991230T06:00:00000\""), std::string::npos);
-    EXPECT_NE(xml.find("<cdsAccommodation><ROWcdsAccommodation AccommID=\"X1\" AreaSqft=\"100.5\"/>"),
-              std::string::npos);
+    EXPECT_NE(xml.find("<cdsAccommodation><ROWcdsAccommodation RowState=\"4\" AccommID=\"X1\" AreaSqft=\"100.5\"/>"),
+              std::string::npos)
+        << "nested rows are logged with their master's changes";
 
     Schedule t;
     t.master.SetXMLData(xml);
