@@ -23,6 +23,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev
   # the test support gateway
   python3
+  # independent readers of written packets and workbooks (tests)
+  libxml2-utils python3-openpyxl
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "platform/SysUtils.h"
 #include "platform/dataset/DataSetInternal.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -25,7 +26,15 @@ std::shared_ptr<TPacketTable> StoreToTable(const TDataStore& store) {
         t->Rows.push_back(std::move(pr));
     };
     t->Rows.reserve(store.rows.size() + store.deleted.size());
+    // deleted rows stand where they stood, so that cancelling puts them back there
+    std::vector<const TRow*> gone;
+    for (const auto& r : store.deleted) gone.push_back(r.get());
+    std::stable_sort(gone.begin(), gone.end(), [](const TRow* a, const TRow* b) { return a->seq < b->seq; });
+    size_t next = 0;
     for (const auto& r : store.rows) {
+        if (r->status != TUpdateStatus::usInserted)
+            for (; next < gone.size() && gone[next]->seq < r->seq; ++next)
+                emit(*gone[next], gone[next]->v, PacketRowState::Deleted);
         switch (r->status) {
         case TUpdateStatus::usInserted: emit(*r, r->v, PacketRowState::Inserted); break;
         case TUpdateStatus::usModified:
@@ -35,7 +44,7 @@ std::shared_ptr<TPacketTable> StoreToTable(const TDataStore& store) {
         default: emit(*r, r->v, PacketRowState::Unmodified); break;
         }
     }
-    for (const auto& r : store.deleted) emit(*r, r->v, PacketRowState::Deleted);
+    for (; next < gone.size(); ++next) emit(*gone[next], gone[next]->v, PacketRowState::Deleted);
     return t;
 }
 
@@ -68,8 +77,7 @@ std::shared_ptr<TDataStore> TableToStore(const TPacketTable& table) {
         pendingOriginal.reset();
         s->rows.push_back(std::move(r));
     }
-    s->Renumber();
-    return s;
+    return s;  // seq in packet order: deleted rows keep their place among the others
 }
 
 std::shared_ptr<TDataStore> TableToStoreByName(const TFieldDefs& defs, const TPacketTable& table) {

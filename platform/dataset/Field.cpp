@@ -251,9 +251,8 @@ TVariant TField::ConvertValue(const TVariant& v) const {
         throw EDatabaseError("Invalid floating point value for field '" + name_ + "'");
     if (IsIntegerType(type_) && v.VarType() != TVarType::varInteger && !std::isfinite(v.AsFloat()))
         throw EDatabaseError("Invalid floating point value for field '" + name_ + "'");
-    TVariant out = ConvertForFieldType(v, type_, size_);
-    CheckIntegerRange(out, type_, DisplayName());
-    return out;
+    if (IsIntegerType(type_)) CheckIntegerRange(TVariant(static_cast<long long>(v.AsInt64())), type_, DisplayName());
+    return ConvertForFieldType(v, type_, size_);
 }
 
 TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size) {

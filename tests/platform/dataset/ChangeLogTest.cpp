@@ -217,3 +217,66 @@ TEST(Provider, QuerySourceWithParamsTransactionAndErrors) {
     MakeList(noProvider);
     EXPECT_THROW(noProvider.ApplyUpdates(0), EDatabaseError);
 }
+
+TEST(SavePoint, MergedValuesCannotBeRestored) {
+    TClientDataSet cd;
+    MakeList(cd);
+    const int sp = cd.SavePoint();
+    cd.First();
+    cd.Edit();
+    cd.FieldByName("Value").SetAsInteger(1);
+    cd.Post();
+    cd.MergeChangeLog();
+    EXPECT_THROW(cd.SetSavePoint(sp), EDatabaseError);
+    EXPECT_EQ(Codes(cd), "C1=1|C2=20|C3=30");
+    const int after = cd.SavePoint();
+    cd.Delete();
+    cd.SetSavePoint(after);
+    EXPECT_EQ(Codes(cd), "C1=1|C2=20|C3=30") << "save points taken after the merge still work";
+}
+
+// Each edit after reading a save point keeps only what undoing it needs.
+TEST(SavePoint, ManyEditAndReadCyclesRestoreInOrder) {
+    TClientDataSet cd;
+    MakeList(cd);
+    std::vector<int> points;
+    for (int i = 1; i <= 50; ++i) {
+        points.push_back(cd.SavePoint());
+        cd.First();
+        cd.Edit();
+        cd.FieldByName("Value").SetAsInteger(1000 + i);
+        cd.Post();
+    }
+    cd.SetSavePoint(points[10]);
+    EXPECT_EQ(Codes(cd), "C1=1010|C2=20|C3=30");
+    cd.SetSavePoint(points[0]);
+    EXPECT_EQ(Codes(cd), "C1=10|C2=20|C3=30");
+    EXPECT_EQ(cd.ChangeCount(), 0);
+}
+
+TEST(ChangeLog, NestedChangesAreTheMastersChanges) {
+    TClientDataSet master;
+    master.AddField<TStringField>("ID", 10);
+    auto& lines = master.AddField<TDataSetField>("Lines");
+    TClientDataSet detail;
+    detail.AddField<TStringField>("Item", 10);
+    detail.SetDataSetField(&lines);
+    master.CreateDataSet();
+    master.AppendRecord({"M1"});
+    detail.AppendRecord({"a"});
+    master.MergeChangeLog();
+    ASSERT_EQ(master.ChangeCount(), 0);
+
+    master.First();
+    detail.AppendRecord({"b"});
+    detail.First();
+    detail.Edit();
+    detail.FieldByName("Item").SetAsString("a2");
+    detail.Post();
+    EXPECT_EQ(master.ChangeCount(), 2);
+    master.CancelUpdates();
+    EXPECT_EQ(master.ChangeCount(), 0);
+    EXPECT_EQ(detail.RecordCount(), 1);
+    detail.First();
+    EXPECT_EQ(detail.FieldByName("Item").AsString(), "a");
+}

@@ -282,3 +282,50 @@ TEST(DataSet, ManyRowsStayFast) {
     while (natural.RecordCount() > 10) natural.Delete();
     EXPECT_EQ(natural.FieldByName("Qty").AsInteger(), 9);
 }
+
+TEST(DataSet, IntegerFieldsRefuseValuesOutsideTheirRange) {
+    struct Case {
+        const char* name;
+        TFieldType type;
+        long long value;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {"smallint top", TFieldType::ftSmallint, 32767, ""},
+        {"smallint bottom", TFieldType::ftSmallint, -32768, ""},
+        {"smallint above", TFieldType::ftSmallint, 32768,
+         "32768 is not a valid value for field 'N'. The allowed range is -32768 to 32767"},
+        {"smallint below", TFieldType::ftSmallint, -32769,
+         "-32769 is not a valid value for field 'N'. The allowed range is -32768 to 32767"},
+        {"integer above", TFieldType::ftInteger, 2147483648LL,
+         "2147483648 is not a valid value for field 'N'. The allowed range is -2147483648 to 2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet cd;
+        cd.FieldDefs().Add("N", c.type);
+        cd.CreateDataSet();
+        cd.Append();
+        if (*c.error == '\0') {
+            cd.FieldByName("N").SetAsLargeInt(c.value);
+            EXPECT_EQ(cd.FieldByName("N").AsLargeInt(), c.value);
+            continue;
+        }
+        try {
+            cd.FieldByName("N").SetAsLargeInt(c.value);
+            FAIL() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.error);
+        }
+        EXPECT_THROW(cd.FieldByName("N").SetAsString(std::to_string(c.value)), Exception) << "typed text too";
+        EXPECT_TRUE(cd.FieldByName("N").IsNull());
+    }
+}
+
+TEST(DataSet, TextFromOutsideBecomesValidUtf8) {
+    TClientDataSet cd;
+    MakeTable(cd);
+    Add(cd, std::string("\xA3") + "9 caf\xE9", 1, 1.0);  // Windows-1252
+    EXPECT_EQ(cd.FieldByName("Name").AsString(), "\xC2\xA3" "9 caf\xC3\xA9");
+    Add(cd, "\xC2\xA3" "9", 1, 1.0);  // already UTF-8
+    EXPECT_EQ(cd.FieldByName("Name").AsString(), "\xC2\xA3" "9");
+}

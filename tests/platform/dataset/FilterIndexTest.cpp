@@ -60,6 +60,14 @@ TEST(Filter, ExpressionsSelectTheExpectedRows) {
         {"Vacant <> 'True'", false, "Unit 1|O'Brien's Shop|Unit 3|unit 5|Yard|Shed|Unit 8"},
         {"Name = 'Unit*'", false, "Unit 1|Unit 3|Unit 8"},
         {"Rent * 2 > 400", false, "O'Brien's Shop|Unit 3"},
+        // blank values match no comparison unless asked for
+        {"Rent <> 100", false, "O'Brien's Shop|Unit 3|unit 5|Yard|Shed|Unit 8"},
+        {"Rent < 60", false, "unit 5|Shed"},
+        {"Rent = BLANK", false, "Vacant Unit"},
+        {"Rent = BLANK OR Rent = 0", false, "Vacant Unit|Shed"},
+        {"Name LIKE '%n%t%8'", false, "Unit 8"},
+        {"Name LIKE '%U%n%i%t%'", false, "Unit 1|Unit 3|Vacant Unit|Unit 8"},
+        {"Name LIKE '_ard'", false, "Yard"},
     };
     for (const Case& c : cases) {
         TClientDataSet cd;
@@ -81,6 +89,40 @@ TEST(Filter, BadTextRaisesWhenFilteringStarts) {
     cd.SetFilter("");
     cd.SetFiltered(true);
     EXPECT_EQ(cd.RecordCount(), 8);
+}
+
+// Backtracking matchers take seconds on this; the answer is no match.
+TEST(Filter, LikeWithManyPercentSignsOnALongValue) {
+    TClientDataSet cd;
+    cd.FieldDefs().Add("S", TFieldType::ftString, 200);
+    cd.CreateDataSet();
+    cd.AppendRecord({std::string(120, 'a')});
+    cd.AppendRecord({std::string(119, 'a') + "b"});
+    cd.SetFilter("S LIKE '%a%a%a%a%a%a%a%a%a%a%b'");
+    cd.SetFiltered(true);
+    ASSERT_EQ(cd.RecordCount(), 1);
+    EXPECT_EQ(cd.FieldByName("S").AsString().back(), 'b');
+}
+
+TEST(Filter, DatesAndHoursWithLongDigitRunsRaiseTheDatasetError) {
+    const char* filters[] = {
+        "Start > '99999999999999999999-01-01'",
+        "Start > '01/01/2020 99999999999999999999:00'",
+        "Start > '1/99999999999999999999/2020'",
+    };
+    for (const char* f : filters) {
+        TClientDataSet cd;
+        MakeUnits(cd);
+        cd.SetFilter(f);
+        EXPECT_THROW(cd.SetFiltered(true), EDatabaseError) << f;
+    }
+}
+
+TEST(Filter, DeeplyNestedTextRaisesTheDatasetError) {
+    TClientDataSet cd;
+    MakeUnits(cd);
+    cd.SetFilter(std::string(100000, '(') + "Rent > 1" + std::string(100000, ')'));
+    EXPECT_THROW(cd.SetFiltered(true), EDatabaseError);
 }
 
 TEST(Filter, OnFilterRecordAndPostedRecordsLeavingTheFilter) {

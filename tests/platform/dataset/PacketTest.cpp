@@ -1,10 +1,12 @@
 #include "platform/Currency.h"
 #include "platform/TDateTime.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -181,4 +183,129 @@ TEST(Packet, SafeLoadKeepsTheTargetFields) {
     EXPECT_DOUBLE_EQ(now.master.FieldByName("Amount").AsFloat(), 1234.5);
     EXPECT_EQ(now.accom.RecordCount(), 2) << "nested rows are taken by name too";
     EXPECT_EQ(now.master.XMLData().find("Extra"), std::string::npos);
+}
+
+namespace {
+
+const char* const kHead = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+
+// Runs a checking tool on a file; false when it refuses the file.
+bool ToolAccepts(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace
+
+TEST(Packet, WithoutFieldDefinitionsIsRefusedAndTheTargetKeepsItsRows) {
+    const char* packets[] = {
+        "<DATAPACKET Version=\"2.0\"><ROWDATA><ROW ID=\"X\"/></ROWDATA></DATAPACKET>",
+        "<DATAPACKET Version=\"2.0\"><METADATA><PARAMS/></METADATA><ROWDATA><ROW ID=\"X\"/></ROWDATA></DATAPACKET>",
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS/></METADATA><ROWDATA><ROW/></ROWDATA></DATAPACKET>",
+    };
+    for (const char* p : packets) {
+        Schedule s;
+        Fill(s);
+        EXPECT_THROW(s.master.SetXMLData(p), EDatabaseError) << p;
+        EXPECT_THROW(TDataPacket::FromXML(p), EDatabaseError) << p;
+        EXPECT_EQ(s.master.RecordCount(), 2) << p;
+    }
+}
+
+TEST(Packet, NestedFieldsTooDeepAreRefused) {
+    std::string xml = "<DATAPACKET Version=\"2.0\"><METADATA>";
+    for (int i = 0; i < 20000; ++i) xml += "<FIELDS><FIELD attrname=\"N\" fieldtype=\"nested\">";
+    for (int i = 0; i < 20000; ++i) xml += "</FIELD></FIELDS>";
+    xml += "</METADATA><ROWDATA/></DATAPACKET>";
+    try {
+        TDataPacket::FromXML(xml);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("deeper than"), std::string::npos) << e.Message();
+    }
+}
+
+TEST(Packet, ReadsUi2AndSQLdateTimeFieldsAndCutsTextToItsWidth) {
+    TClientDataSet cd;
+    cd.SetXMLData(std::string(kHead) +
+                  "<FIELD attrname=\"Floor\" fieldtype=\"ui2\"/><FIELD attrname=\"Stamp\" fieldtype=\"SQLdateTime\"/>"
+                  "<FIELD attrname=\"Code\" fieldtype=\"string\" WIDTH=\"3\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+                  "<ROW Floor=\"65535\" Stamp=\"20240105T13:45:30250\" Code=\"ABCDEF\"/></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(cd.FieldByName("Floor").AsInteger(), 65535);
+    EXPECT_DOUBLE_EQ(cd.FieldByName("Stamp").AsDateTime(), EncodeDate(2024, 1, 5) + EncodeTime(13, 45, 30, 250));
+    EXPECT_EQ(cd.FieldByName("Code").AsString(), "ABC") << "WIDTH 3";
+}
+
+// The platform writes a modified row with the attributes that changed only.
+TEST(Packet, ModifiedRowTakesWhatItLacksFromItsOriginalRow) {
+    TClientDataSet cd;
+    cd.SetXMLData(std::string(kHead) +
+                  "<FIELD attrname=\"Code\" fieldtype=\"string\" WIDTH=\"10\"/><FIELD attrname=\"Qty\" fieldtype=\"i4\"/>"
+                  "<FIELD attrname=\"Note\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS>"
+                  "<PARAMS CHANGE_LOG=\"2 1 8\"/></METADATA><ROWDATA>"
+                  "<ROW RowState=\"1\" Code=\"A\" Qty=\"1\" Note=\"n\"/><ROW RowState=\"8\" Qty=\"5\" Note=\"\"/>"
+                  "</ROWDATA></DATAPACKET>");
+    ASSERT_EQ(cd.RecordCount(), 1);
+    EXPECT_EQ(cd.FieldByName("Code").AsString(), "A") << "from the original row";
+    EXPECT_EQ(cd.FieldByName("Qty").AsInteger(), 5);
+    EXPECT_TRUE(cd.FieldByName("Note").IsNull()) << "an empty attribute: the value became null";
+    EXPECT_EQ(cd.UpdateStatus(), TUpdateStatus::usModified);
+    cd.CancelUpdates();
+    EXPECT_EQ(cd.FieldByName("Qty").AsInteger(), 1);
+    EXPECT_EQ(cd.FieldByName("Note").AsString(), "n");
+}
+
+TEST(Packet, ChangeStateReadsBackTheSame) {
+    TClientDataSet cd;
+    cd.FieldDefs().Add("Code", TFieldType::ftString, 10);
+    cd.FieldDefs().Add("Qty", TFieldType::ftInteger);
+    cd.CreateDataSet();
+    cd.AppendRecord({"A", 1});
+    cd.AppendRecord({"B", 2});
+    cd.AppendRecord({"C", 3});
+    cd.MergeChangeLog();
+    cd.First();
+    cd.Edit();
+    cd.FieldByName("Qty").Clear();  // A: 1 -> null
+    cd.Post();
+    cd.Next();
+    cd.Delete();  // B
+    cd.AppendRecord({"D", 4});
+    const std::string xml = cd.XMLData();
+    EXPECT_NE(xml.find("<PARAMS CHANGE_LOG=\"2 1 8 3 0 2 5 0 4\" LCID=\"2057\"/>"), std::string::npos) << xml;
+
+    TClientDataSet back;
+    back.SetXMLData(xml);
+    EXPECT_EQ(back.ChangeCount(), 3);
+    EXPECT_EQ(back.XMLData(), xml);
+    back.First();
+    EXPECT_TRUE(back.FieldByName("Qty").IsNull()) << "a value cleared by the change stays cleared";
+    back.CancelUpdates();
+    std::string rows;
+    for (back.First(); !back.Eof(); back.Next())
+        rows += back.FieldByName("Code").AsString() + back.FieldByName("Qty").AsString();
+    EXPECT_EQ(rows, "A1B2C3");
+}
+
+// Stray Windows-1252 bytes and control characters from outside.
+TEST(Packet, TextFromOutsideIsValidUtf8AndWritesAsValidXml) {
+    TClientDataSet cd;
+    cd.FieldDefs().Add("Name", TFieldType::ftString, 40);
+    cd.FieldDefs().Add("Notes", TFieldType::ftMemo);
+    cd.CreateDataSet();
+    cd.AppendRecord({std::string("\xA3") + "500 p.a.\x1B\x01 tab\there", std::string("caf\xE9")});
+    EXPECT_EQ(cd.FieldByName("Name").AsString(), "\xC2\xA3" "500 p.a.\x1B\x01 tab\there") << "Windows-1252 read";
+    EXPECT_EQ(cd.FieldByName("Notes").AsString(), "caf\xC3\xA9");
+    const std::string xml = cd.XMLData();
+    EXPECT_EQ(xml.find('\x1B'), std::string::npos);
+    EXPECT_NE(xml.find("Name=\"\xC2\xA3" "500 p.a. tab&#9;here\""), std::string::npos) << xml;
+
+    // a packet written by another program with a raw Latin-1 byte
+    TClientDataSet other;
+    other.SetXMLData(std::string(kHead) + "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS>"
+                     "<PARAMS/></METADATA><ROWDATA><ROW Name=\"\xA3" "5\"/></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(other.FieldByName("Name").AsString(), "\xC2\xA3" "5");
+
+    kestro_test::TempFolder dir("kestro_packet");
+    const std::string path = (dir.Path() / "packet.xml").string();
+    cd.SaveToFile(path);
+    if (!ToolAccepts("command -v xmllint")) GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
+    EXPECT_TRUE(ToolAccepts("xmllint --noout '" + path + "'")) << xml;
 }
