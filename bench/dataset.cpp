@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,5 +171,95 @@ void BM_DataSet_LoadXML(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_DataSet_LoadXML)->Apply(Sizes);
+
+// A grouped aggregate read on every row of one 20,000-row group, as a grid
+// showing a group total in each row does.
+void BM_DataSet_GroupedAggregateEveryRow(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TClientDataSet cd;
+    cd.FieldDefs().Add("Grp", TFieldType::ftString, 10);
+    cd.FieldDefs().Add("Rent", TFieldType::ftFloat);
+    cd.CreateDataSet();
+    for (int i = 0; i < n; ++i) cd.AppendRecord({"G1", 1000.0 + i % 97});
+    cd.AddIndex("ixGrp", "Grp", {}, "", "", 1);
+    cd.SetIndexName("ixGrp");
+    TAggregate& total = cd.Aggregates().Add();
+    total.SetExpression("Sum(Rent)");
+    total.SetIndexName("ixGrp");
+    total.SetGroupingLevel(1);
+    total.SetActive(true);
+    cd.SetAggregatesActive(true);
+    for (auto _ : state) {
+        double sum = 0;
+        for (cd.First(); !cd.Eof(); cd.Next()) sum += total.Value().AsFloat();
+        benchmark::DoNotOptimize(sum);
+        cd.Refilter();  // a fresh view: the groups are found again
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DataSet_GroupedAggregateEveryRow)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Each record inserted before the first one.
+void BM_DataSet_InsertAtTop(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        TClientDataSet cd;
+        DefineUnits(cd);
+        TField& id = cd.FieldByName("ID");
+        TField& index = cd.FieldByName("UnitIndex");
+        for (int i = 0; i < n; ++i) {
+            cd.First();
+            cd.Insert();
+            id.SetAsString(UnitID(i));
+            index.SetAsInteger(i);
+            cd.Post();
+        }
+        if (cd.RecordCount() != n) state.SkipWithError("wrong record count");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DataSet_InsertAtTop)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// 100,000 rows of ten fields; each cycle edits a record and reads a save
+// point. Reports the heap the cycles added against the heap of the data.
+void BM_DataSet_SavePointCycles(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int cycles = 400;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const size_t start = HeapInUse();
+        auto cd = std::make_unique<TClientDataSet>();
+        DefineUnits(*cd);
+        cd->FieldDefs().Add("Extra1", TFieldType::ftFloat);
+        cd->FieldDefs().Add("Extra2", TFieldType::ftInteger);
+        cd->Close();
+        cd->CreateDataSet();
+        AppendUnits(*cd, n);
+        cd->MergeChangeLog();
+        const size_t data = HeapInUse() - start;
+        state.ResumeTiming();
+        TField& rent = cd->FieldByName("Rent");
+        int first = 0;
+        for (int c = 0; c < cycles; ++c) {
+            cd->SetRecNo(1 + (c * 7919) % n);
+            cd->Edit();
+            rent.SetAsFloat(c);
+            cd->Post();
+            const int sp = cd->SavePoint();
+            if (c == 0) first = sp;
+        }
+        const size_t grown = HeapInUse() - start - data;
+        cd->SetSavePoint(first);
+        state.counters["data_MB"] = static_cast<double>(data) / 1e6;
+        state.counters["cycles_MB"] = static_cast<double>(grown) / 1e6;
+        if (grown > data) state.SkipWithError("save points cost more than the data");
+        state.PauseTiming();
+        cd.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DataSet_SavePointCycles)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

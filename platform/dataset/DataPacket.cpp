@@ -410,7 +410,12 @@ void WriteRows(std::string& out, const TPacketTable& t, const std::string& rowNa
     const std::vector<std::string> names = AttrNames(t.Fields);
     const size_t n = static_cast<size_t>(t.Fields.Count());
     const TPacketRow* original = nullptr;
+    const size_t start = out.size();
     for (const TPacketRow& r : t.Rows) {
+        if (&r == &t.Rows.front() + 1) {
+            // room for the rest at the first row's size: one allocation, not many copies
+            out.reserve(out.size() + (out.size() - start) * (t.Rows.size() + t.Rows.size() / 4) + 64);
+        }
         // a modified row after its original row: only what changed
         const TPacketRow* base = (r.RowState & PacketRowState::Modified) != 0 ? original : nullptr;
         original = r.RowState == PacketRowState::Original ? &r : nullptr;

@@ -6,6 +6,7 @@
 #include "platform/dataset/Expression.h"
 
 #include <algorithm>
+#include <optional>
 
 // ---------------------------------------------------------------- view
 
@@ -465,7 +466,18 @@ struct TAggregate::Cache {
     uint64_t version = 0;
     bool totalValid = false;
     TVariant total;
-    std::vector<std::pair<size_t, TVariant>> groups;  // group start -> value
+    // groups of the view: group of each row, first row of each group (and
+    // the end), each group's value once read
+    std::vector<uint32_t> groupOf;
+    std::vector<size_t> groupBegin;
+    std::vector<std::optional<TVariant>> groupValue;
+    bool groupsValid = false;
+    void ClearGroups() {
+        groupOf.clear();
+        groupBegin.clear();
+        groupValue.clear();
+        groupsValid = false;
+    }
 };
 
 TAggregate::TAggregate() : cache_(std::make_unique<Cache>()) {}
@@ -479,13 +491,13 @@ void TAggregate::SetExpression(const std::string& e) {
 void TAggregate::SetGroupingLevel(int g) {
     groupingLevel_ = g;
     cache_->totalValid = false;
-    cache_->groups.clear();
+    cache_->ClearGroups();
 }
 
 void TAggregate::SetIndexName(const std::string& n) {
     indexName_ = n;
     cache_->totalValid = false;
-    cache_->groups.clear();
+    cache_->ClearGroups();
 }
 
 void TAggregate::SetActive(bool a) { active_ = a; }
@@ -513,14 +525,14 @@ TVariant TAggregate::Value() const {
         c.resolvedOn = &ds;
         c.layout = ds.layoutVersion_;
         c.totalValid = false;
-        c.groups.clear();
+        c.ClearGroups();
     }
     ds.SyncView();
     if (c.generation != ds.viewGeneration_ || c.version != ds.store_->version) {
         c.generation = ds.viewGeneration_;
         c.version = ds.store_->version;
         c.totalValid = false;
-        c.groups.clear();
+        c.ClearGroups();
     }
     const std::deque<TRow*>& rows = ds.view_;
     if (groupingLevel_ <= 0) {
@@ -530,25 +542,30 @@ TVariant TAggregate::Value() const {
         }
         return c.total;
     }
-    if (rows.empty() || ds.pos_ < 0) return TVariant();
-    const size_t pos = static_cast<size_t>(ds.pos_);
-    const size_t level = static_cast<size_t>(groupingLevel_);
-    auto sameGroup = [&](const TRow* a, const TRow* b) {
-        for (size_t i = 0; i < level; ++i) {
-            const auto& k = ds.sortKeys_[i];
-            if (CompareFieldValues(ds.SortValue(k, a), ds.SortValue(k, b), k.caseInsensitive) != 0) return false;
+    if (rows.empty() || ds.pos_ < 0 || static_cast<size_t>(ds.pos_) >= rows.size()) return TVariant();
+    if (!c.groupsValid) {
+        // one pass over the view: a group starts where the leading keys change
+        const size_t level = static_cast<size_t>(groupingLevel_);
+        auto sameGroup = [&](const TRow* a, const TRow* b) {
+            for (size_t i = 0; i < level; ++i) {
+                const auto& k = ds.sortKeys_[i];
+                if (CompareFieldValues(ds.SortValue(k, a), ds.SortValue(k, b), k.caseInsensitive) != 0) return false;
+            }
+            return true;
+        };
+        c.groupOf.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i == 0 || !sameGroup(rows[i - 1], rows[i])) c.groupBegin.push_back(i);
+            c.groupOf[i] = static_cast<uint32_t>(c.groupBegin.size() - 1);
         }
-        return true;
-    };
-    size_t from = pos;
-    while (from > 0 && sameGroup(rows[from - 1], rows[pos])) --from;
-    for (const auto& g : c.groups)
-        if (g.first == from) return g.second;
-    size_t to = pos + 1;
-    while (to < rows.size() && sameGroup(rows[to], rows[pos])) ++to;
-    TVariant v = TExprEval::Aggregate(ds, *c.node, rows, from, to);
-    c.groups.emplace_back(from, v);
-    return v;
+        c.groupBegin.push_back(rows.size());
+        c.groupValue.assign(c.groupBegin.size() - 1, std::nullopt);
+        c.groupsValid = true;
+    }
+    const uint32_t g = c.groupOf[static_cast<size_t>(ds.pos_)];
+    std::optional<TVariant>& v = c.groupValue[g];
+    if (!v) v = TExprEval::Aggregate(ds, *c.node, rows, c.groupBegin[g], c.groupBegin[g + 1]);
+    return *v;
 }
 
 TAggregate& TAggregates::Add() {
