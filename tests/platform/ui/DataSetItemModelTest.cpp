@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
 
 #include "platform/UserInteraction.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -144,6 +150,140 @@ TEST(DataSetItemModel, EditsThroughTheFieldSetters)
     EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Cell(model, 1, 2), "3,500");
     ASSERT_EQ(ui.Scripted()->Errors().size(), 1u);
+}
+
+// Qt's warnings while a block runs (an editor taken from under its view, ...).
+class WarningCatcher {
+public:
+    WarningCatcher() { previous_ = qInstallMessageHandler(&WarningCatcher::Handle); }
+    ~WarningCatcher() { qInstallMessageHandler(previous_); }
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+    static QStringList& Caught()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg) Caught() << message;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// 300 units in a small grid, scrolled down to unit 200.
+struct Grid {
+    TClientDataSet ds;
+    TDataSetItemModel model;
+    QTableView view;
+
+    Grid()
+    {
+        ds.AddField<TStringField>("Name", 20);
+        ds.AddField<TIntegerField>("Area");
+        ds.AddField<TStringField>("Floor", 10);
+        ds.CreateDataSet();
+        for (int i = 0; i < 300; ++i) ds.AppendRecord({"Unit " + std::to_string(i), i, "G"});
+        model.SetDataSet(&ds);
+        view.setModel(&model);
+        view.setItemDelegate(new TDataSetGridDelegate(&view));
+        view.resize(400, 200);
+        view.show();
+        view.activateWindow();
+        view.setFocus();
+        view.setCurrentIndex(model.index(200, 1));
+        view.scrollTo(model.index(200, 1), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+    }
+
+    // Types into the current cell as a user does: F2, the text, then a key.
+    void TypeInCurrentCell(const QString& text, Qt::Key finish)
+    {
+        QTest::keyClick(&view, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "no editor opened";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, finish);
+        QApplication::processEvents();
+    }
+};
+
+TEST(DataSetItemModel, GridEditsPostAndMoveOnKeepingTheScrollPosition)
+{
+    UserInteractionGuard ui;
+    WarningCatcher warnings;
+    WarningCatcher::Caught().clear();
+    Grid g;
+    QAbstractItemModelTester tester(&g.model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&g.model, &QAbstractItemModel::modelReset);
+    const int scroll = g.view.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        const char* text;
+        int row, column;          // cell typed in
+        int nextRow, nextColumn;  // current cell afterwards
+    } steps[] = {
+        {"Tab", Qt::Key_Tab, "77", 200, 1, 200, 2},
+        {"Enter", Qt::Key_Return, "1st", 200, 2, 201, 0},
+        {"Enter on the keypad", Qt::Key_Enter, "Unit X", 201, 0, 201, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(g.view.currentIndex(), g.model.index(s.row, s.column));
+        g.TypeInCurrentCell(s.text, s.key);
+        EXPECT_EQ(g.ds.State(), TDataSetState::dsBrowse) << "posted at once";
+        EXPECT_EQ(g.model.data(g.model.index(s.row, s.column)).toString(), s.text);
+        EXPECT_EQ(g.view.currentIndex(), g.model.index(s.nextRow, s.nextColumn));
+        EXPECT_EQ(g.view.verticalScrollBar()->value(), scroll);
+        // the next cell's editor is open: leave it
+        if (QApplication::focusWidget() != &g.view) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    g.ds.SetRecNo(201);  // grid row 200
+    EXPECT_EQ(g.ds.FieldByName("Area").AsInteger(), 77);
+    EXPECT_EQ(g.ds.FieldByName("Floor").AsString(), "1st");
+    g.ds.Next();
+    EXPECT_EQ(g.ds.FieldByName("Name").AsString(), "Unit X");
+    EXPECT_EQ(g.ds.FieldByName("Area").AsInteger(), 201) << "the rest of the row is kept";
+    EXPECT_EQ(resets.count(), 0) << "an edit in place resets nothing";
+    EXPECT_TRUE(WarningCatcher::Caught().isEmpty()) << WarningCatcher::Caught().join("\n").toStdString();
+    EXPECT_TRUE(ui.Scripted()->Errors().empty());
+}
+
+// The model holds field pointers; the fields go while bound views are off.
+TEST(DataSetItemModel, FieldsFreedWhileControlsAreDisabled)
+{
+    TClientDataSet source;
+    BuildUnits(source);
+    const std::string packet = source.XMLData();
+
+    TClientDataSet ds;  // fields made from each packet
+    ds.SetXMLData(packet);
+    TDataSetItemModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.columnCount(), 4);
+    ds.DisableControls();
+    ds.SetXMLData(packet);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Shop 1");
+    ds.EnableControls();
+    EXPECT_EQ(model.FieldAt(0), ds.FindField("Name"));
+
+    // a persistent field removed from a closed dataset
+    TClientDataSet units;
+    BuildUnits(units);
+    TDataSetItemModel unitsModel(&units);
+    units.Close();
+    units.DisableControls();
+    units.RemoveField(units.FieldByName("Name"));
+    EXPECT_EQ(unitsModel.columnCount(), 2);
+    EXPECT_EQ(unitsModel.headerData(0, Qt::Horizontal).toString(), "Area");
+    units.EnableControls();
 }
 
 }  // namespace
