@@ -23,6 +23,27 @@ void Check(lxw_error err)
         throw Exception(lxw_strerror(err));
 }
 
+// Text as the workbook's XML may hold it: valid UTF-8 (Windows-1252 read
+// where it is not), without the characters XML 1.0 forbids (C0 controls
+// other than tab and line breaks, U+FFFE, U+FFFF).
+std::string XmlSafe(const std::string& raw)
+{
+    const std::string s = IsValidUtf8(raw) ? raw : Windows1252ToUtf8(raw);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+        if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE) {
+            i += 2;
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 XlsxSheet::Cell& XlsxSheet::At(int row, int col)
@@ -35,7 +56,7 @@ void XlsxSheet::SetText(int row, int col, const std::string& text)
 {
     Cell& c = At(row, col);
     c.kind = Kind::Text;
-    c.text = Utf8Left(text, MaxTextLength);
+    c.text = Utf8Left(XmlSafe(text), MaxTextLength);
     c.shown = c.text;
 }
 
@@ -54,7 +75,7 @@ void XlsxSheet::SetFormula(int row, int col, const std::string& formula, std::op
 {
     Cell& c = At(row, col);
     c.kind = Kind::Formula;
-    c.text = formula;
+    c.text = XmlSafe(formula);
     c.hasCached = cachedValue.has_value() && std::isfinite(*cachedValue);
     c.number = c.hasCached ? *cachedValue : 0;
     c.shown = shownText;
@@ -85,7 +106,7 @@ void XlsxSheet::SetBorder(int row1, int col1, int row2, int col2, TXlsxBorder bo
 
 bool XlsxSheet::IsValidSheetName(const std::string& name)
 {
-    if (name.empty() || Utf8Length(name) > 31) return false;
+    if (name.empty() || !IsValidUtf8(name) || XmlSafe(name) != name || Utf8Length(name) > 31) return false;
     if (name.find_first_of("[]:*?/\\") != std::string::npos) return false;
     if (name.front() == '\'' || name.back() == '\'') return false;
     return true;
@@ -168,8 +189,8 @@ void XlsxSheet::Save(const std::string& fileName) const
             case Kind::Formula:
                 if (cell.hasCached)
                     Check(worksheet_write_formula_num(ws, r, c, cell.text.c_str(), f, cell.number));
-                else
-                    Check(worksheet_write_formula(ws, r, c, cell.text.c_str(), f));
+                else  // no cached result: the spreadsheet program calculates it on open
+                    Check(worksheet_write_formula_str(ws, r, c, cell.text.c_str(), f, ""));
                 break;
             }
             double& w = widths[pos.second];

@@ -24,7 +24,10 @@ public:
     static constexpr size_t MaxTextLength = 32767;
 
     // Cell contents. shownText is what the cell shows, for fitting the column
-    // width (a number's or formula's formatted text).
+    // width (a number's or formula's formatted text). Text is stored as valid
+    // UTF-8 (Windows-1252 read where it is not) without the characters XML
+    // forbids. A formula without a cached value is calculated when the
+    // workbook is opened.
     void SetText(int row, int col, const std::string& text);
     void SetNumber(int row, int col, double value, const std::string& shownText);
     void SetFormula(int row, int col, const std::string& formula, std::optional<double> cachedValue,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <cctype>
@@ -151,6 +152,7 @@ TEST_F(DataSetToExcelTest, WritesTitlesLabelsTypedCellsAndTotal)
     EXPECT_FALSE(book.Has("H4"));
     // Formula text becomes a formula only in the marked column.
     EXPECT_EQ(book.Cell("I4").formula, "sum(b4:b6)");
+    EXPECT_EQ(book.Cell("I4").value, "") << "no cached result: calculated when opened";
     EXPECT_EQ(book.Cell("J4").formula, "");
     EXPECT_EQ(book.Text("J4"), "formula=sum(a1:a2)");
 
@@ -164,6 +166,50 @@ TEST_F(DataSetToExcelTest, WritesTitlesLabelsTypedCellsAndTotal)
     // The dataset is left on its last record.
     EXPECT_TRUE(ds.Eof());
     EXPECT_EQ(ds.RecNo(), 3);
+}
+
+namespace {
+
+// Runs a checking tool; false when it refuses its input.
+bool ToolAccepts(const std::string& command)
+{
+    return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+// Titles and labels with a stray Windows-1252 byte, values with control characters.
+TEST_F(DataSetToExcelTest, TextWithStrayBytesAndControlCharactersGivesAReadableWorkbook)
+{
+    UserInteractionGuard ui;
+    TClientDataSet ds;
+    ds.AddField<TStringField>("Name", 30).SetDisplayLabel(std::string("Rent \xA3") + "\x07");
+    ds.AddField<TStringField>("Calc", 30);
+    ds.CreateDataSet();
+    ds.AppendRecord({std::string("Unit\x1B 1\x01"), "formula=SUM(C1:C2)\x02"});
+    TORUDataSetToExcel x;
+    x.SetDataSet(&ds);
+    x.SetFormulaField("Calc");
+    x.Title1 = std::string("\xA3") + "500 schedule";
+    const std::string path = File("stray.xlsx");
+    x.ExecuteSaveAndClose(path);
+    ASSERT_TRUE(ui.Scripted()->Errors().empty()) << ui.Scripted()->Errors().front();
+
+    XlsxReadBack book(path);
+    ASSERT_TRUE(book.Ok());
+    EXPECT_EQ(book.Text("A1"), "\xC2\xA3" "500 schedule");
+    EXPECT_EQ(book.Text("A3"), "Rent \xC2\xA3");
+    EXPECT_EQ(book.Text("A4"), "Unit 1");
+    EXPECT_EQ(book.Cell("B4").formula, "SUM(C1:C2)");
+
+    if (!ToolAccepts("command -v xmllint") || !ToolAccepts("command -v unzip"))
+        GTEST_SKIP() << "xmllint or unzip is not installed (libxml2-utils, unzip)";
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml"})
+        EXPECT_TRUE(ToolAccepts("unzip -p '" + path + "' " + part + " | xmllint --noout -")) << part;
+    if (!ToolAccepts("/usr/bin/python3 -c 'import openpyxl'"))
+        GTEST_SKIP() << "openpyxl is not installed (python3-openpyxl)";
+    EXPECT_TRUE(ToolAccepts("/usr/bin/python3 -c \"import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).active; "
+                            "sys.exit(0 if ws['A4'].value == 'Unit 1' else 1)\" '" + path + "'"));
 }
 
 TEST_F(DataSetToExcelTest, SaveAndCloseMarksOKAndHidesCodeFields)
