@@ -100,7 +100,7 @@ std::shared_ptr<TDataStore> TableToStoreByName(const TFieldDefs& defs, const TPa
             }
             if (static_cast<size_t>(src) >= pr.Values.size()) continue;
             try {
-                r->v[static_cast<size_t>(c)] = ConvertForFieldType(pr.Values[static_cast<size_t>(src)], d.DataType(), d.Size());
+                r->v[static_cast<size_t>(c)] = ConvertForFieldType(pr.Values[static_cast<size_t>(src)], d.DataType(), d.Size(), d.Name());
             } catch (const Exception&) {
                 // a stored value that is no value of the field's new type stays empty
             }

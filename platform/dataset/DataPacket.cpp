@@ -22,6 +22,7 @@
 #include <pugixml.hpp>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -252,6 +253,8 @@ TVariant ParseValue(const std::string& s, const TFieldDef& d) {
     case TFieldType::ftLargeint: {
         int64_t i = 0;
         if (!TryStrToInt64(s, i)) return fail();
+        if (d.DataType() == TFieldType::ftSmallint && (i < -32768 || i > 32767)) return fail();
+        if (d.DataType() == TFieldType::ftInteger && (i < INT32_MIN || i > INT32_MAX)) return fail();
         return TVariant(static_cast<long long>(i));
     }
     case TFieldType::ftFloat:

@@ -255,7 +255,7 @@ TVariant TField::ConvertValue(const TVariant& v) const {
     return ConvertForFieldType(v, type_, size_);
 }
 
-TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size) {
+TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size, const std::string& fieldName) {
     if (v.IsNull()) return v;
     if (v.IsString() && !IsStringType(type) && !IsBlobType(type) && Trim(v.StrRef()).empty()) return TVariant();
     switch (type) {
@@ -277,7 +277,7 @@ TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger: {
         TVariant out(static_cast<long long>(v.AsInt64()));
-        CheckIntegerRange(out, type, std::string());
+        CheckIntegerRange(out, type, fieldName);
         return out;
     }
     case TFieldType::ftLargeint: return TVariant(static_cast<long long>(v.AsInt64()));

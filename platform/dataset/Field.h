@@ -51,9 +51,10 @@ bool IsFloatType(TFieldType t);     // ftFloat, ftCurrency, ftBCD, ftFMTBcd
 bool IsNumericType(TFieldType t);   // integer or float types
 bool IsDateTimeType(TFieldType t);  // ftDate, ftTime, ftDateTime
 std::string FieldTypeName(TFieldType t);  // "String", "Integer", ...
-// A value in the stored form of a field type: text cut to size characters,
-// integers rounded, text parsed (throws EConvertError on bad text).
-TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size);
+// A value in the stored form of a field type: text made valid UTF-8 and cut
+// to size characters, integers rounded and checked against their range
+// (EDatabaseError naming fieldName), text parsed (EConvertError on bad text).
+TVariant ConvertForFieldType(const TVariant& v, TFieldType type, int size, const std::string& fieldName = "");
 
 class TField {
 public:

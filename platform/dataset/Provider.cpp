@@ -83,7 +83,7 @@ TDataPacket TDataSetProvider::GetPacket(const TParams& params) {
             TPacketRow pr;
             pr.Values.resize(fields.size());
             for (size_t i = 0; i < fields.size() && i < r.size(); ++i)
-                pr.Values[i] = ConvertForFieldType(r[i], fields[i].DataType, fields[i].Size);
+                pr.Values[i] = ConvertForFieldType(r[i], fields[i].DataType, fields[i].Size, fields[i].Name);
             t->Rows.push_back(std::move(pr));
         }
         return TDataPacket(t);
