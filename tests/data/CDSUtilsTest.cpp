@@ -36,6 +36,12 @@ TEST(CDSUtils, SafeSetXMLDataKeepsFieldsAndAFailedLoadChangesNothing) {
     EXPECT_TRUE(now.FieldByName("Area").IsNull());
     EXPECT_THROW(TdmdCDSUtils::cp_SafeSetCDSXMLData(now, "not a packet"), EDatabaseError);
     EXPECT_EQ(now.FieldByName("ID").AsString(), "U1");
+    // rows without field definitions are unreadable: the target keeps its rows
+    EXPECT_THROW(TdmdCDSUtils::cp_SafeSetCDSXMLData(
+                     now, "<DATAPACKET Version=\"2.0\"><ROWDATA><ROW ID=\"X\"/><ROW ID=\"Y\"/></ROWDATA></DATAPACKET>"),
+                 EDatabaseError);
+    ASSERT_EQ(now.RecordCount(), 1);
+    EXPECT_EQ(now.FieldByName("ID").AsString(), "U1");
 
     TClientDataSet holder;
     holder.AddField<TBlobField>("cdPropertyData");
