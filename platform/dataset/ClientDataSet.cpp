@@ -137,6 +137,7 @@ TClientDataSet::TClientDataSet() = default;
 
 TClientDataSet::~TClientDataSet() {
     NotifyDestroying();
+    SetProvider(nullptr);
     if (dataSetField_) dataSetField_->nested_ = nullptr;
 }
 
@@ -402,6 +403,16 @@ void TClientDataSet::BindToMaster() {
 void TClientDataSet::CurrentRecordChanged() { TDataSet::CurrentRecordChanged(); }
 
 // ---------------------------------------------------------------- provider
+
+void TClientDataSet::SetProvider(TDataSetProvider* p) {
+    if (p == provider_) return;
+    if (provider_) {
+        auto& list = provider_->clients_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    provider_ = p;
+    if (p) p->clients_.push_back(this);
+}
 
 std::vector<TUpdateRow> TClientDataSet::BuildDelta(std::vector<TRow*>& rows, std::vector<int>& kinds) const {
     std::vector<TQueryField> fields;

@@ -66,8 +66,9 @@ public:
     void SetDataSetField(TDataSetField* field);
 
     // ---- provider
+    // Not owned: forgotten when the provider is freed.
     TDataSetProvider* Provider() const { return provider_; }
-    void SetProvider(TDataSetProvider* p) { provider_ = p; }
+    void SetProvider(TDataSetProvider* p);
     TParams& Params() { return params_; }
     const TParams& Params() const { return params_; }
     // Sends the change log to the provider; successful changes leave the log.
@@ -82,6 +83,7 @@ protected:
 private:
     friend class TDataSet;
     friend class TDataSetField;
+    friend class TDataSetProvider;
     void BindToMaster();
     std::vector<TUpdateRow> BuildDelta(std::vector<TRow*>& rows, std::vector<int>& kinds) const;
 

@@ -201,3 +201,22 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TUpdateRow>& changes, int m
     if (query_) query_->Commit();
     return errors;
 }
+
+TDataSetProvider::~TDataSetProvider() {
+    SetDataSet(nullptr);
+    for (TClientDataSet* c : clients_) c->provider_ = nullptr;
+}
+
+void TDataSetProvider::SetDataSet(TDataSet* ds) {
+    query_.reset();
+    if (ds == dataSet_) return;
+    if (dataSet_ && observer_ != 0) dataSet_->RemoveObserver(observer_);
+    dataSet_ = ds;
+    observer_ = 0;
+    if (!ds) return;
+    observer_ = ds->AddObserver([this](TDataSet&, TDataEvent e, const TField*) {
+        if (e != TDataEvent::deDestroying) return;
+        dataSet_ = nullptr;
+        observer_ = 0;
+    });
+}

@@ -85,16 +85,24 @@ public:
     virtual void Rollback() {}
 };
 
+// The source dataset is not owned: it is forgotten when freed. Client
+// datasets using the provider forget it when the provider is freed.
 class TDataSetProvider {
 public:
     TDataSetProvider() = default;
-    explicit TDataSetProvider(TDataSet* source) : dataSet_(source) {}
+    explicit TDataSetProvider(TDataSet* source) { SetDataSet(source); }
     explicit TDataSetProvider(std::shared_ptr<IQuerySource> query) : query_(std::move(query)) {}
+    ~TDataSetProvider();
+    TDataSetProvider(const TDataSetProvider&) = delete;
+    TDataSetProvider& operator=(const TDataSetProvider&) = delete;
 
     TDataSet* DataSet() const { return dataSet_; }
-    void SetDataSet(TDataSet* ds) { dataSet_ = ds; query_.reset(); }
+    void SetDataSet(TDataSet* ds);
     const std::shared_ptr<IQuerySource>& QuerySource() const { return query_; }
-    void SetQuerySource(std::shared_ptr<IQuerySource> q) { query_ = std::move(q); dataSet_ = nullptr; }
+    void SetQuerySource(std::shared_ptr<IQuerySource> q) {
+        SetDataSet(nullptr);
+        query_ = std::move(q);
+    }
     TUpdateMode UpdateMode() const { return updateMode_; }
     void SetUpdateMode(TUpdateMode m) { updateMode_ = m; }
 
@@ -112,8 +120,11 @@ public:
     std::function<void(const TUpdateRow& change, bool& applied)> BeforeUpdateRecord;
 
 private:
+    friend class TClientDataSet;
     void ApplyToDataSet(const TUpdateRow& change);
     TDataSet* dataSet_ = nullptr;
+    int observer_ = 0;                      // our observer of dataSet_
+    std::vector<TClientDataSet*> clients_;  // client datasets whose provider this is
     std::shared_ptr<IQuerySource> query_;
     TUpdateMode updateMode_ = TUpdateMode::upWhereAll;
 };

@@ -156,3 +156,21 @@ TEST(Lifetime, FieldChangesReachObserversWhileControlsAreDisabled) {
     EXPECT_EQ(layoutNotices, 1) << "views holding the fields hear of it at once";
     cd.EnableControls();
 }
+
+TEST(Lifetime, ProviderAndItsSourceForgetEachOtherWhenFreed) {
+    auto source = std::make_unique<TClientDataSet>();
+    MakeStock(*source);
+    auto provider = std::make_unique<TDataSetProvider>(source.get());
+    TClientDataSet client;
+    client.SetProvider(provider.get());
+    client.Open();
+    ASSERT_EQ(Rows(client), "A=1|B=2|C=3");
+
+    source.reset();
+    EXPECT_EQ(provider->DataSet(), nullptr);
+    EXPECT_THROW(client.Refresh(), EDatabaseError);
+    provider.reset();
+    EXPECT_EQ(client.Provider(), nullptr);
+    EXPECT_THROW(client.ApplyUpdates(0), EDatabaseError);
+    EXPECT_EQ(Rows(client), "A=1|B=2|C=3");
+}
