@@ -974,3 +974,18 @@ std::string TDataSet::FieldTextAt(int recIndex, const TField& f, bool displayTex
     RowContext context(*this, true, view_[static_cast<size_t>(recIndex)]);
     return displayText ? f.DisplayText() : f.Text();
 }
+
+// ---------------------------------------------------------------- TDataSetRef
+
+void TDataSetRef::Reset(TDataSet* ds) {
+    if (ds == dataSet_) return;
+    if (dataSet_ && observer_ != 0) dataSet_->RemoveObserver(observer_);
+    dataSet_ = ds;
+    observer_ = 0;
+    if (!ds) return;
+    observer_ = ds->AddObserver([this](TDataSet&, TDataEvent e, const TField*) {
+        if (e != TDataEvent::deDestroying) return;
+        dataSet_ = nullptr;  // the dataset forgets its observers itself
+        observer_ = 0;
+    });
+}

@@ -55,20 +55,9 @@ std::string FieldTypeName(TFieldType t) {
 
 TField::TField(TFieldType type) : type_(type) {}
 
-TField::~TField() { SetLookupDataSet(nullptr); }
+TField::~TField() = default;
 
-void TField::SetLookupDataSet(TDataSet* ds) {
-    if (ds == lookupDataSet_) return;
-    if (lookupDataSet_ && lookupObserver_ != 0) lookupDataSet_->RemoveObserver(lookupObserver_);
-    lookupDataSet_ = ds;
-    lookupObserver_ = 0;
-    if (!ds) return;
-    lookupObserver_ = ds->AddObserver([this](TDataSet&, TDataEvent e, const TField*) {
-        if (e != TDataEvent::deDestroying) return;
-        lookupDataSet_ = nullptr;  // the dataset forgets its observers itself
-        lookupObserver_ = 0;
-    });
-}
+void TField::SetLookupDataSet(TDataSet* ds) { lookupDataSet_.Reset(ds); }
 
 void TField::SetFieldName(const std::string& name) { name_ = name; }
 

@@ -2,6 +2,7 @@
 // Fields of the in-memory datasets: one object per column, typed, reading and
 // writing the current record of its dataset. Null is distinct from zero.
 
+#include "platform/dataset/DataSetRef.h"
 #include "platform/dataset/EnumSet.h"
 #include "platform/dataset/Variant.h"
 
@@ -114,7 +115,7 @@ public:
     const std::string& KeyFields() const { return keyFields_; }
     void SetKeyFields(const std::string& s) { keyFields_ = s; }
     // Not owned: cleared when that dataset is freed.
-    TDataSet* LookupDataSet() const { return lookupDataSet_; }
+    TDataSet* LookupDataSet() const { return lookupDataSet_.Get(); }
     void SetLookupDataSet(TDataSet* ds);
     const std::string& LookupKeyFields() const { return lookupKeyFields_; }
     void SetLookupKeyFields(const std::string& s) { lookupKeyFields_ = s; }
@@ -194,8 +195,7 @@ private:
     std::string displayFormat_;
     std::string editFormat_;
     std::string keyFields_;
-    TDataSet* lookupDataSet_ = nullptr;
-    int lookupObserver_ = 0;  // our observer of lookupDataSet_
+    TDataSetRef lookupDataSet_;
     std::string lookupKeyFields_;
     std::string lookupResultField_;
     int column_ = -1;  // record column of data and internal-calc fields

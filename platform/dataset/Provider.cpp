@@ -88,8 +88,8 @@ TDataPacket TDataSetProvider::GetPacket(const TParams& params) {
         }
         return TDataPacket(t);
     }
-    if (!dataSet_) throw EDatabaseError("Missing data provider or data packet");
-    TDataSet& src = *dataSet_;
+    if (!dataSet_.Get()) throw EDatabaseError("Missing data provider or data packet");
+    TDataSet& src = *dataSet_.Get();
     if (!src.Active()) src.Open();
     auto t = std::make_shared<TPacketTable>();
     std::vector<TField*> fields;
@@ -127,7 +127,7 @@ TDataPacket TDataSetProvider::GetPacket(const TParams& params) {
 }
 
 void TDataSetProvider::ApplyToDataSet(const TUpdateRow& change) {
-    TDataSet& ds = *dataSet_;
+    TDataSet& ds = *dataSet_.Get();
     auto setValues = [&]() {
         for (int i : change.UpdateFields()) {
             TField* f = ds.FindField(change.Fields[static_cast<size_t>(i)].Name);
@@ -162,7 +162,7 @@ void TDataSetProvider::ApplyToDataSet(const TUpdateRow& change) {
 
 int TDataSetProvider::ApplyUpdates(const std::vector<TUpdateRow>& changes, int maxErrors, std::vector<bool>& applied) {
     applied.assign(changes.size(), false);
-    if (!query_ && !dataSet_) throw EDatabaseError("Missing data provider or data packet");
+    if (!query_ && !dataSet_.Get()) throw EDatabaseError("Missing data provider or data packet");
     int errors = 0;
     if (query_) query_->StartTransaction();
     try {
@@ -209,14 +209,5 @@ TDataSetProvider::~TDataSetProvider() {
 
 void TDataSetProvider::SetDataSet(TDataSet* ds) {
     query_.reset();
-    if (ds == dataSet_) return;
-    if (dataSet_ && observer_ != 0) dataSet_->RemoveObserver(observer_);
-    dataSet_ = ds;
-    observer_ = 0;
-    if (!ds) return;
-    observer_ = ds->AddObserver([this](TDataSet&, TDataEvent e, const TField*) {
-        if (e != TDataEvent::deDestroying) return;
-        dataSet_ = nullptr;
-        observer_ = 0;
-    });
+    dataSet_.Reset(ds);
 }

@@ -4,6 +4,7 @@
 // source (the database layer implements IQuerySource).
 
 #include "platform/dataset/DataPacket.h"
+#include "platform/dataset/DataSetRef.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Variant.h"
 
@@ -96,7 +97,7 @@ public:
     TDataSetProvider(const TDataSetProvider&) = delete;
     TDataSetProvider& operator=(const TDataSetProvider&) = delete;
 
-    TDataSet* DataSet() const { return dataSet_; }
+    TDataSet* DataSet() const { return dataSet_.Get(); }
     void SetDataSet(TDataSet* ds);
     const std::shared_ptr<IQuerySource>& QuerySource() const { return query_; }
     void SetQuerySource(std::shared_ptr<IQuerySource> q) {
@@ -122,8 +123,7 @@ public:
 private:
     friend class TClientDataSet;
     void ApplyToDataSet(const TUpdateRow& change);
-    TDataSet* dataSet_ = nullptr;
-    int observer_ = 0;                      // our observer of dataSet_
+    TDataSetRef dataSet_;
     std::vector<TClientDataSet*> clients_;  // client datasets whose provider this is
     std::shared_ptr<IQuerySource> query_;
     TUpdateMode updateMode_ = TUpdateMode::upWhereAll;

@@ -90,17 +90,7 @@ TORUDataSetToExcel::~TORUDataSetToExcel()
 
 void TORUDataSetToExcel::SetDataSet(TDataSet* ds)
 {
-    if (ds == dataSet_) return;
-    if (dataSet_ && observer_ != 0) dataSet_->RemoveObserver(observer_);
-    observer_ = 0;
-    dataSet_ = ds;
-    if (!dataSet_) return;
-    observer_ = dataSet_->AddObserver([this](TDataSet& freed, TDataEvent e, const TField*) {
-        if (e != TDataEvent::deDestroying || &freed != dataSet_) return;
-        freed.RemoveObserver(observer_);
-        observer_ = 0;
-        dataSet_ = nullptr;
-    });
+    dataSet_.Reset(ds);
 }
 
 void TORUDataSetToExcel::SetFormulaField(const std::string& fieldName, bool enabled)
@@ -135,15 +125,15 @@ std::string TORUDataSetToExcel::ColumnLetters(int n)
 
 void TORUDataSetToExcel::HideCodeFields()
 {
-    if (!dataSet_) return;
-    for (TField* f : dataSet_->Fields())
+    if (!dataSet_.Get()) return;
+    for (TField* f : dataSet_.Get()->Fields())
         if (f->FieldName().find("Code") != std::string::npos) f->SetVisible(false);
 }
 
 std::vector<TField*> TORUDataSetToExcel::VisibleFields() const
 {
     std::vector<TField*> out;
-    for (TField* f : dataSet_->Fields())
+    for (TField* f : dataSet_.Get()->Fields())
         if (f->Visible()) out.push_back(f);
     return out;
 }
@@ -211,10 +201,10 @@ void TORUDataSetToExcel::Export(const std::string& fileName, bool markOK, bool o
 
 void TORUDataSetToExcel::WriteSheet(XlsxSheet& sheet)
 {
-    if (!dataSet_) throw Exception("No dataset to export");
+    if (!dataSet_.Get()) throw Exception("No dataset to export");
     if (!SheetName.empty()) sheet.SetName(SheetName);  // a refused name is skipped
     WriteTitles(sheet);
-    if (dataSet_->IsEmpty()) {
+    if (dataSet_.Get()->IsEmpty()) {
         ++row_;
         sheet.SetText(row_, col_, "No data found");
         ++row_;
@@ -260,23 +250,23 @@ void TORUDataSetToExcel::WriteData(XlsxSheet& sheet, std::vector<ColumnSums>& su
     const std::vector<TField*> fields = VisibleFields();
     sums.assign(fields.size(), ColumnSums{});
     firstDataRow_ = row_;
-    dataSet_->DisableControls();
+    dataSet_.Get()->DisableControls();
     try {
-        dataSet_->First();
-        while (!dataSet_->Eof()) {
+        dataSet_.Get()->First();
+        while (!dataSet_.Get()->Eof()) {
             for (size_t i = 0; i < fields.size(); ++i) {
                 cellCol_ = col_ + int(i);
                 WriteCell(sheet, *fields[i], sums[i]);
             }
             lastDataRow_ = row_;
             ++row_;
-            dataSet_->Next();
+            dataSet_.Get()->Next();
         }
     } catch (...) {
-        dataSet_->EnableControls();
+        dataSet_.Get()->EnableControls();
         throw;
     }
-    dataSet_->EnableControls();
+    dataSet_.Get()->EnableControls();
 }
 
 void TORUDataSetToExcel::WriteCell(XlsxSheet& sheet, TField& f, ColumnSums& sums)

@@ -8,6 +8,8 @@
 // under the given name only.
 #pragma once
 
+#include "platform/dataset/DataSetRef.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,7 +64,7 @@ public:
     int EndCol() const { return 0; }
 
     // The dataset to export. Not owned: cleared when that dataset is freed.
-    TDataSet* DataSet() const { return dataSet_; }
+    TDataSet* DataSet() const { return dataSet_.Get(); }
     void SetDataSet(TDataSet* ds);
 
     // Text cells of these fields (names without case) whose upper-cased text
@@ -105,8 +107,7 @@ private:
     std::vector<TField*> VisibleFields() const;
     std::string NewExportFileName() const;
 
-    TDataSet* dataSet_ = nullptr;
-    int observer_ = 0;  // our observer of dataSet_, told when it is freed
+    TDataSetRef dataSet_;  // cleared when the dataset is freed
     std::vector<std::string> formulaFields_;
     std::string lastFileName_;
     int row_ = 0;
