@@ -1,6 +1,7 @@
 // Records, fields and datasets that go away while others still hold them:
 // clones, save points, replaced fields, reloads and freed lookup datasets.
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/platform/dataset/Stock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,9 @@
 
 namespace {
 
-// Code (string 10), Qty (integer); rows A=1, B=2, C=3, change log merged.
-void MakeStock(TClientDataSet& cd) {
-    cd.FieldDefs().Add("Code", TFieldType::ftString, 10);
-    cd.FieldDefs().Add("Qty", TFieldType::ftInteger);
-    cd.CreateDataSet();
-    cd.AppendRecord({"A", 1});
-    cd.AppendRecord({"B", 2});
-    cd.AppendRecord({"C", 3});
-    cd.MergeChangeLog();
-}
+using kestro_test::MakeStock;
 
-std::string Rows(TDataSet& cd) {
-    std::string s;
-    for (cd.First(); !cd.Eof(); cd.Next())
-        s += (s.empty() ? "" : "|") + cd.FieldByName("Code").AsString() + "=" + cd.FieldByName("Qty").AsString();
-    return s;
-}
+std::string Rows(TDataSet& cd) { return kestro_test::StockRows(cd); }
 
 }  // namespace
 

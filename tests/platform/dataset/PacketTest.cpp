@@ -1,6 +1,7 @@
 #include "platform/Currency.h"
 #include "platform/TDateTime.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/platform/dataset/Stock.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -254,13 +255,7 @@ TEST(Packet, ModifiedRowTakesWhatItLacksFromItsOriginalRow) {
 
 TEST(Packet, ChangeStateReadsBackTheSame) {
     TClientDataSet cd;
-    cd.FieldDefs().Add("Code", TFieldType::ftString, 10);
-    cd.FieldDefs().Add("Qty", TFieldType::ftInteger);
-    cd.CreateDataSet();
-    cd.AppendRecord({"A", 1});
-    cd.AppendRecord({"B", 2});
-    cd.AppendRecord({"C", 3});
-    cd.MergeChangeLog();
+    kestro_test::MakeStock(cd);
     cd.First();
     cd.Edit();
     cd.FieldByName("Qty").Clear();  // A: 1 -> null
@@ -278,10 +273,7 @@ TEST(Packet, ChangeStateReadsBackTheSame) {
     back.First();
     EXPECT_TRUE(back.FieldByName("Qty").IsNull()) << "a value cleared by the change stays cleared";
     back.CancelUpdates();
-    std::string rows;
-    for (back.First(); !back.Eof(); back.Next())
-        rows += back.FieldByName("Code").AsString() + back.FieldByName("Qty").AsString();
-    EXPECT_EQ(rows, "A1B2C3");
+    EXPECT_EQ(kestro_test::StockRows(back), "A=1|B=2|C=3");
 }
 
 // Stray Windows-1252 bytes and control characters from outside.
