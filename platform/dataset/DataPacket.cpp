@@ -121,7 +121,15 @@ bool ValidXmlName(const std::string& n) {
     if (n.empty() || !IsValidUtf8(n)) return false;
     for (size_t i = 0; i < n.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(n[i]);
-        const bool letter = std::isalpha(c) || c == '_' || c >= 0x80;
+        bool letter = std::isalpha(c) || c == '_';
+        if (c >= 0x80) {
+            // letters from U+00C0 on, except the multiplication and division signs
+            const unsigned char d = i + 1 < n.size() ? static_cast<unsigned char>(n[i + 1]) : 0;
+            letter = c > 0xC3 || (c == 0xC3 && d != 0x97 && d != 0xB7);
+            if (c >= 0xC0) {
+                while (i + 1 < n.size() && (static_cast<unsigned char>(n[i + 1]) & 0xC0) == 0x80) ++i;
+            }
+        }
         if (i == 0 ? !letter : !(letter || std::isdigit(c) || c == '.' || c == '-')) return false;
     }
     return !(n.size() >= 3 && SameText(n.substr(0, 3), "xml"));
@@ -134,8 +142,8 @@ std::vector<std::string> AttrNames(const TFieldDefs& defs) {
     for (const TFieldDef& d : defs) {
         std::string a = d.Name();
         if (!ValidXmlName(a) || SameText(a, "RowState")) {
-            for (char& c : a)
-                if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80)) c = '_';
+            for (char& c : a)  // ASCII only: always a name
+                if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = '_';
             a = "_" + a;
         }
         std::string base = a;

@@ -295,9 +295,24 @@ TEST(Packet, TextFromOutsideIsValidUtf8AndWritesAsValidXml) {
                      "<PARAMS/></METADATA><ROWDATA><ROW Name=\"\xA3" "5\"/></ROWDATA></DATAPACKET>");
     EXPECT_EQ(other.FieldByName("Name").AsString(), "\xC2\xA3" "5");
 
+    // field names that are no XML names keep their text in "fieldname"
+    TClientDataSet odd;
+    odd.FieldDefs().Add(std::string("Rent \xA3\x1B"), TFieldType::ftInteger);
+    odd.FieldDefs().Add("Caf\xC3\xA9", TFieldType::ftInteger);
+    odd.CreateDataSet();
+    odd.AppendRecord({1, 2});
+    const std::string oddXml = odd.XMLData();
+    EXPECT_NE(oddXml.find("attrname=\"Caf\xC3\xA9\""), std::string::npos) << oddXml;
+    TClientDataSet oddBack;
+    oddBack.SetXMLData(oddXml);
+    EXPECT_EQ(oddBack.FieldByName("Caf\xC3\xA9").AsInteger(), 2);
+    EXPECT_EQ(oddBack.Fields()[0].AsInteger(), 1);
+
     kestro_test::TempFolder dir("kestro_packet");
     const std::string path = (dir.Path() / "packet.xml").string();
     cd.SaveToFile(path);
     if (!ToolAccepts("command -v xmllint")) GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
     EXPECT_TRUE(ToolAccepts("xmllint --noout '" + path + "'")) << xml;
+    odd.SaveToFile(path);
+    EXPECT_TRUE(ToolAccepts("xmllint --noout '" + path + "'")) << oddXml;
 }
