@@ -332,8 +332,13 @@ TVariant ParseValue(const std::string& s, const TFieldDef& d) {
 void AppendEscaped(std::string& out, const std::string& raw) {
     const std::string converted = IsValidUtf8(raw) ? std::string() : Windows1252ToUtf8(raw);
     const std::string& s = converted.empty() ? raw : converted;
+    size_t run = 0;  // start of the bytes not yet copied that need no escaping
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
+        const bool plain = c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"' && c != 0xEF;
+        if (plain) continue;
+        out.append(s, run, i - run);
+        run = i + 1;
         switch (c) {
         case '&': out += "&amp;"; continue;
         case '<': out += "&lt;"; continue;
@@ -348,10 +353,12 @@ void AppendEscaped(std::string& out, const std::string& raw) {
         if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
             (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF)) {
             i += 2;
+            run = i + 1;
             continue;
         }
         out += static_cast<char>(c);
     }
+    out.append(s, run, s.size() - run);
 }
 
 void AppendAttr(std::string& out, const std::string& name, const std::string& value) {
