@@ -117,20 +117,36 @@ std::string ValidText(const std::string& s) { return IsValidUtf8(s) ? s : Window
 
 [[noreturn]] void Bad(const std::string& why) { throw EDatabaseError("Invalid data packet: " + why); }
 
+// Characters XML 1.0 allows at the start of a name, and inside one.
+bool NameStartChar(uint32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool NameChar(uint32_t c) {
+    return NameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Next code point of valid UTF-8 text.
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    uint32_t cp = c & (0x3F >> more);
+    for (int k = 0; k < more && i < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    return cp;
+}
+
 bool ValidXmlName(const std::string& n) {
     if (n.empty() || !IsValidUtf8(n)) return false;
-    for (size_t i = 0; i < n.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(n[i]);
-        bool letter = std::isalpha(c) || c == '_';
-        if (c >= 0x80) {
-            // letters from U+00C0 on, except the multiplication and division signs
-            const unsigned char d = i + 1 < n.size() ? static_cast<unsigned char>(n[i + 1]) : 0;
-            letter = c > 0xC3 || (c == 0xC3 && d != 0x97 && d != 0xB7);
-            if (c >= 0xC0) {
-                while (i + 1 < n.size() && (static_cast<unsigned char>(n[i + 1]) & 0xC0) == 0x80) ++i;
-            }
-        }
-        if (i == 0 ? !letter : !(letter || std::isdigit(c) || c == '.' || c == '-')) return false;
+    for (size_t i = 0; i < n.size();) {
+        const bool first = i == 0;
+        const uint32_t c = NextCodePoint(n, i);
+        if (first ? !NameStartChar(c) : !NameChar(c)) return false;
     }
     return !(n.size() >= 3 && SameText(n.substr(0, 3), "xml"));
 }

@@ -299,14 +299,16 @@ TEST(Packet, TextFromOutsideIsValidUtf8AndWritesAsValidXml) {
     TClientDataSet odd;
     odd.FieldDefs().Add(std::string("Rent \xA3\x1B"), TFieldType::ftInteger);
     odd.FieldDefs().Add("Caf\xC3\xA9", TFieldType::ftInteger);
+    odd.FieldDefs().Add("Line\xE2\x80\xA8" "Break", TFieldType::ftInteger);  // U+2028 is no name character
     odd.CreateDataSet();
-    odd.AppendRecord({1, 2});
+    odd.AppendRecord({1, 2, 3});
     const std::string oddXml = odd.XMLData();
     EXPECT_NE(oddXml.find("attrname=\"Caf\xC3\xA9\""), std::string::npos) << oddXml;
     TClientDataSet oddBack;
     oddBack.SetXMLData(oddXml);
     EXPECT_EQ(oddBack.FieldByName("Caf\xC3\xA9").AsInteger(), 2);
     EXPECT_EQ(oddBack.Fields()[0].AsInteger(), 1);
+    EXPECT_EQ(oddBack.FieldByName("Line\xE2\x80\xA8" "Break").AsInteger(), 3);
 
     kestro_test::TempFolder dir("kestro_packet");
     const std::string path = (dir.Path() / "packet.xml").string();

@@ -241,6 +241,8 @@ TEST(DataSetItemModel, GridEditsPostAndMoveOnKeepingTheScrollPosition)
         EXPECT_EQ(g.model.data(g.model.index(s.row, s.column)).toString(), s.text);
         EXPECT_EQ(g.view.currentIndex(), g.model.index(s.nextRow, s.nextColumn));
         EXPECT_EQ(g.view.verticalScrollBar()->value(), scroll);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && focus->isVisible()) << "the focus is on no hidden editor";
         // the next cell's editor is open: leave it
         if (QApplication::focusWidget() != &g.view) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
