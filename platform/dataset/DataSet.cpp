@@ -134,6 +134,7 @@ std::unique_ptr<TField> TDataSet::ReleaseField(TField& f) {
     out->calcSlot_ = -1;
     if (out->DataType() == TFieldType::ftAggregate)
         static_cast<TAggregateField*>(out.get())->aggregate_->dataSet_ = nullptr;
+    sortKeys_.clear();  // made again on open
     ++layoutVersion_;
     Notify(TDataEvent::deLayoutChange);
     return out;
@@ -144,6 +145,7 @@ void TDataSet::ClearFields() {
     fields_.items_.clear();
     ownedFields_.clear();
     defaultFields_ = false;
+    sortKeys_.clear();
     ++layoutVersion_;
     Notify(TDataEvent::deLayoutChange);
 }
@@ -307,6 +309,7 @@ void TDataSet::DropStore() {
         fields_.items_.clear();
         ownedFields_.clear();
         defaultFields_ = false;
+        sortKeys_.clear();
         ++layoutVersion_;
     }
 }

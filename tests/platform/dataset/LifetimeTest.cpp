@@ -161,3 +161,15 @@ TEST(Lifetime, ProviderAndItsSourceForgetEachOtherWhenFreed) {
     EXPECT_THROW(client.ApplyUpdates(0), EDatabaseError);
     EXPECT_EQ(Rows(client), "A=1|B=2|C=3");
 }
+
+TEST(Lifetime, IndexFieldsOfAClosedDataSetAreNotTheFreedOnes) {
+    TClientDataSet cd;
+    MakeStock(cd);  // fields made from the definitions
+    cd.SetIndexFieldNames("Qty");
+    ASSERT_EQ(cd.IndexFieldCount(), 1);
+    cd.Close();  // those fields are freed
+    EXPECT_EQ(cd.IndexFieldCount(), 0);
+    cd.CreateDataSet();
+    ASSERT_EQ(cd.IndexFieldCount(), 1);
+    EXPECT_EQ(&cd.IndexFields(0), cd.FindField("Qty"));
+}
