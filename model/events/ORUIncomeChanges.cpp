@@ -5,6 +5,7 @@
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUGroundRentSource.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -31,15 +32,10 @@ TORUIncomeChanges::~TORUIncomeChanges() = default;
 namespace {
 bool IsGroundRent(TORUTenancy* t) { return dynamic_cast<TORUGroundRentSource*>(t) != nullptr; }
 
-// The first ground rent among the children of the tenancy's parent.
+// The first ground rent of the holding the tenancy belongs to.
 TORUTenancy* FirstGroundRentBeside(TORUTenancy* ATenancy) {
-  TORUObject* parent = ATenancy ? ATenancy->Parent() : nullptr;
-  if (!parent) return nullptr;
-  for (int i = 0; i < parent->NumberOfChildren(); ++i) {
-    auto* child = dynamic_cast<TORUTenancy*>(parent->Child(i));
-    if (child && IsGroundRent(child)) return child;
-  }
-  return nullptr;
+  auto* holding = ATenancy ? dynamic_cast<TORUHoldingObject*>(ATenancy->Parent()) : nullptr;
+  return holding ? holding->GetFirstGroundRent() : nullptr;
 }
 }  // namespace
 
@@ -215,19 +211,6 @@ void TORUIncomeChanges::GetIncomeChanges() {
 }
 
 // ---- TORUHoldingObjectIncomeChanges -----------------------------------------------------------
-namespace {
-void CollectTenancies(TORUObject* AObject, bool AWithGroundRents, std::vector<TORUTenancy*>& AList) {
-  for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
-    TORUObject* child = AObject->Child(i);
-    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
-      if (AWithGroundRents || !IsGroundRent(tenancy)) AList.push_back(tenancy);
-    } else {
-      CollectTenancies(child, AWithGroundRents, AList);
-    }
-  }
-}
-}  // namespace
-
 void TORUHoldingObjectIncomeChanges::GetIncomeChanges() {
   ClearSteps();
   ClearRevAdjList();
@@ -235,7 +218,11 @@ void TORUHoldingObjectIncomeChanges::GetIncomeChanges() {
   TORUGlobalValuationSettings* global = FHoldingObject->GlobalValuationSettings();
   const bool allocate = global && global->AllocateGroundRentToUnits();
   std::vector<TORUTenancy*> tenancies;
-  CollectTenancies(FHoldingObject, !allocate, tenancies);
+  if (auto* holding = dynamic_cast<TORUHoldingObject*>(FHoldingObject)) {
+    for (TORUTenancy* t : holding->AllTenancyKinds()) {
+      if (!allocate || !IsGroundRent(t)) tenancies.push_back(t);
+    }
+  }
 
   auto copyHolders = [this](const TORUIncomeChanges& from) {
     for (int i = 0; i < from.GetNumberOfRevAdj(); ++i) {

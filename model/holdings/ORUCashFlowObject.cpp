@@ -5,6 +5,7 @@
 #include "model/events/ORUIncomeChanges.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/Exceptions.h"
 
 ORU_REGISTER_CLASS(TORUCashFlowObject);
 const TORUClassInfo& TORUCashFlowObject::StaticClassInfo() {
@@ -340,4 +341,26 @@ void TORUCashFlowObject::ResetScenario() {
   ClearLastDCFScenarios();
   ClearLastTradScenarios();
   ClearLastIRRScenarios();
+}
+
+// ---- scenario entry points ------------------------------------------------------------------
+namespace {
+[[noreturn]] void EntryPointMissing(const char* AName) {
+  throw Exception(std::string(AName) + " is not available: valuations cannot be run yet");
+}
+}  // namespace
+
+TORUScenario* TORUCashFlowObject::GetDCFScenarioFromObjectsYields() { EntryPointMissing("GetDCFScenarioFromObjectsYields"); }
+TORUScenario* TORUCashFlowObject::GetDCFScenarioFromDCFValue(double, bool, double) {
+  EntryPointMissing("GetDCFScenarioFromDCFValue");
+}
+TORUScenario* TORUCashFlowObject::GetDCFScenarioFromInitYield(double) { EntryPointMissing("GetDCFScenarioFromInitYield"); }
+TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromObjectsYields() {
+  EntryPointMissing("GetTradScenarioFromObjectsYields");
+}
+TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromDCFValue(double, bool, double) {
+  EntryPointMissing("GetTradScenarioFromDCFValue");
+}
+TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromInitYield(double) {
+  EntryPointMissing("GetTradScenarioFromInitYield");
 }

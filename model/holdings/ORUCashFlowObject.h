@@ -20,6 +20,7 @@ class TORUGlobalValuationSettings;
 class TORUValuationSettingsManager;
 class TORUIncomeChanges;
 class TORUScenario;
+class TORUTradScenario;
 class TORUIRRScenario;
 class TORUScenarioManager;
 class TStringList;
@@ -161,6 +162,18 @@ class TORUCashFlowObject : public TORUObject {
   virtual void ClearIncomeChangesCache();
 
   void ResetScenario() override;
+
+  // ---- scenario entry points: each runs one valuation of the object and
+  // answers its scenario. The valuation layer provides them; until it does
+  // each raises an Exception naming itself.
+  virtual TORUScenario* GetDCFScenarioFromObjectsYields();
+  virtual TORUScenario* GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
+                                                   double AGrossValue = -1);
+  virtual TORUScenario* GetDCFScenarioFromInitYield(double AInitYield);
+  virtual TORUTradScenario* GetTradScenarioFromObjectsYields();
+  virtual TORUTradScenario* GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
+                                                        double AGrossValue = -1);
+  virtual TORUTradScenario* GetTradScenarioFromInitYield(double AInitYield);
 
  protected:
   // Each child that is a cash-flow object, in order.

@@ -9,6 +9,8 @@
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolioManager.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -249,16 +251,17 @@ void TORUTenancy::ReCalculateLeaseLength() {
 }
 
 namespace {
-TORUCashFlowObject* AncestorOfClass(const TORUObject* AFrom, const char* AClassName) {
+template <class T>
+T* NearestAncestor(const TORUObject* AFrom) {
   for (TORUObject* o = AFrom->Parent(); o; o = o->Parent()) {
-    if (o->ClassInfo().InheritsFrom(std::string(AClassName))) return dynamic_cast<TORUCashFlowObject*>(o);
+    if (auto* found = dynamic_cast<T*>(o)) return found;
   }
   return nullptr;
 }
 }  // namespace
 
-TORUCashFlowObject* TORUTenancy::GetPortfolioManager() const { return AncestorOfClass(this, "TORUPortfolioManager"); }
-TORUCashFlowObject* TORUTenancy::GetParentPortfolio() const { return AncestorOfClass(this, "TORUPortfolio"); }
+TORUPortfolioManager* TORUTenancy::GetPortfolioManager() const { return NearestAncestor<TORUPortfolioManager>(this); }
+TORUPortfolio* TORUTenancy::GetParentPortfolio() const { return NearestAncestor<TORUPortfolio>(this); }
 
 // ---- names --------------------------------------------------------------------------------
 std::string TORUTenancy::ShortName() const {
@@ -529,16 +532,8 @@ bool TORUTenancy::FixedUpliftInPeriod(TDateTime AStart, TDateTime AEnd) const {
   return e && e->EventDate() <= AEnd;
 }
 
-// The estate's archive state is read through its published properties.
 TDateTime TORUTenancy::SaleDate() const {
-  TORUObject* parent = Parent();
-  if (parent && parent->ClassInfo().InheritsFrom(std::string("TORUEstate"))) {
-    const TORUPropInfo* archived = parent->ClassInfo().FindProperty("Archived");
-    const TORUPropInfo* archivedDate = parent->ClassInfo().FindProperty("ArchivedDate");
-    if (archived && archivedDate && std::get<bool>(archived->Get(*parent))) {
-      return std::get<double>(archivedDate->Get(*parent));
-    }
-  }
+  if (auto* estate = dynamic_cast<const TORUEstate*>(Parent()); estate && estate->Archived) return estate->ArchivedDate;
   if (Premium != 0) {
     if (TORUEvent* start = FEventList->GetActualLeaseStart()) return start->EventDate();
   }

@@ -18,6 +18,8 @@ class TORUERV;
 class TORUEvent;
 class TORUEventList;
 class TORUIncomeChanges;
+class TORUPortfolio;
+class TORUPortfolioManager;
 class TORUSetOfDates;
 class TORUTenancyPaymentDates;
 class TORUTenancyValuationSettings;
@@ -132,8 +134,8 @@ class TORUTenancy : public TORUDataObject {
   bool CreateEventsFromInput() { return true; }
   void TESTShowEvents() {}
   void ReCalculateLeaseLength();
-  TORUCashFlowObject* GetPortfolioManager() const;
-  TORUCashFlowObject* GetParentPortfolio() const;
+  TORUPortfolioManager* GetPortfolioManager() const;
+  TORUPortfolio* GetParentPortfolio() const;
 
   // ---- names
   std::string ShortName() const override;

@@ -1,8 +1,12 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGrowth.h"
 #include "model/settings/ORURevenueAdjustments.h"
+#include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
 ORU_REGISTER_CLASS(TORUTenancyValuationSettings);
@@ -356,6 +360,35 @@ void TORUTenancyValuationSettingsList::SetDefault(TORUTenancyValuationSettings* 
 void TORUTenancyValuationSettingsList::FillListOfTenValSets(TStringList& AStrings) const {
   AStrings.Clear();
   for (const auto& e : FSets) AStrings.AddObject(e.second->Description(), e.second);
+}
+
+void TORUTenancyValuationSettingsList::FillListOfTenValSetsForEstate(TORUEstate* AEstate, TStringList& AList,
+                                                                     bool AIncludeUnfollowed) const {
+  AList.Clear();
+  TStringList byID;
+  byID.SetSorted(true);
+  byID.SetDuplicates(TDuplicates::dupIgnore);
+  auto addFollowed = [&byID](TORUTenancy* ATenancy) {
+    if (TORUTenancyValuationSettings* set = ATenancy->TenValSets()) {
+      byID.AddObject(ATenancy->TenancyValuationSettingsID(), set);
+    }
+  };
+  for (int i = 0; i < AEstate->GetNumberOfTenancies(); ++i) addFollowed(AEstate->GetTenancy(i));
+  if (TORUTenancy* groundRent = AEstate->GetFirstGroundRent()) addFollowed(groundRent);
+  if (AIncludeUnfollowed) {
+    auto* manager = Parent() ? dynamic_cast<TORUPortfolioManager*>(Parent()->Parent()) : nullptr;
+    if (!manager) throw Exception("TenancyValuationSettingsList has no Parent");
+    for (const auto& e : FSets) {
+      if (manager->GetNumberOfTenanciesThatFollowTenValSets(e.second) == 0) byID.AddObject(e.second->ORUID(), e.second);
+    }
+  }
+  AList.SetSorted(true);
+  for (int i = 0; i < byID.Count(); ++i) {
+    auto* set = static_cast<TORUTenancyValuationSettings*>(byID.Objects(i));
+    std::string key = std::to_string(IndexOfTenValSet(set));
+    if (key.size() < 5) key.insert(0, 5 - key.size(), '0');
+    AList.AddObject(key, set);
+  }
 }
 
 bool TORUTenancyValuationSettingsList::RevenueAdjustmentsEnabledForAnyTenValSet() const {

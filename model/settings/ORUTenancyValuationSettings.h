@@ -18,6 +18,7 @@ class TORUNewLettingAdjustment;
 class TORUFixedUpliftAdjustment;
 class TORULeaseEndAdjustment;
 class TStringList;
+class TORUEstate;
 
 class TORUTenancyValuationSettings : public TORUBaseValuationSettings {
  public:
@@ -189,6 +190,12 @@ class TORUTenancyValuationSettingsList : public TORUBaseValuationSettingsList {
   int NumberOfTenValSets() const { return static_cast<int>(FSets.size()); }
   void SetDefault(TORUTenancyValuationSettings* ASet);
   void FillListOfTenValSets(TStringList& AStrings) const;
+  // The sets the estate's tenancies (and its first ground rent) follow, each
+  // once, with the sets no tenancy of the file follows when asked; keyed by
+  // the set's position in this list ("00000") and sorted by it. The unfollowed
+  // sets need the list to sit in a portfolio manager's settings manager:
+  // "TenancyValuationSettingsList has no Parent" otherwise.
+  void FillListOfTenValSetsForEstate(TORUEstate* AEstate, TStringList& AList, bool AIncludeUnfollowed) const;
   bool RevenueAdjustmentsEnabledForAnyTenValSet() const;
 
   void StoreRates();

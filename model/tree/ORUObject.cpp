@@ -15,6 +15,7 @@ TORUObject::TORUObject(TORUObject* AParent)
 }
 
 TORUObject::~TORUObject() {
+  ++FChildrenRevision;
   std::vector<TORUObject*> children;
   children.swap(FChildren);
   if (FDestroyChildrenOnFree) {
@@ -63,6 +64,7 @@ void TORUObject::InsertChild(TORUObject* AObject, int AIndex) {
   const int count = NumberOfChildren();
   const int at = (AIndex < 0 || AIndex > count) ? count : AIndex;
   FChildren.insert(FChildren.begin() + at, AObject);
+  ++FChildrenRevision;
 }
 
 bool TORUObject::AddChild(TORUObject* AObject, int AIndex) {
@@ -87,6 +89,7 @@ bool TORUObject::DestroyChild(int AIndex, bool AConfirm) {
   }
   ResetScenario();
   FChildren.erase(FChildren.begin() + AIndex);
+  ++FChildrenRevision;
   delete child;
   return true;
 }
@@ -101,6 +104,7 @@ void TORUObject::DestroyChildDontResetScenario(TORUObject* AObject) {
   const int index = IndexOfChild(AObject);
   if (index < 0) return;
   FChildren.erase(FChildren.begin() + index);
+  ++FChildrenRevision;
   delete AObject;
 }
 
@@ -111,6 +115,7 @@ int TORUObject::GetMemorySize() const {
 }
 
 void TORUObject::Clear() {
+  ++FChildrenRevision;
   std::vector<TORUObject*> children;
   children.swap(FChildren);
   for (TORUObject* child : children) delete child;
@@ -139,6 +144,7 @@ void TORUObject::MoveChild(TORUObject* AChild, int ANewIndex) {
   const int count = NumberOfChildren();
   const int to = (ANewIndex < 0 || ANewIndex > count) ? count : ANewIndex;
   FChildren.insert(FChildren.begin() + to, entry);
+  ++FChildrenRevision;
 }
 
 TORUObject* TORUObject::Child(int AIndex) const {
@@ -170,6 +176,7 @@ bool TORUObject::RemoveReferenceToChild(int AIndex, bool AConfirm) {
   }
   if (child->Parent() == this) child->SetParent(nullptr);
   FChildren.erase(FChildren.begin() + AIndex);
+  ++FChildrenRevision;
   return true;
 }
 

@@ -80,6 +80,10 @@ class TORUObject : public TORUSaveableObject {
   // The node's scratch date set, reused by its calculations.
   TORUSetOfDates& ScratchDates();
 
+  // Counts every change to any children list of the process (insert, remove,
+  // move, free); caches of tree walks compare it to know they are stale.
+  static unsigned long long ChildrenRevision() { return FChildrenRevision; }
+
  protected:
   TObjectDataErrorSet FValidateSelfResult;
   bool FDestroyChildrenOnFree = true;
@@ -91,6 +95,7 @@ class TORUObject : public TORUSaveableObject {
  private:
   void InsertChild(TORUObject* AObject, int AIndex);
 
+  static inline unsigned long long FChildrenRevision = 0;
   TORUObject* FParent = nullptr;
   std::vector<TORUObject*> FChildren;
   std::unique_ptr<TORUSetOfDates> FScratchDates;

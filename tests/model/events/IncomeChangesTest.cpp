@@ -6,6 +6,7 @@
 
 #include "EventTestSupport.h"
 #include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 
 using namespace kestro_test;
@@ -43,9 +44,9 @@ void ExpectSteps(const TORUIncomeChanges& changes, const std::vector<Step>& expe
 }
 
 // A property that carries the valuation-wide settings for its tenancies.
-class Property : public TORUCashFlowObject {
+class Property : public TORUHoldingObject {
  public:
-  Property() : TORUCashFlowObject(nullptr) {
+  Property() : TORUHoldingObject(nullptr) {
     Global.SetValuationDate(D(2015, 6, 1));
   }
   TORUGlobalValuationSettings* GlobalValuationSettings() override { return &Global; }

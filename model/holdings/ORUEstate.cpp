@@ -1,0 +1,612 @@
+#include "model/holdings/ORUEstate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/eval/ORUSampleData.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/events/ORUGroundRentSource.h"
+#include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/Clock.h"
+#include "platform/Random.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+
+namespace {
+double Day(TDateTime d) { return std::trunc(d); }
+
+// Sets a published property of a class this layer knows only by name; a
+// property the class lacks is left alone.
+void SetProperty(TORUObject& AObject, const char* AName, const TORUPropValue& AValue) {
+  if (const TORUPropInfo* prop = AObject.ClassInfo().FindProperty(AName)) prop->Set(AObject, AValue);
+}
+}  // namespace
+
+// ---- TORUAddress ---------------------------------------------------------------------------
+ORU_REGISTER_CLASS(TORUAddress);
+const TORUClassInfo& TORUAddress::StaticClassInfo() {
+  using C = TORUAddress;
+  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUSaveableObject>("TORUAddress", [](TORUPropertyTable<C>& p) {
+    p.String("SecondaryAddressableObject", &C::SecondaryAddressableObject);
+    p.String("PrimaryAddressableObject", &C::PrimaryAddressableObject);
+    p.String("Street", &C::Street);
+    p.String("Locality", &C::Locality);
+    p.String("Town", &C::Town);
+    p.String("AdministrativeArea", &C::AdministrativeArea);
+    p.String("PostalCounty", &C::PostalCounty);
+    p.String("PostCode", &C::PostCode);
+    p.String("Country", &C::Country);
+  });
+  return info;
+}
+
+TORUAddress::TORUAddress(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
+
+std::vector<const std::string*> TORUAddress::Fields() const {
+  return {&SecondaryAddressableObject, &PrimaryAddressableObject, &Street, &Locality, &Town,
+          &AdministrativeArea, &PostalCounty, &PostCode, &Country};
+}
+
+void TORUAddress::GetAsStrings(TStringList& AList) const {
+  AList.Clear();
+  for (const std::string* field : Fields()) {
+    if (!Trim(*field).empty()) AList.Add(*field);
+  }
+}
+
+bool TORUAddress::IsPopulated() const {
+  TStringList lines;
+  GetAsStrings(lines);
+  return lines.Count() > 0;
+}
+
+// ---- previous valuations ------------------------------------------------------------------------
+ORU_REGISTER_CLASS(TORUPreviousValuationEntry);
+const TORUClassInfo& TORUPreviousValuationEntry::StaticClassInfo() {
+  using C = TORUPreviousValuationEntry;
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUSaveableObject>("TORUPreviousValuationEntry", [](TORUPropertyTable<C>& p) {
+        p.Double("GrossValue", &C::GrossValue);
+        p.Double("NetValue", &C::NetValue);
+        p.Date("ValuationDate", &C::ValuationDate);
+        p.String("Notes", &C::Notes);
+      });
+  return info;
+}
+
+TORUPreviousValuationEntry::TORUPreviousValuationEntry(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
+
+ORU_REGISTER_CLASS(TORUPreviousValuations);
+const TORUClassInfo& TORUPreviousValuations::StaticClassInfo() {
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<TORUPreviousValuations, TORUSaveableObject>("TORUPreviousValuations");
+  return info;
+}
+
+TORUPreviousValuations::TORUPreviousValuations(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
+TORUPreviousValuations::~TORUPreviousValuations() = default;
+
+TORUPreviousValuationEntry* TORUPreviousValuations::AddPreviousValuation() {
+  FEntries.push_back(std::make_unique<TORUPreviousValuationEntry>(this));
+  return FEntries.back().get();
+}
+
+bool TORUPreviousValuations::DeletePreviousValuation(int AIndex) {
+  if (AIndex < 0 || AIndex >= NumberOfPreviousValuations()) return false;
+  FEntries.erase(FEntries.begin() + AIndex);
+  return true;
+}
+
+bool TORUPreviousValuations::DeletePreviousValuation(TORUPreviousValuationEntry* AEntry) {
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    if (FEntries[i].get() == AEntry) return DeletePreviousValuation(static_cast<int>(i));
+  }
+  return false;
+}
+
+void TORUPreviousValuations::ClearList() { FEntries.clear(); }
+
+TORUPreviousValuationEntry* TORUPreviousValuations::PreviousValuation(int AIndex) const {
+  if (AIndex < 0 || AIndex >= NumberOfPreviousValuations()) return nullptr;
+  return FEntries[static_cast<size_t>(AIndex)].get();
+}
+
+TORUPreviousValuationEntry* TORUPreviousValuations::GetMostRecentPreviousValuation() const {
+  TORUPreviousValuationEntry* best = nullptr;
+  for (const auto& e : FEntries) {
+    if (!best || e->ValuationDate >= best->ValuationDate) best = e.get();
+  }
+  return best;
+}
+
+TORUPreviousValuationEntry* TORUPreviousValuations::GetPreviousValuationBeforeDate(TDateTime ADate) const {
+  TORUPreviousValuationEntry* best = nullptr;
+  for (const auto& e : FEntries) {
+    if (e->ValuationDate < ADate && (!best || e->ValuationDate >= best->ValuationDate)) best = e.get();
+  }
+  return best;
+}
+
+TORUPreviousValuationEntry* TORUPreviousValuations::GetPreviousValuationForDate(TDateTime ADate) const {
+  for (const auto& e : FEntries) {
+    if (Day(e->ValuationDate) == Day(ADate)) return e.get();
+  }
+  return nullptr;
+}
+
+void TORUPreviousValuations::LinkChild(TORUSaveableObject* AChild) {
+  auto* entry = dynamic_cast<TORUPreviousValuationEntry*>(AChild);
+  if (!entry) return;
+  for (const auto& e : FEntries) {
+    if (e.get() == entry) return;
+  }
+  FEntries.emplace_back(entry);
+}
+
+void TORUPreviousValuations::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
+  for (const auto& e : FEntries) AList.push_back(e.get());
+}
+
+// ---- TORUEstate --------------------------------------------------------------------------------------
+ORU_REGISTER_CLASS(TORUEstate);
+const TORUClassInfo& TORUEstate::StaticClassInfo() {
+  using C = TORUEstate;
+  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUHoldingObject>("TORUEstate", [](TORUPropertyTable<C>& p) {
+    p.String("TownName", &C::TownName);
+    p.String("EstateName", &C::EstateName);
+    p.Boolean("Archived", &C::Archived);
+    p.Date("ArchivedDate", &C::ArchivedDate);
+    p.String("PortfolioNames", &C::PortfolioNames);
+    p.String("CommaSeperatedPortfolioNames", &C::CommaSeperatedPortfolioNames);
+    p.String("ImperialOrMetric", &C::ImperialOrMetric);
+    p.Boolean("SellPropertyEarly", &C::SellPropertyEarly);
+    p.Double("PercentageOwned", &C::PercentageOwned);
+    p.String("PrimaryUse", &C::PrimaryUse);
+    p.String("Region", &C::Region);
+    p.String("RepayFromSaleLoanID", &C::RepayFromSaleLoanID);
+    p.String("PropertyReference", &C::PropertyReference);
+    p.String("ReportGroup", &C::ReportGroup);
+    p.String("AnalysisGroup1", &C::AnalysisGroup1);
+    p.String("AnalysisGroup2", &C::AnalysisGroup2);
+    p.String("AnalysisGroup3", &C::AnalysisGroup3);
+    p.String("AnalysisGroup4", &C::AnalysisGroup4);
+    p.String("Tags", &C::Tags);
+    p.String("SurveyorName", &C::SurveyorName);
+  });
+  return info;
+}
+
+TORUEstate::TORUEstate(TORUObject* AParent) : TORUHoldingObject(AParent) {
+  FAddress = new TORUAddress(this);
+  FPreviousValuations = new TORUPreviousValuations(this);
+  SetSaleDate(EncodeDate(9999, 9, 9));
+  if (Parent()) EnsureOwnValSet();
+}
+
+TORUEstate::~TORUEstate() {
+  delete FAddress;
+  delete FPreviousValuations;
+}
+
+void TORUEstate::SetORUID(const std::string& AValue) {
+  TORUHoldingObject::SetORUID(AValue);
+  if (FPreviousValuations) FPreviousValuations->SetParentID(AValue);
+}
+
+// ---- settings set ------------------------------------------------------------------------------------
+void TORUEstate::EnsureOwnValSet() {
+  TORUValuationSettingsManager* manager = ValuationSettingsManager();
+  TORUHOValuationSettingsList* sets = manager ? manager->HoldingObjectValuationSettingsList() : nullptr;
+  if (!sets) return;
+  FOwnValSet = sets->GetHOValSetForEstate(ORUID());
+  if (!FOwnValSet) {
+    FOwnValSet = sets->AddNewHOValSet();
+    FOwnValSet->SetCorrespondingEstateID(ORUID());
+  }
+  if (UseIndividualHOValSets()) {
+    SetHOValuationSettingsID(FOwnValSet->ORUID());
+    LookUpHoldingObjectValSets();
+  }
+}
+
+void TORUEstate::UseOwnValSet() { EnsureOwnValSet(); }
+
+void TORUEstate::UseDefaultValSet() {
+  SetHOValuationSettingsID("");
+  LookUpHoldingObjectValSets();
+}
+
+// ---- children ----------------------------------------------------------------------------------------
+int TORUEstate::IndexAfterLastTenancyKind() const {
+  for (int i = NumberOfChildren() - 1; i >= 0; --i) {
+    if (ORUIsTenancyKind(Child(i))) return i + 1;
+  }
+  return 0;
+}
+
+TORUTenancy* TORUEstate::NewBlankTenancy() {
+  const int before = GetNumberOfTenancies();
+  auto* tenancy = new TORUTenancy(this);
+  tenancy->UnitAddressName = "Unit " + IntToStr(before + 1);
+  return tenancy;
+}
+
+TORUTenancy* TORUEstate::AddBlankTenancy() {
+  TORUTenancy* tenancy = NewBlankTenancy();
+  AddChildNotUsingShortName(tenancy, IndexAfterLastTenancyKind());
+  return tenancy;
+}
+
+TORUTenancy* TORUEstate::InsertBlankTenancy(int AIndex) {
+  TORUTenancy* tenancy = NewBlankTenancy();
+  AddChildNotUsingShortName(tenancy, AIndex);
+  return tenancy;
+}
+
+TORUTenancy* TORUEstate::AddGroundRent() {
+  if (IsLeasehold()) return nullptr;
+  const TORUClassInfo* info = FindRegisteredORUClass("TORUGroundRent");
+  if (!info || !info->CanCreate()) return nullptr;
+  auto* groundRent = dynamic_cast<TORUTenancy*>(info->CreateInstance());
+  if (!groundRent) return nullptr;
+  groundRent->SetParent(this);
+  AddChildNotUsingShortName(groundRent, IndexAfterLastTenancyKind());
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* t = dynamic_cast<TORUTenancy*>(Child(i))) t->GroundRentID = groundRent->ORUID();
+  }
+  return groundRent;
+}
+
+TDateTime TORUEstate::HeadLeaseExpiryDate() const {
+  TORUTenancy* headLease = GetHeadLease();
+  return headLease ? headLease->LeaseEnd() : 0;
+}
+
+void TORUEstate::ClearTenancies() {
+  for (int i = NumberOfChildren() - 1; i >= 0; --i) {
+    if (ORUIsTenancyKind(Child(i))) DestroyChild(i, false);
+  }
+}
+
+void TORUEstate::ClearTenanciesAndKeepHeadLease() {
+  for (int i = NumberOfChildren() - 1; i >= 0; --i) {
+    if (ORUIsTenancy(Child(i))) DestroyChild(i, false);
+  }
+}
+
+void TORUEstate::SetSingleTenancyToValue(TORUTenancy* ATenancy) {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* t = dynamic_cast<TORUTenancy*>(Child(i))) t->SetIncludeInValuation(t == ATenancy);
+  }
+}
+
+void TORUEstate::SetAllTenanciesToFollowValuationSetting(TORUTenancyValuationSettings* ASet) {
+  if (!ASet) return;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* t = dynamic_cast<TORUTenancy*>(Child(i)); t && ORUIsTenancy(t)) t->SetTenancyValuationSettingsID(ASet->ORUID());
+  }
+}
+
+void TORUEstate::GetListOfTenancyIDs(TStringList& AList) const {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (ORUIsTenancy(Child(i))) AList.Add(Child(i)->ORUID());
+  }
+}
+
+TORUTenancy* TORUEstate::GetTenancyByORUID(const std::string& AID) const {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (ORUIsTenancy(Child(i)) && Child(i)->ORUID() == AID) return static_cast<TORUTenancy*>(Child(i));
+  }
+  return nullptr;
+}
+
+TORUPortfolioManager* TORUEstate::GetPortfolioManager() const {
+  for (TORUObject* o = Parent(); o; o = o->Parent()) {
+    if (auto* manager = dynamic_cast<TORUPortfolioManager*>(o)) return manager;
+  }
+  return nullptr;
+}
+
+bool TORUEstate::IncludedInValuation() const {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (ORUIsTenancy(Child(i)) && static_cast<TORUTenancy*>(Child(i))->IncludeInValuation()) return true;
+  }
+  return false;
+}
+
+// ---- names -----------------------------------------------------------------------------------------------
+std::string TORUEstate::ShortName() const {
+  std::string name = EstateName;
+  if (name.empty()) name = FAddress->Town + ": " + FAddress->Street;
+  if (name.size() < 3) {
+    const int units = GetNumberOfTenancies();
+    name = "New Property - " + IntToStr(units) + (units == 1 ? " unit" : " units");
+  }
+  if (SellPropertyEarly) {
+    const std::string price = SalePrice > 1000000
+                                  ? FloatToStrF(SalePrice / 1000000, TFloatFormat::ffCurrency, 15, 1) + "M"
+                                  : FloatToStrF(SalePrice / 1000, TFloatFormat::ffCurrency, 15, 1) + "K";
+    name += "  (Early sale: " + FormatDateTime("mmm-yy", SaleDate()) + " @ " + price + ")";
+  }
+  if (!PropertyReference.empty()) name = PropertyReference + " " + name;
+  return name;
+}
+
+std::string TORUEstate::GetAbbreviatedAddress() const {
+  std::string text;
+  for (const std::string* field : FAddress->Fields()) {
+    if (!field->empty()) text += *field + ", ";
+  }
+  if (!text.empty()) text.resize(text.size() - 2);
+  return text;
+}
+
+// ---- statistics -------------------------------------------------------------------------------------------
+TDateTime TORUEstate::GlobalValuationDate() {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  return global ? global->ValuationDate() : 0;
+}
+
+double TORUEstate::TotalCurrentGrossRentPA() {
+  double total = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    TORUTenancy* t = GetTenancy(i);
+    if (!t->CurrentlyVacant()) total += t->CurrentRentPA().ToDouble();
+  }
+  return total;
+}
+
+double TORUEstate::AverageRentPassingPSU() {
+  double rent = 0, area = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    rent += GetTenancy(i)->CurrentRentPA().ToDouble();
+    area += GetTenancy(i)->AccommodationTotalArea();
+  }
+  return area > 0 ? rent / area : 0;
+}
+
+double TORUEstate::AverageERVPSU() {
+  double erv = 0, area = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    erv += GetTenancy(i)->ERV()->Amount().ToDouble();
+    area += GetTenancy(i)->AccommodationTotalArea();
+  }
+  return area > 0 ? erv / area : 0;
+}
+
+double TORUEstate::OverrentedAmount() {
+  double total = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    TORUTenancy* t = GetTenancy(i);
+    if (t->IsOverrented()) total += t->CurrentRentPA().ToDouble() - t->ERV()->Amount().ToDouble();
+  }
+  return total;
+}
+
+double TORUEstate::OverrentedAmountPercentage() {
+  const double total = TotalCurrentGrossRentPA();
+  return total > 0 ? OverrentedAmount() / total : 0;
+}
+
+double TORUEstate::PercentageOfERVCurrentlyVoidOrVacant() {
+  const double total = GetTotalERV().ToDouble();
+  if (!(total > 0)) return 0;
+  double vacant = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    if (GetTenancy(i)->CurrentlyVacant()) vacant += GetTenancy(i)->ERV()->Amount().ToDouble();
+  }
+  return vacant / total;
+}
+
+double TORUEstate::GetTotalOfIncomeSubjectToBreak() {
+  const TDateTime valuationDate = GlobalValuationDate();
+  double total = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    TORUTenancy* t = GetTenancy(i);
+    if (t->EventList()->GetNextBreakOption(valuationDate)) total += t->CurrentRentPA().ToDouble();
+  }
+  return total;
+}
+
+double TORUEstate::GetProportionOfIncomeSubjectToBreak() {
+  const double total = GetTotalContractedRentForDate(GlobalValuationDate()).ToDouble();
+  return total > 0 ? GetTotalOfIncomeSubjectToBreak() / total : 0;
+}
+
+double TORUEstate::AverageWeightedRemainingLeaseLength() {
+  const double total = TotalCurrentGrossRentPA();
+  if (total == 0) return 0;
+  const TDateTime valuationDate = GlobalValuationDate();
+  double sum = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    TORUTenancy* t = GetTenancy(i);
+    if (!t->CurrentlyVacant()) sum += (t->LeaseEnd() - valuationDate) * t->CurrentRentPA().ToDouble();
+  }
+  return sum / total / 365.25;
+}
+
+double TORUEstate::AverageWeightedRemainingLeaseLengthIncludingBreaks() {
+  const double total = TotalCurrentGrossRentPA();
+  if (total == 0) return 0;
+  const TDateTime valuationDate = GlobalValuationDate();
+  double sum = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    TORUTenancy* t = GetTenancy(i);
+    if (t->CurrentlyVacant()) continue;
+    TORUEvent* option = t->EventList()->GetFirstUncompletedBreakOption();
+    const TDateTime date = option ? option->EventDate() : t->LeaseEnd();
+    if (date <= valuationDate) continue;
+    sum += (date - valuationDate) * t->CurrentRentPA().ToDouble();
+  }
+  return sum / total / 365.25;
+}
+
+void TORUEstate::GetNumberOfCurrentlyVacantAndLetUnits(int& AVacant, int& ALet) const {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (!ORUIsTenancy(Child(i))) continue;
+    if (static_cast<TORUTenancy*>(Child(i))->CurrentlyVacant()) {
+      ++AVacant;
+    } else {
+      ++ALet;
+    }
+  }
+}
+
+double TORUEstate::GetGroundRentPaymentsForTenancyForDate(TORUTenancy* ATenancy, TDateTime ADate) const {
+  auto* source = dynamic_cast<TORUGroundRentSource*>(GetFirstGroundRent());
+  return source ? source->GetGroundRentForDateForTenancy(ATenancy, ADate) : 0;
+}
+
+double TORUEstate::SalePriceNet() {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  return SalePrice * (1 - (sets ? sets->SaleCosts() : 0));
+}
+
+// ---- demonstration data -------------------------------------------------------------------------------------
+void TORUEstate::CreateRandomTenancies(int AHowMany, bool ANoHeadLease) {
+  Randomize();
+  const TDateTime now = Now();
+  int howMany = AHowMany == 0 ? Random(20) + 6 : AHowMany;
+
+  if (!IsLeasehold() && !ANoHeadLease && Random(3) == 2) {
+    if (TORUTenancy* groundRent = AddGroundRent()) {
+      SetProperty(*groundRent, "ReviewFormula", std::string("0.1 * R"));
+      groundRent->SetLeaseStart(now - 3652.5 - Random(10) * 365.25);
+      groundRent->SetLeaseLengthInYears(60);
+      groundRent->SetReviewPatternInYears(2);
+      groundRent->PrepareForValuation();
+      TORUEvent* review = groundRent->EventList()->GetFirstUncompletedActualReview();
+      if (review && review->EventDate() > GlobalValuationDate()) groundRent->SetNextReview(review->EventDate());
+    }
+  }
+
+  for (int n = 1; n <= howMany + 1; ++n) {
+    TORUTenancy* t = AddBlankTenancy();
+    const Currency rent = Currency::FromInt(Random(100) * 500 + 500);
+    t->SetCurrentRentPA(rent);
+    t->SetLeaseStart(now - 3650 + Random(3650));
+    const int k = Random(10);
+    if (k == 5) {
+      t->SetCurrentlyVacant(true);
+      t->SetLeaseStart(now + Random(730));
+    }
+    t->SetLeaseLengthInMonths(Random(30) * 12 + 120);
+    t->SetReviewPatternInMonths(Random(8) * 12 + 24);
+    if (Random(5) == 3) {
+      const double from = Day(t->LeaseStart() + 365);
+      const double to = Day(t->LeaseEnd() - 365);
+      const TDateTime breakDate = from + Random(static_cast<int>(to - from) + 1);
+      if (breakDate > now) t->EventList()->AddNewBreakClause(breakDate, true);
+    }
+    if (Random(5) == 4) {
+      t->ImmediateRentStart = false;
+      t->SetRentStart(IncValuationPeriods(Random(4) + 1, vpYEARLY, t->LeaseStart()));
+    }
+    const double change = Random(40) / 100.0;
+    const double erv = k == 4 ? rent.ToDouble() * (1 - change) : rent.ToDouble() * (1 + change);
+    t->ERV()->SetAmountUnweighted(Currency(erv));
+    t->UnitAddressName = "Unit " + IntToStr(n);
+    t->TenantName = RandomTenantName();
+    const int c = Random(3);
+    t->CovenantStrengthWeight = c + 2;
+    t->CovenantStrengthDescription = c == 0 ? "Tertiary" : c == 1 ? "Secondary" : "Prime";
+    t->PrepareForValuation();
+    if (Day(t->RentStart()) >= Day(t->NextReview())) t->ImmediateRentStart = true;
+    TORUAccommodationList* accommodation = t->AccomList();
+    accommodation->SetAccommodationType(accZoned);
+    const double area = Random(1000) + 10;
+    TORUZonedAccommodation* zone = accommodation->AddGFAccommodation(area, t->ERV()->AmountUnweighted().ToDouble() / area);
+    zone->SetAccUnitName("Overall");
+  }
+
+  if (howMany > 9) {
+    if (TORUObject* cost = AddAdvancedCost()) {
+      SetProperty(*cost, "Formula", IntToStr(Random(5000) + 1000));
+      SetProperty(*cost, "CostStartDate", now + 365);
+      SetProperty(*cost, "Continuous", false);
+      SetProperty(*cost, "NumberOfPayments", static_cast<int32_t>(Random(10) + 1));
+    }
+  }
+  if (howMany > 12) {
+    if (TORUObject* loan = AddALoan()) {
+      SetProperty(*loan, "RePayOverHoldPeriod", true);
+      SetProperty(*loan, "AnnualInterestRate", (Random(8) + 3) / 100.0);
+      SetProperty(*loan, "Principal", static_cast<double>(Random(50000) + howMany * 5000));
+    }
+  }
+}
+
+// ---- overrides -----------------------------------------------------------------------------------------------
+void TORUEstate::SetTradOrDCFCalculationType(TTradOrDCFCalculationType AValue) {
+  TORUHoldingObject::SetTradOrDCFCalculationType(AValue);
+  ForEachCashFlowChild([AValue](TORUCashFlowObject* c) { c->SetTradOrDCFCalculationType(AValue); });
+}
+
+void TORUEstate::SetAllChildrenToValue(bool AToValue) {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* t = dynamic_cast<TORUTenancy*>(Child(i))) t->SetIncludeInValuation(AToValue);
+  }
+}
+
+void TORUEstate::LinkChild(TORUSaveableObject* AChild) {
+  if (auto* address = dynamic_cast<TORUAddress*>(AChild)) {
+    if (address != FAddress) {
+      delete FAddress;
+      FAddress = address;
+    }
+  } else if (auto* list = dynamic_cast<TORUPreviousValuations*>(AChild)) {
+    if (list != FPreviousValuations) {
+      delete FPreviousValuations;
+      FPreviousValuations = list;
+    }
+  } else if (auto* data = dynamic_cast<TORUDataObject*>(AChild)) {
+    AddChildNotUsingShortName(data, -1);
+  } else {
+    TORUHoldingObject::LinkChild(AChild);
+  }
+}
+
+void TORUEstate::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
+  AList.push_back(FAddress);
+  AList.push_back(FPreviousValuations);
+  TORUHoldingObject::GetListOfContainedObjects(AList);
+}
+
+void TORUEstate::PostLoadingInitialisation() {
+  TORUHoldingObject::PostLoadingInitialisation();
+  if (Parent()) EnsureOwnValSet();
+}
+
+TORUObject* TORUEstate::GetObjectToAddSiblingTo(TORUObject* ADropped) {
+  if (!ADropped || !(ORUIsCost(ADropped) || ORUIsLoan(ADropped))) return nullptr;
+  if (TORUObject* oldParent = ADropped->Parent()) oldParent->RemoveReferenceToChild(ADropped, false);
+  AddChildNotUsingShortName(ADropped, -1);
+  return Child(0);
+}
+
+double TORUEstate::GetLastRentReceived() {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  if (SellPropertyEarly && global && global->EndDate() > SaleDate()) return 0;
+  return TORUHoldingObject::GetLastRentReceived();
+}
+
+double TORUEstate::GetLastPassingRent() {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  if (SellPropertyEarly && global && global->EndDate() > SaleDate()) return 0;
+  return TORUHoldingObject::GetLastPassingRent();
+}
+
+bool TORUEstate::PrepareForValuation() {
+  LookUpHoldingObjectValSets();
+  return TORUHoldingObject::PrepareForValuation();
+}
+
+bool TORUEstate::ValidateListOfChildren() { return !(IsLeasehold() && GetNumberOfTenancies() == 0); }

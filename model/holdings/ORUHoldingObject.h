@@ -1,0 +1,241 @@
+#pragma once
+// TORUHoldingObject: the common base of estates and portfolios (and through
+// the portfolio, the portfolio manager). It holds tenancies, ground rents,
+// costs, loans and further holdings, adds the purchase and sale data of an
+// IRR valuation, the link to its holding-object settings set and its
+// stamp-duty band table, and answers the ordered queries and totals over
+// everything below it.
+//
+// Depth-first order: for each direct child, the child itself; then, for a
+// holding, everything below it; for a tenancy, its own children. Indexed
+// queries read a list of descendants that is built once and kept until any
+// children list of the tree changes, so a loop over GetTenancy(i) is linear.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/holdings/ORUCashFlowObject.h"
+#include "platform/Currency.h"
+
+class TORUBandedCostEntryList;
+class TORUCashflow;
+class TORUHOValuationSettings;
+class TORUHoldingObjectIncomeChanges;
+class TORUSetOfDates;
+class TORUTenancy;
+class TORUTenancyValuationSettings;
+
+enum TIRRDataEntered : int { IRRdePrice, IRRdeSimpleYield, IRRdeEqYield };
+enum TIRRCalcType : int { IRRctPurchase, IRRctSale, IRRctValue };
+const TORUEnumInfo& EnumInfoOf(TIRRDataEntered);
+const TORUEnumInfo& EnumInfoOf(TIRRCalcType);
+
+struct THORentSummaryRec {
+  double ContractedGrossRent = 0;
+  double ContractedGroundRent = 0;
+  double ContractedRevAdj = 0;
+  double ContractedTotal = 0;
+  double PassingGrossRent = 0;
+  double PassingGroundRent = 0;
+  double PassingRevAdj = 0;
+  double PassingTotal = 0;
+};
+
+enum TMovementSummaryDataTypes : int { msNumUnits, msArea, msNumVacant, msVacantArea, msRent, msERV, msCarry };
+using TMovementSummaryDataArray = std::array<double, 7>;
+
+// Kinds of objects below a holding, told apart by class (the cost and loan
+// classes are known by name, so this layer does not depend on them).
+bool ORUIsGroundRent(const TORUObject* AObject);
+bool ORUIsTenancy(const TORUObject* AObject);  // a tenancy that is not a ground rent
+bool ORUIsTenancyKind(const TORUObject* AObject);  // tenancy or ground rent
+bool ORUIsLoan(const TORUObject* AObject);
+bool ORUIsCost(const TORUObject* AObject);  // any cost class
+bool ORUIsAdvancedCost(const TORUObject* AObject);
+bool ORUIsCapitalExpenditure(const TORUObject* AObject);  // a cost flagged as capital expenditure
+
+class TORUHoldingObject : public TORUCashFlowObject {
+ public:
+  explicit TORUHoldingObject(TORUObject* AParent = nullptr);
+  ~TORUHoldingObject() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  // ---- published
+  TDateTime PurchaseDate = 0;
+  double PurchasePrice() const { return FPurchasePrice; }
+  void SetPurchasePrice(double AValue);
+  double IRRValue = 0;
+  double IRRValueUngeared = 0;
+  TDateTime SaleDate() const { return FSaleDate; }
+  virtual void SetSaleDate(TDateTime AValue);
+  double SalePrice = 0;
+  bool UpwardOnlyRentReviews() const { return FUpwardOnlyRentReviews; }
+  void SetUpwardOnlyRentReviews(bool AValue);  // stores, then every tenancy and holding below
+  const std::string& HOValuationSettingsID() const { return FHOValuationSettingsID; }
+  void SetHOValuationSettingsID(const std::string& AValue) { FHOValuationSettingsID = AValue; }
+  TIRRDataEntered IRRPurchaseData = IRRdePrice;
+  TIRRDataEntered IRRSaleData = IRRdeEqYield;
+  TIRRCalcType IRRCalcType = IRRctValue;
+  double PurchaseSimpleYield = 0;
+  double PurchaseEqYield = 0;
+  double SaleSimpleYield = 0;
+  double SaleEqYield = 0;
+
+  // ---- settings
+  // The set whose ORUID is HOValuationSettingsID, bound on first read; the
+  // first set when the id is empty or matches no set; null without a
+  // settings manager.
+  TORUHOValuationSettings* HoldingObjectValSets();
+  void LookUpHoldingObjectValSets();
+  TORUBandedCostEntryList& BandedCosts() { return *FBandedCosts; }
+  TORUIncomeChanges* IncomeChanges() const override;
+
+  // ---- virtual operations added
+  virtual void SetAllChildrenToValue(bool AToValue);
+  virtual bool UseIndividualHOValSets();
+
+  // ---- construction and tree
+  using TORUObject::AddChild;
+  bool AddChild(TORUObject* AObject) override;  // after the last child of the same class
+  void LinkChild(TORUSaveableObject* AChild) override;
+  void PostLoadingInitialisation() override;
+  int GetIndexOfLastChildOfType(const std::string& AClassName) const;
+  int GetIndexOfLastChildOfType(const std::string& AClassName, const std::string& ANotOfClass) const;
+  int GetIndexOfLastChildOfType(const TORUObject* AObject) const;
+  // A new object of the registered class, placed before the last child of
+  // its class (at the end when none); null when the class is not available.
+  TORUObject* AddALoan();
+  TORUObject* AddAdvancedCost();
+
+  // ---- counting and indexed access (depth-first)
+  void GetListOfAllChildren(TStringList& AList) const;
+  // Tenancies and ground rents below, depth-first (kept until the tree changes).
+  const std::vector<TORUTenancy*>& AllTenancyKinds() const { return Descendants().TenancyKinds; }
+  int GetNumberOfTenancies() const;
+  TORUTenancy* GetTenancy(int AIndex) const;
+  int GetNumberOfGroundRents() const;
+  TORUTenancy* GetGroundRent(int AIndex) const;
+  int GetNumberOfLoans() const;
+  int NumberOfLoans() const { return GetNumberOfLoans(); }
+  TORUObject* GetLoan(int AIndex) const;
+  int GetNumberOfOwnLoans() const;
+  int NumberOfCosts() const;
+  int GetNumberOfOwnCosts() const;
+  TORUObject* GetCostOwn(int AIndex) const;
+  int GetNumberOfChildrensCosts() const;
+  TORUObject* GetCostChildrens(int AIndex) const;
+  int GetNumberOfAllCosts() const;
+  TORUObject* GetCostAll(int AIndex) const;
+  int GetNumberOfChildOfType(const std::string& AClassName) const;
+  int GetNumberOfOwnChildOfType(const std::string& AClassName) const;
+  int NumberOfVacantUnits() const;
+  TORUTenancy* GetFirstGroundRent() const;
+  bool IsLeasehold() const;
+  std::string GetGroundRentLandLord() const;
+  double GetGroundRentPA() const;
+  TDateTime GetGroundRentDateIfExists(const std::string& AGroundRentID) const;
+  TDateTime GetGroundRentDateIfExists() const;
+  bool AreTherePurchasePriceTrackingLoans() const;
+
+  // ---- lists
+  void GetListOfAllTenancies(TStringList& AList, bool AIncludeGroundRent) const;
+  void GetListOfAllNonArchivedTenancies(TStringList& AList) const;
+  void GetListOfAllDataObjects(TStringList& AList) const;
+  void GetListOfAllOwnRevenueAdjustments(std::vector<TORUObject*>& AList) const;
+  void GetListOfParentsRevenueAdjustments(std::vector<TORUObject*>& AList) override;
+  void GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd, const TORUClassInfo& AEventClass,
+                                               TORUSetOfDates& ADates) const;
+  void GetListOfRelativeCosts(TStringList& AList) const;
+
+  // ---- totals (money summed as Currency)
+  Currency GetTotalCurrentContractedRent(bool ADeductGroundRent);
+  std::string GetTotalCurrentContractedRentAsString();
+  Currency GetTotalCurrentGroundRent();
+  Currency GetTotalContractedRentForDate(TDateTime ADate);
+  Currency GetTotalPassingRentForDate(TDateTime ADate);
+  double GetTotalLastReceivedPassingRentForDate(TDateTime ADate);
+  Currency GetTotalERV() const;
+  std::string GetTotalERVAsString() const;
+  Currency GetTotalERVForDate(TDateTime ADate);
+  double GetTotalExitERV();
+  Currency GetTotalMaintRent() const;
+  Currency GetTotalRentDeposit() const;
+  Currency GetTotalCarryCosts() const;
+  std::string GetTotalCarryCostsAsString() const;
+  double GetTotalArea() const;
+  double GetTotalVacantArea() const;
+  Currency GetTotalPrincipalOfLoans() const;
+  std::string GetTotalPrincipalOfLoansAsString() const;
+
+  THORentSummaryRec GetInitialRentSummaryRec();
+
+  // ---- movement summaries
+  void GetMSDataAtDate(TMovementSummaryDataArray& AData, TDateTime ADate);
+  void GetMSPurchaseData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
+  void GetMSSaleData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
+
+  // ---- repeat the last valuation from the stored figures
+  void DoLastCalculation();
+
+  // ---- cash-flow object overrides
+  double GetLastRentReceived() override;
+  double GetLastPassingRent() override;
+  double GetRevYieldRent() override;
+  double GetInitYieldForContracted() override;
+  double GetInitYieldForInitialRent() override;
+  bool PrepareForValuation() override;
+  double GetERVAtDate(TDateTime ADate) override;
+  double GetRentAtDate(TDateTime ADate) override;
+  double GetDCFEquivalentYieldStartingGuess() override;
+  double GetTradEquivalentYieldStartingGuess() override;
+  void GetIncomeChanges() override;
+  bool HasCapitalExpenditure() override;
+
+  // ---- sensitivity
+  void GetListOfTenancyValSets(std::vector<TORUTenancyValuationSettings*>& AList) const;
+  void PrepareForDCFSensitivity() override;
+  void ChangeToDCFSensitivityValue(TDCFSensitivityField AField, double AIncrement) override;
+  void ResetAfterDCFSensitivity() override;
+  double GetValueOfDCFSensitivityField(TDCFSensitivityField AField, double AIncrement) override;
+  void PrepareForTradSensitivity() override;
+  void ChangeToTradSensitivityValue(TTradSensitivityField AField, double AIncrement) override;
+  void ResetAfterTradSensitivity() override;
+  double GetValueOfTradSensitivityField(TTradSensitivityField AField, double AIncrement) override;
+  bool IsDCFSensitivityValid() const;
+  bool IsTradSensitivityValid() const;
+  void ResetDCFSensitivityErrorChecking() const;
+  void ResetTradSensitivityErrorChecking() const;
+
+ protected:
+  // The holding's own IRR purchase cash flow; the engine fills this slot.
+  using TCashflowSlot = std::unique_ptr<TORUCashflow, void (*)(TORUCashflow*)>;
+  TCashflowSlot FIRRPurchaseCashflow{nullptr, nullptr};
+  TORUHOValuationSettings* FHoldingObjectValSets = nullptr;
+  bool FResettingIRR = false;  // while set, writing PurchasePrice leaves the loans alone
+
+ private:
+  struct TDescendants {
+    unsigned long long Revision = ~0ull;
+    std::vector<TORUObject*> All;
+    std::vector<TORUTenancy*> Tenancies;
+    std::vector<TORUTenancy*> GroundRents;
+    std::vector<TORUTenancy*> TenancyKinds;  // tenancies and ground rents
+    std::vector<TORUObject*> Loans;
+    std::vector<TORUObject*> AllCosts;       // advanced costs in depth-first order
+    std::vector<TORUObject*> ChildrensCosts;  // costs of direct tenancies, then of child holdings
+  };
+  const TDescendants& Descendants() const;
+  void CollectInto(TDescendants& AOut) const;
+  void GetListOfTenanciesWhere(std::vector<TORUTenancy*>& AList, bool (*AKeep)(TORUTenancy*, TDateTime, TDateTime),
+                               TDateTime AStart, TDateTime AEnd) const;
+
+  double FPurchasePrice = 0;
+  TDateTime FSaleDate = 0;
+  bool FUpwardOnlyRentReviews = false;
+  std::string FHOValuationSettingsID;
+  std::unique_ptr<TORUBandedCostEntryList> FBandedCosts;
+  std::unique_ptr<TORUHoldingObjectIncomeChanges> FIncomeChanges;
+  mutable TDescendants FDescendants;
+};

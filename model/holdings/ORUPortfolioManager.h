@@ -1,0 +1,101 @@
+#pragma once
+// TORUPortfolioManager: the root of a valuation file. Its children are
+// portfolios. It owns the file-wide machinery that every object reaches by
+// walking up its parent chain: the user's default settings, the one cash
+// flow every run reuses, the scenario manager, the valuation settings
+// manager, the error list and the lists of messages of the last run.
+//
+// The cash flow and the scenario manager are defined by the engine and the
+// results layers; the manager holds each in an owned slot that those layers
+// fill (empty until they do).
+
+#include <memory>
+#include <string>
+
+#include "model/holdings/ORUPortfolio.h"
+#include "platform/StringList.h"
+
+class TORUCashflow;
+class TORUDefaultSettings;
+class TORUErrorList;
+class TORUScenarioManager;
+class TORUTenancyValuationSettings;
+
+class TORUPortfolioManager : public TORUPortfolio {
+ public:
+  explicit TORUPortfolioManager(TORUObject* AParent = nullptr);
+  ~TORUPortfolioManager() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  // ---- published
+  std::string ClientName;
+  std::string VersionNumber;
+  std::string UserEmail;
+
+  // ---- public, not stored
+  TStringList UnitsNotValuedList;
+  TStringList CostsGuessedList;
+  TStringList GRGuessedList;
+  TORUErrorList& ErrorList() { return *FErrorList; }
+  // The file's one cash flow; null until the engine fills the slot.
+  TORUCashflow* Cashflow() const { return FCashflow.get(); }
+  // The object flagged as valued last (depth-first), or null; setting one
+  // clears the flag on the whole tree first.
+  TORUCashFlowObject* GetLastValuedObject();
+  void SetLastValuedObject(TORUCashFlowObject* AObject);
+
+  // ---- portfolios
+  TORUPortfolio* AddPortfolio();
+  // The index-th portfolio among the direct children; null out of range.
+  TORUPortfolio* GetPortfolio(int AIndex) const;
+  // The estates of all its portfolios taken as one sequence.
+  TORUEstate* GetEstate(int AIndex) const override;
+  bool DeleteEstate(TORUEstate* AEstate) override;
+
+  // ---- tenancies following a settings set
+  int GetNumberOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet) const;
+  void GetTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet, TStringList& AList) const;
+
+  // ---- merging files
+  // Takes over the other manager's settings sets and children (placed before
+  // this manager's last child) and frees the other manager.
+  void MergePortfolioManagers(TORUPortfolioManager* AOther);
+  // Moves the children of every further portfolio into the first one and
+  // destroys the emptied portfolios.
+  void MergePortfolios();
+
+  void ClearCostGuessedList() { CostsGuessedList.Clear(); }
+
+  // ---- upward chains answered here
+  TORUScenarioManager* ScenarioManager() override { return FScenarioManager.get(); }
+  void ClearLastDCFScenarios() override;
+  void ClearLastTradScenarios() override;
+  void ClearLastIRRScenarios() override;
+  void ClearUnitsNotValuedList() override;
+  bool SetUpUnitsNotIncludedInValuationList() override;
+  void ReportValuationError(const std::string& AActualMessage, const std::string& AUserMessage,
+                            TORUCashFlowObject* AObject) override;
+  void AddToUnitsNotValuedList(const std::string& AText) override;
+  TORUValuationSettingsManager* ValuationSettingsManager() override { return FValuationSettingsManager; }
+  TORUGlobalValuationSettings* GlobalValuationSettings() override;
+  TORUDefaultSettings* DefaultSettings() override { return FDefaultSettings.get(); }
+  void AddToListOfGuessedChanges(const std::string& AText) override;
+  void AddToListOfGRGuessedChanges(const std::string& AText) override;
+
+  // ---- file
+  void LinkChild(TORUSaveableObject* AChild) override;
+  void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
+  void PostLoadingInitialisation() override;
+
+ private:
+  void RebindHoldingSettings(TORUObject* AObject);
+
+  template <class T>
+  using TSlot = std::unique_ptr<T, void (*)(T*)>;
+
+  std::unique_ptr<TORUDefaultSettings> FDefaultSettings;
+  TSlot<TORUCashflow> FCashflow{nullptr, nullptr};
+  TSlot<TORUScenarioManager> FScenarioManager{nullptr, nullptr};
+  std::unique_ptr<TORUErrorList> FErrorList;
+  TORUValuationSettingsManager* FValuationSettingsManager = nullptr;  // owned
+};
