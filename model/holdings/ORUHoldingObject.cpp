@@ -651,6 +651,77 @@ void TORUHoldingObject::GetMSSaleData(TMovementSummaryDataArray& AData, TDateTim
   for (TORUTenancy* t : list) AddFigures(AData, t, t->SaleDate() - 1);
 }
 
+void TORUHoldingObject::GetMSLettingsData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd) {
+  AData.fill(0);
+  std::vector<TORUTenancy*> list;
+  GetListOfTenanciesWhere(
+      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->PurchasePrice == 0 && t->LetDuringPeriod(s, e); },
+      AStart, AEnd);
+  for (TORUTenancy* t : list) {
+    AData[msNumVacant] += 1;
+    AData[msVacantArea] += t->AccommodationTotalArea();
+    if (TORUEvent* e = t->EventList()->GetEventAfterDate(AStart)) AData[msRent] += e->NewRent().ToDouble();
+  }
+}
+
+void TORUHoldingObject::GetMSLeaseExpiresData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd) {
+  AData.fill(0);
+  std::vector<TORUTenancy*> list;
+  GetListOfTenanciesWhere(
+      list,
+      [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->PurchasePrice == 0 && t->LeaseExpiresDuringPeriod(s, e); },
+      AStart, AEnd);
+  for (TORUTenancy* t : list) {
+    AData[msNumUnits] += 1;
+    AData[msCarry] += t->CarryCosts.ToDouble();
+    TORUEvent* end = t->EventList()->GetNextLeaseEndAfterDate(AStart);
+    if (!end) continue;
+    TORUEvent* renewal = t->EventList()->GetNextLeaseStartAfterDate(end->EventDate());
+    if (!renewal || renewal->EventDate() - end->EventDate() > 1) {
+      AData[msNumVacant] += 1;
+      AData[msVacantArea] += t->AccommodationTotalArea();
+    }
+    if (TORUEvent* before = end->PreviousEvent()) AData[msRent] += before->NewRent().ToDouble();
+  }
+}
+
+namespace {
+// Units, area and the rise at each event of the kind within the range.
+void AddRises(TMovementSummaryDataArray& AData, const std::vector<TORUTenancy*>& AList, TDateTime AStart,
+              TDateTime AEnd, bool AUplifts) {
+  AData.fill(0);
+  for (TORUTenancy* t : AList) {
+    AData[msNumUnits] += 1;
+    AData[msArea] += t->AccommodationTotalArea();
+    TORUEventList* events = t->EventList();
+    TORUEvent* e = AUplifts ? events->GetNextFixedUpliftAfterDate(AStart) : events->GetNextRentReview(AStart);
+    for (; e && e->EventDate() <= AEnd; e = e->NextEvent()) {
+      const bool kind = AUplifts ? dynamic_cast<TORUFixedUpliftEvent*>(e) != nullptr
+                                 : dynamic_cast<TORURentReviewEvent*>(e) != nullptr;
+      if (!kind) continue;
+      const double previous = e->PreviousEvent() ? e->PreviousEvent()->NewRent().ToDouble() : 0;
+      AData[msRent] += e->NewRent().ToDouble() - previous;
+    }
+  }
+}
+}  // namespace
+
+void TORUHoldingObject::GetMSRentReviewData(TMovementSummaryDataArray&, TMovementSummaryDataArray& ANewData,
+                                            TDateTime AStart, TDateTime AEnd) {
+  std::vector<TORUTenancy*> list;
+  GetListOfTenanciesWhere(
+      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->RentReviewInPeriod(s, e); }, AStart, AEnd);
+  AddRises(ANewData, list, AStart, AEnd, false);
+}
+
+void TORUHoldingObject::GetMSFixedUpliftData(TMovementSummaryDataArray&, TMovementSummaryDataArray& ANewData,
+                                             TDateTime AStart, TDateTime AEnd) {
+  std::vector<TORUTenancy*> list;
+  GetListOfTenanciesWhere(
+      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->FixedUpliftInPeriod(s, e); }, AStart, AEnd);
+  AddRises(ANewData, list, AStart, AEnd, true);
+}
+
 // ---- last calculation --------------------------------------------------------------------------------------
 void TORUHoldingObject::DoLastCalculation() {
   if (ValuationType() == vtTrad) {

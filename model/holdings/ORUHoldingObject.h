@@ -175,6 +175,13 @@ class TORUHoldingObject : public TORUCashFlowObject {
   void GetMSDataAtDate(TMovementSummaryDataArray& AData, TDateTime ADate);
   void GetMSPurchaseData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
   void GetMSSaleData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
+  void GetMSLettingsData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
+  void GetMSLeaseExpiresData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
+  // Only the new-data array is zeroed and filled; the old-data one is left as it is.
+  void GetMSRentReviewData(TMovementSummaryDataArray& AOldData, TMovementSummaryDataArray& ANewData, TDateTime AStart,
+                           TDateTime AEnd);
+  void GetMSFixedUpliftData(TMovementSummaryDataArray& AOldData, TMovementSummaryDataArray& ANewData,
+                            TDateTime AStart, TDateTime AEnd);
 
   // ---- repeat the last valuation from the stored figures
   void DoLastCalculation();

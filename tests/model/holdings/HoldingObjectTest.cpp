@@ -244,3 +244,30 @@ TEST(HoldingObject, SensitivityReadsTheSetsOfItsTenancies) {
   estate->ResetDCFSensitivityErrorChecking();
   EXPECT_TRUE(estate->IsDCFSensitivityValid());
 }
+
+TEST(HoldingObject, MovementSummaries) {
+  FileFixture file;
+  TORUEstate* estate = file.manager->AddPortfolio()->AddEstate();
+  TORUTenancy* reviewed = LetUnit(*estate, D(2010, 1, 1), 100000);
+  reviewed->PurchaseDate = D(2010, 1, 1);
+  kestro_test::AddEvent<TORURentReviewEvent>(*reviewed->EventList(), D(2015, 1, 1), esCurrentDateAndRentSet, 120000);
+  TORUTenancy* newLetting = estate->AddBlankTenancy();
+  kestro_test::AddEvent<TORULeaseStartEvent>(*newLetting->EventList(), D(2014, 9, 1), esCurrentProjected, 30000);
+  const TDateTime from = D(2014, 6, 1), to = D(2015, 6, 1);
+
+  TMovementSummaryDataArray old{}, data{};
+  old.fill(7);
+  estate->GetMSRentReviewData(old, data, from, to);
+  EXPECT_EQ(data[msNumUnits], 1);
+  EXPECT_EQ(data[msRent], 20000) << "the review's rent less the rent before it";
+  EXPECT_EQ(old[msRent], 7) << "the old-data array is left alone";
+
+  estate->GetMSLettingsData(data, from, to);
+  EXPECT_EQ(data[msNumVacant], 1);
+  EXPECT_EQ(data[msRent], 30000);
+  EXPECT_EQ(data[msNumUnits], 0) << "lettings count nothing else";
+
+  estate->GetMSDataAtDate(data, D(2015, 6, 1));
+  EXPECT_EQ(data[msNumUnits], 1) << "only the unit with a purchase date";
+  EXPECT_EQ(data[msRent], 120000);
+}
