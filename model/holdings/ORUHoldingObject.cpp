@@ -215,6 +215,26 @@ static TORUObject* AddRegisteredBeforeLast(TORUHoldingObject& AHolding, const ch
 TORUObject* TORUHoldingObject::AddALoan() { return AddRegisteredBeforeLast(*this, "TORULoan"); }
 TORUObject* TORUHoldingObject::AddAdvancedCost() { return AddRegisteredBeforeLast(*this, "TORUAdvancedCost"); }
 
+namespace {
+// The cost kinds in the order of their enumeration: from date, unit vacant, unit let.
+TORUObject* WithCostType(TORUObject* ACost, int32_t AType) {
+  if (!ACost) return nullptr;
+  if (const TORUPropInfo* type = ACost->ClassInfo().FindProperty("AdvancedCostType")) type->Set(*ACost, AType);
+  return ACost;
+}
+}  // namespace
+
+TORUObject* TORUHoldingObject::AddVacantUnitCost() { return WithCostType(AddAdvancedCost(), 1); }
+TORUObject* TORUHoldingObject::AddLetUnitCost() { return WithCostType(AddAdvancedCost(), 2); }
+
+TORUObject* TORUHoldingObject::AddFromDateCost() {
+  TORUObject* cost = WithCostType(AddAdvancedCost(), 0);
+  if (cost) {
+    if (const TORUPropInfo* include = cost->ClassInfo().FindProperty("IncludeInInitialYieldRent")) include->Set(*cost, false);
+  }
+  return cost;
+}
+
 // ---- descendants ------------------------------------------------------------------------------------
 void TORUHoldingObject::CollectInto(TDescendants& AOut) const {
   for (int i = 0; i < NumberOfChildren(); ++i) {

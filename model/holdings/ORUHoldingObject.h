@@ -108,6 +108,11 @@ class TORUHoldingObject : public TORUCashFlowObject {
   // its class (at the end when none); null when the class is not available.
   TORUObject* AddALoan();
   TORUObject* AddAdvancedCost();
+  // An advanced cost of the vacant-unit, let-unit or from-date kind (the
+  // from-date cost is left out of the initial-yield rent).
+  TORUObject* AddVacantUnitCost();
+  TORUObject* AddLetUnitCost();
+  TORUObject* AddFromDateCost();
 
   // ---- counting and indexed access (depth-first)
   void GetListOfAllChildren(TStringList& AList) const;

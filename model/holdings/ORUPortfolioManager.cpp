@@ -4,6 +4,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
@@ -93,6 +94,16 @@ void TORUPortfolioManager::GetTenanciesThatFollowTenValSets(const TORUTenancyVal
   for (int i = 0; i < GetNumberOfTenancies(); ++i) {
     TORUTenancy* t = GetTenancy(i);
     if (t->TenValSets() == ASet) AList.AddObject(t->DisplayName(), t);
+  }
+}
+
+void TORUPortfolioManager::FixWeightedERVOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet,
+                                                                        double AWeighting) {
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) {
+    TORUTenancy* t = GetTenancy(i);
+    if (t->TenValSets() != ASet) continue;
+    t->ERV()->FixERVWithWeighting(AWeighting);
+    t->PrepareForValuation();
   }
 }
 

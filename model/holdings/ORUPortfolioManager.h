@@ -55,6 +55,8 @@ class TORUPortfolioManager : public TORUPortfolio {
   // ---- tenancies following a settings set
   int GetNumberOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet) const;
   void GetTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet, TStringList& AList) const;
+  // Fixes the rental value of each such tenancy with the weighting, then prepares it again.
+  void FixWeightedERVOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet, double AWeighting);
 
   // ---- merging files
   // Takes over the other manager's settings sets and children (placed before

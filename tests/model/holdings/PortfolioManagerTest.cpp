@@ -302,3 +302,22 @@ TEST(PortfolioManager, LastValuedObjectIsOnePerFile) {
   EXPECT_EQ(f.manager->GetLastValuedObject(), t);
   EXPECT_FALSE(a->LastValuedObject());
 }
+
+TEST(PortfolioManager, FixingTheWeightedERVTouchesOnlyTheSetsTenancies) {
+  FileFixture f;
+  TORUTenancyValuationSettingsList* sets = f.manager->ValuationSettingsManager()->TenancyValuationSettingsList();
+  TORUTenancyValuationSettings* retail = sets->AddNewTenValSet();
+  TORUEstate* estate = f.manager->AddPortfolio()->AddEstate();
+  TORUTenancy* follower = estate->AddBlankTenancy();
+  TORUTenancy* other = estate->AddBlankTenancy();
+  follower->SetTenancyValuationSettingsID(retail->ORUID());
+  for (TORUTenancy* t : {follower, other}) {
+    t->ERV()->SetUseGrowth(false);
+    t->ERV()->SetAmountUnweighted(Currency(100000));
+  }
+  EXPECT_EQ(f.manager->GetNumberOfTenanciesThatFollowTenValSets(retail), 1);
+  f.manager->FixWeightedERVOfTenanciesThatFollowTenValSets(retail, 0.9);
+  EXPECT_EQ(follower->ERV()->Amount(), Currency(90000));
+  EXPECT_EQ(follower->ERV()->Weighting(), 1) << "the weighting is fixed into the amount";
+  EXPECT_EQ(other->ERV()->Amount(), Currency(100000));
+}
