@@ -592,17 +592,13 @@ TORUObject* TORUEstate::GetObjectToAddSiblingTo(TORUObject* ADropped) {
   return Child(0);
 }
 
-double TORUEstate::GetLastRentReceived() {
+bool TORUEstate::SoldBeforeTheEnd() {
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
-  if (SellPropertyEarly && global && global->EndDate() > SaleDate()) return 0;
-  return TORUHoldingObject::GetLastRentReceived();
+  return SellPropertyEarly && global && global->EndDate() > SaleDate();
 }
 
-double TORUEstate::GetLastPassingRent() {
-  TORUGlobalValuationSettings* global = GlobalValuationSettings();
-  if (SellPropertyEarly && global && global->EndDate() > SaleDate()) return 0;
-  return TORUHoldingObject::GetLastPassingRent();
-}
+double TORUEstate::GetLastRentReceived() { return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastRentReceived(); }
+double TORUEstate::GetLastPassingRent() { return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastPassingRent(); }
 
 bool TORUEstate::PrepareForValuation() {
   LookUpHoldingObjectValSets();

@@ -166,6 +166,8 @@ class TORUEstate : public TORUHoldingObject {
 
  private:
   void EnsureOwnValSet();
+  // Sold early, before the end of the analysis.
+  bool SoldBeforeTheEnd();
   TDateTime GlobalValuationDate();
   int IndexAfterLastTenancyKind() const;
   TORUTenancy* NewBlankTenancy();

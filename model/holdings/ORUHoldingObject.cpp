@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 #include "model/events/ORUEvent.h"
@@ -827,20 +828,22 @@ double TORUHoldingObject::GetRentAtDate(TDateTime ADate) {
   return total;
 }
 
-double TORUHoldingObject::GetDCFEquivalentYieldStartingGuess() {
-  const auto& tenancies = Descendants().Tenancies;
-  if (tenancies.empty()) return 0;
+namespace {
+template <class F>
+double AverageOver(const std::vector<TORUTenancy*>& ATenancies, F&& AGuess) {
+  if (ATenancies.empty()) return 0;
   double sum = 0;
-  for (TORUTenancy* t : tenancies) sum += t->GetDCFEquivalentYieldStartingGuess();
-  return sum / static_cast<double>(tenancies.size());
+  for (TORUTenancy* t : ATenancies) sum += AGuess(*t);
+  return sum / static_cast<double>(ATenancies.size());
+}
+}  // namespace
+
+double TORUHoldingObject::GetDCFEquivalentYieldStartingGuess() {
+  return AverageOver(Descendants().Tenancies, [](TORUTenancy& t) { return t.GetDCFEquivalentYieldStartingGuess(); });
 }
 
 double TORUHoldingObject::GetTradEquivalentYieldStartingGuess() {
-  const auto& tenancies = Descendants().Tenancies;
-  if (tenancies.empty()) return 0;
-  double sum = 0;
-  for (TORUTenancy* t : tenancies) sum += t->GetTradEquivalentYieldStartingGuess();
-  return sum / static_cast<double>(tenancies.size());
+  return AverageOver(Descendants().Tenancies, [](TORUTenancy& t) { return t.GetTradEquivalentYieldStartingGuess(); });
 }
 
 void TORUHoldingObject::GetIncomeChanges() {
@@ -882,6 +885,20 @@ void ForEachSet(const TORUHoldingObject& AHolding, F&& f) {
 }
 }  // namespace
 
+double TORUHoldingObject::SharedSettingValue(
+    double AIncrement, const std::function<double(const TORUTenancyValuationSettings&)>& AValueOf) const {
+  const auto& tenancies = Descendants().Tenancies;
+  if (tenancies.empty()) return 0;
+  TORUTenancyValuationSettings* first = tenancies.front()->TenValSets();
+  if (!first) return AIncrement;
+  const double value = AValueOf(*first);
+  for (TORUTenancy* t : tenancies) {
+    TORUTenancyValuationSettings* set = t->TenValSets();
+    if (!set || AValueOf(*set) != value) return AIncrement;
+  }
+  return value;
+}
+
 void TORUHoldingObject::PrepareForDCFSensitivity() {
   TORUCashFlowObject::PrepareForDCFSensitivity();
   ForEachSet(*this, [](TORUTenancyValuationSettings* s) { s->PrepareForDCFSensitivity(); });
@@ -898,16 +915,9 @@ void TORUHoldingObject::ResetAfterDCFSensitivity() {
 }
 
 double TORUHoldingObject::GetValueOfDCFSensitivityField(TDCFSensitivityField AField, double AIncrement) {
-  const auto& tenancies = Descendants().Tenancies;
-  if (tenancies.empty()) return 0;
-  TORUTenancyValuationSettings* first = tenancies.front()->TenValSets();
-  if (!first) return AIncrement;
-  const double value = first->GetDCFSensitivityFieldValue(AField);
-  for (TORUTenancy* t : tenancies) {
-    TORUTenancyValuationSettings* set = t->TenValSets();
-    if (!set || set->GetDCFSensitivityFieldValue(AField) != value) return AIncrement;
-  }
-  return value;
+  return SharedSettingValue(AIncrement, [AField](const TORUTenancyValuationSettings& s) {
+    return s.GetDCFSensitivityFieldValue(AField);
+  });
 }
 
 void TORUHoldingObject::PrepareForTradSensitivity() {
@@ -926,17 +936,10 @@ void TORUHoldingObject::ResetAfterTradSensitivity() {
 }
 
 double TORUHoldingObject::GetValueOfTradSensitivityField(TTradSensitivityField AField, double AIncrement) {
-  const auto& tenancies = Descendants().Tenancies;
-  if (tenancies.empty()) return 0;
-  if (AField == trad_sen_AllRates) return AIncrement;
-  TORUTenancyValuationSettings* first = tenancies.front()->TenValSets();
-  if (!first) return AIncrement;
-  const double value = first->GetTradSensitivityFieldValue(AField);
-  for (TORUTenancy* t : tenancies) {
-    TORUTenancyValuationSettings* set = t->TenValSets();
-    if (!set || set->GetTradSensitivityFieldValue(AField) != value) return AIncrement;
-  }
-  return value;
+  if (AField == trad_sen_AllRates && GetNumberOfTenancies() > 0) return AIncrement;
+  return SharedSettingValue(AIncrement, [AField](const TORUTenancyValuationSettings& s) {
+    return s.GetTradSensitivityFieldValue(AField);
+  });
 }
 
 bool TORUHoldingObject::IsDCFSensitivityValid() const {

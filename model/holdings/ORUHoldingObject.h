@@ -12,6 +12,7 @@
 // children list of the tree changes, so a loop over GetTenancy(i) is linear.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,6 +240,9 @@ class TORUHoldingObject : public TORUCashFlowObject {
     std::vector<TORUObject*> ChildrensCosts;  // costs of direct tenancies, then of child holdings
   };
   const TDescendants& Descendants() const;
+  // The value every tenancy's set holds; the increment when they differ; 0 without tenancies.
+  double SharedSettingValue(double AIncrement,
+                            const std::function<double(const TORUTenancyValuationSettings&)>& AValueOf) const;
   void CollectInto(TDescendants& AOut) const;
   void GetListOfTenanciesWhere(std::vector<TORUTenancy*>& AList, bool (*AKeep)(TORUTenancy*, TDateTime, TDateTime),
                                TDateTime AStart, TDateTime AEnd) const;
