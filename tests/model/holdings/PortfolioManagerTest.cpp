@@ -321,3 +321,34 @@ TEST(PortfolioManager, FixingTheWeightedERVTouchesOnlyTheSetsTenancies) {
   EXPECT_EQ(follower->ERV()->Weighting(), 1) << "the weighting is fixed into the amount";
   EXPECT_EQ(other->ERV()->Amount(), Currency(100000));
 }
+
+TEST(PortfolioManager, FilesMergeIntoOnePortfolioThroughTheLoader) {
+  FileFixture f;
+  kestro_test::TempFolder folder("kestro_merge");
+  TStringList files;
+  for (const char* name : {"first", "second"}) {
+    TORUPortfolioManager manager(nullptr);
+    TORUEstate* estate = manager.AddPortfolio()->AddEstate();
+    estate->EstateName = name;
+    estate->AddBlankTenancy();
+    const std::string path = folder.Str() + "/" + name + ".okf";
+    TORUObjectSaver::SaveObject(&manager, path);
+    files.Add(path);
+  }
+  std::unique_ptr<TORUPortfolioManager> merged(
+      TORUObjectLoader::LoadAndMergePortfolioManagersIntoOnePortfolio<TORUPortfolioManager>(files));
+  ASSERT_NE(merged, nullptr);
+  ASSERT_EQ(merged->NumberOfChildren(), 1);
+  ASSERT_EQ(merged->NumberOfProperties(), 2);
+  // The second file's portfolio comes first and is kept; the first file's
+  // estate moves into it before its last child.
+  EXPECT_EQ(merged->GetEstate(0)->EstateName, "first");
+  EXPECT_EQ(merged->GetEstate(1)->EstateName, "second");
+  EXPECT_EQ(merged->ValuationSettingsManager()->HoldingObjectValuationSettingsList()->NumberOfHOValSets(), 3)
+      << "the portfolio-wide set and each estate's own";
+  for (int i = 0; i < 2; ++i) {
+    TORUTenancy* t = merged->GetTenancy(i);
+    EXPECT_EQ(merged->ValuationSettingsManager()->TenancyValuationSettingsList()->IndexOfTenValSet(t->TenValSets()), i)
+        << "each unit keeps its own file's set, now in the merged list";
+  }
+}
