@@ -1,7 +1,9 @@
 #include <QApplication>
-#include <QMainWindow>
 #include <memory>
 
+#include "app/dmKestro.h"
+#include "app/ui/fmORUKestro.h"
+#include "app/ui/fmORUKestroSplash.h"
 #include "common/ui/TQtUserInteraction.h"
 #include "platform/Random.h"
 #include "platform/UserInteraction.h"
@@ -9,15 +11,30 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("ORUKestro");
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+
+    std::unique_ptr<TSplashForm> splash;
+    if (arguments.isEmpty() || arguments.first() != "NoSplash") {
+        splash = std::make_unique<TSplashForm>();
+        splash->show();
+    }
+    QApplication::processEvents();
+
+    QApplication::setApplicationName("ORU Kestro");
+    QApplication::setApplicationDisplayName("ORU Kestro");
     Randomize();
     SetUserInteraction(std::make_shared<TQtUserInteraction>());
 
-    QMainWindow window;
-    window.setWindowTitle("ORUKestro");
-    window.resize(1024, 700);
-    window.show();
-    const int result = QApplication::exec();
+    int result = 0;
+    {
+        TKestroDM dm;
+        dm.VersionNo = TSplashForm::VersionNo().toStdString();
+        TORUKestroMainForm window(arguments);
+        window.SetSplash(splash.get());
+        window.show();
+        result = QApplication::exec();
+    }
     SetUserInteraction(nullptr);
     return result;
 }

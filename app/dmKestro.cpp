@@ -1,0 +1,427 @@
+#include "app/dmKestro.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/ORULib.h"
+#include "model/settings/ORUFolders.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+#include "platform/UserInteraction.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TKestroDM* gKestroDM = nullptr;
+
+constexpr int kMaxRecentFiles = 10;
+constexpr int kBackupDays = 28;
+constexpr int kConnectTimeoutMs = 3000;
+
+std::string EnsureFolder(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) fs::create_directories(path, ec);
+  return path;
+}
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+bool LowerEqual(const std::string& a, const std::string& b) { return AnsiSameText(a, b); }
+
+// Both lookup lists of names share one layout: an index and a name.
+void MakeNamedList(TClientDataSet& ds, const char* indexField, const char* indexLabel, const char* nameField,
+                   const char* nameLabel) {
+  ds.FieldDefs().Add(indexField, TFieldType::ftInteger);
+  ds.FieldDefs().Add(nameField, TFieldType::ftString, 50);
+  ds.CreateDataSet();
+  ds.FieldByName(indexField).SetDisplayLabel(indexLabel);
+  if (nameLabel) ds.FieldByName(nameField).SetDisplayLabel(nameLabel);
+}
+
+void AddNamed(TClientDataSet& ds, const char* indexField, const char* nameField, const std::string& name) {
+  const int index = ds.RecordCount() + 1;
+  ds.Append();
+  ds.FieldByName(indexField).SetAsInteger(index);
+  ds.FieldByName(nameField).SetAsString(name);
+  ds.Post();
+}
+
+bool LoadList(TClientDataSet& ds, const std::string& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return false;
+  try {
+    ds.LoadFromFile(file);
+    return true;
+  } catch (const std::exception&) {
+    return false;  // an unreadable list is made again from the defaults
+  }
+}
+
+void NamesOf(TClientDataSet& ds, const char* nameField, TStringList& AList) {
+  AList.Clear();
+  ds.First();
+  while (!ds.Eof()) {
+    AList.Add(ds.FieldByName(nameField).AsString());
+    ds.Next();
+  }
+}
+
+int IndexOfName(TClientDataSet& ds, const char* indexField, const char* nameField, const std::string& name) {
+  ds.First();
+  while (!ds.Eof()) {
+    if (LowerEqual(ds.FieldByName(nameField).AsString(), name)) return ds.FieldByName(indexField).AsInteger();
+    ds.Next();
+  }
+  return -1;
+}
+
+// Copies the old tree into the new one without following symbolic links
+// and without overwriting what the new one holds already.
+void CopyTree(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  for (fs::recursive_directory_iterator it(from, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const fs::path rel = fs::relative(it->path(), from, ec);
+    if (ec) break;
+    std::error_code e2;
+    if (it->is_symlink(e2)) continue;
+    if (it->is_directory(e2))
+      fs::create_directories(to / rel, e2);
+    else if (it->is_regular_file(e2))
+      fs::copy_file(it->path(), to / rel, fs::copy_options::skip_existing, e2);
+  }
+}
+
+std::string ReplaceTextNoCase(const std::string& text, const std::string& from, const std::string& to) {
+  return StringReplace(text, from, to, true, true);
+}
+
+bool TcpReachable(const std::string& host, const std::string& port, int timeoutMs) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return false;
+  bool ok = false;
+  for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+    if (rc == 0) {
+      ok = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, timeoutMs) == 1) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+      }
+    }
+    ::close(fd);
+  }
+  ::freeaddrinfo(found);
+  return ok;
+}
+
+}  // namespace
+
+TKestroDM* KestroDM() { return gKestroDM; }
+
+TKestroDM::TKestroDM() {
+  if (gKestroDM) throw std::logic_error("The main data module exists already");
+  // Migration: older settings are taken over on the first start.
+  {
+    std::error_code ec;
+    if (!fs::exists(TORUFolders::HomeDirectory() + "Settings", ec)) MoveFilesFromOldDirectoryToNew();
+  }
+  SettingsDirectory();
+  LoadLookupLists();
+  LoadRecentFiles();
+  fSaveBackups = ReadIniBool("Backups", "DoBackups", true);
+  UserEmail = ReadIni("User", "Email", "");
+  UserName = ReadIni("User", "Name", "");
+  LastPurchasePrice = 0;
+  gKestroDM = this;
+  SetCurrentValuationMode(vtTrad);
+}
+
+TKestroDM::~TKestroDM() {
+  try {
+    SaveRecentFiles();
+    if (FRegionList.Active()) FRegionList.SaveToFile(SettingsDirectory() + "Region_List.xml");
+    if (FUseList.Active()) FUseList.SaveToFile(SettingsDirectory() + "Primary_Use_List.xml");
+  } catch (const std::exception&) {
+    // a settings folder that cannot be written loses the lists, not the shut-down
+  }
+  EmptyTempFolder();
+  DeleteOldBackups();
+  if (gKestroDM == this) gKestroDM = nullptr;
+}
+
+// ---- folders
+
+std::string TKestroDM::HomeDirectory() const { return TORUFolders::HomeDirectory(); }
+std::string TKestroDM::SettingsDirectory() const { return TORUFolders::SettingsDirectory(); }
+std::string TKestroDM::TempDirectory() const { return TORUFolders::TempDirectory(); }
+std::string TKestroDM::TemplatesDirectory() const { return EnsureFolder(HomeDirectory() + "ExcelTemplates/"); }
+std::string TKestroDM::MacroDirectory() const { return EnsureFolder(HomeDirectory() + "Macros/"); }
+std::string TKestroDM::ScriptsDirectory() const { return EnsureFolder(HomeDirectory() + "Scripts/"); }
+std::string TKestroDM::DataDirectory() const { return WithSlash(ReadIni("Files", "UserFiles", HomeDirectory())); }
+void TKestroDM::SetDataDirectory(const std::string& NewPath) { WriteIni("Files", "UserFiles", WithSlash(NewPath)); }
+std::string TKestroDM::BackupDirectory() const { return EnsureFolder(DataDirectory() + "Backups/"); }
+std::string TKestroDM::IniFileName() const { return HomeDirectory() + "orukestro.ini"; }
+std::string TKestroDM::IniFileName2() const { return HomeDirectory() + "orukestro2.ini"; }
+
+std::string TKestroDM::ReadIni(const std::string& ASection, const std::string& AKey,
+                               const std::string& ADefault) const {
+  TMemIniFile ini(IniFileName());
+  return ini.ReadString(ASection, AKey, ADefault);
+}
+
+bool TKestroDM::ReadIniBool(const std::string& ASection, const std::string& AKey, bool ADefault) const {
+  TMemIniFile ini(IniFileName());
+  return ini.ReadBool(ASection, AKey, ADefault);
+}
+
+void TKestroDM::WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const {
+  TMemIniFile ini(IniFileName());
+  ini.WriteString(ASection, AKey, AValue);
+  ini.UpdateFile();
+}
+
+// ---- settings
+
+std::string TKestroDM::GetLogoForReport() const { return ReadIni("Reports", "CompanyLogo", ""); }
+void TKestroDM::SetLogoForReport(const std::string& LogoPath) { WriteIni("Reports", "CompanyLogo", LogoPath); }
+
+void TKestroDM::SetSaveBackups(bool Value) {
+  fSaveBackups = Value;
+  WriteIni("Backups", "DoBackups", Value ? "1" : "0");
+}
+
+void TKestroDM::SetDBEnabled(bool Value) {
+  fDBEnabled = Value;
+  WriteIni("DB", "Enabled", Value ? "1" : "0");
+}
+
+bool TKestroDM::IsVantelUser() const {
+  const std::string domain = ReadIni("User", "VantelDomain", "");
+  return !domain.empty() && UserEmail.find(domain) != std::string::npos;
+}
+
+void TKestroDM::GetValuationGroupNamesListForVantel(TStringList& AList) const {
+  static const char* const kDefaults[] = {
+      "OFF-A",   "OFF-B",   "OFF-C",   "MED-A",   "MED-B",   "MED-C",    "RETL-P",   "RETL-S",
+      "RETL-R",  "EDUC-AB", "EDUC-BC", "GGE",     "AST",     "REG",      "PUB",      "HOT",
+      "MED-L",   "SUB",     "TEL",     "FGR",     "SGR",     "RGR",      "GGR",      "RPI",
+      "REV-HSE", "REV-FLT", "REV-OFF", "REV-MED", "REV-RETL", "REV-EDUC", "REV-GGE"};
+  TMemIniFile vantel(SettingsDirectory() + "vantel.ini");
+  const std::string file =
+      vantel.ReadString("Vantel", "ValuationGroupsFile", SettingsDirectory() + "VantelValGroups.txt");
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    TStringList defaults;
+    for (const char* code : kDefaults) defaults.Add(code);
+    defaults.SaveToFile(file);
+  }
+  AList.LoadFromFile(file);
+}
+
+// ---- lookup lists
+
+void TKestroDM::LoadLookupLists() {
+  const std::string settings = SettingsDirectory();
+  MakeNamedList(FUseList, "UseIndex", "Index", "PrimaryUse", "Use");
+  if (!LoadList(FUseList, settings + "Primary_Use_List.xml")) {
+    for (const char* use : {"Retail", "Offices", "Industrial", "Leisure", "Other"})
+      AddNamed(FUseList, "UseIndex", "PrimaryUse", use);
+  }
+  MakeNamedList(FRegionList, "RegionIndex", "Index", "Region", nullptr);
+  if (!LoadList(FRegionList, settings + "Region_List.xml")) {
+    for (const char* region : {"South East", "South West", "London", "Midlands", "North East", "North West",
+                               "East Anglia", "Scotland", "Northern Ireland", "Wales"})
+      AddNamed(FRegionList, "RegionIndex", "Region", region);
+  }
+  FCovenants.FieldDefs().Add("Weight", TFieldType::ftInteger);
+  FCovenants.FieldDefs().Add("Description", TFieldType::ftString, 50);
+  FCovenants.CreateDataSet();
+  if (!LoadList(FCovenants, settings + "Covenant_List.xml")) {
+    int weight = 0;
+    for (const char* covenant : {"Not Set", "Vacant", "Tertiary", "Secondary", "Prime"}) {
+      FCovenants.Append();
+      FCovenants.FieldByName("Weight").SetAsInteger(weight++);
+      FCovenants.FieldByName("Description").SetAsString(covenant);
+      FCovenants.Post();
+    }
+    try {
+      FCovenants.SaveToFile(settings + "Covenant_List.xml");
+    } catch (const std::exception&) {
+      // kept in memory; made again on the next start
+    }
+  }
+}
+
+void TKestroDM::GetUsesAsStringList(TStringList& AList) { NamesOf(FUseList, "PrimaryUse", AList); }
+void TKestroDM::GetRegionsAsStringList(TStringList& AList) { NamesOf(FRegionList, "Region", AList); }
+void TKestroDM::GetUsesAsDataSet(TClientDataSet& ADataSet) const { ADataSet.SetData(FUseList.Data()); }
+void TKestroDM::GetRegionsAsDataSet(TClientDataSet& ADataSet) const { ADataSet.SetData(FRegionList.Data()); }
+int TKestroDM::GetUseIndexForUse(const std::string& AUse) {
+  return IndexOfName(FUseList, "UseIndex", "PrimaryUse", AUse);
+}
+int TKestroDM::GetRegionIndexForRegion(const std::string& ARegion) {
+  return IndexOfName(FRegionList, "RegionIndex", "Region", ARegion);
+}
+
+// ---- recent files
+
+void TKestroDM::AddEntryToRecentFiles(const std::string& AFileName) {
+  auto it = std::find_if(fRecentfiles.begin(), fRecentfiles.end(),
+                         [&](const std::string& s) { return LowerEqual(s, AFileName); });
+  if (it != fRecentfiles.end()) fRecentfiles.erase(it);
+  fRecentfiles.insert(fRecentfiles.begin(), AFileName);
+  if (static_cast<int>(fRecentfiles.size()) > kMaxRecentFiles) fRecentfiles.resize(kMaxRecentFiles);
+}
+
+void TKestroDM::GetRecentFileList(std::vector<std::string>& AList) const {
+  AList.clear();
+  for (const std::string& path : fRecentfiles) AList.push_back(ExtractFileName(path));
+}
+
+std::string TKestroDM::GetFullPathForRecentFile(int Index) const {
+  if (Index < 0 || Index >= static_cast<int>(fRecentfiles.size())) return "";
+  return fRecentfiles[static_cast<size_t>(Index)];
+}
+
+void TKestroDM::RemoveEntryFromRecentFiles(int Index) {
+  if (Index < 0 || Index >= static_cast<int>(fRecentfiles.size())) return;
+  fRecentfiles.erase(fRecentfiles.begin() + Index);
+}
+
+void TKestroDM::LoadRecentFiles() {
+  fRecentfiles.clear();
+  const std::string file = SettingsDirectory() + "RecentFiles.txt";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return;
+  TStringList list;
+  list.LoadFromFile(file);
+  for (int i = 0; i < list.Count() && static_cast<int>(fRecentfiles.size()) < kMaxRecentFiles; ++i)
+    if (!list[i].empty()) fRecentfiles.push_back(list[i]);
+}
+
+void TKestroDM::SaveRecentFiles() const {
+  TStringList list;
+  for (const std::string& path : fRecentfiles) list.Add(path);
+  list.SaveToFile(SettingsDirectory() + "RecentFiles.txt");
+}
+
+// ---- backups and the Temp folder
+
+std::string TKestroDM::BackupFileNameFor(double ANow) {
+  return FormatDateTime("yyyy mm dd hh_nn_ss", ANow) + ".okf";
+}
+
+std::string TKestroDM::BackupFileName() const {
+  return BackupDirectory() + BackupFileNameFor(Now());
+}
+
+void TKestroDM::DeleteOldBackups() const {
+  const fs::path folder = DataDirectory() + "Backups/";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return;
+  const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24 * kBackupDays);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
+    const auto stamp = it->last_write_time(e2);
+    if (!e2 && stamp < limit) fs::remove(it->path(), e2);
+  }
+}
+
+void TKestroDM::EmptyTempFolder() const {
+  // remove_all removes a symbolic link itself, never what it points at.
+  std::error_code ec;
+  fs::remove_all(fs::path(TORUFolders::HomePath()) / "Temp", ec);
+}
+
+void TKestroDM::MoveFilesFromOldDirectoryToNew() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return;
+  const fs::path old = fs::path(home) / "ORU" / "ORU Kestro";
+  std::error_code ec;
+  if (!fs::is_directory(old, ec)) return;
+  UserInteraction().FlashMessage("ORU Kestro is updating your file locations - one moment", 1);
+  const std::string newHome = HomeDirectory();
+  CopyTree(old, newHome);
+  const std::string oldRecent = newHome + "RecentFiles.txt";
+  if (fs::is_regular_file(oldRecent, ec)) {
+    TStringList list;
+    list.LoadFromFile(oldRecent);
+    list.SetText(ReplaceTextNoCase(list.Text(), WithSlash(old.string()), newHome));
+    list.SaveToFile(SettingsDirectory() + "RecentFiles.txt");
+  }
+}
+
+// ---- reachability
+
+bool TKestroDM::CheckForInternetConnection() {
+  try {
+    fInternetConnection =
+        TcpReachable(ReadIni("Internet", "TestHost", "www.google.com"), ReadIni("Internet", "TestPort", "80"),
+                     kConnectTimeoutMs);
+  } catch (const std::exception&) {
+    fInternetConnection = false;
+  }
+  return fInternetConnection;
+}
+
+// ---- current object and modes
+
+void TKestroDM::SetCurrentlyDisplayedObjectForEditing(TORUCashFlowObject* AObject) {
+  fCurrentlyDisplayedObject = AObject;
+  NotifyCurrentlyDisplayedObjectChange.SendAfterChangeMessage();
+}
+
+void TKestroDM::SetCurrentlyDisplayedValuationSettingGroup(TORUTenancyValuationSettings* AGroup) {
+  if (!AGroup) return;
+  fDisplayedSettings = AGroup;
+  NotifyDisplayValSettingsChanged.SendAfterChangeMessage();
+}
+
+void TKestroDM::SetCurrentValuationMode(TValType AValue) {
+  fCurrentValuationMode = AValue;
+  nfyValuationModeChanged.SendAfterChangeMessage();
+}
+
+void TKestroDM::SetShowTradSlicesChart(bool AValue) {
+  FShowTradSlicesChart = AValue;
+  nfyValuationModeChanged.SendAfterChangeMessage();
+}
+
+void TKestroDM::SetTargetPropertyValue(double AValue) {
+  fTargetPropertyValue = AValue;
+  notifyPropertyValueTargetRequest.SendAfterChangeMessage();
+}
+
+void TKestroDM::SetSixNotifiersDisabled(bool AValue) {
+  for (TORUNotify* n : {&NotifyNewFileLoaded, &NotifyNewCalculation, &NotifyDisplayValSettingsChanged,
+                        &NotifyValSettingsChanged, &NotifyCurrentlyDisplayedObjectChange,
+                        &NotifyEstateDetailsChanged})
+    n->SetDisabled(AValue);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// TKestroDM: the hub of the desktop program. One instance (KestroDM()) lives
+// from before the main window until the end of the program. It answers where
+// the user's files live, keeps the settings files, the lookup lists and the
+// recent-files list, and announces changes through its notifiers. It never
+// shows a window itself: questions and messages go through the
+// user-interaction service.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/tree/ORUNotify.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/dataset/ClientDataSet.h"
+
+class TORUCashFlowObject;
+class TORUTenancyValuationSettings;
+class TStringList;
+
+class TKestroDM {
+ public:
+  TKestroDM();   // the creation steps; becomes KestroDM()
+  ~TKestroDM();  // the shut-down steps
+  TKestroDM(const TKestroDM&) = delete;
+  TKestroDM& operator=(const TKestroDM&) = delete;
+
+  // ---- folders (each ends in "/")
+  std::string HomeDirectory() const;
+  std::string SettingsDirectory() const;
+  std::string TempDirectory() const;
+  std::string TemplatesDirectory() const;
+  std::string MacroDirectory() const;
+  std::string ScriptsDirectory() const;
+  std::string DataDirectory() const;  // not created
+  void SetDataDirectory(const std::string& NewPath);
+  std::string BackupDirectory() const;  // created on every call
+  std::string IniFileName() const;
+  std::string IniFileName2() const;
+
+  // ---- settings
+  std::string GetLogoForReport() const;
+  void SetLogoForReport(const std::string& LogoPath);
+  bool SaveBackups() const { return fSaveBackups; }
+  void SetSaveBackups(bool Value);
+  bool DBEnabled() const { return fDBEnabled; }
+  void SetDBEnabled(bool Value);
+  bool TestingMode() const { return fTestingMode; }
+  void SetTestingMode(bool Value) { fTestingMode = Value; }
+  bool IsVantelUser() const;
+  // Fills AList from the Vantel list file, writing the default list first
+  // when the file is missing.
+  void GetValuationGroupNamesListForVantel(TStringList& AList) const;
+
+  std::string VersionNo;
+  std::string UserEmail;
+  std::string UserName;
+
+  // ---- lookup lists
+  void GetUsesAsStringList(TStringList& AList);
+  void GetRegionsAsStringList(TStringList& AList);
+  void GetUsesAsDataSet(TClientDataSet& ADataSet) const;
+  void GetRegionsAsDataSet(TClientDataSet& ADataSet) const;
+  int GetUseIndexForUse(const std::string& AUse);
+  int GetRegionIndexForRegion(const std::string& ARegion);
+  TClientDataSet& cdUseList() { return FUseList; }
+  TClientDataSet& cdRegionList() { return FRegionList; }
+  TClientDataSet& cdCovenants() { return FCovenants; }
+
+  // ---- recent files (newest first, at most 10)
+  void AddEntryToRecentFiles(const std::string& AFileName);
+  void GetRecentFileList(std::vector<std::string>& AList) const;  // names without folders
+  std::string GetFullPathForRecentFile(int Index) const;          // "" when out of range
+  void RemoveEntryFromRecentFiles(int Index);
+  const std::vector<std::string>& RecentFiles() const { return fRecentfiles; }
+
+  // ---- backups
+  // Backups folder + now as "yyyy mm dd hh_mm_ss.okf".
+  std::string BackupFileName() const;
+  static std::string BackupFileNameFor(double ANow);
+  // Deletes the files (not folders) of the backup folder older than 28 days.
+  void DeleteOldBackups() const;
+
+  // ---- machine reachability: a TCP connection to the test host with a
+  // time-out ([Internet] TestHost and TestPort of orukestro.ini).
+  bool CheckForInternetConnection();
+
+  // ---- current object and modes
+  TORUCashFlowObject* CurrentlyDisplayedObjectForEditing() const { return fCurrentlyDisplayedObject; }
+  void SetCurrentlyDisplayedObjectForEditing(TORUCashFlowObject* AObject);
+  TORUTenancyValuationSettings* CurrentlyDisplayedValuationSettingGroup() const { return fDisplayedSettings; }
+  void SetCurrentlyDisplayedValuationSettingGroup(TORUTenancyValuationSettings* AGroup);
+  TValType CurrentValuationMode() const { return fCurrentValuationMode; }
+  void SetCurrentValuationMode(TValType AValue);
+  bool ShowTradSlicesChart() const { return FShowTradSlicesChart; }
+  void SetShowTradSlicesChart(bool AValue);
+  double TargetPropertyValue() const { return fTargetPropertyValue; }
+  void SetTargetPropertyValue(double AValue);
+  double LastPurchasePrice = 0;
+  bool PinAccWindowOpen = false;
+
+  // ---- notifier operations
+  void MoveToNextItem() { NotifyMoveToNextItem.SendBeforeChangeMessage(); }
+  void MoveToPreviousItem() { NotifyMoveToPreviousItem.SendBeforeChangeMessage(); }
+  void SendRefreshMessage() { NotifyNewFileLoaded.SendAfterChangeMessage(); }
+  void CostTypeHasChanged() { NotifyCostTypeChanged.SendAfterChangeMessage(); }
+  void DisableNotificationMessages() { SetSixNotifiersDisabled(true); }
+  void EnableNotificationMessages() { SetSixNotifiersDisabled(false); }
+
+  TORUNotify NotifyNewFileLoaded{"NotifyNewFileLoaded"};
+  TORUNotify NotifyNewCalculation{"NotifyNewCalculation"};
+  TORUNotify NotifyValSettingsChanged{"NotifyValSettingsChanged"};
+  TORUNotify NotifyDisplayValSettingsChanged{"NotifyDisplayValSettingsChanged"};
+  TORUNotify NotifyCurrentlyDisplayedObjectChange{"NotifyCurrentlyDisplayedObjectChange"};
+  TORUNotify NotifyEstateDetailsChanged{"NotifyEstateDetailsChanged"};
+  TORUNotify NotifyMoveToNextItem{"NotifyMoveToNextItem"};
+  TORUNotify NotifyMoveToPreviousItem{"NotifyMoveToPreviousItem"};
+  TORUNotify NotifySaveCurrentData{"NotifySaveCurrentData"};
+  TORUNotify NotifyRedrawTreeViewReSelectCurrentObj{"NotifyRedrawTreeViewReSelectCurrentObj"};
+  TORUNotify NotifyShowFindForm{"NotifyShowFindForm"};
+  TORUNotify NotifyAddNewProperty{"NotifyAddNewProperty"};
+  TORUNotify NotifyAddNewTenancy{"NotifyAddNewTenancy"};
+  TORUNotify NotifyAddNewHeadLease{"NotifyAddNewHeadLease"};
+  TORUNotify NotifyAddNewLoan{"NotifyAddNewLoan"};
+  TORUNotify NotifyAddNewLoanForPortfolio{"NotifyAddNewLoanForPortfolio"};
+  TORUNotify NotifyAddNewCostForPortfolio{"NotifyAddNewCostForPortfolio"};
+  TORUNotify NotifyAddNewCostForProperty{"NotifyAddNewCostForProperty"};
+  TORUNotify NotifyAddNewCostForTenancy{"NotifyAddNewCostForTenancy"};
+  TORUNotify NotifyAddNewVacantUnitCostForProperty{"NotifyAddNewVacantUnitCostForProperty"};
+  TORUNotify NotifyAddNewVacantUnitCostForTenancy{"NotifyAddNewVacantUnitCostForTenancy"};
+  TORUNotify NotifyAddNewLetUnitCostForProperty{"NotifyAddNewLetUnitCostForProperty"};
+  TORUNotify NotifyAddNewLetUnitCostForTenancy{"NotifyAddNewLetUnitCostForTenancy"};
+  TORUNotify NotifyAddNewFromDateCostForProperty{"NotifyAddNewFromDateCostForProperty"};
+  TORUNotify NotifyAddNewFromDateCostForTenancy{"NotifyAddNewFromDateCostForTenancy"};
+  TORUNotify NotifyCurrentObjectHasBeenEditedElsewhere{"NotifyCurrentObjectHasBeenEditedElsewhere"};
+  TORUNotify notifyShowDBBrowser{"notifyShowDBBrowser"};
+  TORUNotify nfyValuationModeChanged{"nfyValuationModeChanged"};
+  TORUNotify notifyPropertyValueTargetRequest{"notifyPropertyValueTargetRequest"};
+  TORUNotify NotifyCostTypeChanged{"NotifyCostTypeChanged"};
+
+ private:
+  void SetSixNotifiersDisabled(bool AValue);
+  void MoveFilesFromOldDirectoryToNew();
+  void LoadLookupLists();
+  void SaveRecentFiles() const;
+  void LoadRecentFiles();
+  void EmptyTempFolder() const;
+  std::string ReadIni(const std::string& ASection, const std::string& AKey, const std::string& ADefault) const;
+  bool ReadIniBool(const std::string& ASection, const std::string& AKey, bool ADefault) const;
+  void WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const;
+
+  TClientDataSet FUseList;
+  TClientDataSet FRegionList;
+  TClientDataSet FCovenants;
+  std::vector<std::string> fRecentfiles;
+  TORUCashFlowObject* fCurrentlyDisplayedObject = nullptr;  // not owned
+  TORUTenancyValuationSettings* fDisplayedSettings = nullptr;  // not owned
+  TValType fCurrentValuationMode = vtIRR;
+  bool FShowTradSlicesChart = false;
+  double fTargetPropertyValue = 0;
+  bool fTestingMode = false;
+  bool fSaveBackups = true;
+  bool fDBEnabled = false;
+  bool fInternetConnection = false;
+};
+
+// The one instance while it exists, else null.
+TKestroDM* KestroDM();

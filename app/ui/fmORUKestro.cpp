@@ -1,0 +1,274 @@
+#include "app/ui/fmORUKestro.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/dmKestro.h"
+#include "app/ui/fmORUKestroSplash.h"
+#include "common/ORULib.h"
+#include "platform/FormatSettings.h"
+#include "platform/IniFile.h"
+#include "platform/UserInteraction.h"
+
+namespace {
+
+constexpr int kLeftColumnWidth = 143;
+constexpr int kClientWidth = 1084;
+constexpr int kClientHeight = 722;
+constexpr int kFilesGroupMinHeight = 700;
+
+std::string Std(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TKestroDM& DM() {
+  TKestroDM* dm = KestroDM();
+  if (!dm) throw std::logic_error("The main data module does not exist");
+  return *dm;
+}
+
+}  // namespace
+
+QStringList TORUKestroMainForm::TipsOfTheDay() {
+  return {
+      "Hints on the program will appear here - double click to view the next one.",
+      "Press F1 anywhere in the program for help on the screen you are using.",
+      "F2 moves to the next item in the portfolio tree, F3 to the previous one.",
+      "F10 carries out the valuation of the selected property.",
+      "Amounts can be typed with k or m: 25k is 25,000 and 1.5m is 1,500,000.",
+      "Dates can be typed freely: 1/4/25, 1 Apr 2025 and 01042025 are all understood.",
+      "Quick Add adds several units, costs and loans to a property in one step.",
+      "Valuation groups let units share the same yields and assumptions.",
+      "Drag a unit in the tree onto another property to move it there, or onto another unit to reorder.",
+      "The schedule editor shows every unit of the file in one grid for quick editing.",
+      "Need help? Remote support lets our staff see your screen while you talk to them.",
+  };
+}
+
+TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* AParent)
+    : QMainWindow(AParent), fArguments(AArguments) {
+  setWindowTitle("ORU Kestro");
+  setFont(QFont("Tahoma", 8));
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  pnLeft = new QWidget(central);
+  pnLeft->setObjectName("pnLeft");
+  pnLeft->setFixedWidth(kLeftColumnWidth);
+  pnDisplay = new QWidget(central);
+  pnDisplay->setObjectName("pnDisplay");
+  pnDisplay->setLayout(new QVBoxLayout);
+  pnDisplay->layout()->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pnLeft);
+  layout->addWidget(pnDisplay, 1);
+  setCentralWidget(central);
+  BuildLeftColumn();
+  resize(kClientWidth, kClientHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  SplashTimer = new QTimer(this);
+  SplashTimer->setInterval(1500);
+  SplashTimer->setSingleShot(true);
+  connect(SplashTimer, &QTimer::timeout, this, &TORUKestroMainForm::SplashTimerTimer);
+
+  ReadIni2Settings();
+}
+
+TORUKestroMainForm::~TORUKestroMainForm() {
+  if (fNewFileLoaded) fNewFileLoaded->DeleteAndTidy();
+  if (fShowDBBrowserTicket) fShowDBBrowserTicket->DeleteAndTidy();
+}
+
+void TORUKestroMainForm::BuildLeftColumn() {
+  auto* column = new QVBoxLayout(pnLeft);
+  column->setContentsMargins(4, 4, 4, 4);
+  auto group = [this, column](const char* caption, const char* name) {
+    auto* box = new QGroupBox(caption, pnLeft);
+    box->setObjectName(name);
+    box->setLayout(new QVBoxLayout);
+    column->addWidget(box);
+    return box;
+  };
+  grpValuations = group("Valuations", "grpValuations");
+  grpFiles = group("Files", "grpFiles");
+  grpHelp = group("Help && Support", "grpHelp");
+
+  column->addWidget(new QLabel("Recent files", pnLeft));
+  lbRecentFiles = new QListWidget(pnLeft);
+  lbRecentFiles->setObjectName("lbRecentFiles");
+  lbRecentFiles->setToolTip("Double-click to open");
+  lbRecentFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+  column->addWidget(lbRecentFiles, 1);
+  connect(lbRecentFiles, &QListWidget::currentRowChanged, this, [this](int row) {
+    lbRecentFiles->setToolTip(row < 0 ? QString() : Q(DM().GetFullPathForRecentFile(row)));
+  });
+  connect(lbRecentFiles, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { RecentFileDoubleClicked(lbRecentFiles->row(item)); });
+  connect(lbRecentFiles, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    QAction* remove = menu.addAction("Delete entry");
+    if (menu.exec(lbRecentFiles->viewport()->mapToGlobal(at)) != remove) return;
+    DM().RemoveEntryFromRecentFiles(lbRecentFiles->currentRow());
+    RefillRecentFiles();
+  });
+
+  lbHint = new QLabel("Hints on using the program will appear here.", pnLeft);
+  lbHint->setObjectName("lbHint");
+  lbHint->setWordWrap(true);
+  lbHint->installEventFilter(this);
+  column->addWidget(lbHint);
+  cbShowHints = new QCheckBox("Don't show tips", pnLeft);
+  cbShowHints->setObjectName("cbShowHints");
+  connect(cbShowHints, &QCheckBox::toggled, this, [this](bool hide) { lbHint->setVisible(!hide); });
+  column->addWidget(cbShowHints);
+  ProgressBar1 = new QProgressBar(pnLeft);
+  ProgressBar1->hide();
+  column->addWidget(ProgressBar1);
+  lbUpdateStatus = new QLabel("Update Status", pnLeft);
+  lbUpdateStatus->setObjectName("lbUpdateStatus");
+  column->addWidget(lbUpdateStatus);
+  btnExit = new QPushButton("Exit ORU Kestro", pnLeft);
+  btnExit->setObjectName("btnExit");
+  connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
+  column->addWidget(btnExit);
+}
+
+bool TORUKestroMainForm::SplashShown() const { return fArguments.isEmpty() || fArguments.first() != "NoSplash"; }
+
+void TORUKestroMainForm::showEvent(QShowEvent* AEvent) {
+  QMainWindow::showEvent(AEvent);
+  if (fShown) return;
+  fShown = true;
+  SplashTimer->start();
+  RefillRecentFiles();
+  fNewFileLoaded = DM().NotifyNewFileLoaded.GetNotificationTicket("MainForm");
+  fNewFileLoaded->AfterChangeEvent = [this](TORUNotify*) { HandleNewFileLoaded(); };
+  fShowDBBrowserTicket = DM().notifyShowDBBrowser.GetNotificationTicket("MainForm");
+  fShowDBBrowserTicket->AfterChangeEvent = [this](TORUNotify*) { ShowDatabaseBrowser(); };
+}
+
+void TORUKestroMainForm::SplashTimerTimer() {
+  SplashTimer->stop();
+  const bool firstRun = fFirstTime && SplashShown();
+  fFirstTime = false;
+  if (fSplash) fSplash->close();
+  if (!fArguments.isEmpty()) {
+    OpenCommandLineFile(fArguments.first());
+    DM().NotifyNewFileLoaded.SendAfterChangeMessage();
+  }
+  {
+    TMemIniFile ini(DM().IniFileName());
+    DM().SetDBEnabled(ini.ReadBool("DB", "Enabled", false));
+  }
+  QApplication::processEvents();
+  if (firstRun) {
+    showMaximized();
+    UserInteraction().MessageDlg(
+        "As this is the first time you've used ORU Kestro, we recommend you have a look at our \"Getting "
+        "Started\" videos. OK?",
+        TMsgDlgType::mtInformation, mbYesNo);
+  }
+  TMemIniFile ini2(DM().IniFileName2());
+  ini2.WriteBool("Video", "FirstTime", false);
+  ini2.UpdateFile();
+  ShowNextTip();
+}
+
+void TORUKestroMainForm::OpenCommandLineFile(const QString& AFileName) {
+  const QString suffix = QFileInfo(AFileName).suffix();
+  if (suffix.compare("tvx", Qt::CaseInsensitive) == 0)
+    UserInteraction().ShowMessage("Tolvar exchange files (.tvx) cannot be opened yet: " + Std(AFileName));
+}
+
+void TORUKestroMainForm::ReadIni2Settings() {
+  TMemIniFile ini(DM().IniFileName2());
+  fFirstTime = ini.ReadBool("Video", "FirstTime", true);
+  fLastTip = std::max(0, ini.ReadInteger("Tips", "TipNo", 0));
+  FormatSettings().CurrencyString =
+      ini.ReadString("Currency", "CurrencyString", FormatSettings().CurrencyString);
+}
+
+void TORUKestroMainForm::WriteIni2Settings() const {
+  TMemIniFile ini(DM().IniFileName2());
+  ini.WriteInteger("Tips", "TipNo", fLastTip);
+  ini.WriteString("Currency", "CurrencyString", FormatSettings().CurrencyString);
+  ini.UpdateFile();
+}
+
+void TORUKestroMainForm::ShowNextTip() {
+  const QStringList tips = TipsOfTheDay();
+  if (fLastTip >= tips.size()) fLastTip = 0;
+  lbHint->setText("TODAY'S TIP\n" + tips[fLastTip]);
+  ++fLastTip;
+  if (fLastTip >= tips.size()) fLastTip = 0;
+}
+
+void TORUKestroMainForm::RefillRecentFiles() {
+  std::vector<std::string> names;
+  DM().GetRecentFileList(names);
+  lbRecentFiles->clear();
+  for (const std::string& name : names) lbRecentFiles->addItem(Q(name));
+}
+
+void TORUKestroMainForm::RecentFileDoubleClicked(int ARow) {
+  const std::string path = DM().GetFullPathForRecentFile(ARow);
+  if (path.empty()) return;
+  if (!QFileInfo::exists(Q(path))) {
+    UserInteraction().ShowMessage("This file not found - it may have been moved");
+    DM().RemoveEntryFromRecentFiles(ARow);
+  }
+  RefillRecentFiles();
+}
+
+void TORUKestroMainForm::ShowFrameInDisplay(QWidget* AFrame) {
+  if (!AFrame) return;
+  if (AFrame->parentWidget() != pnDisplay) {
+    AFrame->setParent(pnDisplay);
+    pnDisplay->layout()->addWidget(AFrame);
+  }
+  for (QWidget* other : pnDisplay->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (other != AFrame) other->hide();
+  AFrame->show();
+  AFrame->raise();
+}
+
+void TORUKestroMainForm::HandleNewFileLoaded() { RefillRecentFiles(); }
+
+void TORUKestroMainForm::ShowDatabaseBrowser() {
+  UserInteraction().ShowError("Database storage not enabled in this version");
+}
+
+void TORUKestroMainForm::closeEvent(QCloseEvent* AEvent) {
+  WriteIni2Settings();
+  if (fNewFileLoaded) fNewFileLoaded->DeleteAndTidy();
+  if (fShowDBBrowserTicket) fShowDBBrowserTicket->DeleteAndTidy();
+  fNewFileLoaded = nullptr;
+  fShowDBBrowserTicket = nullptr;
+  AEvent->accept();
+}
+
+void TORUKestroMainForm::resizeEvent(QResizeEvent* AEvent) {
+  QMainWindow::resizeEvent(AEvent);
+  grpFiles->setVisible(height() > kFilesGroupMinHeight);
+}
+
+bool TORUKestroMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == lbHint && AEvent->type() == QEvent::MouseButtonDblClick) {
+    ShowNextTip();
+    return true;
+  }
+  return QMainWindow::eventFilter(AWatched, AEvent);
+}

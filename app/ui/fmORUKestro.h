@@ -1,0 +1,80 @@
+#pragma once
+// TORUKestroMainForm: the main window. A fixed left column holds the
+// navigation bar, the recent-files list, the tip of the day, the update
+// status and the exit button; the display panel to its right shows one
+// full-size screen at a time. The main data module must exist before the
+// window is made and outlive it.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include "app/ui/fmORUKestroSplash.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class TORUNotifyTicket;
+
+class TORUKestroMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // AArguments: the command-line arguments after the program name.
+  explicit TORUKestroMainForm(const QStringList& AArguments = {}, QWidget* AParent = nullptr);
+  ~TORUKestroMainForm() override;
+
+  // The splash window to hide when start-up ends; its owner frees it.
+  void SetSplash(TSplashForm* ASplash) { fSplash = ASplash; }
+
+  void ShowFrameInDisplay(QWidget* AFrame);
+  void ShowNextTip();
+  void RefillRecentFiles();
+  void ReadIni2Settings();
+  void WriteIni2Settings() const;
+  // The rest of start-up (runs once, 1500 ms after the first show).
+  void SplashTimerTimer();
+
+  static QStringList TipsOfTheDay();
+
+  QWidget* pnDisplay = nullptr;
+  QWidget* pnLeft = nullptr;
+  QGroupBox* grpValuations = nullptr;
+  QGroupBox* grpFiles = nullptr;
+  QGroupBox* grpHelp = nullptr;
+  QListWidget* lbRecentFiles = nullptr;
+  QLabel* lbHint = nullptr;
+  QCheckBox* cbShowHints = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QLabel* lbUpdateStatus = nullptr;
+  QPushButton* btnExit = nullptr;
+  QTimer* SplashTimer = nullptr;
+
+  bool FirstTime() const { return fFirstTime; }
+  int LastTip() const { return fLastTip; }
+
+ protected:
+  void showEvent(QShowEvent* AEvent) override;
+  void closeEvent(QCloseEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+ private:
+  void BuildLeftColumn();
+  void RecentFileDoubleClicked(int ARow);
+  void HandleNewFileLoaded();
+  void ShowDatabaseBrowser();
+  void OpenCommandLineFile(const QString& AFileName);
+  bool SplashShown() const;
+
+  QStringList fArguments;
+  QPointer<TSplashForm> fSplash;
+  bool fShown = false;
+  bool fFirstTime = true;
+  int fLastTip = 0;
+  TORUNotifyTicket* fNewFileLoaded = nullptr;
+  TORUNotifyTicket* fShowDBBrowserTicket = nullptr;
+};
