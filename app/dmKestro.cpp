@@ -14,8 +14,17 @@
 #include <system_error>
 
 #include "common/ORULib.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUERV.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
 #include "model/settings/ORUFolders.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -30,6 +39,7 @@ TKestroDM* gKestroDM = nullptr;
 constexpr int kMaxRecentFiles = 10;
 constexpr int kBackupDays = 28;
 constexpr int kConnectTimeoutMs = 3000;
+constexpr int kCompareTenancyLimit = 100;
 
 std::string EnsureFolder(const std::string& path) {
   std::error_code ec;
@@ -153,12 +163,18 @@ TKestroDM::TKestroDM() {
   }
   SettingsDirectory();
   LoadLookupLists();
+  gKestroDM = this;
+  try {
+    CreateNewFile(true);
+  } catch (...) {
+    gKestroDM = nullptr;
+    throw;
+  }
   LoadRecentFiles();
   fSaveBackups = ReadIniBool("Backups", "DoBackups", true);
   UserEmail = ReadIni("User", "Email", "");
   UserName = ReadIni("User", "Name", "");
   LastPurchasePrice = 0;
-  gKestroDM = this;
   SetCurrentValuationMode(vtTrad);
 }
 
@@ -172,6 +188,8 @@ TKestroDM::~TKestroDM() {
   }
   EmptyTempFolder();
   DeleteOldBackups();
+  fCurrentlyDisplayedObject = nullptr;
+  fPortfolioManager.reset();
   if (gKestroDM == this) gKestroDM = nullptr;
 }
 
@@ -424,4 +442,172 @@ void TKestroDM::SetSixNotifiersDisabled(bool AValue) {
                         &NotifyValSettingsChanged, &NotifyCurrentlyDisplayedObjectChange,
                         &NotifyEstateDetailsChanged})
     n->SetDisabled(AValue);
+}
+
+// ---- the current valuation file
+
+void TKestroDM::SetPortfolioManager(std::unique_ptr<TORUPortfolioManager> AManager) {
+  if (!AManager) return;
+  if (TORUDefaultSettings* defaults = AManager->DefaultSettings()) FSavingMethod = defaults->SavingMethod();
+  ReplaceManager(std::move(AManager));
+}
+
+void TKestroDM::ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager) {
+  // The displayed object belongs to the old tree.
+  fCurrentlyDisplayedObject = nullptr;
+  fPortfolioManager = std::move(AManager);
+}
+
+std::string TKestroDM::FileText(TORUPortfolioManager& AManager) const {
+  TORUObjectSaver saver;
+  TStringList lines;
+  saver.CreateStringListForObject(&AManager, lines);
+  return lines.Text();
+}
+
+void TKestroDM::CreateNewFile(bool AddSamples) {
+  NotifyNewFileLoaded.SendBeforeChangeMessage();
+  FCurrentFilePath.clear();
+  auto manager = std::make_unique<TORUPortfolioManager>();
+  TORUPortfolio* portfolio = manager->AddPortfolio();
+  if (AddSamples && portfolio) {
+    TORUEstate* estate = portfolio->AddEstate();
+    if (TORUTenancy* tenancy = estate ? estate->AddBlankTenancy() : nullptr) {
+      tenancy->TenantName = "New Tenant";
+      tenancy->UnitAddressName = "Unit 1";
+      tenancy->SetLeaseStart(Now());
+      tenancy->SetCurrentRentPA(Currency());
+      tenancy->ERV()->SetAmount(Currency());
+    }
+  }
+  FNewFileText = FileText(*manager);
+  SetPortfolioManager(std::move(manager));
+  NotifyNewFileLoaded.SendAfterChangeMessage();
+}
+
+void TKestroDM::ShowGuessedFormulae(TORUPortfolioManager& AManager) const {
+  struct List { TStringList& lines; const char* one; const char* many; };
+  const List lists[] = {
+      {AManager.CostsGuessedList, "Formula for following Cost has been updated using more explicit variables:",
+       "Formulae for following Costs have been updated using more explicit variables:"},
+      {AManager.GRGuessedList, "Formula for following Headlease has been updated:",
+       "Formulae for following Headleases have been updated:"},
+  };
+  for (const List& list : lists) {
+    if (list.lines.Count() == 0) continue;
+    list.lines.Insert(0, "");
+    list.lines.Insert(0, list.lines.Count() == 2 ? list.one : list.many);
+    UserInteraction().ShowMessage(list.lines.Text());
+  }
+}
+
+void TKestroDM::LoadORUKestroFile(const std::string& AFileName) {
+  NotifyNewFileLoaded.SendBeforeChangeMessage();
+  struct AfterChange {
+    TORUNotify& n;
+    ~AfterChange() { n.SendAfterChangeMessage(); }
+  } after{NotifyNewFileLoaded};
+
+  std::string name = AFileName;
+  if (name.empty()) {
+    name = OnAskOpenFileName ? OnAskOpenFileName(DataDirectory()) : std::string();
+    if (name.empty()) return;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(name, ec)) {
+    UserInteraction().ShowMessage("This file not found - it may have been moved\n" + name);
+    return;
+  }
+  std::unique_ptr<TORUPortfolioManager> manager;
+  try {
+    TORUObjectLoader loader;
+    manager.reset(ORULoadManager<TORUPortfolioManager>(loader, name));
+    if (!manager) throw Exception("The file holds no valuation");
+  } catch (const std::exception& e) {
+    throw Exception(std::string(e.what()) + "\n\nSorry, there was a problem loading this file: " + name);
+  }
+  ShowGuessedFormulae(*manager);
+  FCurrentFilePath = name;
+  AddEntryToRecentFiles(name);
+  FNewFileText.clear();
+  ReplaceManager(std::move(manager));
+  fPortfolioManager->PrepareForValuation();
+}
+
+bool TKestroDM::SaveAsORUKestroFile(std::string& AFileName, bool AddToRecentFiles) {
+  if (AFileName.empty()) {
+    const std::string chosen = OnAskSaveFileName ? OnAskSaveFileName(DataDirectory(), FCurrentFilePath) : "";
+    if (chosen.empty()) return false;
+    AFileName = chosen;
+  }
+  if (AFileName.find("Temporary Internet") != std::string::npos)
+    AFileName = DataDirectory() + fs::path(AFileName).filename().string();
+  try {
+    fPortfolioManager->VersionNumber = VersionNo;
+    fPortfolioManager->UserEmail = UserEmail;
+    TORUObjectSaver saver;
+    saver.SaveORUObjects(fPortfolioManager.get(), AFileName);
+  } catch (const std::exception& e) {
+    UserInteraction().ShowError(
+        "Sorry, there was a problem saving your file. Try saving it to a different directory.\n" +
+        std::string(e.what()));
+    return false;
+  }
+  if (AddToRecentFiles && AFileName.find(TORUFolders::HomePath() + "Temp/") == std::string::npos) {
+    FCurrentFilePath = AFileName;
+    AddEntryToRecentFiles(AFileName);
+  }
+  return true;
+}
+
+bool TKestroDM::SaveCurrentFile() {
+  std::string name = FCurrentFilePath;
+  return SaveAsORUKestroFile(name, true);
+}
+
+bool TKestroDM::HasFileBeenModified() {
+  if (fPortfolioManager->GetNumberOfTenancies() > kCompareTenancyLimit) return true;
+  if (!FCurrentFilePath.empty())
+    return TORUObjectSaver::HasObjectBeenModifiedFromFile(fPortfolioManager.get(), FCurrentFilePath);
+  // A new file counts as untouched only while its text is what it was made with.
+  return FNewFileText.empty() || FileText(*fPortfolioManager) != FNewFileText;
+}
+
+bool TKestroDM::PromptToSaveIfDataChanged(bool SuppressPrompt) {
+  if (SuppressPrompt) return false;
+  if (fTestingMode) return true;
+  NotifySaveCurrentData.SendBeforeChangeMessage();
+  if (!HasFileBeenModified()) return true;
+  switch (UserInteraction().MessageDlg("Save changes to your current valuation?", TMsgDlgType::mtConfirmation,
+                                       mbYesNoCancel)) {
+    case TModalResult::mrYes:
+      return SaveCurrentFile();  // cancelling the save dialog keeps the caller from going on
+    case TModalResult::mrNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TKestroDM::DoBackUpFile() {
+  if (!fSaveBackups || fTestingMode) return;
+  std::string name = BackupFileName();
+  SaveAsORUKestroFile(name, false);
+}
+
+void TKestroDM::LoadFileFromRecentFileList(int Index) {
+  const std::string path = GetFullPathForRecentFile(Index);
+  if (path.empty()) return;
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) {
+    LoadORUKestroFile(path);
+  } else {
+    UserInteraction().ShowMessage("This file not found - it may have been moved");
+    RemoveEntryFromRecentFiles(Index);
+  }
+}
+
+void TKestroDM::LoadTolvarFile(const std::string& FileName, bool LoadWithoutPromptingToSave) {
+  (void)LoadWithoutPromptingToSave;
+  UserInteraction().ShowMessage("Tolvar exchange files (.tvx) cannot be opened yet: " + FileName);
 }

@@ -7,6 +7,7 @@
 // user-interaction service.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 class TORUCashFlowObject;
+class TORUPortfolioManager;
 class TORUTenancyValuationSettings;
 class TStringList;
 
@@ -25,6 +27,37 @@ class TKestroDM {
   ~TKestroDM();  // the shut-down steps
   TKestroDM(const TKestroDM&) = delete;
   TKestroDM& operator=(const TKestroDM&) = delete;
+
+  // ---- the current valuation file
+  TORUPortfolioManager* PortfolioManager() const { return fPortfolioManager.get(); }
+  // Takes the manager over (the old one is freed) and takes the saving
+  // method from its default settings.
+  void SetPortfolioManager(std::unique_ptr<TORUPortfolioManager> AManager);
+  const std::string& CurrentFilePath() const { return FCurrentFilePath; }
+  TSavingMethod SavingMethod() const { return FSavingMethod; }
+  void SetSavingMethod(TSavingMethod AValue) { FSavingMethod = AValue; }
+
+  void CreateNewFile(bool AddSamples);
+  // Opens an okf file; an empty name asks for one. Raises with the
+  // loader's message and the file name when the file cannot be read; the
+  // current file is then unchanged.
+  void LoadORUKestroFile(const std::string& AFileName);
+  // Saves the file; an empty name asks for one (AFileName then names the
+  // file chosen). False when cancelled or when the save failed (said).
+  bool SaveAsORUKestroFile(std::string& AFileName, bool AddToRecentFiles);
+  bool SaveCurrentFile();
+  bool HasFileBeenModified();
+  // True when the caller may go on: saved, not wanted, or nothing to save.
+  bool PromptToSaveIfDataChanged(bool SuppressPrompt);
+  void DoBackUpFile();
+  void LoadFileFromRecentFileList(int Index);
+  // Tolvar exchange files are not read yet: says so.
+  void LoadTolvarFile(const std::string& FileName, bool LoadWithoutPromptingToSave);
+
+  // The file dialogs, installed by the program's windows. Each answers the
+  // chosen path or "" when cancelled; none installed means cancel.
+  std::function<std::string(const std::string& AFolder)> OnAskOpenFileName;
+  std::function<std::string(const std::string& AFolder, const std::string& AFileName)> OnAskSaveFileName;
 
   // ---- folders (each ends in "/")
   std::string HomeDirectory() const;
@@ -150,6 +183,14 @@ class TKestroDM {
   bool ReadIniBool(const std::string& ASection, const std::string& AKey, bool ADefault) const;
   void WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const;
 
+  void ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager);
+  void ShowGuessedFormulae(TORUPortfolioManager& AManager) const;
+  std::string FileText(TORUPortfolioManager& AManager) const;
+
+  std::unique_ptr<TORUPortfolioManager> fPortfolioManager;
+  std::string FCurrentFilePath;
+  std::string FNewFileText;  // the text of the file as CreateNewFile made it
+  TSavingMethod FSavingMethod = smToFile;
   TClientDataSet FUseList;
   TClientDataSet FRegionList;
   TClientDataSet FCovenants;
