@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QFileDialog>
+
 #include "app/dmKestro.h"
+#include "app/ui/frUnitManager.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "common/ORULib.h"
 #include "platform/FormatSettings.h"
@@ -85,11 +88,32 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
   connect(SplashTimer, &QTimer::timeout, this, &TORUKestroMainForm::SplashTimerTimer);
 
   ReadIni2Settings();
+  InstallFileDialogs();
 }
 
 TORUKestroMainForm::~TORUKestroMainForm() {
   if (fNewFileLoaded) fNewFileLoaded->DeleteAndTidy();
   if (fShowDBBrowserTicket) fShowDBBrowserTicket->DeleteAndTidy();
+  if (TKestroDM* dm = KestroDM()) {
+    dm->OnAskOpenFileName = nullptr;
+    dm->OnAskSaveFileName = nullptr;
+  }
+}
+
+void TORUKestroMainForm::InstallFileDialogs() {
+  DM().OnAskOpenFileName = [this](const std::string& AFolder) {
+    return Std(QFileDialog::getOpenFileName(this, "Open", Q(AFolder), "ORU Kestro Files (*.okf)"));
+  };
+  DM().OnAskSaveFileName = [this](const std::string& AFolder, const std::string& AFileName) {
+    const QString start = AFileName.empty() ? Q(AFolder) : Q(AFileName);
+    return Std(QFileDialog::getSaveFileName(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)"));
+  };
+}
+
+void TORUKestroMainForm::ShowValuationScreen() {
+  if (!fUnitManagerFrame) fUnitManagerFrame = new TUnitManagerFrame(pnDisplay);
+  ShowFrameInDisplay(fUnitManagerFrame);
+  fUnitManagerFrame->OnMainProgramShow();
 }
 
 void TORUKestroMainForm::BuildLeftColumn() {
@@ -152,6 +176,7 @@ void TORUKestroMainForm::showEvent(QShowEvent* AEvent) {
   QMainWindow::showEvent(AEvent);
   if (fShown) return;
   fShown = true;
+  ShowValuationScreen();
   SplashTimer->start();
   RefillRecentFiles();
   fNewFileLoaded = DM().NotifyNewFileLoaded.GetNotificationTicket("MainForm");
@@ -189,8 +214,15 @@ void TORUKestroMainForm::SplashTimerTimer() {
 
 void TORUKestroMainForm::OpenCommandLineFile(const QString& AFileName) {
   const QString suffix = QFileInfo(AFileName).suffix();
-  if (suffix.compare("tvx", Qt::CaseInsensitive) == 0)
-    UserInteraction().ShowMessage("Tolvar exchange files (.tvx) cannot be opened yet: " + Std(AFileName));
+  // A file that cannot be read is reported and the program starts as usual.
+  try {
+    if (suffix.compare("okf", Qt::CaseInsensitive) == 0)
+      DM().LoadORUKestroFile(Std(AFileName));
+    else if (suffix.compare("tvx", Qt::CaseInsensitive) == 0)
+      DM().LoadTolvarFile(Std(AFileName), true);
+  } catch (const std::exception& e) {
+    UserInteraction().ShowError(e.what());
+  }
 }
 
 void TORUKestroMainForm::ReadIni2Settings() {
@@ -224,34 +256,40 @@ void TORUKestroMainForm::RefillRecentFiles() {
 }
 
 void TORUKestroMainForm::RecentFileDoubleClicked(int ARow) {
-  const std::string path = DM().GetFullPathForRecentFile(ARow);
-  if (path.empty()) return;
-  if (!QFileInfo::exists(Q(path))) {
-    UserInteraction().ShowMessage("This file not found - it may have been moved");
-    DM().RemoveEntryFromRecentFiles(ARow);
+  if (DM().GetFullPathForRecentFile(ARow).empty()) return;
+  if (DM().PromptToSaveIfDataChanged(false)) {
+    try {
+      DM().LoadFileFromRecentFileList(ARow);
+    } catch (const std::exception& e) {
+      UserInteraction().ShowError(e.what());
+    }
   }
   RefillRecentFiles();
 }
 
 void TORUKestroMainForm::ShowFrameInDisplay(QWidget* AFrame) {
   if (!AFrame) return;
-  if (AFrame->parentWidget() != pnDisplay) {
-    AFrame->setParent(pnDisplay);
-    pnDisplay->layout()->addWidget(AFrame);
-  }
+  if (pnDisplay->layout()->indexOf(AFrame) < 0) pnDisplay->layout()->addWidget(AFrame);
   for (QWidget* other : pnDisplay->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
     if (other != AFrame) other->hide();
   AFrame->show();
   AFrame->raise();
 }
 
-void TORUKestroMainForm::HandleNewFileLoaded() { RefillRecentFiles(); }
+void TORUKestroMainForm::HandleNewFileLoaded() {
+  ShowValuationScreen();
+  RefillRecentFiles();
+}
 
 void TORUKestroMainForm::ShowDatabaseBrowser() {
   UserInteraction().ShowError("Database storage not enabled in this version");
 }
 
 void TORUKestroMainForm::closeEvent(QCloseEvent* AEvent) {
+  if (!DM().PromptToSaveIfDataChanged(false)) {
+    AEvent->ignore();
+    return;
+  }
   WriteIni2Settings();
   if (fNewFileLoaded) fNewFileLoaded->DeleteAndTidy();
   if (fShowDBBrowserTicket) fShowDBBrowserTicket->DeleteAndTidy();

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class TORUNotifyTicket;
+class TUnitManagerFrame;
 
 class TORUKestroMainForm : public QMainWindow {
   Q_OBJECT
@@ -31,6 +32,9 @@ class TORUKestroMainForm : public QMainWindow {
   void SetSplash(TSplashForm* ASplash) { fSplash = ASplash; }
 
   void ShowFrameInDisplay(QWidget* AFrame);
+  // Shows the portfolio tree, made on first use.
+  void ShowValuationScreen();
+  TUnitManagerFrame* UnitManagerFrame() const { return fUnitManagerFrame; }
   void ShowNextTip();
   void RefillRecentFiles();
   void ReadIni2Settings();
@@ -70,7 +74,10 @@ class TORUKestroMainForm : public QMainWindow {
   void OpenCommandLineFile(const QString& AFileName);
   bool SplashShown() const;
 
+  void InstallFileDialogs();
+
   QStringList fArguments;
+  TUnitManagerFrame* fUnitManagerFrame = nullptr;
   QPointer<TSplashForm> fSplash;
   bool fShown = false;
   bool fFirstTime = true;

@@ -1,0 +1,393 @@
+#include "app/ui/frUnitManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/dmKestro.h"
+#include "app/ui/ORUBaseFrame.h"
+#include "app/ui/PortfolioTreeModel.h"
+#include "app/ui/fmFindInTreeView.h"
+#include "model/holdings/ORUCashFlowObject.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUHoldingObject.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "platform/UserInteraction.h"
+
+namespace {
+
+constexpr int kDetailsWidth = 428;
+
+TKestroDM& DM() {
+  TKestroDM* dm = KestroDM();
+  if (!dm) throw std::logic_error("The main data module does not exist");
+  return *dm;
+}
+
+bool IsPortfolio(const TORUObject* o) { return dynamic_cast<const TORUPortfolio*>(o) != nullptr; }
+
+TORUEstate* NearestEstate(TORUObject* AObject) {
+  for (TORUObject* o = AObject; o; o = o->Parent())
+    if (auto* estate = dynamic_cast<TORUEstate*>(o)) return estate;
+  return nullptr;
+}
+
+}  // namespace
+
+TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AOwner) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName("tbUnitManager");
+  layout->addWidget(toolbar);
+
+  auto* body = new QHBoxLayout;
+  tvPortfolio = new QTreeView(this);
+  tvPortfolio->setObjectName("tvPortfolio");
+  tvPortfolio->setHeaderHidden(true);
+  tvPortfolio->setIndentation(19);
+  tvPortfolio->setToolTip("Select the item you want to view by clicking here");
+  tvPortfolio->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  tvPortfolio->setDragEnabled(true);
+  tvPortfolio->setAcceptDrops(true);
+  tvPortfolio->setDropIndicatorShown(true);
+  tvPortfolio->setDragDropMode(QAbstractItemView::DragDrop);  // the model takes only its own drags
+  tvPortfolio->setDragDropOverwriteMode(true);
+  tvPortfolio->setDefaultDropAction(Qt::MoveAction);
+  FModel = new TPortfolioTreeModel(this);
+  tvPortfolio->setModel(FModel);
+  pnlDetails = new QWidget(this);
+  pnlDetails->setObjectName("pnlDetails");
+  pnlDetails->setFixedWidth(kDetailsWidth);
+  body->addWidget(tvPortfolio, 1);
+  body->addWidget(pnlDetails);
+  layout->addLayout(body, 1);
+
+  connect(tvPortfolio->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex&, const QModelIndex&) { SelectionChanged(); });
+  connect(FModel, &TPortfolioTreeModel::ObjectDropped, this, [this](TORUObject* AObject) {
+    SelectNodeByObject(AObject);
+    if (FDetailsFrame) FDetailsFrame->SetDisplayObject(AObject);
+  });
+  connect(FModel, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& AIndex) {
+    if (!FInitialising && AIndex == tvPortfolio->currentIndex())
+      DM().NotifyCurrentlyDisplayedObjectChange.SendAfterChangeMessage();
+  });
+
+  auto action = [this, toolbar](const QString& caption, auto handler) {
+    QAction* a = toolbar->addAction(caption);
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  action("Create New Valuation", [] {
+    if (DM().PromptToSaveIfDataChanged(false)) DM().CreateNewFile(true);
+  });
+  action("Open File...", [] {
+    if (!DM().PromptToSaveIfDataChanged(false)) return;
+    try {
+      DM().LoadORUKestroFile("");
+    } catch (const std::exception& e) {
+      UserInteraction().ShowError(e.what());
+    }
+  });
+  action("Save", [] { DM().SaveCurrentFile(); });
+
+  auto* addButton = new QToolButton(toolbar);
+  addButton->setText("Add New");
+  addButton->setToolTip("Click here to add new units, fixed costs, loans or properties to your valuation");
+  addButton->setPopupMode(QToolButton::InstantPopup);
+  auto* addMenu = new QMenu(addButton);
+  QAction* addProperty = addMenu->addAction("Property", [] { DM().NotifyAddNewProperty.SendAfterChangeMessage(); });
+  addProperty->setShortcut(QKeySequence("Ctrl+R"));
+  QAction* addUnit = addMenu->addAction("Unit / Tenancy", [] { DM().NotifyAddNewTenancy.SendAfterChangeMessage(); });
+  addUnit->setShortcut(QKeySequence("Ctrl+T"));
+  QAction* addHead = addMenu->addAction("Head Lease", [] { DM().NotifyAddNewHeadLease.SendAfterChangeMessage(); });
+  addHead->setShortcut(QKeySequence("Ctrl+H"));
+  addButton->setMenu(addMenu);
+  toolbar->addWidget(addButton);
+  for (QAction* a : {addProperty, addUnit, addHead}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+  }
+
+  anDeleteCurrentObject = action("Delete", [this] { DeleteItem(); });
+  anDeleteCurrentObject->setToolTip("Delete the currently selected item");
+  anDeleteCurrentObject->setShortcut(QKeySequence("Ctrl+D"));
+  anDeleteCurrentObject->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(anDeleteCurrentObject);
+
+  tvPortfolio->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto treeAction = [this](const QString& caption, const char* keys, auto handler) {
+    auto* a = new QAction(caption, tvPortfolio);
+    a->setShortcut(QKeySequence(keys));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QAction::triggered, this, handler);
+    tvPortfolio->addAction(a);
+  };
+  treeAction("Collapse to Portfolio View", "Ctrl+Shift+F1", [this] { tvPortfolio->collapseAll(); });
+  treeAction("Expand All", "Ctrl+Shift+F2", [this] { tvPortfolio->expandAll(); });
+  treeAction("Collapse to Property View", "Ctrl+Shift+F3", [this] {
+    tvPortfolio->collapseAll();
+    tvPortfolio->expand(FModel->index(0, 0));
+  });
+  treeAction("Delete Current Item", "", [this] { DeleteItem(); });
+  treeAction("Find Item...", "Ctrl+F", [] { DM().NotifyShowFindForm.SendAfterChangeMessage(); });
+
+  TKestroDM& dm = DM();
+  Subscribe(dm.NotifyNewFileLoaded, true, nullptr);
+  Subscribe(dm.NotifyNewFileLoaded, false, &TUnitManagerFrame::RebuildForNewFile);
+  Subscribe(dm.NotifyMoveToNextItem, true, nullptr);
+  Subscribe(dm.NotifyMoveToPreviousItem, true, nullptr);
+  Subscribe(dm.NotifySaveCurrentData, true, &TUnitManagerFrame::CommitDetailsFrame);
+  Subscribe(dm.NotifyAddNewProperty, false, nullptr);
+  Subscribe(dm.NotifyAddNewTenancy, false, nullptr);
+  Subscribe(dm.NotifyAddNewHeadLease, false, nullptr);
+  Subscribe(dm.NotifyShowFindForm, false, &TUnitManagerFrame::ShowFindForm);
+  // The handlers that take a sender.
+  FTickets[0]->BeforeChangeEvent = [this](TORUNotify*) { FModel->BeginRebuild(); };
+  FTickets[2]->BeforeChangeEvent = [this](TORUNotify*) { MoveToNextItem(this); };
+  FTickets[3]->BeforeChangeEvent = [this](TORUNotify*) { MoveToPreviousItem(this); };
+  FTickets[5]->AfterChangeEvent = [this](TORUNotify*) { AddNewProperty(this); };
+  FTickets[6]->AfterChangeEvent = [this](TORUNotify*) { AddNewTenancy(this); };
+  FTickets[7]->AfterChangeEvent = [this](TORUNotify*) { AddHeadLease(this); };
+
+  FModel->SetRoot(PortfolioManager());
+  UpdateDeleteAction();
+}
+
+TUnitManagerFrame::~TUnitManagerFrame() {
+  for (TORUNotifyTicket* ticket : FTickets) ticket->DeleteAndTidy();
+}
+
+void TUnitManagerFrame::Subscribe(TORUNotify& ANotify, bool ABefore, void (TUnitManagerFrame::*AHandler)()) {
+  TORUNotifyTicket* ticket = ANotify.GetNotificationTicket("UnitManagerFrame");
+  if (AHandler) {
+    auto handler = [this, AHandler](TORUNotify*) { (this->*AHandler)(); };
+    (ABefore ? ticket->BeforeChangeEvent : ticket->AfterChangeEvent) = handler;
+  }
+  FTickets.push_back(ticket);
+}
+
+TORUPortfolioManager* TUnitManagerFrame::PortfolioManager() const { return DM().PortfolioManager(); }
+
+void TUnitManagerFrame::RebuildForNewFile() {
+  FInitialising = true;
+  InitialiseTreeDisplay();
+  FInitialising = false;
+  PublishCurrentObject();
+}
+
+void TUnitManagerFrame::InitialiseTreeDisplay() {
+  FModel->BeginRebuild();
+  FModel->SetRoot(PortfolioManager());
+  FModel->EndRebuild();
+  // The first unit is shown, its node expanded one level.
+  for (const QModelIndex& index : NodesInOrder()) {
+    if (ORUIsTenancyKind(FModel->ObjectOf(index))) {
+      tvPortfolio->expand(index);
+      SelectAndReveal(index);
+      return;
+    }
+  }
+  tvPortfolio->setCurrentIndex(QModelIndex());
+}
+
+void TUnitManagerFrame::OnMainProgramShow() {
+  if (FModel->rowCount() == 0) InitialiseTreeDisplay();
+  const std::vector<QModelIndex> nodes = NodesInOrder();
+  if (!nodes.empty()) SelectAndReveal(nodes.back());
+  SelectionChanged();
+}
+
+std::vector<QModelIndex> TUnitManagerFrame::NodesInOrder() const {
+  std::vector<QModelIndex> nodes;
+  std::vector<QModelIndex> stack;
+  for (int row = FModel->rowCount() - 1; row >= 0; --row) stack.push_back(FModel->index(row, 0));
+  while (!stack.empty()) {
+    const QModelIndex index = stack.back();
+    stack.pop_back();
+    nodes.push_back(index);
+    for (int row = FModel->rowCount(index) - 1; row >= 0; --row) stack.push_back(FModel->index(row, 0, index));
+  }
+  return nodes;
+}
+
+void TUnitManagerFrame::SelectAndReveal(const QModelIndex& AIndex) {
+  if (!AIndex.isValid()) return;
+  for (QModelIndex p = AIndex.parent(); p.isValid(); p = p.parent()) tvPortfolio->expand(p);
+  tvPortfolio->setCurrentIndex(AIndex);
+  tvPortfolio->scrollTo(AIndex);
+}
+
+TORUCashFlowObject* TUnitManagerFrame::CurrentObject() const {
+  QModelIndex index = tvPortfolio->currentIndex();
+  if (!index.isValid()) index = tvPortfolio->indexAt(QPoint(1, 1));
+  return dynamic_cast<TORUCashFlowObject*>(FModel->ObjectOf(index));
+}
+
+void TUnitManagerFrame::CommitDetailsFrame() {
+  if (FDetailsFrame && tvPortfolio->currentIndex().isValid()) FDetailsFrame->UpdateObject();
+}
+
+void TUnitManagerFrame::SelectionChanged() {
+  if (FModel->Rebuilding()) return;
+  if (OnCurrentObjectChanged) {
+    if (TORUCashFlowObject* current = CurrentObject()) OnCurrentObjectChanged(this, current);
+  }
+  UpdateDeleteAction();
+  if (!FInitialising) PublishCurrentObject();
+}
+
+void TUnitManagerFrame::PublishCurrentObject() {
+  TORUCashFlowObject* current = CurrentObject();
+  if (current) DM().SetCurrentlyDisplayedObjectForEditing(current);
+}
+
+void TUnitManagerFrame::UpdateDeleteAction() {
+  const TORUCashFlowObject* current = CurrentObject();
+  anDeleteCurrentObject->setEnabled(current && !IsPortfolio(current));
+}
+
+void TUnitManagerFrame::RefreshTreeView(QObject*) { tvPortfolio->viewport()->update(); }
+
+void TUnitManagerFrame::SelectNodeByObject(TORUObject* iObj) { SelectAndReveal(FModel->IndexOf(iObj)); }
+
+void TUnitManagerFrame::RefreshAndReSelectCurrentNode(QObject*) {
+  TORUObject* current = CurrentObject();
+  InitialiseTreeDisplay();
+  SelectNodeByObject(current);
+}
+
+void TUnitManagerFrame::ClearTreeView() { FModel->SetRoot(nullptr); }
+
+int TUnitManagerFrame::GetTreeViewSelectedLevel() const {
+  int level = -1;
+  for (QModelIndex i = tvPortfolio->currentIndex(); i.isValid(); i = i.parent()) ++level;
+  return level;
+}
+
+void TUnitManagerFrame::MoveToNextItem(QObject*) {
+  const QModelIndex current = tvPortfolio->currentIndex();
+  if (!current.isValid()) return;
+  const std::vector<QModelIndex> nodes = NodesInOrder();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i] == current) {
+      SelectAndReveal(i + 1 < nodes.size() ? nodes[i + 1] : nodes.front());
+      return;
+    }
+  }
+}
+
+void TUnitManagerFrame::MoveToPreviousItem(QObject*) {
+  const QModelIndex current = tvPortfolio->currentIndex();
+  if (!current.isValid()) return;
+  const std::vector<QModelIndex> nodes = NodesInOrder();
+  for (size_t i = 1; i < nodes.size(); ++i) {
+    if (nodes[i] == current) {
+      SelectAndReveal(nodes[i - 1]);
+      return;
+    }
+  }
+}
+
+void TUnitManagerFrame::AddAndSelect(TORUObject* (*AAdd)(TORUObject* ACurrent)) {
+  TORUObject* current = CurrentObject();
+  if (!current) return;
+  FModel->BeginRebuild();
+  TORUObject* added = nullptr;
+  try {
+    added = AAdd(current);
+  } catch (...) {
+    FModel->EndRebuild();
+    SelectNodeByObject(current);
+    throw;
+  }
+  FModel->EndRebuild();
+  SelectNodeByObject(added ? added : current);
+}
+
+void TUnitManagerFrame::AddNewProperty(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    if (auto* estate = dynamic_cast<TORUEstate*>(current)) {
+      auto* portfolio = dynamic_cast<TORUPortfolio*>(estate->Parent());
+      return portfolio ? portfolio->AddEstate() : nullptr;
+    }
+    if (auto* portfolio = dynamic_cast<TORUPortfolio*>(current)) return portfolio->AddEstate();
+    return nullptr;
+  });
+}
+
+void TUnitManagerFrame::AddNewTenancy(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    TORUEstate* estate = NearestEstate(current);
+    TORUTenancy* tenancy = estate ? estate->AddBlankTenancy() : nullptr;
+    if (tenancy) tenancy->TenantName = "New Tenant";
+    return tenancy;
+  });
+  if (OnNewTenancy) OnNewTenancy(this);
+}
+
+void TUnitManagerFrame::AddHeadLease(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    TORUEstate* estate = NearestEstate(current);
+    if (!estate) return nullptr;
+    if (TORUTenancy* groundRent = estate->AddGroundRent()) return groundRent;
+    return estate->GetFirstGroundRent();
+  });
+}
+
+// Costs and loans arrive with their own classes.
+void TUnitManagerFrame::AddNewAdvancedCost(QObject*) {}
+void TUnitManagerFrame::AddNewCostForPortfolio(QObject*) {}
+void TUnitManagerFrame::AddNewCostForProperty(QObject*) {}
+void TUnitManagerFrame::AddNewCostForTenancy(QObject*) {}
+void TUnitManagerFrame::AddNewLoan(QObject*) {}
+void TUnitManagerFrame::SetEmailReportsAsPDFAction(QAction*) {}
+
+void TUnitManagerFrame::DeleteItem() {
+  TORUObject* current = CurrentObject();
+  if (!current || IsPortfolio(current) || !current->Parent()) return;
+  TKestroDM& dm = DM();
+  TORUObject* parent = current->Parent();
+  dm.NotifyNewFileLoaded.SendBeforeChangeMessage();
+  bool destroyed = false;
+  try {
+    destroyed = parent->DestroyChild(current, !dm.TestingMode());
+  } catch (...) {
+    dm.NotifyNewFileLoaded.SendAfterChangeMessage();
+    throw;
+  }
+  if (destroyed) {
+    // The module never keeps showing a freed object.
+    if (dm.CurrentlyDisplayedObjectForEditing() == current)
+      dm.SetCurrentlyDisplayedObjectForEditing(dynamic_cast<TORUCashFlowObject*>(parent));
+    if (OnNewTenancy) OnNewTenancy(this);
+  }
+  dm.NotifyNewFileLoaded.SendAfterChangeMessage();
+}
+
+void TUnitManagerFrame::ShowFindForm() {
+  if (!fFindInTreeViewForm) fFindInTreeViewForm = new TFindInTreeViewForm(this);
+  fFindInTreeViewForm->ShowSearchForm(tvPortfolio);
+}
+
+void TUnitManagerFrame::TestFrame() {
+  tvPortfolio->expandAll();
+  for (const QModelIndex& index : NodesInOrder()) {
+    tvPortfolio->setCurrentIndex(index);
+    UserInteraction().ProcessMessages();
+  }
+  AddNewProperty(this);
+  AddNewTenancy(this);
+  AddHeadLease(this);
+  AddNewLoan(this);
+  AddNewAdvancedCost(this);
+}

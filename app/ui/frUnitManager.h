@@ -1,0 +1,76 @@
+#pragma once
+// TUnitManagerFrame: the portfolio tree frame. It shows the current file's
+// portfolios, properties and their units, costs and loans, keeps the
+// selection in step with the main data module, and adds, renames, moves and
+// deletes objects. The main data module must outlive the frame.
+
+#include <QPointer>
+#include <vector>
+
+#include "app/ui/fmFindInTreeView.h"
+#include "app/ui/frUnitManagerBase.h"
+
+class QToolButton;
+class QTreeView;
+class TORUNotify;
+class TORUNotifyTicket;
+class TPortfolioTreeModel;
+
+class TUnitManagerFrame : public TUnitManagerBaseFrame {
+  Q_OBJECT
+ public:
+  explicit TUnitManagerFrame(QWidget* AOwner = nullptr);
+  ~TUnitManagerFrame() override;
+
+  void TestFrame() override;
+  void RefreshTreeView(QObject* Sender) override;
+  void InitialiseTreeDisplay() override;
+  void OnMainProgramShow() override;
+  TORUCashFlowObject* CurrentObject() const override;
+  TBaseFrame* CurrentDetailsFrame() const override { return FDetailsFrame; }
+  void ValSetsChanged() override {}
+  void AddNewProperty(QObject* Sender) override;
+  void AddNewTenancy(QObject* Sender) override;
+  void AddNewAdvancedCost(QObject* Sender) override;
+  void AddNewCostForPortfolio(QObject* Sender) override;
+  void AddNewCostForProperty(QObject* Sender) override;
+  void AddNewCostForTenancy(QObject* Sender) override;
+  void AddNewLoan(QObject* Sender) override;
+  void AddHeadLease(QObject* Sender) override;
+  void DeleteItem() override;
+  void SelectNodeByObject(TORUObject* iObj) override;
+  void RefreshAndReSelectCurrentNode(QObject* Sender) override;
+  TORUPortfolioManager* PortfolioManager() const override;
+  void SetEmailReportsAsPDFAction(QAction* iAction) override;
+  void ClearTreeView() override;
+  int GetTreeViewSelectedLevel() const override;
+  void DoQuickAdd() override {}
+  void MoveToNextItem(QObject* Sender) override;
+  void MoveToPreviousItem(QObject* Sender) override;
+  TORUTenancy* TestAdvancedTenancyDetails() override { return nullptr; }
+
+  QTreeView* tvPortfolio = nullptr;
+  QWidget* pnlDetails = nullptr;
+  QAction* anDeleteCurrentObject = nullptr;
+  TPortfolioTreeModel* Model() const { return FModel; }
+  TFindInTreeViewForm* FindForm() const { return fFindInTreeViewForm; }
+
+ private:
+  void Subscribe(TORUNotify& ANotify, bool ABefore, void (TUnitManagerFrame::*AHandler)());
+  void RebuildForNewFile();
+  void SelectionChanged();
+  void PublishCurrentObject();
+  void UpdateDeleteAction();
+  void ShowFindForm();
+  void CommitDetailsFrame();
+  void SelectAndReveal(const QModelIndex& AIndex);
+  // Adds through AAdd between a rebuild's begin and end, then selects the result.
+  void AddAndSelect(TORUObject* (*AAdd)(TORUObject* ACurrent));
+  std::vector<QModelIndex> NodesInOrder() const;
+
+  TPortfolioTreeModel* FModel = nullptr;
+  TBaseFrame* FDetailsFrame = nullptr;
+  QPointer<TFindInTreeViewForm> fFindInTreeViewForm;
+  bool FInitialising = false;
+  std::vector<TORUNotifyTicket*> FTickets;
+};

@@ -1,0 +1,182 @@
+// The program started with a file on its command line: the tree shows the
+// file, a unit is renamed and dragged to another property, the file is saved
+// and reads back with the change; closing with changes can be cancelled.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+#include <fstream>
+#include <memory>
+
+#include "app/dmKestro.h"
+#include "app/ui/PortfolioTreeModel.h"
+#include "app/ui/fmORUKestro.h"
+#include "app/ui/frUnitManager.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUFolders.h"
+#include "platform/UserInteraction.h"
+#include "tests/support/TempFolder.h"
+
+using kestro_test::EnvGuard;
+using kestro_test::TempFolder;
+
+namespace {
+
+class MainWindowFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    override_ = TORUFolders::HomeDirectoryOverride();
+    TORUFolders::SetHomeDirectoryOverride(root.Str() + "/Documents/ORU Kestro");
+    dm = std::make_unique<TKestroDM>();
+  }
+  void TearDown() override {
+    dm.reset();
+    TORUFolders::SetHomeDirectoryOverride(override_);
+  }
+
+  // Two properties: "Castle Park" with Units A and B, "Mill Yard" with Unit C.
+  std::string WriteSample() {
+    dm->CreateNewFile(false);
+    TORUPortfolio* portfolio = dm->PortfolioManager()->GetPortfolio(0);
+    portfolio->PortfolioName = "North";
+    auto addEstate = [&](const char* name, std::initializer_list<const char*> units) {
+      TORUEstate* estate = portfolio->AddEstate();
+      estate->EstateName = name;
+      for (const char* unit : units) {
+        TORUTenancy* tenancy = estate->AddBlankTenancy();
+        tenancy->TenantName = "Tenant";
+        tenancy->UnitAddressName = unit;
+      }
+    };
+    addEstate("Castle Park", {"Unit A", "Unit B"});
+    addEstate("Mill Yard", {"Unit C"});
+    std::string name = root.Str() + "/sample.okf";
+    EXPECT_TRUE(dm->SaveAsORUKestroFile(name, false));
+    dm->CreateNewFile(true);
+    return name;
+  }
+
+  QModelIndex Find(TPortfolioTreeModel* model, const QString& prefix, const QModelIndex& parent = {}) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+      const QModelIndex index = model->index(row, 0, parent);
+      if (index.data(Qt::EditRole).toString().startsWith(prefix)) return index;
+      const QModelIndex inner = Find(model, prefix, index);
+      if (inner.isValid()) return inner;
+    }
+    return {};
+  }
+
+  TempFolder root{"kestro_main"};
+  EnvGuard home{"HOME", root.Str()};
+  UserInteractionGuard ui;
+  std::string override_;
+  std::unique_ptr<TKestroDM> dm;
+};
+
+TEST_F(MainWindowFileTest, RenameDragSaveAndReload) {
+  const std::string file = WriteSample();
+  TORUKestroMainForm form({QString::fromStdString(file)});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.SplashTimerTimer();
+  QApplication::processEvents();  // the window lays itself out
+  ASSERT_TRUE(ui.Scripted()->Errors().empty());
+  EXPECT_EQ(dm->CurrentFilePath(), file);
+
+  TUnitManagerFrame* frame = form.UnitManagerFrame();
+  ASSERT_NE(frame, nullptr);
+  QTreeView* tree = frame->tvPortfolio;
+  TPortfolioTreeModel* model = frame->Model();
+  for (const char* name : {"North", "Castle Park", "Mill Yard", "Unit A", "Unit B", "Unit C"})
+    EXPECT_TRUE(Find(model, name).isValid()) << name;
+  EXPECT_EQ(Find(model, "Unit C").data().toString().left(8), "Unit C: ");
+  EXPECT_EQ(tree->currentIndex(), Find(model, "Unit C")) << "the last node is selected after opening";
+
+  // Rename Unit B by typing over its name.
+  tree->setCurrentIndex(Find(model, "Unit B"));
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_F2);
+  auto* editor = tree->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Shop 7");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_TRUE(Find(model, "Shop 7").isValid());
+
+  // Drag it onto Mill Yard.
+  const QModelIndex dragged = Find(model, "Shop 7");
+  tree->setCurrentIndex(dragged);
+  std::unique_ptr<QMimeData> data(model->mimeData({dragged}));
+  const QPoint at = tree->visualRect(Find(model, "Mill Yard")).center();
+  QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &enter);
+  QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &move);
+  ASSERT_TRUE(move.isAccepted()) << "Mill Yard takes the unit";
+  QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &drop);
+  EXPECT_EQ(Find(model, "Shop 7").parent(), Find(model, "Mill Yard"));
+  EXPECT_EQ(tree->currentIndex(), Find(model, "Shop 7")) << "the moved unit stays selected";
+
+  // Save through the tree's toolbar.
+  auto* toolbar = frame->findChild<QToolBar*>("tbUnitManager");
+  ASSERT_NE(toolbar, nullptr);
+  for (QAction* action : toolbar->actions())
+    if (action->text() == "Save") action->trigger();
+  EXPECT_FALSE(dm->HasFileBeenModified());
+  form.close();
+
+  dm->CreateNewFile(true);
+  dm->LoadORUKestroFile(file);
+  TORUPortfolio* portfolio = dm->PortfolioManager()->GetPortfolio(0);
+  TORUEstate* castle = portfolio->GetEstateByName("Castle Park");
+  TORUEstate* mill = portfolio->GetEstateByName("Mill Yard");
+  ASSERT_TRUE(castle && mill);
+  ASSERT_EQ(castle->GetNumberOfTenancies(), 1);
+  EXPECT_EQ(castle->GetTenancy(0)->UnitAddressName, "Unit A");
+  ASSERT_EQ(mill->GetNumberOfTenancies(), 2);
+  EXPECT_EQ(mill->GetTenancy(1)->UnitAddressName, "Shop 7");
+}
+
+TEST_F(MainWindowFileTest, CancelInTheSaveDialogKeepsTheProgramOpenWithTheChanges) {
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.SplashTimerTimer();
+  TORUTenancy* unit = dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0);
+  unit->UnitAddressName = "Changed";
+  dm->OnAskSaveFileName = [](const std::string&, const std::string&) { return std::string(); };
+  ui.Scripted()->QueueAnswer(TModalResult::mrYes);
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0)->UnitAddressName, "Changed");
+
+  ui.Scripted()->QueueAnswer(TModalResult::mrNo);
+  EXPECT_TRUE(form.close());
+}
+
+TEST_F(MainWindowFileTest, ABadFileOnTheCommandLineIsReportedAndStartUpGoesOn) {
+  const std::string bad = root.Str() + "/bad.okf";
+  { std::ofstream(bad) << "not a valuation"; }
+  TORUKestroMainForm form({QString::fromStdString(bad)});
+  form.show();
+  form.SplashTimerTimer();
+  ASSERT_EQ(ui.Scripted()->Errors().size(), 1u);
+  EXPECT_NE(ui.Scripted()->Errors()[0].find("Sorry, there was a problem loading this file: " + bad),
+            std::string::npos);
+  EXPECT_TRUE(form.lbHint->text().startsWith("TODAY'S TIP")) << "start-up went on";
+  EXPECT_EQ(dm->CurrentFilePath(), "");
+}
+
+}  // namespace
