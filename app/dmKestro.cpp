@@ -12,9 +12,12 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 
 #include "common/ORULib.h"
+#include "model/holdings/ORUDataObject.h"
 #include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
@@ -156,6 +159,16 @@ TKestroDM* KestroDM() { return gKestroDM; }
 
 TKestroDM::TKestroDM() {
   if (gKestroDM) throw std::logic_error("The main data module exists already");
+  gKestroDM = this;
+  try {
+    Create();
+  } catch (...) {
+    gKestroDM = nullptr;
+    throw;
+  }
+}
+
+void TKestroDM::Create() {
   // Migration: older settings are taken over on the first start.
   {
     std::error_code ec;
@@ -163,13 +176,7 @@ TKestroDM::TKestroDM() {
   }
   SettingsDirectory();
   LoadLookupLists();
-  gKestroDM = this;
-  try {
-    CreateNewFile(true);
-  } catch (...) {
-    gKestroDM = nullptr;
-    throw;
-  }
+  CreateNewFile(true);
   LoadRecentFiles();
   fSaveBackups = ReadIniBool("Backups", "DoBackups", true);
   UserEmail = ReadIni("User", "Email", "");
@@ -610,4 +617,68 @@ void TKestroDM::LoadFileFromRecentFileList(int Index) {
 void TKestroDM::LoadTolvarFile(const std::string& FileName, bool LoadWithoutPromptingToSave) {
   (void)LoadWithoutPromptingToSave;
   UserInteraction().ShowMessage("Tolvar exchange files (.tvx) cannot be opened yet: " + FileName);
+}
+
+// ---- the current object
+
+TORUHoldingObject* TKestroDM::CurrentHoldingObject() const {
+  for (TORUObject* o = fCurrentlyDisplayedObject; o; o = o->Parent())
+    if (!dynamic_cast<TORUDataObject*>(o)) return dynamic_cast<TORUHoldingObject*>(o);
+  return nullptr;
+}
+
+TORUEstate* TKestroDM::CurrentEstate() const {
+  try {
+    if (auto* estate = dynamic_cast<TORUEstate*>(CurrentHoldingObject())) return estate;
+    TORUPortfolio* first = fPortfolioManager ? fPortfolioManager->GetPortfolio(0) : nullptr;
+    return first && first->NumberOfProperties() > 0 ? first->GetEstate(0) : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+TORUPortfolio* TKestroDM::CurrentPortfolio() const {
+  for (TORUObject* o = CurrentHoldingObject(); o; o = o->Parent())
+    if (auto* portfolio = dynamic_cast<TORUPortfolio*>(o); portfolio && portfolio != fPortfolioManager.get())
+      return portfolio;
+  return nullptr;
+}
+
+TORUHoldingObject* TKestroDM::CurrentValuationObject() const {
+  if (!fCurrentlyDisplayedObject) return nullptr;
+  if (auto* holding = dynamic_cast<TORUHoldingObject*>(fCurrentlyDisplayedObject)) return holding;
+  return dynamic_cast<TORUEstate*>(fCurrentlyDisplayedObject->Parent());
+}
+
+TORUEstate* TKestroDM::TopLevelEstate() const {
+  TORUObject* portfolio = fPortfolioManager ? fPortfolioManager->Child(0) : nullptr;
+  return portfolio ? dynamic_cast<TORUEstate*>(portfolio->Child(0)) : nullptr;
+}
+
+void TKestroDM::RefreshAllValuations(const std::function<void(int AStep, const std::string& AName)>& AProgress) {
+  if (fRefreshing) return;
+  fRefreshing = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{fRefreshing};
+  std::unordered_set<const TORUObject*> seen;
+  int step = 0;
+  MoveToNextItem();
+  // From the last node the tree comes round to the first portfolio: the pass starts there.
+  if (dynamic_cast<TORUPortfolio*>(fCurrentlyDisplayedObject)) {
+    seen.insert(fCurrentlyDisplayedObject);
+    MoveToNextItem();
+  }
+  for (;;) {
+    TORUCashFlowObject* shown = fCurrentlyDisplayedObject;
+    // The tree did not move, or went round without reaching a portfolio.
+    if (!shown || dynamic_cast<TORUPortfolio*>(shown) || !seen.insert(shown).second) return;
+    if (auto* estate = dynamic_cast<TORUEstate*>(shown)) {
+      if (OnDoValuation) OnDoValuation();
+      if (AProgress) AProgress(++step, estate->ShortName());
+      UserInteraction().ProcessMessages();
+    }
+    MoveToNextItem();
+  }
 }

@@ -17,6 +17,9 @@
 #include "platform/dataset/ClientDataSet.h"
 
 class TORUCashFlowObject;
+class TORUEstate;
+class TORUHoldingObject;
+class TORUPortfolio;
 class TORUPortfolioManager;
 class TORUTenancyValuationSettings;
 class TStringList;
@@ -133,6 +136,24 @@ class TKestroDM {
   double LastPurchasePrice = 0;
   bool PinAccWindowOpen = false;
 
+  // The displayed object when it is a portfolio or estate, else its first
+  // ancestor that is not a data object; null when nothing is displayed.
+  TORUHoldingObject* CurrentHoldingObject() const;
+  // CurrentHoldingObject when it is an estate, else the first estate of the
+  // first portfolio; null when there is none.
+  TORUEstate* CurrentEstate() const;
+  TORUPortfolio* CurrentPortfolio() const;  // at or above CurrentHoldingObject
+  // The displayed holding object, or the estate above a displayed unit.
+  TORUHoldingObject* CurrentValuationObject() const;
+  TORUEstate* TopLevelEstate() const;
+
+  // Moves through the tree valuing each estate until the tree comes back to
+  // a portfolio. Stops when no portfolio can be reached or an object comes
+  // round again; a call while one runs does nothing.
+  void RefreshAllValuations(const std::function<void(int AStep, const std::string& AName)>& AProgress = {});
+  // Values the displayed estate (the valuation command).
+  std::function<void()> OnDoValuation;
+
   // ---- notifier operations
   void MoveToNextItem() { NotifyMoveToNextItem.SendBeforeChangeMessage(); }
   void MoveToPreviousItem() { NotifyMoveToPreviousItem.SendBeforeChangeMessage(); }
@@ -173,6 +194,7 @@ class TKestroDM {
   TORUNotify NotifyCostTypeChanged{"NotifyCostTypeChanged"};
 
  private:
+  void Create();
   void SetSixNotifiersDisabled(bool AValue);
   void MoveFilesFromOldDirectoryToNew();
   void LoadLookupLists();
@@ -204,6 +226,7 @@ class TKestroDM {
   bool fSaveBackups = true;
   bool fDBEnabled = false;
   bool fInternetConnection = false;
+  bool fRefreshing = false;
 };
 
 // The one instance while it exists, else null.

@@ -168,6 +168,31 @@ TEST_F(ValuationFileTest, SavePlacesAndBackups) {
   EXPECT_EQ(Ui().Errors()[0].rfind("Sorry, there was a problem saving your file.", 0), 0u);
 }
 
+TEST_F(ValuationFileTest, CurrentObjectQueries) {
+  TORUTenancy* unit = FirstUnit();
+  TORUEstate* estate = dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0);
+  EXPECT_EQ(dm->CurrentHoldingObject(), nullptr) << "nothing displayed";
+  EXPECT_EQ(dm->CurrentEstate(), estate) << "the first estate of the first portfolio";
+  dm->SetCurrentlyDisplayedObjectForEditing(unit);
+  EXPECT_EQ(dm->CurrentHoldingObject(), estate);
+  EXPECT_EQ(dm->CurrentValuationObject(), estate);
+  EXPECT_EQ(dm->CurrentPortfolio(), dm->PortfolioManager()->GetPortfolio(0));
+  EXPECT_EQ(dm->TopLevelEstate(), estate);
+  dm->SetCurrentlyDisplayedObjectForEditing(dm->PortfolioManager()->GetPortfolio(0));
+  EXPECT_EQ(dm->CurrentValuationObject(), dm->PortfolioManager()->GetPortfolio(0));
+  dm->CreateNewFile(true);
+  EXPECT_EQ(dm->CurrentlyDisplayedObjectForEditing(), nullptr) << "a new file drops the old tree's object";
+}
+
+TEST_F(ValuationFileTest, RefreshingStopsWhenTheTreeDoesNotMove) {
+  int valuations = 0;
+  dm->OnDoValuation = [&] { ++valuations; };
+  dm->RefreshAllValuations();  // nothing displayed
+  dm->SetCurrentlyDisplayedObjectForEditing(dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0));
+  dm->RefreshAllValuations();  // no tree follows the move messages
+  EXPECT_EQ(valuations, 1);
+}
+
 TEST_F(ValuationFileTest, RecentEntryThatIsGoneIsDropped) {
   dm->AddEntryToRecentFiles(root.Str() + "/gone.okf");
   dm->LoadFileFromRecentFileList(0);

@@ -166,6 +166,26 @@ TEST_F(MainWindowFileTest, CancelInTheSaveDialogKeepsTheProgramOpenWithTheChange
   EXPECT_TRUE(form.close());
 }
 
+TEST_F(MainWindowFileTest, RefreshingAllValuationsVisitsEachPropertyOnce) {
+  const std::string file = WriteSample();
+  TORUKestroMainForm form({QString::fromStdString(file)});
+  form.show();
+  form.SplashTimerTimer();
+  std::vector<std::string> valued;
+  dm->OnDoValuation = [&] {
+    valued.push_back(dm->CurrentEstate()->EstateName);
+    dm->RefreshAllValuations();  // never re-enters
+  };
+  std::vector<std::string> progress;
+  dm->RefreshAllValuations([&](int AStep, const std::string& AName) {
+    progress.push_back(std::to_string(AStep) + " " + AName);
+  });
+  EXPECT_EQ(valued, (std::vector<std::string>{"Castle Park", "Mill Yard"}));
+  EXPECT_EQ(progress, (std::vector<std::string>{"1 Castle Park", "2 Mill Yard"}));
+  EXPECT_EQ(dm->CurrentPortfolio(), dm->PortfolioManager()->GetPortfolio(0)) << "the pass ends on the portfolio";
+  dm->OnDoValuation = nullptr;
+}
+
 TEST_F(MainWindowFileTest, ABadFileOnTheCommandLineIsReportedAndStartUpGoesOn) {
   const std::string bad = root.Str() + "/bad.okf";
   { std::ofstream(bad) << "not a valuation"; }
