@@ -3,6 +3,7 @@
 // and reads back with the change; closing with changes can be cancelled.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -97,6 +98,7 @@ TEST_F(MainWindowFileTest, RenameDragSaveAndReload) {
   ASSERT_NE(frame, nullptr);
   QTreeView* tree = frame->tvPortfolio;
   TPortfolioTreeModel* model = frame->Model();
+  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   for (const char* name : {"North", "Castle Park", "Mill Yard", "Unit A", "Unit B", "Unit C"})
     EXPECT_TRUE(Find(model, name).isValid()) << name;
   EXPECT_EQ(Find(model, "Unit C").data().toString().left(8), "Unit C: ");
@@ -164,6 +166,45 @@ TEST_F(MainWindowFileTest, CancelInTheSaveDialogKeepsTheProgramOpenWithTheChange
 
   ui.Scripted()->QueueAnswer(TModalResult::mrNo);
   EXPECT_TRUE(form.close());
+}
+
+TEST_F(MainWindowFileTest, KeysAddAndDeleteUnitsWithConfirmation) {
+  const std::string file = WriteSample();
+  TORUKestroMainForm form({QString::fromStdString(file)});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.SplashTimerTimer();
+  QApplication::processEvents();
+  TUnitManagerFrame* frame = form.UnitManagerFrame();
+  QTreeView* tree = frame->tvPortfolio;
+  TPortfolioTreeModel* model = frame->Model();
+  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  TORUEstate* castle = dm->PortfolioManager()->GetPortfolio(0)->GetEstateByName("Castle Park");
+
+  tree->setCurrentIndex(Find(model, "North"));
+  EXPECT_FALSE(frame->anDeleteCurrentObject->isEnabled()) << "a portfolio is never deleted";
+
+  tree->setCurrentIndex(Find(model, "Unit A"));
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_T, Qt::ControlModifier);
+  ASSERT_EQ(castle->GetNumberOfTenancies(), 3);
+  EXPECT_EQ(model->ObjectOf(tree->currentIndex()), castle->GetTenancy(2)) << "the new unit is selected";
+  EXPECT_EQ(dm->CurrentlyDisplayedObjectForEditing(), castle->GetTenancy(2));
+
+  tree->setCurrentIndex(Find(model, "Unit A"));
+  const size_t asked = ui.Scripted()->Dialogs().size();
+  ui.Scripted()->QueueAnswer(TModalResult::mrNo);
+  QTest::keyClick(tree, Qt::Key_D, Qt::ControlModifier);
+  ASSERT_EQ(ui.Scripted()->Dialogs().size(), asked + 1);
+  EXPECT_EQ(ui.Scripted()->Dialogs().back().text, "Remove Unit A: Tenant from Castle Park?");
+  EXPECT_EQ(castle->GetNumberOfTenancies(), 3);
+
+  tree->setCurrentIndex(Find(model, "Unit A"));
+  ui.Scripted()->QueueAnswer(TModalResult::mrYes);
+  QTest::keyClick(tree, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(castle->GetNumberOfTenancies(), 2);
+  EXPECT_FALSE(Find(model, "Unit A").isValid());
+  EXPECT_TRUE(tree->currentIndex().isValid()) << "the last node is selected again";
 }
 
 TEST_F(MainWindowFileTest, RefreshingAllValuationsVisitsEachPropertyOnce) {
