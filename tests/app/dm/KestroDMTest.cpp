@@ -16,24 +16,16 @@
 #include "platform/StringList.h"
 #include "platform/TDateTime.h"
 #include "platform/UserInteraction.h"
-#include "tests/support/TempFolder.h"
+#include "tests/app/KestroTestHome.h"
 
 namespace fs = std::filesystem;
-using kestro_test::EnvGuard;
 using kestro_test::TempFolder;
 
 namespace {
 
-class KestroDMTest : public ::testing::Test {
+class KestroDMTest : public kestro_test::KestroTestHome {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(root.Path().empty());
-    override_ = TORUFolders::HomeDirectoryOverride();
-    TORUFolders::SetHomeDirectoryOverride(Home());
-  }
-  void TearDown() override { TORUFolders::SetHomeDirectoryOverride(override_); }
-
-  std::string Home() const { return root.Str() + "/Documents/ORU Kestro/"; }
+  KestroDMTest() : KestroTestHome(false) {}
   static void Touch(const fs::path& p, const std::string& text = "x") {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
@@ -41,11 +33,6 @@ class KestroDMTest : public ::testing::Test {
   static void Age(const fs::path& p, int days) {
     fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
   }
-
-  TempFolder root{"kestro_dm"};
-  EnvGuard home{"HOME", root.Str()};
-  UserInteractionGuard ui;
-  std::string override_;
 };
 
 TEST_F(KestroDMTest, FirstStartMakesTheDefaultListsAndSavesUsesAndRegionsAtShutDown) {
@@ -160,7 +147,7 @@ TEST_F(KestroDMTest, FirstStartCopiesOlderSettingsAndRewritesRecentFiles) {
   ASSERT_EQ(dm.RecentFiles().size(), 2u);
   EXPECT_EQ(dm.GetFullPathForRecentFile(0), Home() + "Jobs/a.okf");
   EXPECT_EQ(dm.GetFullPathForRecentFile(1), "/elsewhere/b.okf");
-  auto* scripted = ui.Scripted();
+  auto* scripted = &Ui();
   ASSERT_EQ(scripted->Flashes().size(), 1u);
   EXPECT_EQ(scripted->Flashes()[0], "ORU Kestro is updating your file locations - one moment");
 }
@@ -170,7 +157,7 @@ TEST_F(KestroDMTest, NoCopyOnceTheSettingsFolderExists) {
   Touch(root.Path() / "ORU" / "ORU Kestro" / "Settings" / "Defaults.ini");
   TKestroDM dm;
   EXPECT_FALSE(fs::exists(Home() + "Settings/Defaults.ini"));
-  EXPECT_TRUE(ui.Scripted()->Flashes().empty());
+  EXPECT_TRUE(Ui().Flashes().empty());
 }
 
 TEST_F(KestroDMTest, SettingsKeysAndFolders) {

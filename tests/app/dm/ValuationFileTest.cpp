@@ -12,37 +12,23 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUFolders.h"
 #include "platform/UserInteraction.h"
-#include "tests/support/TempFolder.h"
+#include "tests/app/KestroTestHome.h"
 
 namespace fs = std::filesystem;
-using kestro_test::EnvGuard;
-using kestro_test::TempFolder;
 
 namespace {
 
-class ValuationFileTest : public ::testing::Test {
+class ValuationFileTest : public kestro_test::KestroTestHome {
  protected:
   void SetUp() override {
-    override_ = TORUFolders::HomeDirectoryOverride();
-    TORUFolders::SetHomeDirectoryOverride(root.Str() + "/Documents/ORU Kestro");
-    dm = std::make_unique<TKestroDM>();
+    KestroTestHome::SetUp();
     dm->OnAskSaveFileName = [this](const std::string&, const std::string&) { return saveAnswer; };
     dm->OnAskOpenFileName = [this](const std::string&) { return openAnswer; };
   }
-  void TearDown() override {
-    dm.reset();
-    TORUFolders::SetHomeDirectoryOverride(override_);
-  }
-  TScriptedUserInteraction& Ui() { return *ui.Scripted(); }
   TORUTenancy* FirstUnit() const {
     return dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0);
   }
 
-  TempFolder root{"kestro_file"};
-  EnvGuard home{"HOME", root.Str()};
-  UserInteractionGuard ui;
-  std::string override_;
-  std::unique_ptr<TKestroDM> dm;
   std::string saveAnswer, openAnswer;
 };
 

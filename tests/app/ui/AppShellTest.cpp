@@ -24,33 +24,13 @@
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 #include "platform/UserInteraction.h"
-#include "tests/support/TempFolder.h"
+#include "tests/app/KestroTestHome.h"
 
 namespace fs = std::filesystem;
-using kestro_test::EnvGuard;
-using kestro_test::TempFolder;
 
 namespace {
 
-class AppShellTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    override_ = TORUFolders::HomeDirectoryOverride();
-    TORUFolders::SetHomeDirectoryOverride(root.Str() + "/Documents/ORU Kestro");
-    dm = std::make_unique<TKestroDM>();
-  }
-  void TearDown() override {
-    dm.reset();
-    TORUFolders::SetHomeDirectoryOverride(override_);
-  }
-  TScriptedUserInteraction& Ui() { return *ui.Scripted(); }
-
-  TempFolder root{"kestro_shell"};
-  EnvGuard home{"HOME", root.Str()};
-  UserInteractionGuard ui;
-  std::string override_;
-  std::unique_ptr<TKestroDM> dm;
-};
+class AppShellTest : public kestro_test::KestroTestHome {};
 
 TEST_F(AppShellTest, MainWindowShowsTheLeftColumnAtItsDesignSize) {
   TORUKestroMainForm form({"NoSplash"});

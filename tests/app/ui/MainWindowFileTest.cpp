@@ -26,25 +26,13 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUFolders.h"
 #include "platform/UserInteraction.h"
-#include "tests/support/TempFolder.h"
+#include "tests/app/KestroTestHome.h"
 
-using kestro_test::EnvGuard;
-using kestro_test::TempFolder;
 
 namespace {
 
-class MainWindowFileTest : public ::testing::Test {
+class MainWindowFileTest : public kestro_test::KestroTestHome {
  protected:
-  void SetUp() override {
-    override_ = TORUFolders::HomeDirectoryOverride();
-    TORUFolders::SetHomeDirectoryOverride(root.Str() + "/Documents/ORU Kestro");
-    dm = std::make_unique<TKestroDM>();
-  }
-  void TearDown() override {
-    dm.reset();
-    TORUFolders::SetHomeDirectoryOverride(override_);
-  }
-
   // Two properties: "Castle Park" with Units A and B, "Mill Yard" with Unit C.
   std::string WriteSample() {
     dm->CreateNewFile(false);
@@ -77,11 +65,6 @@ class MainWindowFileTest : public ::testing::Test {
     return {};
   }
 
-  TempFolder root{"kestro_main"};
-  EnvGuard home{"HOME", root.Str()};
-  UserInteractionGuard ui;
-  std::string override_;
-  std::unique_ptr<TKestroDM> dm;
 };
 
 TEST_F(MainWindowFileTest, RenameDragSaveAndReload) {
@@ -91,7 +74,7 @@ TEST_F(MainWindowFileTest, RenameDragSaveAndReload) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.SplashTimerTimer();
   QApplication::processEvents();  // the window lays itself out
-  ASSERT_TRUE(ui.Scripted()->Errors().empty());
+  ASSERT_TRUE(Ui().Errors().empty());
   EXPECT_EQ(dm->CurrentFilePath(), file);
 
   TUnitManagerFrame* frame = form.UnitManagerFrame();
@@ -159,12 +142,12 @@ TEST_F(MainWindowFileTest, CancelInTheSaveDialogKeepsTheProgramOpenWithTheChange
   TORUTenancy* unit = dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0);
   unit->UnitAddressName = "Changed";
   dm->OnAskSaveFileName = [](const std::string&, const std::string&) { return std::string(); };
-  ui.Scripted()->QueueAnswer(TModalResult::mrYes);
+  Ui().QueueAnswer(TModalResult::mrYes);
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0)->UnitAddressName, "Changed");
 
-  ui.Scripted()->QueueAnswer(TModalResult::mrNo);
+  Ui().QueueAnswer(TModalResult::mrNo);
   EXPECT_TRUE(form.close());
 }
 
@@ -192,15 +175,15 @@ TEST_F(MainWindowFileTest, KeysAddAndDeleteUnitsWithConfirmation) {
   EXPECT_EQ(dm->CurrentlyDisplayedObjectForEditing(), castle->GetTenancy(2));
 
   tree->setCurrentIndex(Find(model, "Unit A"));
-  const size_t asked = ui.Scripted()->Dialogs().size();
-  ui.Scripted()->QueueAnswer(TModalResult::mrNo);
+  const size_t asked = Ui().Dialogs().size();
+  Ui().QueueAnswer(TModalResult::mrNo);
   QTest::keyClick(tree, Qt::Key_D, Qt::ControlModifier);
-  ASSERT_EQ(ui.Scripted()->Dialogs().size(), asked + 1);
-  EXPECT_EQ(ui.Scripted()->Dialogs().back().text, "Remove Unit A: Tenant from Castle Park?");
+  ASSERT_EQ(Ui().Dialogs().size(), asked + 1);
+  EXPECT_EQ(Ui().Dialogs().back().text, "Remove Unit A: Tenant from Castle Park?");
   EXPECT_EQ(castle->GetNumberOfTenancies(), 3);
 
   tree->setCurrentIndex(Find(model, "Unit A"));
-  ui.Scripted()->QueueAnswer(TModalResult::mrYes);
+  Ui().QueueAnswer(TModalResult::mrYes);
   QTest::keyClick(tree, Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(castle->GetNumberOfTenancies(), 2);
   EXPECT_FALSE(Find(model, "Unit A").isValid());
@@ -233,8 +216,8 @@ TEST_F(MainWindowFileTest, ABadFileOnTheCommandLineIsReportedAndStartUpGoesOn) {
   TORUKestroMainForm form({QString::fromStdString(bad)});
   form.show();
   form.SplashTimerTimer();
-  ASSERT_EQ(ui.Scripted()->Errors().size(), 1u);
-  EXPECT_NE(ui.Scripted()->Errors()[0].find("Sorry, there was a problem loading this file: " + bad),
+  ASSERT_EQ(Ui().Errors().size(), 1u);
+  EXPECT_NE(Ui().Errors()[0].find("Sorry, there was a problem loading this file: " + bad),
             std::string::npos);
   EXPECT_TRUE(form.lbHint->text().startsWith("TODAY'S TIP")) << "start-up went on";
   EXPECT_EQ(dm->CurrentFilePath(), "");
