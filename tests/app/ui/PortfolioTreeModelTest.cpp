@@ -126,3 +126,84 @@ TEST(PortfolioTreeModelTest, UnitIsRenamedInPlaceByTyping) {
 }
 
 }  // namespace
+
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+
+namespace {
+
+// One portfolio: estate "E1" with units a1, a2; estate "E2" with unit b1.
+struct File {
+  std::unique_ptr<TORUPortfolioManager> manager = std::make_unique<TORUPortfolioManager>();
+  TORUPortfolio* portfolio = nullptr;
+  TORUEstate* e1 = nullptr;
+  TORUEstate* e2 = nullptr;
+
+  File() {
+    portfolio = manager->AddPortfolio();
+    e1 = Estate("E1", {"a1", "a2"});
+    e2 = Estate("E2", {"b1"});
+  }
+  TORUEstate* Estate(const char* name, std::initializer_list<const char*> units) {
+    TORUEstate* estate = portfolio->AddEstate();
+    estate->EstateName = name;
+    for (const char* unit : units) estate->AddBlankTenancy()->UnitAddressName = unit;
+    return estate;
+  }
+  TORUObject* Named(const std::string& name) const {
+    for (TORUObject* o : {static_cast<TORUObject*>(portfolio), static_cast<TORUObject*>(e1),
+                          static_cast<TORUObject*>(e2)}) {
+      if (name == "P" && o == portfolio) return o;
+      if (auto* e = dynamic_cast<TORUEstate*>(o); e && e->EstateName == name) return e;
+      for (int i = 0; i < o->NumberOfChildren(); ++i)
+        if (auto* t = dynamic_cast<TORUTenancy*>(o->Child(i)); t && t->UnitAddressName == name) return t;
+    }
+    return nullptr;
+  }
+  std::string Layout() const {
+    std::string text;
+    for (int i = 0; i < portfolio->NumberOfChildren(); ++i) {
+      auto* estate = dynamic_cast<TORUEstate*>(portfolio->Child(i));
+      if (!estate) continue;
+      text += (text.empty() ? "" : " ") + estate->EstateName + "(";
+      for (int j = 0; j < estate->NumberOfChildren(); ++j)
+        if (auto* t = dynamic_cast<TORUTenancy*>(estate->Child(j))) text += (j ? "," : "") + t->UnitAddressName;
+      text += ")";
+    }
+    return text;
+  }
+};
+
+TEST(PortfolioTreeDropTest, DropsFollowTheTreeRules) {
+  struct Case { const char* name; const char* dragged; const char* target; bool accepted; const char* layout; };
+  const Case cases[] = {
+      {"a unit onto a portfolio is refused", "a1", "P", false, "E1(a1,a2) E2(b1)"},
+      {"a unit onto another estate moves there", "a1", "E2", true, "E1(a2) E2(b1,a1)"},
+      {"a unit onto its own estate stays", "a1", "E1", true, "E1(a1,a2) E2(b1)"},
+      {"a unit onto a unit of another estate joins that estate", "a2", "b1", true, "E1(a1) E2(b1,a2)"},
+      {"a unit onto a later unit of its estate lands after it", "a1", "a2", true, "E1(a2,a1) E2(b1)"},
+      {"an estate onto an estate lands after it", "E1", "E2", true, "E2(b1) E1(a1,a2)"},
+      {"an estate onto a unit is refused", "E1", "b1", false, "E1(a1,a2) E2(b1)"},
+      {"a portfolio is never dragged", "P", "E1", false, "E1(a1,a2) E2(b1)"},
+  };
+  for (const Case& c : cases) {
+    File file;
+    TPortfolioTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.SetRoot(file.manager.get());
+    TORUObject* dragged = file.Named(c.dragged);
+    TORUObject* target = file.Named(c.target);
+    ASSERT_TRUE(dragged && target) << c.name;
+    std::unique_ptr<QMimeData> data(model.mimeData({model.IndexOf(dragged)}));
+    const bool accepted =
+        model.canDropMimeData(data.get(), Qt::MoveAction, -1, 0, model.IndexOf(target)) &&
+        model.dropMimeData(data.get(), Qt::MoveAction, -1, 0, model.IndexOf(target));
+    EXPECT_EQ(accepted, c.accepted) << c.name;
+    EXPECT_EQ(file.Layout(), c.layout) << c.name;
+    EXPECT_EQ(model.flags(model.IndexOf(dragged)).testFlag(Qt::ItemIsDragEnabled), std::string(c.dragged) != "P")
+        << c.name;
+  }
+}
+
+}  // namespace
