@@ -81,6 +81,7 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
   resize(kClientWidth, kClientHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+  ReadFormState();
 
   SplashTimer = new QTimer(this);
   SplashTimer->setInterval(1500);
@@ -240,6 +241,29 @@ void TORUKestroMainForm::WriteIni2Settings() const {
   ini.UpdateFile();
 }
 
+// The window keeps its place and size between runs.
+void TORUKestroMainForm::ReadFormState() {
+  TMemIniFile ini(DM().IniFileName());
+  if (!ini.SectionExists("MainForm")) return;
+  const int width = ini.ReadInteger("MainForm", "Width", 0);
+  const int height = ini.ReadInteger("MainForm", "Height", 0);
+  if (width <= 0 || height <= 0) return;
+  resize(width, height);
+  move(ini.ReadInteger("MainForm", "Left", x()), ini.ReadInteger("MainForm", "Top", y()));
+  if (ini.ReadBool("MainForm", "Maximized", false)) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TORUKestroMainForm::WriteFormState() const {
+  TMemIniFile ini(DM().IniFileName());
+  const QRect place = isMaximized() ? normalGeometry() : geometry();
+  ini.WriteInteger("MainForm", "Left", place.x());
+  ini.WriteInteger("MainForm", "Top", place.y());
+  ini.WriteInteger("MainForm", "Width", place.width());
+  ini.WriteInteger("MainForm", "Height", place.height());
+  ini.WriteBool("MainForm", "Maximized", isMaximized());
+  ini.UpdateFile();
+}
+
 void TORUKestroMainForm::ShowNextTip() {
   const QStringList tips = TipsOfTheDay();
   if (fLastTip >= tips.size()) fLastTip = 0;
@@ -291,6 +315,7 @@ void TORUKestroMainForm::closeEvent(QCloseEvent* AEvent) {
     return;
   }
   WriteIni2Settings();
+  WriteFormState();
   if (fNewFileLoaded) fNewFileLoaded->DeleteAndTidy();
   if (fShowDBBrowserTicket) fShowDBBrowserTicket->DeleteAndTidy();
   fNewFileLoaded = nullptr;

@@ -75,6 +75,8 @@ class TORUKestroMainForm : public QMainWindow {
   bool SplashShown() const;
 
   void InstallFileDialogs();
+  void ReadFormState();
+  void WriteFormState() const;
 
   QStringList fArguments;
   TUnitManagerFrame* fUnitManagerFrame = nullptr;

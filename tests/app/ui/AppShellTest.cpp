@@ -55,6 +55,19 @@ TEST_F(AppShellTest, MainWindowShowsTheLeftColumnAtItsDesignSize) {
   }
 }
 
+TEST_F(AppShellTest, WindowKeepsItsSizeBetweenRuns) {
+  {
+    TORUKestroMainForm form({"NoSplash"});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(900, 650);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.close());
+  }
+  TORUKestroMainForm next({"NoSplash"});
+  EXPECT_EQ(next.size(), QSize(900, 650));
+}
+
 TEST_F(AppShellTest, StartUpWithoutSplashAsksNothingAndAnnouncesOnce) {
   int loads = 0;
   TORUNotifyTicket* ticket = dm->NotifyNewFileLoaded.GetNotificationTicket("test");
