@@ -20,6 +20,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/tree/ORUObjectCopier.h"
 #include "platform/UserInteraction.h"
 
 namespace {
@@ -138,6 +139,7 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
     tvPortfolio->collapseAll();
     tvPortfolio->expand(FModel->index(0, 0));
   });
+  treeAction("Copy Selected Object", "Ctrl+Shift+C", [this] { CopySelectedObject(); });
   treeAction("Delete Current Item", "", [this] { DeleteItem(); });
   treeAction("Find Item...", "Ctrl+F", [] { DM().NotifyShowFindForm.SendAfterChangeMessage(); });
 
@@ -372,6 +374,18 @@ void TUnitManagerFrame::DeleteItem() {
     if (OnNewTenancy) OnNewTenancy(this);
   }
   dm.NotifyNewFileLoaded.SendAfterChangeMessage();
+}
+
+void TUnitManagerFrame::CopySelectedObject() {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    TORUObject* parent = current->Parent();
+    if (IsPortfolio(current) || !parent) return nullptr;
+    std::unique_ptr<TORUSaveableObject> copy(TORUObjectCopier::CopyObject(current));
+    auto* object = dynamic_cast<TORUObject*>(copy.get());
+    if (!object || !parent->AddChild(object, current->Index() + 1)) return nullptr;
+    copy.release();  // the parent owns it now
+    return object;
+  });
 }
 
 void TUnitManagerFrame::ShowFindForm() {

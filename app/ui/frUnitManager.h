@@ -48,6 +48,8 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   void MoveToNextItem(QObject* Sender) override;
   void MoveToPreviousItem(QObject* Sender) override;
   TORUTenancy* TestAdvancedTenancyDetails() override { return nullptr; }
+  // A deep copy of the selected object placed directly after it.
+  void CopySelectedObject();
 
   QTreeView* tvPortfolio = nullptr;
   QWidget* pnlDetails = nullptr;

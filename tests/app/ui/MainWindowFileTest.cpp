@@ -166,6 +166,9 @@ TEST_F(MainWindowFileTest, KeysAddAndDeleteUnitsWithConfirmation) {
 
   tree->setCurrentIndex(Find(model, "North"));
   EXPECT_FALSE(frame->anDeleteCurrentObject->isEnabled()) << "a portfolio is never deleted";
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(dm->PortfolioManager()->NumberOfChildren(), 1) << "a portfolio is not copied";
 
   tree->setCurrentIndex(Find(model, "Unit A"));
   tree->setFocus();
@@ -173,6 +176,16 @@ TEST_F(MainWindowFileTest, KeysAddAndDeleteUnitsWithConfirmation) {
   ASSERT_EQ(castle->GetNumberOfTenancies(), 3);
   EXPECT_EQ(model->ObjectOf(tree->currentIndex()), castle->GetTenancy(2)) << "the new unit is selected";
   EXPECT_EQ(dm->CurrentlyDisplayedObjectForEditing(), castle->GetTenancy(2));
+
+  tree->setCurrentIndex(Find(model, "Unit A"));
+  QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(castle->GetNumberOfTenancies(), 4);
+  EXPECT_EQ(castle->GetTenancy(1)->UnitAddressName, "Unit A (Copy)") << "the copy follows the copied unit";
+  EXPECT_EQ(model->ObjectOf(tree->currentIndex()), castle->GetTenancy(1));
+  tree->setCurrentIndex(model->IndexOf(castle->GetTenancy(1)));
+  Ui().QueueAnswer(TModalResult::mrYes);
+  QTest::keyClick(tree, Qt::Key_D, Qt::ControlModifier);
+  ASSERT_EQ(castle->GetNumberOfTenancies(), 3);
 
   tree->setCurrentIndex(Find(model, "Unit A"));
   const size_t asked = Ui().Dialogs().size();
