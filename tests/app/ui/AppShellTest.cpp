@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -141,6 +143,29 @@ TEST_F(AppShellTest, RecentFilesShowNamesAndDropAMissingFile) {
   EXPECT_EQ(Ui().Messages()[0], "This file not found - it may have been moved");
   EXPECT_EQ(list->count(), 1);
   EXPECT_EQ(dm->RecentFiles().size(), 1u);
+}
+
+TEST_F(AppShellTest, DeleteEntryOnThePopUpMenuRemovesTheRecentFile) {
+  dm->AddEntryToRecentFiles("/jobs/first.okf");
+  dm->AddEntryToRecentFiles("/jobs/second.okf");
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QListWidget* list = form.lbRecentFiles;
+  const QRect first = list->visualItemRect(list->item(0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Delete entry");
+    menu->setActiveAction(menu->actions()[0]);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  emit list->customContextMenuRequested(first.center());
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text(), "first.okf");
+  EXPECT_EQ(dm->GetFullPathForRecentFile(0), "/jobs/first.okf");
 }
 
 TEST_F(AppShellTest, AboutBoxClosesOnAClickButTheSplashDoesNot) {
