@@ -408,6 +408,7 @@ void TdmdPropertyDataset::DefineDatasets() {
                                  {"CostStartText", fsString, 20, "", nullptr, "", 0},
                                  {"UntilText", fsString, 20, "", nullptr, "", 0},
                                  {"PropertyLevel", fsString, 1, "", nullptr, "", 0}});
+    DefinePacketDatasets();
 }
 
 void TdmdPropertyDataset::FillDisplayNames() {

@@ -7,6 +7,7 @@
 // bands, action flag, data quality). Everything runs on one thread; the
 // datasets are owned by the module and live as long as it does.
 
+#include "data/schedule/ScheduleConfig.h"
 #include "model/tree/ORUNotify.h"
 #include "platform/StringList.h"
 #include "platform/TDateTime.h"
@@ -42,6 +43,14 @@ struct THeadLeaseDataRec {
     std::string HeadLeaseType;
     std::string PropID;
     void Clear() { *this = THeadLeaseDataRec{}; }
+};
+
+// The schedule with its used and custom field lists, passed between modules.
+struct TPDDataTransferRecord {
+    TVariant cdScheduleData;             // the schedule's XML data packet as text
+    std::string ExcelFields;             // comma text of schedule field names
+    std::string ExcelFieldsCustomNames;  // comma text of captions, position by position
+    std::string UsedFields;              // comma text of used schedule field names
 };
 
 struct TPropertyLevelDataRecOld {
@@ -91,6 +100,8 @@ public:
     TClientDataSet cdSettings;
     TClientDataSet cdViews;
     TClientDataSet cdTempScheduleLabels;
+    TClientDataSet cdSave;     // the one-record packet of the whole module
+    TClientDataSet cdSaveOLD;  // the one-record schedule file
     TORUDataSetToExcel QuickExcelExport;  // over cdScheduleSummary
     TORUNotify ntfEventsBuiltForScheduleRecord{"ntfEventsBuiltForScheduleRecord"};
     TORUNotify ntfStartingEventBuild{"ntfStartingEventBuild"};
@@ -274,6 +285,56 @@ public:
     void SendNewFileLoadedMessage();
     void SendRedrawMapsMessage();
 
+    // ---- packets and the schedule file
+    // Writes the whole module as one packet into the field "cdPropertyData"
+    // of the target's current record, and reads it back.
+    void SaveDataToCDS(TDataSet& target);
+    void LoadDataFromCDS(TDataSet& source);
+    // The schedule file: the schedule's XML data scrambled, with the used-field
+    // lists and the title. Written to a temporary file renamed over the target.
+    void SaveScheduleToXMLFile(const std::string& fileName);
+    void LoadScheduleFromXMLFile(const std::string& fileName);
+    void GetPropertyDatasetData(TPDDataTransferRecord& rec);
+    void SetPropertyDatasetData(const TPDDataTransferRecord& rec);
+
+    // ---- building from a source dataset
+    void BuildDataSets(TDataSet& source, const TScheduleConfig& config);
+    void AddToDataSets(TDataSet& source, const TScheduleConfig& config);
+    void GetScheduleConfigForTenancySearch(TScheduleConfig& config) const;
+    TScheduleConfig GetScheduleConfigForTolvarSearch() const;
+    TScheduleConfig GetScheduleConfigForUnitSchedule() const;
+    TScheduleConfig GetScheduleConfigForPropertySearch() const;
+    void BuildDataSetsFromUnitSchedule(TDataSet& source);
+    void BuildDataSetsFromTenancySearchSQL(TDataSet& source, bool fastBuild);
+    std::string ReadMappedString(const std::string& column, const std::string& fieldName, bool note);
+    double ReadMappedFloat(const std::string& column, const std::string& fieldName, bool note);
+    TVariant ReadMappedDate(const std::string& column, const std::string& fieldName, bool note);
+    bool ReadMappedBoolean(const std::string& column, const std::string& fieldName);
+    const TScheduleConfig& ScheduleConfig() const { return fScheduleConfig; }
+
+    // ---- merging
+    void MergeData(TdmdPropertyDataset& source, const std::string& dataSetName);
+    void GetListOfUsedFields(TStringList& list, bool numeric, bool strings, bool dates, bool booleans) const;
+    void MergeStringUsedFields(const TStringList& list);
+    void MergeFloatUsedFields(const TStringList& list);
+    void MergeDateUsedFields(const TStringList& list);
+    void MergeBooleanUsedFields(const TStringList& list);
+    void SetDataSetNameIfNotAlreadySet(const std::string& name);
+    void SetDatasetGroupDetailsForSelection(const std::string& name, int index);
+    void SetDatasetInfoForAllRecordsIfNotSet(const std::string& name, int index);
+    void MergeCustomFieldNames(TDataSet& customNames);
+
+    // ---- summary statistics
+    void GetScheduleSummaryStats(TDataSet& dataset, const std::string& entityName, bool reset);
+    void GetScheduleSummaryStats(const std::string& entityName);
+    void GetScheduleSummaryStatsForFilter(const std::string& fieldName, const std::string& value);
+    void GetScheduleSummaryStatsForFilterGroup(const std::string& fieldName);
+    void GetDistinctValuesForStringField(const std::string& fieldName, TStringList& list);
+    void ExportScheduleSummaryToExcel();
+
+    // ---- generated sample schedules (seeded from the clock)
+    void GenerateRandomData(int rowCount, TRandomDataType type);
+
     // ---- properties
     TMetricOrImperial MetricOrImperial = moiMetric;
     std::string Title;
@@ -302,6 +363,11 @@ public:
 
 private:
     void DefineDatasets();
+    void DefinePacketDatasets();
+    void BuildScheduleFromSource(TDataSet& source, const TScheduleConfig& config, bool reset);
+    void FillRowFromSource();
+    void LoadPacketPart(TClientDataSet& target, TDataSet& holder, const char* blobName);
+    void RefreshStatsSchedule();
     void cdScheduleBeforePost(TDataSet& ds);
     void cdScheduleAfterPost(TDataSet& ds);
     void cdScheduleNewRecord(TDataSet& ds);
@@ -344,4 +410,8 @@ private:
     bool FDontBuildEvents = false;
     bool FLinkScheduleCopyToPropertyDataset = false;
     std::string FSelectedRentGroup, FSelectedExpiryGroup;  // group whose bands are shown
+    TDataSet* fOriginalData = nullptr;  // source of the last build; not owned
+    TScheduleConfig fScheduleConfig;
+    // Source columns by upper-case name for one build (null: the source has none).
+    std::unordered_map<std::string, TField*> FBuildFieldList;
 };
