@@ -361,6 +361,7 @@ void TdmdPropertyDataset::DefineDatasets() {
     AddFieldsFromLayouts(cdScheduleSummary, {{"HeadRent", fsFloat, 0, "", nullptr, "", 0},
                                            {"ArrearsPercOfRent", fsFloat, 0, "", nullptr, "", 0},
                                            {"WeightedContractedReversion", fsFloat, 0, "", nullptr, "", 0}});
+    cdScheduleSummary.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("ID").SetAsString(MakeUniqueID(4)); };
     QuickExcelExport.SetDataSet(&cdScheduleSummary);
     QuickExcelExport.SpreadsheetPosition = TSpreadsheetPosition::spInsertNewWorkbook;
     QuickExcelExport.IncludeDataLabels = true;
