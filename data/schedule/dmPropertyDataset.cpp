@@ -236,6 +236,12 @@ void TdmdPropertyDataset::DefineDatasets() {
         AddAggregate(cdStatsSchedule, total.c_str(), expr.c_str());
     }
     AddAggregate(cdStatsSchedule, "TotalArrears", "Sum(TenantArrears)");
+    // The schedule's own whole totals, which the summary reads from the copy.
+    AddAggregate(cdStatsSchedule, "TotalRent", "Sum(CurrentRent)");
+    AddAggregate(cdStatsSchedule, "TotalArea", "Sum(AreaSqFt)");
+    AddAggregate(cdStatsSchedule, "TotalERV", "Sum(ERV)");
+    AddAggregate(cdStatsSchedule, "TotalGrossRent", "Sum(GrossRent)");
+    AddAggregate(cdStatsSchedule, "TotalCarryingCosts", "Sum(CarryingCosts)");
     cdStatsSchedule.SetAggregatesActive(true);
     cdStatsSchedule.SetFilterOptions({TFilterOption::foCaseInsensitive});
     cdStatsSchedule.FieldByName("ActionFlag").OnGetText = cdSchedule.FieldByName("ActionFlag").OnGetText;
