@@ -301,6 +301,40 @@ TEST_F(VarnelPasswords, WrongPasswordLoadsAndMergesNothing) {
     EXPECT_EQ(reader.PropertyDataset().cdSchedule.RecordCount(), 0);
 }
 
+TEST_F(SchedulePackets, TransferRecordCarriesScheduleAndFieldLists) {
+    TPDDataTransferRecord rec;
+    rec.cdScheduleData = TVariant("unchanged");
+    TdmdPropertyDataset closed;
+    closed.GetPropertyDatasetData(rec);
+    EXPECT_EQ(rec.cdScheduleData.AsString(), "unchanged") << "a closed schedule leaves the record's schedule";
+
+    pd->ClearUsedFieldLists();
+    pd->UsedFloatFields().Add("ERV");
+    pd->UsedStringFields().Add("TenantName");
+    pd->GetPropertyDatasetData(rec);
+    EXPECT_EQ(rec.UsedFields, "ERV,TenantName");
+    rec.ExcelFields = "Group2";
+    rec.ExcelFieldsCustomNames = "Fund";
+    TdmdPropertyDataset other;
+    other.SetPropertyDatasetData(rec);
+    ExpectSameSchedule(*pd, other);
+    EXPECT_EQ(other.UsedFloatFields().IndexOf("ERV"), 0);
+    EXPECT_EQ(other.cdSchedule.FieldByName("Group2").DisplayLabel(), "Fund");
+}
+
+TEST_F(SchedulePackets, MergedFileRowsAreNamedAfterTheFile) {
+    const std::string file = Path("North Portfolio.orupf");
+    TdmdVarnel writer;
+    LoadFixtureInto(writer.PropertyDataset());
+    writer.SaveData(file);
+    TdmdVarnel target;
+    target.MergeData(file);
+    TdmdPropertyDataset& merged = target.PropertyDataset();
+    ASSERT_EQ(merged.cdSchedule.RecordCount(), 2);
+    for (merged.cdSchedule.First(); !merged.cdSchedule.Eof(); merged.cdSchedule.Next())
+        EXPECT_EQ(merged.cdSchedule.FieldByName("DataSetName").AsString(), "North Portfolio");
+}
+
 TEST_F(SchedulePackets, FailedSaveKeepsTheOldFile) {
     const std::string file = Path("keep.orupf");
     TdmdVarnel writer;
