@@ -3,12 +3,14 @@
 // a record. Refusals are exceptions; anything else is a fault.
 
 #include "data/schedule/dmVarnel.h"
+#include "platform/Clock.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -28,6 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_folder = std::filesystem::temp_directory_path() / ("sch_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(g_folder);
     ::setenv("XDG_DOCUMENTS_DIR", g_folder.c_str(), 1);
+    // A fixed clock: the reader's pause before reading a file again passes at once.
+    SetClock(std::make_shared<FixedClock>(EncodeDate(2025, 1, 15)));
     return 0;
 }
 
