@@ -119,6 +119,44 @@ TEST_F(SchedulePackets, PacketRoundTripKeepsEveryRowFieldAndPart) {
     EXPECT_FALSE(other.SafeLoad);
 }
 
+TEST_F(SchedulePackets, OlderScheduleLayoutLoadsByFieldNameAndIsReported) {
+    TClientDataSet older;  // a schedule written with fewer fields, one of them unknown today
+    older.AddField<TStringField>("PropertyName", 75);
+    older.AddField<TFloatField>("CurrentRent");
+    older.AddField<TStringField>("RetiredField", 10);
+    older.CreateDataSet();
+    older.AppendRecord({TVariant("Old House"), TVariant(900.0), TVariant("x")});
+    TClientDataSet holder;
+    Holder(holder);
+    pd->SaveDataToCDS(holder);
+    TClientDataSet inner;
+    inner.SetXMLData(holder.FieldByName("cdPropertyData").AsString());
+    inner.Edit();
+    inner.FieldByName("cdScheduleData").SetAsString(older.XMLData());
+    inner.Post();
+    holder.Edit();
+    holder.FieldByName("cdPropertyData").SetAsString(inner.XMLData());
+    holder.Post();
+    const std::string file = Path("older.orupf");
+    {
+        TClientDataSet outer;
+        outer.AddField<TBlobField>("cdPropertyData");
+        outer.AddField<TStringField>("Password", 30);
+        outer.CreateDataSet();
+        outer.AppendRecord({TVariant(holder.FieldByName("cdPropertyData").AsString()), TVariant()});
+        WriteBytes(file, outer.XMLData());
+    }
+    TdmdVarnel reader;
+    EXPECT_TRUE(reader.LoadData(file).Successful);
+    EXPECT_TRUE(reader.SafeLoad());
+    TdmdPropertyDataset& loaded = reader.PropertyDataset();
+    ASSERT_EQ(loaded.cdSchedule.RecordCount(), 1);
+    loaded.cdSchedule.First();
+    EXPECT_EQ(loaded.cdSchedule.FieldByName("PropertyName").AsString(), "Old House");
+    EXPECT_DOUBLE_EQ(loaded.cdSchedule.FieldByName("CurrentRent").AsFloat(), 900);
+    EXPECT_TRUE(loaded.cdSchedule.FieldByName("TenantName").IsNull());
+}
+
 TEST_F(SchedulePackets, ClosedScheduleSavesEmptyScheduleBlobAndStillLoadsTheOtherParts) {
     pd->cdSchedule.Close();
     TClientDataSet holder;
