@@ -366,6 +366,9 @@ private:
     void DefinePacketDatasets();
     void BuildScheduleFromSource(TDataSet& source, const TScheduleConfig& config, bool reset);
     void FillRowFromSource();
+    // The source field of a mapped column through the build's cache (nullptr
+    // when the source has none); noted under fieldName when first found.
+    TField* MappedColumn(const std::string& column, const std::string& fieldName, bool note);
     void LoadPacketPart(TClientDataSet& target, TDataSet& holder, const char* blobName);
     void RefreshStatsSchedule();
     void cdScheduleBeforePost(TDataSet& ds);

@@ -38,53 +38,36 @@ void SetNumber(TField& f, double v) {
 
 // ---- the readers ----------------------------------------------------------------------------------
 
-namespace {
-
-// The source field of a column through the build's cache; nullptr when the
-// source has none. found is set on the first lookup that finds it.
-TField* CachedColumn(std::unordered_map<std::string, TField*>& cache, TDataSet& source, const std::string& column,
-                     bool& firstFind) {
-    firstFind = false;
+TField* TdmdPropertyDataset::MappedColumn(const std::string& column, const std::string& fieldName, bool note) {
+    if (column.empty() || !fOriginalData) return nullptr;
     const std::string key = UpperCase(column);
-    const auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    TField* f = source.FindField(column);
-    cache.emplace(key, f);
-    firstFind = f != nullptr;
+    const auto it = FBuildFieldList.find(key);
+    if (it != FBuildFieldList.end()) return it->second;
+    TField* f = fOriginalData->FindField(column);
+    FBuildFieldList.emplace(key, f);
+    if (f && note) NoteUsedField(FUsedStringFields, fieldName);
     return f;
 }
 
-}  // namespace
-
 std::string TdmdPropertyDataset::ReadMappedString(const std::string& column, const std::string& fieldName, bool note) {
-    if (column.empty() || !fOriginalData) return std::string();
-    bool first = false;
-    TField* f = CachedColumn(FBuildFieldList, *fOriginalData, column, first);
+    TField* f = MappedColumn(column, fieldName, note);
     if (!f) return std::string();
-    if (first && note) NoteUsedField(FUsedStringFields, fieldName);
     std::string text = f->AsString();
     if (!text.empty()) AddOriginalDataLink(fieldName, column, f->DisplayLabel());
     return text;
 }
 
 double TdmdPropertyDataset::ReadMappedFloat(const std::string& column, const std::string& fieldName, bool note) {
-    if (column.empty() || !fOriginalData) return 0;
-    bool first = false;
-    TField* f = CachedColumn(FBuildFieldList, *fOriginalData, column, first);
+    TField* f = MappedColumn(column, fieldName, note);
     if (!f) return 0;
-    if (first && note) NoteUsedField(FUsedStringFields, fieldName);
     const double v = f->AsFloat();
     if (v != 0) AddOriginalDataLink(fieldName, column, f->DisplayLabel());
     return v;
 }
 
 TVariant TdmdPropertyDataset::ReadMappedDate(const std::string& column, const std::string& fieldName, bool note) {
-    if (column.empty() || !fOriginalData) return TVariant();
-    bool first = false;
-    TField* f = CachedColumn(FBuildFieldList, *fOriginalData, column, first);
-    if (!f) return TVariant();
-    if (first && note) NoteUsedField(FUsedStringFields, fieldName);
-    if (f->IsNull()) return TVariant();
+    TField* f = MappedColumn(column, fieldName, note);
+    if (!f || f->IsNull()) return TVariant();
     TVariant v;
     try {
         v = TVariant::FromDateTime(f->AsDateTime());
