@@ -29,6 +29,10 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_folder = std::filesystem::temp_directory_path() / ("sch_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(g_folder);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_folder, ec);
+    });
     ::setenv("XDG_DOCUMENTS_DIR", g_folder.c_str(), 1);
     // A fixed clock: the reader's pause before reading a file again passes at once.
     SetClock(std::make_shared<FixedClock>(EncodeDate(2025, 1, 15)));
