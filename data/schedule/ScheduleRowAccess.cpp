@@ -21,3 +21,15 @@ void ForEachRow(TDataSet& ds, const std::function<void()>& visit) {
         visit();
     }
 }
+
+bool LoadPacketKeepingFields(TClientDataSet& ds, const TDataPacket& packet) {
+    try {
+        ds.SetData(packet);
+        return false;
+    } catch (const std::exception&) {
+        ds.Close();
+        ds.FieldDefs().Clear();
+        ds.LoadDataByFieldName(packet);
+        return true;
+    }
+}

@@ -4,6 +4,7 @@
 // that visit each row once.
 
 #include "data/DataSetScopes.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 
 #include <functional>
@@ -20,3 +21,8 @@ inline double DateValue(const TField& f) { return f.IsNull() ? 0.0 : f.AsFloat()
 // cursor is on each row in turn. Edits that reorder rows with equal keys do
 // not make the walk skip or repeat a row.
 void ForEachRow(TDataSet& ds, const std::function<void()>& visit);
+
+// Loads a packet into the dataset; when the packet no longer fits the
+// dataset's fields, loads it keeping those fields and taking values by name.
+// True when that safe load was needed.
+bool LoadPacketKeepingFields(TClientDataSet& ds, const TDataPacket& packet);

@@ -366,6 +366,8 @@ private:
     void DefinePacketDatasets();
     void BuildScheduleFromSource(TDataSet& source, const TScheduleConfig& config, bool reset);
     void FillRowFromSource();
+    // An area from its own column, else from the other unit's column converted.
+    double Area(const std::string& ownColumn, const std::string& otherColumn, const char* fieldName, double otherToOwn);
     // The source field of a mapped column through the build's cache (nullptr
     // when the source has none); noted under fieldName when first found.
     TField* MappedColumn(const std::string& column, const std::string& fieldName, bool note);

@@ -90,6 +90,13 @@ bool TdmdPropertyDataset::ReadMappedBoolean(const std::string& column, const std
 
 // ---- the build ------------------------------------------------------------------------------------
 
+double TdmdPropertyDataset::Area(const std::string& ownColumn, const std::string& otherColumn, const char* fieldName,
+                                 double otherToOwn) {
+    if (!ownColumn.empty()) return ReadMappedFloat(ownColumn, fieldName, true);
+    if (!otherColumn.empty()) return ReadMappedFloat(otherColumn, fieldName, true) * otherToOwn;
+    return 0;
+}
+
 void TdmdPropertyDataset::FillRowFromSource() {
     int count = 0;
     const TScheduleConfigMember* members = ScheduleConfigMembers(count);
@@ -110,24 +117,12 @@ void TdmdPropertyDataset::FillRowFromSource() {
         case TScheduleMemberKind::B:
             ScheduleField(m.ScheduleField).SetAsBoolean(ReadMappedBoolean(column, m.NotedName));
             break;
-        case TScheduleMemberKind::F: {
-            double v = 0;
-            if (!c.AreaSqFtField.empty())
-                v = ReadMappedFloat(c.AreaSqFtField, "AreaSqFt", true);
-            else if (!c.AreaSqMField.empty())
-                v = ReadMappedFloat(c.AreaSqMField, "AreaSqFt", true) * kSquareFeetPerSquareMetre;
-            ScheduleField("AreaSqFt").SetAsFloat(v);
+        case TScheduleMemberKind::F:
+            ScheduleField("AreaSqFt").SetAsFloat(Area(c.AreaSqFtField, c.AreaSqMField, "AreaSqFt", kSquareFeetPerSquareMetre));
             break;
-        }
-        case TScheduleMemberKind::M: {
-            double v = 0;
-            if (!c.AreaSqMField.empty())
-                v = ReadMappedFloat(c.AreaSqMField, "AreaSqM", true);
-            else if (!c.AreaSqFtField.empty())
-                v = ReadMappedFloat(c.AreaSqFtField, "AreaSqM", true) * kSquareMetresPerSquareFoot;
-            ScheduleField("AreaSqM").SetAsFloat(v);
+        case TScheduleMemberKind::M:
+            ScheduleField("AreaSqM").SetAsFloat(Area(c.AreaSqMField, c.AreaSqFtField, "AreaSqM", kSquareMetresPerSquareFoot));
             break;
-        }
         case TScheduleMemberKind::R: {
             const double v = CleanStrToFloat(ReadMappedString(column, "ReviewPatternYears", false));
             if (v != 0) NoteUsedField(FUsedFloatFields, "ReviewPatternYears");

@@ -149,15 +149,7 @@ void TdmdPropertyDataset::SaveDataToCDS(TDataSet& target) {
 }
 
 void TdmdPropertyDataset::LoadPacketPart(TClientDataSet& target, TDataSet& holder, const char* blobName) {
-    const TDataPacket packet = TDataPacket::FromXML(holder.FieldByName(blobName).AsString());
-    try {
-        target.SetData(packet);
-    } catch (const std::exception&) {
-        target.Close();
-        target.FieldDefs().Clear();
-        target.LoadDataByFieldName(packet);
-        SafeLoad = true;
-    }
+    if (LoadPacketKeepingFields(target, TDataPacket::FromXML(holder.FieldByName(blobName).AsString()))) SafeLoad = true;
 }
 
 void TdmdPropertyDataset::LoadDataFromCDS(TDataSet& source) {
@@ -193,14 +185,7 @@ void TdmdPropertyDataset::LoadDataFromCDS(TDataSet& source) {
     }
     if (text.empty()) return;
 
-    try {
-        cdSave.SetData(packet);
-    } catch (const std::exception&) {
-        cdSave.Close();
-        cdSave.FieldDefs().Clear();
-        cdSave.LoadDataByFieldName(packet);
-        SafeLoad = true;
-    }
+    if (LoadPacketKeepingFields(cdSave, packet)) SafeLoad = true;
     cdSave.First();
     auto has = [&](const char* name) { return parts.count(name) != 0; };
 
@@ -348,13 +333,7 @@ void TdmdPropertyDataset::SetPropertyDatasetData(const TPDDataTransferRecord& re
     cdSchedule.Close();
     cdEvents.Close();
     cdPropertyLevelData.Close();
-    try {
-        cdSchedule.SetData(schedule);
-    } catch (const std::exception&) {
-        cdSchedule.Close();
-        cdSchedule.FieldDefs().Clear();
-        cdSchedule.LoadDataByFieldName(schedule);
-    }
+    LoadPacketKeepingFields(cdSchedule, schedule);
     BuildEventsFromCDSchedule();
     if (!rec.UsedFields.empty()) {
         TStringList names;

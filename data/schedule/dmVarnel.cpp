@@ -2,6 +2,7 @@
 
 #include "data/dmCDSUtils.h"
 #include "data/schedule/ScheduleFieldTable.h"
+#include "data/schedule/ScheduleRowAccess.h"
 #include "platform/Clock.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
@@ -76,13 +77,7 @@ TVarnelFileLoadedRecord TdmdVarnel::LoadData(const std::string& fileName) {
             throw EDatabaseError("Sorry, \"" + ExtractFileName(fileName) +
                                  "\" is not an ORU Varnel file (it holds no property data).");
         RecreateSave();
-        try {
-            cdSave.SetData(packet);
-        } catch (const std::exception&) {
-            RecreateSave();
-            cdSave.LoadDataByFieldName(packet);
-            safeLoad_ = true;
-        }
+        safeLoad_ = LoadPacketKeepingFields(cdSave, packet);
         cdSave.First();
         const std::string stored = cdSave.FieldByName("Password").AsString();
         if (!stored.empty()) {
