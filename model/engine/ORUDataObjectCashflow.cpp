@@ -1,0 +1,273 @@
+#include "model/engine/ORUDataObjectCashflow.h"
+
+namespace {
+
+template <class Records, class F>
+double SumOver(const Records& iRecords, F&& f) {
+  double sum = 0;
+  for (const auto& r : iRecords) sum += f(*r);
+  return sum;
+}
+
+template <class Records>
+auto* RecordAt(const Records& iRecords, int iIndex) {
+  using Ptr = decltype(iRecords.front().get());
+  if (iIndex < 0 || iIndex >= static_cast<int>(iRecords.size())) return Ptr{nullptr};
+  return iRecords[static_cast<size_t>(iIndex)].get();
+}
+
+}  // namespace
+
+// ---- cost period --------------------------------------------------------------------------
+
+TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate() {
+  auto record = std::make_unique<TORUCostAtDate>();
+  record->SetGlobalSettings(GlobalSettings());
+  FCosts.push_back(std::move(record));
+  return FCosts.back().get();
+}
+
+TORUCostAtDate* TORUCostCashflowPeriod::CostAtDate(int iIndex) const { return RecordAt(FCosts, iIndex); }
+
+bool TORUCostCashflowPeriod::IsCapEx() const {
+  const auto* cost = dynamic_cast<const IORUCashflowCost*>(ORUObject());
+  return cost != nullptr && cost->IsCapitalExpenditure();
+}
+
+bool TORUCostCashflowPeriod::IsIgnoredCapEx() const {
+  const auto* cost = dynamic_cast<const IORUCashflowCost*>(ORUObject());
+  return IgnoreCapEx() && cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
+}
+
+double TORUCostCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
+  if (IsIgnoredCapEx()) return 0;
+  return SumOver(FCosts, [](const TORUCostAtDate& r) { return r.GetDiscountedCostIncome(); });
+}
+
+double TORUCostCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
+  if (IsIgnoredCapEx()) return 0;
+  return SumOver(FCosts, [iRate](const TORUCostAtDate& r) { return r.GetDiscountedCostIncome(iRate); });
+}
+
+double TORUCostCashflowPeriod::GetCosts() const {
+  return SumOver(FCosts, [](const TORUCostAtDate& r) { return r.GetCostIncome(); });
+}
+
+double TORUCostCashflowPeriod::GetMiscCosts() const { return IsCapEx() ? 0 : GetCosts(); }
+double TORUCostCashflowPeriod::GetCapitalExpenditureCosts() const { return IsCapEx() ? GetCosts() : 0; }
+
+double TORUCostCashflowPeriod::GetCapitalExpenditureCostsDiscounted() const {
+  if (!IsCapEx()) return 0;
+  return SumOver(FCosts, [](const TORUCostAtDate& r) { return r.GetDiscountedCostIncome(); });
+}
+
+void TORUCostCashflowPeriod::SetEquivalentRates(double iRate) {
+  for (auto& r : FCosts) r->HardCoreRate = r->TopsliceRate = iRate;
+}
+
+// ---- tenancy period -----------------------------------------------------------------------
+
+TORURentAtDate* TORUTenancyCashflowPeriod::AddRentAtDate() {
+  auto record = std::make_unique<TORURentAtDate>();
+  record->SetGlobalSettings(GlobalSettings());
+  record->SetPeriodNumber(PeriodNumber());
+  record->SetExtraPeriod(ExtraPeriod());
+  FRents.push_back(std::move(record));
+  return FRents.back().get();
+}
+
+template <class T>
+T* TORUTenancyCashflowPeriod::AddAdjustment() {
+  auto record = std::make_unique<T>();
+  T* result = record.get();
+  record->SetGlobalSettings(GlobalSettings());
+  record->SetPeriodNumber(PeriodNumber());
+  record->SetExtraPeriod(ExtraPeriod());
+  FAdjustments.push_back(std::move(record));
+  return result;
+}
+
+TORURevenueAdjustmentAtDate* TORUTenancyCashflowPeriod::AddRevenueAdjustment() {
+  return AddAdjustment<TORURevenueAdjustmentAtDate>();
+}
+TORURevenueAdjustmentOther* TORUTenancyCashflowPeriod::AddRevenueAdjustmentOther() {
+  return AddAdjustment<TORURevenueAdjustmentOther>();
+}
+TORURevenueAdjustmentRentReview* TORUTenancyCashflowPeriod::AddRevenueAdjustmentRentReview() {
+  return AddAdjustment<TORURevenueAdjustmentRentReview>();
+}
+TORURevenueAdjustmentFixedUplift* TORUTenancyCashflowPeriod::AddRevenueAdjustmentFixedUplift() {
+  return AddAdjustment<TORURevenueAdjustmentFixedUplift>();
+}
+TORURevenueAdjustmentNewLetting* TORUTenancyCashflowPeriod::AddRevenueAdjustmentNewLetting() {
+  return AddAdjustment<TORURevenueAdjustmentNewLetting>();
+}
+TORURevenueAdjustmentLeaseExpiry* TORUTenancyCashflowPeriod::AddRevenueAdjustmentLeaseExpiry() {
+  return AddAdjustment<TORURevenueAdjustmentLeaseExpiry>();
+}
+TORURevenueAdjustmentBreakClause* TORUTenancyCashflowPeriod::AddRevenueAdjustmentBreakClause() {
+  return AddAdjustment<TORURevenueAdjustmentBreakClause>();
+}
+
+TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost) {
+  return static_cast<TORUCostCashflowPeriod*>(AddChild(std::make_unique<TORUCostCashflowPeriod>(), iCost));
+}
+
+TORURevenueAdjustmentCashflowPeriod* TORUTenancyCashflowPeriod::AddRevAdjCFPeriod(TORUObject* iCost) {
+  return static_cast<TORURevenueAdjustmentCashflowPeriod*>(
+      AddChild(std::make_unique<TORURevenueAdjustmentCashflowPeriod>(), iCost));
+}
+
+void TORUTenancyCashflowPeriod::ClearRevAdjustments() { FAdjustments.clear(); }
+
+void TORUTenancyCashflowPeriod::GetListOfAllAdjustments(
+    std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const {
+  for (const auto& a : FAdjustments) oAdjustments.push_back(a.get());
+}
+
+TORURentAtDate* TORUTenancyCashflowPeriod::RentAtDate(int iIndex) const { return RecordAt(FRents, iIndex); }
+
+double TORUTenancyCashflowPeriod::GetNetIncome() const {
+  const double sale = ValuationType() == vtIRR ? (1 - SaleCosts()) * SalePrice() : 0;
+  return GetGrossRent() + GetBalancingPayments() - GetRevenueAdjustment() + sale - GetCosts() - GetGroundRent();
+}
+
+double TORUTenancyCashflowPeriod::Discounted(const double* iRate) const {
+  double sum = SumOver(FRents, [iRate](const TORURentAtDate& r) {
+    return iRate ? r.GetDiscountedRent(*iRate) + r.GetDiscountedBalancingPayment(*iRate) -
+                       r.GetDiscountedGroundRent(*iRate)
+                 : r.GetDiscountedRent() + r.GetDiscountedBalancingPayment() - r.GetDiscountedGroundRent();
+  });
+  sum -= SumOver(FAdjustments, [iRate](const TORURevenueAdjustmentAtDate& a) {
+    return iRate ? a.GetDiscountedRevenueAdjustment(*iRate) : a.GetDiscountedRevenueAdjustment();
+  });
+  sum -= SumOverChildren([iRate](const TORUBaseCashflowPeriod& c) {
+    return iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
+  });
+  return sum;
+}
+
+double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return Discounted(nullptr); }
+double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const { return Discounted(&iRate); }
+
+double TORUTenancyCashflowPeriod::GetCosts() const {
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetCosts(); });
+}
+
+double TORUTenancyCashflowPeriod::GetMiscCosts() const {
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetMiscCosts(); });
+}
+
+double TORUTenancyCashflowPeriod::GetCapitalExpenditureCosts() const {
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) {
+    return dynamic_cast<const TORURevenueAdjustmentCashflowPeriod*>(&c) ? 0 : c.GetCapitalExpenditureCosts();
+  });
+}
+
+template <class T>
+double TORUTenancyCashflowPeriod::SumOfAdjustmentsOfKind() const {
+  return SumOver(FAdjustments, [](const TORURevenueAdjustmentAtDate& a) {
+    return dynamic_cast<const T*>(&a) ? a.RevenueAdjustment : 0;
+  });
+}
+
+double TORUTenancyCashflowPeriod::GetRevenueAdjustmentsOther() const {
+  return SumOfAdjustmentsOfKind<TORURevenueAdjustmentOther>();
+}
+double TORUTenancyCashflowPeriod::GetRevenueAdjustmentsRentReview() const {
+  return SumOfAdjustmentsOfKind<TORURevenueAdjustmentRentReview>();
+}
+double TORUTenancyCashflowPeriod::GetRevenueAdjustmentsFixedUplift() const {
+  return SumOfAdjustmentsOfKind<TORURevenueAdjustmentFixedUplift>();
+}
+double TORUTenancyCashflowPeriod::GetRevenueAdjustmentsNewLetting() const {
+  return SumOfAdjustmentsOfKind<TORURevenueAdjustmentNewLetting>();
+}
+double TORUTenancyCashflowPeriod::GetRevenueAdjustmentsLeaseExpiry() const {
+  return SumOfAdjustmentsOfKind<TORURevenueAdjustmentLeaseExpiry>();
+}
+double TORUTenancyCashflowPeriod::GetRevenueAdjustmentsBreakClause() const {
+  return SumOfAdjustmentsOfKind<TORURevenueAdjustmentBreakClause>();
+}
+
+double TORUTenancyCashflowPeriod::GetGrossRent() const {
+  return SumOver(FRents, [](const TORURentAtDate& r) { return r.GetRent(); });
+}
+
+double TORUTenancyCashflowPeriod::GetBalancingPayments() const {
+  return SumOver(FRents, [](const TORURentAtDate& r) { return r.BalancingPayment; });
+}
+
+double TORUTenancyCashflowPeriod::GetRevenueAdjustment() const {
+  return SumOver(FAdjustments, [](const TORURevenueAdjustmentAtDate& a) { return a.RevenueAdjustment; });
+}
+
+double TORUTenancyCashflowPeriod::GetGroundRent() const {
+  return SumOver(FRents, [](const TORURentAtDate& r) { return r.GroundRent; });
+}
+
+void TORUTenancyCashflowPeriod::SetEquivalentRates(double iRate) {
+  for (auto& r : FRents) r->HardCoreRate = r->TopsliceRate = iRate;
+  for (auto& a : FAdjustments) a->DiscountRate = iRate;
+  TORUBaseCashflowPeriod::SetEquivalentRates(iRate);
+}
+
+// ---- ground-rent period -------------------------------------------------------------------
+
+TORUGroundRentAtDate* TORUGroundRentCashflowPeriod::AddGRAtDate() {
+  auto record = std::make_unique<TORUGroundRentAtDate>();
+  record->SetGlobalSettings(GlobalSettings());
+  record->SetPeriodNumber(PeriodNumber());
+  FGroundRents.push_back(std::move(record));
+  return FGroundRents.back().get();
+}
+
+double TORUGroundRentCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
+  return SumOver(FGroundRents, [](const TORUGroundRentAtDate& r) { return r.GetGRDiscountedIncome(); });
+}
+
+double TORUGroundRentCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
+  return SumOver(FGroundRents, [iRate](const TORUGroundRentAtDate& r) { return r.GetGRDiscountedIncome(iRate); });
+}
+
+double TORUGroundRentCashflowPeriod::GetGR() const {
+  return SumOver(FGroundRents, [](const TORUGroundRentAtDate& r) { return r.GetGRIncome(); });
+}
+
+void TORUGroundRentCashflowPeriod::SetEquivalentRates(double iRate) {
+  for (auto& r : FGroundRents) r->HardCoreRate = r->TopsliceRate = iRate;
+}
+
+// ---- loan period --------------------------------------------------------------------------
+
+TORULoanAtDate* TORULoanCashflowPeriod::AddLoanAtDate() {
+  auto record = std::make_unique<TORULoanAtDate>();
+  record->SetGlobalSettings(GlobalSettings());
+  record->SetPeriodNumber(PeriodNumber());
+  FLoans.push_back(std::move(record));
+  return FLoans.back().get();
+}
+
+TORULoanAtDate* TORULoanCashflowPeriod::LoanAtDate(int iIndex) const { return RecordAt(FLoans, iIndex); }
+
+double TORULoanCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
+  if (!IncludeLoansInDCF()) return 0;
+  return SumOver(FLoans, [](const TORULoanAtDate& r) { return r.GetDiscountedNetIncome(); });
+}
+
+double TORULoanCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
+  if (!IncludeLoansInDCF()) return 0;
+  return SumOver(FLoans, [iRate](const TORULoanAtDate& r) { return r.GetDiscountedNetIncome(iRate); });
+}
+
+double TORULoanCashflowPeriod::GetLoanPrin() const {
+  return SumOver(FLoans, [](const TORULoanAtDate& r) { return r.Principal; });
+}
+
+double TORULoanCashflowPeriod::GetLoanPayments() const {
+  return SumOver(FLoans, [](const TORULoanAtDate& r) { return r.GetLoanPayments(); });
+}
+
+void TORULoanCashflowPeriod::SetEquivalentRates(double iRate) {
+  for (auto& r : FLoans) r->LoanRate = iRate;
+}

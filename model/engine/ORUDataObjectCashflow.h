@@ -1,0 +1,159 @@
+#pragma once
+// The periods of the data objects: one tenancy, cost, ground rent or loan in
+// one cash-flow period. Each owns its payment records, in the order added,
+// and sums them into the period's figures. Cost, ground-rent and loan periods
+// give their amounts as positive outgoings (the holding periods subtract
+// them); a tenancy period's figures are income, its own costs being its child
+// cost periods. Records are freed before the child periods.
+
+#include <memory>
+#include <vector>
+
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
+
+// What a cost period needs to know of its cost. The cost classes implement it;
+// an object that does not counts as a plain cost that is not capital
+// expenditure.
+class IORUCashflowCost {
+ public:
+  virtual ~IORUCashflowCost() = default;
+  virtual bool IsCapitalExpenditure() const = 0;
+  // True for an advanced cost, whose capital expenditure a no-capex run leaves out.
+  virtual bool IsAdvancedCost() const = 0;
+};
+
+class TORUDataObjectCashflowPeriod : public TORUBaseCashflowPeriod {
+ public:
+  using TORUBaseCashflowPeriod::TORUBaseCashflowPeriod;
+};
+
+class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
+ public:
+  using TORUDataObjectCashflowPeriod::TORUDataObjectCashflowPeriod;
+
+  // A new record with the period's settings; the cost writes its period number.
+  TORUCostAtDate* AddCostAtDate();
+  int NumberOfCostAtDates() const { return static_cast<int>(FCosts.size()); }
+  TORUCostAtDate* CostAtDate(int iIndex) const;
+
+  // The period's object is a cost that is capital expenditure.
+  bool IsCapEx() const;
+  // ... and an advanced cost, left out of discounted figures while IgnoreCapEx is on.
+  bool IsIgnoredCapEx() const;
+
+  double GetNetIncome() const override { return GetCosts(); }
+  double GetDiscountedNetIncomeWithoutLoans() const override;
+  double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  double GetCosts() const override;
+  double GetMiscCosts() const override;
+  double GetCapitalExpenditureCosts() const override;
+  double GetCapitalExpenditureCostsDiscounted() const override;
+  void SetEquivalentRates(double iRate) override;
+
+ private:
+  std::vector<std::unique_ptr<TORUCostAtDate>> FCosts;
+};
+
+// The period of a revenue-adjustment cost: not counted as capital expenditure
+// by its tenancy period.
+class TORURevenueAdjustmentCashflowPeriod : public TORUCostCashflowPeriod {
+ public:
+  using TORUCostCashflowPeriod::TORUCostCashflowPeriod;
+};
+
+class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
+ public:
+  using TORUDataObjectCashflowPeriod::TORUDataObjectCashflowPeriod;
+
+  // New records with the period's settings, number and extra-period flag.
+  TORURentAtDate* AddRentAtDate();
+  TORURevenueAdjustmentAtDate* AddRevenueAdjustment();
+  TORURevenueAdjustmentOther* AddRevenueAdjustmentOther();
+  TORURevenueAdjustmentRentReview* AddRevenueAdjustmentRentReview();
+  TORURevenueAdjustmentFixedUplift* AddRevenueAdjustmentFixedUplift();
+  TORURevenueAdjustmentNewLetting* AddRevenueAdjustmentNewLetting();
+  TORURevenueAdjustmentLeaseExpiry* AddRevenueAdjustmentLeaseExpiry();
+  TORURevenueAdjustmentBreakClause* AddRevenueAdjustmentBreakClause();
+
+  // New child periods for a cost of the tenancy.
+  TORUCostCashflowPeriod* AddCostCFPeriod(TORUObject* iCost);
+  TORURevenueAdjustmentCashflowPeriod* AddRevAdjCFPeriod(TORUObject* iCost);
+  void ClearRevAdjustments();
+  // Appends every revenue-adjustment record, in order; the period keeps them.
+  void GetListOfAllAdjustments(std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const;
+
+  int NumberOfRentAtDates() const { return static_cast<int>(FRents.size()); }
+  TORURentAtDate* RentAtDate(int iIndex) const;
+  int NumberOfRevenueAdjustments() const { return static_cast<int>(FAdjustments.size()); }
+
+  double GetNetIncome() const override;
+  double GetDiscountedNetIncomeWithoutLoans() const override;
+  double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  double GetCosts() const override;
+  double GetMiscCosts() const override;
+  double GetCapitalExpenditureCosts() const override;
+  double GetRevenueAdjustmentsOther() const override;
+  double GetRevenueAdjustmentsRentReview() const override;
+  double GetRevenueAdjustmentsFixedUplift() const override;
+  double GetRevenueAdjustmentsNewLetting() const override;
+  double GetRevenueAdjustmentsLeaseExpiry() const override;
+  double GetRevenueAdjustmentsBreakClause() const override;
+  double GetGrossRent() const override;
+  double GetBalancingPayments() const override;
+  double GetRevenueAdjustment() const override;
+  double GetGroundRent() const override;
+  void SetEquivalentRates(double iRate) override;
+
+ private:
+  template <class T>
+  T* AddAdjustment();
+  template <class T>
+  double SumOfAdjustmentsOfKind() const;
+  // At own rates when iRate is empty.
+  double Discounted(const double* iRate) const;
+
+  std::vector<std::unique_ptr<TORURentAtDate>> FRents;
+  std::vector<std::unique_ptr<TORURevenueAdjustmentAtDate>> FAdjustments;
+};
+
+class TORUGroundRentCashflowPeriod : public TORUDataObjectCashflowPeriod {
+ public:
+  using TORUDataObjectCashflowPeriod::TORUDataObjectCashflowPeriod;
+
+  TORUGroundRentAtDate* AddGRAtDate();
+  int NumberOfGRAtDates() const { return static_cast<int>(FGroundRents.size()); }
+
+  double GetNetIncome() const override { return GetGR(); }
+  double GetDiscountedNetIncomeWithoutLoans() const override;
+  double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  double GetGR() const override;
+  void SetEquivalentRates(double iRate) override;
+
+ private:
+  std::vector<std::unique_ptr<TORUGroundRentAtDate>> FGroundRents;
+};
+
+class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
+ public:
+  using TORUDataObjectCashflowPeriod::TORUDataObjectCashflowPeriod;
+
+  TORULoanAtDate* AddLoanAtDate();
+  TORULoanAtDate* LoanAtDate(int iIndex) const;
+  int NumberOfLoanAtDates() const { return static_cast<int>(FLoans.size()); }
+  // The loan's principal outstanding, written by the loan.
+  double LoanPrincipalRemaining = 0;
+
+  // Payments out less principal received.
+  double GetNetIncome() const override { return GetLoanPayments() - GetLoanPrin(); }
+  // 0 unless loans are included in the DCF.
+  double GetDiscountedNetIncomeWithoutLoans() const override;
+  double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  double GetLoanPrin() const override;
+  double GetLoanPayments() const override;
+  double GetLoanPrincipalRemaining() const override { return LoanPrincipalRemaining; }
+  void SetEquivalentRates(double iRate) override;
+
+ private:
+  std::vector<std::unique_ptr<TORULoanAtDate>> FLoans;
+};
