@@ -23,3 +23,5 @@ void TORUDataObject::SetUsePropertySaleDate(bool AValue) {
 }
 
 double TORUDataObject::GetTradValueForDateForRate(TDateTime, double) { return 0; }
+
+void TORUDataObject::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod&) {}

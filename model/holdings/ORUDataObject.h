@@ -4,6 +4,8 @@
 
 #include "model/holdings/ORUCashFlowObject.h"
 
+class TORUBaseCashflowPeriod;
+
 class TORUDataObject : public TORUCashFlowObject {
  public:
   explicit TORUDataObject(TORUObject* AParent = nullptr);
@@ -14,6 +16,9 @@ class TORUDataObject : public TORUCashFlowObject {
   void SetPropertySaleDate(TDateTime AValue);
   bool UsePropertySaleDate() const { return FUsePropertySaleDate; }
   void SetUsePropertySaleDate(bool AValue);
+
+  // Fills the object's period of one cash-flow period of a run (nothing here).
+  virtual void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome);
 
   // The object's exit value (none here) and traditional value at a date and rate (0 here).
   virtual TORUSaveableObject* GetResidualObject() { return nullptr; }

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "model/eval/ORUSampleData.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
 #include "model/events/ORUEvent.h"
+#include "model/events/ORUEventBuilder.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUAccommodation.h"
@@ -14,10 +17,13 @@
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORURevenueAdjustments.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -694,4 +700,352 @@ void TORUTenancy::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AL
 
 void TORUTenancy::PostLoadingInitialisation() {
   for (int i = 0; i < NumberOfChildren(); ++i) Child(i)->PostLoadingInitialisation();
+}
+
+// ---- valuation run -----------------------------------------------------------------------------
+namespace {
+constexpr double kDaysInYear = 365.25;
+
+bool IsLeaseOrRentStart(const TORUEvent* AEvent) {
+  return dynamic_cast<const TORULeaseStartEvent*>(AEvent) || dynamic_cast<const TORURentStartEvent*>(AEvent);
+}
+}  // namespace
+
+bool TORUTenancy::PrepareForValuation() {
+  try {
+    TORUGlobalValuationSettings* global = GlobalValuationSettings();
+    const TDateTime valuationDate = global ? global->ValuationDate() : 0;
+    const TDateTime endDate = global ? global->EndDate() : 0;
+    SetUpTenancyValuationSettings();
+    TORUTenancyValuationSettings* set = FTenValSets;
+    if (!set) throw Exception("No tenancy valuation settings for Unit: " + UnitAddressName);
+
+    const TDateTime nextReview = set->OperateBreakClauses() ? FNextReviewDate : FNextReviewDateNoBreakClause;
+    if (FERV->Amount() == fCurrentRent && fCurrentRent > Currency())
+      FERV->SetAmount(FERV->Amount() + Currency::FromRaw(10));
+
+    FEventList->ValuationDate = valuationDate;
+    FIncomeChanges->ClearRevAdjList();
+    if (UserDefinedEvents) {
+      TObjectDataErrorSet ok;
+      ok.Include(odeOK);
+      FValidateSelfResult = ok;
+    }
+    set->Growth()->SetValuationEndDate(endDate);
+    FERV->SetGrowth(set->Growth());
+    FERV->SetERVDate(valuationDate);
+    FERV->SetWeighting(set->ERVPercentage());
+
+    if (UserDefinedEvents) {
+      FEventList->SetNoRentIncreases(set->NoRentIncreasesAtAll(), set->NoRentReviewIncreases());
+      FEventList->SetUpwardsOnlyForRentReviews(UpwardOnlyRentReviews);
+      FEventList->SetUpPassingRents();
+    } else {
+      TDateTime buildTo = FLeaseEnd;
+      int newLeaseMonths = 0;
+      int newReviewYears = 0;
+      if (set->RenewLease()) {
+        buildTo = IncValuationPeriods(set->LettingVoidInMonths(), vpMONTHLY, endDate);
+        buildTo = IncValuationPeriods(ReviewPatternInYears() * 12, vpMONTHLY, buildTo) + 1;
+        if (FCurrentlyVacant) {
+          newLeaseMonths = set->NewLeaseLength() * 12;
+          newReviewYears = set->NewReviewPeriods();
+        } else if (set->NewLeaseLengthSameAsOld()) {
+          ReCalculateLeaseLength();
+          newLeaseMonths = FLeaseLengthInMonths;
+          newReviewYears = ReviewPatternInYears();
+        } else {
+          newLeaseMonths = set->NewLeaseLength() * 12;
+          newReviewYears = set->NewReviewPeriods();
+        }
+      }
+      if (buildTo < nextReview) buildTo = nextReview + 1;
+
+      FEventList->SetOperateBreakClause(set->OperateBreakClauses());
+      if (ImmediateRentStart || Day(FRentStart) == Day(FLeaseStart)) FRentStart = 0;
+      if (FCurrentlyVacant && set->VacantAssumedStartToTrackVoidPeriods())
+        FLeaseStart = IncValuationPeriods(set->LettingVoidInMonths(), vpMONTHLY, valuationDate);
+
+      if (!ValidateSelf()) return true;
+
+      TORUEventBuilder builder;
+      builder.Initialise(FEventList, fCurrentRent.ToDouble(), FLeaseStart, FLeaseEnd, FRentStart, nextReview,
+                         ReviewPatternInYears() * 12, newLeaseMonths, set->LettingVoidInMonths(), set->RenewLease(),
+                         set->OperateBreakClauses(), newReviewYears * 12);
+      builder.HoldPeriodEndDate = endDate;
+      builder.CurrentlyVacant = FCurrentlyVacant;
+      builder.RentFreeReletPeriod = set->RentFreePeriodOnReLet();
+      builder.UnitSaleDate = ValuationType() == vtIRR && SellTenancyEarly && !IgnoreEarlySales() ? TenancySaleDate : 0;
+      builder.EffectiveDate = EffectiveDate;
+      builder.ValuationDate = valuationDate;
+      builder.BuildList(buildTo);
+
+      FEventList->SetNoRentIncreases(set->NoRentIncreasesAtAll(), set->NoRentReviewIncreases());
+      FEventList->SetUpwardsOnlyForRentReviews(UpwardOnlyRentReviews);
+      FEventList->SetPassedEventsAsCompleted(valuationDate + 1);
+      if (FIndexedReviews) {
+        FEventList->AddIndexing(IndexPercentage, IndexAllocation, IndexedReviewType);
+      } else {
+        FEventList->SetUpPassingRents();
+      }
+      FEventsNeedUpdating = false;
+    }
+    FPaymentDates->WorkOutPaymentDates(FEventList, valuationDate, endDate, PaymentsMade, RentInAdvanceOrArrears);
+  } catch (const std::exception& e) {
+    const std::string parentName = Parent() ? Parent()->ShortName() : std::string();
+    ReportValuationError(e.what(), "Please check the Events for " + parentName + "; Unit: " + UnitAddressName, this);
+  }
+  return TORUDataObject::PrepareForValuation();
+}
+
+void TORUTenancy::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
+  auto* period = dynamic_cast<TORUTenancyCashflowPeriod*>(&iIncome);
+  if (!period) throw EArgumentError("A tenancy fills only a tenancy cash-flow period");
+  const TORUGlobalValuationSettings* global = iIncome.GlobalSettings();
+  SetUpNewCashflowUsingAtDates(*period, global ? global->CashflowPeriods() : vpQUARTERLY);
+}
+
+void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncome, TValuationPeriod) {
+  if (!IncludeInValuation()) return;
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  TORUTenancyValuationSettings* set = TenValSets();
+  if (!global || !set) return;
+  const TDateTime start = Day(iIncome.StartDate());
+  const TDateTime end = Day(iIncome.EndDate());
+
+  TORUSetOfDates dates;
+  if (!iIncome.ExtraPeriod()) FPaymentDates->GetPaymentDatesForPeriod(start, end, dates);
+
+  if (SellTenancyEarly && !IgnoreEarlySales() && Day(TenancySaleDate) >= start && Day(TenancySaleDate) <= end) {
+    iIncome.SetSalePrice(TenancySalePrice);
+    iIncome.SetSaleCosts(TenancySaleCosts);
+  }
+
+  for (int i = 0; i < dates.Count(); ++i) {
+    const TDateTime d = dates.GetDate(i);
+    if (UsePropertySaleDate() && d >= PropertySaleDate()) break;
+    TORUEvent* event = EventInForceAt(d);
+    if (!event) continue;
+    TORURentAtDate* record = iIncome.AddRentAtDate();
+    record->SetDate(Day(d));
+    if (iIncome.ValuationType() == vtTrad) {
+      record->HardCoreRate = set->HardcoreRate();
+      record->TopsliceRate = set->TopsliceRate();
+    } else {
+      record->HardCoreRate = record->TopsliceRate = set->DiscountRate();
+    }
+    AddRentForPaymentDate(*record, PaymentsMade, event, d);
+  }
+
+  if (global->BalancingPayments() && iIncome.ValuationType() == vtIRR) {
+    if (iIncome.PeriodNumber() == 0 && !iIncome.ExtraPeriod()) {
+      TORURentAtDate* record = iIncome.AddRentAtDate();
+      record->SetDate(Day(global->ValuationDate()));
+      record->BalancingPayment = GetPurchaseBalancingPayment();
+    }
+    if (iIncome.ExtraPeriod()) {
+      TORURentAtDate* record = iIncome.AddRentAtDate();
+      record->SetDate(Day(global->EndDate()));
+      record->BalancingPayment = GetSaleBalancingPayment();
+    }
+  }
+
+  if (iIncome.ExtraPeriod()) {
+    GetIncomeChangesDuringCashflowSetUp();
+    return;
+  }
+  for (TORUEvent* e = FEventList->GetFirstEvent(); e; e = e->NextEvent()) {
+    const TDateTime d = Day(e->EventDate());
+    if (d > end) break;
+    if (d < start) continue;
+    iIncome.AddDescription(GetIncomeDescriptionFromEvent(e));
+    AddRevenueAdjustmentsForEvent(e, iIncome);
+  }
+}
+
+void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade,
+                                        TORUEvent* iEvent, TDateTime iDate) {
+  const double base = GetRentStartBaseRent();
+  TORUEvent* event = iEvent;
+  if (dynamic_cast<TORULeaseEndEvent*>(event) && Day(event->EventDate()) == Day(iDate) && event->PreviousEvent())
+    event = event->PreviousEvent();
+  const double rent = event->PassingRent().ToDouble();
+  const double k = RentFractionForPayment(event, iDate, iPaymentsMade);
+  if (event->Completed()) ioRecord.KnownRent += rent * k;
+  if (event->Projected()) ioRecord.ProjectedRent += rent * k;
+  if (event->RentAgreed()) ioRecord.AgreedRent += rent * k;
+  const double hardCore = rent > base ? base * k : rent * k;
+  const double topSlice = rent > base ? (rent - base) * k : 0;
+  ioRecord.SetRentHardCore(ioRecord.RentHardCore() + hardCore);
+  ioRecord.SetRentTopSlice(ioRecord.RentTopSlice() + topSlice);
+}
+
+double TORUTenancy::RentFractionForPayment(const TORUEvent* iEvent, TDateTime iDate,
+                                           TTenancyPaymentsMade iPaymentsMade) {
+  const double perPayment = 1.0 / PaymentsPerYear(iPaymentsMade);
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  if (!global || !global->BalancingPayments() || ValuationType() != vtIRR) return perPayment;
+  const TDateTime t = Day(iDate);
+  if (RentInAdvanceOrArrears == pdInAdvance) {
+    const TDateTime next = Day(FPaymentDates->GetNextPaymentAfterDate(t));
+    std::optional<TDateTime> leaseEnd;
+    for (const TORUEvent* e = iEvent; e; e = e->NextEvent()) {
+      if (next != 0 && Day(e->EventDate()) >= next) break;
+      if (e->IsEventActivatedLeaseEnd()) {
+        leaseEnd = Day(e->EventDate());
+        break;
+      }
+    }
+    // Without a later payment date only a lease end cuts the payment short.
+    if (!leaseEnd && next == 0) return perPayment;
+    const TDateTime end = leaseEnd ? *leaseEnd : next;
+    if (iEvent->IsEventActualRentStart() && Day(iEvent->EventDate()) == t) return (end - t) / kDaysInYear;
+    if (!leaseEnd) return perPayment;
+    return (end - t) / kDaysInYear;
+  }
+  const TDateTime previous = Day(FPaymentDates->GetPreviousPaymentBeforeDate(t));
+  TDateTime start = previous;
+  for (const TORUEvent* e = iEvent; e && Day(e->EventDate()) > previous; e = e->PreviousEvent()) {
+    if (IsLeaseOrRentStart(e)) {
+      start = Day(e->EventDate());
+      break;
+    }
+  }
+  if (iEvent->IsEventActivatedLeaseEnd() && Day(iEvent->EventDate()) == t) return (t - start) / kDaysInYear;
+  if (start == previous) return perPayment;
+  return (t - start) / kDaysInYear;
+}
+
+double TORUTenancy::GetBalancingPaymentForInAdvance(TDateTime iTransactionDate) {
+  const TDateTime t = Day(iTransactionDate);
+  TORUEvent* inForce = EventInForceAt(t - 1);
+  if (!inForce || inForce->IsEventActivatedLeaseEnd()) return 0;
+  const TDateTime previous = Day(FPaymentDates->GetPreviousPaymentBeforeDate(t + 1));
+  const TDateTime next = Day(FPaymentDates->GetNextPaymentAfterDate(t));
+  TDateTime end = next;
+  for (TORUEvent* e = inForce->NextEvent(); e && (next == 0 || Day(e->EventDate()) < next); e = e->NextEvent()) {
+    if (e->IsEventActivatedLeaseEnd()) {
+      end = Day(e->EventDate());
+      break;
+    }
+  }
+  if (end == 0) return 0;  // no later payment date and no lease end: nothing paid past the transaction
+  TORUEvent* rentEvent = inForce;
+  while (rentEvent && Day(rentEvent->EventDate()) > previous && !IsLeaseOrRentStart(rentEvent))
+    rentEvent = rentEvent->PreviousEvent();
+  if (!rentEvent) throw Exception("First Event is not lease start in Unit: " + UnitAddressName);
+  return rentEvent->PassingRent().ToDouble() * (end - t) / kDaysInYear;
+}
+
+double TORUTenancy::GetBalancingPaymentForInArrears(TDateTime iTransactionDate) {
+  const TDateTime t = Day(iTransactionDate);
+  TORUEvent* inForce = EventInForceAt(t - 1);
+  if (!inForce || inForce->IsEventActivatedLeaseEnd()) return 0;
+  const TDateTime previous = Day(FPaymentDates->GetPreviousPaymentBeforeDate(t + 1));
+  const TDateTime next = Day(FPaymentDates->GetNextPaymentAfterDate(t));
+  TDateTime start = previous;
+  for (TORUEvent* e = inForce; e && Day(e->EventDate()) > previous; e = e->PreviousEvent()) {
+    if (IsLeaseOrRentStart(e)) {
+      start = Day(e->EventDate());
+      break;
+    }
+  }
+  TORUEvent* last = inForce;
+  for (TORUEvent* e = inForce; e && (next == 0 || Day(e->EventDate()) < next); e = e->NextEvent()) last = e;
+  if (last->IsEventActivatedLeaseEnd() && last->PreviousEvent()) last = last->PreviousEvent();
+  return last->PassingRent().ToDouble() * (t - start) / kDaysInYear;
+}
+
+double TORUTenancy::GetPurchaseBalancingPayment() {
+  const TDateTime date = GlobalValuationDate();
+  return RentInAdvanceOrArrears == pdInAdvance ? GetBalancingPaymentForInAdvance(date)
+                                               : -GetBalancingPaymentForInArrears(date);
+}
+
+double TORUTenancy::GetSaleBalancingPayment() {
+  const TDateTime date = GlobalEndDate();
+  return RentInAdvanceOrArrears == pdInAdvance ? -GetBalancingPaymentForInAdvance(date)
+                                               : GetBalancingPaymentForInArrears(date);
+}
+
+namespace {
+// The adjustment of the tenancy's set that an event attracts, with its amount
+// and description; none for an event that attracts none.
+struct TEventAdjustment {
+  enum TKind { kNone, kRentReview, kNewLetting, kLeaseExpiry, kFixedUplift, kBreakClause } Kind = kNone;
+  double Amount = 0;
+  std::string Description;
+};
+
+TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationSettings& ASet, TORUEvent* AEvent) {
+  TEventAdjustment result;
+  auto take = [&](TORUBaseAdjustment* AAdjustment, TEventAdjustment::TKind AKind) {
+    if (!AAdjustment || !AAdjustment->Enabled()) return;
+    result.Kind = AKind;
+    result.Amount = AAdjustment->AdjustmentForEvent(AEvent, &ATenancy);
+    result.Description = AAdjustment->Description();
+  };
+  if (dynamic_cast<TORURentReviewEvent*>(AEvent)) {
+    take(ASet.RentReviewAdjustment(), TEventAdjustment::kRentReview);
+  } else if (dynamic_cast<TORULeaseStartEvent*>(AEvent)) {
+    take(ASet.NewLettingAdjustment(), TEventAdjustment::kNewLetting);
+  } else if (dynamic_cast<TORULeaseEndEvent*>(AEvent)) {
+    take(ASet.LeaseEndAdjustment(), TEventAdjustment::kLeaseExpiry);
+  } else if (dynamic_cast<TORUFixedUpliftEvent*>(AEvent)) {
+    take(ASet.FixedUpliftAdjustment(), TEventAdjustment::kFixedUplift);
+  } else if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(AEvent)) {
+    const std::string& formula = option->ActivateBreakClause ? option->PenaltyOnBreaking : option->IncentiveToStay;
+    if (!formula.empty()) {
+      TORUBreakClauseAdjustment adjustment;
+      adjustment.SetFormula(formula);
+      const double amount = adjustment.AdjustmentForEvent(AEvent, &ATenancy);
+      result.Kind = TEventAdjustment::kBreakClause;
+      result.Amount = option->ActivateBreakClause ? -amount : amount;
+    }
+  }
+  return result;
+}
+}  // namespace
+
+void TORUTenancy::AddRevenueAdjustmentsForEvent(TORUEvent* iEvent, TORUTenancyCashflowPeriod& iPeriod) {
+  TORUTenancyValuationSettings* set = TenValSets();
+  if (!set) return;
+  const TEventAdjustment found = AdjustmentForEvent(*this, *set, iEvent);
+  TORURevenueAdjustmentAtDate* record = nullptr;
+  switch (found.Kind) {
+    case TEventAdjustment::kNone: return;
+    case TEventAdjustment::kRentReview: record = iPeriod.AddRevenueAdjustmentRentReview(); break;
+    case TEventAdjustment::kNewLetting: record = iPeriod.AddRevenueAdjustmentNewLetting(); break;
+    case TEventAdjustment::kLeaseExpiry: record = iPeriod.AddRevenueAdjustmentLeaseExpiry(); break;
+    case TEventAdjustment::kFixedUplift: record = iPeriod.AddRevenueAdjustmentFixedUplift(); break;
+    case TEventAdjustment::kBreakClause: record = iPeriod.AddRevenueAdjustmentBreakClause(); break;
+  }
+  record->SetDate(iEvent->EventDate());
+  record->DiscountRate = set->DiscountRate();
+  record->RevenueAdjustment = found.Amount;
+  record->SetDescription(found.Description);
+}
+
+void TORUTenancy::AddIncomeChangeAdjustmentsForEvent(TORUEvent* iEvent) {
+  TORUTenancyValuationSettings* set = TenValSets();
+  if (!set) return;
+  const TEventAdjustment found = AdjustmentForEvent(*this, *set, iEvent);
+  if (found.Kind == TEventAdjustment::kNone || !(iEvent->EventDate() > 0)) return;
+  const std::string description =
+      found.Kind == TEventAdjustment::kBreakClause ? GetIncomeDescriptionFromEvent(iEvent) : found.Description;
+  FIncomeChanges->AddRevAdj(iEvent->EventDate(), found.Amount, false, description);
+}
+
+void TORUTenancy::GetIncomeChanges() {
+  PrepareForValuation();
+  GetIncomeChangesDuringCashflowSetUp();
+}
+
+void TORUTenancy::GetIncomeChangesDuringCashflowSetUp() {
+  const TDateTime valuationDate = GlobalValuationDate();
+  for (TORUEvent* e = FEventList->GetFirstEvent(); e; e = e->NextEvent()) {
+    if (e->EventDate() >= valuationDate) AddIncomeChangeAdjustmentsForEvent(e);
+  }
+  FIncomeChanges->SetTenancy(this);
+  FIncomeChanges->GetIncomeChanges();
 }

@@ -23,6 +23,8 @@ class TORUPortfolioManager;
 class TORUSetOfDates;
 class TORUTenancyPaymentDates;
 class TORUTenancyValuationSettings;
+class TORURentAtDate;
+class TORUTenancyCashflowPeriod;
 
 class TORUTenancy : public TORUDataObject {
  public:
@@ -204,6 +206,28 @@ class TORUTenancy : public TORUDataObject {
   void PrepareForTradSensitivity() override;
   void ResetAfterTradSensitivity() override;
   void ChangeToTradSensitivityValue(TTradSensitivityField AField, double AIncrement) override;
+
+  // ---- valuation run
+  // Links the settings, builds the events and works out the payment dates for
+  // the run; failures go to the error list and the preparation goes on. True
+  // when the lease data fail validation, else the children's answer.
+  bool PrepareForValuation() override;
+  void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
+  // Books the period's rents, balancing payments, sale and revenue
+  // adjustments; the period type is not used by a tenancy.
+  virtual void SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncome, TValuationPeriod iPeriodType);
+  virtual void AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade, TORUEvent* iEvent,
+                                     TDateTime iDate);
+  // The fraction of a year paid at a payment date.
+  double RentFractionForPayment(const TORUEvent* iEvent, TDateTime iDate, TTenancyPaymentsMade iPaymentsMade);
+  double GetPurchaseBalancingPayment();
+  double GetSaleBalancingPayment();
+  double GetBalancingPaymentForInAdvance(TDateTime iTransactionDate);
+  double GetBalancingPaymentForInArrears(TDateTime iTransactionDate);
+  virtual void AddRevenueAdjustmentsForEvent(TORUEvent* iEvent, TORUTenancyCashflowPeriod& iPeriod);
+  virtual void AddIncomeChangeAdjustmentsForEvent(TORUEvent* iEvent);
+  void GetIncomeChanges() override;
+  void GetIncomeChangesDuringCashflowSetUp();
 
   // ---- tree and file
   using TORUObject::AddChild;

@@ -189,6 +189,7 @@ TEST(Tenancy, RentQueries) {
   t->ERV()->SetAmountUnweighted(Currency(110000.0));
   t->ERV()->SetUseGrowth(false);
   TORUEventList& list = *t->EventList();
+  list.ClearAllEvents();  // the events built when the tenancy was created in a managed tree
   AddEvent<TORULeaseStartEvent>(list, D(2010, 1, 1), esCurrentCompleted, 100000);
   auto* review = AddEvent<TORURentReviewEvent>(list, D(2015, 1, 1), esCurrentCompleted, 120000);
   AddEvent<TORURentReviewEvent>(list, D(2020, 1, 1), esCurrentProjected);
