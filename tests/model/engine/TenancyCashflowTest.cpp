@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "model/engine/ORUDataObjectCashflow.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORURevenueAdjustments.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// The root of a file valued from 1 Sep 2006 to 1 Sep 2016 with every rate at
+// 10%, reporting valuation errors into a count.
+class Root : public TORUCashFlowObject {
+ public:
+  Root() : TORUCashFlowObject(nullptr) {
+    Defaults.SetLeaseLength(25);
+    Defaults.SetRentReviews(5);
+    Defaults.SetRentReceived(pmQuarterly);
+    Manager.SetDefaultSettings(&Defaults);
+    Global().SetValuationDate(D(2006, 9, 1));
+    Global().SetEndDate(D(2016, 9, 1));
+  }
+  TORUDefaultSettings* DefaultSettings() override { return &Defaults; }
+  TORUValuationSettingsManager* ValuationSettingsManager() override { return &Manager; }
+  TORUGlobalValuationSettings* GlobalValuationSettings() override { return Manager.GlobalValuationSettings(); }
+  void ReportValuationError(const std::string& AActualMessage, const std::string&, TORUCashFlowObject*) override {
+    Errors.push_back(AActualMessage);
+  }
+  TORUGlobalValuationSettings& Global() { return *Manager.GlobalValuationSettings(); }
+
+  TORUDefaultSettings Defaults;
+  TORUValuationSettingsManager Manager;
+  std::vector<std::string> Errors;
+};
+
+// A unit let from the valuation date for 25 years at 10,000 a year, paid
+// quarterly, with an ERV of 10,000 and no growth.
+struct Fixture {
+  FormatSettingsGuard formats;
+  ClockGuard clock{D(2006, 9, 1)};
+  Root root;
+  TORUTenancy* tenancy = nullptr;
+
+  explicit Fixture(TValType iType = vtDCF, TAdvanceOrArrears iTiming = pdInAdvance) {
+    tenancy = new TORUTenancy(&root);
+    root.AddChild(tenancy, -1);
+    tenancy->UnitAddressName = "Unit 1";
+    tenancy->SetLeaseStart(D(2006, 9, 1));
+    tenancy->SetLeaseLengthInMonths(300);
+    tenancy->SetReviewPatternInYears(5);
+    tenancy->SetCurrentRentPA(Currency(10000.0));
+    tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
+    tenancy->RentInAdvanceOrArrears = iTiming;
+    tenancy->PaymentsMade = pmQuarterly;
+    tenancy->SetValuationType(iType);
+    tenancy->ERV()->SetUseGrowth(false);
+    tenancy->TenValSets()->SetDiscountRate(0.1);
+    tenancy->TenValSets()->SetRenewLease(false);
+  }
+
+  // A period of the run's grid, filled by the tenancy.
+  std::unique_ptr<TORUTenancyCashflowPeriod> Fill(TDateTime iStart, TDateTime iEnd, int iNumber,
+                                                  bool iExtra = false) {
+    auto period = std::make_unique<TORUTenancyCashflowPeriod>();
+    period->SetGlobalSettings(&root.Global());
+    period->SetValuationType(tenancy->ValuationType());
+    period->SetStartDate(iStart);
+    period->SetEndDate(iEnd);
+    period->SetPeriodNumber(iNumber);
+    period->SetExtraPeriod(iExtra);
+    period->SetORUObject(tenancy);
+    tenancy->SetUpNewCashflowForPeriod(*period);
+    return period;
+  }
+};
+
+TEST(TenancyCashflow, PreparationRaisesAnERVEqualToTheRentByATenthOfAPenny) {
+  Fixture f;
+  EXPECT_TRUE(f.tenancy->PrepareForValuation()) << "the children's answer: none failed";
+  EXPECT_EQ(f.tenancy->ERV()->Amount().Raw(), 100000010) << "10,000.001";
+  EXPECT_TRUE(f.root.Errors.empty());
+  EXPECT_NE(f.tenancy->EventList()->GetLeaseStart(), nullptr) << "the events are built";
+}
+
+TEST(TenancyCashflow, QuarterlyRentBooksAQuarterAtEveryPaymentDate) {
+  Fixture f;
+  f.tenancy->PrepareForValuation();
+  auto year = f.Fill(D(2006, 9, 1), D(2007, 8, 31), 0);
+  ASSERT_EQ(year->NumberOfRentAtDates(), 4);
+  const TDateTime dates[] = {D(2006, 9, 1), D(2006, 12, 1), D(2007, 3, 1), D(2007, 6, 1)};
+  for (int i = 0; i < 4; ++i) {
+    const TORURentAtDate& r = *year->RentAtDate(i);
+    EXPECT_EQ(r.Date(), dates[i]) << "payment " << i;
+    EXPECT_DOUBLE_EQ(r.GetRent(), 2500) << "payment " << i;
+    EXPECT_DOUBLE_EQ(r.RentTopSlice(), 0) << "the rent does not exceed the base rent";
+    EXPECT_DOUBLE_EQ(r.KnownRent, 2500) << "the lease start has passed";
+    EXPECT_DOUBLE_EQ(r.HardCoreRate, 0.1) << "a DCF run discounts at the set's discount rate";
+  }
+  EXPECT_DOUBLE_EQ(year->GetNetIncome(), 10000);
+  EXPECT_EQ(year->Descriptions().size(), 1u) << "the lease start of the period";
+}
+
+TEST(TenancyCashflow, TheExitPeriodBooksNoRentButBuildsTheIncomeChanges) {
+  Fixture f;
+  f.tenancy->PrepareForValuation();
+  auto exit = f.Fill(D(2016, 9, 1), D(2017, 8, 31), 10, true);
+  EXPECT_EQ(exit->NumberOfRentAtDates(), 0);
+  EXPECT_GT(f.tenancy->IncomeChanges()->NumberOfIncomeChanges(), 0);
+}
+
+// With balancing payments in an IRR run the payments are cut at the
+// transactions and the lease dates.
+TEST(TenancyCashflow, BalancingPaymentsInAnIRRRun) {
+  struct Case {
+    const char* name;  // a hand calculation from the payment dates
+    TAdvanceOrArrears timing;
+    TDateTime valuationDate;
+    double purchase;
+  } cases[] = {
+      {"in advance, 10 days before a quarter day: rent x 10 / 365.25", pdInAdvance, D(2006, 11, 21),
+       10000 * 10 / 365.25},
+      {"in arrears, 20 days after a quarter day: minus rent x 20 / 365.25", pdInArrears, D(2006, 12, 21),
+       -10000 * 20 / 365.25},
+  };
+  for (const Case& c : cases) {
+    Fixture f(vtIRR, c.timing);
+    f.root.Global().SetBalancingPayments(true);
+    f.root.Global().SetValuationDate(c.valuationDate);
+    f.tenancy->PrepareForValuation();
+    EXPECT_NEAR(f.tenancy->GetPurchaseBalancingPayment(), c.purchase, 1e-9) << c.name;
+    auto first = f.Fill(c.valuationDate, c.valuationDate + 90, 0);
+    EXPECT_NEAR(first->GetBalancingPayments(), c.purchase, 1e-9) << c.name << ": booked in period 0";
+  }
+}
+
+TEST(TenancyCashflow, BreakClauseBooksTheIncentiveWhileNotTakenAndThePenaltyOnceTaken) {
+  for (bool taken : {false, true}) {
+    Fixture f;
+    f.tenancy->PrepareForValuation();
+    auto* option = new TORUBreakClauseEvent(f.tenancy->EventList());
+    option->SetEventDate(D(2008, 9, 1));
+    option->IncentiveToStay = "1000";
+    option->PenaltyOnBreaking = "3000";
+    option->ActivateBreakClause = taken;
+    f.tenancy->EventList()->AddANewEvent(option);
+    auto period = f.Fill(D(2008, 9, 1), D(2009, 8, 31), 2);
+    EXPECT_DOUBLE_EQ(period->GetRevenueAdjustmentsBreakClause(), taken ? -3000 : 1000) << "taken " << taken;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TenancyCashflow, AUnitSoldInsideThePeriodCarriesItsNetSalePrice) {
+  Fixture f(vtIRR);
+  f.tenancy->SellTenancyEarly = true;
+  f.tenancy->TenancySaleDate = D(2008, 3, 1);
+  f.tenancy->TenancySalePrice = 100000;
+  f.tenancy->TenancySaleCosts = 0.02;
+  f.tenancy->PrepareForValuation();
+  auto before = f.Fill(D(2006, 9, 1), D(2007, 8, 31), 0);
+  auto during = f.Fill(D(2007, 9, 1), D(2008, 8, 31), 1);
+  EXPECT_DOUBLE_EQ(before->OwnSalePrice(), 0);
+  EXPECT_DOUBLE_EQ(during->OwnSalePrice(), 100000);
+  EXPECT_DOUBLE_EQ(during->SaleCosts(), 0.02);
+  EXPECT_NEAR(during->GetNetIncome() - during->GetGrossRent(), 98000, 1e-9);
+}
+
+TEST(TenancyCashflow, NoPaymentIsBookedOnOrAfterThePropertySaleDate) {
+  Fixture f;
+  f.tenancy->SetPropertySaleDate(D(2007, 3, 1));
+  f.tenancy->SetUsePropertySaleDate(true);
+  f.tenancy->PrepareForValuation();
+  auto year = f.Fill(D(2006, 9, 1), D(2007, 8, 31), 0);
+  EXPECT_EQ(year->NumberOfRentAtDates(), 2) << "1 Sep and 1 Dec 2006";
+}
+
+}  // namespace
