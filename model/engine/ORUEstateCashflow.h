@@ -1,0 +1,27 @@
+#pragma once
+// The period of an estate: its tenancies', ground rents', costs' and loans'
+// periods. Its net income nets them, books the estate's own purchase (grossed
+// up by purchase costs and stamp duty) and sale (net of sale costs) in IRR
+// runs, and scales the result by the share owned.
+
+#include "model/engine/ORUHoldingObjectCashflow.h"
+
+class TORUGroundRentCashflowPeriod;
+class TORUTenancyCashflowPeriod;
+
+class TORUEstateCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
+ public:
+  using TORUHoldingObjectCashflowPeriod::TORUHoldingObjectCashflowPeriod;
+
+  TORUTenancyCashflowPeriod* AddTenancyCFPeriod(TORUObject* iTenancy);
+  TORUGroundRentCashflowPeriod* AddGRCFPeriod(TORUObject* iGR);
+  // The loan children's net income.
+  double GetNetLoan() const;
+
+  double GetNetIncome() const override;
+  double GetNetIncomeWithoutLoan() const override;
+
+ private:
+  // The net income, with the period's own loans or without them.
+  double NetIncome(bool iWithLoans) const;
+};

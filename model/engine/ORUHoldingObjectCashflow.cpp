@@ -1,0 +1,91 @@
+#include "model/engine/ORUHoldingObjectCashflow.h"
+
+#include "model/engine/ORUDataObjectCashflow.h"
+#include "platform/StringList.h"
+
+double TORUHoldingObjectCashflowPeriod::GetNetIncome() const {
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetNetIncome(); });
+}
+
+double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
+  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetNetIncomeWithoutLoan(); });
+}
+
+double TORUHoldingObjectCashflowPeriod::DiscountedSum(const double* iRate) const {
+  return SumOverChildren([iRate](const TORUBaseCashflowPeriod& c) {
+    const double value = iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
+    const bool outgoing = dynamic_cast<const TORUCostCashflowPeriod*>(&c) ||
+                          dynamic_cast<const TORUGroundRentCashflowPeriod*>(&c) ||
+                          dynamic_cast<const TORULoanCashflowPeriod*>(&c);
+    return outgoing ? -value : value;
+  });
+}
+
+double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return DiscountedSum(nullptr); }
+double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
+  return DiscountedSum(&iRate);
+}
+
+#define ORU_SUM_OF_CHILDREN(Name)                                                             \
+  double TORUHoldingObjectCashflowPeriod::Name() const {                                      \
+    return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.Name(); });         \
+  }
+ORU_SUM_OF_CHILDREN(GetCosts)
+ORU_SUM_OF_CHILDREN(GetMiscCosts)
+ORU_SUM_OF_CHILDREN(GetCapitalExpenditureCosts)
+ORU_SUM_OF_CHILDREN(GetRevenueAdjustmentsOther)
+ORU_SUM_OF_CHILDREN(GetRevenueAdjustmentsRentReview)
+ORU_SUM_OF_CHILDREN(GetRevenueAdjustmentsFixedUplift)
+ORU_SUM_OF_CHILDREN(GetRevenueAdjustmentsNewLetting)
+ORU_SUM_OF_CHILDREN(GetRevenueAdjustmentsLeaseExpiry)
+ORU_SUM_OF_CHILDREN(GetRevenueAdjustmentsBreakClause)
+ORU_SUM_OF_CHILDREN(GetGrossRent)
+ORU_SUM_OF_CHILDREN(GetBalancingPayments)
+ORU_SUM_OF_CHILDREN(GetRevenueAdjustment)
+ORU_SUM_OF_CHILDREN(GetGroundRent)
+ORU_SUM_OF_CHILDREN(GetGR)
+ORU_SUM_OF_CHILDREN(GetLoanPrin)
+ORU_SUM_OF_CHILDREN(GetLoanPayments)
+ORU_SUM_OF_CHILDREN(GetLoanPrincipalRemaining)
+#undef ORU_SUM_OF_CHILDREN
+
+void TORUHoldingObjectCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {
+  TORUBaseCashflowPeriod::FillListWithDescriptions(istrlDesc);
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) child->FillListWithDescriptions(istrlDesc);
+}
+
+TORULoanCashflowPeriod* TORUHoldingObjectCashflowPeriod::AddLoanCFPeriod(TORUObject* iLoan) {
+  return ExistingOrNewChildPeriod<TORULoanCashflowPeriod>(iLoan, false);
+}
+
+TORUCostCashflowPeriod* TORUHoldingObjectCashflowPeriod::AddCostCFPeriod(TORUObject* iCost) {
+  return AddChildPeriod<TORUCostCashflowPeriod>(iCost, false);
+}
+
+TORURevenueAdjustmentCashflowPeriod* TORUHoldingObjectCashflowPeriod::AddRevAdjCFPeriod(TORUObject* iCost) {
+  return AddChildPeriod<TORURevenueAdjustmentCashflowPeriod>(iCost, false);
+}
+
+int TORUHoldingObjectCashflowPeriod::NumberOfLoans() const {
+  int count = 0;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (dynamic_cast<const TORULoanCashflowPeriod*>(Child(i))) ++count;
+  return count;
+}
+
+TORULoanCashflowPeriod* TORUHoldingObjectCashflowPeriod::GetLoanCFPeriod(int iIndex) const {
+  if (iIndex < 0) return nullptr;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* loan = dynamic_cast<TORULoanCashflowPeriod*>(Child(i))) {
+      if (iIndex == 0) return loan;
+      --iIndex;
+    }
+  }
+  return nullptr;
+}
+
+TORUBaseCashflowPeriod* TORUHoldingObjectCashflowPeriod::ChildPeriodForObject(const TORUObject* iObject) const {
+  const auto found = FChildForObject.find(iObject);
+  return found == FChildForObject.end() ? nullptr : found->second;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The period of a holding object (estate, portfolio, or the top period of a
+// grid period): it adds up its child periods. Discounted figures take the
+// sign of each child's kind: holdings and tenancies add, costs, ground rents
+// and loans subtract. A child period is found by its object through a map,
+// so building a run's periods stays linear in the number of objects.
+
+#include <memory>
+#include <unordered_map>
+
+#include "model/engine/ORUBaseCashflowPeriod.h"
+
+class TORUCostCashflowPeriod;
+class TORULoanCashflowPeriod;
+class TORURevenueAdjustmentCashflowPeriod;
+
+class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
+ public:
+  using TORUBaseCashflowPeriod::TORUBaseCashflowPeriod;
+
+  double GetNetIncome() const override;
+  double GetNetIncomeWithoutLoan() const override;
+  double GetDiscountedNetIncomeWithoutLoans() const override;
+  double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  double GetCosts() const override;
+  double GetMiscCosts() const override;
+  double GetCapitalExpenditureCosts() const override;
+  double GetRevenueAdjustmentsOther() const override;
+  double GetRevenueAdjustmentsRentReview() const override;
+  double GetRevenueAdjustmentsFixedUplift() const override;
+  double GetRevenueAdjustmentsNewLetting() const override;
+  double GetRevenueAdjustmentsLeaseExpiry() const override;
+  double GetRevenueAdjustmentsBreakClause() const override;
+  double GetGrossRent() const override;
+  double GetBalancingPayments() const override;
+  double GetRevenueAdjustment() const override;
+  double GetGroundRent() const override;
+  double GetGR() const override;
+  double GetLoanPrin() const override;
+  double GetLoanPayments() const override;
+  double GetLoanPrincipalRemaining() const override;
+  // Its own descriptions, then the whole subtree's, depth first.
+  void FillListWithDescriptions(TStringList& istrlDesc) const override;
+
+  // The existing child period of iLoan, else a new one.
+  TORULoanCashflowPeriod* AddLoanCFPeriod(TORUObject* iLoan);
+  // Always a new child period.
+  TORUCostCashflowPeriod* AddCostCFPeriod(TORUObject* iCost);
+  TORURevenueAdjustmentCashflowPeriod* AddRevAdjCFPeriod(TORUObject* iCost);
+  int NumberOfLoans() const;
+  // The iIndex-th loan child (from 0); null when there are fewer.
+  TORULoanCashflowPeriod* GetLoanCFPeriod(int iIndex) const;
+
+  // The direct child period added for iObject (the first, when several); null when none.
+  TORUBaseCashflowPeriod* ChildPeriodForObject(const TORUObject* iObject) const;
+
+ protected:
+  // Adds iChild for iObject with this period's loan flag and kind of valuation
+  // (and, when iWithIgnoreCapEx, its capital-expenditure flag).
+  template <class T>
+  T* AddChildPeriod(TORUObject* iObject, bool iWithIgnoreCapEx) {
+    auto child = std::make_unique<T>();
+    child->SetIncludeLoansInDCF(IncludeLoansInDCF());
+    if (iWithIgnoreCapEx) child->SetIgnoreCapEx(IgnoreCapEx());
+    T* added = static_cast<T*>(AddChild(std::move(child), iObject));
+    FChildForObject.emplace(iObject, added);
+    return added;
+  }
+  // The existing child period of iObject when it is a T, else a new T.
+  template <class T>
+  T* ExistingOrNewChildPeriod(TORUObject* iObject, bool iWithIgnoreCapEx) {
+    if (auto* existing = dynamic_cast<T*>(ChildPeriodForObject(iObject))) return existing;
+    return AddChildPeriod<T>(iObject, iWithIgnoreCapEx);
+  }
+  double DiscountedSum(const double* iRate) const;
+
+ private:
+  // Not owned: the children are owned as tree nodes and live as long as this period.
+  std::unordered_map<const TORUObject*, TORUBaseCashflowPeriod*> FChildForObject;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The period of a portfolio: its estates', costs' and loans' periods. Its own
+// loans count in its net income only in IRR runs; in an IRR run its first and
+// extra periods book its own purchase and sale.
+
+#include "model/engine/ORUHoldingObjectCashflow.h"
+
+class TORUEstateCashflowPeriod;
+
+class TORUPortfolioCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
+ public:
+  using TORUHoldingObjectCashflowPeriod::TORUHoldingObjectCashflowPeriod;
+
+  // The existing child period of the estate, else a new one.
+  TORUEstateCashflowPeriod* AddEstateCFPeriod(TORUObject* iEstateObject);
+
+  double GetNetIncome() const override;
+  double GetNetIncomeWithoutLoan() const override;
+
+ private:
+  // The net income, with the period's own loans or without them.
+  double NetIncome(bool iWithLoans) const;
+};

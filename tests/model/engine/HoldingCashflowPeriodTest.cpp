@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUEstateCashflow.h"
+#include "model/engine/ORUPortfolioCashflow.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUObject.h"
+#include "platform/StringList.h"
+
+namespace {
+
+// An estate's period in period 0 of a yearly grid in advance (amounts
+// undiscounted): a tenancy netting 10,000, a cost of 1,500, a ground rent of
+// 500 and a loan drawdown of 600,000.
+struct EstateFixture {
+  TORUGlobalValuationSettings settings;
+  TORUObject portfolio, estate, tenancy, cost, groundRent, loan;
+  TORUCashflowPeriod top;
+  TORUEstateCashflowPeriod* period = nullptr;
+
+  explicit EstateFixture(TValType iType, bool iExtra = false) {
+    settings.SetCashflowPeriods(vpYEARLY);
+    settings.SetValuationInAdvanceOrArrears(valInAdvance);
+    top.SetGlobalSettings(&settings);
+    top.SetValuationType(iType);
+    top.SetExtraPeriod(iExtra);
+    period = top.AddEstateCFPeriod(&estate);
+    TORURentAtDate* rent = period->AddTenancyCFPeriod(&tenancy)->AddRentAtDate();
+    rent->SetRentHardCore(10000);
+    period->AddCostCFPeriod(&cost)->AddCostAtDate()->SetCostHardCore(1500);
+    period->AddGRCFPeriod(&groundRent)->AddGRAtDate()->SetGRHardCore(500);
+    period->AddLoanCFPeriod(&loan)->AddLoanAtDate()->Principal = 600000;
+  }
+};
+
+TEST(HoldingCashflowPeriod, EstateNetIncomeOfTheWorkedExamples) {
+  struct Case {
+    const char* name;  // the worked examples of the estate period
+    TValType type;
+    bool extra;
+    double percentageOwned;
+    double purchasePrice, salePrice;
+    double expected;
+  } cases[] = {
+      {"DCF, loans not included: 10000 - 1500 - 500", vtDCF, false, 0, 0, 0, 8000},
+      {"IRR period 0: 8000 - 1,068,000 + 600,000", vtIRR, false, 0, 1000000, 0, -460000},
+      {"the same, half owned", vtIRR, false, 0.5, 1000000, 0, -230000},
+      {"IRR extra period: 1,176,000 less the loan's net", vtIRR, true, 0, 0, 1200000, 1176000 + 600000},
+  };
+  for (const Case& c : cases) {
+    EstateFixture f(c.type, c.extra);
+    f.period->SetPurchaseCosts(0.068);
+    f.period->SetSaleCosts(0.02);
+    f.period->SetPercentageOwned(c.percentageOwned);
+    f.period->SetPurchasePrice(c.purchasePrice);
+    f.period->SetSalePrice(c.salePrice);
+    EXPECT_NEAR(f.period->GetNetIncome(), c.expected, 1e-6) << c.name;
+  }
+}
+
+TEST(HoldingCashflowPeriod, EstateWithoutLoanLeavesOnlyTheLoanOut) {
+  EstateFixture f(vtIRR);
+  f.period->SetPurchaseCosts(0.068);
+  f.period->SetPurchasePrice(1000000);
+  EXPECT_NEAR(f.period->GetNetIncomeWithoutLoan(), 8000 - 1068000, 1e-6);
+  EXPECT_NEAR(f.period->GetNetIncome(), -460000, 1e-6) << "the loan counts again afterwards";
+  EXPECT_DOUBLE_EQ(f.period->GetNetLoan(), -600000);
+}
+
+TEST(HoldingCashflowPeriod, DiscountedFiguresSignEachChildByItsKind) {
+  EstateFixture f(vtDCF);
+  EXPECT_DOUBLE_EQ(f.period->GetDiscountedNetIncomeWithoutLoans(), 8000) << "loans not included";
+  f.top.SetIncludeLoansInDCF(true);
+  EXPECT_DOUBLE_EQ(f.period->GetDiscountedNetIncomeWithoutLoans(), 8000 + 600000);
+  EXPECT_DOUBLE_EQ(f.top.GetDiscountedNetIncomeWithoutLoans(0.1), 8000 + 600000) << "period 0 in advance";
+  EXPECT_DOUBLE_EQ(f.top.GetGrossRent(), 10000);
+  EXPECT_DOUBLE_EQ(f.top.GetCosts(), 1500);
+  EXPECT_DOUBLE_EQ(f.top.GetGR(), 500);
+  EXPECT_DOUBLE_EQ(f.top.GetLoanPrin(), 600000);
+}
+
+TEST(HoldingCashflowPeriod, PortfolioSubtractsItsOwnLoansOnlyInIRRRuns) {
+  for (TValType type : {vtDCF, vtIRR}) {
+    TORUGlobalValuationSettings settings;
+    settings.SetCashflowPeriods(vpYEARLY);
+    settings.SetValuationInAdvanceOrArrears(valInAdvance);
+    TORUObject portfolio, estate, tenancy, loan;
+    TORUCashflowPeriod top;
+    top.SetGlobalSettings(&settings);
+    top.SetValuationType(type);
+    top.SetPeriodNumber(3);
+    top.SetIncludeLoansInDCF(true);
+    TORUPortfolioCashflowPeriod* p = top.AddPortfolioCFPeriod(&portfolio);
+    p->AddEstateCFPeriod(&estate)->AddTenancyCFPeriod(&tenancy)->AddRentAtDate()->SetRentHardCore(1000);
+    TORULoanAtDate* repayment = p->AddLoanCFPeriod(&loan)->AddLoanAtDate();
+    repayment->LoanInterest = 300;
+    repayment->LoanRate = 0;
+    EXPECT_DOUBLE_EQ(p->GetNetIncome(), type == vtIRR ? 700 : 1000) << "valuation type " << type;
+    EXPECT_DOUBLE_EQ(p->GetNetIncomeWithoutLoan(), 1000) << "valuation type " << type;
+    EXPECT_NEAR(p->GetDiscountedNetIncomeWithoutLoans(0), 700, 1e-9) << "discounted figures include them";
+  }
+}
+
+TEST(HoldingCashflowPeriod, PortfolioBooksItsOwnPurchaseAndSaleInItsFirstAndExtraPeriods) {
+  struct Case {
+    const char* name;
+    int number;
+    bool extra;
+    double expected;
+  } cases[] = {
+      {"period 0: minus the price grossed up by 5%", 0, false, -105000 + 98000},
+      {"the extra period", 4, true, -105000 + 98000},
+      {"a period between", 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    TORUObject portfolio;
+    TORUCashflowPeriod top;
+    top.SetValuationType(vtIRR);
+    top.SetPeriodNumber(c.number);
+    top.SetExtraPeriod(c.extra);
+    TORUPortfolioCashflowPeriod* p = top.AddPortfolioCFPeriod(&portfolio);
+    p->SetPurchaseCosts(0.05);
+    p->SetPurchasePrice(100000);
+    p->SetSaleCosts(0.02);
+    p->SetSalePrice(100000);
+    EXPECT_NEAR(p->GetNetIncome(), c.expected, 1e-6) << c.name;
+  }
+}
+
+TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjects) {
+  TORUObject estate, loan, otherLoan;
+  TORUCashflowPeriod top;
+  top.SetIncludeLoansInDCF(true);
+  top.SetIgnoreCapEx(true);
+  TORUEstateCashflowPeriod* e = top.AddEstateCFPeriod(&estate);
+  EXPECT_EQ(top.AddEstateCFPeriod(&estate), e) << "an estate has one period per grid period";
+  EXPECT_TRUE(e->IncludeLoansInDCF());
+  EXPECT_TRUE(e->IgnoreCapEx());
+  TORULoanCashflowPeriod* l = e->AddLoanCFPeriod(&loan);
+  EXPECT_EQ(e->AddLoanCFPeriod(&loan), l);
+  e->AddLoanCFPeriod(&otherLoan);
+  EXPECT_EQ(e->NumberOfLoans(), 2);
+  EXPECT_EQ(e->GetLoanCFPeriod(1)->ORUObject(), &otherLoan);
+  EXPECT_EQ(e->GetLoanCFPeriod(2), nullptr) << "two loan children";
+  EXPECT_NE(e->AddCostCFPeriod(&loan), nullptr);
+  EXPECT_EQ(top.GetCashflowPeriodForObject(&otherLoan), e->GetLoanCFPeriod(1));
+}
+
+TEST(HoldingCashflowPeriod, DescriptionsOfTheWholeSubtreeDepthFirst) {
+  TORUObject estate, tenancy;
+  TORUCashflowPeriod top;
+  top.AddDescription("top");
+  TORUEstateCashflowPeriod* e = top.AddEstateCFPeriod(&estate);
+  e->AddDescription("estate");
+  e->AddTenancyCFPeriod(&tenancy)->AddDescription("Unit 1 Rev");
+  TStringList list;
+  top.FillListWithDescriptions(list);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[2], "Unit 1 Rev");
+}
+
+}  // namespace
