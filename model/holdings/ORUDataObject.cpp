@@ -1,5 +1,9 @@
 #include "model/holdings/ORUDataObject.h"
 
+#include "model/engine/ORUResidual.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/StringList.h"
+
 ORU_REGISTER_CLASS(TORUDataObject);
 const TORUClassInfo& TORUDataObject::StaticClassInfo() {
   static const TORUClassInfo info = TORUClassInfo::Make<TORUDataObject, TORUCashFlowObject>("TORUDataObject");
@@ -25,3 +29,14 @@ void TORUDataObject::SetUsePropertySaleDate(bool AValue) {
 double TORUDataObject::GetTradValueForDateForRate(TDateTime, double) { return 0; }
 
 void TORUDataObject::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod&) {}
+
+std::unique_ptr<TORUResidual> TORUDataObject::GetResidualObject() { return nullptr; }
+
+void TORUDataObject::GetResidualObjectsInList(TStringList& AList) {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  const bool soldBeforeTheEnd = FUsePropertySaleDate && global && global->EndDate() > FPropertySaleDate;
+  if (!soldBeforeTheEnd) {
+    if (std::unique_ptr<TORUResidual> residual = GetResidualObject()) AList.AddObject(ORUID(), residual.release());
+  }
+  TORUCashFlowObject::GetResidualObjectsInList(AList);
+}

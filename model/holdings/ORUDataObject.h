@@ -2,9 +2,12 @@
 // TORUDataObject: the base of every object that carries its own cash flow
 // (tenancy, ground rent, cost, loan). It adds the owning property's sale date.
 
+#include <memory>
+
 #include "model/holdings/ORUCashFlowObject.h"
 
 class TORUBaseCashflowPeriod;
+class TORUResidual;
 
 class TORUDataObject : public TORUCashFlowObject {
  public:
@@ -21,7 +24,11 @@ class TORUDataObject : public TORUCashFlowObject {
   virtual void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome);
 
   // The object's exit value (none here) and traditional value at a date and rate (0 here).
-  virtual TORUSaveableObject* GetResidualObject() { return nullptr; }
+  virtual std::unique_ptr<TORUResidual> GetResidualObject();
+  // The object's exit value under its ORUID (the list owns it from then on,
+  // and whoever empties the list frees it), unless the property is sold by
+  // the end date; then the children's.
+  void GetResidualObjectsInList(TStringList& AList) override;
   virtual double GetTradValueForDateForRate(TDateTime ADate, double ARate);
 
  private:

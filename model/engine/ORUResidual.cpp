@@ -1,0 +1,52 @@
+#include "model/engine/ORUResidual.h"
+
+#include "model/engine/ORUCashflowMaths.h"
+#include "model/holdings/ORUCashFlowObject.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/Exceptions.h"
+
+TORUResidual::TORUResidual(TORUCashFlowObject* iDataObject, std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
+                           double iExitCapRate)
+    : FTradValuationObject(std::move(iTradValObject)), FExitCapRate(iExitCapRate), FORUDataObject(iDataObject) {
+  if (!FTradValuationObject) throw EArgumentError("A residual needs a traditional valuation");
+}
+
+TORUResidual::TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate,
+                           TORUCashFlowObject* iDataObject)
+    : FTradValuationObject(std::move(iShared)), FExitCapRate(iExitCapRate), FORUDataObject(iDataObject) {}
+
+TORUResidual::~TORUResidual() = default;
+
+std::unique_ptr<TORUResidual> TORUResidual::GetORUResidual(TORUCashFlowObject* iDataObject,
+                                                           std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
+                                                           double iExitCapRate) {
+  return std::make_unique<TORUResidual>(iDataObject, std::move(iTradValObject), iExitCapRate);
+}
+
+std::unique_ptr<TORUResidual> TORUResidual::CloneResidualObject() {
+  auto clone = std::unique_ptr<TORUResidual>(new TORUResidual(FTradValuationObject, FExitCapRate, FORUDataObject));
+  FHasBeenCloned = true;
+  return clone;
+}
+
+void TORUResidual::SetRates(double iRate) {
+  FTradValuationObject->SetRate(iRate);
+  FExitCapRate = iRate;
+}
+
+void TORUResidual::SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears) {
+  FTradValuationObject->SetBasisAndAdvanceArrears(iBasis, iAdvanceArrears);
+}
+
+void TORUResidual::SetForTrueEquivalentYieldCalc() { FTradValuationObject->SetForTrueEquivalentYieldCalc(); }
+
+double TORUResidual::GetValueNoDiscount() {
+  SetRates(FExitCapRate);
+  return FTradValuationObject->GetTotalValue();
+}
+
+double TORUResidual::GetValueDiscounted() {
+  const TORUGlobalValuationSettings* global = FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
+  if (!global) throw EArgumentError("An exit value cannot be discounted without valuation settings");
+  return GetValueNoDiscount() * ExitDiscountFactor(FExitCapRate, global->ValuationDate(), global->EndDate());
+}

@@ -1,0 +1,51 @@
+#pragma once
+// TORUResidual: the exit value of one data object at the end of the hold
+// period: a traditional valuation of the object from the day after the end
+// date, at the exit capitalisation rate, discounted back to the valuation
+// date at that same rate over whole calendar months.
+
+#include <memory>
+
+#include "model/engine/ORUTraditionalValue.h"
+
+class TORUCashFlowObject;
+
+class TORUResidual {
+ public:
+  // Takes the valuation object.
+  TORUResidual(TORUCashFlowObject* iDataObject, std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
+               double iExitCapRate);
+  ~TORUResidual();
+  TORUResidual(const TORUResidual&) = delete;
+  TORUResidual& operator=(const TORUResidual&) = delete;
+
+  static std::unique_ptr<TORUResidual> GetORUResidual(TORUCashFlowObject* iDataObject,
+                                                      std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
+                                                      double iExitCapRate);
+  // A residual with the same valuation object, rate and data object; the
+  // valuation object is shared and kept alive by whichever outlives the other.
+  std::unique_ptr<TORUResidual> CloneResidualObject();
+  bool HasBeenCloned() const { return FHasBeenCloned; }
+
+  TORUTraditionalValueBase* TradValuationObject() const { return FTradValuationObject.get(); }
+  double ExitCapRate() const { return FExitCapRate; }
+  // The data object valued; not owned.
+  TORUCashFlowObject* ORUDataObject() const { return FORUDataObject; }
+
+  void SetRates(double iRate);
+  void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears);
+  void SetForTrueEquivalentYieldCalc();
+  // The traditional value at the exit rate.
+  double GetValueNoDiscount();
+  // The same discounted to the valuation date of the object's settings;
+  // raises EArgumentError when the object has none.
+  double GetValueDiscounted();
+
+ private:
+  TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate, TORUCashFlowObject* iDataObject);
+
+  std::shared_ptr<TORUTraditionalValueBase> FTradValuationObject;
+  double FExitCapRate = 0;
+  TORUCashFlowObject* FORUDataObject = nullptr;
+  bool FHasBeenCloned = false;
+};
