@@ -1,5 +1,7 @@
 #include "model/engine/ORUTraditionalValue.h"
 
+#include <exception>
+
 #include "platform/Exceptions.h"
 
 double TORUTraditionalValueBase::GetTotalValue() {
@@ -45,4 +47,59 @@ TORUTraditionalValueBase* TORUTraditionalValueBase::GetValuationForObject(const 
   for (auto& child : FChildren)
     if (TORUTraditionalValueBase* found = child->GetValuationForObject(iObject)) return found;
   return nullptr;
+}
+
+void TORUTraditionalValueBase::SetIgnoreCapEx(bool AValue) {
+  FIgnoreCapEx = AValue;
+  for (auto& child : FChildren) child->SetIgnoreCapEx(AValue);
+}
+
+// ---- tenancy node ----------------------------------------------------------------------
+
+double TORUTraditionalValueForTenancy::GetTotalValue() {
+  double total = TORUTraditionalValueBase::GetTotalValue();
+  for (const TLabelledSlice& s : FSlices) {
+    try {
+      total += s.Slice->GetValue();
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  return total;
+}
+
+void TORUTraditionalValueForTenancy::SetRate(double iRate) {
+  TORUTraditionalValueBase::SetRate(iRate);
+  for (TLabelledSlice& s : FSlices) s.Slice->SetInterestRate(iRate);
+}
+
+void TORUTraditionalValueForTenancy::SetForTrueEquivalentYieldCalc() {
+  SetBasisAndAdvanceArrears(vpTHREEMONTHLY, valInAdvance);
+  TORUTraditionalValueBase::SetForTrueEquivalentYieldCalc();
+}
+
+void TORUTraditionalValueForTenancy::SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
+                                                               TValuationAdvanceOrArrears iAdvanceArrears) {
+  for (TLabelledSlice& s : FSlices) {
+    s.Slice->SetCashflowPeriods(iBasis);
+    s.Slice->ValuationInAdvanceOrArrears = iAdvanceArrears;
+  }
+}
+
+TORUValuationSlice* TORUTraditionalValueForTenancy::AddSlice(const std::string& iLabel,
+                                                             std::unique_ptr<TORUValuationSlice> iSlice) {
+  if (!iSlice) throw EArgumentError("No valuation slice to add");
+  FSlices.push_back({iLabel, std::move(iSlice)});
+  return FSlices.back().Slice.get();
+}
+
+TORUValuationSlice* TORUTraditionalValueForTenancy::GetSlice(int iIndex) const {
+  if (iIndex < 0 || iIndex >= NumberOfSlices()) return nullptr;
+  return FSlices[static_cast<size_t>(iIndex)].Slice.get();
+}
+
+const std::string& TORUTraditionalValueForTenancy::SliceLabel(int iIndex) const {
+  static const std::string none;
+  if (iIndex < 0 || iIndex >= NumberOfSlices()) return none;
+  return FSlices[static_cast<size_t>(iIndex)].Label;
 }

@@ -5,7 +5,10 @@
 // payments. Nodes are run-time objects, never saved.
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "model/engine/ORUValuationSlice.h"
 
 #include "model/tree/ORUValuationsLib.h"
 
@@ -22,7 +25,7 @@ class TORUTraditionalValueBase {
   TORUObject* ORUObject() const { return FORUObject; }
   void SetORUObject(TORUObject* AValue) { FORUObject = AValue; }
   bool IgnoreCapEx() const { return FIgnoreCapEx; }
-  void SetIgnoreCapEx(bool AValue) { FIgnoreCapEx = AValue; }
+  void SetIgnoreCapEx(bool AValue);  // on the whole subtree
   // The last rate given to SetRate.
   double EquivalentRate() const { return FEquivalentRate; }
 
@@ -50,6 +53,30 @@ class TORUTraditionalValueBase {
   TORUObject* FORUObject = nullptr;
   bool FIgnoreCapEx = false;
   double FEquivalentRate = 0;
+};
+
+// The node of a tenancy or ground rent: its slices under their labels, in
+// order, and its capital-expenditure costs as children.
+class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
+ public:
+  // The child costs' totals plus every slice's value; a slice that cannot be
+  // valued ends the sum with the total so far.
+  double GetTotalValue() override;
+  void SetRate(double iRate) override;
+  void SetForTrueEquivalentYieldCalc() override;
+  void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears) override;
+
+  TORUValuationSlice* AddSlice(const std::string& iLabel, std::unique_ptr<TORUValuationSlice> iSlice);
+  TORUValuationSlice* GetSlice(int iIndex) const;  // null when out of range
+  const std::string& SliceLabel(int iIndex) const;
+  int NumberOfSlices() const { return static_cast<int>(FSlices.size()); }
+
+ private:
+  struct TLabelledSlice {
+    std::string Label;
+    std::unique_ptr<TORUValuationSlice> Slice;
+  };
+  std::vector<TLabelledSlice> FSlices;
 };
 
 class TORUTraditionalValueForEstate : public TORUTraditionalValueBase {};

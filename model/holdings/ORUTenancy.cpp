@@ -6,6 +6,8 @@
 
 #include "model/eval/ORUSampleData.h"
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUResidual.h"
+#include "model/engine/ORUSliceBuilder.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventBuilder.h"
@@ -1048,4 +1050,29 @@ void TORUTenancy::GetIncomeChangesDuringCashflowSetUp() {
   }
   FIncomeChanges->SetTenancy(this);
   FIncomeChanges->GetIncomeChanges();
+}
+
+namespace {
+constexpr TDateTime kOpenEndDate = 407966;  // 20 December 3016
+}  // namespace
+
+std::unique_ptr<TORUResidual> TORUTenancy::GetResidualObject() {
+  if (!IncludeInValuation()) return nullptr;
+  const TDateTime endDate = GlobalEndDate();
+  if (SellTenancyEarly && SaleDate() <= endDate && !IgnoreEarlySales()) return nullptr;
+  TORUTenancyValuationSettings* set = TenValSets();
+  if (!set) return nullptr;
+  std::unique_ptr<TORUTraditionalValueBase> node =
+      BuildTraditionalValueForTenancyFromDate(*this, endDate + 1, kOpenEndDate);
+  node->SetRate(set->ExitCapRate());
+  return TORUResidual::GetORUResidual(this, std::move(node), set->ExitCapRate());
+}
+
+double TORUTenancy::GetTradValueForDateForRate(TDateTime ADate, double ARate) {
+  if (!IncludeInValuation()) return 0;
+  if (SellTenancyEarly && SaleDate() < ADate && !IgnoreEarlySales()) return 0;
+  std::unique_ptr<TORUTraditionalValueForTenancy> node =
+      BuildTraditionalValueForTenancyFromDate(*this, ADate, kOpenEndDate);
+  node->SetRate(ARate);
+  return node->GetTotalValue();
 }

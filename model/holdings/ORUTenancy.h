@@ -228,6 +228,10 @@ class TORUTenancy : public TORUDataObject {
   virtual void AddIncomeChangeAdjustmentsForEvent(TORUEvent* iEvent);
   void GetIncomeChanges() override;
   void GetIncomeChangesDuringCashflowSetUp();
+  // The exit value: a traditional valuation from the day after the end date
+  // at the exit capitalisation rate; none when not valued or sold early.
+  std::unique_ptr<TORUResidual> GetResidualObject() override;
+  double GetTradValueForDateForRate(TDateTime ADate, double ARate) override;
 
   // ---- tree and file
   using TORUObject::AddChild;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <memory>
 
+#include "model/engine/ORUCashflowDates.h"
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUResidual.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUIncomeChanges.h"
@@ -188,6 +190,83 @@ TEST(TenancyCashflow, NoPaymentIsBookedOnOrAfterThePropertySaleDate) {
   f.tenancy->PrepareForValuation();
   auto year = f.Fill(D(2006, 9, 1), D(2007, 8, 31), 0);
   EXPECT_EQ(year->NumberOfRentAtDates(), 2) << "1 Sep and 1 Dec 2006";
+}
+
+}  // namespace
+
+namespace {
+
+// The exit of the standard tenancy: 10,000 a year for ever from the day after
+// the end date at the 10% exit rate, discounted over the ten years.
+TEST(TenancyCashflow, TheExitValueIsAPerpetuityOfTheRentAtTheExitRate) {
+  Fixture f;
+  f.tenancy->TenValSets()->SetExitCapRate(0.1);
+  f.tenancy->TenValSets()->SetHardcoreRate(0.1);
+  f.tenancy->TenValSets()->SetRenewLease(true);
+  f.tenancy->TenValSets()->SetNewLeaseLengthSameAsOld(true);
+  f.root.Global().SetCashflowPeriods(vpTWELVEMONTHLY);
+  f.root.Global().SetValuationInAdvanceOrArrears(valInArrears);
+  f.tenancy->PrepareForValuation();
+  f.tenancy->GetIncomeChangesDuringCashflowSetUp();
+  std::unique_ptr<TORUResidual> exit = f.tenancy->GetResidualObject();
+  ASSERT_NE(exit, nullptr);
+  EXPECT_NEAR(exit->GetValueNoDiscount(), 100000, 0.5);
+  EXPECT_NEAR(exit->GetValueDiscounted(), 100000 / std::pow(1.1, 10), 0.5);
+  EXPECT_NEAR(f.tenancy->GetTradValueForDateForRate(D(2016, 9, 2), 0.1), 100000, 0.5);
+}
+
+TEST(TenancyCashflow, AUnitSoldWithinTheHoldPeriodHasNoExitValue) {
+  Fixture f(vtIRR);
+  f.tenancy->SellTenancyEarly = true;
+  f.tenancy->TenancySaleDate = D(2010, 3, 1);
+  f.tenancy->PrepareForValuation();
+  EXPECT_EQ(f.tenancy->GetResidualObject(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The standard portfolio's tenancy over a hold period of 120 months from
+// 1 Sep 2006: its own periods on the grid plus its exit value, all at 10%,
+// come to the regression suite's pinned DCF values.
+TEST(TenancyCashflow, StandardTenancyThroughItsPeriodsAndItsExit) {
+  struct Case {
+    const char* name;  // the regression suite's pinned DCF value
+    TValuationPeriod basis;
+    TValuationAdvanceOrArrears timing;
+    double expected;
+  } cases[] = {
+      {"12-monthly in arrears", vpTWELVEMONTHLY, valInArrears, 100000},
+      {"12-monthly in advance", vpTWELVEMONTHLY, valInAdvance, 110000},
+      {"3-monthly in arrears", vpTHREEMONTHLY, valInArrears, 103676},
+      {"3-monthly in advance", vpTHREEMONTHLY, valInAdvance, 106176},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+    set.SetHardcoreRate(0.1);
+    set.SetTopsliceRate(0.1);
+    set.SetExitCapRate(0.1);
+    set.SetRenewLease(true);
+    set.SetNewLeaseLengthSameAsOld(true);
+    TORUGlobalValuationSettings& global = f.root.Global();
+    global.SetHoldPeriod(120);
+    global.SetCashflowPeriods(c.basis);
+    global.SetValuationInAdvanceOrArrears(c.timing);
+    f.tenancy->PrepareForValuation();
+    TORUSetOfPaymentPeriods grid;
+    TORUCashflowDates::SetUpCashflowPeriods(global.ValuationDate(), global.EndDate(), c.basis, grid);
+    double value = 0;
+    for (int p = 0; p < grid.NumberOfPaymentPeriods(); ++p)
+      value += f.Fill(grid.StartDate(p), grid.EndDate(p), p)->GetDiscountedNetIncomeWithoutLoans();
+    const int extra = grid.NumberOfPaymentPeriods();
+    value += f.Fill(global.EndDate() + 1, EncodeDate(9999, 1, 1), extra, true)->GetDiscountedNetIncomeWithoutLoans();
+    std::unique_ptr<TORUResidual> exit = f.tenancy->GetResidualObject();
+    ASSERT_NE(exit, nullptr) << c.name;
+    value += exit->GetValueDiscounted();
+    EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value;
+  }
 }
 
 }  // namespace

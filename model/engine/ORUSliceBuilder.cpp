@@ -1,0 +1,106 @@
+#include "model/engine/ORUSliceBuilder.h"
+
+#include <cmath>
+
+#include "model/engine/CashflowAnalyser.h"
+#include "model/events/ORUEventList.h"
+#include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+struct TSliceRates {
+  TTradValuationMethod Method = tvmdHARDCORE;
+  double Hardcore = 0, Topslice = 0, Term = 0, Reversion = 0, Froth = 0;
+  double Erv = 0, PassingRent = 0, HighestSecureRent = 0;
+  bool Overrented = false, OperateBreakClauses = false;
+  TDateTime NextReview = 0, LeaseEnd = 0, NextBreak = 0;
+};
+
+double SplitYieldRate(const TSliceRates& r, const TORUValuationSlice& s) {
+  const bool reversion = [&](bool iStrictReview) {
+    const bool review = r.NextReview > 0 && (iStrictReview ? r.NextReview < s.StartDate : r.NextReview <= s.StartDate);
+    return review || r.LeaseEnd <= s.StartDate || (r.OperateBreakClauses && r.NextBreak > 0 && r.NextBreak <= s.StartDate);
+  }(r.Overrented);
+  if (r.Method == tvmdTERMANDREVERSION) {
+    if (r.Overrented && s.LowerAmount >= r.Erv) return r.Froth;
+    return reversion ? r.Reversion : r.Term;
+  }
+  if (r.Overrented) {
+    if (s.LowerAmount >= r.Erv) return r.Froth;
+    return r.PassingRent >= s.LowerAmount ? r.Hardcore : r.Topslice;
+  }
+  if (s.HigherAmount <= r.HighestSecureRent) return r.Hardcore;
+  return r.PassingRent > s.LowerAmount ? r.Hardcore : r.Topslice;
+}
+
+}  // namespace
+
+void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& ioNode,
+                                        TDateTime iDateFrom, TDateTime iEndDate) {
+  TORUTenancyValuationSettings* set = iTenancy.TenValSets();
+  TORUGlobalValuationSettings* global = iTenancy.GlobalValuationSettings();
+  if (!set || !global) throw EArgumentError("A tenancy is valued only with its valuation settings");
+
+  TSliceRates rates;
+  rates.Method = set->TraditionalValuationMethod();
+  rates.Hardcore = set->HardcoreRate();
+  rates.Topslice = set->TopsliceRate();
+  rates.Term = set->TermRate();
+  rates.Reversion = set->ReversionRate();
+  rates.Froth = set->FrothRate();
+  rates.Erv = iTenancy.ERV()->Amount().ToDouble();
+  rates.HighestSecureRent = iTenancy.EventList()->GetHighestSecureRent();
+  rates.Overrented = iTenancy.IsOverrented();
+  rates.OperateBreakClauses = set->OperateBreakClauses();
+  rates.NextReview = iTenancy.NextReview();
+  rates.LeaseEnd = iTenancy.LeaseEnd();
+  rates.NextBreak = iTenancy.NextBreakClause();
+
+  TCashflowAnalyser analyser;
+  analyser.Reset();
+  analyser.SetStartDate(iDateFrom);
+  analyser.SetEndDate(iEndDate);
+  analyser.SetErv(iTenancy.ERV()->Amount());
+  analyser.SetStartRent(iTenancy.CurrentRentPA());
+  analyser.SetValuationMethod(rates.Method == tvmdTERMANDREVERSION ? tvmTermAndReversion : tvmLayer);
+  rates.PassingRent = analyser.StartRent().ToDouble();
+
+  TORUIncomeChanges* steps = iTenancy.IncomeChanges();
+  analyser.BeginUpdate();
+  for (int i = 0; steps && i < steps->NumberOfIncomeChanges(); ++i) {
+    const TORUIncomeChange* step = steps->IncomeChange(i);
+    analyser.AddInput(Currency(step->GetIncome(true, true)), step->Date);
+  }
+  analyser.EndUpdate();
+
+  for (int i = 0; i < analyser.NumberOfOutputs(); ++i) {
+    const TCashflowOutput& block = *analyser.GetOutput(i);
+    if (std::fabs(block.Amount()) <= 0.5) continue;
+    auto slice = std::make_unique<TORUValuationSlice>();
+    slice->ORUObject = &iTenancy;
+    slice->ValuationDate = iDateFrom;
+    slice->StartDate = block.StartDate;
+    slice->EndDate = block.EndDate;
+    slice->Amount = block.Amount();
+    slice->HigherAmount = block.HighAmount;
+    slice->LowerAmount = block.LowAmount;
+    slice->ValuationInAdvanceOrArrears = global->ValuationInAdvanceOrArrears();
+    slice->SetCashflowPeriods(global->CashflowPeriods());
+    slice->SetInterestRate(set->UseDualRates() ? SplitYieldRate(rates, *slice) : rates.Hardcore);
+    ioNode.AddSlice(std::string(), std::move(slice));
+  }
+}
+
+std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(TORUTenancy& iTenancy,
+                                                                                       TDateTime iDateFrom,
+                                                                                       TDateTime iEndDate) {
+  auto node = std::make_unique<TORUTraditionalValueForTenancy>();
+  node->SetORUObject(&iTenancy);
+  TSliceBuilder::GetSlicesForTenancy(iTenancy, *node, iDateFrom, iEndDate);
+  return node;
+}

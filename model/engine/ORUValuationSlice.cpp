@@ -1,0 +1,35 @@
+#include "model/engine/ORUValuationSlice.h"
+
+#include "model/engine/ORUCashflowMaths.h"
+#include "model/holdings/ORUTenancy.h"
+
+TValuationPeriod TORUValuationSlice::CashflowPeriods() const {
+  const auto* tenancy = dynamic_cast<const TORUTenancy*>(ORUObject);
+  if (FCashflowPeriods == vpMONTHLY && tenancy && tenancy->PaymentsMade == pmQuarterly) return vpTHREEMONTHLY;
+  return FCashflowPeriods;
+}
+
+double TORUValuationSlice::InterestRate() const { return PeriodicRateFromAnnual(CashflowPeriods(), FAnnualRate); }
+
+double TORUValuationSlice::GetAnnualisedRate() const {
+  return AnnualRateFromPeriodic(CashflowPeriods(), InterestRate());
+}
+
+double TORUValuationSlice::YP() const {
+  const double n = ValuationPeriodsBetween(CashflowPeriods(), StartDate, EndDate + 1);
+  return UseSinkingFund ? YearsPurchaseDualRate(InterestRate(), SinkingFund, TaxRate, n)
+                        : YearsPurchaseSingleRate(InterestRate(), n);
+}
+
+double TORUValuationSlice::PV() const {
+  double m = ValuationPeriodsBetween(CashflowPeriods(), ValuationDate, StartDate);
+  if (ValuationInAdvanceOrArrears == valInAdvance) m -= 1;
+  return PresentValueOfOne(InterestRate(), m);
+}
+
+double TORUValuationSlice::GetValue() const {
+  std::optional<TORUSinkingFund> fund;
+  if (UseSinkingFund) fund = TORUSinkingFund{SinkingFund, TaxRate};
+  return CapitalValueOfLevelIncome(Amount, StartDate, EndDate, ValuationDate, FAnnualRate, CashflowPeriods(),
+                                   ValuationInAdvanceOrArrears, fund);
+}

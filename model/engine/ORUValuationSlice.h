@@ -1,0 +1,45 @@
+#pragma once
+// TORUValuationSlice: one block of a traditional valuation: a level rent
+// between two dates valued as a years' purchase deferred to its start, at
+// its own yield, on the valuation basis. A monthly basis for a rent paid
+// quarterly is taken as three-monthly.
+
+#include <string>
+
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/TDateTime.h"
+
+class TORUObject;
+
+class TORUValuationSlice {
+ public:
+  double Amount = 0;  // rent of the block per year
+  TDateTime StartDate = 0;
+  TDateTime EndDate = 0;  // 407966 for an open end
+  TDateTime ValuationDate = 0;
+  TValuationAdvanceOrArrears ValuationInAdvanceOrArrears = valInArrears;
+  bool UseSinkingFund = false;
+  double SinkingFund = 0;
+  double TaxRate = 0;
+  double HigherAmount = 0;
+  double LowerAmount = 0;
+  TORUObject* ORUObject = nullptr;  // the tenancy; not owned
+  std::string Name;
+
+  // The basis the slice is valued on.
+  TValuationPeriod CashflowPeriods() const;
+  void SetCashflowPeriods(TValuationPeriod AValue) { FCashflowPeriods = AValue; }
+  // Written as an annual rate, read as the rate per period of the basis.
+  double InterestRate() const;
+  void SetInterestRate(double AValue) { FAnnualRate = AValue; }
+  double AnnualRate() const { return FAnnualRate; }
+  double GetAnnualisedRate() const;
+
+  double YP() const;
+  double PV() const;
+  double GetValue() const;
+
+ private:
+  TValuationPeriod FCashflowPeriods = vpYEARLY;
+  double FAnnualRate = 0;
+};
