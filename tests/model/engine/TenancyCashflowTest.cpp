@@ -6,6 +6,7 @@
 #include "model/engine/ORUCashflowDates.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
+#include "model/engine/ORUSliceBuilder.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUIncomeChanges.h"
@@ -267,6 +268,51 @@ TEST(TenancyCashflow, StandardTenancyThroughItsPeriodsAndItsExit) {
     value += exit->GetValueDiscounted();
     EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TenancyCashflow, SlicesOfAReversionaryTenancyTakeTheRatesOfTheirPlace) {
+  struct Case {
+    const char* name;  // the split-yield rules for a tenancy below its ERV
+    bool dualRates;
+    TTradValuationMethod method;
+    double firstRate, secondRate;
+  } cases[] = {
+      {"split yields off: the hardcore rate throughout", false, tvmdTERMANDREVERSION, 0.05, 0.05},
+      {"layers: hard core, then the top slice above the rent", true, tvmdHARDCORE, 0.05, 0.08},
+      {"term and reversion: the term, then the reversion from the review", true, tvmdTERMANDREVERSION, 0.06, 0.07},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.tenancy->ERV()->SetAmountUnweighted(Currency(12000.0));
+    TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+    set.SetUseDualRates(c.dualRates);
+    set.SetTraditionalValuationMethod(c.method);
+    set.SetHardcoreRate(0.05);
+    set.SetTopsliceRate(0.08);
+    set.SetTermRate(0.06);
+    set.SetReversionRate(0.07);
+    f.tenancy->PrepareForValuation();
+    f.tenancy->GetIncomeChangesDuringCashflowSetUp();
+    auto node = BuildTraditionalValueForTenancyFromDate(*f.tenancy, D(2006, 9, 1), 407966);
+    ASSERT_EQ(node->NumberOfSlices(), 2) << c.name;
+    EXPECT_DOUBLE_EQ(node->GetSlice(0)->AnnualRate(), c.firstRate) << c.name;
+    EXPECT_DOUBLE_EQ(node->GetSlice(1)->AnnualRate(), c.secondRate) << c.name;
+    EXPECT_GT(node->GetTotalValue(), 0) << c.name;
+  }
+}
+
+TEST(TenancyCashflow, AQuarterlyRentOnAMonthlyBasisIsValuedQuarterly) {
+  Fixture f;
+  TORUValuationSlice slice;
+  slice.ORUObject = f.tenancy;
+  slice.SetCashflowPeriods(vpMONTHLY);
+  EXPECT_EQ(slice.CashflowPeriods(), vpTHREEMONTHLY);
+  f.tenancy->PaymentsMade = pmEnglish;
+  EXPECT_EQ(slice.CashflowPeriods(), vpMONTHLY) << "English quarter days stay monthly";
 }
 
 }  // namespace
