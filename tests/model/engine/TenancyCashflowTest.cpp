@@ -7,6 +7,7 @@
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUSliceBuilder.h"
+#include "model/engine/ORUTraditionalSolvers.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUIncomeChanges.h"
@@ -19,7 +20,9 @@
 #include "model/settings/ORUValuationSettingsManager.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
+#include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
+#include "platform/UserInteraction.h"
 
 namespace {
 
@@ -313,6 +316,53 @@ TEST(TenancyCashflow, AQuarterlyRentOnAMonthlyBasisIsValuedQuarterly) {
   EXPECT_EQ(slice.CashflowPeriods(), vpTHREEMONTHLY);
   f.tenancy->PaymentsMade = pmEnglish;
   EXPECT_EQ(slice.CashflowPeriods(), vpMONTHLY) << "English quarter days stay monthly";
+}
+
+}  // namespace
+
+namespace {
+
+// Scripted answers for the test's duration; the previous service comes back.
+struct ScriptedUI {
+  std::shared_ptr<IUserInteraction> previous = CurrentUserInteraction();
+  std::shared_ptr<TScriptedUserInteraction> ui = std::make_shared<TScriptedUserInteraction>();
+  ScriptedUI() { SetUserInteraction(ui); }
+  ~ScriptedUI() { SetUserInteraction(previous); }
+};
+
+TEST(TenancyCashflow, EquivalentYieldRoundTripsTheValueAtARate) {
+  ScriptedUI script;
+  Fixture f;
+  f.tenancy->ERV()->SetAmountUnweighted(Currency(12000.0));
+  f.tenancy->TenValSets()->SetHardcoreRate(0.08);
+  f.tenancy->PrepareForValuation();
+  f.tenancy->GetIncomeChangesDuringCashflowSetUp();
+  const double value = TraditionalValueAtRate(*f.tenancy, 0.08);
+  ASSERT_GT(value, 0);
+  std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, value);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_NEAR(tree->EquivalentRate(), 0.08, 0.0001);
+  EXPECT_NEAR(tree->GetTotalValue(), value, value * 0.00001) << "the tree is left at the solved rate";
+  EXPECT_TRUE(script.ui->Flashes().empty());
+}
+
+TEST(TenancyCashflow, AnEquivalentYieldThatCannotBeFoundWarnsUnlessWarningsAreOff) {
+  for (bool warningsOff : {false, true}) {
+    ScriptedUI script;
+    Fixture f;
+    f.tenancy->PrepareForValuation();
+    f.tenancy->GetIncomeChangesDuringCashflowSetUp();
+    f.tenancy->SetNoValuationWarnings(warningsOff);
+    std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, -1000);
+    ASSERT_NE(tree, nullptr) << "the tree is answered at the last rate tried";
+    EXPECT_EQ(script.ui->Flashes().size(), warningsOff ? 0u : 1u);
+    if (!warningsOff) {
+      EXPECT_EQ(script.ui->Flashes()[0], "Cannot calculate an accurate enough Equivalent Yield");
+    }
+  }
+  Fixture f;
+  f.tenancy->PrepareForValuation();
+  EXPECT_THROW(SolveTraditionalEquivalentYield(*f.tenancy, false, 0), EZeroDivide) << "no miss against a target of 0";
 }
 
 }  // namespace
