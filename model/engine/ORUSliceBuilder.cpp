@@ -92,7 +92,8 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
     slice->ValuationInAdvanceOrArrears = global->ValuationInAdvanceOrArrears();
     slice->SetCashflowPeriods(global->CashflowPeriods());
     slice->SetInterestRate(set->UseDualRates() ? SplitYieldRate(rates, *slice) : rates.Hardcore);
-    ioNode.AddSlice(std::string(), std::move(slice));
+    const std::string label = slice->DescriptiveText();
+    ioNode.AddSlice(label, std::move(slice));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 
 double TORUTraditionalValueBase::GetTotalValue() {
   double total = 0;
@@ -102,4 +103,27 @@ const std::string& TORUTraditionalValueForTenancy::SliceLabel(int iIndex) const 
   static const std::string none;
   if (iIndex < 0 || iIndex >= NumberOfSlices()) return none;
   return FSlices[static_cast<size_t>(iIndex)].Label;
+}
+
+std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {
+  auto money = [](double v) { return FloatToStrF(v, TFloatFormat::ffCurrency, 15, 0); };
+  auto fixed2 = [](double v) { return FloatToStrF(v, TFloatFormat::ffFixed, 15, 2); };
+  std::string text =
+      "<br><U><IND x=\"15\">Dates<IND x=\"110\">Amount<IND x=\"170\">Rate<IND x=\"220\">YP<IND x=\"260\">PV"
+      "<IND x=\"300\">Total</U><br>";
+  double total = 0;
+  for (int i = 0; i < NumberOfSlices(); ++i) {
+    const TORUValuationSlice& s = *FSlices[static_cast<size_t>(i)].Slice;
+    const double value = s.GetValue();
+    total += value;
+    text += std::to_string(i + 1) + ".<IND x=\"15\">" + FormatDateTime("mmm-yy", s.StartDate) + " to ";
+    text += s.EndDate == 407966 ? std::string("Perp") : FormatDateTime("mmm-yy", s.EndDate);
+    text += "<IND x=\"110\">" + money(s.Amount);
+    text += "<IND x=\"170\">" + fixed2(s.InterestRate() * 100) + "%";
+    text += "<IND x=\"220\">" + fixed2(s.YP());
+    text += "<IND x=\"260\">" + fixed2(s.PV());
+    text += "<IND x=\"300\">" + money(value) + "<br>";
+  }
+  text += "<br><IND x=\"260\"><b>Total<IND x=\"300\">" + money(total) + "</b>";
+  return text;
 }

@@ -70,6 +70,8 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   TORUValuationSlice* GetSlice(int iIndex) const;  // null when out of range
   const std::string& SliceLabel(int iIndex) const;
   int NumberOfSlices() const { return static_cast<int>(FSlices.size()); }
+  // The slice table of the summary, as the HTML viewer shows it.
+  std::string SummaryText_UnitsOnly() const;
 
  private:
   struct TLabelledSlice {

@@ -2,6 +2,7 @@
 
 #include "model/engine/ORUCashflowMaths.h"
 #include "model/holdings/ORUTenancy.h"
+#include "platform/SysUtils.h"
 
 TValuationPeriod TORUValuationSlice::CashflowPeriods() const {
   const auto* tenancy = dynamic_cast<const TORUTenancy*>(ORUObject);
@@ -32,4 +33,18 @@ double TORUValuationSlice::GetValue() const {
   if (UseSinkingFund) fund = TORUSinkingFund{SinkingFund, TaxRate};
   return CapitalValueOfLevelIncome(Amount, StartDate, EndDate, ValuationDate, FAnnualRate, CashflowPeriods(),
                                    ValuationInAdvanceOrArrears, fund);
+}
+
+namespace {
+constexpr TDateTime kOpenEndDate = 407966;  // 20 December 3016
+std::string Money(double iValue) { return FloatToStrF(iValue, TFloatFormat::ffCurrency, 15, 0); }
+}  // namespace
+
+std::string TORUValuationSlice::DescriptiveText() const {
+  std::string text = FormatDateTime("yyyy-mm-dd", StartDate) + " to ";
+  text += EndDate >= kOpenEndDate ? std::string(" Perp") : FormatDateTime("yyyy-mm-dd", EndDate);
+  text += " " + Money(Amount);
+  text += " @ " + FloatToStrF(InterestRate() * 100, TFloatFormat::ffFixed, 15, 3) + "%";
+  text += " = " + Money(GetValue());
+  return text;
 }

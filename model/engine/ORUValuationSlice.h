@@ -38,6 +38,8 @@ class TORUValuationSlice {
   double YP() const;
   double PV() const;
   double GetValue() const;
+  // "<start> to <end or  Perp> <amount> @ <rate per period>% = <value>".
+  std::string DescriptiveText() const;
 
  private:
   TValuationPeriod FCashflowPeriods = vpYEARLY;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
+#include "model/engine/ORUTraditionalValue.h"
 #include "model/engine/ORUValuationSlice.h"
+#include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -39,6 +43,60 @@ TEST(ValuationSlice, AnEndBeforeTheStartIsWorthNothing) {
   slice.EndDate = EncodeDate(2023, 1, 1);
   slice.SetInterestRate(0.07);
   EXPECT_EQ(slice.GetValue(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValuationSlice, LabelsReadDatesAmountRateAndValue) {
+  FormatSettingsGuard formats;
+  FormatSettings() = TFormatSettings();
+  struct Case {
+    const char* name;
+    TDateTime end;
+    const char* expected;
+  } cases[] = {
+      {"open end: two blanks before Perp", 407966, "2016-09-02 to  Perp \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "100,000"},
+      {"a later day still reads Perp", 407967, "2016-09-02 to  Perp \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "100,000"},
+      {"a dated end", EncodeDate(2017, 9, 1), "2016-09-02 to 2017-09-01 \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "9,091"},
+  };
+  for (const Case& c : cases) {
+    TORUValuationSlice slice;
+    slice.Amount = 10000;
+    slice.ValuationDate = slice.StartDate = EncodeDate(2016, 9, 2);
+    slice.EndDate = c.end;
+    slice.SetInterestRate(0.1);
+    EXPECT_EQ(slice.DescriptiveText(), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValuationSlice, SliceTableOfATenancy) {
+  FormatSettingsGuard formats;
+  FormatSettings() = TFormatSettings();
+  TORUTraditionalValueForTenancy node;
+  for (TDateTime end : {TDateTime(407966), TDateTime(407967)}) {
+    auto slice = std::make_unique<TORUValuationSlice>();
+    slice->Amount = 10000;
+    slice->ValuationDate = slice->StartDate = EncodeDate(2016, 9, 2);
+    slice->EndDate = end;
+    slice->SetInterestRate(0.1);
+    const std::string label = slice->DescriptiveText();
+    node.AddSlice(label, std::move(slice));
+  }
+  const std::string row = "<IND x=\"110\">\xC2\xA3" "10,000<IND x=\"170\">10.00%<IND x=\"220\">10.00<IND x=\"260\">1.00"
+                          "<IND x=\"300\">\xC2\xA3" "100,000<br>";
+  EXPECT_EQ(node.SummaryText_UnitsOnly(),
+            "<br><U><IND x=\"15\">Dates<IND x=\"110\">Amount<IND x=\"170\">Rate<IND x=\"220\">YP<IND x=\"260\">PV"
+            "<IND x=\"300\">Total</U><br>"
+            "1.<IND x=\"15\">Sep-16 to Perp" + row +
+            "2.<IND x=\"15\">Sep-16 to Dec-16" + row +
+            "<br><IND x=\"260\"><b>Total<IND x=\"300\">\xC2\xA3" "200,000</b>");
+  EXPECT_EQ(node.SliceLabel(1), node.GetSlice(1)->DescriptiveText());
 }
 
 }  // namespace
