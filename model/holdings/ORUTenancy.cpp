@@ -20,6 +20,7 @@
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUGrowth.h"
+#include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORURevenueAdjustments.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
@@ -775,9 +776,16 @@ bool TORUTenancy::PrepareForValuation() {
                          ReviewPatternInYears() * 12, newLeaseMonths, set->LettingVoidInMonths(), set->RenewLease(),
                          set->OperateBreakClauses(), newReviewYears * 12);
       builder.HoldPeriodEndDate = endDate;
+      auto* holding = dynamic_cast<TORUHoldingObject*>(Parent());
+      if (holding) builder.GroundRentEndDate = holding->GetGroundRentDateIfExists();
       builder.CurrentlyVacant = FCurrentlyVacant;
       builder.RentFreeReletPeriod = set->RentFreePeriodOnReLet();
       builder.UnitSaleDate = ValuationType() == vtIRR && SellTenancyEarly && !IgnoreEarlySales() ? TenancySaleDate : 0;
+      if (ValuationType() == vtIRR && holding && holding->HoldingObjectValSets()) {
+        builder.HoldPeriodEndDate =
+            IncValuationPeriods(holding->HoldingObjectValSets()->IRRVoidExtension(), vpMONTHLY, endDate);
+        if (buildTo < builder.HoldPeriodEndDate) buildTo = builder.HoldPeriodEndDate;
+      }
       builder.EffectiveDate = EffectiveDate;
       builder.ValuationDate = valuationDate;
       builder.BuildList(buildTo);
@@ -878,6 +886,11 @@ void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymen
   if (event->RentAgreed()) ioRecord.AgreedRent += rent * k;
   const double hardCore = rent > base ? base * k : rent * k;
   const double topSlice = rent > base ? (rent - base) * k : 0;
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  if (global && global->AllocateGroundRentToUnits()) {
+    if (auto* estate = dynamic_cast<TORUEstate*>(Parent()))
+      ioRecord.GroundRent = k * estate->GetGroundRentPaymentsForTenancyForDate(this, iDate);
+  }
   ioRecord.SetRentHardCore(ioRecord.RentHardCore() + hardCore);
   ioRecord.SetRentTopSlice(ioRecord.RentTopSlice() + topSlice);
 }

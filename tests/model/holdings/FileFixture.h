@@ -40,6 +40,7 @@ inline TORUTenancy* LetUnit(TORUEstate& AEstate, TDateTime AFrom, double ARent) 
   t->SetCurrentRentPA(Currency(ARent));
   t->SetLeaseStart(AFrom);
   t->SetLeaseLengthInYears(10);
+  t->EventList()->ClearAllEvents();  // those built when the unit was added to the managed tree
   AddEvent<TORULeaseStartEvent>(*t->EventList(), AFrom, esCurrentCompleted, ARent);
   return t;
 }

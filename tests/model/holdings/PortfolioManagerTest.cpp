@@ -127,6 +127,8 @@ TEST(PortfolioManager, NewFileSavesAndReloadsByteIdentically) {
   std::unique_ptr<TORUPortfolioManager> loaded(
       dynamic_cast<TORUPortfolioManager*>(TORUObjectLoader::LoadObject(folder.Str() + "/new.okf")));
   ASSERT_NE(loaded, nullptr);
+  // Projected events are not stored: they come back with the next preparation.
+  loaded->PrepareForValuation();
   EXPECT_EQ(FileBytes(loaded.get(), folder.Str() + "/again.okf"), first);
   EXPECT_EQ(loaded->GetNumberOfTenancies(), 1);
 }
