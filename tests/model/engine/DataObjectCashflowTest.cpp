@@ -19,17 +19,23 @@ class FakeCost : public TORUObject, public IORUCashflowCost {
   bool FAdvanced;
 };
 
+// Yearly periods with the timing given.
+struct YearlySettings : TORUGlobalValuationSettings {
+  explicit YearlySettings(TValuationAdvanceOrArrears iTiming) {
+    SetCashflowPeriods(vpYEARLY);
+    SetValuationInAdvanceOrArrears(iTiming);
+  }
+};
+
 // A tenancy period in period 1 of a yearly grid in arrears: each amount is
 // discounted over two years.
 struct TenancyFixture {
-  TORUGlobalValuationSettings settings;
+  YearlySettings settings{valInArrears};
   TORUObject tenancy;
   FakeCost cost{false, false};
   TORUTenancyCashflowPeriod period;
 
   explicit TenancyFixture(TValType iType = vtDCF) {
-    settings.SetCashflowPeriods(vpYEARLY);
-    settings.SetValuationInAdvanceOrArrears(valInArrears);
     period.SetGlobalSettings(&settings);
     period.SetValuationType(iType);
     period.SetPeriodNumber(1);
@@ -144,9 +150,7 @@ TEST(DataObjectCashflow, OnlyAnAdvancedCapExCostIsLeftOutOfDiscountedFigures) {
       {"advanced, not capex, capex ignored", false, true, true, 100, 0, 100},
   };
   for (const Row& r : rows) {
-    TORUGlobalValuationSettings settings;
-    settings.SetCashflowPeriods(vpYEARLY);
-    settings.SetValuationInAdvanceOrArrears(valInAdvance);
+    YearlySettings settings(valInAdvance);
     FakeCost cost(r.capEx, r.advanced);
     TORUCostCashflowPeriod period;
     period.SetGlobalSettings(&settings);
@@ -164,9 +168,7 @@ TEST(DataObjectCashflow, OnlyAnAdvancedCapExCostIsLeftOutOfDiscountedFigures) {
 }
 
 TEST(DataObjectCashflow, LoanDrawdownCountsInDiscountedFiguresOnlyWithLoansIncluded) {
-  TORUGlobalValuationSettings settings;
-  settings.SetCashflowPeriods(vpYEARLY);
-  settings.SetValuationInAdvanceOrArrears(valInAdvance);
+  YearlySettings settings(valInAdvance);
   TORULoanCashflowPeriod period;
   period.SetGlobalSettings(&settings);
   TORULoanAtDate* drawdown = period.AddLoanAtDate();
@@ -184,9 +186,7 @@ TEST(DataObjectCashflow, LoanDrawdownCountsInDiscountedFiguresOnlyWithLoansInclu
 }
 
 TEST(DataObjectCashflow, GroundRentPeriodGivesItsPaymentsAsAnOutgoing) {
-  TORUGlobalValuationSettings settings;
-  settings.SetCashflowPeriods(vpYEARLY);
-  settings.SetValuationInAdvanceOrArrears(valInArrears);
+  YearlySettings settings(valInArrears);
   TORUGroundRentCashflowPeriod period;
   period.SetGlobalSettings(&settings);
   TORUGroundRentAtDate* gr = period.AddGRAtDate();
