@@ -5,7 +5,8 @@ Written from the protocol notes (remote_support/PROTOCOL.md), not from the
 host's code. It prints "PORT <n>" once listening, then one line per request
 ("REQ HELLO", "REQ START", "REQ CALL <name>", "REQ STATUS <code>"). Commands on
 standard input: "expire" forgets every session, "drop" closes every open
-connection, "quit" stops.
+connection, "join <owner> <group> <user>" and "leave ..." put a viewer into or
+out of an owner's group (both are told), "quit" stops.
 """
 
 import argparse
@@ -372,6 +373,17 @@ class Gateway:
             return True
         return Exc(b"Unknown function " + f.name.encode("latin-1") + b".")
 
+    # a user joins or leaves a group of its owner; both are told
+    def member(self, owner, group, user, on):
+        members = self.groups.setdefault(group.upper(), set())
+        if on:
+            members.add(user)
+        else:
+            members.discard(user)
+        flag = "on" if on else "off"
+        self.queue_for(user, owner, Rec([("user", owner.encode()), ("fn", group.encode()), (flag, True)]))
+        self.queue_for(owner, owner, Rec([("user", user.encode()), ("fn", group.encode()), (flag, True)]))
+
     def route(self, me, row):
         def text(v):
             return v.decode("latin-1") if isinstance(v, bytes) else str(v)
@@ -382,13 +394,9 @@ class Gateway:
                 if u.upper() != me.upper():
                     self.queue_for(u, me, row["d"])
         elif "s" in row and "user" in row:
-            g, u = text(row["s"]), text(row["user"])
-            self.groups.setdefault(g.upper(), set()).add(u)
-            self.queue_for(u, me, Rec([("user", me.encode()), ("fn", g.encode()), ("on", True)]))
+            self.member(me, text(row["s"]), text(row["user"]), True)
         elif "u" in row and "user" in row:
-            g, u = text(row["u"]), text(row["user"])
-            self.groups.setdefault(g.upper(), set()).discard(u)
-            self.queue_for(u, me, Rec([("user", me.encode()), ("fn", g.encode()), ("off", True)]))
+            self.member(me, text(row["u"]), text(row["user"]), False)
         elif "uf" in row:
             self.groups.pop(text(row["uf"]).upper(), None)
         elif "t" in row and "user" in row:
@@ -585,6 +593,12 @@ def main():
             with server.gateway.lock:
                 server.gateway.lock.notify_all()
             say("OK drop")
+        elif cmd.split(" ")[0] in ("join", "leave") and len(cmd.split(" ")) == 4:
+            # "join <owner> <group> <user>": a viewer enters an owner's group
+            verb, owner, group, user = cmd.split(" ")
+            with server.gateway.lock:
+                server.gateway.member(owner, group, user, verb == "join")
+            say("OK " + cmd)
         elif cmd == "quit":
             break
     server.shutdown()
