@@ -5,6 +5,7 @@
 #include "remote_support/RmtCodeText.h"
 #include "remote_support/RmtFileUtils.h"
 #include "remote_support/TRmtCrypt.h"
+#include "remote_support/host/RmtPrivateFile.h"
 #include "remote_support/portal/TRmtHttpPortalClient.h"
 
 namespace {
@@ -94,7 +95,8 @@ std::string RmtHostSettingsFileName()
 
 bool RmtSaveHostSettings(const std::string& fileName, const TRmtRecord& settings)
 {
-    return WriteWholeFile(fileName, RmtFrameSettings(settings, RmtSettingsKey()), ShareExclusive);
+    // It may hold the password: only the user reads it, and it is never half written.
+    return RmtWritePrivateFile(fileName, RmtFrameSettings(settings, RmtSettingsKey()));
 }
 
 std::unique_ptr<TRmtRecord> RmtLoadHostSettings(const std::string& fileName)
