@@ -10,6 +10,7 @@
 #include "remote_support/screen/RmtClipboard.h"
 #include "remote_support/screen/TRmtScreenCapture.h"
 #include "remote_support/screen/x11/TRmtX11Desktop.h"
+#include "remote_support/transfer/TRmtPFileTransfer.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void TRmtPDesktopHost::SetGFrameRate(TrdFrameRate v)
     frameRate_ = v;
 }
 
-void TRmtPDesktopHost::SetFileTransfer(TRmtPModule* m)
+void TRmtPDesktopHost::SetFileTransfer(TRmtPFileTransfer* m)
 {
     if (m == fileTransfer_)
         return;
@@ -369,23 +370,42 @@ void TRmtPDesktopHost::Mouse(const std::string& user, TRmtFunctionInfo& call)
         capture_->MouseMove(user, call.AsInteger("x"), call.AsInteger("y"));
 }
 
-void TRmtPDesktopHost::Key(Sender, const std::string&, TRmtFunctionInfo& call)
+void TRmtPDesktopHost::Key(Sender, const std::string& user, TRmtFunctionInfo& call)
 {
-    std::lock_guard<std::mutex> lock(captureLock_);
-    if (!capture_)
+    bool copied = false;
+    {
+        std::lock_guard<std::mutex> lock(captureLock_);
+        if (!capture_)
+            return;
+        if (HasInt(call, "d")) {
+            capture_->KeyDown(call.AsInteger("d"));
+        } else if (HasInt(call, "u")) {
+            capture_->KeyUp(call.AsInteger("u"));
+        } else if (HasText(call, "p") && HasInt(call, "k")) {
+            capture_->KeyPress(call.AsString("p"), call.AsInteger("k"));
+        } else if (HasInt(call, "lw")) {
+            capture_->LWinKey(call.AsInteger("lw"));
+        } else if (HasInt(call, "rw")) {
+            capture_->RWinKey(call.AsInteger("rw"));
+        } else if (HasText(call, "s")) {
+            const std::string name = call.AsString("s");
+            capture_->SpecialKey(name);
+            copied = name == "COPY";
+        }
+    }
+    if (!copied || !fileTransfer_)
         return;
-    if (HasInt(call, "d"))
-        capture_->KeyDown(call.AsInteger("d"));
-    else if (HasInt(call, "u"))
-        capture_->KeyUp(call.AsInteger("u"));
-    else if (HasText(call, "p") && HasInt(call, "k"))
-        capture_->KeyPress(call.AsString("p"), call.AsInteger("k"));
-    else if (HasInt(call, "lw"))
-        capture_->LWinKey(call.AsInteger("lw"));
-    else if (HasInt(call, "rw"))
-        capture_->RWinKey(call.AsInteger("rw"));
-    else if (HasText(call, "s"))
-        capture_->SpecialKey(call.AsString("s"));
+    // The copying program needs a moment to fill the clipboard.
+    std::this_thread::sleep_for(std::chrono::milliseconds(CopyWaitMs));
+    std::optional<std::vector<std::string>> files;
+    {
+        std::lock_guard<std::mutex> lock(captureLock_);
+        if (capture_)
+            files = GetClipboardFileNames(capture_->Desktop());
+    }
+    if (files)
+        for (const std::string& f : *files)
+            fileTransfer_->Send(user, f);
 }
 
 void TRmtPDesktopHost::PutClipboard(const std::string& user, TRmtFunctionInfo& call)

@@ -16,6 +16,7 @@
 #include "remote_support/portal/TRmtPModule.h"
 #include "remote_support/screen/TRmtDesktop.h"
 
+class TRmtPFileTransfer;
 class TRmtScreenCapture;
 
 enum class TrdColorLimit {
@@ -95,8 +96,8 @@ public:
     std::string LastMouseUser();
 
     // The file-transfer module that sends the files a viewer copies.
-    TRmtPModule* FileTransfer() const { return fileTransfer_; }
-    void SetFileTransfer(TRmtPModule* m);
+    TRmtPFileTransfer* FileTransfer() const { return fileTransfer_; }
+    void SetFileTransfer(TRmtPFileTransfer* m);
 
     UserEvent OnUserJoined, OnUserLeft;
 
@@ -141,7 +142,7 @@ private:
     bool imageInBlocks_ = false, mirrorDriver_ = false, layeredWindows_ = false, fullScreen_ = true;
     TrdColorLimit colorLimit_ = TrdColorLimit::rdColor8bit;
     TrdFrameRate frameRate_ = TrdFrameRate::rdFramesMax;
-    TRmtPModule* fileTransfer_ = nullptr;
+    TRmtPFileTransfer* fileTransfer_ = nullptr;
 
     std::mutex captureLock_;
     std::unique_ptr<TRmtScreenCapture> capture_;

@@ -8,6 +8,7 @@
 #include "remote_support/TRmtRecord.h"
 #include "remote_support/host/TRmtPDesktopHost.h"
 #include "remote_support/screen/RmtClipboard.h"
+#include "remote_support/transfer/TRmtPFileTransfer.h"
 #include "tests/remote_support/screen/FakeDesktop.h"
 
 namespace {
@@ -326,4 +327,22 @@ TEST(RmtDesktopHostTables, ColourLimitsAndFrameRates)
     EXPECT_EQ(RmtFrameInterval(TrdFrameRate::rdFrames40), 25);
     EXPECT_EQ(RmtFrameInterval(TrdFrameRate::rdFrames8), 125);
     EXPECT_EQ(RmtFrameInterval(TrdFrameRate::rdFrames1), 1000);
+}
+
+TEST_F(Host, FilesCopiedByAViewerGoThroughTheLinkedFileTransfer)
+{
+    TRmtPFileTransfer files;
+    files.BeTheHost = true;
+    files.SetClient(&client);
+    host.SetFileTransfer(&files);
+    Watch({"ann"});
+    desk.clipboard = {{"FileName", 0, std::string("/tmp/report.pdf\0", 16)}};
+    auto copy = Call("key");
+    copy->SetAsString("s", "COPY");
+    Send("ann", std::move(copy));
+    EXPECT_EQ(client.log, std::vector<std::string>{"add ann to file"}) << "the partnership opens for the offer";
+
+    files.SetClient(nullptr);
+    host.SetFileTransfer(nullptr);
+    EXPECT_EQ(files.LinkedCount(), 0);
 }

@@ -82,6 +82,10 @@ public:
     {
         FireGroupEvent(nullptr, GroupEvent::UserLeftMyGroup, group, user);
     }
+    void FireJoinedUsersGroup(const std::string& group, const std::string& user)
+    {
+        FireGroupEvent(nullptr, GroupEvent::JoinedUsersGroup, group, user);
+    }
     void Received(const std::string& user, TRmtFunctionInfo& call) { FireDataReceived(nullptr, user, call); }
     void Start() { FireStart(nullptr, nullptr); }
     // One send cycle of the "Put" loop.
