@@ -1,0 +1,113 @@
+#pragma once
+// The remote-support host's one window: log in to the gateway as a host,
+// show who is connected, let allowed supporters view and control the
+// desktop, exchange files and chat, and end the session after 30 minutes.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "platform/TDateTime.h"
+#include "remote_support/chat/TRmtPChat.h"
+#include "remote_support/gateway/TRmtHttpConnection.h"
+#include "remote_support/host/TRmtPDesktopHost.h"
+#include "remote_support/portal/TRmtHttpPortalClient.h"
+#include "remote_support/transfer/TRmtPFileTransfer.h"
+
+class TSupportHostMainForm : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::string UserName;  // from the start-up address; empty without one
+        bool Unattended = false;
+        std::string SettingsFile, PositionFile, InboxPath;
+    };
+    explicit TSupportHostMainForm(const Options& options, QWidget* parent = nullptr);
+    ~TSupportHostMainForm() override;
+
+    TRmtHttpPortalClient& PClient() { return client_; }
+    TRmtPDesktopHost& PDesktopHost() { return desktop_; }
+    TRmtPFileTransfer& PFileTrans() { return files_; }
+    TRmtPChat& PChat() { return chat_; }
+    TDateTime SessionEnd() const { return sessionEnd_; }
+    int ConnectedDesktopUsers() const { return desktopUsers_; }
+
+    QLabel* cTitleBar = nullptr;
+    QLabel* lblStatus = nullptr;
+    QStackedWidget* Pages = nullptr;
+    QWidget* tsSetup = nullptr;
+    QWidget* tsHosting = nullptr;
+    QPushButton* btnGateway = nullptr;
+    QLineEdit* eUserName = nullptr;
+    QLineEdit* ePassword = nullptr;
+    QCheckBox* xSavePassword = nullptr;
+    QCheckBox* xAdvanced = nullptr;
+    QCheckBox* xAutoConnect = nullptr;
+    QPushButton* btnLogin = nullptr;
+    QLabel* sStatus1 = nullptr;
+    QLabel* sStatus2 = nullptr;
+    QListWidget* eConnected = nullptr;
+    QComboBox* cPriority = nullptr;
+    QLabel* pSendFiles = nullptr;
+    QPushButton* btnLogout = nullptr;
+    QPushButton* btnSettings = nullptr;
+    QPushButton* btnMinimize = nullptr;
+    QPushButton* btnClose = nullptr;
+    QTimer* TimerCount = nullptr;
+
+    // START with a sender (a click); false: the start-up path.
+    void Login(bool withSender);
+    void Logout();
+    void SaveHostSettings();
+    void LoadHostSettings();
+    // Files dropped on the window go to the viewer who last used the mouse.
+    void SendDroppedFiles(const QStringList& paths);
+    void HideToTray();
+    void RestoreFromTray();
+    bool InTray() const { return inTray_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void BuildWindow();
+    void BindEvents();
+    void ShowPage(QWidget* page);
+    void Status(const QString& text);
+    void Light(QLabel* light, TRmtPHttpConnStatus status, bool receiving);
+    void UserJoined(const std::string& user, const char* kind);
+    void UserLeft(const std::string& user, const char* kind);
+    void Failed(const std::string& message, bool fatal);
+    void TimerTick();
+    void UpdateGatewayCaption();
+    void SavePosition();
+
+    Options options_;
+    TRmtHttpPortalClient client_;
+    TRmtPFileTransfer files_;
+    TRmtPChat chat_;
+    TRmtPDesktopHost desktop_;
+    QSystemTrayIcon* tray_ = nullptr;
+    bool inTray_ = false;
+    bool autoMinimise_ = false;
+    bool shownOnce_ = false;
+    TDateTime sessionEnd_ = 0;
+    int desktopUsers_ = 0;
+    int putStep_ = 0, getStep_ = 0;
+    QPoint dragFrom_;
+};
