@@ -19,6 +19,7 @@
 #include "platform/UserInteraction.h"
 #include "remote_support/host/RmtWindowPosition.h"
 #include "remote_support/portal/RmtHostSettings.h"
+#include "remote_support/ui/TrdClientSettings.h"
 
 namespace {
 
@@ -208,6 +209,14 @@ void TSupportHostMainForm::BindEvents()
 {
     connect(btnLogin, &QPushButton::clicked, this, [this] { Login(true); });
     connect(btnLogout, &QPushButton::clicked, this, [this] { Logout(); });
+    connect(btnGateway, &QPushButton::clicked, this, [this] {
+        client_.DisconnectAndWait();
+        if (TrdClientSettings::Execute(client_, this)) {
+            UpdateGatewayCaption();
+            if (!client_.GateAddr().empty() && !client_.GatePort().empty())
+                SaveHostSettings();
+        }
+    });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(btnMinimize, &QPushButton::clicked, this, [this] {
         HideToTray();
