@@ -20,6 +20,7 @@
 #include "remote_support/host/RmtWindowPosition.h"
 #include "remote_support/portal/RmtHostSettings.h"
 #include "remote_support/ui/TrdClientSettings.h"
+#include "remote_support/ui/TrdHostSettings.h"
 
 namespace {
 
@@ -209,7 +210,9 @@ void TSupportHostMainForm::BindEvents()
 {
     connect(btnLogin, &QPushButton::clicked, this, [this] { Login(true); });
     connect(btnLogout, &QPushButton::clicked, this, [this] { Logout(); });
+    connect(btnSettings, &QPushButton::clicked, this, [this] { ShowHostSettings(); });
     connect(btnGateway, &QPushButton::clicked, this, [this] {
+        CloseSettings();
         client_.DisconnectAndWait();
         if (TrdClientSettings::Execute(client_, this)) {
             UpdateGatewayCaption();
@@ -250,6 +253,7 @@ void TSupportHostMainForm::BindEvents()
     });
 
     client_.OnLogIn = [this](TAbsPortalClient*) {
+        CloseSettings();
         desktopUsers_ = 0;
         eConnected->clear();
         btnLogout->setEnabled(true);
@@ -268,6 +272,7 @@ void TSupportHostMainForm::BindEvents()
         if (xAdvanced->isChecked()) {
             xAdvanced->setChecked(false);
             btnLogin->setText("START");
+            ShowHostSettings();
             btnLogin->setEnabled(true);
         } else if (!desktop_.GFullScreen() && desktop_.ScreenRect.Right == desktop_.ScreenRect.Left) {
             desktop_.SetGFullScreen(true);
@@ -278,6 +283,7 @@ void TSupportHostMainForm::BindEvents()
         Status("Connected as Host \"" + Q(client_.LoginUserName()) + "\".");
     };
     client_.OnLogOut = [this](TAbsPortalClient*) {
+        CloseSettings();
         ShowPage(tsSetup);
         btnLogin->setEnabled(true);
         Status("Logged out. Click \"" + btnLogin->text() + "\" to connect again.");
@@ -310,6 +316,7 @@ void TSupportHostMainForm::Status(const QString& text)
 
 void TSupportHostMainForm::Failed(const std::string& message, bool fatal)
 {
+    CloseSettings();
     client_.Disconnect();
     ShowPage(tsSetup);
     btnLogin->setEnabled(true);
@@ -407,6 +414,7 @@ void TSupportHostMainForm::Login(bool withSender)
 
 void TSupportHostMainForm::Logout()
 {
+    CloseSettings();
     btnLogout->setEnabled(false);
     if (client_.Active()) {
         client_.SetActive(false);
@@ -547,4 +555,18 @@ void TSupportHostMainForm::mouseMoveEvent(QMouseEvent* e)
     if (e->buttons() & Qt::LeftButton)
         move(e->globalPosition().toPoint() - dragFrom_);
     QWidget::mouseMoveEvent(e);
+}
+
+TrdHostSettings* TSupportHostMainForm::ShowHostSettings()
+{
+    if (!settings_)
+        settings_ = new TrdHostSettings(this);
+    settings_->ShowFor(&client_, &desktop_, &chat_, &files_);
+    return settings_;
+}
+
+void TSupportHostMainForm::CloseSettings()
+{
+    if (settings_ && settings_->isVisible())
+        settings_->close();
 }

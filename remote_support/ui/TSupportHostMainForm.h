@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -23,6 +24,8 @@
 #include "remote_support/host/TRmtPDesktopHost.h"
 #include "remote_support/portal/TRmtHttpPortalClient.h"
 #include "remote_support/transfer/TRmtPFileTransfer.h"
+
+class TrdHostSettings;
 
 class TSupportHostMainForm : public QWidget {
     Q_OBJECT
@@ -75,6 +78,8 @@ public:
     void HideToTray();
     void RestoreFromTray();
     bool InTray() const { return inTray_; }
+    // The host settings window, made on first use and kept.
+    TrdHostSettings* ShowHostSettings();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -96,6 +101,7 @@ private:
     void TimerTick();
     void UpdateGatewayCaption();
     void SavePosition();
+    void CloseSettings();
 
     Options options_;
     TRmtHttpPortalClient client_;
@@ -110,4 +116,5 @@ private:
     int desktopUsers_ = 0;
     int putStep_ = 0, getStep_ = 0;
     QPoint dragFrom_;
+    QPointer<TrdHostSettings> settings_;
 };
