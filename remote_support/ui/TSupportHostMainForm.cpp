@@ -21,6 +21,7 @@
 #include "remote_support/portal/RmtHostSettings.h"
 #include "remote_support/ui/TrdClientSettings.h"
 #include "remote_support/ui/TrdHostSettings.h"
+#include "remote_support/ui/TrdChatForm.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TSupportHostMainForm::TSupportHostMainForm(const Options& options, QWidget* pare
 
 TSupportHostMainForm::~TSupportHostMainForm()
 {
+    delete chatForm_;
     TimerCount->stop();
     client_.OnLogIn = nullptr;
     client_.OnLogOut = nullptr;
@@ -299,6 +301,39 @@ void TSupportHostMainForm::BindEvents()
     files_.OnUserLeft = [this](TRmtPFileTransfer*, const std::string& u) { UserLeft(u, "Files"); };
     chat_.OnUserJoined = [this](TRmtPChat*, const std::string& u) { UserJoined(u, "Chat"); };
     chat_.OnUserLeft = [this](TRmtPChat*, const std::string& u) { UserLeft(u, "Chat"); };
+    chat_.OnNewUI = [this](TRmtPChat*, const std::string& room) {
+        if (chatForm_)
+            return;
+        chatForm_ = new TrdChatForm(room, client_.LoginUserName(),
+                                    [this, room](const std::string& text) { chat_.SendText(room, text); });
+        chatForm_->setAttribute(Qt::WA_DeleteOnClose);
+        chatForm_->show();
+        chatForm_->raise();
+    };
+    chat_.On_ChatInit = [this](TRmtPChat*, const std::string&) {
+        if (chatForm_)
+            chatForm_->Init();
+    };
+    chat_.On_ChatOpen = [this](TRmtPChat*, const std::string&) {
+        if (chatForm_)
+            chatForm_->Open();
+    };
+    chat_.On_ChatClose = [this](TRmtPChat*, const std::string&) {
+        if (chatForm_)
+            chatForm_->Close();
+    };
+    chat_.On_ChatUserJoined = [this](TRmtPChat*, const std::string&, const std::string& u) {
+        if (chatForm_)
+            chatForm_->UserJoined(u);
+    };
+    chat_.On_ChatUserLeft = [this](TRmtPChat*, const std::string&, const std::string& u) {
+        if (chatForm_)
+            chatForm_->UserLeft(u);
+    };
+    chat_.On_ChatMessage = [this](TRmtPChat*, const std::string&, const std::string& u, const std::string& m) {
+        if (chatForm_)
+            chatForm_->Message(u, m);
+    };
     // Supporters not on the access list need the local user's yes.
     client_.OnConfirmUser = [this](TAbsPortalClient*, const std::string& user) {
         return UserInteraction().MessageDlg("Allow \"" + user + "\" to connect to this computer?",

@@ -24,8 +24,8 @@
 #include "remote_support/host/TRmtPDesktopHost.h"
 #include "remote_support/portal/TRmtHttpPortalClient.h"
 #include "remote_support/transfer/TRmtPFileTransfer.h"
-
-class TrdHostSettings;
+#include "remote_support/ui/TrdChatForm.h"
+#include "remote_support/ui/TrdHostSettings.h"
 
 class TSupportHostMainForm : public QWidget {
     Q_OBJECT
@@ -80,6 +80,7 @@ public:
     bool InTray() const { return inTray_; }
     // The host settings window, made on first use and kept.
     TrdHostSettings* ShowHostSettings();
+    TrdChatForm* ChatForm() const { return chatForm_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -117,4 +118,5 @@ private:
     int putStep_ = 0, getStep_ = 0;
     QPoint dragFrom_;
     QPointer<TrdHostSettings> settings_;
+    QPointer<TrdChatForm> chatForm_;
 };
