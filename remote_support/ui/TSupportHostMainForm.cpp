@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "remote_support/host/RmtWindowPosition.h"
@@ -84,6 +85,8 @@ TSupportHostMainForm::TSupportHostMainForm(const Options& options, QWidget* pare
 TSupportHostMainForm::~TSupportHostMainForm()
 {
     delete chatForm_;
+    for (auto& [user, form] : fileForms_)
+        delete form;
     TimerCount->stop();
     client_.OnLogIn = nullptr;
     client_.OnLogOut = nullptr;
@@ -301,6 +304,44 @@ void TSupportHostMainForm::BindEvents()
     files_.OnUserLeft = [this](TRmtPFileTransfer*, const std::string& u) { UserLeft(u, "Files"); };
     chat_.OnUserJoined = [this](TRmtPChat*, const std::string& u) { UserJoined(u, "Chat"); };
     chat_.OnUserLeft = [this](TRmtPChat*, const std::string& u) { UserLeft(u, "Chat"); };
+    files_.OnNewUI = [this](TRmtPFileTransfer*, const std::string& user) {
+        if (FileForm(user))
+            return;
+        auto* form = new TrdFileTransfer(&files_, user);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        fileForms_[user] = form;
+        form->showMinimized();
+    };
+    files_.On_FileTransInit = [this](TRmtPFileTransfer*, const std::string& u) {
+        ToFileForm(u, [](TrdFileTransfer& f) { f.Init(); });
+    };
+    files_.On_FileTransOpen = [this](TRmtPFileTransfer*, const std::string& u) {
+        ToFileForm(u, [](TrdFileTransfer& f) { f.Open(); });
+    };
+    files_.On_FileTransClose = [this](TRmtPFileTransfer*, const std::string& u) {
+        ToFileForm(u, [](TrdFileTransfer& f) { f.Close(); });
+    };
+    files_.On_FileSendStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+        ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStart(job, n); });
+    };
+    files_.On_FileSend = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+        ToFileForm(u, [&](TrdFileTransfer& f) { f.Send(job, n); });
+    };
+    files_.On_FileSendUpdate = [this](TRmtPFileTransfer*, const std::string& u, const std::string&, int64_t) {
+        ToFileForm(u, [](TrdFileTransfer& f) { f.SendUpdate(); });
+    };
+    files_.On_FileSendStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+        ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStop(job, n); });
+    };
+    files_.On_FileRecvStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+        ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStart(job, n); });
+    };
+    files_.On_FileRecv = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+        ToFileForm(u, [&](TrdFileTransfer& f) { f.Recv(job, n); });
+    };
+    files_.On_FileRecvStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+        ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStop(job, n); });
+    };
     chat_.OnNewUI = [this](TRmtPChat*, const std::string& room) {
         if (chatForm_)
             return;
@@ -604,4 +645,22 @@ void TSupportHostMainForm::CloseSettings()
 {
     if (settings_ && settings_->isVisible())
         settings_->close();
+}
+
+TrdFileTransfer* TSupportHostMainForm::FileForm(const std::string& user) const
+{
+    const auto it = fileForms_.find(user);
+    return it == fileForms_.end() ? nullptr : it->second.data();
+}
+
+void TSupportHostMainForm::ToFileForm(const std::string& user, const std::function<void(TrdFileTransfer&)>& f)
+{
+    TrdFileTransfer* form = FileForm(user);
+    if (!form)
+        return;
+    try {
+        f(*form);
+    } catch (const Exception&) {
+        // A report the window cannot place (an unknown job) changes nothing.
+    }
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "remote_support/portal/TRmtHttpPortalClient.h"
 #include "remote_support/transfer/TRmtPFileTransfer.h"
 #include "remote_support/ui/TrdChatForm.h"
+#include "remote_support/ui/TrdFileTransfer.h"
 #include "remote_support/ui/TrdHostSettings.h"
 
 class TSupportHostMainForm : public QWidget {
@@ -81,6 +83,7 @@ public:
     // The host settings window, made on first use and kept.
     TrdHostSettings* ShowHostSettings();
     TrdChatForm* ChatForm() const { return chatForm_; }
+    TrdFileTransfer* FileForm(const std::string& user) const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -103,6 +106,7 @@ private:
     void UpdateGatewayCaption();
     void SavePosition();
     void CloseSettings();
+    void ToFileForm(const std::string& user, const std::function<void(TrdFileTransfer&)>& f);
 
     Options options_;
     TRmtHttpPortalClient client_;
@@ -119,4 +123,5 @@ private:
     QPoint dragFrom_;
     QPointer<TrdHostSettings> settings_;
     QPointer<TrdChatForm> chatForm_;
+    std::map<std::string, QPointer<TrdFileTransfer>> fileForms_;
 };

@@ -126,10 +126,17 @@ TEST(SupportHostMainForm, ScriptedSupportSession)
     EXPECT_TRUE(form.pSendFiles->isVisible());
 
     std::vector<int64_t> chunks;
-    form.PFileTrans().On_FileRecv = [&](TRmtPFileTransfer*, const std::string&, const std::string&, int64_t n) {
+    const auto shown = form.PFileTrans().On_FileRecv;
+    const auto shownStop = form.PFileTrans().On_FileRecvStop;
+    form.PFileTrans().On_FileRecv = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j, int64_t n) {
         chunks.push_back(n);
+        shown(m, u, j, n);
     };
-    form.PFileTrans().On_FileRecvStop = form.PFileTrans().On_FileRecv;
+    form.PFileTrans().On_FileRecvStop = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j,
+                                            int64_t n) {
+        chunks.push_back(n);
+        shownStop(m, u, j, n);
+    };
     const fs::path big = folder.dir / "big.bin";
     {
         std::ofstream out(big, std::ios::binary);
@@ -140,6 +147,9 @@ TEST(SupportHostMainForm, ScriptedSupportSession)
     ASSERT_TRUE(RunUntil([&] { return chunks.size() >= 3; }, 20000)) << testing::PrintToString(chunks);
     EXPECT_EQ(chunks, (std::vector<int64_t>{102400, 102400, 45200}));
     EXPECT_EQ(fs::file_size(folder.dir / "INBOX" / "big.bin"), 250000u);
+    ASSERT_NE(form.FileForm("staff"), nullptr) << "the supporter's file window";
+    EXPECT_EQ(form.FileForm("staff")->lRecvTime->text(), "DONE");
+    EXPECT_EQ(form.FileForm("staff")->lRecvTotal->text(), "244 / 244 KB");
 
     std::vector<std::string> said;
     form.PChat().On_ChatMessage = [&](TRmtPChat*, const std::string&, const std::string& u, const std::string& m) {
