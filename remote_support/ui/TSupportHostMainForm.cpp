@@ -104,6 +104,9 @@ TSupportHostMainForm::~TSupportHostMainForm()
 void TSupportHostMainForm::BuildWindow()
 {
     setFixedSize(273, 406);
+    QFont small = font();  // the window is laid out for 8-point text
+    small.setPointSize(8);
+    setFont(small);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -114,7 +117,8 @@ void TSupportHostMainForm::BuildWindow()
     bar->setAutoFillBackground(true);
     bar->setStyleSheet("#pTitlebar { background: rgb(166, 202, 241); }");
     auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(6, 2, 2, 2);
+    barLayout->setContentsMargins(4, 2, 2, 2);
+    barLayout->setSpacing(3);
     cTitleBar = new QLabel("ORU Remote Support", bar);
     cTitleBar->setStyleSheet("font-weight: bold;");
     auto* version = new QLabel("v1.00", bar);
@@ -122,7 +126,9 @@ void TSupportHostMainForm::BuildWindow()
     btnMinimize = new QPushButton("Minimize", bar);
     btnClose = new QPushButton("X", bar);
     btnClose->setStyleSheet("font-weight: bold;");
-    btnClose->setFixedWidth(24);
+    btnClose->setFixedWidth(22);
+    btnMinimize->setStyleSheet("padding: 1px 3px;");
+    btnMinimize->setFixedWidth(btnMinimize->fontMetrics().horizontalAdvance("Minimize") + 10);
     barLayout->addWidget(cTitleBar);
     barLayout->addWidget(version);
     barLayout->addStretch();

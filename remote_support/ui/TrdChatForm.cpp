@@ -88,6 +88,8 @@ TrdChatForm::TrdChatForm(const std::string& room, const std::string& me, std::fu
     btnToTop = new QPushButton("To Top", bar);
     auto* minimise = new QPushButton("_", bar);
     auto* close = new QPushButton("X", bar);
+    minimise->setFixedWidth(24);
+    close->setFixedWidth(24);
     for (QPushButton* b : {btnToTop, minimise, close})
         b->setFocusPolicy(Qt::NoFocus);
     barLayout->addWidget(lblTitle, 1);

@@ -22,7 +22,10 @@ TrdClientSettings::TrdClientSettings(TRmtHttpPortalClient& client, QWidget* pare
 {
     setWindowTitle("Connection Settings");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(273, 238);
+    setMinimumSize(273, 238);
+    QFont small = font();  // the window is laid out for 8-point text
+    small.setPointSize(8);
+    setFont(small);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Gateway information (where to connect) ...", this));
     auto* grid = new QGridLayout;
@@ -59,7 +62,9 @@ TrdClientSettings::TrdClientSettings(TRmtHttpPortalClient& client, QWidget* pare
     grid->addWidget(new QLabel("Compression", this), 5, 0);
     grid->addWidget(cbCompress, 5, 1, 1, 2);
     layout->addLayout(grid);
-    layout->addWidget(new QLabel("More Compression = less Traffic, more CPU usage", this));
+    auto* note = new QLabel("More Compression = less Traffic, more CPU usage", this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
     auto* buttons = new QHBoxLayout;
     btnCancel = new QPushButton("Cancel", this);
     btnOK = new QPushButton("OK", this);

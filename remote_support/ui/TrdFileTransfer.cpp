@@ -64,6 +64,8 @@ TrdFileTransfer::TrdFileTransfer(TRmtPFileTransfer* module, const std::string& u
     cUserName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* minimise = new QPushButton("_", bar);
     auto* close = new QPushButton("X", bar);
+    minimise->setFixedWidth(24);
+    close->setFixedWidth(24);
     barLayout->addWidget(cTitleBar);
     barLayout->addWidget(cUserName, 1);
     barLayout->addWidget(minimise);

@@ -54,6 +54,9 @@ TrdHostSettings::TrdHostSettings(QWidget* parent) : QDialog(parent)
     setWindowTitle("Host Settings");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumSize(262, 299);
+    QFont small = font();  // the window is laid out for 8-point text
+    small.setPointSize(8);
+    setFont(small);
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     tabs->addTab(UsersPage(false), "Users");
