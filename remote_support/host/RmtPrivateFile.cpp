@@ -8,13 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool WriteAll(int fd, const std::string& data)
+bool RmtWriteAllAt(int fd, const std::string& data, int64_t offset)
 {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(done);
+        const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -24,8 +23,6 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
-}  // namespace
-
 bool RmtWritePrivateFile(const std::string& fileName, const std::string& data)
 {
     const std::filesystem::path target(fileName);
@@ -33,7 +30,7 @@ bool RmtWritePrivateFile(const std::string& fileName, const std::string& data)
     const int fd = ::mkstemp(temp.data());  // mode 0600
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && RmtWriteAllAt(fd, data, 0) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temp.c_str(), fileName.c_str()) == 0;

@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "remote_support/host/RmtPrivateFile.h"
+
 namespace {
 
 // A file descriptor closed when it goes.
@@ -113,16 +115,7 @@ bool RmtWriteInboxFile(const std::string& inbox, const std::string& name, int64_
         return false;
     if ((st.st_mode & 0111) != 0 && ::fchmod(f.get(), st.st_mode & 0666) != 0)
         return false;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(f.get(), data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return RmtWriteAllAt(f.get(), data, offset);
 }
 
 bool RmtSetInboxFileTime(const std::string& inbox, const std::string& name, int64_t unixSeconds)
