@@ -1,11 +1,13 @@
 #include "remote_support/ui/TrdHostSettings.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/UserInteraction.h"
@@ -13,6 +15,7 @@
 #include "remote_support/host/TRmtPDesktopHost.h"
 #include "remote_support/portal/TRmtHttpPortalClient.h"
 #include "remote_support/transfer/TRmtPFileTransfer.h"
+#include "remote_support/ui/TdmSelectRegion.h"
 
 namespace {
 
@@ -240,9 +243,24 @@ void TrdHostSettings::accept()
 {
     TRmtRect region{};
     if (DesktopChanged) {
-        // Without a drawn region the whole screen is shared.
+        QRect whole;
         if (QScreen* s = QGuiApplication::primaryScreen())
-            region = {0, 0, s->geometry().width(), s->geometry().height()};
+            whole = QRect(0, 0, s->geometry().width(), s->geometry().height());
+        QRect chosen = whole;
+        if (!xFullScreen->isChecked() && !RegionKnown &&
+            UserInteraction().MessageDlg("Limit Visible Screen Region?\r\n\r\nClick \"YES\" and select a region with "
+                                         "your mouse, or\r\nClick \"NO\" to show your FULL SCREEN to remote users.",
+                                         TMsgDlgType::mtConfirmation, mbYesNo) == TModalResult::mrYes) {
+            showMinimized();
+            QEventLoop wait;  // let the window get out of the way
+            QTimer::singleShot(500, &wait, &QEventLoop::quit);
+            wait.exec();
+            const QRect drawn = SelectRegion();
+            showNormal();
+            if (!drawn.isEmpty())
+                chosen = drawn;
+        }
+        region = {chosen.left(), chosen.top(), chosen.left() + chosen.width(), chosen.top() + chosen.height()};
     }
     if (client_) {
         if (xAllowUsersList->isEnabled()) {
@@ -272,7 +290,7 @@ void TrdHostSettings::accept()
             desktop_->SetGCaptureLayeredWindows(xLayered->isChecked());
             desktop_->SetGColorLimit(static_cast<TrdColorLimit>(cbColorLimit->currentIndex()));
             desktop_->SetGFrameRate(static_cast<TrdFrameRate>(cbFrameRate->currentIndex()));
-            desktop_->SetGFullScreen(xFullScreen->isChecked() || !RegionKnown);
+            desktop_->SetGFullScreen(xFullScreen->isChecked());
             if (!RegionKnown)
                 desktop_->ScreenRect = region;
             if (client_ && client_->Active())
