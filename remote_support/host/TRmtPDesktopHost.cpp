@@ -63,10 +63,7 @@ int RmtFrameInterval(TrdFrameRate rate)
 }
 
 TRmtPDesktopHost::TRmtPDesktopHost()
-    : OpenDesktop([] {
-          std::string problem;
-          return RmtOpenLocalDesktop(problem);
-      }),
+    : OpenDesktop([](std::string& problem) { return RmtOpenLocalDesktop(problem); }),
       Now(SteadyMs)
 {
 }
@@ -176,7 +173,9 @@ void TRmtPDesktopHost::MakeCapture()
 {
     if (capture_ || !(allowView_ || allowViewSuper_ || allowControl_ || allowControlSuper_))
         return;
-    std::unique_ptr<TRmtDesktop> desktop = OpenDesktop ? OpenDesktop() : nullptr;
+    std::string problem;
+    std::unique_ptr<TRmtDesktop> desktop = OpenDesktop ? OpenDesktop(problem) : nullptr;
+    desktopProblem_ = desktop ? std::string() : problem;
     if (!desktop)
         return;
     lastGrab_ = 0;
@@ -199,6 +198,12 @@ void TRmtPDesktopHost::MakeCapture()
     if (mirrorDriver_)
         c->SetUseMirrorDriver(true);
     capture_ = std::move(c);
+}
+
+std::string TRmtPDesktopHost::DesktopProblem()
+{
+    std::lock_guard<std::mutex> lock(captureLock_);
+    return desktopProblem_;
 }
 
 void TRmtPDesktopHost::FreeCapture() { capture_.reset(); }

@@ -59,8 +59,9 @@ int RmtFrameInterval(TrdFrameRate rate);
 class TRmtPDesktopHost : public TRmtPModule {
 public:
     using UserEvent = std::function<void(TRmtPDesktopHost* sender, const std::string& user)>;
-    // Opens the desktop the capture works on; nothing when there is none.
-    using DesktopFactory = std::function<std::unique_ptr<TRmtDesktop>()>;
+    // Opens the desktop the capture works on; nothing, with the reason in
+    // problem, when there is none.
+    using DesktopFactory = std::function<std::unique_ptr<TRmtDesktop>(std::string& problem)>;
     // Monotonic milliseconds.
     using Clock = std::function<int64_t()>;
 
@@ -109,6 +110,8 @@ public:
 
     // The desktop the capture opens (default: the local X11 session).
     DesktopFactory OpenDesktop;
+    // Why the last attempt found no desktop to share; empty when it did.
+    std::string DesktopProblem();
     Clock Now;
     // The wait for the clipboard after a viewer's copy, in ms.
     int CopyWaitMs = 250;
@@ -147,6 +150,7 @@ private:
     std::mutex captureLock_;
     std::unique_ptr<TRmtScreenCapture> capture_;
     bool restartPending_ = false;
+    std::string desktopProblem_;
     int64_t lastGrab_ = 0;
     int grabInterval_ = 0;
 

@@ -292,6 +292,9 @@ void TSupportHostMainForm::BindEvents()
     client_.OnStart = [this](TAbsPortalClient*, TRmtValueObject*) {
         ShowPage(tsHosting);
         Status("Connected as Host \"" + Q(client_.LoginUserName()) + "\".");
+        const std::string problem = desktop_.DesktopProblem();
+        if (!problem.empty())
+            Status(lblStatus->text() + "\n" + Q(problem));
     };
     client_.OnLogOut = [this](TAbsPortalClient*) {
         CloseSettings();

@@ -26,7 +26,7 @@ struct Host : ::testing::Test {
     Host()
     {
         screen.Fill({0, 0, 32, 16}, 0x00336699);
-        host.OpenDesktop = [this] { return std::make_unique<FakeDesktop>(screen, desk); };
+        host.OpenDesktop = [this](std::string&) { return std::make_unique<FakeDesktop>(screen, desk); };
         host.Now = [this] { return clock; };
         host.CopyWaitMs = 0;
         client.SetGUsers({"ann", "eve"});
@@ -345,4 +345,17 @@ TEST_F(Host, FilesCopiedByAViewerGoThroughTheLinkedFileTransfer)
     files.SetClient(nullptr);
     host.SetFileTransfer(nullptr);
     EXPECT_EQ(files.LinkedCount(), 0);
+}
+
+TEST_F(Host, NoDesktopToShareIsSaidPlainly)
+{
+    host.OpenDesktop = [](std::string& problem) {
+        problem = "Desktop sharing needs an X11 session: this is a Wayland session.";
+        return std::unique_ptr<TRmtDesktop>();
+    };
+    client.Start();
+    EXPECT_EQ(host.DesktopProblem(), "Desktop sharing needs an X11 session: this is a Wayland session.");
+    client.Batch([&] { client.Joined("idesk", "ann"); });
+    for (const auto& line : client.log)
+        EXPECT_EQ(line.find("init"), std::string::npos) << "no image without a desktop";
 }

@@ -92,8 +92,7 @@ TEST(RmtDesktopSession, ViewerSeesTheScreenAndControlsOnlyWhenAllowed)
     TRmtPDesktopHost desktop;
     desktop.SetGColorLimit(TrdColorLimit::rdColor32bit);
     desktop.SetGAllowControl(false);
-    desktop.OpenDesktop = [&] {
-        std::string problem;
+    desktop.OpenDesktop = [&](std::string& problem) {
         return std::unique_ptr<TRmtDesktop>(TRmtX11Desktop::Open(server.Name(), problem));
     };
     std::vector<std::string> events;

@@ -73,8 +73,7 @@ TEST(SupportHostMainForm, ScriptedSupportSession)
     options.PositionFile = (folder.dir / "host.ini").string();
     options.InboxPath = (folder.dir / "INBOX").string();
     TSupportHostMainForm form(options);
-    form.PDesktopHost().OpenDesktop = [&] {
-        std::string problem;
+    form.PDesktopHost().OpenDesktop = [&](std::string& problem) {
         return std::unique_ptr<TRmtDesktop>(TRmtX11Desktop::Open(server.Name(), problem));
     };
     EXPECT_EQ(form.btnGateway->text().toStdString(), "127.0.0.1:" + gateway.Port());
