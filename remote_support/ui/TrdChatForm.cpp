@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -101,6 +103,25 @@ TrdChatForm::TrdChatForm(const std::string& room, const std::string& me, std::fu
     History = new QTextEdit(this);
     History->setReadOnly(true);
     History->setFocusPolicy(Qt::ClickFocus);
+    History->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(History, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction("Save History", this, [this] {
+            QFileDialog d(this, "Save History", QString(), "History(*.hst)");
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            d.setDefaultSuffix("hst");
+            if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
+                SaveHistory(d.selectedFiles().first());
+        });
+        menu.addAction("Load History", this, [this] {
+            const QString f = QFileDialog::getOpenFileName(this, "Load History", QString(), "History(*.hst)");
+            if (!f.isEmpty())
+                LoadHistory(f);
+        });
+        menu.addAction("Copy to Clipboard", this,
+                       [this] { QGuiApplication::clipboard()->setText(History->toPlainText()); });
+        menu.exec(History->mapToGlobal(at));
+    });
     layout->addWidget(History, 2);
     own_ = new TRdUserChatField(Q(me), Gray, Qt::white, this);
     layout->addWidget(own_);
