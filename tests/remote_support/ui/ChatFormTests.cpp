@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <string>
@@ -70,4 +72,12 @@ TEST(ChatForm, ReceivedKeysAndLinesFillTheSendersBox)
     chat.form.LoadHistory(file);
     EXPECT_TRUE(chat.form.History->toPlainText().contains("ann has JOINED the Chat."));
     QFile::remove(file);
+}
+
+TEST(ChatForm, PastingOneCharacterSendsItAsALine)
+{
+    Chat chat;
+    QGuiApplication::clipboard()->setText("x\r\n");
+    QTest::keyClick(&chat.form, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(chat.sent, std::vector<std::string>{"x "}) << "a blank makes the receiver treat it as a line";
 }
