@@ -681,7 +681,7 @@ void TORUTenancy::LinkChild(TORUSaveableObject* AChild) {
     FEventList = list;
     FEventListFromFile = true;
     SetEventListOwner(list);
-    if (!list->ERV()) list->SetERV(FERV);
+    list->SetERV(FERV);  // whatever ERV its ERVID found, the list shares the one kept here
   } else if (auto* accommodation = dynamic_cast<TORUAccommodationList*>(AChild)) {
     if (!FAccomListFromFile) delete FAccomList;
     FAccomList = accommodation;

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
+#include "platform/UserInteraction.h"
 #include "tests/model/events/EventTestSupport.h"
 #include "tests/model/settings/RoundTrip.h"
 
@@ -248,6 +249,50 @@ TEST(Tenancy, EmptyTextsReadBackAsTheirDefaults) {
   EXPECT_EQ(copy->CovenantStrengthDescription, "Not Set");
   EXPECT_EQ(copy->PiscesActivityCode, "593");
   EXPECT_EQ(copy->NumberOfFutureUnits, "1");
+}
+
+// The value of the key in the first section whose header starts with the prefix.
+std::string SectionValue(const std::string& AText, const std::string& AHeaderPrefix, const std::string& AKey) {
+  const size_t header = AText.find("\n" + AHeaderPrefix);
+  if (header == std::string::npos) return "<no section>";
+  const size_t end = AText.find("\n[", header + 1);
+  const size_t at = AText.find("\n" + AKey + "=", header);
+  if (at == std::string::npos || at > end) return "<no key>";
+  const size_t from = at + AKey.size() + 2;
+  return AText.substr(from, AText.find_first_of("\r\n", from) - from);
+}
+
+TEST(Tenancy, DuplicatedERVAndEventListLinkTheKeptERV) {
+  Today today;
+  UserInteractionGuard ui;  // the duplicated ids are reported
+  const std::string tenancy = "[TORUTenancy:T1]\nORUID=T1\n";
+  const std::string firstERV = "[TORUERV:E1]\nORUID=E1\nParentID=T1\nAmountUnweighted=100\n";
+  const std::string secondERV = "[TORUERV:E1]\nORUID=E1\nParentID=T1\nAmountUnweighted=200\n";
+  const std::string list = "[TORUEventList:L1]\nORUID=L1\nParentID=T1\nERVID=E1\n";
+  const struct {
+    const char* order;
+    std::string text;
+  } cases[] = {
+      {"each ERV before its event list", tenancy + firstERV + list + secondERV + list},
+      {"both ERVs before both event lists", tenancy + firstERV + secondERV + list + list},
+      {"each event list before its ERV", tenancy + list + firstERV + list + secondERV},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    TStringList lines;
+    lines.SetText(c.text);
+    std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+    auto* t = dynamic_cast<TORUTenancy*>(root.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ERV()->AmountUnweighted(), Currency(200.0)) << "the later ERV replaces the earlier";
+    EXPECT_EQ(t->EventList()->ERV(), t->ERV());
+    const std::string first = SavedText(t);
+    EXPECT_EQ(SectionValue(first, "[TORUEventList:", "ERVID"), SectionValue(first, "[TORUERV:", "ORUID"))
+        << "the saved event list names the saved ERV";
+    auto again = Reloaded<TORUTenancy>(t);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(SavedText(again.get()), first);
+  }
 }
 
 TEST(Tenancy, ValuationTypeReachesSettingsAndGrowth) {
