@@ -68,6 +68,9 @@ TEST_F(BaseTestScenarioApproachTest, SetUpGivesAManagerWithOnePortfolioItsSettin
   EXPECT_EQ(c_.FHOValSets, c_.FValSetsMan->HoldingObjectValuationSettingsList()->GetHOValSet(0));
   EXPECT_EQ(c_.FGlobalValSets, c_.FValSetsMan->GlobalValuationSettings());
   EXPECT_EQ(c_.FEstate, nullptr);
+  // The engine's own defaults, not a user's defaults file.
+  EXPECT_DOUBLE_EQ(c_.FHOValSets->PurchaseCosts(), 0.068);
+  EXPECT_DOUBLE_EQ(c_.FHOValSets->SaleCosts(), 0.018);
   EXPECT_TRUE(fs::is_directory(scratch_ / "work"));
   EXPECT_EQ(c_.WorkFolder(), scratch_.string() + "/");
 }
