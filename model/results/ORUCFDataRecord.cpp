@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "model/engine/ORUResidual.h"
+#include "model/engine/ORUTraditionalValue.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 
@@ -131,6 +133,7 @@ TORUCFDataRecord::TORUCFDataRecord() { FORUID.clear(); }
 
 TORUCFDataRecord::~TORUCFDataRecord() {
   FPeriods.clear();
+  FResidualObject.reset();
   if (!DontDestroyChildren) {
     for (TORUCFDataRecord* child : FChildren) delete child;
   }
@@ -268,7 +271,16 @@ double TORUCFDataRecord::DCFValueWithPurchaseCosts() const {
   return NetOfPurchaseCosts(false, DCFValueWithoutPurchaseCosts());
 }
 
-double TORUCFDataRecord::GetTraditionalValueWithoutPurchaseCosts() const { return 0; }
+double TORUCFDataRecord::GetTraditionalValueWithoutPurchaseCosts() const {
+  return FTradValuationObject ? FTradValuationObject->GetTotalValue() : 0;
+}
+
+void TORUCFDataRecord::SetResidualObject(std::unique_ptr<TORUResidual> AValue) { FResidualObject = std::move(AValue); }
+
+void TORUCFDataRecord::SetResidualRates(double iRate) {
+  if (FResidualObject) FResidualObject->SetRates(iRate);
+  for (TORUCFDataRecord* child : FChildren) child->SetResidualRates(iRate);
+}
 
 double TORUCFDataRecord::GetTraditionalValueWithPurchaseCosts() const {
   return NetOfPurchaseCosts(false, GetTraditionalValueWithoutPurchaseCosts());

@@ -24,6 +24,8 @@
 
 class TORUObject;
 class TORUCFPeriodData;
+class TORUResidual;
+class TORUTraditionalValueBase;
 
 // One revenue adjustment of a tenancy period.
 class TORURevAdjSummary : public TORUSaveableObject {
@@ -164,6 +166,15 @@ class TORUCFDataRecord : public TORUSaveableObject {
   TORUCFDataRecord* Parent() const { return FParent; }
   void SetParent(TORUCFDataRecord* AValue) { FParent = AValue; }
 
+  // The traditional valuation of the object (not owned).
+  TORUTraditionalValueBase* TradValuationObject() const { return FTradValuationObject; }
+  void SetTradValuationObject(TORUTraditionalValueBase* AValue) { FTradValuationObject = AValue; }
+  // The record's own copy of the object's exit calculation (owned).
+  TORUResidual* ResidualObject() const { return FResidualObject.get(); }
+  void SetResidualObject(std::unique_ptr<TORUResidual> AValue);
+  // Gives the rate to the record's exit copy and to every child record, recursively.
+  void SetResidualRates(double iRate);
+
   const TORUBandedCostEntryList& BandList() const { return FBandList; }
 
   // ---- period results
@@ -193,8 +204,7 @@ class TORUCFDataRecord : public TORUSaveableObject {
   double DiscountedNetIncomeWithoutLoans() const;
   double DCFValueWithoutPurchaseCosts() const;
   virtual double DCFValueWithPurchaseCosts() const;
-  // The traditional value of the record; a record without a traditional
-  // valuation is worth 0.
+  // The total of the traditional valuation; 0 without one.
   virtual double GetTraditionalValueWithoutPurchaseCosts() const;
   virtual double GetTraditionalValueWithPurchaseCosts() const;
   virtual double GetPurchaseCostsForSale() const { return PurchaseCosts; }
@@ -230,7 +240,9 @@ class TORUCFDataRecord : public TORUSaveableObject {
   bool FIncludeLoansInDCF = false;
   TORUObject* FORUObject = nullptr;
   TORUCFDataRecord* FParent = nullptr;
+  TORUTraditionalValueBase* FTradValuationObject = nullptr;
   std::vector<std::unique_ptr<TORUCFPeriodData>> FPeriods;
+  std::unique_ptr<TORUResidual> FResidualObject;
   std::vector<TORUCFDataRecord*> FChildren;
   TORUBandedCostEntryList FBandList;
 };

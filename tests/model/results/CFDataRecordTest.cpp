@@ -421,3 +421,47 @@ TEST(CFDataRecord, PublishedPropertiesByNameAndNoIdentity) {
 }
 
 }  // namespace
+
+#include "model/engine/ORUResidual.h"
+#include "model/engine/ORUTraditionalValue.h"
+
+namespace {
+
+// A traditional node of a fixed total.
+class TFixedTradValue : public TORUTraditionalValueBase {
+ public:
+  explicit TFixedTradValue(double v) : v_(v) {}
+  double GetTotalValue() override { return v_; }
+
+ private:
+  double v_;
+};
+
+TEST(CFDataRecord, TraditionalValueComesFromTheTraditionalTree) {
+  TORUTraditionalValueBase tree;
+  tree.AddChild(std::make_unique<TFixedTradValue>(60000));
+  tree.AddChild(std::make_unique<TFixedTradValue>(45000));
+  TORUCFDataRecord r;
+  r.SetValuationType(vtTrad);
+  r.PurchaseCosts = 0.05;
+  r.InitContractedRent = 10500;
+  r.SetTradValuationObject(&tree);
+  EXPECT_DOUBLE_EQ(r.GetTraditionalValueWithoutPurchaseCosts(), 105000);
+  EXPECT_DOUBLE_EQ(r.GetTraditionalValueWithPurchaseCosts(), 100000);
+  EXPECT_DOUBLE_EQ(r.InitYieldValueWithoutPurchaseCosts(), 0.1);
+  EXPECT_DOUBLE_EQ(r.InitYieldValueWithPurchaseCosts(), 0.105);
+}
+
+TEST(CFDataRecord, ResidualRatesReachTheRecordsOwnExitCopyAndEveryChild) {
+  TORUEstateCFDataRecord estate;
+  estate.SetResidualObject(TORUResidual::GetORUResidual(nullptr, std::make_unique<TORUTraditionalValueBase>(), 0.1));
+  TORUTenancyCFDataRecord* tenancy = estate.AddTenancy();
+  tenancy->SetResidualObject(TORUResidual::GetORUResidual(nullptr, std::make_unique<TORUTraditionalValueBase>(), 0.1));
+  TORUCostCFDataRecord* cost = tenancy->AddCost();  // without an exit copy
+  estate.SetResidualRates(0.075);
+  EXPECT_DOUBLE_EQ(estate.ResidualObject()->ExitCapRate(), 0.075);
+  EXPECT_DOUBLE_EQ(tenancy->ResidualObject()->ExitCapRate(), 0.075);
+  EXPECT_EQ(cost->ResidualObject(), nullptr);
+}
+
+}  // namespace
