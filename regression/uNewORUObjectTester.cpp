@@ -4,12 +4,22 @@
 
 #include "model/events/ORUEvent.h"
 #include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "platform/Currency.h"
 
 void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c) {
   using T = TORUBasicObjectTestsScenarioApproach;
+  c.Add("AddPropertyToPortfolioONE", &T::AddPropertyToPortfolioONE);
   c.Add("BasicAccommodationManipulation", &T::BasicAccommodationManipulation);
   c.Add("CheckEventTypesLists", &T::CheckEventTypesLists);
+}
+
+void TORUBasicObjectTestsScenarioApproach::AddPropertyToPortfolioONE() {
+  SetUpStandardPortfolio();
+  PM->PrepareForValuation();
+  Check(PM->GetTotalERV() == Currency::FromInt(12000), "ERV is not set. ERV is " + PM->GetTotalERVAsString());
+  Check(PM->GetTotalCurrentContractedRent(true) == Currency::FromInt(10000), "Rent is not set");
 }
 
 void TORUBasicObjectTestsScenarioApproach::BasicAccommodationManipulation() {

@@ -8,6 +8,7 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
  public:
   static void Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c);
 
+  void AddPropertyToPortfolioONE();
   void BasicAccommodationManipulation();
   void CheckEventTypesLists();
 };
