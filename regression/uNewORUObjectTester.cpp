@@ -1,18 +1,32 @@
 #include "regression/uNewORUObjectTester.h"
 
+#include <cmath>
 #include <string>
 
 #include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
 #include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/tree/ORUValuationsLib.h"
 #include "platform/Currency.h"
+#include "platform/SysUtils.h"
 
 void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c) {
   using T = TORUBasicObjectTestsScenarioApproach;
   c.Add("AddPropertyToPortfolioONE", &T::AddPropertyToPortfolioONE);
+  c.Add("BasicVacantUnit", &T::BasicVacantUnit);
+  c.Add("VacantUnitWithRRPattern", &T::VacantUnitWithRRPattern);
+  c.Add("VacantUnitWithGrowth", &T::VacantUnitWithGrowth);
   c.Add("BasicAccommodationManipulation", &T::BasicAccommodationManipulation);
   c.Add("CheckEventTypesLists", &T::CheckEventTypesLists);
+  c.Add("ContractedRentShouldExcludeERVFromVacantUnits", &T::ContractedRentShouldExcludeERVFromVacantUnits);
+  c.Add("UserDefinedEventsContractedRentBug", &T::UserDefinedEventsContractedRentBug);
+  c.Add("DiscountedIndexation", &T::DiscountedIndexation);
 }
 
 void TORUBasicObjectTestsScenarioApproach::AddPropertyToPortfolioONE() {
@@ -20,6 +34,87 @@ void TORUBasicObjectTestsScenarioApproach::AddPropertyToPortfolioONE() {
   PM->PrepareForValuation();
   Check(PM->GetTotalERV() == Currency::FromInt(12000), "ERV is not set. ERV is " + PM->GetTotalERVAsString());
   Check(PM->GetTotalCurrentContractedRent(true) == Currency::FromInt(10000), "Rent is not set");
+}
+
+namespace {
+
+// Money and counts in messages: the rounded (halves to even) or truncated integer.
+std::string Rounded(double v) { return std::to_string(static_cast<long long>(std::nearbyint(v))); }
+std::string Truncated(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
+
+}  // namespace
+
+void TORUBasicObjectTestsScenarioApproach::BasicVacantUnit() {
+  SetUpStandardPortfolio();
+  FTenancy->SetLeaseStart(IncValuationPeriods(6, vpMONTHLY, FTenancy->LeaseStart()));
+  FTenancy->SetCurrentlyVacant(true);
+  FTenancy->PrepareForValuation();
+  const Currency rent = FTenancy->EventList()->GetFirstEvent()->NewRent();
+  Check(rent == Currency::FromInt(12000), "Assumed Starting Rent <> 12000 " + FloatToStr(rent.ToDouble()));
+}
+
+void TORUBasicObjectTestsScenarioApproach::VacantUnitWithRRPattern() {
+  for (const bool vacant : {false, true}) {
+    SetUpStandardPortfolio();
+    FTenancy->SetCurrentlyVacant(vacant);
+    FTenancy->SetLeaseStart(FlexibleStrToDate("1/9/2006") + 90);
+    FTenancy->SetLeaseLengthInYears(25);
+    FTenancy->SetReviewPatternInYears(5);
+    FTenancy->PrepareForValuation();
+    const TDateTime expected = IncValuationPeriods(5, vpYEARLY, FTenancy->LeaseStart());
+    const TDateTime actual = FTenancy->NextReview();
+    Check(std::nearbyint(actual) == std::nearbyint(expected),
+          std::string(vacant ? "Review date is wrong for vacant unit, should be "
+                             : "Review date is wrong for let unit, should be ") +
+              DateToStr(expected) + " is " + DateToStr(actual));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::VacantUnitWithGrowth() {
+  SetUpStandardPortfolio();
+  FTenancy->SetCurrentlyVacant(true);
+  FTenancy->SetLeaseStart(FlexibleStrToDate("1/9/2011"));
+  FTenValSets->Growth()->SetInitialRate(0.05);
+  FTenancy->PrepareForValuation();
+  const double rent = FTenancy->EventList()->GetActualLeaseStart()->NewRent().ToDouble();
+  Check(std::trunc(rent) == 15315, "Initial Rent <> 15315, " + Truncated(rent));
+}
+
+void TORUBasicObjectTestsScenarioApproach::ContractedRentShouldExcludeERVFromVacantUnits() {
+  SetUpStandardPortfolio();
+  TORUTenancy* vacant = FEstate->AddBlankTenancy();
+  vacant->SetCurrentlyVacant(true);
+  vacant->SetLeaseStart(FlexibleStrToDate("1/9/2006") + 365);
+  vacant->SetLeaseLengthInYears(20);
+  vacant->ERV()->SetAmount(Currency::FromInt(10000));
+  FEstate->PrepareForValuation();
+  const double rent = FEstate->GetTotalCurrentContractedRent(true).ToDouble();
+  Check(std::nearbyint(rent) == 10000, "Contracted rent should exclude ERV from vacant units, 10000 <> " + Rounded(rent));
+}
+
+void TORUBasicObjectTestsScenarioApproach::UserDefinedEventsContractedRentBug() {
+  SetUpStandardPortfolio();
+  FTenancy->PrepareForValuation();
+  double rent = FTenancy->GetContractedRent();
+  Check(std::nearbyint(rent) == 10000, "User Defined Events 1: Contracted Rent not 10000?? = " + Rounded(rent));
+  FTenancy->UserDefinedEvents = true;
+  FTenancy->PrepareForValuation();
+  rent = FTenancy->GetContractedRent();
+  Check(std::nearbyint(rent) == 10000, "User Defined Events 2: Contracted Rent not 10000?? = " + Rounded(rent));
+}
+
+void TORUBasicObjectTestsScenarioApproach::DiscountedIndexation() {
+  SetUpStandardPortfolio();
+  FTenancy->SetIndexedReviews(true);
+  FTenancy->IndexPercentage = 0.05;
+  FTenancy->PrepareForValuation();
+  double rent = FTenancy->GetRentAtDate(FTenancy->NextReview() + 1);
+  Check(std::nearbyint(rent) == 12763, "Indexation not working, 12763 <> " + Rounded(rent));
+  SaveCurrentPortfolio(WorkFolder() + "work/Indexing1.okf");
+  FTenancy->IndexAllocation = 0.7;
+  FTenancy->PrepareForValuation();
+  rent = FTenancy->GetRentAtDate(FTenancy->NextReview() + 1);
+  Check(std::nearbyint(rent) == 11934, "Indexation allocation not working");
 }
 
 void TORUBasicObjectTestsScenarioApproach::BasicAccommodationManipulation() {

@@ -9,8 +9,14 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   static void Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c);
 
   void AddPropertyToPortfolioONE();
+  void BasicVacantUnit();
+  void VacantUnitWithRRPattern();
+  void VacantUnitWithGrowth();
   void BasicAccommodationManipulation();
   void CheckEventTypesLists();
+  void ContractedRentShouldExcludeERVFromVacantUnits();
+  void UserDefinedEventsContractedRentBug();
+  void DiscountedIndexation();
 };
 
 class TORULongTests : public TORUBaseTestScenarioApproach {
