@@ -27,6 +27,7 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("ContractedRentShouldExcludeERVFromVacantUnits", &T::ContractedRentShouldExcludeERVFromVacantUnits);
   c.Add("UserDefinedEventsContractedRentBug", &T::UserDefinedEventsContractedRentBug);
   c.Add("DiscountedIndexation", &T::DiscountedIndexation);
+  c.Add("ProjectedRentStartWithGrowth", &T::ProjectedRentStartWithGrowth);
 }
 
 void TORUBasicObjectTestsScenarioApproach::AddPropertyToPortfolioONE() {
@@ -115,6 +116,23 @@ void TORUBasicObjectTestsScenarioApproach::DiscountedIndexation() {
   FTenancy->PrepareForValuation();
   rent = FTenancy->GetRentAtDate(FTenancy->NextReview() + 1);
   Check(std::nearbyint(rent) == 11934, "Indexation allocation not working");
+}
+
+void TORUBasicObjectTestsScenarioApproach::ProjectedRentStartWithGrowth() {
+  SetUpStandardPortfolio();
+  FTenValSets->Growth()->SetInitialRate(0.05);
+  FTenancy->SetLeaseLengthInYears(5);
+  const TDateTime after = FlexibleStrToDate("1/9/2006") + 1;
+  FEstate->PrepareForValuation();
+  TORUEvent* leaseStart = FTenancy->EventList()->GetNextLeaseStartAfterDate(after);
+  Check(leaseStart != nullptr, "No lease start after 1/9/2006");
+  const double r1 = std::trunc(leaseStart->PassingRent().ToDouble());
+  FTenValSets->SetRentFreePeriodOnReLet(6);
+  FEstate->PrepareForValuation();
+  leaseStart = FTenancy->EventList()->GetNextLeaseStartAfterDate(after);
+  Check(leaseStart != nullptr && leaseStart->NextEvent() != nullptr, "No rent start after the renewed lease");
+  const double r2 = std::trunc(leaseStart->NextEvent()->PassingRent().ToDouble());
+  Check(r1 == r2, "Rent start rent is wrong, should be: " + Truncated(r1) + ", but is: " + Truncated(r2));
 }
 
 void TORUBasicObjectTestsScenarioApproach::BasicAccommodationManipulation() {

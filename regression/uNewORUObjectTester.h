@@ -17,6 +17,7 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   void ContractedRentShouldExcludeERVFromVacantUnits();
   void UserDefinedEventsContractedRentBug();
   void DiscountedIndexation();
+  void ProjectedRentStartWithGrowth();
 };
 
 class TORULongTests : public TORUBaseTestScenarioApproach {
