@@ -1,0 +1,540 @@
+#include "model/costs/ORUAdvancedCost.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
+#include "model/engine/ORUCashflowMaths.h"
+#include "model/eval/ExpressionEvaluator.h"
+#include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/events/ORUGroundRentSource.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+
+namespace {
+bool IsHolding(const TORUObject* AObject) {
+  return AObject && AObject->ClassInfo().InheritsFrom("TORUHoldingObject");
+}
+bool IsEstate(const TORUObject* AObject) { return AObject && AObject->ClassInfo().InheritsFrom("TORUEstate"); }
+bool IsPortfolio(const TORUObject* AObject) { return AObject && AObject->ClassInfo().InheritsFrom("TORUPortfolio"); }
+
+// Every unit below a holding object (ground rents left out), depth first.
+template <class F>
+void ForEachUnit(const TORUObject* AObject, F&& f) {
+  for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
+    TORUObject* child = AObject->Child(i);
+    if (dynamic_cast<TORUGroundRentSource*>(child)) continue;
+    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+      f(*tenancy);
+    } else if (IsHolding(child)) {
+      ForEachUnit(child, f);
+    }
+  }
+}
+
+// A number in plain decimal notation with a full stop, whatever the locale.
+std::string PlainNumber(double v) { return FloatToStr(v, TFormatSettings()); }
+
+const char* const kUnitRent[] = {"UnitRent", "UnitR", "URent", "UR", "Unit_Rent", "U_Rent",
+                                 "TenancyRent", "TenRent", "TRent", "TenancyR", "TenR", "TR"};
+const char* const kUnitERV[] = {"UnitERV", "UnitE", "UERV", "UE", "Unit_ERV", "U_ERV",
+                                "TenancyERV", "TenERV", "TERV", "TenancyE", "TenE", "TE"};
+const char* const kUnitArea[] = {"UnitArea", "UnitA", "UArea", "UA", "Unit_Area", "U_Area",
+                                 "TenancyArea", "TenArea", "TArea", "TenancyA", "TenA", "TA"};
+const char* const kPropRent[] = {"PropertyRent", "PropertyR", "Property_Rent", "PropRent",
+                                 "PropR", "Prop_Rent", "PRent", "PR"};
+const char* const kPropERV[] = {"PropertyERV", "PropertyE", "Property_ERV", "PropERV",
+                                "PropE", "Prop_ERV", "PERV", "PE"};
+const char* const kPropArea[] = {"PropertyArea", "PropertyA", "Property_Area", "PropArea",
+                                 "PropA", "Prop_Area", "PArea", "PA"};
+
+bool IsNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool IsVariableLead(char c) { return c == ' ' || c == '*' || c == '+' || c == '-' || c == '/'; }
+}  // namespace
+
+#define ORU_COST_ENUM(T, ...)                          \
+  const TORUEnumInfo& EnumInfoOf(T) {                  \
+    static const TORUEnumInfo info{#T, {__VA_ARGS__}}; \
+    return info;                                       \
+  }
+ORU_COST_ENUM(TORUAdvCostType, "actFromDate", "actUnitVacant", "actUnitLet")
+ORU_COST_ENUM(TORUCostPaymentType, "cptPerPeriod", "cptYearly")
+ORU_COST_ENUM(TVacantCostPaymentInterval, "vpiSingle", "vpiMonthly", "vpi3Monthly", "vpiCustom")
+ORU_COST_ENUM(TLetCostPaymentInterval, "lpiMonthly", "lpi3Monthly", "lpiCustom", "lpiSingle")
+ORU_COST_ENUM(TFromDateCostPaymentInterval, "dpiMonthly", "dpi3Monthly", "dpiCustom")
+ORU_COST_ENUM(TFromDateCostPaymentsEnd, "dpeContinuous", "dpeSetDate", "dpeNumberOfPayments")
+ORU_COST_ENUM(TCostFormulaType, "cftAmount", "cftRentPerc", "cftERVPerc", "cftFormula")
+#undef ORU_COST_ENUM
+
+int InsertVariablePrefix(std::string& AFormula, const std::string& AName, const std::string& APrefix) {
+  const std::string upper = UpperCase(AFormula);
+  const std::string name = UpperCase(AName);
+  std::string out;
+  out.reserve(upper.size() + 8);
+  int inserted = 0;
+  for (size_t i = 0; i < upper.size();) {
+    const bool lead = i == 0 || IsVariableLead(upper[i - 1]);
+    const size_t after = i + name.size();
+    // A whole name only: "R" is not the start of ROUND( nor of RENT.
+    if (lead && upper.compare(i, name.size(), name) == 0 && (after >= upper.size() || !IsNamePart(upper[after])) &&
+        (after >= upper.size() || upper[after] != '(')) {
+      out += APrefix + name;
+      i = after;
+      ++inserted;
+      continue;
+    }
+    out += upper[i];
+    ++i;
+  }
+  AFormula = out;
+  return inserted;
+}
+
+ORU_REGISTER_CLASS(TORUAdvancedCost);
+const TORUClassInfo& TORUAdvancedCost::StaticClassInfo() {
+  using C = TORUAdvancedCost;
+  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUCost>("TORUAdvancedCost", [](TORUPropertyTable<C>& p) {
+    p.Enum("AdvancedCostType", &C::AdvancedCostType, &C::SetAdvancedCostType);
+    p.Boolean("Enabled", &C::Enabled);
+    p.Enum("CostPaymentType", &C::CostPaymentType);
+    p.Boolean("AppliedPerUnit", &C::AppliedPerUnit, &C::SetAppliedPerUnit);
+    p.Integer("DeferCostInMonths", &C::DeferCostInMonths);
+    p.Boolean("TempAllocatedCost", &C::TempAllocatedCost);
+    p.Boolean("VoidCostAllocatedOverPeriod", &C::VoidCostAllocatedOverPeriod);
+    p.Boolean("VoidCostRepeatedForEachPeriod", &C::VoidCostRepeatedForEachPeriod);
+    p.Boolean("IsReceipt", &C::IsReceipt);
+    p.String("Formula", &C::Formula, &C::SetFormula);
+    p.String("FormulaForDisplay", &C::FormulaForDisplay, &C::SetFormulaForDisplay);
+    p.Boolean("IncludeInInitialYieldRent", &C::IncludeInInitialYieldRent);
+    p.Enum("VacantCostPaymentInterval", &C::VacantCostPaymentInterval, &C::SetVacantCostPaymentInterval);
+    p.Enum("LetCostPaymentInterval", &C::LetCostPaymentInterval, &C::SetLetCostPaymentInterval);
+    p.Enum("FromDateCostPaymentInterval", &C::FromDateCostPaymentInterval, &C::SetFromDateCostPaymentInterval);
+    p.Enum("FromDateCostPaymentsEnd", &C::FromDateCostPaymentsEnd, &C::SetFromDateCostPaymentsEnd);
+    p.Enum("CostFormulaType", &C::CostFormulaType);
+    p.Double("InputAmount", &C::InputAmount);
+    p.Double("InputRentPercentage", &C::InputRentPercentage);
+    p.Double("InputERVPercentage", &C::InputERVPercentage);
+    p.String("InputCustomFormula", &C::InputCustomFormula);
+  });
+  return info;
+}
+
+TORUAdvancedCost::TORUAdvancedCost(TORUObject* AParent)
+    : TORUCost(AParent), FEvaluator(std::make_unique<TExpressionEvaluator>()) {
+  FAppliedPerUnit = dynamic_cast<TORUTenancy*>(AParent) != nullptr;
+  IsCapitalExpenditure = true;
+}
+
+TORUAdvancedCost::~TORUAdvancedCost() = default;
+
+// ---- setters -------------------------------------------------------------------------------------
+void TORUAdvancedCost::SetAdvancedCostType(TORUAdvCostType AValue) {
+  FAdvancedCostType = AValue;
+  if (AValue == actUnitVacant || AValue == actUnitLet) FAppliedPerUnit = true;
+}
+
+void TORUAdvancedCost::ChangeCostType(TORUAdvCostType AValue) {
+  if (AValue == actUnitVacant && CostFormulaType == cftRentPerc) CostFormulaType = cftERVPerc;
+  SetAdvancedCostType(AValue);
+}
+
+bool TORUAdvancedCost::AppliedPerUnit() {
+  if (!IsCapitalExpenditure) FAppliedPerUnit = true;
+  return FAppliedPerUnit;
+}
+
+std::string TORUAdvancedCost::Formula() const { return IsReceipt ? "-(" + FFormula + ")" : FFormula; }
+
+void TORUAdvancedCost::SetFormula(const std::string& AValue) {
+  FFormula = AValue;
+  CleanUpFormula(FFormula);
+}
+
+void TORUAdvancedCost::SetVacantCostPaymentInterval(TVacantCostPaymentInterval AValue) {
+  FVacantCostPaymentInterval = AValue;
+  VoidCostAllocatedOverPeriod = AValue != vpiSingle;
+  if (AValue == vpiMonthly) SetMonthsBetweenPayments(1);
+  if (AValue == vpi3Monthly) SetMonthsBetweenPayments(3);
+}
+
+void TORUAdvancedCost::SetLetCostPaymentInterval(TLetCostPaymentInterval AValue) {
+  FLetCostPaymentInterval = AValue;
+  OldValueOfMonthsBetweenPayments = MonthsBetweenPayments();
+  if (AValue == lpiMonthly) SetMonthsBetweenPayments(1);
+  if (AValue == lpi3Monthly) SetMonthsBetweenPayments(3);
+}
+
+void TORUAdvancedCost::SetFromDateCostPaymentInterval(TFromDateCostPaymentInterval AValue) {
+  FFromDateCostPaymentInterval = AValue;
+  if (AValue == dpiMonthly) SetMonthsBetweenPayments(1);
+  if (AValue == dpi3Monthly) SetMonthsBetweenPayments(3);
+}
+
+void TORUAdvancedCost::SetFromDateCostPaymentsEnd(TFromDateCostPaymentsEnd AValue) {
+  FFromDateCostPaymentsEnd = AValue;
+  SetContinuous(AValue == dpeContinuous);
+  if (!Continuous()) UseEndDate = AValue == dpeSetDate;
+}
+
+// ---- overrides of the plain cost -------------------------------------------------------------------
+bool TORUAdvancedCost::Continuous() {
+  switch (FAdvancedCostType) {
+    case actFromDate:
+      return FContinuous;
+    case actUnitLet:
+      return FLetCostPaymentInterval != lpiSingle;
+    case actUnitVacant:
+      return false;
+  }
+  return false;
+}
+
+int TORUAdvancedCost::NumberOfPayments() {
+  if (FAdvancedCostType == actFromDate) return TORUCost::NumberOfPayments();
+  return FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+}
+
+TDateTime TORUAdvancedCost::CostStartDate() {
+  return FAdvancedCostType == actFromDate ? TORUCost::CostStartDate() : 0;
+}
+
+TDateTime TORUAdvancedCost::CostEndDate() { return FAdvancedCostType == actFromDate ? TORUCost::CostEndDate() : 0; }
+
+void TORUAdvancedCost::SetCostPerPeriod(Currency AValue) {
+  SetFormula(CurrToStrF(AValue, TFloatFormat::ffGeneral, 4, TFormatSettings()));
+  SetAdvancedCostType(actFromDate);
+  CostPaymentType = cptPerPeriod;
+}
+
+Currency TORUAdvancedCost::CostPerPeriod() {
+  const double value = RoundToMoney(FormulaValue());
+  const double factor = CostPaymentType == cptYearly ? MonthsBetweenPayments() / 12.0 : 1.0;
+  double amount = RoundToMoney(value * factor);
+  if (FAdvancedCostType == actUnitVacant && VoidCostAllocatedOverPeriod && CostPaymentType == cptPerPeriod &&
+      FNumPaymentsInVoidPeriod > 0)
+    amount = RoundToMoney(amount / FNumPaymentsInVoidPeriod);
+  if (!std::isfinite(amount) || std::fabs(amount) >= 9.2e14) return Currency();
+  return Currency::FromDouble(amount);
+}
+
+// ---- formula -----------------------------------------------------------------------------------------
+double TORUAdvancedCost::RentBaseFor(TORUObject* AObject) {
+  if (auto* tenancy = dynamic_cast<TORUTenancy*>(AObject)) {
+    return FAdvancedCostType == actUnitVacant ? tenancy->GetLastReceivedPassingRentForDate(FCostPaymentDate)
+                                              : tenancy->GetPassingRentForDate(FCostPaymentDate);
+  }
+  if (!IsHolding(AObject)) return 0;
+  double sum = 0;
+  ForEachUnit(AObject, [&](TORUTenancy& t) { sum += RentBaseFor(&t); });
+  return sum;
+}
+
+double TORUAdvancedCost::ERVBaseFor(TORUObject* AObject) {
+  if (auto* tenancy = dynamic_cast<TORUTenancy*>(AObject)) return tenancy->GetERVAtDate(FCostPaymentDate);
+  if (!IsHolding(AObject)) return 0;
+  double sum = 0;
+  ForEachUnit(AObject, [&](TORUTenancy& t) { sum += t.GetERVAtDate(FCostPaymentDate); });
+  return sum;
+}
+
+double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
+  if (auto* tenancy = dynamic_cast<TORUTenancy*>(AObject)) return tenancy->AccommodationTotalArea();
+  if (!IsHolding(AObject)) return 0;
+  double sum = 0;
+  ForEachUnit(AObject, [&](TORUTenancy& t) { sum += t.AccommodationTotalArea(); });
+  return sum;
+}
+
+std::array<double, 6> TORUAdvancedCost::FormulaInputs() {
+  std::array<double, 6> v{};
+  if (!IsFormulaLinked()) return v;
+  TORUObject* parent = Parent();
+  if (dynamic_cast<TORUTenancy*>(parent)) {
+    v[0] = RentBaseFor(parent);
+    v[1] = ERVBaseFor(parent);
+    v[2] = AreaBaseFor(parent);
+    v[3] = RentBaseFor(parent->Parent());
+    v[4] = ERVBaseFor(parent->Parent());
+    v[5] = AreaBaseFor(parent->Parent());
+  } else if (IsEstate(parent)) {
+    v[3] = RentBaseFor(parent);
+    v[4] = ERVBaseFor(parent);
+    v[5] = AreaBaseFor(parent);
+  }
+  return v;
+}
+
+double TORUAdvancedCost::FormulaValue() {
+  const std::array<double, 6> inputs = FormulaInputs();
+  const std::string formula = Formula();
+  if (FHaveLast && inputs == FLastInputs && formula == FLastExpression) return FLastResult;
+  double result = 0;
+  ++FEvaluationCount;
+  try {
+    FEvaluator->SetExpression(formula);
+    TNamedValues& values = FEvaluator->NamedValues();
+    values.Clear();
+    if (IsFormulaLinked()) {
+      auto add = [&values](const auto& names, double value) {
+        for (const char* name : names) values.Add(name, value);
+      };
+      add(kUnitRent, inputs[0]);
+      add(kUnitERV, inputs[1]);
+      add(kUnitArea, inputs[2]);
+      add(kPropRent, inputs[3]);
+      add(kPropERV, inputs[4]);
+      add(kPropArea, inputs[5]);
+    }
+    result = static_cast<double>(FEvaluator->Value());
+    if (!std::isfinite(result)) result = 0;
+  } catch (const std::exception&) {
+    result = 0;
+  }
+  FHaveLast = true;
+  FLastInputs = inputs;
+  FLastExpression = formula;
+  FLastResult = result;
+  return result;
+}
+
+double TORUAdvancedCost::CostPerYearAtDate(TDateTime ADate) {
+  FCostPaymentDate = ADate;
+  const int months = MonthsBetweenPayments() > 0 ? MonthsBetweenPayments() : 1;
+  return FormulaValue() * (CostPaymentType == cptPerPeriod ? 12.0 / months : 1.0);
+}
+
+void TORUAdvancedCost::SetFormulaFromInputDetails() {
+  const bool unit = AppliedPerUnit() || dynamic_cast<TORUTenancy*>(Parent()) != nullptr;
+  switch (CostFormulaType) {
+    case cftAmount:
+      SetFormula(PlainNumber(InputAmount));
+      break;
+    case cftRentPerc:
+      SetFormula(PlainNumber(InputRentPercentage) + "*" + (unit ? "UnitRent" : "PropertyRent"));
+      break;
+    case cftERVPerc:
+      SetFormula(PlainNumber(InputERVPercentage) + "*" + (unit ? "UnitERV" : "PropertyERV"));
+      break;
+    case cftFormula:
+      SetFormula(InputCustomFormula);
+      break;
+  }
+}
+
+bool TORUAdvancedCost::IsFormulaLinked() const {
+  for (char c : Formula()) {
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' ||
+        c == '/' || c == '\\')
+      return true;
+  }
+  return false;
+}
+
+std::string TORUAdvancedCost::IsFormulaUsingExplicitVariables() const {
+  const std::string upper = UpperCase(Formula());
+  for (const char* name : {"Rent", "R", "ERV", "E", "Area", "A"}) {
+    const size_t at = upper.find(UpperCase(name));
+    if (at == std::string::npos) continue;
+    if (at == 0 || IsVariableLead(upper[at - 1])) return name;
+  }
+  return "";
+}
+
+double TORUAdvancedCost::GetCostForPaymentIndex(int AIndex) {
+  FCostPaymentDate = FExplicitPaymentDates->GetPayment(AIndex);
+  FNumPaymentsInVoidPeriod = FExplicitPaymentDates->GetNumberOfPaymentsSpreadOver(AIndex);
+  FCostPaymentObject = static_cast<TORUObject*>(FExplicitPaymentDates->GetObjectForPayment(AIndex));
+  TORUObject* parent = Parent();
+  if (!AppliedPerUnit() || dynamic_cast<TORUTenancy*>(parent)) return CostPerPeriod().ToDouble();
+  if (!IsEstate(parent)) return 0;
+  if (auto* unit = dynamic_cast<TORUTenancy*>(FCostPaymentObject)) {
+    TORUTemporaryParent asUnit(*this, unit);
+    return CostPerPeriod().ToDouble();
+  }
+  double sum = 0;
+  ForEachUnit(parent, [&](TORUTenancy& t) {
+    TORUTemporaryParent asUnit(*this, &t);
+    sum += CostPerPeriod().ToDouble();
+  });
+  return sum;
+}
+
+double TORUAdvancedCost::GetTotalOfCostPaymentsInHoldPeriod() {
+  PrepareForValuation();
+  double total = 0;
+  const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+  for (int i = 0; i < count; ++i) total += GetCostForPaymentIndex(i);
+  return total;
+}
+
+Currency TORUAdvancedCost::GetTotalCost() {
+  if (FAdvancedCostType != actFromDate) return Currency();
+  const double total = RoundToMoney(NumberOfPayments() * CostPerPeriod().ToDouble());
+  return std::isfinite(total) && std::fabs(total) < 9.2e14 ? Currency::FromDouble(total) : Currency();
+}
+
+std::string TORUAdvancedCost::FormulaForReports() const {
+  std::string text = FFormula;
+  const std::pair<const char*, const char*> replacements[] = {
+      {"PropArea", "Property Area "}, {"PropRent", "Property Rent "}, {"PropERV", "Property ERV "},
+      {"PArea", "Property Area "},    {"PRent", "Property Rent "},    {"PERV", "Property ERV "},
+      {"UnitArea", "Unit Area "},     {"UnitRent", "Unit Rent "},     {"UnitERV", "Unit ERV "},
+      {"TRent", "Unit Rent "},        {"TArea", "Unit Area "},        {"TERV", "Unit ERV "}};
+  for (const auto& [from, to] : replacements) text = StringReplace(text, from, to, true, true);
+  return text;
+}
+
+void TORUAdvancedCost::CheckFormula() {
+  FstrlGuessesOnLoading.clear();
+  TORUObject* parent = Parent();
+  std::string prefix;
+  if (dynamic_cast<TORUDataObject*>(parent)) {
+    prefix = "Unit";
+  } else if (IsHolding(parent)) {
+    prefix = FAdvancedCostType == actFromDate ? "Prop" : "Unit";
+  }
+  for (const char* name : {"Rent", "R", "ERV", "E", "Area", "A"}) {
+    const int inserted = prefix.empty() ? 0 : InsertVariablePrefix(FFormula, name, prefix);
+    if (prefix.empty()) FFormula = UpperCase(FFormula);
+    for (int i = 0; i < inserted; ++i)
+      FstrlGuessesOnLoading.push_back(std::string("The variable: ") + name + " has been changed to: " + prefix + name);
+  }
+  for (const std::string& message : FstrlGuessesOnLoading) AddToListOfGuessedChanges(ShortName() + " - " + message);
+}
+
+// ---- names and tree -------------------------------------------------------------------------------
+std::string TORUAdvancedCost::ShortName() const {
+  auto* self = const_cast<TORUAdvancedCost*>(this);
+  const std::string description = Description();
+  bool built = description.empty();
+  for (const char* word : {"Payments whilst", "Payments of ", "Payment of ", "Linked Cost", "Receipts whilst",
+                           "Receipts of ", "Receipt of ", "Linked Receipt"}) {
+    if (description.find(word) != std::string::npos) built = true;
+  }
+  if (!built) return description;
+
+  const bool receipt = IsReceipt;
+  std::string text = !IsCapitalExpenditure ? "Rev Adj: " : (receipt ? "Cap Receipt: " : "Cap Ex: ");
+  const std::string noun = receipt ? "Receipt" : "Cost";
+  const std::string payment = receipt ? "Receipt" : "Payment";
+  std::string amount;
+  if (IsFormulaLinked()) {
+    text += " Linked " + noun + " ";
+  } else {
+    std::string digits;
+    for (char c : FFormula)
+      if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') digits += c;
+    double number = 0;
+    TryStrToFloat(digits, number, TFormatSettings());
+    amount = " of " + CurrToStrF(Currency::FromDouble(RoundToMoney(number)), TFloatFormat::ffCurrency, 0) + " " +
+             (CostPaymentType == cptYearly ? "pa" : FAdvancedCostType == actUnitVacant ? "per void period" : "per payment");
+  }
+  switch (FAdvancedCostType) {
+    case actUnitLet:
+      return text + payment + "s whilst let" + amount;
+    case actUnitVacant:
+      return text + payment + "s whilst vacant" + amount;
+    case actFromDate:
+      break;
+  }
+  if (self->Continuous()) return text + "Continuous " + payment + "s" + amount;
+  if (UseEndDate) return text + payment + "s" + amount + " until " + DateToStr(self->CostEndDate());
+  const int count = self->NumberOfPayments();
+  return text + IntToStr(count) + " " + payment + (count > 1 ? "s" : "") + amount;
+}
+
+void TORUAdvancedCost::PostDragDropActions() {
+  TORUCost::PostDragDropActions();
+  FAppliedPerUnit = !IsHolding(Parent());
+}
+
+void TORUAdvancedCost::PostLoadingInitialisation() {
+  if (MonthsBetweenPayments() == 0) SetMonthsBetweenPayments(1);
+  CheckFormula();
+  if (InputAmount == 0 && InputRentPercentage == 0 && InputERVPercentage == 0 && InputCustomFormula.empty() &&
+      !FFormula.empty()) {
+    if (IsFormulaLinked()) {
+      CostFormulaType = cftFormula;
+      InputCustomFormula = FFormula;
+    } else {
+      CostFormulaType = cftAmount;
+      InputAmount = StrToFloatDef(FFormula, 0, TFormatSettings());
+    }
+  }
+  switch (FAdvancedCostType) {
+    case actFromDate:
+      CheckForOldFromDateCost();
+      break;
+    case actUnitVacant:
+      CheckForOldVacantCost();
+      break;
+    case actUnitLet:
+      CheckForOldLetCost();
+      break;
+  }
+}
+
+void TORUAdvancedCost::CheckForOldFromDateCost() {
+  const int months = MonthsBetweenPayments();
+  FFromDateCostPaymentInterval = months == 1 ? dpiMonthly : months == 3 ? dpi3Monthly : dpiCustom;
+  FFromDateCostPaymentsEnd = Continuous() ? dpeContinuous : UseEndDate ? dpeSetDate : dpeNumberOfPayments;
+}
+
+void TORUAdvancedCost::CheckForOldVacantCost() {
+  const int months = MonthsBetweenPayments();
+  FVacantCostPaymentInterval = !VoidCostAllocatedOverPeriod ? vpiSingle
+                               : months == 1                ? vpiMonthly
+                               : months == 3                ? vpi3Monthly
+                                                            : vpiCustom;
+  FAppliedPerUnit = true;
+}
+
+void TORUAdvancedCost::CheckForOldLetCost() {
+  if (FLetCostPaymentInterval == lpiMonthly && OldValueOfMonthsBetweenPayments != 1)
+    FLetCostPaymentInterval = OldValueOfMonthsBetweenPayments == 3 ? lpi3Monthly : lpiCustom;
+  FAppliedPerUnit = true;
+}
+
+bool TORUAdvancedCost::PrepareForValuation() {
+  TORUObject* parent = Parent();
+  if (IsPortfolio(parent)) SetPropertySaleDate(EncodeDate(9999, 9, 9));
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  const TDateTime valuationDate = global ? global->ValuationDate() : 0;
+  const TDateTime endDate = global ? global->EndDate() : 0;
+  SetFormulaFromInputDetails();
+  TStringList& units = FUnits;
+  units.Clear();
+  GetListOfTenanciesThatFollowCost(units);
+  if (FAdvancedCostType == actUnitLet || FAdvancedCostType == actUnitVacant) {
+    bool first = true;
+    for (int i = 0; i < units.Count(); ++i) {
+      auto* tenancy = dynamic_cast<TORUTenancy*>(static_cast<TORUObject*>(units.Objects(i)));
+      if (!tenancy) continue;
+      TORUTenancyRelatedCostPaymentDates dates;
+      if (FAdvancedCostType == actUnitLet) {
+        dates.AddPaymentsForCostWhileLet(tenancy->EventList(), valuationDate, endDate, MonthsBetweenPayments(),
+                                         DeferCostInMonths, *this);
+      } else {
+        const TDateTime from = tenancy->CurrentlyVacant() ? valuationDate - 1 : valuationDate;
+        dates.AddPaymentsForCostWhileVacant(tenancy->EventList(), from, endDate, *this);
+      }
+      FExplicitPaymentDates->PrepareForValuation(dates.Dates(), first, tenancy);
+      first = false;
+    }
+    if (first) FExplicitPaymentDates->PrepareForValuation(TORUSetOfDates(), true, nullptr);
+  } else {
+    const TDateTime end = CostEndDate();
+    FExplicitPaymentDates->PrepareForValuation(valuationDate, end, CostStartDate(), end, MonthsBetweenPayments(),
+                                               &units, AppliedPerUnit());
+  }
+  FHaveDonePrepareForValuation = true;
+  return true;
+}
+
+TORUSaveableObject* TORUAdvancedCost::GetResidualObject() {
+  if (IsCapitalExpenditure && FAdvancedCostType != actUnitVacant) return TORUCost::GetResidualObject();
+  return nullptr;
+}

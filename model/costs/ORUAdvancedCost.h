@@ -1,0 +1,141 @@
+#pragma once
+// TORUAdvancedCost: the cost users add to an estate, a portfolio or a
+// tenancy: capital expenditure or a revenue adjustment, paid from a date,
+// while a unit is vacant or while it is let. Its amount is a formula over
+// the rent, rental value and area of the unit and of the property,
+// evaluated for each payment.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/costs/ORUCost.h"
+#include "model/tree/ORUEnumInfo.h"
+#include "platform/StringList.h"
+
+class TExpressionEvaluator;
+
+enum TORUAdvCostType : int { actFromDate, actUnitVacant, actUnitLet };
+enum TORUCostPaymentType : int { cptPerPeriod, cptYearly };
+enum TVacantCostPaymentInterval : int { vpiSingle, vpiMonthly, vpi3Monthly, vpiCustom };
+enum TLetCostPaymentInterval : int { lpiMonthly, lpi3Monthly, lpiCustom, lpiSingle };
+enum TFromDateCostPaymentInterval : int { dpiMonthly, dpi3Monthly, dpiCustom };
+enum TFromDateCostPaymentsEnd : int { dpeContinuous, dpeSetDate, dpeNumberOfPayments };
+enum TCostFormulaType : int { cftAmount, cftRentPerc, cftERVPerc, cftFormula };
+const TORUEnumInfo& EnumInfoOf(TORUAdvCostType);
+const TORUEnumInfo& EnumInfoOf(TORUCostPaymentType);
+const TORUEnumInfo& EnumInfoOf(TVacantCostPaymentInterval);
+const TORUEnumInfo& EnumInfoOf(TLetCostPaymentInterval);
+const TORUEnumInfo& EnumInfoOf(TFromDateCostPaymentInterval);
+const TORUEnumInfo& EnumInfoOf(TFromDateCostPaymentsEnd);
+const TORUEnumInfo& EnumInfoOf(TCostFormulaType);
+
+class TORUAdvancedCost : public TORUCost {
+ public:
+  explicit TORUAdvancedCost(TORUObject* AParent = nullptr);
+  ~TORUAdvancedCost() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  // ---- published
+  TORUAdvCostType AdvancedCostType() const { return FAdvancedCostType; }
+  void SetAdvancedCostType(TORUAdvCostType AValue);  // vacant and let costs apply per unit
+  void ChangeCostType(TORUAdvCostType AValue);
+  bool Enabled = false;
+  TORUCostPaymentType CostPaymentType = cptPerPeriod;
+  // A revenue cost always applies per unit.
+  bool AppliedPerUnit();
+  void SetAppliedPerUnit(bool AValue) { FAppliedPerUnit = AValue; }
+  int DeferCostInMonths = 0;
+  bool TempAllocatedCost = false;
+  bool VoidCostAllocatedOverPeriod = false;
+  bool VoidCostRepeatedForEachPeriod = true;
+  bool IsReceipt = false;
+  // Read wrapped as -(...) for a receipt; written cleaned up.
+  std::string Formula() const;
+  void SetFormula(const std::string& AValue);
+  const std::string& FormulaForDisplay() const { return FFormula; }
+  void SetFormulaForDisplay(const std::string& AValue) { FFormula = AValue; }
+  bool IncludeInInitialYieldRent = true;
+  TVacantCostPaymentInterval VacantCostPaymentInterval() const { return FVacantCostPaymentInterval; }
+  void SetVacantCostPaymentInterval(TVacantCostPaymentInterval AValue);
+  TLetCostPaymentInterval LetCostPaymentInterval() const { return FLetCostPaymentInterval; }
+  void SetLetCostPaymentInterval(TLetCostPaymentInterval AValue);
+  TFromDateCostPaymentInterval FromDateCostPaymentInterval() const { return FFromDateCostPaymentInterval; }
+  void SetFromDateCostPaymentInterval(TFromDateCostPaymentInterval AValue);
+  TFromDateCostPaymentsEnd FromDateCostPaymentsEnd() const { return FFromDateCostPaymentsEnd; }
+  void SetFromDateCostPaymentsEnd(TFromDateCostPaymentsEnd AValue);
+  TCostFormulaType CostFormulaType = cftAmount;
+  double InputAmount = 0;
+  double InputRentPercentage = 0;
+  double InputERVPercentage = 0;
+  std::string InputCustomFormula;
+
+  // ---- overrides of the plain cost
+  Currency CostPerPeriod() override;
+  void SetCostPerPeriod(Currency AValue) override;
+  bool Continuous() override;
+  int NumberOfPayments() override;
+  TDateTime CostStartDate() override;
+  TDateTime CostEndDate() override;
+
+  // ---- public, not stored
+  TORUAdvancedCost* OrriginalCost = nullptr;  // the estate's cost a temporary copy copies
+  int OldValueOfMonthsBetweenPayments = 1;
+  const std::vector<std::string>& GuessesOnLoading() const { return FstrlGuessesOnLoading; }
+
+  // ---- formula
+  virtual double RentBaseFor(TORUObject* AObject);
+  virtual double ERVBaseFor(TORUObject* AObject);
+  virtual double AreaBaseFor(TORUObject* AObject);
+  void SetFormulaFromInputDetails();
+  bool IsFormulaLinked() const;
+  std::string IsFormulaUsingExplicitVariables() const;
+  // The formula's value at the current payment date; 0 when it fails.
+  double FormulaValue();
+  double GetAnnualisedCostAmount() { return FormulaValue(); }
+  double CostPerYearAtDate(TDateTime ADate);
+  double GetCostForPaymentIndex(int AIndex);
+  double GetTotalOfCostPaymentsInHoldPeriod();
+  Currency GetTotalCost();
+  std::string FormulaForReports() const;
+  void CheckFormula();
+  // The number of evaluations made (cache misses), for checking the cache.
+  int EvaluationCount() const { return FEvaluationCount; }
+
+  // ---- names and tree
+  std::string ShortName() const override;
+  void PostDragDropActions() override;
+  void PostLoadingInitialisation() override;
+  bool PrepareForValuation() override;
+  TORUSaveableObject* GetResidualObject() override;
+
+ private:
+  void CheckForOldFromDateCost();
+  void CheckForOldVacantCost();
+  void CheckForOldLetCost();
+  std::array<double, 6> FormulaInputs();
+
+  TORUAdvCostType FAdvancedCostType = actFromDate;
+  bool FAppliedPerUnit = false;
+  std::string FFormula = "0";
+  TVacantCostPaymentInterval FVacantCostPaymentInterval = vpiSingle;
+  TLetCostPaymentInterval FLetCostPaymentInterval = lpiMonthly;
+  TFromDateCostPaymentInterval FFromDateCostPaymentInterval = dpiMonthly;
+  TFromDateCostPaymentsEnd FFromDateCostPaymentsEnd = dpeNumberOfPayments;
+
+  std::unique_ptr<TExpressionEvaluator> FEvaluator;
+  TStringList FUnits;  // the units of the last preparation; the payment dates read it
+  std::vector<std::string> FstrlGuessesOnLoading;
+  // The last evaluation, keyed on its six inputs and its formula.
+  bool FHaveLast = false;
+  std::array<double, 6> FLastInputs{};
+  std::string FLastExpression;
+  double FLastResult = 0;
+  int FEvaluationCount = 0;
+};
+
+// Inserts the prefix before each whole name of AName (any case) that stands
+// at the start or after a blank, "*", "+", "-" or "/"; the formula comes back
+// upper-cased apart from the prefixes inserted. Answers the insertions made.
+int InsertVariablePrefix(std::string& AFormula, const std::string& AName, const std::string& APrefix);

@@ -1,0 +1,190 @@
+#include "model/costs/ORUCost.h"
+
+#include <cmath>
+
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/events/ORUGroundRentSource.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUDefaultSettings.h"
+#include "platform/Clock.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+
+namespace {
+bool IsHolding(const TORUObject* AObject) {
+  return AObject && AObject->ClassInfo().InheritsFrom("TORUHoldingObject");
+}
+
+void AddUnitsBelow(const TORUObject* AObject, TStringList& AList) {
+  for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
+    TORUObject* child = AObject->Child(i);
+    if (dynamic_cast<TORUGroundRentSource*>(child)) continue;
+    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+      AList.AddObject(tenancy->ShortName(), tenancy);
+    } else if (IsHolding(child)) {
+      AddUnitsBelow(child, AList);
+    }
+  }
+}
+}  // namespace
+
+TORUTemporaryParent::TORUTemporaryParent(TORUObject& AObject, TORUObject* ATemporary)
+    : FObject(AObject), FOwn(AObject.Parent()), FOwnParentID(AObject.ParentID()) {
+  FObject.SetParent(ATemporary);
+}
+
+TORUTemporaryParent::~TORUTemporaryParent() {
+  FObject.SetParent(FOwn);
+  FObject.SetParentID(FOwnParentID);
+}
+
+const TORUClassInfo& TORUCost::StaticClassInfo() {
+  using C = TORUCost;
+  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUDataObject>("TORUCost", [](TORUPropertyTable<C>& p) {
+    p.Currency("CostPerPeriod", &C::CostPerPeriod, &C::SetCostPerPeriod);
+    p.Boolean("Continuous", &C::Continuous, &C::SetContinuous);
+    p.Integer("NumberOfPayments", &C::NumberOfPayments, &C::SetNumberOfPayments);
+    p.Integer("MonthsBetweenPayments", &C::MonthsBetweenPayments, &C::SetMonthsBetweenPayments);
+    p.String("Description", &C::Description, &C::SetDescription);
+    p.Date("CostStartDate", &C::CostStartDate, &C::SetCostStartDate);
+    p.Date("CostEndDate", &C::CostEndDate, &C::SetCostEndDate);
+    p.Boolean("UseEndDate", &C::UseEndDate);
+    p.String("CostValuationSettingsID", &C::CostValuationSettingsID);
+    p.Double("CostRate", &C::CostRate);
+    p.Boolean("IsCapitalExpenditure", &C::IsCapitalExpenditure);
+    p.String("Notes", &C::Notes, &C::SetNotes);
+  });
+  return info;
+}
+const TORUClassInfo& TORUCost::ClassInfo() const { return StaticClassInfo(); }
+
+TORUCost::TORUCost(TORUObject* AParent)
+    : TORUDataObject(AParent), FExplicitPaymentDates(std::make_unique<TORUExplicitPaymentDates>()) {
+  FCostStartDate = Now();
+  if (TORUDefaultSettings* defaults = DefaultSettings()) CostRate = defaults->CostRate();
+}
+
+TORUCost::~TORUCost() = default;
+
+std::string TORUCost::Description() const { return Trim(FDescription); }
+
+TORUObject* TORUCost::PropertyOfCost() const {
+  TORUObject* parent = Parent();
+  if (dynamic_cast<TORUTenancy*>(parent)) return parent->Parent();
+  return parent;
+}
+
+TDateTime TORUCost::GetGroundRentEndDate() {
+  TORUObject* property = PropertyOfCost();
+  if (!IsHolding(property) || property->ClassInfo().InheritsFrom("TORUPortfolio")) return 0;
+  for (int i = 0; i < property->NumberOfChildren(); ++i) {
+    TORUObject* child = property->Child(i);
+    if (dynamic_cast<TORUGroundRentSource*>(child)) {
+      if (auto* groundRent = dynamic_cast<TORUTenancy*>(child)) return groundRent->LeaseEnd();
+    }
+  }
+  return 0;
+}
+
+TDateTime TORUCost::CostEndDate() {
+  TDateTime end;
+  if (UseEndDate) {
+    end = FCostEndDate;
+  } else if (Continuous()) {
+    end = IncMonth(CostStartDate(), 999 * 12);
+  } else if (NumberOfPayments() != 0) {
+    end = IncMonth(CostStartDate(), (NumberOfPayments() - 1) * FMonthsBetweenPayments);
+  } else {
+    end = IncMonth(Now(), 10 * 12);
+  }
+  const TDateTime headLeaseEnd = GetGroundRentEndDate();
+  if (headLeaseEnd > 0 && end > headLeaseEnd) end = headLeaseEnd;
+  return end;
+}
+
+TDateTime TORUCost::GetFirstPaymentDate() const { return FExplicitPaymentDates->GetFirstPaymentDate(); }
+TDateTime TORUCost::GetLastPaymentDate() const { return FExplicitPaymentDates->GetLastPaymentDate(); }
+
+void TORUCost::GetListOfTenanciesThatFollowCost(TStringList& AList) const {
+  TORUObject* parent = Parent();
+  if (!parent) return;
+  if (IsHolding(parent)) {
+    AddUnitsBelow(parent, AList);
+  } else {
+    AList.AddObject(parent->ShortName(), parent);
+  }
+}
+
+int TORUCost::GetNumberOfTenanciesThatFollowCost() const {
+  TStringList list;
+  GetListOfTenanciesThatFollowCost(list);
+  return list.Count();
+}
+
+TDateTime TORUCost::GetLatestLastEventDate(const TStringList& AList) {
+  TDateTime latest = 0;
+  for (int i = 0; i < AList.Count(); ++i) {
+    auto* object = static_cast<TORUObject*>(AList.Objects(i));
+    auto* tenancy = dynamic_cast<TORUTenancy*>(object);
+    if (!tenancy) continue;
+    const TORUEventList* list = tenancy->EventList();
+    for (int e = 0; e < list->NumberOfEvents(); ++e) {
+      const TDateTime day = std::trunc(list->Event(e)->EventDate());
+      if (day > latest) latest = day;
+    }
+  }
+  return latest;
+}
+
+TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) {
+  if (!ADropped) return nullptr;
+  const TORUClassInfo& kind = ADropped->ClassInfo();
+  if (kind.InheritsFrom("TORUTenancy") && !kind.InheritsFrom("TORUGroundRent")) {
+    const bool onEstate = Parent() && Parent()->ClassInfo().InheritsFrom("TORUEstate");
+    return onEstate && ADropped->Parent() == Parent() ? this : nullptr;
+  }
+  if (kind.InheritsFrom("TORUCost") || kind.InheritsFrom("TORULoan")) {
+    SortOutParents(ADropped, this);
+    return this;
+  }
+  return nullptr;
+}
+
+void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord) {
+  if (iIncome.ExtraPeriod()) return;
+  const TDateTime start = iIncome.StartDate();
+  const TDateTime end = iIncome.EndDate();
+  TORUSetOfDates dates;
+  FExplicitPaymentDates->GetPaymentDatesForPeriod(start, end, dates);
+  for (int i = 0; i < dates.Count(); ++i) {
+    const TDateTime d = dates.GetDate(i);
+    if (PropertySaleDate() > 0 && d > PropertySaleDate()) break;
+    TORUCostAtDate* record = iAddRecord();
+    record->SetDate(d);
+    record->SetDataObject(this);
+    record->SetPeriodNumber(iIncome.PeriodNumber());
+    record->HardCoreRate = CostRate;
+    record->TopsliceRate = CostRate;
+    FCostPaymentDate = d;
+    FNumPaymentsInVoidPeriod = dates.GetNumberOfPaymentsSpreadOver(i);
+    auto* unit = static_cast<TORUObject*>(dates.GetObjectForDate(i));
+    FCostPaymentObject = unit;
+    Currency amount;
+    if (unit) {
+      TORUTemporaryParent asUnit(*this, unit);
+      amount = CostPerPeriod();
+    } else {
+      amount = CostPerPeriod();
+    }
+    record->SetCostHardCore(amount.ToDouble());
+  }
+  const TDateTime first = GetFirstPaymentDate();
+  const TDateTime last = GetLastPaymentDate();
+  if (NumberOfPayments() != 0 && first > start && first < end) iIncome.AddDescription("First Payment " + ShortName());
+  if (NumberOfPayments() > 1 && last > start && last < end && !Continuous())
+    iIncome.AddDescription("Last Payment " + ShortName());
+}

@@ -1,0 +1,103 @@
+#pragma once
+// TORUCost: the abstract base of a series of payments (an outgoing or
+// capital expenditure) of a portfolio, a property or a tenancy. It holds the
+// schedule (start, number of payments, months between them, end date or
+// continuous), the cost's discount rate and its explicit payment dates, and
+// books one cost record per payment date into a cost period. The amount of
+// each payment is the subclass's.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/holdings/ORUDataObject.h"
+#include "platform/Currency.h"
+
+class TORUBaseCashflowPeriod;
+class TORUCostAtDate;
+class TORUExplicitPaymentDates;
+class TORUTenancy;
+class TStringList;
+
+class TORUCost : public TORUDataObject {
+ public:
+  explicit TORUCost(TORUObject* AParent = nullptr);
+  ~TORUCost() override;
+  ORU_DECLARE_CLASS_INFO();
+
+  // ---- published
+  virtual Currency CostPerPeriod() = 0;
+  virtual void SetCostPerPeriod(Currency AValue) = 0;
+  virtual bool Continuous() = 0;
+  void SetContinuous(bool AValue) { FContinuous = AValue; }
+  virtual int NumberOfPayments() { return FNumberOfPayments; }
+  void SetNumberOfPayments(int AValue) { FNumberOfPayments = AValue; }
+  int MonthsBetweenPayments() const { return FMonthsBetweenPayments; }
+  void SetMonthsBetweenPayments(int AValue) { FMonthsBetweenPayments = AValue; }
+  std::string Description() const;  // trimmed
+  void SetDescription(const std::string& AValue) { FDescription = AValue; }
+  virtual TDateTime CostStartDate() { return FCostStartDate; }
+  void SetCostStartDate(TDateTime AValue) { FCostStartDate = AValue; }
+  virtual TDateTime CostEndDate();
+  void SetCostEndDate(TDateTime AValue) { FCostEndDate = AValue; }
+  bool UseEndDate = false;
+  std::string CostValuationSettingsID;
+  double CostRate = 0;
+  bool IsCapitalExpenditure = true;
+
+  // ---- schedule
+  TORUExplicitPaymentDates& GetExpPayDatesList() { return *FExplicitPaymentDates; }
+  TDateTime GetFirstPaymentDate() const;
+  TDateTime GetLastPaymentDate() const;
+  double GetContractedIncomeForDate(TDateTime) { return 0; }
+  // The head lease's end of the cost's property; 0 when none or on a portfolio.
+  virtual TDateTime GetGroundRentEndDate();
+  // The holding object's tenancies when the parent is one; else the parent.
+  void GetListOfTenanciesThatFollowCost(TStringList& AList) const;
+  int GetNumberOfTenanciesThatFollowCost() const;
+  // The latest whole day of a listed tenancy's last event; 0 when none has events.
+  static TDateTime GetLatestLastEventDate(const TStringList& AList);
+  TORUObject* GetObjectToAddSiblingTo(TORUObject* ADropped) override;
+
+  // ---- valuation
+  // Books the cost's payments of the period through iAddRecord (a new
+  // record of the period). Nothing in the extra period.
+  using TAddCostRecord = std::function<TORUCostAtDate*()>;
+  virtual void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord);
+
+  // The payment being worked out (read by the subclass's per-period cost).
+  TDateTime CostPaymentDate() const { return FCostPaymentDate; }
+  TORUObject* CostPaymentObject() const { return FCostPaymentObject; }
+  int NumPaymentsInVoidPeriod() const { return FNumPaymentsInVoidPeriod; }
+
+ protected:
+  // The holding object of the cost's property: the parent, or the tenancy's parent.
+  TORUObject* PropertyOfCost() const;
+
+  std::unique_ptr<TORUExplicitPaymentDates> FExplicitPaymentDates;
+  TDateTime FCostPaymentDate = 0;
+  TORUObject* FCostPaymentObject = nullptr;
+  int FNumPaymentsInVoidPeriod = 1;
+  bool FContinuous = false;
+
+ private:
+  int FNumberOfPayments = 1;
+  int FMonthsBetweenPayments = 1;
+  std::string FDescription = "0 Payments of \xC2\xA3" "0";
+  TDateTime FCostStartDate = 0;
+  TDateTime FCostEndDate = 0;
+};
+
+// Gives an object a temporary parent and always gives it its own back.
+class TORUTemporaryParent {
+ public:
+  TORUTemporaryParent(TORUObject& AObject, TORUObject* ATemporary);
+  ~TORUTemporaryParent();
+  TORUTemporaryParent(const TORUTemporaryParent&) = delete;
+  TORUTemporaryParent& operator=(const TORUTemporaryParent&) = delete;
+
+ private:
+  TORUObject& FObject;
+  TORUObject* FOwn;
+  std::string FOwnParentID;
+};

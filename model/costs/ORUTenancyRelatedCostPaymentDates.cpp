@@ -1,0 +1,123 @@
+#include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/tree/ORUValuationsLib.h"
+
+namespace {
+TDateTime Day(TDateTime d) { return std::trunc(d); }
+
+std::optional<TDateTime> DateOfEvent(const TORUEvent* AEvent) {
+  if (!AEvent) return std::nullopt;
+  return Day(AEvent->EventDate());
+}
+
+// A lease end (or taken break) on the day followed by another event the next day: a re-letting.
+bool IsRelettingDay(const TORUEventList& AList, TDateTime ADay) {
+  const TORUEvent* e = AList.GetEventBeforeDate(ADay + 1);
+  if (!e || Day(e->EventDate()) != ADay || !e->IsEventActivatedLeaseEnd()) return false;
+  const TORUEvent* next = e->NextEvent();
+  return next && Day(next->EventDate()) == ADay + 1;
+}
+}  // namespace
+
+TDateTime TORUTenancyRelatedCostPaymentDates::FirstPaymentOfRun(TDateTime iDate) const {
+  const int year = YearOf(iDate);
+  const int month = MonthOf(iDate);
+  const int day = std::min<int>(FStartDay, DaysInAMonth(year, month));
+  const TDateTime first = EncodeDate(year, month, day);
+  return Day(iDate) > first ? AddMonthsKeepingStartDay(1, first) : first;
+}
+
+void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileLet(const TORUEventList* iEventList,
+                                                                    TDateTime iPeriodStartDate,
+                                                                    TDateTime iPeriodEndDate,
+                                                                    int iMonthsBetweenPayments, int iMonthsDeferral,
+                                                                    const TORUAdvancedCost& iCost) {
+  FPaymentDatesInHoldPeriod->Clear();
+  if (!iEventList) return;
+  const TORUEventList& list = *iEventList;
+  const int months = std::max(1, iMonthsBetweenPayments);
+  SinglePayment = iCost.LetCostPaymentInterval() == lpiSingle;
+  const int deferral = iMonthsDeferral + 1;
+  const TDateTime start = Day(iPeriodStartDate);
+  const TDateTime end = Day(iPeriodEndDate);
+
+  const TORUEvent* letting = list.GetEventBeforeDate(start + 1);
+  if (!letting || letting->IsEventActivatedLeaseEnd()) letting = list.GetNextLeaseStartAfterDate(start);
+  while (letting) {
+    const TDateTime l = Day(letting->EventDate());
+    if (SinglePayment && l < start) {
+      letting = list.GetNextLeaseStartAfterDate(l + 1);
+      continue;
+    }
+    DateToDeferUntil = IncValuationPeriods(deferral, vpMONTHLY, l);
+    FStartDay = static_cast<uint16_t>(DayOf(l));
+    if (l > end) break;
+    const std::optional<TDateTime> limit = DateOfEvent(list.GetNextActivatedLeaseEndAfterDate(l));
+    TDateTime d = FirstPaymentOfRun(l);
+    while (d <= end && (!limit || d <= *limit)) {
+      if (d >= start && d >= DateToDeferUntil) {
+        FPaymentDatesInHoldPeriod->AddDate(d, 1);
+        if (SinglePayment) break;
+      }
+      d = AddMonthsKeepingStartDay(months, d);
+    }
+    letting = list.GetNextLeaseStartAfterDate(std::max(d, l + 1));
+  }
+}
+
+void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileVacant(const TORUEventList* iEventList,
+                                                                       TDateTime iPeriodStartDate,
+                                                                       TDateTime iPeriodEndDate,
+                                                                       const TORUAdvancedCost& iCost) {
+  FPaymentDatesInHoldPeriod->Clear();
+  if (!iEventList) return;
+  const TORUEventList& list = *iEventList;
+  const int months = std::max(1, iCost.MonthsBetweenPayments());
+  const int deferral = iCost.DeferCostInMonths + 1;
+  SinglePayment = !iCost.VoidCostAllocatedOverPeriod;
+  const TDateTime start = Day(iPeriodStartDate);
+  const TDateTime end = Day(iPeriodEndDate);
+
+  TDateTime v = start;
+  if (const TORUEvent* inForce = list.GetEventBeforeDate(start + 1)) {
+    const TORUEvent* leaseEnd =
+        inForce->IsEventActivatedLeaseEnd() ? inForce : list.GetNextActivatedLeaseEndAfterDate(start);
+    v = leaseEnd ? Day(leaseEnd->EventDate()) : 0;
+    if (v > 0) {
+      const std::optional<TDateTime> relet = DateOfEvent(list.GetNextLeaseStartAfterDate(v));
+      if (relet && *relet - v < 28) v = 0;
+    }
+  }
+
+  PassNumber = 1;
+  while (v > 0 && v <= end) {
+    if (SinglePayment && v < start) {
+      v = DateOfEvent(list.GetNextActivatedLeaseEndAfterDate(start)).value_or(0);
+      continue;
+    }
+    if (!iCost.VoidCostRepeatedForEachPeriod && PassNumber > 1) break;
+    FStartDay = static_cast<uint16_t>(DayOf(v));
+    DateToDeferUntil = IncValuationPeriods(deferral, vpMONTHLY, v);
+    const std::optional<TDateTime> relet = DateOfEvent(list.GetNextLeaseStartAfterDate(v));
+    std::vector<TDateTime> chosen;
+    TDateTime d = FirstPaymentOfRun(v);
+    while (d <= end && (!relet || d < *relet)) {
+      if (d >= start && d >= DateToDeferUntil && !IsRelettingDay(list, d)) {
+        chosen.push_back(d);
+        if (SinglePayment) break;
+      }
+      d = AddMonthsKeepingStartDay(months, d);
+    }
+    for (TDateTime c : chosen) FPaymentDatesInHoldPeriod->AddDate(c, static_cast<int>(chosen.size()));
+    v = DateOfEvent(list.GetNextActivatedLeaseEndAfterDate(std::max(d, v + 1))).value_or(0);
+    ++PassNumber;
+  }
+}

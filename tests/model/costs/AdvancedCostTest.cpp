@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
+#include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+#include "tests/model/costs/CostTestSupport.h"
+#include "tests/model/events/EventTestSupport.h"
+
+namespace {
+
+using kestro_test::CostRoot;
+using kestro_test::Day;
+using kestro_test::FixedDay;
+
+// A cost whose unit rent and unit rental value the test sets.
+class SetInputsCost : public TORUAdvancedCost {
+ public:
+  using TORUAdvancedCost::TORUAdvancedCost;
+  double RentBaseFor(TORUObject*) override { return Rent; }
+  double ERVBaseFor(TORUObject*) override { return ERVValue; }
+  double Rent = 0;
+  double ERVValue = 0;
+};
+
+std::string Money0(double v) { return CurrToStrF(Currency(v), TFloatFormat::ffCurrency, 0); }
+
+}  // namespace
+
+TEST(AdvancedCost, NewCostOnATenancy) {
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  auto* cost = new TORUAdvancedCost(tenancy);
+  tenancy->AddChild(cost, -1);
+  EXPECT_TRUE(cost->AppliedPerUnit());
+  EXPECT_EQ(cost->Formula(), "0");
+  EXPECT_EQ(cost->CostPerPeriod(), Currency());
+  EXPECT_TRUE(cost->IsCapitalExpenditure);
+  EXPECT_EQ(cost->NumberOfPayments(), 1);
+  EXPECT_DOUBLE_EQ(cost->CostRate, 0.1) << "the default cost rate";
+  EXPECT_EQ(cost->ShortName(), "Cap Ex: 1 Payment of " + Money0(0) + " per payment");
+}
+
+TEST(AdvancedCost, FormulaFromInputs) {
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  TORUAdvancedCost onUnit(tenancy);
+  onUnit.CostFormulaType = cftRentPerc;
+  onUnit.InputRentPercentage = 0.05;
+  onUnit.SetFormulaFromInputDetails();
+  EXPECT_EQ(onUnit.Formula(), "0.05*UnitRent");
+  TORUAdvancedCost onProperty(nullptr);
+  onProperty.CostFormulaType = cftERVPerc;
+  onProperty.InputERVPercentage = 0.1;
+  onProperty.SetFormulaFromInputDetails();
+  EXPECT_EQ(onProperty.Formula(), "0.1*PropertyERV");
+  onProperty.CostFormulaType = cftAmount;
+  onProperty.InputAmount = 1234.5;
+  onProperty.SetFormulaFromInputDetails();
+  EXPECT_EQ(onProperty.Formula(), "1234.5");
+  EXPECT_FALSE(onProperty.IsFormulaLinked());
+}
+
+TEST(AdvancedCost, AmountOfOnePayment) {
+  struct Case {
+    const char* name;
+    const char* formula;
+    TORUCostPaymentType type;
+    int months;
+    double expected;
+  };
+  const Case cases[] = {
+      {"a yearly 1,200 paid every 3 months", "1200", cptYearly, 3, 300},
+      {"a yearly amount paid monthly, to four decimals", "1000", cptYearly, 1, 83.3333},
+      {"an amount per payment", "250", cptPerPeriod, 3, 250},
+      {"a formula that does not evaluate", "1/0", cptPerPeriod, 1, 0},
+      {"an unknown name", "NoSuchName*2", cptPerPeriod, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedDay day;
+    TORUAdvancedCost cost(nullptr);
+    cost.SetFormula(c.formula);
+    cost.CostPaymentType = c.type;
+    cost.SetMonthsBetweenPayments(c.months);
+    EXPECT_DOUBLE_EQ(cost.CostPerPeriod().ToDouble(), c.expected);
+  }
+}
+
+TEST(AdvancedCost, VacantCostIsSpreadOverTheVoidsPayments) {
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  auto* cost = new TORUAdvancedCost(tenancy);
+  tenancy->AddChild(cost, -1);
+  cost->SetAdvancedCostType(actUnitVacant);
+  cost->SetVacantCostPaymentInterval(vpiMonthly);
+  cost->SetFormula("900");
+  TORUSetOfDates dates;
+  for (int m = 4; m <= 6; ++m) dates.AddDate(Day(2022, m, 30), 3);
+  cost->GetExpPayDatesList().PrepareForValuation(dates, true, tenancy);
+  EXPECT_DOUBLE_EQ(cost->GetCostForPaymentIndex(1), 300);
+  EXPECT_EQ(cost->NumberOfPayments(), 3);
+  EXPECT_EQ(cost->CostStartDate(), 0);
+}
+
+TEST(AdvancedCost, CacheIsKeyedOnTheInputsThemselves) {
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  SetInputsCost cost(tenancy);
+  cost.SetFormula("UR-UE");
+  cost.Rent = 10;
+  cost.ERVValue = 5;
+  EXPECT_DOUBLE_EQ(cost.FormulaValue(), 5);
+  EXPECT_DOUBLE_EQ(cost.FormulaValue(), 5);
+  EXPECT_EQ(cost.EvaluationCount(), 1) << "the same inputs are answered from the cache";
+  cost.Rent = 5;
+  cost.ERVValue = 10;  // the same sum, other inputs
+  EXPECT_DOUBLE_EQ(cost.FormulaValue(), -5);
+  cost.Rent = 5.4;  // the same rounded sum
+  EXPECT_DOUBLE_EQ(cost.FormulaValue(), -4.6);
+  EXPECT_EQ(cost.EvaluationCount(), 3);
+}
+
+TEST(AdvancedCost, ReceiptReadsNegatedAndKeepsItsFormulaInTheFile) {
+  FixedDay day;
+  TORUAdvancedCost cost(nullptr);
+  cost.IsReceipt = true;
+  cost.InputAmount = 100;
+  cost.SetFormulaFromInputDetails();
+  EXPECT_EQ(cost.FormulaForDisplay(), "100");
+  EXPECT_EQ(cost.Formula(), "-(100)");
+  EXPECT_TRUE(cost.IsFormulaLinked());
+  EXPECT_DOUBLE_EQ(cost.CostPerPeriod().ToDouble(), -100);
+  TStringList lines;
+  TORUObjectSaver::SaveObject(&cost, lines);
+  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+  auto* loaded = dynamic_cast<TORUAdvancedCost*>(root.get());
+  ASSERT_NE(loaded, nullptr) << lines.Text();
+  EXPECT_EQ(loaded->FormulaForDisplay(), "100");
+  EXPECT_EQ(loaded->Formula(), "-(100)");
+  EXPECT_TRUE(loaded->IsReceipt);
+  EXPECT_DOUBLE_EQ(loaded->InputAmount, 100);
+}
+
+TEST(AdvancedCost, OldVariablesGetPrefixesButFunctionNamesAreKept) {
+  struct Case {
+    const char* name;
+    const char* formula;
+    const char* after;
+    int messages;
+  };
+  const Case cases[] = {
+      {"a bare Rent becomes the unit rent", "Rent*0.1", "UNITRENT*0.1", 1},
+      {"ABS( keeps its A", "ABS(E) + R", "ABS(E) + UNITR", 1},
+      {"ROUND( keeps its R", "ROUND(E*0.1)", "ROUND(E*0.1)", 0},
+      {"R after a blank, a function name after it", "R - ROUND(E)", "UNITR - ROUND(E)", 1},
+      {"names already prefixed", "UnitRent+PropArea", "UNITRENT+PROPAREA", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedDay day;
+    CostRoot root;
+    auto* tenancy = root.Add<TORUTenancy>();
+    TORUAdvancedCost cost(tenancy);
+    cost.SetFormulaForDisplay(c.formula);
+    cost.CheckFormula();
+    EXPECT_EQ(cost.FormulaForDisplay(), c.after);
+    ASSERT_EQ(static_cast<int>(cost.GuessesOnLoading().size()), c.messages);
+  }
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  TORUAdvancedCost cost(tenancy);
+  cost.SetFormulaForDisplay("Rent*0.1");
+  cost.CheckFormula();
+  EXPECT_EQ(cost.GuessesOnLoading().at(0), "The variable: Rent has been changed to: UnitRent");
+}
+
+TEST(AdvancedCost, WritingAnAmountMakesAFromDateCost) {
+  FixedDay day;
+  TORUAdvancedCost cost(nullptr);
+  cost.SetAdvancedCostType(actUnitVacant);
+  cost.CostPaymentType = cptYearly;
+  cost.SetCostPerPeriod(Currency(250.0));
+  EXPECT_EQ(cost.Formula(), "250");
+  EXPECT_EQ(cost.AdvancedCostType(), actFromDate);
+  EXPECT_EQ(cost.CostPaymentType, cptPerPeriod);
+}
+
+TEST(AdvancedCost, FormulaForReports) {
+  TORUAdvancedCost cost(nullptr);
+  cost.SetFormulaForDisplay("0.1*proprent+UnitArea");
+  EXPECT_EQ(cost.FormulaForReports(), "0.1*Property Rent +Unit Area ");
+}
+
+TEST(AdvancedCost, IntervalSettersSetTheMonths) {
+  TORUAdvancedCost cost(nullptr);
+  cost.SetVacantCostPaymentInterval(vpi3Monthly);
+  EXPECT_EQ(cost.MonthsBetweenPayments(), 3);
+  EXPECT_TRUE(cost.VoidCostAllocatedOverPeriod);
+  cost.SetLetCostPaymentInterval(lpiMonthly);
+  EXPECT_EQ(cost.OldValueOfMonthsBetweenPayments, 3);
+  EXPECT_EQ(cost.MonthsBetweenPayments(), 1);
+  cost.SetFromDateCostPaymentsEnd(dpeContinuous);
+  EXPECT_TRUE(cost.Continuous());
+  cost.SetFromDateCostPaymentsEnd(dpeSetDate);
+  EXPECT_TRUE(cost.UseEndDate);
+}
+
+TEST(AdvancedCost, FromDateScheduleAndEndDate) {
+  FixedDay day;
+  CostRoot root;
+  TORUAdvancedCost cost(nullptr);
+  root.AddChild(&cost, -1);
+  cost.SetCostStartDate(Day(2010, 3, 1));
+  cost.SetNumberOfPayments(3);
+  cost.SetMonthsBetweenPayments(3);
+  cost.InputAmount = 500;
+  EXPECT_EQ(cost.CostEndDate(), Day(2010, 9, 1));
+  cost.PrepareForValuation();
+  EXPECT_EQ(cost.GetExpPayDatesList().GetNumberOfPaymentsInHoldPeriod(), 3);
+  EXPECT_EQ(cost.GetLastPaymentDate(), Day(2010, 9, 1));
+  EXPECT_DOUBLE_EQ(cost.GetTotalCost().ToDouble(), 1500);
+  EXPECT_EQ(cost.ShortName(), "Cap Ex: 3 Payments of " + Money0(500) + " per payment");
+  cost.SetContinuous(true);
+  EXPECT_EQ(cost.CostEndDate(), Day(3009, 3, 1));
+  root.RemoveReferenceToChild(&cost, false);
+}
+
+namespace {
+// A unit let from 15 March 2021 to 31 March 2022, re-let on the given day.
+struct Occupation {
+  FixedDay day;
+  TORUTenancy tenancy{nullptr};
+  TORUAdvancedCost cost{nullptr};
+  explicit Occupation(TDateTime ARelet) {
+    TORUEventList& list = *tenancy.EventList();
+    list.ClearAllEvents();
+    kestro_test::AddEvent<TORULeaseStartEvent>(list, Day(2021, 3, 15));
+    kestro_test::AddEvent<TORULeaseEndEvent>(list, Day(2022, 3, 31));
+    kestro_test::AddEvent<TORULeaseStartEvent>(list, ARelet);
+    kestro_test::AddEvent<TORULeaseEndEvent>(list, Day(2030, 3, 31));
+  }
+};
+
+std::vector<std::pair<TDateTime, int>> Listed(const TORUTenancyRelatedCostPaymentDates& ADates) {
+  std::vector<std::pair<TDateTime, int>> out;
+  for (int i = 0; i < ADates.Dates().Count(); ++i)
+    out.emplace_back(ADates.Dates().GetDate(i), ADates.Dates().GetNumberOfPaymentsSpreadOver(i));
+  return out;
+}
+using Listing = std::vector<std::pair<TDateTime, int>>;
+}  // namespace
+
+TEST(TenancyRelatedCostPaymentDates, WhileLet) {
+  Occupation unit(Day(2022, 6, 1));
+  TORUTenancyRelatedCostPaymentDates dates;
+  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2021, 1, 1), Day(2021, 12, 31), 3, 0, unit.cost);
+  EXPECT_EQ(Listed(dates), (Listing{{Day(2021, 6, 15), 1}, {Day(2021, 9, 15), 1}, {Day(2021, 12, 15), 1}}))
+      << "15 March falls before the deferral to 15 April";
+  unit.cost.SetLetCostPaymentInterval(lpiSingle);
+  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2021, 1, 1), Day(2021, 12, 31), 3, 0, unit.cost);
+  EXPECT_EQ(Listed(dates), (Listing{{Day(2021, 6, 15), 1}}));
+  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 30), 3, 0, unit.cost);
+  EXPECT_TRUE(Listed(dates).empty()) << "the letting's single payment belongs to the year before";
+}
+
+TEST(TenancyRelatedCostPaymentDates, WhileVacant) {
+  struct Case {
+    const char* name;
+    TDateTime relet;
+    Listing expected;
+  };
+  const Case cases[] = {
+      {"void from 31 March to 1 June, monthly, spread over its payments", Day(2022, 6, 1),
+       {{Day(2022, 4, 30), 2}, {Day(2022, 5, 31), 2}}},
+      {"re-let within 28 days: no vacancy", Day(2022, 4, 10), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Occupation unit(c.relet);
+    unit.cost.SetVacantCostPaymentInterval(vpiMonthly);
+    TORUTenancyRelatedCostPaymentDates dates;
+    dates.AddPaymentsForCostWhileVacant(unit.tenancy.EventList(), Day(2022, 1, 1), Day(2022, 12, 31), unit.cost);
+    EXPECT_EQ(Listed(dates), c.expected);
+  }
+}
+
+TEST(TenancyRelatedCostPaymentDates, NoEventsMeansVacantFromThePeriodStart) {
+  FixedDay day;
+  TORUTenancy tenancy(nullptr);
+  tenancy.EventList()->ClearAllEvents();
+  TORUAdvancedCost cost(nullptr);
+  cost.SetVacantCostPaymentInterval(vpiMonthly);
+  TORUTenancyRelatedCostPaymentDates dates;
+  dates.AddPaymentsForCostWhileVacant(tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 31), cost);
+  EXPECT_EQ(Listed(dates), (Listing{{Day(2022, 2, 1), 2}, {Day(2022, 3, 1), 2}})) << "deferred a month from 1 January";
+  dates.AddPaymentsForCostWhileLet(tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 31), 1, 0, cost);
+  EXPECT_TRUE(Listed(dates).empty());
+}
