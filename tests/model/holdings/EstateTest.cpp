@@ -142,7 +142,12 @@ TEST(Estate, BlankTenanciesAndHeadLease) {
   TORUTenancy* third = f.estate->AddBlankTenancy();
   EXPECT_EQ(third->UnitAddressName, "Unit 3");
   EXPECT_EQ(f.estate->IndexOfChild(third), 2) << "before the other child";
-  EXPECT_EQ(f.estate->AddGroundRent(), nullptr) << "no ground-rent class is registered in this program";
+  TORUTenancy* made = f.estate->AddGroundRent();
+  ASSERT_NE(made, nullptr) << "the registered ground-rent class";
+  EXPECT_EQ(f.estate->IndexOfChild(made), 3) << "after the last tenancy";
+  EXPECT_EQ(third->GroundRentID, made->ORUID());
+  EXPECT_EQ(f.estate->AddGroundRent(), nullptr) << "already leasehold";
+  f.estate->DestroyChild(made, false);
 
   GiveHeadLease(*f.estate, D(2000, 1, 1), 1000);
   EXPECT_EQ(f.estate->AddGroundRent(), nullptr) << "already leasehold";
