@@ -1,0 +1,112 @@
+// Loans, costs and ground rents inside a real portfolio manager's file.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUGroundRent.h"
+#include "model/costs/ORULoan.h"
+#include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "platform/StringList.h"
+#include "tests/model/holdings/FileFixture.h"
+
+namespace {
+
+using kestro_test::D;
+using kestro_test::FileFixture;
+using kestro_test::LetUnit;
+
+struct PropertyFile : FileFixture {
+  TORUPortfolio* portfolio = manager->AddPortfolio();
+  TORUEstate* estate = portfolio->AddEstate();
+};
+
+}  // namespace
+
+TEST(InProperty, TrackingLoanFollowsThePurchasePrice) {
+  PropertyFile f;
+  auto* loan = dynamic_cast<TORULoan*>(f.estate->AddALoan());
+  ASSERT_NE(loan, nullptr);
+  loan->SetGearing(0.5);
+  loan->TrackPurchasePrice = true;
+  loan->SetAnnualInterestRate(0.05);
+  f.estate->SetPurchasePrice(100000);
+  EXPECT_EQ(loan->Principal(), 50000) << "half the price, exactly";
+  EXPECT_DOUBLE_EQ(loan->SetGearingFromGivenPrincipal(25000), 0.25);
+}
+
+TEST(InProperty, RateChangesOfALoanSurviveSavingTheFile) {
+  PropertyFile f;
+  auto* loan = dynamic_cast<TORULoan*>(f.estate->AddALoan());
+  ASSERT_NE(loan, nullptr);
+  loan->SetPrincipal(50000);
+  loan->SetAnnualInterestRate(0.05);
+  loan->AddLoanRateDate(D(2008, 1, 1), 0.06);
+  loan->AddLoanRateDate(D(2010, 1, 1), 0.07);
+  TStringList lines;
+  TORUObjectSaver::SaveObject(f.manager.get(), lines);
+  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+  auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get());
+  ASSERT_NE(manager, nullptr);
+  TORUEstate* estate = manager->GetPortfolio(0)->GetEstate(0);
+  ASSERT_NE(estate, nullptr);
+  auto* loaded = dynamic_cast<TORULoan*>(estate->GetLoan(0));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_DOUBLE_EQ(loaded->AnnualInterestRate(), 0.05);
+  ASSERT_EQ(loaded->NumberOfRateDates(), 2);
+  EXPECT_DOUBLE_EQ(loaded->GetRateDate(0)->Rate, 0.06);
+  EXPECT_DOUBLE_EQ(loaded->GetRateDate(1)->Rate, 0.07);
+}
+
+TEST(InProperty, CostOfALeaseholdUnitEndsWithTheHeadLease) {
+  PropertyFile f;
+  TORUTenancy* unit = LetUnit(*f.estate, D(2012, 1, 1), 60000);
+  auto* groundRent = dynamic_cast<TORUGroundRent*>(f.estate->AddGroundRent());
+  ASSERT_NE(groundRent, nullptr);
+  groundRent->SetLeaseEnd(D(2030, 6, 30));
+  auto* cost = new TORUAdvancedCost(unit);
+  unit->AddChild(cost, -1);
+  cost->SetCostStartDate(D(2016, 1, 1));
+  cost->SetFromDateCostPaymentsEnd(dpeContinuous);
+  EXPECT_EQ(cost->CostEndDate(), D(2030, 6, 30));
+  EXPECT_EQ(f.estate->GetGroundRentDateIfExists(), D(2030, 6, 30));
+}
+
+TEST(InProperty, GroundRentReviewedOnThePropertyRent) {
+  PropertyFile f;
+  LetUnit(*f.estate, D(2012, 1, 1), 60000);
+  LetUnit(*f.estate, D(2014, 1, 1), 40000);
+  auto* groundRent = dynamic_cast<TORUGroundRent*>(f.estate->AddGroundRent());
+  ASSERT_NE(groundRent, nullptr);
+  groundRent->SetReviewFormula("R * 0.1");
+  groundRent->FixedAmount = 250;
+  EXPECT_EQ(groundRent->PropertyNumberOfTenancies(), 2);
+  EXPECT_DOUBLE_EQ(groundRent->PropertyRentAtDate(D(2015, 6, 1)), 100000);
+  EXPECT_EQ(groundRent->CurrentRentPA(), Currency(10250.0));
+}
+
+TEST(InProperty, EstateCostPerUnitSumsOverTheUnits) {
+  PropertyFile f;
+  LetUnit(*f.estate, D(2012, 1, 1), 60000);
+  LetUnit(*f.estate, D(2014, 1, 1), 40000);
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(f.estate->AddAdvancedCost());
+  ASSERT_NE(cost, nullptr);
+  cost->CostFormulaType = cftRentPerc;
+  cost->InputRentPercentage = 0.1;
+  cost->SetAppliedPerUnit(false);
+  cost->SetCostStartDate(D(2016, 1, 1));
+  cost->PrepareForValuation();
+  EXPECT_EQ(cost->Formula(), "0.1*PropertyRent");
+  EXPECT_DOUBLE_EQ(cost->GetCostForPaymentIndex(0), 10000) << "10% of the property's 100,000";
+  cost->SetAppliedPerUnit(true);
+  cost->PrepareForValuation();
+  EXPECT_EQ(cost->Formula(), "0.1*UnitRent");
+  EXPECT_EQ(cost->GetExpPayDatesList().GetNumberOfPaymentsInHoldPeriod(), 2) << "one entry per unit";
+  EXPECT_DOUBLE_EQ(cost->GetCostForPaymentIndex(0) + cost->GetCostForPaymentIndex(1), 10000)
+      << "the same cost, unit by unit";
+  EXPECT_EQ(cost->Parent(), f.estate) << "the estate is given back";
+}
