@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflowMaths.h"
 #include "model/eval/ExpressionEvaluator.h"
 #include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/events/ORUGroundRentSource.h"
+#include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -537,4 +540,63 @@ bool TORUAdvancedCost::PrepareForValuation() {
 TORUSaveableObject* TORUAdvancedCost::GetResidualObject() {
   if (IsCapitalExpenditure && FAdvancedCostType != actUnitVacant) return TORUCost::GetResidualObject();
   return nullptr;
+}
+
+// ---- revenue adjustments ------------------------------------------------------------------------------
+std::vector<TORUCostPayment> GroupCostPaymentsByYear(const std::vector<TORUCostPayment>& APayments,
+                                                    bool ALastContinuous) {
+  std::vector<TORUCostPayment> steps;
+  if (APayments.empty()) return steps;
+  TDateTime start = APayments.front().Date;
+  TDateTime end = IncMonth(start, 12);
+  double total = 0;
+  for (const TORUCostPayment& p : APayments) {
+    if (p.Date < end) {
+      total += p.Amount;
+      continue;
+    }
+    steps.push_back({start, total, false});
+    start = end;
+    end = IncMonth(start, 12);
+    total = p.Amount;
+  }
+  steps.push_back({start, total, ALastContinuous});
+  return steps;
+}
+
+void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& ATenancy, TDateTime APeriodStart,
+                                                                 TDateTime APeriodEnd,
+                                                                 const TAddRevenueAdjustment& iAddRecord) {
+  TORUTemporaryParent asUnit(*this, &ATenancy);
+  PrepareForValuation();
+  TORUTenancyValuationSettings* set = ATenancy.TenValSets();
+  const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+  for (int i = 0; i < count; ++i) {
+    const TDateTime d = FExplicitPaymentDates->GetPayment(i);
+    if (d < APeriodStart || d > APeriodEnd) continue;
+    if (UsePropertySaleDate() && d > PropertySaleDate()) break;
+    TORURevenueAdjustmentOther* record = iAddRecord();
+    record->SetDate(d);
+    record->SetDataObject(this);
+    record->DiscountRate = set ? set->DiscountRate() : 0;
+    record->RevenueAdjustment = GetCostForPaymentIndex(i);
+  }
+}
+
+void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForIncomeChanges(TORUTenancy& ATenancy) {
+  std::vector<TORUCostPayment> payments;
+  {
+    TORUTemporaryParent asUnit(*this, &ATenancy);
+    PrepareForValuation();
+    const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+    for (int i = 0; i < count; ++i) {
+      const TDateTime d = FExplicitPaymentDates->GetPayment(i);
+      if (UsePropertySaleDate() && d > PropertySaleDate()) break;
+      payments.push_back({d, GetCostForPaymentIndex(i), false});
+    }
+  }
+  TORUIncomeChanges* changes = ATenancy.IncomeChanges();
+  if (!changes) return;
+  for (const TORUCostPayment& step : GroupCostPaymentsByYear(payments, Continuous()))
+    changes->AddRevAdj(step.Date, step.Amount, step.Continuous, ShortName());
 }

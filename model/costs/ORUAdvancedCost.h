@@ -6,6 +6,7 @@
 // evaluated for each payment.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,20 @@
 #include "platform/StringList.h"
 
 class TExpressionEvaluator;
+class TORURevenueAdjustmentOther;
+
+// A dated payment of a cost, and a step of a yearly total.
+struct TORUCostPayment {
+  TDateTime Date = 0;
+  double Amount = 0;
+  bool Continuous = false;
+  bool operator==(const TORUCostPayment&) const = default;
+};
+
+// Payments (in date order) grouped into twelve-month windows from the first
+// one: each window's total at its start; only the last may be continuous.
+std::vector<TORUCostPayment> GroupCostPaymentsByYear(const std::vector<TORUCostPayment>& APayments,
+                                                    bool ALastContinuous);
 
 enum TORUAdvCostType : int { actFromDate, actUnitVacant, actUnitLet };
 enum TORUCostPaymentType : int { cptPerPeriod, cptYearly };
@@ -102,6 +117,15 @@ class TORUAdvancedCost : public TORUCost {
   void CheckFormula();
   // The number of evaluations made (cache misses), for checking the cache.
   int EvaluationCount() const { return FEvaluationCount; }
+
+  // ---- revenue adjustments of a tenancy (the cost is prepared for it first)
+  // Books the payments within the period through iAddRecord (a new record of
+  // the tenancy's period), at the tenancy's discount rate.
+  using TAddRevenueAdjustment = std::function<TORURevenueAdjustmentOther*()>;
+  void GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& ATenancy, TDateTime APeriodStart,
+                                                 TDateTime APeriodEnd, const TAddRevenueAdjustment& iAddRecord);
+  // Adds the payments, a step a year, to the tenancy's income changes.
+  void GetPaymentsForRevenueAdjustmentForIncomeChanges(TORUTenancy& ATenancy);
 
   // ---- names and tree
   std::string ShortName() const override;

@@ -5,6 +5,8 @@
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/events/ORUIncomeChanges.h"
 #include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
@@ -310,4 +312,40 @@ TEST(TenancyRelatedCostPaymentDates, NoEventsMeansVacantFromThePeriodStart) {
   EXPECT_EQ(Listed(dates), (Listing{{Day(2022, 2, 1), 2}, {Day(2022, 3, 1), 2}})) << "deferred a month from 1 January";
   dates.AddPaymentsForCostWhileLet(tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 31), 1, 0, cost);
   EXPECT_TRUE(Listed(dates).empty());
+}
+
+TEST(AdvancedCost, PaymentsGroupedIntoYearlySteps) {
+  const std::vector<TORUCostPayment> payments{{Day(2020, 1, 1), 100, false},
+                                              {Day(2020, 4, 1), 100, false},
+                                              {Day(2020, 7, 1), 100, false},
+                                              {Day(2020, 10, 1), 100, false},
+                                              {Day(2021, 1, 1), 100, false}};
+  EXPECT_EQ(GroupCostPaymentsByYear(payments, true),
+            (std::vector<TORUCostPayment>{{Day(2020, 1, 1), 400, false}, {Day(2021, 1, 1), 100, true}}));
+  EXPECT_TRUE(GroupCostPaymentsByYear({}, true).empty());
+}
+
+TEST(AdvancedCost, RevenueAdjustmentsOfATenancyPeriod) {
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  auto* cost = new TORUAdvancedCost(tenancy);
+  tenancy->AddChild(cost, -1);
+  cost->IsCapitalExpenditure = false;
+  cost->InputAmount = 250;
+  cost->SetCostStartDate(Day(2007, 1, 1));
+  cost->SetNumberOfPayments(4);
+  cost->SetMonthsBetweenPayments(3);
+  std::vector<std::unique_ptr<TORURevenueAdjustmentOther>> records;
+  cost->GetPaymentsForRevenueAdjustmentForTenancy(*tenancy, Day(2007, 1, 1), Day(2007, 6, 30), [&records] {
+    records.push_back(std::make_unique<TORURevenueAdjustmentOther>());
+    return records.back().get();
+  });
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1]->Date(), Day(2007, 4, 1));
+  EXPECT_DOUBLE_EQ(records[1]->RevenueAdjustment, 250);
+  EXPECT_EQ(cost->Parent(), tenancy);
+  cost->GetPaymentsForRevenueAdjustmentForIncomeChanges(*tenancy);
+  ASSERT_EQ(tenancy->IncomeChanges()->GetNumberOfRevAdj(), 1);
+  EXPECT_DOUBLE_EQ(tenancy->IncomeChanges()->RevAdj(0)->Amount, 1000) << "four payments within a year";
 }
