@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/eval/orusetofdates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventBuilder.h"
 #include "model/events/ORUEventList.h"
@@ -266,4 +269,52 @@ double TORUGroundRent::GetGroundRentForDateForTenancy(TORUTenancy* ATenancy, TDa
   }
   FParentTenancy = nullptr;
   return share;
+}
+
+// ---- cash flow ------------------------------------------------------------------------------------------
+void TORUGroundRent::GetIncomeChanges() {
+  IncomeChanges()->SetTenancy(this);
+  IncomeChanges()->GetIncomeChanges();
+  FHaveBuiltIncomeChanges = true;
+}
+
+void TORUGroundRent::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
+                                                  const TAddGroundRentRecord& iAddRecord) {
+  if (!Included()) return;
+  if (iIncome.ExtraPeriod()) {
+    GetIncomeChanges();
+    return;
+  }
+  TORUTenancyValuationSettings* set = TenValSets();
+  const bool traditional = ValuationType() == vtTrad;
+  const double hardcoreRate = set ? (traditional ? set->HardcoreRate() : set->DiscountRate()) : 0;
+  const double topsliceRate = set ? (traditional ? set->TopsliceRate() : set->DiscountRate()) : 0;
+  TORUEvent* leaseStart = EventList()->GetActualLeaseStart();
+  const double initial = leaseStart ? leaseStart->NewRent().ToDouble() : 0;
+  const int perYear = ::PaymentsPerYear(PaymentsMade);
+  TORUSetOfDates dates;
+  PaymentDates()->GetPaymentDatesForPeriod(iIncome.StartDate(), iIncome.EndDate(), dates);
+  for (int i = 0; i < dates.Count(); ++i) {
+    const TDateTime d = dates.GetDate(i);
+    if (UsePropertySaleDate() && d > PropertySaleDate()) break;
+    TORUEvent* event = EventInForceAt(d);
+    if (!event) continue;
+    TORUGroundRentAtDate* record = iAddRecord();
+    record->SetDate(d);
+    record->SetDataObject(this);
+    record->HardCoreRate = hardcoreRate;
+    record->TopsliceRate = topsliceRate;
+    const double rent = event->PassingRent().ToDouble();
+    if (std::fabs(initial) > std::fabs(rent) || perYear <= 0) continue;
+    record->SetGRHardCore(record->GRHardCore() + initial / perYear);
+    record->SetGRTopSlice(record->GRTopSlice() + (rent - initial) / perYear);
+    HardCoreRent += initial / perYear;
+    TopSliceRent += (rent - initial) / perYear;
+  }
+  TORUEventList* list = EventList();
+  for (int i = 0; i < list->NumberOfEvents(); ++i) {
+    const TORUEvent* event = list->Event(i);
+    if (event->EventDate() >= iIncome.StartDate() && event->EventDate() <= iIncome.EndDate())
+      iIncome.AddDescription(GetIncomeDescriptionFromEvent(event));
+  }
 }

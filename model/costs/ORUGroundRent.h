@@ -5,10 +5,14 @@
 // amount, and its payments are an outgoing of the estate. Its sinking-fund
 // and tax rates feed the dual-rate valuation of the estate's tenancies.
 
+#include <functional>
 #include <string>
 
 #include "model/events/ORUGroundRentSource.h"
 #include "model/holdings/ORUTenancy.h"
+
+class TORUBaseCashflowPeriod;
+class TORUGroundRentAtDate;
 
 class TORUGroundRent : public TORUTenancy, public TORUGroundRentSource {
  public:
@@ -64,6 +68,11 @@ class TORUGroundRent : public TORUTenancy, public TORUGroundRentSource {
   bool PrepareForValuation() override;
   void SetUpListOfIncomeChanges(TORUScenario* AScenario) override;
   TORUSaveableObject* GetResidualObject() override;
+  void GetIncomeChanges() override;
+  // Books the period's ground-rent payments through iAddRecord (a new record
+  // of the period); the extra period only builds the income changes.
+  using TAddGroundRentRecord = std::function<TORUGroundRentAtDate*()>;
+  void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddGroundRentRecord& iAddRecord);
 
   // ---- what the ground-rent events ask
   double GroundRentMinimum() override { return MinimumGRValue; }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "model/costs/ORUGroundRent.h"
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/events/ORUEventList.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
@@ -172,4 +174,42 @@ TEST(GroundRent, ShareForATenancyForgetsTheTenancyAfterwards) {
   EXPECT_EQ(groundRent->ParentTenancy(), nullptr);
   root.Global()->SetAllocateGroundRentToUnits(true);
   EXPECT_EQ(groundRent->GetResidualObject(), nullptr);
+}
+
+namespace {
+// A ground-rent period keeping its records.
+class GroundRentPeriod : public TORUBaseCashflowPeriod {
+ public:
+  double GetNetIncome() const override { return 0; }
+  double GetDiscountedNetIncomeWithoutLoans() const override { return 0; }
+  double GetDiscountedNetIncomeWithoutLoans(double) const override { return 0; }
+  std::vector<std::unique_ptr<TORUGroundRentAtDate>> Records;
+};
+}  // namespace
+
+TEST(GroundRent, BooksAFixedGroundRentQuarterly) {
+  FixedDay day;
+  CostRoot root;
+  root.Add<FixedUnit>();
+  auto* groundRent = root.Add<TORUGroundRent>();
+  groundRent->CurrentRentTracksProperty = false;
+  groundRent->SetCurrentRentPA(Currency(1000.0));
+  groundRent->FixedAmount = 1000;
+  groundRent->SetLeaseStart(Day(2006, 9, 1));
+  groundRent->SetLeaseEnd(Day(2031, 8, 31));
+  groundRent->PaymentsMade = pmQuarterly;
+  groundRent->PrepareForValuation();
+  ASSERT_TRUE(groundRent->IncludeInValuation());
+  GroundRentPeriod year;
+  year.SetStartDate(Day(2007, 9, 1));
+  year.SetEndDate(Day(2008, 8, 31));
+  groundRent->SetUpNewCashflowUsingAtDates(year, [&year] {
+    year.Records.push_back(std::make_unique<TORUGroundRentAtDate>());
+    return year.Records.back().get();
+  });
+  ASSERT_EQ(year.Records.size(), 4u);
+  for (const auto& r : year.Records) {
+    EXPECT_DOUBLE_EQ(r->GRHardCore(), 250) << DateToStr(r->Date());
+    EXPECT_DOUBLE_EQ(r->GRTopSlice(), 0);
+  }
 }
