@@ -140,19 +140,22 @@ TDateTime TORUCost::GetLatestLastEventDate(const TStringList& AList) {
   return latest;
 }
 
-TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) {
+TORUObject* CostOrLoanSiblingTarget(TORUObject& ATarget, TORUObject* ADropped) {
   if (!ADropped) return nullptr;
   const TORUClassInfo& kind = ADropped->ClassInfo();
+  TORUObject* parent = ATarget.Parent();
   if (kind.InheritsFrom("TORUTenancy") && !kind.InheritsFrom("TORUGroundRent")) {
-    const bool onEstate = Parent() && Parent()->ClassInfo().InheritsFrom("TORUEstate");
-    return onEstate && ADropped->Parent() == Parent() ? this : nullptr;
+    const bool onEstate = parent && parent->ClassInfo().InheritsFrom("TORUEstate");
+    return onEstate && ADropped->Parent() == parent ? &ATarget : nullptr;
   }
   if (kind.InheritsFrom("TORUCost") || kind.InheritsFrom("TORULoan")) {
-    SortOutParents(ADropped, this);
-    return this;
+    ATarget.SortOutParents(ADropped, &ATarget);
+    return &ATarget;
   }
   return nullptr;
 }
+
+TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) { return CostOrLoanSiblingTarget(*this, ADropped); }
 
 void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord) {
   if (iIncome.ExtraPeriod()) return;

@@ -88,6 +88,11 @@ class TORUCost : public TORUDataObject {
   TDateTime FCostEndDate = 0;
 };
 
+// Where a dropped object goes when dropped on a cost or loan: a tenancy of
+// the same estate gives the target, a cost or loan moves under the target's
+// parent and gives the target; anything else gives null.
+TORUObject* CostOrLoanSiblingTarget(TORUObject& ATarget, TORUObject* ADropped);
+
 // Gives an object a temporary parent and always gives it its own back.
 class TORUTemporaryParent {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/costs/ORUCost.h"
 #include "model/costs/ORULoanMaths.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
@@ -36,7 +37,6 @@ double ParentPurchasePrice(const TORUObject* AParent) {
   return std::holds_alternative<double>(v) ? std::get<double>(v) : 0;
 }
 
-bool IsEstate(const TORUObject* AObject) { return AObject && AObject->ClassInfo().InheritsFrom("TORUEstate"); }
 }  // namespace
 
 // ---- enumerations ------------------------------------------------------------------------------
@@ -135,19 +135,7 @@ std::string TORULoan::ShortName() const {
          Fixed2(FAnnualInterestRate * 100) + "%";
 }
 
-TORUObject* TORULoan::GetObjectToAddSiblingTo(TORUObject* ADropped) {
-  if (!ADropped) return nullptr;
-  const TORUClassInfo& kind = ADropped->ClassInfo();
-  if (kind.InheritsFrom("TORUTenancy") && !kind.InheritsFrom("TORUGroundRent")) {
-    if (IsEstate(Parent()) && ADropped->Parent() == Parent()) return this;
-    return nullptr;
-  }
-  if (kind.InheritsFrom("TORUCost") || kind.InheritsFrom("TORULoan")) {
-    SortOutParents(ADropped, this);
-    return this;
-  }
-  return nullptr;
-}
+TORUObject* TORULoan::GetObjectToAddSiblingTo(TORUObject* ADropped) { return CostOrLoanSiblingTarget(*this, ADropped); }
 
 // ---- rate changes --------------------------------------------------------------------------------
 TORULoanRateDate* TORULoan::AddLoanRateDate(TDateTime iDate, double iRate) {

@@ -34,6 +34,25 @@ std::vector<std::unique_ptr<LoanPeriod>> RunLoan(TORULoan& ALoan, TValuationPeri
   return grid;
 }
 
+// A loan of the root with its terms.
+TORULoan* AddLoan(CostRoot& ARoot, double APrincipal, double ARate, TLoanType AType, TDateTime AReceived,
+                  TDateTime AFirstPayment, int AMonths = 1) {
+  TORULoan* loan = ARoot.Add<TORULoan>();
+  loan->SetPrincipal(APrincipal);
+  loan->SetAnnualInterestRate(ARate);
+  loan->SetLoanType(AType);
+  loan->SetLoanRecievedDate(AReceived);
+  loan->SetFirstPaymentDate(AFirstPayment);
+  loan->SetMonthsBetweenRepayments(AMonths);
+  return loan;
+}
+
+double CapitalRepaid(const std::vector<std::unique_ptr<LoanPeriod>>& AGrid) {
+  double capital = 0;
+  for (const auto& p : AGrid) capital += p->Sum(&TORULoanAtDate::LoanCapital);
+  return capital;
+}
+
 }  // namespace
 
 TEST(AnnuityRoutines, MatchHandCalculations) {
@@ -205,12 +224,7 @@ TEST(Loan, EarlyRepaymentQueue) {
 TEST(LoanRun, InterestOnlyQuarterlyCosts15000APayment) {
   FixedDay day;
   CostRoot root;
-  TORULoan* loan = root.Add<TORULoan>();
-  loan->SetPrincipal(1000000);
-  loan->SetAnnualInterestRate(0.06);
-  loan->SetMonthsBetweenRepayments(3);
-  loan->SetLoanRecievedDate(Day(2006, 9, 2));
-  loan->SetFirstPaymentDate(Day(2006, 12, 2));
+  TORULoan* loan = AddLoan(root, 1000000, 0.06, ltInterestOnly, Day(2006, 9, 2), Day(2006, 12, 2), 3);
   auto grid = RunLoan(*loan, vpTHREEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
   int payments = 0;
   for (const auto& p : grid) {
@@ -239,12 +253,7 @@ TEST(LoanRun, RemainingPrincipalOfAnAmortisedLoan) {
   FixedDay day;
   CostRoot root;
   root.Global()->SetCashflowPeriods(vpMONTHLY);
-  TORULoan* loan = root.Add<TORULoan>();
-  loan->SetLoanRecievedDate(Day(2006, 9, 2));
-  loan->SetFirstPaymentDate(Day(2006, 10, 2));
-  loan->SetPrincipal(100000);
-  loan->SetAnnualInterestRate(0.05);
-  loan->SetLoanType(ltAmortised);
+  TORULoan* loan = AddLoan(root, 100000, 0.05, ltAmortised, Day(2006, 9, 2), Day(2006, 10, 2));
   auto grid = RunLoan(*loan, vpMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
   struct Case {
     int period;
@@ -255,9 +264,7 @@ TEST(LoanRun, RemainingPrincipalOfAnAmortisedLoan) {
     EXPECT_EQ(std::nearbyint(grid.at(static_cast<size_t>(c.period))->PrincipalRemaining * 100), c.cents)
         << "period " << c.period;
   }
-  double capital = 0;
-  for (const auto& p : grid) capital += p->Sum(&TORULoanAtDate::LoanCapital);
-  EXPECT_NEAR(capital, 100000, 1e-6) << "the capital parts repay the loan";
+  EXPECT_NEAR(CapitalRepaid(grid), 100000, 1e-6) << "the capital parts repay the loan";
   EXPECT_NEAR(grid.back()->PrincipalRemaining, 0, 1e-6);
 }
 
@@ -266,13 +273,7 @@ TEST(LoanRun, RateChangeRestartsTheAmortisation) {
   FixedDay day;
   CostRoot root;
   root.Global()->SetEndDate(Day(2011, 8, 31));
-  TORULoan* loan = root.Add<TORULoan>();
-  loan->SetLoanRecievedDate(Day(2006, 9, 1));
-  loan->SetFirstPaymentDate(Day(2006, 12, 1));
-  loan->SetPrincipal(60000);
-  loan->SetAnnualInterestRate(0.1);
-  loan->SetMonthsBetweenRepayments(3);
-  loan->SetLoanType(ltAmortised);
+  TORULoan* loan = AddLoan(root, 60000, 0.1, ltAmortised, Day(2006, 9, 1), Day(2006, 12, 1), 3);
   loan->AddLoanRateDate(Day(2008, 10, 1), 0.08);
   auto grid = RunLoan(*loan, vpTHREEMONTHLY, Day(2006, 9, 1), Day(2011, 8, 31));
   std::vector<const TORULoanAtDate*> payments;
@@ -295,12 +296,7 @@ TEST(LoanRun, IntervalsOverAYearNeverDivideByZero) {
     SCOPED_TRACE(type == ltAmortised ? "amortised" : "interest only");
     FixedDay day;
     CostRoot root;
-    TORULoan* loan = root.Add<TORULoan>();
-    loan->SetPrincipal(100000);
-    loan->SetAnnualInterestRate(0.05);
-    loan->SetMonthsBetweenRepayments(24);
-    loan->SetFirstPaymentDate(Day(2008, 9, 1));
-    loan->SetLoanType(type);
+    TORULoan* loan = AddLoan(root, 100000, 0.05, type, Day(2006, 9, 1), Day(2008, 9, 1), 24);
     auto grid = RunLoan(*loan, vpTWELVEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
     for (const auto& p : grid) {
       for (const auto& r : p->Records) {
@@ -317,18 +313,11 @@ TEST(LoanRun, IntervalsOverAYearNeverDivideByZero) {
 TEST(LoanRun, EarlyRepaymentRestartsTheSchedule) {
   FixedDay day;
   CostRoot root;
-  TORULoan* loan = root.Add<TORULoan>();
-  loan->SetPrincipal(100000);
-  loan->SetAnnualInterestRate(0.05);
-  loan->SetLoanType(ltAmortised);
-  loan->SetLoanRecievedDate(Day(2006, 9, 1));
-  loan->SetFirstPaymentDate(Day(2006, 10, 1));
+  TORULoan* loan = AddLoan(root, 100000, 0.05, ltAmortised, Day(2006, 9, 1), Day(2006, 10, 1));
   loan->AddLoanReCalc(20000, Day(2011, 9, 15));
   auto grid = RunLoan(*loan, vpTWELVEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
   EXPECT_EQ(loan->NumberOfReCalcs(), 0) << "applied once";
-  double capital = 0;
-  for (const auto& p : grid) capital += p->Sum(&TORULoanAtDate::LoanCapital);
-  EXPECT_NEAR(capital, 80000, 1e-6) << "the rest is amortised over the payments left";
+  EXPECT_NEAR(CapitalRepaid(grid), 80000, 1e-6) << "the rest is amortised over the payments left";
   EXPECT_NEAR(grid.back()->PrincipalRemaining, 0, 1e-6);
 }
 
