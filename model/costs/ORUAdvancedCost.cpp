@@ -128,7 +128,7 @@ const TORUClassInfo& TORUAdvancedCost::StaticClassInfo() {
 TORUAdvancedCost::TORUAdvancedCost(TORUObject* AParent)
     : TORUCost(AParent), FEvaluator(std::make_unique<TExpressionEvaluator>()) {
   FAppliedPerUnit = dynamic_cast<TORUTenancy*>(AParent) != nullptr;
-  IsCapitalExpenditure = true;
+  SetIsCapitalExpenditure(true);
 }
 
 TORUAdvancedCost::~TORUAdvancedCost() = default;
@@ -145,7 +145,7 @@ void TORUAdvancedCost::ChangeCostType(TORUAdvCostType AValue) {
 }
 
 bool TORUAdvancedCost::AppliedPerUnit() {
-  if (!IsCapitalExpenditure) FAppliedPerUnit = true;
+  if (!IsCapitalExpenditure()) FAppliedPerUnit = true;
   return FAppliedPerUnit;
 }
 
@@ -420,7 +420,7 @@ std::string TORUAdvancedCost::ShortName() const {
   if (!built) return description;
 
   const bool receipt = IsReceipt;
-  std::string text = !IsCapitalExpenditure ? "Rev Adj: " : (receipt ? "Cap Receipt: " : "Cap Ex: ");
+  std::string text = !IsCapitalExpenditure() ? "Rev Adj: " : (receipt ? "Cap Receipt: " : "Cap Ex: ");
   const std::string noun = receipt ? "Receipt" : "Cost";
   const std::string payment = receipt ? "Receipt" : "Payment";
   std::string amount;
@@ -538,7 +538,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
 }
 
 TORUSaveableObject* TORUAdvancedCost::GetResidualObject() {
-  if (IsCapitalExpenditure && FAdvancedCostType != actUnitVacant) return TORUCost::GetResidualObject();
+  if (IsCapitalExpenditure() && FAdvancedCostType != actUnitVacant) return TORUCost::GetResidualObject();
   return nullptr;
 }
 

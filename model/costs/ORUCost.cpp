@@ -55,7 +55,7 @@ const TORUClassInfo& TORUCost::StaticClassInfo() {
     p.Boolean("UseEndDate", &C::UseEndDate);
     p.String("CostValuationSettingsID", &C::CostValuationSettingsID);
     p.Double("CostRate", &C::CostRate);
-    p.Boolean("IsCapitalExpenditure", &C::IsCapitalExpenditure);
+    p.Boolean("IsCapitalExpenditure", &C::IsCapitalExpenditure, &C::SetIsCapitalExpenditure);
     p.String("Notes", &C::Notes, &C::SetNotes);
   });
   return info;

@@ -43,7 +43,8 @@ class TORUCost : public TORUDataObject {
   bool UseEndDate = false;
   std::string CostValuationSettingsID;
   double CostRate = 0;
-  bool IsCapitalExpenditure = true;
+  bool IsCapitalExpenditure() const { return FIsCapitalExpenditure; }
+  void SetIsCapitalExpenditure(bool AValue) { FIsCapitalExpenditure = AValue; }
 
   // ---- schedule
   TORUExplicitPaymentDates& GetExpPayDatesList() { return *FExplicitPaymentDates; }
@@ -79,6 +80,7 @@ class TORUCost : public TORUDataObject {
   TORUObject* FCostPaymentObject = nullptr;
   int FNumPaymentsInVoidPeriod = 1;
   bool FContinuous = false;
+  bool FIsCapitalExpenditure = true;
 
  private:
   int FNumberOfPayments = 1;

@@ -47,7 +47,7 @@ TEST(AdvancedCost, NewCostOnATenancy) {
   EXPECT_TRUE(cost->AppliedPerUnit());
   EXPECT_EQ(cost->Formula(), "0");
   EXPECT_EQ(cost->CostPerPeriod(), Currency());
-  EXPECT_TRUE(cost->IsCapitalExpenditure);
+  EXPECT_TRUE(cost->IsCapitalExpenditure());
   EXPECT_EQ(cost->NumberOfPayments(), 1);
   EXPECT_DOUBLE_EQ(cost->CostRate, 0.1) << "the default cost rate";
   EXPECT_EQ(cost->ShortName(), "Cap Ex: 1 Payment of " + Money0(0) + " per payment");
@@ -331,7 +331,7 @@ TEST(AdvancedCost, RevenueAdjustmentsOfATenancyPeriod) {
   auto* tenancy = root.Add<TORUTenancy>();
   auto* cost = new TORUAdvancedCost(tenancy);
   tenancy->AddChild(cost, -1);
-  cost->IsCapitalExpenditure = false;
+  cost->SetIsCapitalExpenditure(false);
   cost->InputAmount = 250;
   cost->SetCostStartDate(Day(2007, 1, 1));
   cost->SetNumberOfPayments(4);
