@@ -6,6 +6,7 @@
 #include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflowMaths.h"
+#include "model/engine/ORUResidual.h"
 #include "model/eval/ExpressionEvaluator.h"
 #include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/events/ORUGroundRentSource.h"
@@ -537,7 +538,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
   return true;
 }
 
-TORUSaveableObject* TORUAdvancedCost::GetResidualObject() {
+std::unique_ptr<TORUResidual> TORUAdvancedCost::GetResidualObject() {
   if (IsCapitalExpenditure() && FAdvancedCostType != actUnitVacant) return TORUCost::GetResidualObject();
   return nullptr;
 }

@@ -132,7 +132,7 @@ class TORUAdvancedCost : public TORUCost {
   void PostDragDropActions() override;
   void PostLoadingInitialisation() override;
   bool PrepareForValuation() override;
-  TORUSaveableObject* GetResidualObject() override;
+  std::unique_ptr<TORUResidual> GetResidualObject() override;
 
  private:
   void CheckForOldFromDateCost();

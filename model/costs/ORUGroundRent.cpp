@@ -5,6 +5,7 @@
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUResidual.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
 #include "model/eval/orusetofdates.h"
 #include "model/events/ORUEvent.h"
@@ -223,7 +224,7 @@ bool TORUGroundRent::PrepareForValuation() {
 
 void TORUGroundRent::SetUpListOfIncomeChanges(TORUScenario*) {}
 
-TORUSaveableObject* TORUGroundRent::GetResidualObject() {
+std::unique_ptr<TORUResidual> TORUGroundRent::GetResidualObject() {
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   if (global && global->AllocateGroundRentToUnits()) return nullptr;
   return TORUTenancy::GetResidualObject();

@@ -6,6 +6,7 @@
 // and tax rates feed the dual-rate valuation of the estate's tenancies.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/events/ORUGroundRentSource.h"
@@ -67,7 +68,7 @@ class TORUGroundRent : public TORUTenancy, public TORUGroundRentSource {
   double GetCurrentGroundRent() const;
   bool PrepareForValuation() override;
   void SetUpListOfIncomeChanges(TORUScenario* AScenario) override;
-  TORUSaveableObject* GetResidualObject() override;
+  std::unique_ptr<TORUResidual> GetResidualObject() override;
   void GetIncomeChanges() override;
   // Books the period's ground-rent payments through iAddRecord (a new record
   // of the period); the extra period only builds the income changes.

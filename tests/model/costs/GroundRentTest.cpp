@@ -6,6 +6,7 @@
 #include "model/costs/ORUGroundRent.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUResidual.h"
 #include "model/events/ORUEventList.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
