@@ -87,6 +87,7 @@ class TORUAdvancedCost : public TORUCost {
   std::string InputCustomFormula;
 
   // ---- overrides of the plain cost
+  bool IsAdvancedCost() const override { return true; }
   Currency CostPerPeriod() override;
   void SetCostPerPeriod(Currency AValue) override;
   bool Continuous() override;

@@ -157,6 +157,11 @@ TORUObject* CostOrLoanSiblingTarget(TORUObject& ATarget, TORUObject* ADropped) {
 
 TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) { return CostOrLoanSiblingTarget(*this, ADropped); }
 
+void TORUCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
+  if (auto* period = dynamic_cast<TORUCostCashflowPeriod*>(&iIncome))
+    SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddCostAtDate(); });
+}
+
 void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord) {
   if (iIncome.ExtraPeriod()) return;
   const TDateTime start = iIncome.StartDate();

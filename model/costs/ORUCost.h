@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/holdings/ORUDataObject.h"
 #include "platform/Currency.h"
 
@@ -19,7 +20,7 @@ class TORUExplicitPaymentDates;
 class TORUTenancy;
 class TStringList;
 
-class TORUCost : public TORUDataObject {
+class TORUCost : public TORUDataObject, public IORUCashflowCost {
  public:
   explicit TORUCost(TORUObject* AParent = nullptr);
   ~TORUCost() override;
@@ -43,7 +44,7 @@ class TORUCost : public TORUDataObject {
   bool UseEndDate = false;
   std::string CostValuationSettingsID;
   double CostRate = 0;
-  bool IsCapitalExpenditure() const { return FIsCapitalExpenditure; }
+  bool IsCapitalExpenditure() const override { return FIsCapitalExpenditure; }
   void SetIsCapitalExpenditure(bool AValue) { FIsCapitalExpenditure = AValue; }
 
   // ---- schedule
@@ -64,6 +65,9 @@ class TORUCost : public TORUDataObject {
   // Books the cost's payments of the period through iAddRecord (a new
   // record of the period). Nothing in the extra period.
   using TAddCostRecord = std::function<TORUCostAtDate*()>;
+  // A cost period of the run: its records are made by the period.
+  void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
+  bool IsAdvancedCost() const override { return false; }
   virtual void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord);
 
   // The payment being worked out (read by the subclass's per-period cost).

@@ -5,6 +5,7 @@
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
 #include "model/eval/orusetofdates.h"
@@ -277,6 +278,11 @@ void TORUGroundRent::GetIncomeChanges() {
   IncomeChanges()->SetTenancy(this);
   IncomeChanges()->GetIncomeChanges();
   FHaveBuiltIncomeChanges = true;
+}
+
+void TORUGroundRent::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
+  if (auto* period = dynamic_cast<TORUGroundRentCashflowPeriod*>(&iIncome))
+    SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddGRAtDate(); });
 }
 
 void TORUGroundRent::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,

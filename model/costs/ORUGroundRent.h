@@ -73,6 +73,7 @@ class TORUGroundRent : public TORUTenancy, public TORUGroundRentSource {
   // Books the period's ground-rent payments through iAddRecord (a new record
   // of the period); the extra period only builds the income changes.
   using TAddGroundRentRecord = std::function<TORUGroundRentAtDate*()>;
+  void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
   void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddGroundRentRecord& iAddRecord);
 
   // ---- what the ground-rent events ask

@@ -7,6 +7,7 @@
 #include "model/costs/ORULoanMaths.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -268,6 +269,12 @@ bool TORULoan::PrepareForValuation() {
   ResetLoanRateTriggeredProperties();
   FHaveDonePrepareForValuation = true;
   return true;
+}
+
+void TORULoan::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
+  auto* period = dynamic_cast<TORULoanCashflowPeriod*>(&iIncome);
+  if (!period || !(FPrincipalRemaining > 0)) return;
+  period->LoanPrincipalRemaining = SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddLoanAtDate(); });
 }
 
 double TORULoan::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord) {

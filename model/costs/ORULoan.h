@@ -121,6 +121,8 @@ class TORULoan : public TORUDataObject {
   // Fills a loan period: iAddRecord makes a new record in the period.
   // Answers the principal outstanding at the period's end.
   using TAddLoanRecord = std::function<TORULoanAtDate*()>;
+  // A loan period of the run: nothing once the principal is repaid.
+  void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
   double SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord);
   double SetUpNewCashflowForPeriodWithReCalc(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord,
                                              TDateTime iDateOfReCalc, double iPrincipalRepaid);

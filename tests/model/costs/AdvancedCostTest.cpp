@@ -6,6 +6,7 @@
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/events/ORUEvent.h"
@@ -348,4 +349,29 @@ TEST(AdvancedCost, RevenueAdjustmentsOfATenancyPeriod) {
   cost->GetPaymentsForRevenueAdjustmentForIncomeChanges(*tenancy);
   ASSERT_EQ(tenancy->IncomeChanges()->GetNumberOfRevAdj(), 1);
   EXPECT_DOUBLE_EQ(tenancy->IncomeChanges()->RevAdj(0)->Amount, 1000) << "four payments within a year";
+}
+
+TEST(AdvancedCost, FillsTheRunsCostPeriod) {
+  FixedDay day;
+  CostRoot root;
+  TORUAdvancedCost cost(nullptr);
+  root.AddChild(&cost, -1);
+  cost.SetCostStartDate(Day(2010, 3, 1));
+  cost.SetNumberOfPayments(3);
+  cost.SetMonthsBetweenPayments(3);
+  cost.InputAmount = 500;
+  cost.PrepareForValuation();
+  cost.SetPropertySaleDate(Day(2010, 7, 1));
+  TORUCostCashflowPeriod period;
+  period.SetGlobalSettings(root.Global());
+  period.SetORUObject(&cost);
+  period.SetStartDate(Day(2010, 1, 1));
+  period.SetEndDate(Day(2010, 12, 31));
+  cost.SetUpNewCashflowForPeriod(period);
+  ASSERT_EQ(period.NumberOfCostAtDates(), 2) << "the payment after the sale is not booked";
+  EXPECT_DOUBLE_EQ(period.CostAtDate(1)->CostHardCore(), 500);
+  EXPECT_DOUBLE_EQ(period.CostAtDate(1)->HardCoreRate, 0.1);
+  EXPECT_TRUE(period.IsCapEx());
+  EXPECT_EQ(period.Descriptions().at(0), "First Payment " + cost.ShortName());
+  root.RemoveReferenceToChild(&cost, false);
 }

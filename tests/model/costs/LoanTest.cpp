@@ -6,6 +6,7 @@
 
 #include "model/costs/ORULoan.h"
 #include "model/costs/ORULoanMaths.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/StringList.h"
@@ -336,4 +337,22 @@ TEST(LoanRun, EarlyRepaymentAfterTheLastPaymentKeepsTheRunGoing) {
   std::vector<std::unique_ptr<LoanPeriod>> grid;
   EXPECT_NO_THROW(grid = RunLoan(*loan, vpTWELVEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1)));
   EXPECT_FALSE(grid.empty());
+}
+
+TEST(LoanRun, FillsTheRunsLoanPeriod) {
+  FixedDay day;
+  CostRoot root;
+  TORULoan* loan = AddLoan(root, 1000000, 0.06, ltInterestOnly, Day(2006, 9, 2), Day(2006, 12, 2), 3);
+  loan->PrepareForValuation();
+  TORULoanCashflowPeriod period;
+  period.SetGlobalSettings(root.Global());
+  period.SetStartDate(Day(2006, 9, 1));
+  period.SetEndDate(Day(2007, 8, 31));
+  loan->SetUpNewCashflowForPeriod(period);
+  ASSERT_EQ(period.NumberOfLoanAtDates(), 4) << "the amount received and three payments";
+  EXPECT_DOUBLE_EQ(period.LoanAtDate(1)->LoanInterest, 15000);
+  EXPECT_DOUBLE_EQ(period.LoanPrincipalRemaining, 1000000);
+  TORUCostCashflowPeriod notALoanPeriod;
+  loan->SetUpNewCashflowForPeriod(notALoanPeriod);
+  EXPECT_EQ(notALoanPeriod.NumberOfChildren(), 0);
 }
