@@ -529,7 +529,9 @@ void TORUEstate::CreateRandomTenancies(int AHowMany, bool ANoHeadLease) {
 
   if (howMany > 9) {
     if (TORUObject* cost = AddAdvancedCost()) {
-      SetProperty(*cost, "Formula", IntToStr(Random(5000) + 1000));
+      const int amount = Random(5000) + 1000;
+      SetProperty(*cost, "InputAmount", static_cast<double>(amount));
+      SetProperty(*cost, "Formula", IntToStr(amount));
       SetProperty(*cost, "CostStartDate", now + 365);
       SetProperty(*cost, "Continuous", false);
       SetProperty(*cost, "NumberOfPayments", static_cast<int32_t>(Random(10) + 1));

@@ -110,3 +110,29 @@ TEST(InProperty, EstateCostPerUnitSumsOverTheUnits) {
       << "the same cost, unit by unit";
   EXPECT_EQ(cost->Parent(), f.estate) << "the estate is given back";
 }
+
+// Tenancies and head leases read their rents from events that a loaded file
+// has not built yet; the costs and loans must not change at all.
+TEST(InProperty, SampleCostsAndLoansSaveTheSameAfterLoading) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    PropertyFile f;
+    f.clock.Fixed()->Advance(round);
+    f.estate->CreateRandomTenancies(15, false);
+    TStringList first;
+    TORUObjectSaver::SaveObject(f.manager.get(), first);
+    std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(first));
+    ASSERT_NE(root, nullptr);
+    TStringList second;
+    TORUObjectSaver::SaveObject(root.get(), second);
+    ASSERT_EQ(first.Count(), second.Count());
+    for (int i = 0; i < first.Count(); ++i) {
+      int s = i;
+      while (s > 0 && first[s].rfind("[", 0) != 0) --s;
+      const bool costOrLoan = first[s].rfind("[TORUAdvancedCost", 0) == 0 || first[s].rfind("[TORULoan", 0) == 0;
+      if (costOrLoan && first[i] != second[i]) {
+        ADD_FAILURE() << first[s] << " line " << i << ": " << first[i] << " / " << second[i];
+      }
+    }
+  }
+}
