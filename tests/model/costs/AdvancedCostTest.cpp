@@ -35,6 +35,14 @@ class SetInputsCost : public TORUAdvancedCost {
   double ERVValue = 0;
 };
 
+// From 1 March 2010: 1 March, 1 June and 1 September.
+void ThreeQuarterlyPaymentsOf500(TORUAdvancedCost& ACost) {
+  ACost.SetCostStartDate(Day(2010, 3, 1));
+  ACost.SetNumberOfPayments(3);
+  ACost.SetMonthsBetweenPayments(3);
+  ACost.InputAmount = 500;
+}
+
 std::string Money0(double v) { return CurrToStrF(Currency(v), TFloatFormat::ffCurrency, 0); }
 
 }  // namespace
@@ -228,10 +236,7 @@ TEST(AdvancedCost, FromDateScheduleAndEndDate) {
   CostRoot root;
   TORUAdvancedCost cost(nullptr);
   root.AddChild(&cost, -1);
-  cost.SetCostStartDate(Day(2010, 3, 1));
-  cost.SetNumberOfPayments(3);
-  cost.SetMonthsBetweenPayments(3);
-  cost.InputAmount = 500;
+  ThreeQuarterlyPaymentsOf500(cost);
   EXPECT_EQ(cost.CostEndDate(), Day(2010, 9, 1));
   cost.PrepareForValuation();
   EXPECT_EQ(cost.GetExpPayDatesList().GetNumberOfPaymentsInHoldPeriod(), 3);
@@ -356,10 +361,7 @@ TEST(AdvancedCost, FillsTheRunsCostPeriod) {
   CostRoot root;
   TORUAdvancedCost cost(nullptr);
   root.AddChild(&cost, -1);
-  cost.SetCostStartDate(Day(2010, 3, 1));
-  cost.SetNumberOfPayments(3);
-  cost.SetMonthsBetweenPayments(3);
-  cost.InputAmount = 500;
+  ThreeQuarterlyPaymentsOf500(cost);
   cost.PrepareForValuation();
   cost.SetPropertySaleDate(Day(2010, 7, 1));
   TORUCostCashflowPeriod period;
