@@ -2,7 +2,23 @@
 
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
+#include <cmath>
+
+#include "model/engine/ORUCashflowDates.h"
+#include "model/engine/ORUCashflowMaths.h"
+#include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUEstateCashflow.h"
+#include "model/engine/ORUPortfolioCashflow.h"
 #include "model/holdings/ORUCashFlowObject.h"
+#include "model/holdings/ORUDataObject.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUHoldingObject.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
 
 void TORUResidualHolder::SetForTrueEquivalentYieldCalc() {
   if (ResidualObject) ResidualObject->SetForTrueEquivalentYieldCalc();
@@ -26,4 +42,617 @@ double TORUHOResidualHolder::ResidualValueNoDiscountWithoutPurchaseCosts() const
   for (const TORUResidualHolder* child : FChildren)
     if (!ResidualIsIgnoredCapEx(*child, IgnoreCapEx)) sum += child->ResidualValueNoDiscountWithoutPurchaseCosts();
   return sum;
+}
+
+// ---- the cash flow -----------------------------------------------------------
+
+namespace {
+
+TORUHoldingObject* AsHolding(TORUCashFlowObject* iObj) { return dynamic_cast<TORUHoldingObject*>(iObj); }
+
+}  // namespace
+
+TORUCashflow::TORUCashflow()
+    : FPaymentPeriods(std::make_unique<TORUSetOfPaymentPeriods>()),
+      FSettings(std::make_unique<TORUGlobalValuationSettings>(nullptr)) {}
+
+TORUCashflow::~TORUCashflow() { Reset(); }
+
+void TORUCashflow::SetIncludeLoansInDCF(bool AValue) {
+  FIncludeLoansInDCF = AValue;
+  for (auto& period : FPeriods) period->SetIncludeLoansInDCF(AValue);
+}
+
+void TORUCashflow::SetIgnoreCapEx(bool AValue) {
+  FIgnoreCapEx = AValue;
+  FRunIgnoreCapEx = AValue;
+  for (auto& period : FPeriods) period->SetIgnoreCapEx(AValue);
+  for (auto& holder : FHolders)
+    if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(holder.get())) ho->IgnoreCapEx = AValue;
+}
+
+void TORUCashflow::Reset() {
+  // Holders refer to residuals and periods to objects: holders go first.
+  FTempHolders.clear();
+  FHolders.clear();
+  FHolderIndex.clear();
+  FTempResidualsForObject.clear();
+  FTempResiduals.clear();
+  FResiduals.clear();
+  FPeriodIndex.clear();
+  FCurrentPeriod = nullptr;
+  FPeriods.clear();
+  FPaymentPeriods->Clear();
+  FEquivalentYield = 0;
+  DCFValue = 0;
+  FOverridePeriodType = false;
+  FIsTrueEquivalentYieldCalc = false;
+  FRunIgnoreCapEx = false;
+}
+
+TORUCashflowPeriod* TORUCashflow::CashflowPeriod(int iIndex) const {
+  if (iIndex < 0 || iIndex >= NumberOfCashflowPeriods()) return nullptr;
+  return FPeriods[static_cast<size_t>(iIndex)].get();
+}
+
+TORUBaseCashflowPeriod* TORUCashflow::PeriodForObject(int iIndex, const TORUObject* iObj) const {
+  auto it = FPeriodIndex.find(iObj);
+  if (it == FPeriodIndex.end() || iIndex < 0 || iIndex >= static_cast<int>(it->second.size())) return nullptr;
+  return it->second[static_cast<size_t>(iIndex)];
+}
+
+TORUBaseCashflowPeriod* TORUCashflow::MainPeriod(int iIndex) const { return PeriodForObject(iIndex, FMainObject); }
+
+// ---- set-up -------------------------------------------------------------------
+
+void TORUCashflow::CopyGlobalSettings(const TORUGlobalValuationSettings& iGlobalSettings) {
+  TORUGlobalValuationSettings& own = *FSettings;
+  own.SetValuationDate(iGlobalSettings.ValuationDate());
+  own.SetEndDate(iGlobalSettings.EndDate());
+  if (FIsTrueEquivalentYieldCalc) {
+    own.SetCashflowPeriods(vpTHREEMONTHLY);
+    own.SetValuationInAdvanceOrArrears(valInAdvance);
+  } else {
+    own.SetCashflowPeriods(FOverridePeriodType ? FInputPeriodType : iGlobalSettings.CashflowPeriods());
+    own.SetValuationInAdvanceOrArrears(iGlobalSettings.ValuationInAdvanceOrArrears());
+  }
+  own.SetIncludeLoansInDCF(iGlobalSettings.IncludeLoansInDCF());
+  own.SetInitYieldMethod(iGlobalSettings.InitYieldMethod());
+  own.SetExitYieldMethod(iGlobalSettings.ExitYieldMethod());
+  own.SetIRRGuess(iGlobalSettings.IRRGuess());
+  own.SetIRRExitYieldBasisDifferentFromValuation(iGlobalSettings.IRRExitYieldBasisDifferentFromValuation());
+  own.SetIRRExitYieldBasisPeriod(iGlobalSettings.IRRExitYieldBasisPeriod());
+  own.SetIRRExitYieldAdvanceOrArrears(iGlobalSettings.IRRExitYieldAdvanceOrArrears());
+  own.SetIRRPurchaseCalcMethod(iGlobalSettings.IRRPurchaseCalcMethod());
+}
+
+void TORUCashflow::SetUpCashflowDates() {
+  const TORUGlobalValuationSettings& own = *FSettings;
+  TORUCashflowDates::SetUpCashflowPeriods(own.ValuationDate(), own.EndDate(), own.CashflowPeriods(), *FPaymentPeriods);
+  const int count = FPaymentPeriods->NumberOfPaymentPeriods();
+  auto add = [this](int iNumber, TDateTime iStart, TDateTime iEnd, bool iExtra) {
+    auto period = std::make_unique<TORUCashflowPeriod>();
+    period->SetGlobalSettings(FSettings.get());
+    period->SetPeriodNumber(iNumber);
+    period->SetStartDate(iStart);
+    period->SetEndDate(iEnd);
+    period->SetIncludeLoansInDCF(FIncludeLoansInDCF);
+    period->SetExtraPeriod(iExtra);
+    period->SetValuationType(ValuationType);
+    FPeriods.push_back(std::move(period));
+  };
+  for (int i = 0; i < count; ++i) add(i, FPaymentPeriods->StartDate(i), FPaymentPeriods->EndDate(i), false);
+  add(count, own.EndDate() + 1, EncodeDate(9999, 1, 1), true);
+}
+
+void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
+  if (!iMainObject) throw EArgumentError("A cash flow needs an object to value");
+  FMainObject = iMainObject;
+  iMainObject->PrepareForValuation();
+  TORUGlobalValuationSettings* global = iMainObject->GlobalValuationSettings();
+  if (!global) throw EArgumentError("The object to value has no valuation settings");
+  CopyGlobalSettings(*global);
+  SetUpCashflowDates();
+  for (auto& period : FPeriods) {
+    FCurrentPeriod = period.get();
+    if (auto* portfolio = dynamic_cast<TORUPortfolio*>(iMainObject))
+      SetUpPortfolioCFPeriod(portfolio);
+    else if (auto* estate = dynamic_cast<TORUEstate*>(iMainObject))
+      SetUpEstateCFPeriod(nullptr, estate);
+    else if (auto* data = dynamic_cast<TORUDataObject*>(iMainObject))
+      SetUpDataObjectCFPeriod(nullptr, data);
+  }
+  FCurrentPeriod = nullptr;
+  BuildPeriodIndex();
+  SetUpResidualHolders();
+}
+
+void TORUCashflow::BuildPeriodIndex() {
+  FPeriodIndex.clear();
+  const size_t count = FPeriods.size();
+  std::vector<TORUBaseCashflowPeriod*> stack;
+  for (size_t p = 0; p < count; ++p) {
+    stack.assign(1, FPeriods[p].get());
+    while (!stack.empty()) {
+      TORUBaseCashflowPeriod* period = stack.back();
+      stack.pop_back();
+      if (const TORUObject* object = period->ORUObject()) {
+        auto& slots = FPeriodIndex[object];
+        if (slots.empty()) slots.resize(count, nullptr);
+        if (!slots[p]) slots[p] = period;  // the first depth-first match
+      }
+      for (int i = period->NumberOfChildren() - 1; i >= 0; --i)
+        if (TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
+    }
+  }
+}
+
+TORUPortfolioCashflowPeriod* TORUCashflow::SetUpPortfolioCFPeriod(TORUPortfolio* iPort) {
+  TORUPortfolioCashflowPeriod* pp = FCurrentPeriod->AddPortfolioCFPeriod(iPort);
+  if (TORUHOValuationSettings* sets = iPort->HoldingObjectValSets()) {
+    pp->SetPurchaseCosts(sets->PurchaseCosts());
+    pp->SetStampDutyType(sets->StampDutyType());
+    pp->SetSaleCosts(sets->SaleCosts());
+  }
+  if (pp->PeriodNumber() == 0) pp->SetPurchasePrice(iPort->PurchasePrice());
+  if (pp->ExtraPeriod()) pp->SetSalePrice(iPort->SalePrice);
+  TStringList properties;
+  iPort->GetListOfAllPropertiesInPortfolio(properties);
+  for (int i = 0; i < properties.Count(); ++i) SetUpEstateCFPeriod(pp, static_cast<TORUEstate*>(properties.Objects(i)));
+  for (int i = 0; i < iPort->NumberOfChildren(); ++i) {
+    auto* child = dynamic_cast<TORUDataObject*>(iPort->Child(i));
+    if (child && ORUIsLoan(child)) child->SetUpNewCashflowForPeriod(*pp->AddLoanCFPeriod(child));
+  }
+  for (int i = 0; i < iPort->NumberOfChildren(); ++i) {
+    auto* child = dynamic_cast<TORUDataObject*>(iPort->Child(i));
+    if (child && ORUIsCost(child)) child->SetUpNewCashflowForPeriod(*pp->AddCostCFPeriod(child));
+  }
+  return pp;
+}
+
+TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                                                            TORUEstate* iEstate) {
+  TORUEstateCashflowPeriod* ep = nullptr;
+  if (iPortCFPeriod) {
+    ep = iPortCFPeriod->AddEstateCFPeriod(iEstate);
+    ep->SetObjectBeingValued(false);
+  } else {
+    ep = FCurrentPeriod->AddEstateCFPeriod(iEstate);
+    ep->SetObjectBeingValued(true);
+  }
+  if (TORUHOValuationSettings* sets = iEstate->HoldingObjectValSets()) {
+    ep->SetPurchaseCosts(sets->PurchaseCosts());
+    ep->SetStampDutyType(sets->StampDutyType());
+    ep->SetSaleCosts(sets->SaleCosts());
+  }
+  ep->SetPercentageOwned(iEstate->PercentageOwned);
+  if (!iPortCFPeriod && ep->PeriodNumber() == 0) ep->SetPurchasePrice(iEstate->PurchasePrice());
+  if (!iPortCFPeriod && ep->ExtraPeriod()) ep->SetSalePrice(iEstate->SalePrice);
+  const TORUGlobalValuationSettings* estateGlobal = iEstate->GlobalValuationSettings();
+  const bool allocateGR = estateGlobal && estateGlobal->AllocateGroundRentToUnits();
+  const bool useSaleDate = ValuationType == vtIRR && iPortCFPeriod && !IgnoreEarlySales &&
+                           dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr && iEstate->SellPropertyEarly;
+  for (int i = 0; i < iEstate->NumberOfChildren(); ++i) {
+    auto* child = dynamic_cast<TORUDataObject*>(iEstate->Child(i));
+    if (!child || (allocateGR && ORUIsGroundRent(child))) continue;
+    child->SetPropertySaleDate(iEstate->SaleDate());
+    child->SetUsePropertySaleDate(useSaleDate);
+    SetUpDataObjectCFPeriod(ep, child);
+  }
+  return ep;
+}
+
+TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,
+                                                              TORUDataObject* iDataObject) {
+  TORUBaseCashflowPeriod* period = nullptr;
+  if (iEstateCFPeriod) {
+    if (ORUIsGroundRent(iDataObject))
+      period = iEstateCFPeriod->AddGRCFPeriod(iDataObject);
+    else if (ORUIsTenancy(iDataObject))
+      period = iEstateCFPeriod->AddTenancyCFPeriod(iDataObject);
+    else if (ORUIsCapitalExpenditure(iDataObject))
+      period = iEstateCFPeriod->AddCostCFPeriod(iDataObject);
+    else if (ORUIsLoan(iDataObject))
+      period = iEstateCFPeriod->AddLoanCFPeriod(iDataObject);
+    if (period) {
+      period->SetPurchaseCosts(iEstateCFPeriod->PurchaseCosts());
+      period->SetStampDutyType(iEstateCFPeriod->StampDutyType());
+    }
+  } else {
+    period = FCurrentPeriod->AddChild(std::make_unique<TORUTenancyCashflowPeriod>(), iDataObject);
+  }
+  if (!period) return nullptr;
+  iDataObject->SetUpNewCashflowForPeriod(*period);
+  if (ORUIsTenancyKind(iDataObject)) CostPeriodsOfTenancy(*period, *iDataObject);
+  return period;
+}
+
+void TORUCashflow::CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy) {
+  auto* tenancyPeriod = dynamic_cast<TORUTenancyCashflowPeriod*>(&iTenancyPeriod);
+  if (!tenancyPeriod) return;
+  for (int i = 0; i < iTenancy.NumberOfChildren(); ++i) {
+    auto* cost = dynamic_cast<TORUDataObject*>(iTenancy.Child(i));
+    if (cost && ORUIsCapitalExpenditure(cost)) cost->SetUpNewCashflowForPeriod(*tenancyPeriod->AddCostCFPeriod(cost));
+  }
+}
+
+// ---- runs ---------------------------------------------------------------------
+
+void TORUCashflow::DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject) {
+  Reset();
+  TradOrDCFCalculationType = dcfValueFromYield;
+  SetUpCashflow(iMainObject);
+}
+
+void TORUCashflow::DoDCFForEquivYieldFromValue(TORUCashFlowObject* iMainObject, double iDCFValue) {
+  Reset();
+  TradOrDCFCalculationType = dcfYieldFromValue;
+  DCFValue = iDCFValue;
+  SetUpCashflow(iMainObject);
+  DCFValueNoCapEx = DCFValue + GetDCFValueForCapitalExpenditures();
+  SetEquivalentYield(EquivalentYieldWithoutPurchaseCostsForValueForObj(iDCFValue, iMainObject));
+}
+
+void TORUCashflow::DoDCFForValueFromInitYield(TORUCashFlowObject* iMainObject, double iInitYield) {
+  Reset();
+  TradOrDCFCalculationType = dcfValueFromInitYield;
+  InitYield = iInitYield;
+  if (!iMainObject) throw EArgumentError("A cash flow needs an object to value");
+  if (iInitYield == 0) throw EZeroDivide("Floating point division by zero");
+  const double value = iMainObject->GetInitYieldRent() / iInitYield;
+  if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
+  DCFValue = value;
+  SetUpCashflow(iMainObject);
+  DCFValueNoCapEx = DCFValue + GetDCFValueForCapitalExpenditures();
+  SetEquivalentYield(EquivalentYieldWithoutPurchaseCostsForValueForObj(DCFValue, iMainObject));
+}
+
+void TORUCashflow::DoIRRCashflow(TORUCashFlowObject* iMainObject) {
+  ValuationType = vtIRR;
+  if (iMainObject) IgnoreEarlySales = iMainObject->IgnoreEarlySales();
+  Reset();
+  SetUpCashflow(iMainObject);
+}
+
+void TORUCashflow::DoCashflow(TORUCashFlowObject* iMainObject, TValuationPeriod iCFPeriodType) {
+  Reset();
+  FOverridePeriodType = true;
+  FInputPeriodType = iCFPeriodType;
+  SetUpCashflow(iMainObject);
+}
+
+void TORUCashflow::SetForTrueEquivalentYieldCalc() {
+  TORUCashFlowObject* main = FMainObject;
+  const bool overridden = FOverridePeriodType;
+  const double yield = FEquivalentYield;
+  const double value = DCFValue;
+  Reset();
+  FOverridePeriodType = overridden;
+  FIsTrueEquivalentYieldCalc = true;
+  FSavedEquivalentYield = yield;
+  FSavedDCFValue = value;
+  SetUpCashflow(main);
+  DCFValue = value;
+}
+
+void TORUCashflow::ResetAfterTrueEquivalentYieldCalc() {
+  if (!FIsTrueEquivalentYieldCalc) return;
+  TORUCashFlowObject* main = FMainObject;
+  const bool overridden = FOverridePeriodType;
+  Reset();
+  FOverridePeriodType = overridden;
+  SetUpCashflow(main);
+  DCFValue = FSavedDCFValue;
+  SetEquivalentYield(FSavedEquivalentYield);
+}
+
+// ---- values and solvers -------------------------------------------------------
+
+double TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts(double iRate, TORUCashFlowObject* iObj) {
+  double value = 0;
+  auto it = FPeriodIndex.find(iObj);
+  if (it != FPeriodIndex.end())
+    for (const TORUBaseCashflowPeriod* period : it->second)
+      if (period) value += period->GetDiscountedNetIncomeWithoutLoans(iRate);
+  value += GetResidualValueDiscountedWithoutPurchForRateForObject(iObj, iRate);
+  if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
+  return value;
+}
+
+double TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj) {
+  return ReduceByPurchaseCosts(iObj, GetDCFValueForRateForObjectWithoutPurchaseCosts(iRate, iObj), false);
+}
+
+double TORUCashflow::ReduceByPurchaseCosts(TORUCashFlowObject* iObj, double iValue, bool iExitValuation) const {
+  TORUHoldingObject* holding = AsHolding(iObj);
+  if (!holding) return iValue;
+  TORUHOValuationSettings* sets = holding->HoldingObjectValSets();
+  if (!sets) return iValue;
+  const double rate =
+      iExitValuation && sets->DifferentCostsForIRRExit() ? sets->IRRExitPurchaseCosts() : sets->PurchaseCosts();
+  if (sets->StampDutyType() != sdtNone) {
+    // The band table of the object's first period carries its stamp duty.
+    if (const TORUBaseCashflowPeriod* first = PeriodForObject(0, iObj))
+      return first->BandTable().GetOriginalCostIncludingPurchaseCosts(false, rate, iValue);
+  }
+  if (1 + rate == 0) throw EZeroDivide("Floating point division by zero");
+  return iValue / (1 + rate);
+}
+
+void TORUCashflow::ReportMiss(const std::string& iWhat) const {
+  if (FMainObject) FMainObject->ReportValuationError(iWhat, iWhat, FMainObject);
+}
+
+double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObject* iObj,
+                                                  TORUDCFValuationMethod iValMethod) {
+  if (!iObj) throw EArgumentError("A yield search needs an object to value");
+  const double result = SolveDCFEquivalentYield(iValue, iObj->GetDCFEquivalentYieldStartingGuess(),
+                                                [&](double iRate) { return (this->*iValMethod)(iRate, iObj); });
+  if (result == 0) ReportMiss("Cannot calculate an accurate enough DCF Equivalent Yield");
+  return result;
+}
+
+double TORUCashflow::EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj) {
+  return DoBinaryIterationForDCFValue(iValue, iObj, &TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts);
+}
+
+double TORUCashflow::EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj) {
+  return DoBinaryIterationForDCFValue(iValue, iObj, &TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts);
+}
+
+double TORUCashflow::ExitEqYieldWithSaleCostsForValueForObj(double iValue, TORUCashFlowObject* iObj) {
+  return DoBinaryIterationForDCFValue(iValue, iObj,
+                                      &TORUCashflow::ExitValueWithPurchaseCostsForRate);
+}
+
+double TORUCashflow::ExitValueWithPurchaseCostsForRate(double iRate, TORUCashFlowObject* iObj) {
+  return GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(iRate, iObj);
+}
+
+void TORUCashflow::SetEquivalentYield(double iRate) {
+  FEquivalentYield = iRate;
+  if (iRate == 0) return;
+  for (auto& period : FPeriods) period->SetEquivalentRates(iRate);
+  SetEquivalentRatesForResiduals();
+}
+
+double TORUCashflow::GetDCFValueForCapitalExpenditures() {
+  double value = 0;
+  for (auto& period : FPeriods) value += period->GetCapitalExpenditureCostsDiscounted();
+  for (auto& holder : FHolders) {
+    if (holder->ResidualObject && ResidualIsIgnoredCapEx(*holder, true))
+      value += holder->ResidualValueDiscountedWithoutPurchaseCosts();
+  }
+  return value;
+}
+
+// ---- IRR ----------------------------------------------------------------------
+
+void TORUCashflow::GetArrayOfIRRCashflow(TArrayOfDouble& ioCashflowArray) const {
+  ioCashflowArray.assign(FPeriods.size(), 0.0);
+  for (size_t i = 0; i < FPeriods.size(); ++i) ioCashflowArray[i] = FPeriods[i]->GetNetIncome();
+}
+
+void TORUCashflow::GetArrayOfIRRCashflowWithoutLoans(TArrayOfDouble& ioCashflowArray) const {
+  ioCashflowArray.assign(FPeriods.size(), 0.0);
+  for (size_t i = 0; i < FPeriods.size(); ++i) ioCashflowArray[i] = FPeriods[i]->GetNetIncomeWithoutLoan();
+}
+
+void TORUCashflow::BookPrices(std::optional<double> iPurch, std::optional<double> iSale) {
+  if (FPeriods.empty()) throw EArgumentError("The cash flow has not been set up");
+  if (iPurch) {
+    if (TORUBaseCashflowPeriod* first = MainPeriod(0)) first->SetPurchasePrice(*iPurch);
+  }
+  if (iSale) {
+    if (TORUBaseCashflowPeriod* last = MainPeriod(NumberOfCashflowPeriods() - 1)) last->SetSalePrice(*iSale);
+  }
+}
+
+double TORUCashflow::CalculateIRRValueFromPrices(double iPurch, double iSale) {
+  BookPrices(iPurch, iSale);
+  TArrayOfDouble amounts;
+  GetArrayOfIRRCashflow(amounts);
+  const double irr = AnnualIRR(FSettings->IRRGuess(), amounts, FSettings->CashflowPeriods());
+  if (FMainObject) FMainObject->IRRDoubleSignChangeWarning = CheckIRRArrayForDoubleSignChange(amounts);
+  return irr;
+}
+
+double TORUCashflow::CalculateIRRValueWithoutLoansFromPrices(double iPurch, double iSale) {
+  BookPrices(iPurch, iSale);
+  TArrayOfDouble amounts;
+  GetArrayOfIRRCashflowWithoutLoans(amounts);
+  return AnnualIRR(FSettings->IRRGuess(), amounts, FSettings->CashflowPeriods());
+}
+
+double TORUCashflow::CalculatePurchasePriceFromIRRAndSale(double iIRR, double iSale) {
+  BookPrices(std::nullopt, iSale);
+  const double periodic = PeriodicRateFromAnnual(FSettings->CashflowPeriods(), iIRR);
+  TORUHoldingObject* holding = AsHolding(FMainObject);
+  if (holding && holding->AreTherePurchasePriceTrackingLoans()) return DoBinaryItterationForPurchasePrice(iIRR, iSale);
+  TArrayOfDouble amounts;
+  GetArrayOfIRRCashflow(amounts);
+  return ReduceByPurchaseCosts(FMainObject, PresentValueInFirstPeriod(amounts, periodic), false);
+}
+
+double TORUCashflow::DoBinaryItterationForPurchasePrice(double iScaledIRR, double iSale) {
+  TORUHoldingObject* holding = AsHolding(FMainObject);
+  if (!holding) throw EArgumentError("A purchase price search needs a holding object");
+  const double startMax = GetDCFValueForRateForObjectWithPurchaseCosts(0.1, holding);
+  const double result = SolvePurchasePriceForIRR(iScaledIRR, startMax, [&](double iPrice) {
+    holding->SetPurchasePrice(iPrice);
+    DoIRRCashflow(holding);
+    return CalculateIRRValueFromPrices(iPrice, iSale);
+  });
+  if (result == 0) ReportMiss("Cannot calculate an accurate enough purchase price");
+  return result;
+}
+
+double TORUCashflow::CalculateSalePriceFromIRRAndPurchase(double iIRR, double iPurch) {
+  BookPrices(iPurch, std::nullopt);
+  const double periodic = PeriodicRateFromAnnual(FSettings->CashflowPeriods(), iIRR);
+  TArrayOfDouble amounts;
+  GetArrayOfIRRCashflow(amounts);
+  const double net = BalancingAmountInLastPeriod(amounts, periodic);
+  TORUHoldingObject* holding = AsHolding(FMainObject);
+  TORUHOValuationSettings* sets = holding ? holding->HoldingObjectValSets() : nullptr;
+  const double saleCosts = sets ? sets->SaleCosts() : 0;
+  if (1 - saleCosts == 0) throw EZeroDivide("Floating point division by zero");
+  return net / (1 - saleCosts);
+}
+
+// ---- exit values --------------------------------------------------------------
+
+TORUResidualHolder* TORUCashflow::AddResidualHolder() {
+  FHolders.push_back(std::make_unique<TORUResidualHolder>());
+  return FHolders.back().get();
+}
+
+TORUResidualHolder* TORUCashflow::AddTempResidualHolder() {
+  FTempHolders.push_back(std::make_unique<TORUResidualHolder>());
+  return FTempHolders.back().get();
+}
+
+TORUResidualHolder* TORUCashflow::GetResidualHolderForObj(const TORUObject* iObj) const {
+  if (!iObj) return nullptr;
+  auto it = FHolderIndex.find(iObj->ORUID());
+  return it == FHolderIndex.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// Takes the residuals the list owns, in order, with their keys.
+void TakeResiduals(TStringList& ioList, std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>& oTaken) {
+  for (int i = 0; i < ioList.Count(); ++i)
+    oTaken.emplace_back(ioList.Strings(i), std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(ioList.Objects(i))));
+  ioList.Clear();
+}
+
+}  // namespace
+
+void TORUCashflow::SetUpResidualHolders() {
+  FTempResidualsForObject.clear();
+  FResiduals.clear();
+  FTempResiduals.clear();
+  if (!FMainObject) return;
+  TStringList list;
+  FMainObject->GetResidualObjectsInList(list);
+  TakeResiduals(list, FResiduals);
+  FMainObject->GetResidualObjectsInList(list);
+  TakeResiduals(list, FTempResiduals);
+  if (FIsTrueEquivalentYieldCalc) {
+    for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
+    for (auto& entry : FTempResiduals) entry.second->SetForTrueEquivalentYieldCalc();
+  }
+  RebuildResidualHolders();
+}
+
+void TORUCashflow::RebuildResidualHolders() {
+  FHolderIndex.clear();
+  FHolders.clear();
+  for (auto& [key, residual] : FResiduals) {
+    TORUResidualHolder* holder = AddResidualHolder();
+    holder->DataObjectID = key;
+    holder->ResidualObject = residual.get();
+    holder->DataObject = residual->ORUDataObject();
+    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->GetValueDiscounted());
+    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(residual->GetValueNoDiscount());
+    FHolderIndex.emplace(key, holder);
+  }
+  if (TORUHoldingObject* holding = AsHolding(FMainObject)) SetUpResidualHolderForHoldingObj(holding);
+}
+
+void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
+  auto holder = std::make_unique<TORUHOResidualHolder>();
+  holder->DataObjectID = iObj->ORUID();
+  holder->IgnoreCapEx = FRunIgnoreCapEx;
+  TStringList dataObjects;
+  iObj->GetListOfAllDataObjects(dataObjects);
+  for (int i = 0; i < dataObjects.Count(); ++i)
+    if (const TORUResidualHolder* child = GetResidualHolderForObj(static_cast<TORUObject*>(dataObjects.Objects(i))))
+      holder->AddChildResidualHolder(child);
+  FHolderIndex.emplace(holder->DataObjectID, holder.get());
+  FHolders.push_back(std::move(holder));
+  for (int i = 0; i < iObj->NumberOfChildren(); ++i)
+    if (auto* child = dynamic_cast<TORUHoldingObject*>(iObj->Child(i))) SetUpResidualHolderForHoldingObj(child);
+}
+
+void TORUCashflow::ResetTempResiduals() { FTempHolders.clear(); }
+
+const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
+  auto found = FTempResidualsForObject.find(iObj);
+  if (found != FTempResidualsForObject.end()) return found->second;
+  // Built once per run: the temporary residuals of the object's data objects, in order.
+  std::unordered_map<std::string, std::vector<TORUResidual*>> byKey;
+  for (auto& [key, residual] : FTempResiduals) byKey[key].push_back(residual.get());
+  std::vector<TORUResidual*> residuals;
+  auto take = [&](const std::string& iKey) {
+    auto it = byKey.find(iKey);
+    if (it != byKey.end()) residuals.insert(residuals.end(), it->second.begin(), it->second.end());
+  };
+  if (TORUHoldingObject* holding = AsHolding(iObj)) {
+    TStringList dataObjects;
+    holding->GetListOfAllDataObjects(dataObjects);
+    for (int i = 0; i < dataObjects.Count(); ++i) take(dataObjects.Strings(i));
+  } else if (iObj) {
+    take(iObj->ORUID());
+  }
+  return FTempResidualsForObject.emplace(iObj, std::move(residuals)).first->second;
+}
+
+void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate) {
+  ResetTempResiduals();
+  for (TORUResidual* residual : TempResidualsOf(iObj)) {
+    TORUResidualHolder* holder = AddTempResidualHolder();
+    holder->DataObject = residual->ORUDataObject();
+    holder->DataObjectID = holder->DataObject ? holder->DataObject->ORUID() : std::string();
+    holder->ResidualObject = residual;
+    residual->SetRates(iRate);
+    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->GetValueDiscounted());
+    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(residual->GetValueNoDiscount());
+  }
+}
+
+double TORUCashflow::SumOfTempHolders(bool iDiscounted) const {
+  double sum = 0;
+  for (const auto& holder : FTempHolders) {
+    if (ResidualIsIgnoredCapEx(*holder, FIgnoreCapEx)) continue;
+    sum += iDiscounted ? holder->ResidualValueDiscountedWithoutPurchaseCosts()
+                       : holder->ResidualValueNoDiscountWithoutPurchaseCosts();
+  }
+  return sum;
+}
+
+double TORUCashflow::GetResidualValueDiscountedWithoutPurchForRateForObject(TORUCashFlowObject* iObj, double iRate) {
+  SetUpTempResidualHoldersForObj(iObj, iRate);
+  return SumOfTempHolders(true);
+}
+
+double TORUCashflow::GetResidualValueNoDiscountWithoutPurchForRateForObject(TORUCashFlowObject* iObj, double iRate) {
+  SetUpTempResidualHoldersForObj(iObj, iRate);
+  return SumOfTempHolders(false);
+}
+
+double TORUCashflow::GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(double iRate,
+                                                                                 TORUCashFlowObject* iObj) {
+  return ReduceByPurchaseCosts(iObj, GetResidualValueNoDiscountWithoutPurchForRateForObject(iObj, iRate), FExitCalc);
+}
+
+void TORUCashflow::SetEquivalentRatesForResiduals() {
+  for (auto& entry : FResiduals) entry.second->SetRates(FEquivalentYield);
+  RebuildResidualHolders();
+}
+
+void TORUCashflow::SetForIRRExitCalc() {
+  FExitCalc = true;
+  if (!FSettings->IRRExitYieldBasisDifferentFromValuation()) return;
+  for (auto& entry : FTempResiduals)
+    entry.second->SetBasisAndAdvanceArrears(FSettings->IRRExitYieldBasisPeriod(),
+                                            FSettings->IRRExitYieldAdvanceOrArrears());
+}
+
+void TORUCashflow::ResetAfterIRRExitCalc() {
+  FExitCalc = false;
+  if (!FSettings->IRRExitYieldBasisDifferentFromValuation()) return;
+  for (auto& entry : FTempResiduals)
+    entry.second->SetBasisAndAdvanceArrears(FSettings->CashflowPeriods(), FSettings->ValuationInAdvanceOrArrears());
 }

@@ -1,10 +1,18 @@
 #pragma once
-// The exit values of a run as the cash flow keeps them for reading: one
+// The cash flow of a valuation run and its solvers, and the exit values of a
+// run as the cash flow keeps them for reading: one
 // holder per data object with its exit value discounted and undiscounted,
 // and one per portfolio or estate summing its data objects' holders.
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "model/eval/orusetofdates.h"
+#include "model/tree/ORUValuationsLib.h"
 
 class TORUCashFlowObject;
 class TORUResidual;
@@ -53,3 +61,159 @@ class TORUHOResidualHolder : public TORUResidualHolder {
 // True when the holder's exit value is left out of sums while capital
 // expenditure is ignored: its object is an advanced cost that is capital expenditure.
 bool ResidualIsIgnoredCapEx(const TORUResidualHolder& iHolder, bool iIgnoreCapEx);
+
+// ---- the cash flow -----------------------------------------------------------
+
+class TORUCashflowPeriod;
+class TORUDataObject;
+class TORUEstate;
+class TORUEstateCashflowPeriod;
+class TORUGlobalValuationSettings;
+class TORUHoldingObject;
+class TORUObject;
+class TORUPortfolio;
+class TORUPortfolioCashflowPeriod;
+class TORUBaseCashflowPeriod;
+
+// TORUCashflow: one valuation run's grid of periods from the valuation date
+// to the end date, plus the extra exit period, each a top period holding the
+// periods of the main object's subtree; the run's exit values; and the DCF
+// and IRR solvers over them. A run replaces what the previous run built.
+// Periods are found by object through an index built once per set-up, so a
+// solver trial never walks the object tree.
+class TORUCashflow {
+ public:
+  TORUCashflow();
+  ~TORUCashflow();
+  TORUCashflow(const TORUCashflow&) = delete;
+  TORUCashflow& operator=(const TORUCashflow&) = delete;
+
+  // ---- fields kept across runs until written
+  TValType ValuationType = vtDCF;
+  TTradOrDCFCalculationType TradOrDCFCalculationType = dcfValueFromYield;
+  bool IgnoreEarlySales = false;
+  double DCFValue = 0;
+  double InitYield = 0;
+  double DCFValueNoCapEx = 0;
+  double TradValueNoCapEx = 0;
+
+  bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
+  void SetIncludeLoansInDCF(bool AValue);  // also on every top period
+  bool IgnoreCapEx() const { return FIgnoreCapEx; }
+  void SetIgnoreCapEx(bool AValue);  // also on every period and holding-object holder
+  bool IsTrueEquivalentYieldCalc() const { return FIsTrueEquivalentYieldCalc; }
+  bool ExitCalculation() const { return FExitCalc; }
+  double EquivalentYield() const { return FEquivalentYield; }
+  TORUCashFlowObject* MainObject() const { return FMainObject; }
+
+  // ---- structure
+  // Frees everything the last run built; the fields above keep their values.
+  void Reset();
+  int NumberOfCashflowPeriods() const { return static_cast<int>(FPeriods.size()); }
+  // The top period at iIndex; null out of range.
+  TORUCashflowPeriod* CashflowPeriod(int iIndex) const;
+  TORUGlobalValuationSettings& GlobalValuationSettings() { return *FSettings; }
+  // iObj's period in top period iIndex; null when it has none there.
+  TORUBaseCashflowPeriod* PeriodForObject(int iIndex, const TORUObject* iObj) const;
+
+  // ---- set-up
+  void CopyGlobalSettings(const TORUGlobalValuationSettings& iGlobalSettings);
+  void SetUpCashflowDates();
+  void SetUpCashflow(TORUCashFlowObject* iMainObject);
+  TORUPortfolioCashflowPeriod* SetUpPortfolioCFPeriod(TORUPortfolio* iPort);
+  TORUEstateCashflowPeriod* SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstate* iEstate);
+  TORUBaseCashflowPeriod* SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,
+                                                  TORUDataObject* iDataObject);
+
+  // ---- runs (each starts afresh)
+  void DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject);
+  void DoDCFForEquivYieldFromValue(TORUCashFlowObject* iMainObject, double iDCFValue);
+  // Raises EZeroDivide for an initial yield of 0, before anything is set up.
+  void DoDCFForValueFromInitYield(TORUCashFlowObject* iMainObject, double iInitYield);
+  void DoIRRCashflow(TORUCashFlowObject* iMainObject);
+  void DoCashflow(TORUCashFlowObject* iMainObject, TValuationPeriod iCFPeriodType);
+  // Sets the same main object up again quarterly in advance; undo with
+  // ResetAfterTrueEquivalentYieldCalc before anything else reads the cash flow.
+  void SetForTrueEquivalentYieldCalc();
+  // Sets the previous run up again on its own basis with its equivalent yield.
+  void ResetAfterTrueEquivalentYieldCalc();
+
+  // ---- values and solvers
+  double GetDCFValueForRateForObjectWithoutPurchaseCosts(double iRate, TORUCashFlowObject* iObj);
+  double GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj);
+  // Each 0 when no rate is found; the miss then reaches the error list.
+  double EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
+  double EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
+  double ExitEqYieldWithSaleCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
+  using TORUDCFValuationMethod = double (TORUCashflow::*)(double, TORUCashFlowObject*);
+  double DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObject* iObj, TORUDCFValuationMethod iValMethod);
+  void SetEquivalentYield(double iRate);
+  double GetDCFValueForCapitalExpenditures();
+
+  // ---- IRR
+  void GetArrayOfIRRCashflow(TArrayOfDouble& ioCashflowArray) const;
+  void GetArrayOfIRRCashflowWithoutLoans(TArrayOfDouble& ioCashflowArray) const;
+  double CalculateIRRValueFromPrices(double iPurch, double iSale);
+  double CalculateIRRValueWithoutLoansFromPrices(double iPurch, double iSale);
+  double CalculatePurchasePriceFromIRRAndSale(double iIRR, double iSale);
+  double DoBinaryItterationForPurchasePrice(double iScaledIRR, double iSale);
+  double CalculateSalePriceFromIRRAndPurchase(double iIRR, double iPurch);
+
+  // ---- exit values
+  TORUResidualHolder* AddResidualHolder();
+  TORUResidualHolder* AddTempResidualHolder();
+  // The first holder of iObj; null when none.
+  TORUResidualHolder* GetResidualHolderForObj(const TORUObject* iObj) const;
+  int NumberOfResidualHolders() const { return static_cast<int>(FHolders.size()); }
+  void SetUpResidualHolders();
+  void SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj);
+  void ResetTempResiduals();
+  void SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate);
+  double GetResidualValueDiscountedWithoutPurchForRateForObject(TORUCashFlowObject* iObj, double iRate);
+  double GetResidualValueNoDiscountWithoutPurchForRateForObject(TORUCashFlowObject* iObj, double iRate);
+  double GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(double iRate, TORUCashFlowObject* iObj);
+  void SetEquivalentRatesForResiduals();
+  void SetForIRRExitCalc();
+  void ResetAfterIRRExitCalc();
+
+ private:
+  using TResidualList = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
+  void RebuildResidualHolders();
+  void BuildPeriodIndex();
+  void CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy);
+  TORUBaseCashflowPeriod* MainPeriod(int iIndex) const;
+  // The net value a buyer pays for the gross iValue of a holding object; a data object's value is unchanged.
+  double ReduceByPurchaseCosts(TORUCashFlowObject* iObj, double iValue, bool iExitValuation) const;
+  double SumOfTempHolders(bool iDiscounted) const;
+  void ReportMiss(const std::string& iWhat) const;
+  double ExitValueWithPurchaseCostsForRate(double iRate, TORUCashFlowObject* iObj);
+  // Books the prices in the main object's first and extra periods.
+  void BookPrices(std::optional<double> iPurch, std::optional<double> iSale);
+  const std::vector<TORUResidual*>& TempResidualsOf(TORUCashFlowObject* iObj);
+  double FSavedEquivalentYield = 0;
+  double FSavedDCFValue = 0;
+
+  double FEquivalentYield = 0;
+  TORUCashflowPeriod* FCurrentPeriod = nullptr;
+  std::unique_ptr<TORUSetOfPaymentPeriods> FPaymentPeriods;
+  TORUCashFlowObject* FMainObject = nullptr;
+  std::vector<std::unique_ptr<TORUCashflowPeriod>> FPeriods;
+  std::vector<std::unique_ptr<TORUResidualHolder>> FHolders;
+  std::vector<std::unique_ptr<TORUResidualHolder>> FTempHolders;
+  TResidualList FResiduals;
+  TResidualList FTempResiduals;
+  std::unique_ptr<TORUGlobalValuationSettings> FSettings;
+  TValuationPeriod FInputPeriodType = vpYEARLY;
+  bool FOverridePeriodType = false;
+  bool FIncludeLoansInDCF = false;
+  bool FIsTrueEquivalentYieldCalc = false;
+  bool FExitCalc = false;
+  bool FIgnoreCapEx = false;
+  // Written since the last reset: a run's periods and holders start without it.
+  bool FRunIgnoreCapEx = false;
+  // Per object, its period in each top period (null where it has none).
+  std::unordered_map<const TORUObject*, std::vector<TORUBaseCashflowPeriod*>> FPeriodIndex;
+  std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;
+  // Per object, the data objects and temporary residuals its exit sums take.
+  std::unordered_map<const TORUObject*, std::vector<TORUResidual*>> FTempResidualsForObject;
+};

@@ -1,5 +1,6 @@
 #include "model/holdings/ORUPortfolioManager.h"
 
+#include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
@@ -26,6 +27,7 @@ TORUPortfolioManager::TORUPortfolioManager(TORUObject* AParent)
     : TORUPortfolio(AParent),
       FDefaultSettings(TORUDefaultSettings::CreateDefaultSettingsObject()),
       FErrorList(std::make_unique<TORUErrorList>()) {
+  FCashflow = TSlot<TORUCashflow>(new TORUCashflow(), [](TORUCashflow* ACashflow) { delete ACashflow; });
   FValuationSettingsManager = new TORUValuationSettingsManager(this);
   FValuationSettingsManager->SetDefaultSettings(FDefaultSettings.get());
   SetValuationType(FDefaultSettings->CalcType());

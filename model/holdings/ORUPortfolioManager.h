@@ -37,7 +37,7 @@ class TORUPortfolioManager : public TORUPortfolio {
   TStringList CostsGuessedList;
   TStringList GRGuessedList;
   TORUErrorList& ErrorList() { return *FErrorList; }
-  // The file's one cash flow; null until the engine fills the slot.
+  // The file's one cash flow, reused by every run.
   TORUCashflow* Cashflow() const { return FCashflow.get(); }
   // The object flagged as valued last (depth-first), or null; setting one
   // clears the flag on the whole tree first.

@@ -109,7 +109,7 @@ TEST(PortfolioManager, NewManager) {
   ASSERT_NE(f.manager->ValuationSettingsManager(), nullptr);
   EXPECT_EQ(f.manager->ValuationSettingsManager()->DefaultSettings(), f.manager->DefaultSettings());
   EXPECT_EQ(f.manager->ScenarioManager(), nullptr) << "filled by the results layer";
-  EXPECT_EQ(f.manager->Cashflow(), nullptr) << "filled by the engine";
+  EXPECT_NE(f.manager->Cashflow(), nullptr) << "the file's one cash flow, made with the manager";
   TORUPortfolio* portfolio = f.manager->AddPortfolio();
   portfolio->AddEstate();
   f.manager->AddPortfolio()->AddEstate();

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUCashflowPeriod.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/FormatSettings.h"
+#include "platform/SysUtils.h"
+#include "platform/UserInteraction.h"
+
+namespace {
+
+TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// The regression suite's standard portfolio: one estate with one unit let
+// from 1 Sep 2006 for 25 years at 10,000 a year paid quarterly in advance,
+// ERV 10,000 without growth, every rate 10%, valued from 1 Sep 2006 over a
+// hold period of 120 months, through the file's own cash flow.
+struct StandardPortfolio {
+  FormatSettingsGuard formats;
+  ClockGuard clock{D(2006, 9, 1)};
+  UserInteractionGuard ui;
+  std::unique_ptr<TORUPortfolioManager> manager = std::make_unique<TORUPortfolioManager>(nullptr);
+  TORUPortfolio* portfolio = nullptr;
+  TORUEstate* estate = nullptr;
+  TORUTenancy* tenancy = nullptr;
+
+  StandardPortfolio(TValuationPeriod iBasis, TValuationAdvanceOrArrears iTiming, int iHoldMonths = 120) {
+    FormatSettings() = TFormatSettings();
+    TORUGlobalValuationSettings& global = Global();
+    global.SetValuationDate(D(2006, 9, 1));
+    global.SetHoldPeriod(iHoldMonths);
+    global.SetCashflowPeriods(iBasis);
+    global.SetValuationInAdvanceOrArrears(iTiming);
+    portfolio = manager->AddPortfolio();
+    estate = portfolio->AddEstate();
+    for (TORUHoldingObject* h : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
+      if (TORUHOValuationSettings* sets = h->HoldingObjectValSets()) {
+        sets->SetPurchaseCosts(0);
+        sets->SetSaleCosts(0);
+        sets->SetStampDutyType(sdtNone);
+      }
+    tenancy = estate->AddBlankTenancy();
+    tenancy->EventList()->ClearAllEvents();  // those built when the unit joined the tree
+    tenancy->UnitAddressName = "Unit 1";
+    tenancy->SetLeaseStart(D(2006, 9, 1));
+    tenancy->SetLeaseLengthInMonths(300);
+    tenancy->SetReviewPatternInYears(5);
+    tenancy->SetCurrentRentPA(Currency(10000.0));
+    tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
+    tenancy->ERV()->SetUseGrowth(false);
+    tenancy->RentInAdvanceOrArrears = pdInAdvance;
+    tenancy->PaymentsMade = pmQuarterly;
+    TORUTenancyValuationSettings& set = *tenancy->TenValSets();
+    set.SetDiscountRate(0.1);
+    set.SetHardcoreRate(0.1);
+    set.SetTopsliceRate(0.1);
+    set.SetExitCapRate(0.1);
+    set.SetRenewLease(true);
+    set.SetNewLeaseLengthSameAsOld(true);
+    manager->SetValuationType(vtDCF);
+  }
+  TORUGlobalValuationSettings& Global() { return *manager->GlobalValuationSettings(); }
+  TORUCashflow& Cashflow() { return *manager->Cashflow(); }
+
+  // The run's value at the amounts' and exits' own rates, as a scenario reads it.
+  double ValueAtOwnRates() {
+    TORUCashflow& cf = Cashflow();
+    double value = 0;
+    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i)
+      value += cf.CashflowPeriod(i)->GetDiscountedNetIncomeWithoutLoans();
+    const TORUResidualHolder* exit = cf.GetResidualHolderForObj(portfolio);
+    return exit ? value + exit->ResidualValueDiscountedWithoutPurchaseCosts() : value;
+  }
+};
+
+struct StandardCase {
+  const char* name;  // the regression suite's pinned DCF value
+  TValuationPeriod basis;
+  TValuationAdvanceOrArrears timing;
+  double expected;
+};
+
+const StandardCase kStandard[] = {
+    {"12-monthly in arrears", vpTWELVEMONTHLY, valInArrears, 100000},
+    {"12-monthly in advance", vpTWELVEMONTHLY, valInAdvance, 110000},
+    {"3-monthly in arrears", vpTHREEMONTHLY, valInArrears, 103676},
+    {"3-monthly in advance", vpTHREEMONTHLY, valInAdvance, 106176},
+};
+
+TEST(Cashflow, TheStandardPortfolioValuesAtItsPinnedFigures) {
+  for (const StandardCase& c : kStandard) {
+    StandardPortfolio f(c.basis, c.timing);
+    ASSERT_EQ(f.Global().EndDate(), D(2016, 8, 31)) << "120 months from 1 Sep 2006 end the day before";
+    TORUCashflow& cf = f.Cashflow();
+    cf.DoDCFFromObjectsYields(f.portfolio);
+    const int grid = c.basis == vpTHREEMONTHLY ? 40 : 10;
+    ASSERT_EQ(cf.NumberOfCashflowPeriods(), grid + 1) << c.name << ": the grid plus the extra period";
+    EXPECT_TRUE(cf.CashflowPeriod(grid)->ExtraPeriod()) << c.name;
+    const double own = f.ValueAtOwnRates();
+    EXPECT_EQ(std::nearbyint(own), c.expected) << c.name << ": found " << own;
+    const double atRate = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.1, f.portfolio);
+    EXPECT_NEAR(atRate, own, 1e-6) << c.name << ": one rate of 10% is every object's own rate";
+    EXPECT_NEAR(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.1, f.tenancy), own, 1e-6)
+        << c.name << ": the tenancy is the portfolio's only flow";
+    EXPECT_EQ(f.manager->ErrorList().Count(), 0) << c.name;
+  }
+}
+
+// Value -> yield -> value: the yield found for the value at 10% is 10%, and
+// writing it leaves every amount and exit at that rate.
+TEST(Cashflow, TheEquivalentYieldOfTheValueAtTenPerCentIsTenPerCent) {
+  for (const StandardCase& c : kStandard) {
+    StandardPortfolio f(c.basis, c.timing);
+    f.tenancy->TenValSets()->SetDiscountRate(0.08);  // amounts start at another rate
+    TORUCashflow& cf = f.Cashflow();
+    cf.DoDCFForEquivYieldFromValue(f.portfolio, c.expected);
+    EXPECT_NEAR(cf.EquivalentYield(), 0.1, 0.0005) << c.name;
+    EXPECT_NEAR(f.ValueAtOwnRates(), c.expected, c.expected * 0.00002) << c.name << ": the rate written everywhere";
+    EXPECT_EQ(cf.TradOrDCFCalculationType, dcfYieldFromValue) << c.name;
+  }
+}
+
+TEST(Cashflow, AValueNoRateReachesGivesZeroAndReachesTheErrorList) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFForEquivYieldFromValue(f.portfolio, 1e12);
+  EXPECT_EQ(cf.EquivalentYield(), 0);
+  EXPECT_EQ(std::nearbyint(f.ValueAtOwnRates()), 100000) << "the amounts keep their own rates";
+  ASSERT_EQ(f.manager->ErrorList().Count(), 1);
+}
+
+TEST(Cashflow, AnInitialYieldOfZeroRaisesAndLeavesNoPeriods) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFFromObjectsYields(f.portfolio);
+  EXPECT_THROW(cf.DoDCFForValueFromInitYield(f.portfolio, 0), EZeroDivide);
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 0);
+}
+
+TEST(Cashflow, AValueFromAnInitialYieldIsTheRentOverTheYield) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  f.portfolio->PrepareForValuation();  // as a run's start does, so the rent is known
+  cf.DoDCFForValueFromInitYield(f.portfolio, 0.1);
+  EXPECT_NEAR(cf.DCFValue, 100000, 0.5) << "10,000 a year at 10%";
+  EXPECT_NEAR(cf.EquivalentYield(), 0.1, 0.0005);
+}
+
+TEST(Cashflow, AHoldPeriodOfNoMonthsHasOnlyTheExtraPeriod) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears, 0);
+  f.Global().SetEndDate(D(2006, 8, 31));
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFFromObjectsYields(f.portfolio);
+  ASSERT_EQ(cf.NumberOfCashflowPeriods(), 1);
+  EXPECT_TRUE(cf.CashflowPeriod(0)->ExtraPeriod());
+  EXPECT_NEAR(f.ValueAtOwnRates(), 100000, 0.5) << "the whole value is the exit: a perpetuity at 10% not discounted";
+}
+
+// The true-equivalent pass lays the shared cash flow quarterly in advance;
+// putting it back restores the run and its figures.
+TEST(Cashflow, TheTrueEquivalentPassIsPutBack) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFForEquivYieldFromValue(f.portfolio, 100000);
+  const double yield = cf.EquivalentYield();
+  cf.SetForTrueEquivalentYieldCalc();
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 41) << "quarterly";
+  EXPECT_EQ(cf.GlobalValuationSettings().ValuationInAdvanceOrArrears(), valInAdvance);
+  EXPECT_EQ(f.Global().CashflowPeriods(), vpTWELVEMONTHLY) << "the file's settings are untouched";
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  EXPECT_FALSE(cf.IsTrueEquivalentYieldCalc());
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 11);
+  EXPECT_EQ(cf.EquivalentYield(), yield);
+  EXPECT_EQ(cf.DCFValue, 100000);
+  EXPECT_NEAR(f.ValueAtOwnRates(), 100000, 2);
+}
+
+// Price -> IRR -> price: the prices solved for an IRR give that IRR back.
+TEST(Cashflow, PricesSolvedForAnIRRGiveThatIRRBack) {
+  struct Case {
+    const char* name;  // round trips on the standard portfolio
+    TValuationPeriod basis;
+    double irr;
+  } cases[] = {
+      {"yearly at 10%", vpTWELVEMONTHLY, 0.10},
+      {"quarterly at 8%", vpTHREEMONTHLY, 0.08},
+  };
+  for (const Case& c : cases) {
+    StandardPortfolio f(c.basis, valInArrears);
+    f.estate->HoldingObjectValSets()->SetPurchaseCosts(0.05);
+    TORUCashflow& cf = f.Cashflow();
+    cf.DoIRRCashflow(f.estate);
+    const double price = cf.CalculatePurchasePriceFromIRRAndSale(c.irr, 100000);
+    EXPECT_GT(price, 0) << c.name;
+    EXPECT_NEAR(cf.CalculateIRRValueFromPrices(price, 100000), c.irr, 1e-9) << c.name;
+    EXPECT_FALSE(f.estate->IRRDoubleSignChangeWarning) << c.name;
+    cf.DoIRRCashflow(f.estate);
+    EXPECT_NEAR(cf.CalculateSalePriceFromIRRAndPurchase(c.irr, price), 100000, 1e-4) << c.name;
+  }
+}
+
+TEST(Cashflow, ASecondRunReplacesTheFirst) {
+  StandardPortfolio f(vpTHREEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFFromObjectsYields(f.portfolio);
+  cf.DoCashflow(f.portfolio, vpTWELVEMONTHLY);
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 11) << "yearly on request";
+  EXPECT_EQ(f.Global().CashflowPeriods(), vpTHREEMONTHLY) << "the file's settings are untouched";
+  EXPECT_NE(cf.GetResidualHolderForObj(f.tenancy), nullptr);
+  EXPECT_NE(cf.GetResidualHolderForObj(f.estate), nullptr);
+  EXPECT_EQ(cf.GetResidualHolderForObj(nullptr), nullptr);
+}
+
+}  // namespace
