@@ -2,6 +2,7 @@
 
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
+#include <algorithm>
 #include <cmath>
 
 #include "model/engine/ORUCashflowDates.h"
@@ -14,6 +15,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "platform/Exceptions.h"
@@ -153,6 +155,9 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   if (!global) throw EArgumentError("The object to value has no valuation settings");
   CopyGlobalSettings(*global);
   SetUpCashflowDates();
+  FSoldProperties.clear();
+  FLoansByID.clear();
+  FLoansIndexed = false;
   for (auto& period : FPeriods) {
     FCurrentPeriod = period.get();
     if (auto* portfolio = dynamic_cast<TORUPortfolio*>(iMainObject))
@@ -212,6 +217,7 @@ TORUPortfolioCashflowPeriod* TORUCashflow::SetUpPortfolioCFPeriod(TORUPortfolio*
 
 TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod,
                                                             TORUEstate* iEstate) {
+  if (PropertySold(iEstate->ORUID())) return nullptr;
   TORUEstateCashflowPeriod* ep = nullptr;
   if (iPortCFPeriod) {
     ep = iPortCFPeriod->AddEstateCFPeriod(iEstate);
@@ -227,6 +233,19 @@ TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflo
   }
   ep->SetPercentageOwned(iEstate->PercentageOwned);
   if (!iPortCFPeriod && ep->PeriodNumber() == 0) ep->SetPurchasePrice(iEstate->PurchasePrice());
+  if (iPortCFPeriod && BooksEarlySales(*ep)) {
+    if (iEstate->SellPropertyEarly && iEstate->SaleDate() <= ep->EndDate()) {
+      RecordEarlyPropertySale(iPortCFPeriod, ep);
+      iPortCFPeriod->AddDescription("Property: " + iEstate->EstateName + " Sold");
+      FSoldProperties.insert(iEstate->ORUID());
+    }
+    for (int i = 0; i < iEstate->NumberOfChildren(); ++i) {
+      auto* t = dynamic_cast<TORUTenancy*>(iEstate->Child(i));
+      if (t && ORUIsTenancy(t) && t->SellTenancyEarly && t->TenancySaleDate >= ep->StartDate() &&
+          t->TenancySaleDate <= ep->EndDate())
+        RecordEarlyTenancySale(iPortCFPeriod, ep, t);
+    }
+  }
   if (!iPortCFPeriod && ep->ExtraPeriod()) ep->SetSalePrice(iEstate->SalePrice);
   const TORUGlobalValuationSettings* estateGlobal = iEstate->GlobalValuationSettings();
   const bool allocateGR = estateGlobal && estateGlobal->AllocateGroundRentToUnits();
@@ -240,6 +259,71 @@ TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflo
     SetUpDataObjectCFPeriod(ep, child);
   }
   return ep;
+}
+
+bool TORUCashflow::BooksEarlySales(const TORUBaseCashflowPeriod& iPeriod) const {
+  return !iPeriod.ExtraPeriod() && ValuationType == vtIRR && !IgnoreEarlySales &&
+         dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr;
+}
+
+namespace {
+
+IORUCashflowLoan* AsLoan(TORUObject* iObj) { return dynamic_cast<IORUCashflowLoan*>(iObj); }
+
+double PrincipalRemainingOf(TORUObject* iLoan) {
+  const IORUCashflowLoan* loan = AsLoan(iLoan);
+  return loan ? loan->PrincipalRemaining() : 0;
+}
+
+void AddRepayment(TORULoanCashflowPeriod& iPeriod, TDateTime iDate, double iAmount) {
+  TORULoanAtDate* repayment = iPeriod.AddLoanAtDate();
+  repayment->SetDate(iDate);
+  repayment->Principal = -iAmount;
+}
+
+}  // namespace
+
+void TORUCashflow::RecordEarlyPropertySale(TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                                           TORUEstateCashflowPeriod* iEstateCFPeriod) {
+  auto* estate = dynamic_cast<TORUEstate*>(iEstateCFPeriod->ORUObject());
+  if (!estate) return;
+  iEstateCFPeriod->SetSalePrice(estate->SalePrice);
+  double net = estate->SalePriceNet();
+  for (int i = 0; i < estate->GetNumberOfLoans(); ++i) {
+    TORUObject* loan = estate->GetLoan(i);
+    const double remaining = PrincipalRemainingOf(loan);
+    AddRepayment(*iEstateCFPeriod->AddLoanCFPeriod(loan), estate->SaleDate(), remaining);
+    net -= remaining;
+  }
+  if (iPortCFPeriod) RepayLoanFromSale(*iPortCFPeriod, estate->RepayFromSaleLoanID, net, estate->SaleDate());
+}
+
+void TORUCashflow::RecordEarlyTenancySale(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstateCashflowPeriod*,
+                                          TORUTenancy* iTenancy) {
+  if (iPortCFPeriod && iTenancy)
+    RepayLoanFromSale(*iPortCFPeriod, iTenancy->RepayFromSaleLoanID, iTenancy->SalePriceNet(),
+                      iTenancy->TenancySaleDate);
+}
+
+void TORUCashflow::RepayLoanFromSale(TORUPortfolioCashflowPeriod& iPortCFPeriod, const std::string& iLoanID,
+                                     double iNet, TDateTime iDate) {
+  if (iNet <= 0) return;
+  auto* portfolio = dynamic_cast<TORUHoldingObject*>(iPortCFPeriod.ORUObject());
+  if (!portfolio) return;
+  if (!FLoansIndexed) {
+    for (int i = 0; i < portfolio->GetNumberOfLoans(); ++i)
+      FLoansByID.emplace(portfolio->GetLoan(i)->ORUID(), portfolio->GetLoan(i));  // the first of an id wins
+    FLoansIndexed = true;
+  }
+  auto found = FLoansByID.find(iLoanID);
+  if (found == FLoansByID.end()) return;
+  TORUObject* loan = found->second;
+  auto* owner = dynamic_cast<TORUEstate*>(loan->Parent());
+  TORULoanCashflowPeriod* period = owner ? iPortCFPeriod.AddEstateCFPeriod(owner)->AddLoanCFPeriod(loan)
+                                         : iPortCFPeriod.AddLoanCFPeriod(loan);
+  const double repaid = std::min(iNet, PrincipalRemainingOf(loan));
+  AddRepayment(*period, iDate, repaid);
+  if (IORUCashflowLoan* l = AsLoan(loan)) l->AddLoanReCalc(repaid, iDate);
 }
 
 TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,7 @@ class TORUObject;
 class TORUPortfolio;
 class TORUPortfolioCashflowPeriod;
 class TORUBaseCashflowPeriod;
+class TORUTenancy;
 
 // TORUCashflow: one valuation run's grid of periods from the valuation date
 // to the end date, plus the extra exit period, each a top period holding the
@@ -124,6 +126,13 @@ class TORUCashflow {
   TORUEstateCashflowPeriod* SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstate* iEstate);
   TORUBaseCashflowPeriod* SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                   TORUDataObject* iDataObject);
+  // Books a sale within the hold period of an IRR run of a portfolio, and
+  // the loan repayments it pays for.
+  void RecordEarlyPropertySale(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstateCashflowPeriod* iEstateCFPeriod);
+  void RecordEarlyTenancySale(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstateCashflowPeriod* iEstateCFPeriod,
+                              TORUTenancy* iTenancy);
+  // True once the property is sold in this run.
+  bool PropertySold(const std::string& iORUID) const { return FSoldProperties.count(iORUID) != 0; }
 
   // ---- runs (each starts afresh)
   void DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject);
@@ -190,6 +199,11 @@ class TORUCashflow {
   // Books the prices in the main object's first and extra periods.
   void BookPrices(std::optional<double> iPurch, std::optional<double> iSale);
   const std::vector<TORUResidual*>& TempResidualsOf(TORUCashFlowObject* iObj);
+  // Repays the loan named by iLoanID (when the portfolio has one) from the net proceeds iNet at iDate.
+  void RepayLoanFromSale(TORUPortfolioCashflowPeriod& iPortCFPeriod, const std::string& iLoanID, double iNet,
+                         TDateTime iDate);
+  // True when a sale in the period is booked: an IRR run of a portfolio honouring early sales, not the exit.
+  bool BooksEarlySales(const TORUBaseCashflowPeriod& iPeriod) const;
   double FSavedEquivalentYield = 0;
   double FSavedDCFValue = 0;
 
@@ -214,6 +228,10 @@ class TORUCashflow {
   // Per object, its period in each top period (null where it has none).
   std::unordered_map<const TORUObject*, std::vector<TORUBaseCashflowPeriod*>> FPeriodIndex;
   std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;
+  std::unordered_set<std::string> FSoldProperties;
+  // The portfolio's loans by ORUID, built at the first sale of a set-up.
+  std::unordered_map<std::string, TORUObject*> FLoansByID;
+  bool FLoansIndexed = false;
   // Per object, the data objects and temporary residuals its exit sums take.
   std::unordered_map<const TORUObject*, std::vector<TORUResidual*>> FTempResidualsForObject;
 };

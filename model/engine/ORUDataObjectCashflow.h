@@ -23,6 +23,16 @@ class IORUCashflowCost {
   virtual bool IsAdvancedCost() const = 0;
 };
 
+// What the cash flow needs of a loan when a sale repays it. The loan class
+// implements it; an object that does not has nothing outstanding.
+class IORUCashflowLoan {
+ public:
+  virtual ~IORUCashflowLoan() = default;
+  virtual double PrincipalRemaining() const = 0;
+  // Tells the loan of an early repayment.
+  virtual void AddLoanReCalc(double iAmountPaidOff, TDateTime iDate) = 0;
+};
+
 class TORUDataObjectCashflowPeriod : public TORUBaseCashflowPeriod {
  public:
   using TORUBaseCashflowPeriod::TORUBaseCashflowPeriod;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -222,6 +223,50 @@ TEST(Cashflow, ASecondRunReplacesTheFirst) {
   EXPECT_NE(cf.GetResidualHolderForObj(f.tenancy), nullptr);
   EXPECT_NE(cf.GetResidualHolderForObj(f.estate), nullptr);
   EXPECT_EQ(cf.GetResidualHolderForObj(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cashflow, APropertySoldEarlyHasNoPeriodsAfterItsSale) {
+  struct Case {
+    const char* name;  // the early-sale rules of an IRR run of a portfolio
+    TValType type;
+    bool ignoreEarlySales;
+    TDateTime saleDate;
+    int salePeriod;  // -1: not sold
+  } cases[] = {
+      {"sold within the third year", vtIRR, false, D(2009, 3, 1), 2},
+      {"sold before the valuation date: in period 0", vtIRR, false, D(2005, 1, 1), 0},
+      {"a DCF run books no early sale", vtDCF, false, D(2009, 3, 1), -1},
+      {"early sales ignored", vtIRR, true, D(2009, 3, 1), -1},
+  };
+  for (const Case& c : cases) {
+    StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+    f.estate->EstateName = "Mill Lane";
+    f.estate->SellPropertyEarly = true;
+    f.estate->SetSaleDate(c.saleDate);
+    f.estate->SalePrice = 150000;
+    f.manager->SetValuationType(c.type);
+    f.portfolio->SetIgnoreEarlySales(c.ignoreEarlySales);
+    TORUCashflow& cf = f.Cashflow();
+    if (c.type == vtIRR) {
+      cf.DoIRRCashflow(f.portfolio);
+    } else {
+      cf.ValuationType = vtDCF;
+      cf.DoDCFFromObjectsYields(f.portfolio);
+    }
+    ASSERT_EQ(cf.NumberOfCashflowPeriods(), 11) << c.name;
+    const int last = c.salePeriod < 0 ? 10 : c.salePeriod;
+    for (int p = 0; p < 11; ++p)
+      EXPECT_EQ(cf.PeriodForObject(p, f.estate) != nullptr, p <= last) << c.name << ": period " << p;
+    EXPECT_EQ(cf.PropertySold(f.estate->ORUID()), c.salePeriod >= 0) << c.name;
+    if (c.salePeriod < 0) continue;
+    EXPECT_EQ(cf.PeriodForObject(c.salePeriod, f.estate)->OwnSalePrice(), 150000) << c.name;
+    const auto& notes = cf.PeriodForObject(c.salePeriod, f.portfolio)->Descriptions();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "Property: Mill Lane Sold"), notes.end()) << c.name;
+  }
 }
 
 }  // namespace
