@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/holdings/ORUDataObject.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
@@ -266,6 +270,68 @@ TEST(Cashflow, APropertySoldEarlyHasNoPeriodsAfterItsSale) {
     EXPECT_EQ(cf.PeriodForObject(c.salePeriod, f.estate)->OwnSalePrice(), 150000) << c.name;
     const auto& notes = cf.PeriodForObject(c.salePeriod, f.portfolio)->Descriptions();
     EXPECT_NE(std::find(notes.begin(), notes.end(), "Property: Mill Lane Sold"), notes.end()) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A loan with principal outstanding that records the repayments it is told
+// of. Known as a loan by its class name; never registered, so it stays a test class.
+class FakeLoan : public TORUDataObject, public IORUCashflowLoan {
+ public:
+  explicit FakeLoan(double iRemaining) : Remaining(iRemaining) {}
+  static const TORUClassInfo& StaticClassInfo() {
+    static const TORUClassInfo info = TORUClassInfo::Make<FakeLoan, TORUDataObject>("TORULoan", nullptr);
+    return info;
+  }
+  const TORUClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  double PrincipalRemaining() const override { return Remaining; }
+  void AddLoanReCalc(double iAmountPaidOff, TDateTime iDate) override { ReCalcs.push_back({iAmountPaidOff, iDate}); }
+
+  double Remaining;
+  std::vector<std::pair<double, TDateTime>> ReCalcs;
+};
+
+// The repayment booked in top period iPeriod for iLoan; 0 when none.
+double Repaid(TORUCashflow& iCashflow, int iPeriod, TORUObject* iLoan) {
+  auto* period = dynamic_cast<TORULoanCashflowPeriod*>(iCashflow.PeriodForObject(iPeriod, iLoan));
+  return period && period->NumberOfLoanAtDates() > 0 ? -period->LoanAtDate(0)->Principal : 0;
+}
+
+TEST(Cashflow, ASaleRepaysThePropertysLoansThenTheNamedLoan) {
+  struct Case {
+    const char* name;  // hand figures: sale 150,000, no sale costs
+    double ownLoan;
+    double namedLoan;
+    double namedRepaid;
+  } cases[] = {
+      {"the net 50,000 left repays part of the named loan", 100000, 80000, 50000},
+      {"the named loan is repaid at most in full", 100000, 30000, 30000},
+      {"the net does not cover the own loan: nothing for the named loan", 160000, 80000, 0},
+  };
+  for (const Case& c : cases) {
+    StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+    f.estate->SellPropertyEarly = true;
+    f.estate->SetSaleDate(D(2009, 3, 1));
+    f.estate->SalePrice = 150000;
+    auto* own = new FakeLoan(c.ownLoan);
+    f.estate->TORUObject::AddChild(own, -1);
+    auto* named = new FakeLoan(c.namedLoan);
+    f.portfolio->TORUObject::AddChild(named, -1);
+    f.estate->RepayFromSaleLoanID = named->ORUID();
+    TORUCashflow& cf = f.Cashflow();
+    cf.DoIRRCashflow(f.portfolio);
+    EXPECT_EQ(Repaid(cf, 2, own), c.ownLoan) << c.name << ": the property's loan is repaid in full";
+    EXPECT_EQ(Repaid(cf, 2, named), c.namedRepaid) << c.name;
+    if (c.namedRepaid > 0) {
+      ASSERT_EQ(named->ReCalcs.size(), 1u) << c.name;
+      EXPECT_EQ(named->ReCalcs[0].first, c.namedRepaid) << c.name;
+      EXPECT_EQ(named->ReCalcs[0].second, D(2009, 3, 1)) << c.name;
+    } else {
+      EXPECT_TRUE(named->ReCalcs.empty()) << c.name;
+    }
   }
 }
 
