@@ -336,3 +336,22 @@ TEST(Cashflow, ASaleRepaysThePropertysLoansThenTheNamedLoan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The standard exit is 10,000 a year for ever: 10,000 / r at the exit.
+TEST(Cashflow, TheExitYieldSearchReRatesTheTemporaryExitsOnly) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFFromObjectsYields(f.portfolio);
+  EXPECT_NEAR(cf.GetResidualValueNoDiscountWithoutPurchForRateForObject(f.portfolio, 0.05), 200000, 0.5);
+  EXPECT_NEAR(cf.ExitEqYieldWithSaleCostsForValueForObj(125000, f.portfolio), 0.08, 0.0001);
+  const TORUResidualHolder* kept = cf.GetResidualHolderForObj(f.tenancy);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NEAR(kept->ResidualValueNoDiscountWithoutPurchaseCosts(), 100000, 0.5) << "the run's exit keeps its rate";
+  EXPECT_NEAR(cf.GetResidualHolderForObj(f.portfolio)->ResidualValueDiscountedWithoutPurchaseCosts(),
+              100000 / std::pow(1.1, 10), 0.5)
+      << "the portfolio's holder sums its unit's";
+}
+
+}  // namespace
