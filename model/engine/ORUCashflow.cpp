@@ -360,6 +360,14 @@ void TORUCashflow::CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, 
   }
 }
 
+void TORUCashflow::GetListOfAllAdjustmentsForTenancy(
+    const TORUObject* iTenancy, std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const {
+  if (ORUIsGroundRent(iTenancy)) return;
+  for (int i = 0; i < NumberOfCashflowPeriods(); ++i)
+    if (auto* period = dynamic_cast<const TORUTenancyCashflowPeriod*>(PeriodForObject(i, iTenancy)))
+      period->GetListOfAllAdjustments(oAdjustments);
+}
+
 // ---- runs ---------------------------------------------------------------------
 
 void TORUCashflow::DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject) {

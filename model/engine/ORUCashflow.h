@@ -76,6 +76,7 @@ class TORUPortfolio;
 class TORUPortfolioCashflowPeriod;
 class TORUBaseCashflowPeriod;
 class TORUTenancy;
+class TORURevenueAdjustmentAtDate;
 
 // TORUCashflow: one valuation run's grid of periods from the valuation date
 // to the end date, plus the extra exit period, each a top period holding the
@@ -133,6 +134,11 @@ class TORUCashflow {
                               TORUTenancy* iTenancy);
   // True once the property is sold in this run.
   bool PropertySold(const std::string& iORUID) const { return FSoldProperties.count(iORUID) != 0; }
+
+  // Appends, period by period, every revenue adjustment of the tenancy's
+  // periods (the periods keep them); nothing for a ground rent.
+  void GetListOfAllAdjustmentsForTenancy(const TORUObject* iTenancy,
+                                         std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const;
 
   // ---- runs (each starts afresh)
   void DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject);
