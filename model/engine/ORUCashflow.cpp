@@ -380,9 +380,13 @@ void TORUCashflow::DoDCFForEquivYieldFromValue(TORUCashFlowObject* iMainObject, 
   Reset();
   TradOrDCFCalculationType = dcfYieldFromValue;
   DCFValue = iDCFValue;
+  SetUpAndSolveForDCFValue(iMainObject);
+}
+
+void TORUCashflow::SetUpAndSolveForDCFValue(TORUCashFlowObject* iMainObject) {
   SetUpCashflow(iMainObject);
   DCFValueNoCapEx = DCFValue + GetDCFValueForCapitalExpenditures();
-  SetEquivalentYield(EquivalentYieldWithoutPurchaseCostsForValueForObj(iDCFValue, iMainObject));
+  SetEquivalentYield(EquivalentYieldWithoutPurchaseCostsForValueForObj(DCFValue, iMainObject));
 }
 
 void TORUCashflow::DoDCFForValueFromInitYield(TORUCashFlowObject* iMainObject, double iInitYield) {
@@ -394,9 +398,7 @@ void TORUCashflow::DoDCFForValueFromInitYield(TORUCashFlowObject* iMainObject, d
   const double value = iMainObject->GetInitYieldRent() / iInitYield;
   if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
   DCFValue = value;
-  SetUpCashflow(iMainObject);
-  DCFValueNoCapEx = DCFValue + GetDCFValueForCapitalExpenditures();
-  SetEquivalentYield(EquivalentYieldWithoutPurchaseCostsForValueForObj(DCFValue, iMainObject));
+  SetUpAndSolveForDCFValue(iMainObject);
 }
 
 void TORUCashflow::DoIRRCashflow(TORUCashFlowObject* iMainObject) {

@@ -194,6 +194,8 @@ class TORUCashflow {
  private:
   using TResidualList = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
   void RebuildResidualHolders();
+  // Sets the run up, then solves the yield for DCFValue and writes it.
+  void SetUpAndSolveForDCFValue(TORUCashFlowObject* iMainObject);
   void BuildPeriodIndex();
   void CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy);
   TORUBaseCashflowPeriod* MainPeriod(int iIndex) const;

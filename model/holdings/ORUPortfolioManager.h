@@ -6,8 +6,8 @@
 // manager, the error list and the lists of messages of the last run.
 //
 // The cash flow and the scenario manager are defined by the engine and the
-// results layers; the manager holds each in an owned slot that those layers
-// fill (empty until they do).
+// results layers; the manager holds each in an owned slot. The cash flow is
+// made with the manager; the scenario slot stays empty until its layer fills it.
 
 #include <memory>
 #include <string>
