@@ -355,3 +355,27 @@ TEST(Cashflow, TheExitYieldSearchReRatesTheTemporaryExitsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cashflow, AnIRRWhoseIncomesChangeSignTwiceWarnsTheObject) {
+  struct Case {
+    const char* name;  // net incomes: purchase in period 0, nine rents of 10,000, the sale in the extra period
+    double purchase, sale;
+    bool warning;
+  } cases[] = {
+      {"-10,000, then income, then a sale cost of 10,000: two changes", 20000, -10000, true},
+      {"-90,000, then income and a sale: one change", 100000, 100000, false},
+  };
+  for (const Case& c : cases) {
+    StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+    TORUCashflow& cf = f.Cashflow();
+    cf.DoIRRCashflow(f.estate);
+    f.estate->IRRDoubleSignChangeWarning = !c.warning;
+    const double irr = cf.CalculateIRRValueFromPrices(c.purchase, c.sale);
+    EXPECT_TRUE(std::isfinite(irr)) << c.name;
+    EXPECT_EQ(f.estate->IRRDoubleSignChangeWarning, c.warning) << c.name;
+  }
+}
+
+}  // namespace
