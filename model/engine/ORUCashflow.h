@@ -110,7 +110,8 @@ class TORUCashflow {
   TORUCashFlowObject* MainObject() const { return FMainObject; }
 
   // ---- structure
-  // Frees everything the last run built; the fields above keep their values.
+  // Frees everything the last run built and zeroes the equivalent yield and
+  // DCFValue; the other fields above keep their values.
   void Reset();
   int NumberOfCashflowPeriods() const { return static_cast<int>(FPeriods.size()); }
   // The top period at iIndex; null out of range.
