@@ -483,6 +483,7 @@ void TKestroDM::CreateNewFile(bool AddSamples) {
       tenancy->TenantName = "New Tenant";
       tenancy->UnitAddressName = "Unit 1";
       tenancy->SetLeaseStart(Now());
+      tenancy->SetLeaseLengthInMonths(tenancy->LeaseLengthInMonths());  // the lease end follows the new start
       tenancy->SetCurrentRentPA(Currency());
       tenancy->ERV()->SetAmount(Currency());
     }

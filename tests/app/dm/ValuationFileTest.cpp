@@ -11,6 +11,8 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUFolders.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/Clock.h"
 #include "platform/UserInteraction.h"
 #include "tests/app/KestroTestHome.h"
 
@@ -68,6 +70,33 @@ TEST_F(ValuationFileTest, SaveAndOpenRoundTripAndKeepTheRecentList) {
   EXPECT_EQ(dm->CurrentFilePath(), name);
   EXPECT_FALSE(dm->HasFileBeenModified());
   ticket->DeleteAndTidy();
+}
+
+// Each reading of the time moves on a millisecond, as a busy machine's clock does.
+class TickingClock : public IClock {
+ public:
+  explicit TickingClock(TDateTime start) : now_(start) {}
+  TDateTime Now() const override {
+    now_ += 1.0 / MSecsPerDay;
+    return now_;
+  }
+
+ private:
+  mutable TDateTime now_;
+};
+
+TEST_F(ValuationFileTest, ASavedNewFileReopensUnmodifiedWhateverTheClockDoes) {
+  ClockGuard clock(std::make_shared<TickingClock>(46370.75));
+  dm->CreateNewFile(true);
+  TORUTenancy* unit = FirstUnit();
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->LeaseEnd(), IncValuationPeriods(unit->LeaseLengthInMonths(), vpMONTHLY, unit->LeaseStart()) - 1)
+      << "the sample unit's lease end follows its lease start";
+  std::string name = root.Str() + "/ticking.okf";
+  ASSERT_TRUE(dm->SaveAsORUKestroFile(name, true));
+  dm->CreateNewFile(true);
+  dm->LoadORUKestroFile(name);
+  EXPECT_FALSE(dm->HasFileBeenModified());
 }
 
 TEST_F(ValuationFileTest, OpeningAMissingFileSaysSoAndChangesNothing) {
