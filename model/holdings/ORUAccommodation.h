@@ -5,7 +5,7 @@
 // front, ancillary floors weighted against the zone A rate), a generic or A3
 // schedule of areas with percentage weightings, and offices or industrial
 // schedules of basic accommodation at rates of their own. Other income and
-// free-text specification lines complete it.
+// free-text lines describing the unit's fit-out complete it.
 //
 // The list owns every item and adjustment it holds; items point back to the
 // list only through their parent link and their change handler, both of
@@ -179,7 +179,7 @@ class TORUOtherAccommodation : public TORUAccommodation {
   double FRent = 0;
 };
 
-// A free-text specification line.
+// A free-text line describing the unit's fit-out.
 class TORUAccSpecification : public TORUAccommodation {
  public:
   explicit TORUAccSpecification(TORUObject* AParent = nullptr);
