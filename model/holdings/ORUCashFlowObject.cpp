@@ -2,7 +2,12 @@
 
 #include <cmath>
 
+#include "model/engine/ORUCashflow.h"
 #include "model/events/ORUIncomeChanges.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUReportingScenario.h"
+#include "model/scenarios/ORUScenarioManager.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
@@ -216,11 +221,22 @@ void TORUCashFlowObject::EndValuation() {
   ForEachCashFlowChild([](TORUCashFlowObject* c) { c->EndValuation(); });
 }
 
-// Climbs to the object the user valued last; with none flagged there is
-// nothing to fill. The figures come from that object's last DCF or
-// traditional scenario, whose result records are read by the scenario layer.
+// Climbs to the object the user valued last and reads the asking object's
+// figures from that object's last DCF or traditional scenario; with none
+// flagged there is nothing to fill.
 void TORUCashFlowObject::FillLastValues(TORUCashFlowObject* AObject) {
-  if (FLastValuedObject) return;
+  if (FLastValuedObject) {
+    const bool dcf = FValuationType == vtDCF;
+    if (!dcf && FValuationType != vtTrad) return;
+    TORUScenario* scenario = dcf ? FLastDCFScenario : FLastTradScenario;
+    const TORUCFDataRecord* record = scenario ? scenario->GetCFDataRecordForObject(AObject) : nullptr;
+    if (!record) return;
+    AObject->FLastValueWithoutPurchaseCosts =
+        dcf ? record->DCFValueWithoutPurchaseCosts() : record->GetTraditionalValueWithoutPurchaseCosts();
+    AObject->FLastValueWithPurchaseCosts =
+        dcf ? record->DCFValueWithPurchaseCosts() : record->GetTraditionalValueWithPurchaseCosts();
+    return;
+  }
   if (TORUCashFlowObject* parent = CashFlowParent()) parent->FillLastValues(AObject);
 }
 
@@ -344,23 +360,213 @@ void TORUCashFlowObject::ResetScenario() {
 }
 
 // ---- scenario entry points ------------------------------------------------------------------
-namespace {
-[[noreturn]] void EntryPointMissing(const char* AName) {
-  throw Exception(std::string(AName) + " is not available: valuations cannot be run yet");
+TORUScenario* TORUCashFlowObject::LastScenario() const {
+  switch (FValuationType) {
+    case vtDCF: return FLastDCFScenario;
+    case vtTrad: return FLastTradScenario;
+    case vtIRR: break;
+  }
+  return FLastIRRScenario;
 }
-}  // namespace
 
-TORUScenario* TORUCashFlowObject::GetDCFScenarioFromObjectsYields() { EntryPointMissing("GetDCFScenarioFromObjectsYields"); }
-TORUScenario* TORUCashFlowObject::GetDCFScenarioFromDCFValue(double, bool, double) {
-  EntryPointMissing("GetDCFScenarioFromDCFValue");
+TORUScenario* TORUCashFlowObject::GetPersonalDCFScenario() {
+  if (!FPersonalDCFScenario) {
+    TORUScenarioManager* manager = ScenarioManager();
+    if (!manager) throw Exception("The object is not part of a valuation file");
+    FPersonalDCFScenario = manager->GetDCFScenario();
+  }
+  return FPersonalDCFScenario;
 }
-TORUScenario* TORUCashFlowObject::GetDCFScenarioFromInitYield(double) { EntryPointMissing("GetDCFScenarioFromInitYield"); }
+
+TORUTradScenario* TORUCashFlowObject::GetPersonalTradScenario() {
+  if (!FPersonalTradScenario) {
+    TORUScenarioManager* manager = ScenarioManager();
+    if (!manager) throw Exception("The object is not part of a valuation file");
+    FPersonalTradScenario = manager->GetTradScenario();
+  }
+  return FPersonalTradScenario;
+}
+
+void TORUCashFlowObject::ForgetScenarios() {
+  FLastDCFScenario = nullptr;
+  FLastTradScenario = nullptr;
+  FLastIRRScenario = nullptr;
+  FPersonalDCFScenario = nullptr;
+  FPersonalTradScenario = nullptr;
+  FNewCashflow = nullptr;
+  ForEachCashFlowChild([](TORUCashFlowObject* c) { c->ForgetScenarios(); });
+}
+
+TORUCashflow* TORUCashFlowObject::GetNewCashflowList() {
+  TORUCashFlowObject* parent = CashFlowParent();
+  if (!parent) throw Exception("The object is not part of a valuation file");
+  TORUCashflow* cashflow = parent->GetNewCashflowList();
+  if (cashflow) CopyValuationTypesToCashflow(*cashflow);
+  return cashflow;
+}
+
+void TORUCashFlowObject::CopyValuationTypesToCashflow(TORUCashflow& ACashflow) {
+  ACashflow.ValuationType = FValuationType;
+  ACashflow.TradOrDCFCalculationType = FTradOrDCFCalculationType;
+  if (TORUGlobalValuationSettings* global = GlobalValuationSettings())
+    ACashflow.SetIncludeLoansInDCF(global->IncludeLoansInDCF());
+}
+
+TORUReportingScenario* TORUCashFlowObject::GetReportingScenarioFromCashflow(TORUCashflow* ACashflow) {
+  TORUCashFlowObject* parent = CashFlowParent();
+  if (!parent) throw Exception("The object is not part of a valuation file");
+  return parent->GetReportingScenarioFromCashflow(ACashflow);
+}
+
+TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrDCFCalculationType ACalcType,
+                                                        const std::function<void(TORUCashflow&)>& ASolve,
+                                                        std::optional<double> AValue, std::optional<double> AInitYield,
+                                                        bool ASetChildrensScenario) {
+  const bool dcf = AKind == vtDCF;
+  BeginValuation();
+  TORUScenario* scenario = nullptr;
+  try {
+    SetValuationType(AKind);
+    SetTradOrDCFCalculationType(ACalcType);
+    ResetBeforeValuation();
+    TORUCashflow* cashflow = GetNewCashflowList();
+    if (!cashflow) throw Exception("The valuation file has no cash flow");
+    FNewCashflow = cashflow;
+    cashflow->ValuationType = AKind;
+    ASolve(*cashflow);
+
+    scenario = dcf ? GetPersonalDCFScenario() : GetPersonalTradScenario();
+    scenario->CreateDataRecord(cashflow);
+    TORUCFDataRecord* main = scenario->MainCFDataRecord();
+    TORUGlobalValuationSettings* global = GlobalValuationSettings();
+    if (dcf && main && global) main->SetIncludeLoansInDCF(global->IncludeLoansInDCF());
+
+    double& value = dcf ? LastDCFValue : LastTradValue;
+    double& eqYield = dcf ? LastEqYieldValue : LastTradEqYieldValue;
+    double& initYield = dcf ? LastInitYieldValue : LastTradInitYieldValue;
+    double& revYield = dcf ? LastRevYieldValue : LastTradRevYieldValue;
+    double& userValue = dcf ? UserEnteredDCFValue : UserEnteredTradValue;
+    double& userInitYield = dcf ? UserEnteredDCFInitYield : UserEnteredTradInitYield;
+    if (ValuationIsZero()) {
+      value = eqYield = initYield = revYield = userValue = userInitYield = 0;
+    } else {
+      // A main object without a record of its own (an advanced cost that is
+      // not capital expenditure) is valued at nothing.
+      auto valueOf = [dcf](const TORUCFDataRecord& r) {
+        return dcf ? r.DCFValueWithPurchaseCosts() : r.GetTraditionalValueWithPurchaseCosts();
+      };
+      value = AValue ? *AValue : (main ? valueOf(*main) : 0);
+      initYield = AInitYield ? *AInitYield : (main ? main->InitYieldValueWithoutPurchaseCosts() : 0);
+      eqYield = main ? main->EquivalentYieldWithoutPurchaseCosts() : 0;
+      revYield = main ? main->RevYieldValueWithoutPurchaseCosts() : 0;
+      TORUScenario* companion = scenario->GetScenarioWithNoCapEx();
+      if (const TORUCFDataRecord* free = companion ? companion->MainCFDataRecord() : nullptr) {
+        (dcf ? LastDCFValueNoCapEx : LastTradValueNoCapEx) = valueOf(*free);
+        (dcf ? LastInitYieldValueNoCapEx : LastTradInitYieldValueNoCapEx) = free->InitYieldValueWithoutPurchaseCosts();
+        (dcf ? LastRevYieldValueNoCapEx : LastTradRevYieldValueNoCapEx) = free->RevYieldValueWithoutPurchaseCosts();
+        (dcf ? LastEqYieldValueNoCapEx : LastTradEqYieldValueNoCapEx) = free->EquivalentYieldWithoutPurchaseCosts();
+      }
+      userInitYield = initYield;
+      userValue = value;
+    }
+    (dcf ? UserEnteredDCFCalculationType : UserEnteredTradCalculationType) = ACalcType;
+
+    if (ASetChildrensScenario) {
+      if (dcf) SetLastDCFScenario(scenario); else SetLastTradScenario(scenario);
+    } else {
+      (dcf ? FLastDCFScenario : FLastTradScenario) = scenario;
+    }
+    scenario->ErrorInValuingAllUnits = SetUpUnitsNotIncludedInValuationList();
+  } catch (...) {
+    EndValuation();
+    throw;
+  }
+  EndValuation();
+  return scenario;
+}
+
+TORUScenario* TORUCashFlowObject::GetDCFScenarioFromObjectsYields() {
+  if (!ValidateDCFSettings()) return nullptr;
+  return RunScenarioEntryPoint(
+      vtDCF, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this); }, std::nullopt,
+      std::nullopt, true);
+}
+
+TORUScenario* TORUCashFlowObject::GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario, double) {
+  if (!ValidateDCFSettings()) return nullptr;
+  return RunScenarioEntryPoint(
+      vtDCF, dcfYieldFromValue, [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); },
+      ADCFValue, std::nullopt, ASetChildrensScenario);
+}
+
+TORUScenario* TORUCashFlowObject::GetDCFScenarioFromInitYield(double AInitYield) {
+  if (!ValidateDCFSettings()) return nullptr;
+  if (GetInitYieldRent() == 0) return nullptr;
+  return RunScenarioEntryPoint(
+      vtDCF, dcfValueFromInitYield,
+      [this, AInitYield](TORUCashflow& c) { c.DoDCFForValueFromInitYield(this, AInitYield); }, std::nullopt,
+      AInitYield, true);
+}
+
 TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromObjectsYields() {
-  EntryPointMissing("GetTradScenarioFromObjectsYields");
+  if (!ValidateTradSettings()) return nullptr;
+  return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
+      vtTrad, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this); }, std::nullopt,
+      std::nullopt, true));
 }
-TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromDCFValue(double, bool, double) {
-  EntryPointMissing("GetTradScenarioFromDCFValue");
+
+TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
+                                                                  double) {
+  if (!ValidateTradSettings()) return nullptr;
+  return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
+      vtTrad, dcfYieldFromValue, [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); },
+      ADCFValue, std::nullopt, ASetChildrensScenario));
 }
-TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromInitYield(double) {
-  EntryPointMissing("GetTradScenarioFromInitYield");
+
+TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromInitYield(double AInitYield) {
+  if (!ValidateTradSettings()) return nullptr;
+  return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
+      vtTrad, dcfValueFromInitYield,
+      [this, AInitYield](TORUCashflow& c) { c.DoDCFForValueFromInitYield(this, AInitYield); }, std::nullopt,
+      AInitYield, true));
+}
+
+TORUScenario* TORUCashFlowObject::RefreshDCFScenario() {
+  switch (UserEnteredDCFCalculationType) {
+    case dcfValueFromInitYield: return GetDCFScenarioFromInitYield(UserEnteredDCFInitYield);
+    case dcfYieldFromValue: return GetDCFScenarioFromDCFValue(UserEnteredDCFValue, true, -1);
+    case dcfValueFromYield: break;
+  }
+  return GetDCFScenarioFromObjectsYields();
+}
+
+TORUScenario* TORUCashFlowObject::RefreshTradScenario() {
+  switch (UserEnteredTradCalculationType) {
+    case dcfValueFromInitYield: return GetTradScenarioFromInitYield(UserEnteredTradInitYield);
+    case dcfYieldFromValue: return GetTradScenarioFromDCFValue(UserEnteredTradValue, true, -1);
+    case dcfValueFromYield: break;
+  }
+  return GetTradScenarioFromObjectsYields();
+}
+
+TORUCFDataRecord* TORUCashFlowObject::GetCFDataRecordForReport(TValuationPeriod ACFPeriodType, TValType AValuationType) {
+  BeginValuation();
+  TORUReportingScenario* scenario = nullptr;
+  try {
+    TORUCashflow* cashflow = GetNewCashflowList();
+    if (!cashflow) throw Exception("The valuation file has no cash flow");
+    FNewCashflow = cashflow;
+    cashflow->ValuationType = AValuationType;
+    cashflow->TradOrDCFCalculationType = dcfValueFromYield;
+    cashflow->DoCashflow(this, ACFPeriodType);
+    scenario = GetReportingScenarioFromCashflow(cashflow);
+    TORUGlobalValuationSettings* global = GlobalValuationSettings();
+    if (scenario && scenario->MainCFDataRecord() && global)
+      scenario->MainCFDataRecord()->SetIncludeLoansInDCF(global->IncludeLoansInDCF());
+  } catch (...) {
+    EndValuation();
+    throw;
+  }
+  EndValuation();
+  return scenario ? scenario->MainCFDataRecord() : nullptr;
 }

@@ -8,7 +8,9 @@
 // Upward calls answer null, false or nothing when the chain ends without a
 // manager; DefaultSettings then makes and keeps the object's own copy.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ class TORUScenario;
 class TORUTradScenario;
 class TORUIRRScenario;
 class TORUScenarioManager;
+class TORUReportingScenario;
+class TORUCashflow;
+class TORUCFDataRecord;
 class TStringList;
 
 class TORUCashFlowObject : public TORUObject {
@@ -87,6 +92,19 @@ class TORUCashFlowObject : public TORUObject {
   void SetLastTradScenario(TORUScenario* AValue);
   TORUIRRScenario* LastIRRScenario() const { return FLastIRRScenario; }
   void SetLastIRRScenario(TORUIRRScenario* AValue);
+  // The last scenario of the kind named by ValuationType.
+  TORUScenario* LastScenario() const;
+
+  // The object's own scenario of each kind, taken from the scenario manager
+  // on first use and refilled by every run of that kind. The manager owns
+  // them and keeps them until the file closes; null when not taken yet.
+  TORUScenario* PersonalDCFScenario() const { return FPersonalDCFScenario; }
+  TORUTradScenario* PersonalTradScenario() const { return FPersonalTradScenario; }
+  TORUScenario* GetPersonalDCFScenario();
+  TORUTradScenario* GetPersonalTradScenario();
+  // Drops every scenario pointer (last and personal) of the object and its
+  // subtree; used when the subtree leaves the file whose manager owns them.
+  virtual void ForgetScenarios();
 
   // Zeroed by BeginValuation; reading one while it is 0 first runs FillLastValues.
   double LastValueWithPurchaseCosts();
@@ -107,6 +125,10 @@ class TORUCashFlowObject : public TORUObject {
 
   // ---- virtual operations: upward chains
   virtual TORUScenarioManager* ScenarioManager();
+  // The file's single cash flow, reset, carrying this object's valuation types.
+  virtual TORUCashflow* GetNewCashflowList();
+  void CopyValuationTypesToCashflow(TORUCashflow& ACashflow);
+  virtual TORUReportingScenario* GetReportingScenarioFromCashflow(TORUCashflow* ACashflow);
   virtual void ClearLastDCFScenarios();
   virtual void ClearLastTradScenarios();
   virtual void ClearLastIRRScenarios();
@@ -164,8 +186,8 @@ class TORUCashFlowObject : public TORUObject {
   void ResetScenario() override;
 
   // ---- scenario entry points: each runs one valuation of the object and
-  // answers its scenario. The valuation layer provides them; until it does
-  // each raises an Exception naming itself.
+  // answers its scenario, or null when the settings check failed and nothing
+  // ran. The end of the valuation runs on the subtree also when a run raises.
   virtual TORUScenario* GetDCFScenarioFromObjectsYields();
   virtual TORUScenario* GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
                                                    double AGrossValue = -1);
@@ -174,8 +196,17 @@ class TORUCashFlowObject : public TORUObject {
   virtual TORUTradScenario* GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
                                                         double AGrossValue = -1);
   virtual TORUTradScenario* GetTradScenarioFromInitYield(double AInitYield);
+  // Repeat the entry point named by the user-entered calculation type with the user-entered figures.
+  TORUScenario* RefreshDCFScenario();
+  TORUScenario* RefreshTradScenario();
+  // A projection in the given period length without a solve; the record
+  // belongs to the file's reporting scenario and is replaced by the next one.
+  TORUCFDataRecord* GetCFDataRecordForReport(TValuationPeriod ACFPeriodType, TValType AValuationType);
 
  protected:
+  // The cash flow of the object's latest run (the file's single cash flow).
+  TORUCashflow* FNewCashflow = nullptr;
+
   // Each child that is a cash-flow object, in order.
   template <class F>
   void ForEachCashFlowChild(F&& f) const {
@@ -199,7 +230,16 @@ class TORUCashFlowObject : public TORUObject {
   TORUScenario* FLastDCFScenario = nullptr;
   TORUScenario* FLastTradScenario = nullptr;
   TORUIRRScenario* FLastIRRScenario = nullptr;
+  TORUScenario* FPersonalDCFScenario = nullptr;      // owned by the scenario manager
+  TORUTradScenario* FPersonalTradScenario = nullptr;  // owned by the scenario manager
   double FLastValueWithPurchaseCosts = 0;
   double FLastValueWithoutPurchaseCosts = 0;
   std::unique_ptr<TORUDefaultSettings> FTempDefaultSettings;
+
+  // The common frame of the six entry points: check, begin, solve, build the
+  // personal scenario, store the last values and scenario pointers, end.
+  // AValue / AInitYield, when given, are stored instead of the record's.
+  TORUScenario* RunScenarioEntryPoint(TValType AKind, TTradOrDCFCalculationType ACalcType,
+                                      const std::function<void(TORUCashflow&)>& ASolve, std::optional<double> AValue,
+                                      std::optional<double> AInitYield, bool ASetChildrensScenario);
 };

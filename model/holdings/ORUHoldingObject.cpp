@@ -10,12 +10,14 @@
 #include "model/events/ORUGroundRentSource.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/scenarios/ORUScenarioManager.h"
 #include "model/settings/ORUBandedCosts.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
@@ -801,17 +803,106 @@ double TORUHoldingObject::GetInitYieldForInitialRent() {
 
 bool TORUHoldingObject::PrepareForValuation() {
   const bool result = TORUCashFlowObject::PrepareForValuation();
-  if (TORUHOValuationSettings* sets = HoldingObjectValSets()) {
-    switch (sets->StampDutyType()) {
-      case sdtEngResi: FBandedCosts->SetUpUKDefaults(true, false); break;
-      case sdtEngCom: FBandedCosts->SetUpUKDefaults(false, false); break;
-      case sdtScotResi: FBandedCosts->SetUpScottishDefaults(true); break;
-      case sdtScotCom: FBandedCosts->SetUpScottishDefaults(false); break;
-      case sdtEngCom2016: FBandedCosts->SetUpUKDefaults2016(); break;
-      case sdtNone: break;
-    }
-  }
+  SetUpBandTable();
   return result;
+}
+
+TStampDutyType TORUHoldingObject::SetUpBandTable() {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  const TStampDutyType type = sets ? sets->StampDutyType() : sdtNone;
+  switch (type) {
+    case sdtEngResi: FBandedCosts->SetUpUKDefaults(true, false); break;
+    case sdtEngCom: FBandedCosts->SetUpUKDefaults(false, false); break;
+    case sdtScotResi: FBandedCosts->SetUpScottishDefaults(true); break;
+    case sdtScotCom: FBandedCosts->SetUpScottishDefaults(false); break;
+    case sdtEngCom2016: FBandedCosts->SetUpUKDefaults2016(); break;
+    case sdtNone: break;
+  }
+  return type;
+}
+
+// ---- purchase and sale costs --------------------------------------------------------------
+// Only the band table is set up: the subtree's own preparation plays no part in the costs.
+bool TORUHoldingObject::UseStampDutyBands() { return SetUpBandTable() != sdtNone; }
+
+double TORUHoldingObject::StampDutyForPrice(double AValue) {
+  return UseStampDutyBands() ? FBandedCosts->TotalCosts(false, AValue) : 0;
+}
+
+double TORUHoldingObject::GetPurchaseCostsForPrice(double AValue) {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  return StampDutyForPrice(AValue) + AValue * (sets ? sets->PurchaseCosts() : 0);
+}
+
+double TORUHoldingObject::IncreaseByPurchaseCosts(double AValue) {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  const double gross = AValue * (1 + (sets ? sets->PurchaseCosts() : 0));
+  return gross + (UseStampDutyBands() ? FBandedCosts->TotalCosts(false, AValue) : 0);
+}
+
+double TORUHoldingObject::ReduceByPurchaseCosts(double AValue, bool AIsExitCalc) {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  double rate = 0;
+  if (sets) rate = AIsExitCalc && sets->DifferentCostsForIRRExit() ? sets->IRRExitPurchaseCosts() : sets->PurchaseCosts();
+  if (UseStampDutyBands()) return FBandedCosts->GetOriginalCostIncludingPurchaseCosts(false, rate, AValue);
+  if (1 + rate == 0) throw EZeroDivide("Floating point division by zero");
+  return AValue / (1 + rate);
+}
+
+double TORUHoldingObject::ReduceBySaleCosts(double AValue) {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  const double rate = sets ? sets->SaleCosts() : 0;
+  if (1 + rate == 0) throw EZeroDivide("Floating point division by zero");
+  return AValue / (1 + rate);
+}
+
+double TORUHoldingObject::IncreaseBySaleCosts(double AValue) {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  return AValue * (1 + (sets ? sets->SaleCosts() : 0));
+}
+
+double TORUHoldingObject::RemoveSaleCosts(double AValue) {
+  TORUHOValuationSettings* sets = HoldingObjectValSets();
+  const double rate = sets ? sets->SaleCosts() : 0;
+  if (1 - rate == 0) throw EZeroDivide("Floating point division by zero");
+  return AValue / (1 - rate);
+}
+
+// ---- scenarios -------------------------------------------------------------------------------
+TORUIRRScenario* TORUHoldingObject::GetPersonalIRRScenario() {
+  if (!FPersonalIRRScenario) {
+    TORUScenarioManager* manager = ScenarioManager();
+    if (!manager) throw Exception("The object is not part of a valuation file");
+    FPersonalIRRScenario = manager->GetIRRScenario();
+  }
+  return FPersonalIRRScenario;
+}
+
+void TORUHoldingObject::ForgetScenarios() {
+  FPersonalIRRScenario = nullptr;
+  TORUCashFlowObject::ForgetScenarios();
+}
+
+TORUScenario* TORUHoldingObject::GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
+                                                            double AGrossValue) {
+  const double gross = AGrossValue == -1 ? IncreaseByPurchaseCosts(ADCFValue) : AGrossValue;
+  TORUScenario* scenario = TORUCashFlowObject::GetDCFScenarioFromDCFValue(gross, ASetChildrensScenario, -1);
+  if (scenario && !ValuationIsZero()) {
+    LastDCFValue = ADCFValue;
+    UserEnteredDCFValue = ADCFValue;
+  }
+  return scenario;
+}
+
+TORUTradScenario* TORUHoldingObject::GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
+                                                                 double AGrossValue) {
+  const double gross = AGrossValue == -1 ? IncreaseByPurchaseCosts(ADCFValue) : AGrossValue;
+  TORUTradScenario* scenario = TORUCashFlowObject::GetTradScenarioFromDCFValue(gross, ASetChildrensScenario, -1);
+  if (scenario && !ValuationIsZero()) {
+    LastTradValue = ADCFValue;
+    UserEnteredTradValue = ADCFValue;
+  }
+  return scenario;
 }
 
 double TORUHoldingObject::GetERVAtDate(TDateTime ADate) {

@@ -192,6 +192,31 @@ class TORUHoldingObject : public TORUCashFlowObject {
   // ---- repeat the last valuation from the stored figures
   void DoLastCalculation();
 
+  // ---- purchase and sale costs (rates of the holding-object settings set)
+  // Sets the band table up from the settings; true when a stamp-duty table is in force.
+  bool UseStampDutyBands();
+  double StampDutyForPrice(double AValue);  // banded, not slab; 0 without bands
+  double GetPurchaseCostsForPrice(double AValue);
+  // The gross value of a net value: grossed up by the purchase costs and the stamp duty on it.
+  double IncreaseByPurchaseCosts(double AValue);
+  // The net value of a gross value; AIsExitCalc takes the exit rate when the settings have one.
+  double ReduceByPurchaseCosts(double AValue, bool AIsExitCalc);
+  double ReduceBySaleCosts(double AValue);    // value / (1 + sale costs)
+  double IncreaseBySaleCosts(double AValue);  // value * (1 + sale costs)
+  double RemoveSaleCosts(double AValue);      // value / (1 - sale costs)
+
+  // ---- scenarios
+  // The holding's own IRR scenario (owned by the scenario manager), taken on first use.
+  TORUIRRScenario* GetPersonalIRRScenario();
+  TORUIRRScenario* PersonalIRRScenario() const { return FPersonalIRRScenario; }
+  void ForgetScenarios() override;
+  // Solve from the value before purchase costs (AGrossValue, or the value
+  // grossed up when it is -1) and store the value given as the last value.
+  TORUScenario* GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
+                                           double AGrossValue = -1) override;
+  TORUTradScenario* GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
+                                                double AGrossValue = -1) override;
+
   // ---- cash-flow object overrides
   double GetLastRentReceived() override;
   double GetLastPassingRent() override;
@@ -227,6 +252,7 @@ class TORUHoldingObject : public TORUCashFlowObject {
   TCashflowSlot FIRRPurchaseCashflow{nullptr, nullptr};
   TORUHOValuationSettings* FHoldingObjectValSets = nullptr;
   bool FResettingIRR = false;  // while set, writing PurchasePrice leaves the loans alone
+  TORUIRRScenario* FPersonalIRRScenario = nullptr;  // owned by the scenario manager
 
  private:
   struct TDescendants {
@@ -244,6 +270,8 @@ class TORUHoldingObject : public TORUCashFlowObject {
   double SharedSettingValue(double AIncrement,
                             const std::function<double(const TORUTenancyValuationSettings&)>& AValueOf) const;
   void CollectInto(TDescendants& AOut) const;
+  // Loads the band table for the settings' stamp-duty type (sdtNone leaves it); the type.
+  TStampDutyType SetUpBandTable();
   void GetListOfTenanciesWhere(std::vector<TORUTenancy*>& AList, bool (*AKeep)(TORUTenancy*, TDateTime, TDateTime),
                                TDateTime AStart, TDateTime AEnd) const;
 

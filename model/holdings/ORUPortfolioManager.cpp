@@ -2,6 +2,7 @@
 
 #include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
+#include "model/scenarios/ORUScenarioManager.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
@@ -28,6 +29,8 @@ TORUPortfolioManager::TORUPortfolioManager(TORUObject* AParent)
       FDefaultSettings(TORUDefaultSettings::CreateDefaultSettingsObject()),
       FErrorList(std::make_unique<TORUErrorList>()) {
   FCashflow = TSlot<TORUCashflow>(new TORUCashflow(), [](TORUCashflow* ACashflow) { delete ACashflow; });
+  FScenarioManager = TSlot<TORUScenarioManager>(new TORUScenarioManager(this),
+                                                [](TORUScenarioManager* AManager) { delete AManager; });
   FValuationSettingsManager = new TORUValuationSettingsManager(this);
   FValuationSettingsManager->SetDefaultSettings(FDefaultSettings.get());
   SetValuationType(FDefaultSettings->CalcType());
@@ -130,6 +133,8 @@ void TORUPortfolioManager::MergePortfolioManagers(TORUPortfolioManager* AOther) 
     AddChildNotUsingShortName(child, last < 0 ? -1 : last);
     // Their portfolio-wide set stays behind with the other manager.
     RebindHoldingSettings(child);
+    // Their scenarios go with the other manager.
+    if (auto* valued = dynamic_cast<TORUCashFlowObject*>(child)) valued->ForgetScenarios();
   }
   other->SetDestroyChildrenOnFree(false);
 }
@@ -159,6 +164,16 @@ void TORUPortfolioManager::MergePortfolios() {
 }
 
 // ---- upward chains --------------------------------------------------------------------------------------
+TORUCashflow* TORUPortfolioManager::GetNewCashflowList() {
+  FCashflow->Reset();
+  CopyValuationTypesToCashflow(*FCashflow);
+  return FCashflow.get();
+}
+
+TORUReportingScenario* TORUPortfolioManager::GetReportingScenarioFromCashflow(TORUCashflow* ACashflow) {
+  return FScenarioManager->CreateReportingScenarioFromCashflow(ACashflow);
+}
+
 void TORUPortfolioManager::ClearLastDCFScenarios() { SetLastDCFScenario(nullptr); }
 void TORUPortfolioManager::ClearLastTradScenarios() { SetLastTradScenario(nullptr); }
 void TORUPortfolioManager::ClearLastIRRScenarios() { SetLastIRRScenario(nullptr); }

@@ -6,8 +6,9 @@
 // manager, the error list and the lists of messages of the last run.
 //
 // The cash flow and the scenario manager are defined by the engine and the
-// results layers; the manager holds each in an owned slot. The cash flow is
-// made with the manager; the scenario slot stays empty until its layer fills it.
+// scenario layers; the manager holds each in an owned slot, both made with
+// the manager. The scenario manager keeps every scenario of the file until
+// the manager is freed (the file closes); the tree is freed before it.
 
 #include <memory>
 #include <string>
@@ -70,6 +71,8 @@ class TORUPortfolioManager : public TORUPortfolio {
 
   // ---- upward chains answered here
   TORUScenarioManager* ScenarioManager() override { return FScenarioManager.get(); }
+  TORUCashflow* GetNewCashflowList() override;
+  TORUReportingScenario* GetReportingScenarioFromCashflow(TORUCashflow* ACashflow) override;
   void ClearLastDCFScenarios() override;
   void ClearLastTradScenarios() override;
   void ClearLastIRRScenarios() override;

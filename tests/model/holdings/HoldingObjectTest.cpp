@@ -206,11 +206,13 @@ TEST(HoldingObject, DoLastCalculationRepeatsTheLastRunFromTheStoredFigures) {
   }
 }
 
-TEST(HoldingObject, EntryPointsRaiseUntilTheValuationLayerProvidesThem) {
+TEST(HoldingObject, DoLastCalculationRunsTheEntryPoint) {
   FileFixture file;
   TORUEstate* estate = file.manager->AddPortfolio()->AddEstate();
   estate->SetValuationType(vtDCF);
-  EXPECT_THROW(estate->DoLastCalculation(), Exception);
+  estate->DoLastCalculation();
+  EXPECT_NE(estate->LastDCFScenario(), nullptr);
+  EXPECT_EQ(estate->UserEnteredDCFCalculationType, dcfValueFromYield);
 }
 
 TEST(HoldingObject, SensitivityReadsTheSetsOfItsTenancies) {

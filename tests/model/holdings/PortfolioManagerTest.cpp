@@ -108,7 +108,7 @@ TEST(PortfolioManager, NewManager) {
   EXPECT_EQ(f.manager->ValuationType(), f.manager->DefaultSettings()->CalcType());
   ASSERT_NE(f.manager->ValuationSettingsManager(), nullptr);
   EXPECT_EQ(f.manager->ValuationSettingsManager()->DefaultSettings(), f.manager->DefaultSettings());
-  EXPECT_EQ(f.manager->ScenarioManager(), nullptr) << "filled by the results layer";
+  EXPECT_NE(f.manager->ScenarioManager(), nullptr) << "made with the manager";
   EXPECT_NE(f.manager->Cashflow(), nullptr) << "the file's one cash flow, made with the manager";
   TORUPortfolio* portfolio = f.manager->AddPortfolio();
   portfolio->AddEstate();

@@ -1,0 +1,375 @@
+#include "model/scenarios/ORUScenario.h"
+
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUResidual.h"
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUHoldingObject.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/scenarios/ORUScenarioManager.h"
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+
+bool ORUObjectGetsCFDataRecord(const TORUObject* iObject) {
+  return !(ORUIsAdvancedCost(iObject) && !ORUIsCapitalExpenditure(iObject));
+}
+
+namespace {
+
+// Switches the cash flow's IncludeLoansInDCF off when it goes out of scope.
+class TLoansOffOnExit {
+ public:
+  explicit TLoansOffOnExit(TORUCashflow& iCashflow) : FCashflow(iCashflow) {}
+  ~TLoansOffOnExit() { FCashflow.SetIncludeLoansInDCF(false); }
+  TLoansOffOnExit(const TLoansOffOnExit&) = delete;
+  TLoansOffOnExit& operator=(const TLoansOffOnExit&) = delete;
+
+ private:
+  TORUCashflow& FCashflow;
+};
+
+TORUHoldingObject* NearestHolding(TORUObject* iObject) {
+  for (TORUObject* o = iObject; o; o = o->Parent())
+    if (auto* holding = dynamic_cast<TORUHoldingObject*>(o)) return holding;
+  return nullptr;
+}
+
+}  // namespace
+
+TORUScenario::TORUScenario(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
+
+TORUScenario::~TORUScenario() {
+  if (FManager) FManager->ScenarioRecordsGoing(this);
+}
+
+// ---- building ----------------------------------------------------------------------------------
+void TORUScenario::CreateDataRecord() { BuildRecords(); }
+
+void TORUScenario::CreateDataRecord(TORUCashflow* iCashflow) {
+  Cashflow = iCashflow;
+  BuildRecords();
+}
+
+void TORUScenario::CreateDataRecord(TORUCashflow*, TORUCashflow*) {}
+
+void TORUScenario::Reset() {
+  if (FManager) FManager->ScenarioRecordsGoing(this);
+  FMainHoldingCFRecord = nullptr;
+  FMainCFDataRecord.reset();
+}
+
+TORUGlobalValuationSettings& TORUScenario::Global() const {
+  if (FMainObject)
+    if (TORUGlobalValuationSettings* global = FMainObject->GlobalValuationSettings()) return *global;
+  if (!Cashflow) throw EArgumentError("The scenario has no cash flow");
+  return Cashflow->GlobalValuationSettings();
+}
+
+void TORUScenario::AdoptMainRecord(std::unique_ptr<TORUCFDataRecord> iRecord) {
+  FMainCFDataRecord = std::move(iRecord);
+  FMainHoldingCFRecord = dynamic_cast<TORUHoldingObjectCFDataRecord*>(FMainCFDataRecord.get());
+  FMainCFDataRecord->CashflowPeriods = Global().CashflowPeriods();
+  DataRecordCreated(FMainCFDataRecord.get());
+}
+
+template <class TRecord>
+TRecord* TORUScenario::NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject) {
+  auto owned = std::make_unique<TRecord>();
+  TRecord* record = owned.get();
+  if (iParent) {
+    record->SetParent(iParent);
+    iParent->AddChild(owned.release());
+  } else {
+    AdoptMainRecord(std::move(owned));
+  }
+  FillDataRecord(record, iObject);
+  return record;
+}
+
+void TORUScenario::BuildRecords() {
+  Reset();
+  if (!Cashflow) throw EArgumentError("The scenario has no cash flow");
+  FMainObject = Cashflow->MainObject();
+  ValuationType = Cashflow->ValuationType;
+  TradOrDCFCalculationType = Cashflow->TradOrDCFCalculationType;
+  if (!FMainObject) throw EArgumentError("The cash flow has not been run for an object");
+
+  if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
+    auto* record = NewRecord<TORUPortfolioCFDataRecord>(nullptr, portfolio);
+    TStringList properties;
+    portfolio->GetListOfAllPropertiesInPortfolio(properties);
+    for (int i = 0; i < properties.Count(); ++i)
+      BuildEstateBranch(record, static_cast<TORUEstate*>(properties.Objects(i)));
+    for (int i = 0; i < portfolio->NumberOfChildren(); ++i)
+      if (ORUIsLoan(portfolio->Child(i))) NewRecord<TORULoanCFDataRecord>(record, portfolio->Child(i));
+    for (int i = 0; i < portfolio->NumberOfChildren(); ++i) {
+      TORUObject* child = portfolio->Child(i);
+      if (ORUIsAdvancedCost(child) && ORUObjectGetsCFDataRecord(child)) NewRecord<TORUCostCFDataRecord>(record, child);
+    }
+  } else if (auto* estate = dynamic_cast<TORUEstate*>(FMainObject)) {
+    BuildEstateBranch(nullptr, estate);
+  } else if (ORUIsGroundRent(FMainObject)) {
+    NewRecord<TORUGroundRentCFDataRecord>(nullptr, FMainObject);
+  } else if (ORUIsTenancy(FMainObject)) {
+    BuildTenancyBranch(nullptr, FMainObject);
+  } else if (ORUIsCost(FMainObject)) {
+    if (ORUObjectGetsCFDataRecord(FMainObject)) NewRecord<TORUCostCFDataRecord>(nullptr, FMainObject);
+  } else if (ORUIsLoan(FMainObject)) {
+    NewRecord<TORULoanCFDataRecord>(nullptr, FMainObject);
+  }
+
+  if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
+  DoTrueEquivalentYieldPass();
+  if (FMainCFDataRecord) FMainCFDataRecord->SetIncludeLoansInDCF(Global().IncludeLoansInDCF());
+}
+
+void TORUScenario::BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObject* iEstate) {
+  auto* record = NewRecord<TORUEstateCFDataRecord>(iParent, iEstate);
+  for (TORUTenancy* tenancy : iEstate->AllTenancyKinds())
+    if (ORUIsTenancy(tenancy)) BuildTenancyBranch(record, tenancy);
+  for (int i = 0; i < iEstate->NumberOfChildren(); ++i) {
+    auto* cost = dynamic_cast<TORUAdvancedCost*>(iEstate->Child(i));
+    if (cost && !cost->AppliedPerUnit() && ORUObjectGetsCFDataRecord(cost)) NewRecord<TORUCostCFDataRecord>(record, cost);
+  }
+  if (!Global().AllocateGroundRentToUnits())
+    for (TORUTenancy* groundRent : iEstate->AllTenancyKinds())
+      if (ORUIsGroundRent(groundRent)) NewRecord<TORUGroundRentCFDataRecord>(record, groundRent);
+  for (int i = 0; i < iEstate->GetNumberOfLoans(); ++i) NewRecord<TORULoanCFDataRecord>(record, iEstate->GetLoan(i));
+}
+
+void TORUScenario::BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTenancy) {
+  auto* record = NewRecord<TORUTenancyCFDataRecord>(iParent, iTenancy);
+  for (int i = 0; i < iTenancy->NumberOfChildren(); ++i) {
+    TORUObject* child = iTenancy->Child(i);
+    if (ORUIsCost(child) && ORUObjectGetsCFDataRecord(child)) NewRecord<TORUCostCFDataRecord>(record, child);
+  }
+}
+
+// ---- filling a record ------------------------------------------------------------------------------
+void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
+  ioRecord->SetORUObject(iObject);
+  ioRecord->DisplayName = iObject->DisplayName();
+  ioRecord->SetValuationType(ValuationType);
+  ioRecord->TradOrDCFCalculationType = TradOrDCFCalculationType;
+
+  for (int i = 0; i < Cashflow->NumberOfCashflowPeriods(); ++i) {
+    TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
+    if (!period) return;
+    AddPeriodRow(ioRecord, iObject, period);
+  }
+
+  if (TORUHoldingObject* holding = NearestHolding(iObject))
+    if (TORUHOValuationSettings* sets = holding->HoldingObjectValSets()) {
+      ioRecord->PurchaseCosts = sets->PurchaseCosts();
+      ioRecord->SetStampDutyType(sets->StampDutyType());
+    }
+
+  const bool isLoan = dynamic_cast<TORULoanCFDataRecord*>(ioRecord) != nullptr;
+  if (!isLoan)
+    if (const TORUResidualHolder* holder = Cashflow->GetResidualHolderForObj(iObject)) {
+      ioRecord->ResidualValueDiscounted = holder->ResidualValueDiscountedWithoutPurchaseCosts();
+      ioRecord->ResidualValueNoDiscount = holder->ResidualValueNoDiscountWithoutPurchaseCosts();
+      if (holder->ResidualObject) ioRecord->SetResidualObject(holder->ResidualObject->CloneResidualObject());
+    }
+
+  const bool tenancyOrHolding = dynamic_cast<TORUTenancyCFDataRecord*>(ioRecord) != nullptr ||
+                                dynamic_cast<TORUHoldingObjectCFDataRecord*>(ioRecord) != nullptr;
+  if (tenancyOrHolding)
+    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject)) {
+      TORUGlobalValuationSettings& global = Global();
+      ioRecord->InitContractedRent = object->GetInitYieldForContracted();
+      ioRecord->InitInitialRent = object->GetInitYieldForInitialRent();
+      ioRecord->InitYieldMethod = global.InitYieldMethod();
+      ioRecord->ExitLastRentRecieved = object->GetLastRentReceived();
+      ioRecord->ExitLastPassingRent = object->GetLastPassingRent();
+      const double revYieldRent = object->GetRevYieldRent();
+      ioRecord->ExitERVAtValuationEndDate = revYieldRent;
+      ioRecord->RevYieldRent = revYieldRent;
+      ioRecord->ExitYieldMethod = global.ExitYieldMethod();
+      SetEquivalentYieldsForRecord(ioRecord, iObject);
+    }
+  DataRecordFilled(ioRecord, iObject);
+}
+
+void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject, TORUBaseCashflowPeriod* iPeriod) {
+  TORUCFPeriodData* row = ioRecord->AddCFPeriodData();
+  row->StartDate = iPeriod->StartDate();
+  row->EndDate = iPeriod->EndDate();
+  row->PeriodNumber = iPeriod->PeriodNumber();
+  row->ExtraPeriod = iPeriod->ExtraPeriod();
+  TStringList descriptions;
+  iPeriod->FillListWithDescriptions(descriptions);
+  for (int i = 0; i < descriptions.Count(); ++i) row->AddDescription(descriptions[i]);
+
+  iPeriod->SetIncludeLoansInDCF(true);
+  row->NetIncomeWithLoans = iPeriod->GetNetIncome();
+  iPeriod->SetIncludeLoansInDCF(false);
+  row->NetIncomeWithoutLoans = iPeriod->GetNetIncome();
+  SetDiscountedNetIncome(row, iPeriod);
+
+  if (!iPeriod->ExtraPeriod()) {
+    row->GrossRent = iPeriod->GetGrossRent() + iPeriod->GetBalancingPayments();
+    row->RevenueAdjustment = iPeriod->GetRevenueAdjustment();
+    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject)) {
+      row->ERVAtStart = object->GetERVAtDate(iPeriod->StartDate());
+      row->ERVAtEnd = object->GetERVAtDate(iPeriod->EndDate());
+    }
+    row->CapitalExpenditureCosts = iPeriod->GetCapitalExpenditureCosts();
+    row->RevenueAdjustmentsOther = iPeriod->GetRevenueAdjustmentsOther();
+    row->RevenueAdjustmentsRentReview = iPeriod->GetRevenueAdjustmentsRentReview();
+    row->RevenueAdjustmentsFixedUplift = iPeriod->GetRevenueAdjustmentsFixedUplift();
+    row->RevenueAdjustmentsNewLetting = iPeriod->GetRevenueAdjustmentsNewLetting();
+    row->RevenueAdjustmentsLeaseExpiry = iPeriod->GetRevenueAdjustmentsLeaseExpiry();
+    row->RevenueAdjustmentsBreakClause = iPeriod->GetRevenueAdjustmentsBreakClause();
+    AddRevenueAdjustmentSummaries(row, iPeriod);
+    row->GR = iPeriod->GetGR();
+    row->GroundRent = iPeriod->GetGroundRent();
+  }
+  row->BalancingPayment = iPeriod->GetBalancingPayments();
+  SetPeriodLoanPurchaseAndSale(row, iPeriod);
+  if (dynamic_cast<TORULoanCFDataRecord*>(ioRecord)) {
+    AddLoanPrincipalsToRecord(ioRecord, iPeriod);
+    if (iPeriod->ExtraPeriod()) SetDiscountedNetIncome(row, iPeriod);
+  }
+}
+
+void TORUScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
+  ioRow->LoanPayments = iPeriod->GetLoanPayments();
+  ioRow->LoanPrin = iPeriod->GetLoanPrin();
+  ioRow->LoanPrincipalRemaining = iPeriod->GetLoanPrincipalRemaining();
+  ioRow->PurchasePrice = iPeriod->PurchasePrice();
+  ioRow->PurchaseCosts = iPeriod->GetPurchaseCostsForPrice(ioRow->PurchasePrice);
+  ioRow->SalePrice = iPeriod->SalePrice();
+  ioRow->SaleCosts = iPeriod->GetSaleCostAmount();
+}
+
+void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBaseCashflowPeriod* iPeriod) {
+  auto* record = dynamic_cast<TORULoanCFDataRecord*>(ioRecord);
+  auto* period = dynamic_cast<TORULoanCashflowPeriod*>(iPeriod);
+  if (!record || !period) return;
+  for (int i = 0; i < period->NumberOfLoanAtDates(); ++i) {
+    const TORULoanAtDate* loan = period->LoanAtDate(i);
+    record->AddPrincipalRemaining(loan->Date(), loan->LoanAnnualPayment(), loan->LoanPrincipalRemaining);
+  }
+}
+
+void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
+  iPeriod->SetIncludeLoansInDCF(false);
+  ioRow->DiscountedNetIncomeWithoutLoans = iPeriod->GetDiscountedNetIncomeWithoutLoans();
+  iPeriod->SetIncludeLoansInDCF(true);
+  ioRow->DiscountedNetIncome = iPeriod->GetDiscountedNetIncomeWithoutLoans();
+  iPeriod->SetIncludeLoansInDCF(false);
+}
+
+void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
+  auto* period = dynamic_cast<TORUTenancyCashflowPeriod*>(iPeriod);
+  if (!period) return;
+  std::vector<const TORURevenueAdjustmentAtDate*> adjustments;
+  period->GetListOfAllAdjustments(adjustments);
+  for (const TORURevenueAdjustmentAtDate* adjustment : adjustments) {
+    TORURevAdjSummary* summary = ioRow->AddRevAdjustmentSummary();
+    summary->Date = adjustment->Date();
+    summary->Amount = adjustment->RevenueAdjustment;
+    summary->Description = adjustment->Description();
+  }
+}
+
+void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
+  auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
+  if (!object) return;
+  TLoansOffOnExit loansOff(*Cashflow);
+  Cashflow->SetIncludeLoansInDCF(false);
+  ioRecord->SetIncludeLoansInDCF(false);
+  double value = ioRecord->DCFValueWithoutPurchaseCosts();
+  if (value > 0)
+    ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans =
+        Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, object);
+  Cashflow->SetIncludeLoansInDCF(true);
+  ioRecord->SetIncludeLoansInDCF(true);
+  value = ioRecord->DCFValueWithoutPurchaseCosts();
+  if (value > 0)
+    ioRecord->EquivalentYieldWithoutPurchaseCostsWithLoans =
+        Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, object);
+}
+
+void TORUScenario::DataRecordCreated(TORUCFDataRecord*) {}
+void TORUScenario::DataRecordFilled(TORUCFDataRecord*, TORUObject*) {}
+
+// ---- true equivalent yields ---------------------------------------------------------------------------
+void TORUScenario::DoTrueEquivalentYieldPass() {
+  if (!FMainObject || !FMainHoldingCFRecord) return;
+  Cashflow->SetForTrueEquivalentYieldCalc();
+  try {
+    SetTrueEquivalentYields(FMainObject);
+  } catch (...) {
+    Cashflow->ResetAfterTrueEquivalentYieldCalc();
+    throw;
+  }
+  Cashflow->ResetAfterTrueEquivalentYieldCalc();
+}
+
+void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
+  auto* holding = dynamic_cast<TORUHoldingObject*>(iObject);
+  if (holding)
+    if (TORUCFDataRecord* record = GetCFDataRecordForObject(holding)) {
+      TLoansOffOnExit loansOff(*Cashflow);
+      const double value = record->DCFValueWithoutPurchaseCosts();
+      if (value > 0)
+        record->TrueEquivalentYieldWithoutLoans = Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, holding);
+      Cashflow->SetIncludeLoansInDCF(true);
+      const double withLoans = record->DCFValueWithoutPurchaseCosts();
+      if (withLoans > 0)
+        record->TrueEquivalentYieldWithLoans =
+            Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, holding);
+    }
+  for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
+}
+
+// ---- the companion without capital expenditure ------------------------------------------------------------
+std::unique_ptr<TORUScenario> TORUScenario::CreateScenarioWithNoCapEx() { return std::make_unique<TORUScenario>(this); }
+
+double TORUScenario::GetNoCapExEquivalentYield() {
+  return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(Cashflow->DCFValueNoCapEx, FMainObject);
+}
+
+void TORUScenario::BuildScenarioWithNoCapEx() {
+  if (!FMainObject || !FMainObject->HasCapitalExpenditure()) {
+    FScenarioWithNoCapEx.reset();
+    return;
+  }
+  if (!FScenarioWithNoCapEx) {
+    FScenarioWithNoCapEx = CreateScenarioWithNoCapEx();
+    FScenarioWithNoCapEx->FManager = FManager;
+    FScenarioWithNoCapEx->ScenarioInNoCapExMode = true;
+  }
+  Cashflow->SetIgnoreCapEx(true);
+  try {
+    if (TradOrDCFCalculationType != dcfValueFromYield) Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
+    FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
+  } catch (...) {
+    Cashflow->SetIgnoreCapEx(false);
+    throw;
+  }
+  Cashflow->SetIgnoreCapEx(false);
+}
+
+// ---- reading ----------------------------------------------------------------------------------------------
+TORUCFDataRecord* TORUScenario::GetCFDataRecordForObject(const TORUObject* iORUObject) const {
+  return FMainCFDataRecord ? FMainCFDataRecord->GetCFDataRecordForObject(iORUObject) : nullptr;
+}
+
+void TORUScenario::SetResidualRates(double iRate) {
+  if (FMainCFDataRecord) FMainCFDataRecord->SetResidualRates(iRate);
+}
+
+double TORUScenario::GetTotalOfTenancyDCFValuations() const {
+  return FMainHoldingCFRecord ? FMainHoldingCFRecord->GetTotalOfTenancyDCFValuations() : 0;
+}

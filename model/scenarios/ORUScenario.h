@@ -1,0 +1,108 @@
+#pragma once
+// TORUScenario: turns one solved run of the file's cash flow into the tree of
+// result records that reports, screens and exports read: one record for the
+// valued object and one below it for every tenancy, capital-expenditure
+// cost, ground rent and loan it contains, each with one row per cash-flow
+// period. This class is the DCF scenario and the base of the others.
+//
+// Ownership: the scenario owns its main record (and with it the record tree)
+// and its companion scenario valued without capital expenditure. It never
+// owns the cash flow (the file's single cash flow) or the valued object.
+// Scenarios are made and freed by the scenario manager only.
+
+#include <memory>
+
+#include "model/tree/ORUSaveableObject.h"
+#include "model/tree/ORUValuationsLib.h"
+
+class TORUBaseCashflowPeriod;
+class TORUCashflow;
+class TORUCashFlowObject;
+class TORUCFDataRecord;
+class TORUCFPeriodData;
+class TORUGlobalValuationSettings;
+class TORUHoldingObject;
+class TORUHoldingObjectCFDataRecord;
+class TORUObject;
+class TORUScenarioManager;
+
+class TORUScenario : public TORUSaveableObject {
+ public:
+  explicit TORUScenario(TORUSaveableObject* AParent = nullptr);
+  ~TORUScenario() override;
+
+  // The cash flow the records were built from; not owned.
+  TORUCashflow* Cashflow = nullptr;
+  TValType ValuationType = vtDCF;
+  TTradOrDCFCalculationType TradOrDCFCalculationType = dcfValueFromYield;
+  // Set by the entry points: some unit of the file failed its self-validation.
+  bool ErrorInValuingAllUnits = false;
+  // This scenario is the companion valued without capital expenditure.
+  bool ScenarioInNoCapExMode = false;
+
+  // Root of the result tree (owned); null before the first build.
+  TORUCFDataRecord* MainCFDataRecord() const { return FMainCFDataRecord.get(); }
+  // The main record when it is a portfolio or estate record, else null.
+  TORUHoldingObjectCFDataRecord* MainHoldingCFRecord() const { return FMainHoldingCFRecord; }
+  // The valued object (the cash flow's main object at build time); not owned.
+  TORUCashFlowObject* MainObject() const { return FMainObject; }
+  // The companion valued without capital expenditure, or null.
+  TORUScenario* GetScenarioWithNoCapEx() const { return FScenarioWithNoCapEx.get(); }
+
+  // Rebuild the records from Cashflow / from the given cash flow.
+  void CreateDataRecord();
+  void CreateDataRecord(TORUCashflow* iCashflow);
+  // Nothing here; the IRR scenario keeps the second cash flow and builds from the first.
+  virtual void CreateDataRecord(TORUCashflow* iCashflow, TORUCashflow* iCashflowNoEarlySales);
+
+  // The record of the object in the tree; null when it has none.
+  TORUCFDataRecord* GetCFDataRecordForObject(const TORUObject* iORUObject) const;
+  void SetResidualRates(double iRate);
+  double GetTotalOfTenancyDCFValuations() const;
+
+  // Frees the main record and clears both record pointers.
+  virtual void Reset();
+
+ protected:
+  virtual void FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
+  virtual void SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
+  virtual void SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);
+  virtual void AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBaseCashflowPeriod* iPeriod);
+  virtual void DataRecordCreated(TORUCFDataRecord* ioRecord);
+  virtual void DataRecordFilled(TORUCFDataRecord* ioRecord, TORUObject* iObject);
+  virtual void SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);
+  virtual void SetTrueEquivalentYields(TORUObject* iObject);
+  virtual void DoTrueEquivalentYieldPass();
+  virtual void AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);
+  virtual std::unique_ptr<TORUScenario> CreateScenarioWithNoCapEx();
+  virtual double GetNoCapExEquivalentYield();
+
+  // The rebuild behind every CreateDataRecord.
+  void BuildRecords();
+  void BuildScenarioWithNoCapEx();
+  // The file's global settings as the main object reaches them, else the cash flow's copy.
+  TORUGlobalValuationSettings& Global() const;
+
+  TORUCashFlowObject* FMainObject = nullptr;
+  std::unique_ptr<TORUScenario> FScenarioWithNoCapEx;
+  // The manager that made the scenario (it outlives it); told when the records go.
+  TORUScenarioManager* FManager = nullptr;
+  friend class TORUScenarioManager;
+
+ private:
+  // Makes the record of the kind, links it under iParent (or makes it the
+  // main record), fills it for the object and returns it.
+  template <class TRecord>
+  TRecord* NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject);
+  void BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObject* iEstate);
+  void BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTenancy);
+  void AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject, TORUBaseCashflowPeriod* iPeriod);
+  void AdoptMainRecord(std::unique_ptr<TORUCFDataRecord> iRecord);
+
+  std::unique_ptr<TORUCFDataRecord> FMainCFDataRecord;
+  TORUHoldingObjectCFDataRecord* FMainHoldingCFRecord = nullptr;
+};
+
+// True when the object gets a record of its own: anything but an advanced
+// cost that is not capital expenditure.
+bool ORUObjectGetsCFDataRecord(const TORUObject* iObject);

@@ -1,0 +1,91 @@
+#include "model/scenarios/ORUTradScenario.h"
+
+#include <cmath>
+
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUTraditionalSolvers.h"
+#include "model/engine/ORUTraditionalValue.h"
+#include "model/holdings/ORUHoldingObject.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUTraditionalSteps.h"
+
+TORUTradScenario::TORUTradScenario(TORUSaveableObject* AParent) : TORUScenario(AParent) {}
+
+TORUTradScenario::~TORUTradScenario() {
+  // The records go first: they point into the tree.
+  TORUScenario::Reset();
+}
+
+void TORUTradScenario::Reset() {
+  if (MainCFDataRecord()) MainCFDataRecord()->SetTradValuationObject(nullptr);
+  FMainTree.reset();
+  TORUScenario::Reset();
+}
+
+double TORUTradScenario::GetTotalOfTenancyTradValuations() const {
+  return MainHoldingCFRecord() ? MainHoldingCFRecord()->GetTotalOfTenancyTradValuations() : 0;
+}
+
+void TORUTradScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord*, TORUObject*) {}
+
+void TORUTradScenario::DataRecordCreated(TORUCFDataRecord* ioRecord) {
+  const bool ignoreCapEx = Cashflow->IgnoreCapEx();
+  if (TradOrDCFCalculationType == dcfValueFromYield)
+    FMainTree = BuildTraditionalValue(*FMainObject, ignoreCapEx);
+  else if (ScenarioInNoCapExMode)
+    FMainTree = std::move(FScenarioNoCapExMainValObj);
+  else
+    FMainTree = ScenarioSolveTradYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow->DCFValue, ignoreCapEx);
+  ioRecord->SetTradValuationObject(FMainTree.get());
+}
+
+void TORUTradScenario::DataRecordFilled(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
+  TORUTraditionalValueBase* node = ioRecord->TradValuationObject();
+  if (!node) {
+    node = FMainTree ? FMainTree->GetValuationForObject(iObject) : nullptr;
+    if (!node || ORUIsCost(node->ORUObject())) return;  // cost nodes keep no yield
+    ioRecord->SetTradValuationObject(node);
+  }
+  const double total = node->GetTotalValue();
+  if (total == 0) return;
+  if (TradOrDCFCalculationType != dcfValueFromYield) {
+    ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans = node->EquivalentRate();
+    return;
+  }
+  auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
+  if (!object) return;
+  if (std::unique_ptr<TORUTraditionalValueBase> solved =
+          SolveTraditionalEquivalentYield(*object, false, total, Cashflow->IgnoreCapEx()))
+    ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans = solved->EquivalentRate();
+}
+
+void TORUTradScenario::DoTrueEquivalentYieldPass() {
+  if (FMainObject) SetTrueEquivalentYields(FMainObject);
+}
+
+void TORUTradScenario::SetTrueEquivalentYields(TORUObject* iObject) {
+  if (auto* holding = dynamic_cast<TORUHoldingObject*>(iObject))
+    if (TORUCFDataRecord* record = GetCFDataRecordForObject(holding)) {
+      const double value = record->GetTraditionalValueWithoutPurchaseCosts();
+      if (value > 0)
+        if (std::unique_ptr<TORUTraditionalValueBase> solved =
+                SolveTraditionalEquivalentYield(*holding, true, value, Cashflow->IgnoreCapEx()))
+          record->TrueEquivalentYieldWithoutLoans = solved->EquivalentRate();
+    }
+  for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
+}
+
+std::unique_ptr<TORUScenario> TORUTradScenario::CreateScenarioWithNoCapEx() {
+  return std::make_unique<TORUTradScenario>(this);
+}
+
+double TORUTradScenario::GetNoCapExEquivalentYield() {
+  const bool ignoreCapEx = Cashflow->IgnoreCapEx();
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*FMainObject, ignoreCapEx);
+  const double capEx = tree ? std::fabs(tree->GetTotalValueOfCapitalExpenditures()) : 0;
+  Cashflow->TradValueNoCapEx = capEx + Cashflow->DCFValue;
+  auto* companion = static_cast<TORUTradScenario*>(FScenarioWithNoCapEx.get());
+  companion->FScenarioNoCapExMainValObj =
+      SolveTraditionalEquivalentYield(*FMainObject, false, Cashflow->TradValueNoCapEx, ignoreCapEx);
+  return companion->FScenarioNoCapExMainValObj ? companion->FScenarioNoCapExMainValObj->EquivalentRate() : 0;
+}
