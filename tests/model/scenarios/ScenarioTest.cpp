@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORULoan.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
+#include "model/scenarios/ORUScenario.h"
+#include "model/scenarios/ORUScenarioManager.h"
+#include "model/scenarios/ORUTradScenario.h"
+#include "tests/model/scenarios/ScenarioFixture.h"
+
+using namespace scenario_test;
+
+namespace {
+
+TORUAdvancedCost* AddCapitalExpenditure(TORUEstate& iEstate, double iAmount) {
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(iEstate.AddAdvancedCost());
+  cost->SetIsCapitalExpenditure(true);
+  cost->SetAppliedPerUnit(false);
+  cost->SetFormula(std::to_string(static_cast<int>(iAmount)));
+  cost->SetCostStartDate(D(2008, 1, 1));
+  return cost;
+}
+
+TEST(Scenario, AnEstateRecordHoldsItsUnitsCostAndLoanAndACompanionWithoutCapitalExpenditure) {
+  StandardPortfolio f;
+  StandardPortfolio::AddStandardTenancy(*f.estate, "Unit 2");
+  TORUAdvancedCost* cost = AddCapitalExpenditure(*f.estate, 20000);
+  auto* loan = dynamic_cast<TORULoan*>(f.estate->AddALoan());
+  ASSERT_NE(loan, nullptr);
+  loan->SetPrincipal(50000);
+  loan->SetAnnualInterestRate(0.05);
+
+  TORUScenario* s = f.estate->GetDCFScenarioFromObjectsYields();
+  ASSERT_NE(s, nullptr);
+  TORUHoldingObjectCFDataRecord* estate = s->MainHoldingCFRecord();
+  ASSERT_NE(estate, nullptr);
+  EXPECT_EQ(estate->NumberOfTenancies(), 2);
+  ASSERT_EQ(estate->NumberOfCosts(), 1);
+  EXPECT_EQ(estate->Cost(0)->ORUObject(), cost);
+  ASSERT_EQ(estate->NumberOfLoans(), 1);
+  EXPECT_EQ(estate->Loan(0)->ORUObject(), loan);
+  EXPECT_EQ(estate->Loan(0)->Parent(), estate);
+  TORUScenario* companion = s->GetScenarioWithNoCapEx();
+  ASSERT_NE(companion, nullptr);
+  EXPECT_TRUE(companion->ScenarioInNoCapExMode);
+  ASSERT_NE(companion->MainCFDataRecord(), nullptr);
+  EXPECT_EQ(f.estate->LastDCFValueNoCapEx, companion->MainCFDataRecord()->DCFValueWithPurchaseCosts());
+
+  cost->SetIsCapitalExpenditure(false);
+  ASSERT_EQ(f.estate->GetDCFScenarioFromObjectsYields(), s);
+  EXPECT_EQ(s->GetScenarioWithNoCapEx(), nullptr) << "the earlier companion is freed";
+  EXPECT_EQ(s->MainHoldingCFRecord()->NumberOfCosts(), 0) << "a revenue cost gets no record";
+}
+
+TEST(Scenario, WithGroundRentAllocatedToUnitsAnEstatesGroundRentsGetNoRecord) {
+  for (bool allocate : {false, true}) {
+    StandardPortfolio f;
+    TORUObject* head = f.estate->AddGroundRent();
+    if (!head) GTEST_SKIP() << "no ground-rent class registered";
+    f.Global().SetAllocateGroundRentToUnits(allocate);
+    TORUScenario* s = f.estate->GetDCFScenarioFromObjectsYields();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->MainHoldingCFRecord()->NumberOfGroundRents(), allocate ? 0 : 1) << allocate;
+  }
+}
+
+TEST(Scenario, TheAggregateIsTheExactSumOfItsEstatesAndListsTheirOwnRecords) {
+  StandardPortfolio f;
+  TORUEstate* second = f.portfolio->AddEstate();
+  StandardPortfolio::AddStandardTenancy(*second, "Unit B");
+  TORUScenario* a = f.estate->GetDCFScenarioFromObjectsYields();
+  TORUScenario* b = second->GetDCFScenarioFromDCFValue(107777);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const double sum = a->MainCFDataRecord()->DCFValueWithPurchaseCosts() + b->MainCFDataRecord()->DCFValueWithPurchaseCosts();
+
+  TORUScenario* aggregate = f.manager->ScenarioManager()->GetPortfolioAggregateDCFScenario(f.portfolio);
+  ASSERT_NE(aggregate, nullptr);
+  EXPECT_EQ(aggregate, f.portfolio->PersonalDCFScenario()) << "the portfolio's own scenario";
+  EXPECT_EQ(f.portfolio->LastDCFValue, sum) << "the stored value is the exact sum";
+  auto* main = dynamic_cast<TORUPortfolioCFDataRecord*>(aggregate->MainCFDataRecord());
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->IsAggregateScenario);
+  ASSERT_EQ(main->NumberOfChildren(), 2);
+  EXPECT_EQ(main->Child(0), a->MainCFDataRecord());
+  EXPECT_EQ(main->Child(1), b->MainCFDataRecord());
+  EXPECT_EQ(main->DCFValueWithPurchaseCosts(), sum);
+  EXPECT_EQ(f.estate->LastDCFScenario(), a) << "the estates keep their own scenarios";
+
+  // Valuing an estate again frees the records the aggregate listed: the aggregate lets go of them first.
+  f.estate->GetDCFScenarioFromObjectsYields();
+  EXPECT_EQ(aggregate->MainCFDataRecord(), nullptr);
+}
+
+TEST(Scenario, ClosingTheFileAfterAnAggregateFreesEveryRecordOnce) {
+  StandardPortfolio f;
+  f.estate->GetTradScenarioFromObjectsYields();
+  f.manager->ScenarioManager()->GetPortfolioAggregateTradScenario(f.portfolio);
+  f.manager.reset();
+}
+
+// The standard estate bought for 100,000 and sold for 100,000: in the
+// yearly IRR array the first year's rent comes with the price, so the IRR is
+// 10,000 on 90,000 (by hand: 1/9). Each figure left open is solved back.
+struct IRRCase {
+  const char* name;
+  bool givePurch, giveSale, giveIRR;
+};
+
+TEST(Scenario, TheIRRScenarioSolvesTheFigureLeftOpen) {
+  const double kIRR = 1.0 / 9;
+  const IRRCase kCases[] = {
+      {"IRR from both prices", true, true, false},
+      {"purchase price from IRR and sale", false, true, true},
+      {"sale price from IRR and purchase", true, false, true},
+  };
+  for (const IRRCase& c : kCases) {
+    StandardPortfolio f;
+    f.Global().SetIRRPurchaseCalcMethod(IRRPurchDCF);
+    TORUIRRScenario* s = f.estate->GetPersonalIRRScenario();
+    TORUCashflow& cf = *f.manager->Cashflow();
+    cf.DoIRRCashflow(f.estate);
+    s->CreateDataRecord(&cf, &cf);
+    s->PurchPrice = c.givePurch ? 100000 : 0;
+    s->SalePrice = c.giveSale ? 100000 : 0;
+    s->IRRValue = c.giveIRR ? kIRR : 0;
+    s->CompleteIRRValues();
+    EXPECT_NEAR(s->PurchPrice, 100000, 1) << c.name;
+    EXPECT_NEAR(s->SalePrice, 100000, 1) << c.name;
+    EXPECT_NEAR(s->IRRValue, kIRR, 1e-7) << c.name;
+    EXPECT_NEAR(s->PurchInit, 0.1, 1e-5) << c.name << ": 10,000 on 100,000";
+    EXPECT_EQ(f.estate->PurchasePrice(), s->PurchPrice) << c.name << ": the holding takes the price";
+    EXPECT_EQ(s->PurchPriceWithCostsForYieldCalcs(), s->PurchPrice) << c.name << ": no purchase costs";
+    const TORUHoldingObjectCFDataRecord* record = s->MainHoldingCFRecord();
+    ASSERT_NE(record, nullptr) << c.name;
+    EXPECT_EQ(record->CFPeriodData(0)->PurchasePrice, s->PurchPrice) << c.name;
+    EXPECT_EQ(record->CFPeriodData(record->NumberOfCFPeriods() - 1)->SalePrice, s->SalePrice) << c.name;
+  }
+}
+
+TEST(Scenario, TheTraditionalScenarioValuesTheUnitByItsTree) {
+  StandardPortfolio f;
+  TORUTradScenario* s = f.tenancy->GetTradScenarioFromObjectsYields();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->MainCFDataRecord(), nullptr);
+  ASSERT_NE(s->MainCFDataRecord()->TradValuationObject(), nullptr);
+  EXPECT_GT(f.tenancy->LastTradValue, 0);
+  EXPECT_EQ(f.tenancy->LastTradValue, s->MainCFDataRecord()->GetTraditionalValueWithPurchaseCosts());
+  EXPECT_EQ(f.tenancy->LastTradScenario(), s);
+  const double value = f.tenancy->LastTradValue;
+  TORUTradScenario* again = f.tenancy->GetTradScenarioFromDCFValue(value);
+  ASSERT_EQ(again, s);
+  EXPECT_EQ(f.tenancy->LastTradValue, value);
+  EXPECT_NEAR(f.tenancy->LastTradEqYieldValue, 0.1, 1e-4) << "the value at 10% gives 10% back";
+}
+
+}  // namespace
