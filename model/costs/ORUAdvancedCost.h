@@ -17,6 +17,7 @@
 
 class TExpressionEvaluator;
 class TORURevenueAdjustmentOther;
+class TORUTraditionalCostPaymentList;
 
 // A dated payment of a cost, and a step of a yearly total.
 struct TORUCostPayment {
@@ -128,6 +129,16 @@ class TORUAdvancedCost : public TORUCost {
   // Adds the payments, a step a year, to the tenancy's income changes.
   void GetPaymentsForRevenueAdjustmentForIncomeChanges(TORUTenancy& ATenancy);
 
+  // ---- payments of a traditional valuation from AStartDate, bounded by the head lease's end
+  // Per unit through the unit the cost belongs to (an estate's per-unit cost
+  // reaches the valuation through its temporary copies on the units).
+  void GetPaymentsForTrad(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate);
+  void GetPaymentsForTradPerUnit(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate);
+  void GetPaymentsForTradForProperty(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate);
+  // The payments for ATenancy alone, with the tenancy as the cost's parent meanwhile.
+  void GetPaymentsForTradForSingleUnit(TORUTenancy& ATenancy, TORUTraditionalCostPaymentList& AList,
+                                       TDateTime AStartDate);
+
   // ---- names and tree
   std::string ShortName() const override;
   void PostDragDropActions() override;
@@ -140,6 +151,8 @@ class TORUAdvancedCost : public TORUCost {
   void CheckForOldVacantCost();
   void CheckForOldLetCost();
   std::array<double, 6> FormulaInputs();
+  // The payments of the prepared schedule; with ATenancy, only those of no unit or of that unit.
+  void AddPaymentsForTrad(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate, TORUTenancy* ATenancy);
 
   TORUAdvCostType FAdvancedCostType = actFromDate;
   bool FAppliedPerUnit = false;

@@ -69,6 +69,10 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
   bool IsAdvancedCost() const override { return false; }
   virtual void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord);
+  // The exit value: the traditional value from the valuation end date at CostRate.
+  std::unique_ptr<TORUResidual> GetResidualObject() override;
+  // The traditional value (negative for a cost) from ADate at ARate.
+  double GetTradValueForDateForRate(TDateTime ADate, double ARate) override;
 
   // The payment being worked out (read by the subclass's per-period cost).
   TDateTime CostPaymentDate() const { return FCostPaymentDate; }

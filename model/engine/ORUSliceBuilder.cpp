@@ -1,10 +1,19 @@
 #include "model/engine/ORUSliceBuilder.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "model/costs/ORUCost.h"
+#include "model/costs/ORUGroundRent.h"
 #include "model/engine/CashflowAnalyser.h"
+#include "model/engine/ORUCashflowMaths.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUTraditionalSolvers.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -61,6 +70,13 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
   rates.LeaseEnd = iTenancy.LeaseEnd();
   rates.NextBreak = iTenancy.NextBreakClause();
 
+  // A leasehold property's units are valued at dual rates when its head lease asks for a sinking fund.
+  std::optional<TORUSinkingFund> sinkingFund;
+  if (auto* holding = dynamic_cast<TORUHoldingObject*>(iTenancy.Parent()); holding && holding->IsLeasehold()) {
+    auto* groundRent = dynamic_cast<TORUGroundRent*>(holding->GetFirstGroundRent());
+    if (groundRent && groundRent->UseSinkingFund) sinkingFund = TORUSinkingFund{groundRent->SinkingFund, groundRent->TaxRate};
+  }
+
   TCashflowAnalyser analyser;
   analyser.Reset();
   analyser.SetStartDate(iDateFrom);
@@ -89,6 +105,11 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
     slice->Amount = block.Amount();
     slice->HigherAmount = block.HighAmount;
     slice->LowerAmount = block.LowAmount;
+    slice->UseSinkingFund = sinkingFund.has_value();
+    if (sinkingFund) {
+      slice->SinkingFund = sinkingFund->Rate;
+      slice->TaxRate = sinkingFund->TaxRate;
+    }
     slice->ValuationInAdvanceOrArrears = global->ValuationInAdvanceOrArrears();
     slice->SetCashflowPeriods(global->CashflowPeriods());
     slice->SetInterestRate(set->UseDualRates() ? SplitYieldRate(rates, *slice) : rates.Hardcore);
@@ -97,11 +118,34 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
   }
 }
 
-std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(TORUTenancy& iTenancy,
-                                                                                       TDateTime iDateFrom,
-                                                                                       TDateTime iEndDate) {
+std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(
+    TORUTenancy& iTenancy, TORUCashflow* iCashflow, bool iWithoutCosts, TDateTime iDateFrom, TDateTime iEndDate) {
+  if (auto* estate = dynamic_cast<TORUEstate*>(iTenancy.Parent()); estate && estate->IsLeasehold())
+    iEndDate = estate->HeadLeaseExpiryDate();
   auto node = std::make_unique<TORUTraditionalValueForTenancy>();
   node->SetORUObject(&iTenancy);
   TSliceBuilder::GetSlicesForTenancy(iTenancy, *node, iDateFrom, iEndDate);
+  TORUGlobalValuationSettings* global = iTenancy.GlobalValuationSettings();
+  if (iCashflow && global) {
+    std::vector<const TORURevenueAdjustmentAtDate*> adjustments;
+    iCashflow->GetListOfAllAdjustmentsForTenancy(&iTenancy, adjustments);
+    TORUTenancyValuationSettings* set = iTenancy.TenValSets();
+    for (const TORURevenueAdjustmentAtDate* a : adjustments) {
+      TORUTraditionalRevenueAdjustment& adjustment = *node->AddNewAdjustment();
+      adjustment.Date = a->Date();
+      adjustment.CostPerPeriod = a->RevenueAdjustment;
+      adjustment.Description = a->Description();
+      adjustment.SetPeriodsTillStart(ValuationPeriodsBetween(global->CashflowPeriods(), iDateFrom, a->Date()));
+      adjustment.DiscountRate = set ? set->HardcoreRate() : 0;
+      adjustment.CashflowPeriods = global->CashflowPeriods();
+      adjustment.InAdvanceOrArrears = global->ValuationInAdvanceOrArrears();
+    }
+  }
+  if (!iWithoutCosts) {
+    for (int i = 0; i < iTenancy.NumberOfChildren(); ++i) {
+      auto* cost = dynamic_cast<TORUCost*>(iTenancy.Child(i));
+      if (cost && cost->IsCapitalExpenditure()) node->AddChild(BuildTraditionalValueForCost(*cost));
+    }
+  }
   return node;
 }

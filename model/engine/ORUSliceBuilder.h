@@ -6,6 +6,7 @@
 #include "model/engine/ORUTraditionalValue.h"
 #include "platform/TDateTime.h"
 
+class TORUCashflow;
 class TORUTenancy;
 
 class TSliceBuilder {
@@ -15,8 +16,11 @@ class TSliceBuilder {
                                   TDateTime iEndDate);
 };
 
-// The traditional value of a tenancy from iDateFrom to iEndDate at the
-// rates of its settings set (capital-expenditure costs are not built here).
-std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(TORUTenancy& iTenancy,
-                                                                                       TDateTime iDateFrom,
-                                                                                       TDateTime iEndDate);
+// The traditional value of a tenancy (or ground rent) from iDateFrom to
+// iEndDate, or to the head lease's expiry in a leasehold estate, at the
+// rates of its settings set; with a cash flow, the tenancy's revenue
+// adjustments in it are listed on the node; unless iWithoutCosts, its
+// capital-expenditure costs become child nodes valued from the valuation
+// date.
+std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(
+    TORUTenancy& iTenancy, TORUCashflow* iCashflow, bool iWithoutCosts, TDateTime iDateFrom, TDateTime iEndDate);

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowMaths.h"
 #include "model/engine/ORUSliceBuilder.h"
 #include "model/eval/binary.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/UserInteraction.h"
@@ -12,32 +16,120 @@
 namespace {
 constexpr TDateTime kOpenEndDate = 407966;  // 20 December 3016
 constexpr double kSecondSearchMaxPercent = 100;
+constexpr const char* kInaccurateYield = "Cannot calculate an accurate enough Equivalent Yield";
+
+TDateTime GlobalValuationDate(TORUCashFlowObject& iObject) {
+  TORUGlobalValuationSettings* global = iObject.GlobalValuationSettings();
+  return global ? global->ValuationDate() : 0;
+}
+
+// A holding object's gross value reduced to the price a buyer pays before
+// purchase costs and stamp duty; any other object's value as it is.
+double NetOfPurchaseCosts(TORUCashFlowObject& iObject, double iValue) {
+  auto* holding = dynamic_cast<TORUHoldingObject*>(&iObject);
+  return holding ? holding->ReduceByPurchaseCosts(iValue, false) : iValue;
+}
+
+bool Accepted(const TORUSolverOutcome& iOutcome) { return std::fabs(iOutcome.LastMiss) <= SolverAcceptedMiss; }
+
+void WarnUnlessAccepted(TORUCashFlowObject& iObject, const TORUSolverOutcome& iOutcome) {
+  if (!Accepted(iOutcome) && !iObject.NoValuationWarnings()) UserInteraction().FlashMessage(kInaccurateYield, 1);
+}
+
+std::unique_ptr<TORUTraditionalValueBase> TreeForSearch(TORUCashFlowObject& iObject, bool iTrueEquivalent,
+                                                        TORUCashflow* iCashflow) {
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(iObject, iCashflow);
+  if (tree && iTrueEquivalent) tree->SetForTrueEquivalentYieldCalc();
+  return tree;
+}
 }  // namespace
 
-std::unique_ptr<TORUTraditionalValueBase> BuildTraditionalValue(TORUCashFlowObject& iObject,
-                                                                std::optional<bool> iIgnoreCapEx) {
-  std::unique_ptr<TORUTraditionalValueBase> tree;
-  if (auto* tenancy = dynamic_cast<TORUTenancy*>(&iObject)) {
-    TORUGlobalValuationSettings* global = tenancy->GlobalValuationSettings();
-    tree = BuildTraditionalValueForTenancyFromDate(*tenancy, global ? global->ValuationDate() : 0, kOpenEndDate);
+// ---- building ---------------------------------------------------------------------------
+
+std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancy(TORUTenancy& iTenancy,
+                                                                               TORUCashflow* iCashflow) {
+  return BuildTraditionalValueForTenancyFromDate(iTenancy, iCashflow, false, GlobalValuationDate(iTenancy),
+                                                 kOpenEndDate);
+}
+
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(TORUCost& iCost) {
+  return BuildTraditionalValueForCostFromDate(iCost, GlobalValuationDate(iCost));
+}
+
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(TORUCost& iCost,
+                                                                                 TDateTime iDateFrom) {
+  auto node = std::make_unique<TORUTraditionalValueForCost>();
+  node->SetCost(iCost, iDateFrom);
+  return node;
+}
+
+std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TORUEstate& iEstate,
+                                                                             TORUCashflow* iCashflow) {
+  auto node = std::make_unique<TORUTraditionalValueForEstate>();
+  node->SetORUObject(&iEstate);
+  TORUGlobalValuationSettings* global = iEstate.GlobalValuationSettings();
+  const bool groundRentToUnits = global && global->AllocateGroundRentToUnits();
+  for (int i = 0; i < iEstate.NumberOfChildren(); ++i) {
+    TORUObject* child = iEstate.Child(i);
+    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+      if (ORUIsGroundRent(tenancy) && groundRentToUnits) continue;
+      node->AddChild(BuildTraditionalValueForTenancy(*tenancy, iCashflow));
+    } else if (auto* cost = dynamic_cast<TORUCost*>(child)) {
+      auto* advanced = dynamic_cast<TORUAdvancedCost*>(cost);
+      if (cost->IsCapitalExpenditure() && !(advanced && advanced->AppliedPerUnit()))
+        node->AddChild(BuildTraditionalValueForCost(*cost));
+    }
   }
-  if (tree && iIgnoreCapEx) tree->SetIgnoreCapEx(*iIgnoreCapEx);
+  return node;
+}
+
+std::unique_ptr<TORUTraditionalValueForPortfolio> BuildTraditionalValueForPortfolio(TORUPortfolio& iPortfolio,
+                                                                                   TORUCashflow* iCashflow) {
+  auto node = std::make_unique<TORUTraditionalValueForPortfolio>();
+  node->SetORUObject(&iPortfolio);
+  for (int i = 0; i < iPortfolio.NumberOfChildren(); ++i) {
+    TORUObject* child = iPortfolio.Child(i);
+    if (auto* estate = dynamic_cast<TORUEstate*>(child)) {
+      node->AddChild(BuildTraditionalValueForEstate(*estate, iCashflow));
+    } else if (auto* cost = dynamic_cast<TORUCost*>(child)) {
+      if (cost->IsCapitalExpenditure()) node->AddChild(BuildTraditionalValueForCost(*cost));
+    }
+  }
+  return node;
+}
+
+std::unique_ptr<TORUTraditionalValueBase> BuildTraditionalValue(TORUCashFlowObject& iObject,
+                                                                TORUCashflow* iCashflow) {
+  std::unique_ptr<TORUTraditionalValueBase> tree;
+  if (auto* tenancy = dynamic_cast<TORUTenancy*>(&iObject))
+    tree = BuildTraditionalValueForTenancy(*tenancy, iCashflow);
+  else if (auto* estate = dynamic_cast<TORUEstate*>(&iObject))
+    tree = BuildTraditionalValueForEstate(*estate, iCashflow);
+  else if (auto* portfolio = dynamic_cast<TORUPortfolio*>(&iObject))
+    tree = BuildTraditionalValueForPortfolio(*portfolio, iCashflow);
+  if (tree && iCashflow) tree->SetIgnoreCapEx(iCashflow->IgnoreCapEx());
   return tree;
 }
 
-double TraditionalValueAtRate(TORUCashFlowObject& iObject, double iRate, std::optional<bool> iIgnoreCapEx) {
-  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(iObject, iIgnoreCapEx);
+// ---- values and searches ----------------------------------------------------------------
+
+double TraditionalValueAtRate(TORUCashFlowObject& iObject, TORUCashflow* iCashflow, double iRate) {
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(iObject, iCashflow);
   if (!tree) return 0;
   tree->SetRate(iRate);
   return tree->GetTotalValue();
 }
 
+double TraditionalValueAtRateNetOfPurchaseCosts(TORUCashFlowObject& iObject, TORUCashflow* iCashflow,
+                                                double iRate) {
+  return NetOfPurchaseCosts(iObject, TraditionalValueAtRate(iObject, iCashflow, iRate));
+}
+
 std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCashFlowObject& iObject,
-                                                                          bool iTrueEquivalent, double iTarget,
-                                                                          std::optional<bool> iIgnoreCapEx) {
-  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(iObject, iIgnoreCapEx);
+                                                                          bool iTrueEquivalent,
+                                                                          TORUCashflow* iCashflow, double iTarget) {
+  std::unique_ptr<TORUTraditionalValueBase> tree = TreeForSearch(iObject, iTrueEquivalent, iCashflow);
   if (!tree) return nullptr;
-  if (iTrueEquivalent) tree->SetForTrueEquivalentYieldCalc();
   auto trial = [&tree](double iPercent) {
     tree->SetRate(iPercent / 100);
     return tree->GetTotalValue();
@@ -50,14 +142,29 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCa
   first.SetStartMax(startMax);
   first.SetStartMin(2);
   TORUSolverOutcome outcome = RunSolverTrials(first, iTarget, iTarget, true, trial);
-  if (!(std::fabs(outcome.LastMiss) <= SolverAcceptedMiss)) {
+  if (!Accepted(outcome)) {
     TORUBinarySearch second;
     second.SetTargetValue(iTarget);
     second.SetStartMax(2);
     second.SetStartMin(-2);
     outcome = RunSolverTrials(second, iTarget, iTarget, false, trial, kSecondSearchMaxPercent);
   }
-  if (!(std::fabs(outcome.LastMiss) <= SolverAcceptedMiss) && !iObject.NoValuationWarnings())
-    UserInteraction().FlashMessage("Cannot calculate an accurate enough Equivalent Yield", 1);
+  WarnUnlessAccepted(iObject, outcome);
+  return tree;
+}
+
+std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYieldNetOfPurchaseCosts(
+    TORUCashFlowObject& iObject, bool iTrueEquivalent, TORUCashflow* iCashflow, double iTargetPrice) {
+  std::unique_ptr<TORUTraditionalValueBase> tree = TreeForSearch(iObject, iTrueEquivalent, iCashflow);
+  if (!tree) return nullptr;
+  auto trial = [&tree, &iObject](double iPercent) {
+    tree->SetRate(iPercent / 100);
+    return NetOfPurchaseCosts(iObject, tree->GetTotalValue());
+  };
+  TORUBinarySearch search;
+  search.SetTargetValue(iTargetPrice);
+  search.SetStartMax(iObject.GetTradEquivalentYieldStartingGuess() * 100);
+  search.SetStartMin(2);
+  WarnUnlessAccepted(iObject, RunSolverTrials(search, iTargetPrice, iTargetPrice, false, trial));
   return tree;
 }

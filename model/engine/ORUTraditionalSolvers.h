@@ -1,24 +1,48 @@
 #pragma once
-// Traditional valuation of a whole object: building its tree, its value at a
-// rate, and the search for the equivalent yield at which the tree's total
-// comes to a target value.
+// Traditional valuation of a whole object: building its tree (tenancies,
+// ground rents, capital-expenditure costs, estates and portfolios), its
+// value at a rate, and the search for the equivalent yield at which the
+// tree's total comes to a target value. Every function hands the caller a
+// tree it owns, or frees the tree it built.
 
 #include <memory>
-#include <optional>
 
 #include "model/engine/ORUTraditionalValue.h"
+#include "platform/TDateTime.h"
 
 class TORUCashFlowObject;
+class TORUCashflow;
+class TORUCost;
+class TORUEstate;
+class TORUPortfolio;
+class TORUTenancy;
 
-// The tree of a tenancy (ground rents included) from the valuation date to
-// the open end; null for an object of another kind. iIgnoreCapEx, when
-// given, is passed down the tree.
+// A tenancy's tree with its costs, from the valuation date to the open end.
+std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancy(TORUTenancy& iTenancy,
+                                                                               TORUCashflow* iCashflow);
+// A cost's payments, from the valuation date or from iDateFrom.
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(TORUCost& iCost);
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(TORUCost& iCost,
+                                                                                 TDateTime iDateFrom);
+// Its tenancies, its ground rent unless ground rent is allocated to the
+// units, and its own capital-expenditure costs that are not per unit.
+std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TORUEstate& iEstate,
+                                                                             TORUCashflow* iCashflow);
+// Its estates and its own capital-expenditure costs.
+std::unique_ptr<TORUTraditionalValueForPortfolio> BuildTraditionalValueForPortfolio(TORUPortfolio& iPortfolio,
+                                                                                   TORUCashflow* iCashflow);
+
+// The tree of a tenancy (ground rents included), an estate or a portfolio;
+// null for any other object. A cash flow's IgnoreCapEx is passed down it.
 std::unique_ptr<TORUTraditionalValueBase> BuildTraditionalValue(TORUCashFlowObject& iObject,
-                                                                std::optional<bool> iIgnoreCapEx = std::nullopt);
+                                                                TORUCashflow* iCashflow);
 
 // The tree's total at iRate; 0 for an object without a tree.
-double TraditionalValueAtRate(TORUCashFlowObject& iObject, double iRate,
-                              std::optional<bool> iIgnoreCapEx = std::nullopt);
+double TraditionalValueAtRate(TORUCashFlowObject& iObject, TORUCashflow* iCashflow, double iRate);
+// The same net of the purchase costs of a holding object (a value a buyer
+// pays); any other object's value is unchanged.
+double TraditionalValueAtRateNetOfPurchaseCosts(TORUCashFlowObject& iObject, TORUCashflow* iCashflow,
+                                                double iRate);
 
 // The tree left at the rate whose total comes to iTarget: searched in per
 // cent from the object's starting guess and 2% (a guess below 2% starts at
@@ -26,5 +50,10 @@ double TraditionalValueAtRate(TORUCashFlowObject& iObject, double iRate,
 // within 100%. A miss keeps the last rate tried and flashes "Cannot calculate
 // an accurate enough Equivalent Yield" unless the object's warnings are off.
 // Null for an object without a tree; a target of 0 raises EZeroDivide.
-std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(
-    TORUCashFlowObject& iObject, bool iTrueEquivalent, double iTarget, std::optional<bool> iIgnoreCapEx = std::nullopt);
+std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCashFlowObject& iObject,
+                                                                          bool iTrueEquivalent,
+                                                                          TORUCashflow* iCashflow, double iTarget);
+// The same for a price net of purchase costs: one search from the starting
+// guess (as given) and 2%, each trial's total reduced by the purchase costs.
+std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYieldNetOfPurchaseCosts(
+    TORUCashFlowObject& iObject, bool iTrueEquivalent, TORUCashflow* iCashflow, double iTargetPrice);

@@ -2,8 +2,18 @@
 
 #include <exception>
 
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
+
+namespace {
+std::string Money(double iValue) { return FloatToStrF(iValue, TFloatFormat::ffCurrency, 15, 0); }
+std::string Fixed(double iValue, int iDigits) { return FloatToStrF(iValue, TFloatFormat::ffFixed, 15, iDigits); }
+}  // namespace
 
 double TORUTraditionalValueBase::GetTotalValue() {
   double total = 0;
@@ -31,6 +41,17 @@ void TORUTraditionalValueBase::SetForTrueEquivalentYieldCalc() {
 }
 
 void TORUTraditionalValueBase::SetBasisAndAdvanceArrears(TValuationPeriod, TValuationAdvanceOrArrears) {}
+
+std::unique_ptr<TORUTenancyTradCostReport> TORUTraditionalValueBase::GetTradCostReportForTenancy(
+    TORUTenancy* iTenancy) {
+  auto report = std::make_unique<TORUTenancyTradCostReport>(iTenancy);
+  GetEntriesForTenancyTradCostReport(*report);
+  return report;
+}
+
+void TORUTraditionalValueBase::GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) {
+  for (auto& child : FChildren) child->GetEntriesForTenancyTradCostReport(iTradReport);
+}
 
 TORUTraditionalValueBase* TORUTraditionalValueBase::AddChild(std::unique_ptr<TORUTraditionalValueBase> iChild) {
   if (!iChild) throw EArgumentError("No traditional valuation node to add");
@@ -72,11 +93,33 @@ double TORUTraditionalValueForTenancy::GetTotalValue() {
 void TORUTraditionalValueForTenancy::SetRate(double iRate) {
   TORUTraditionalValueBase::SetRate(iRate);
   for (TLabelledSlice& s : FSlices) s.Slice->SetInterestRate(iRate);
+  for (auto& a : FAdjustments) a->DiscountRate = iRate;
 }
 
 void TORUTraditionalValueForTenancy::SetForTrueEquivalentYieldCalc() {
-  SetBasisAndAdvanceArrears(vpTHREEMONTHLY, valInAdvance);
+  for (TLabelledSlice& s : FSlices) {
+    s.Slice->SetCashflowPeriods(vpTHREEMONTHLY);
+    s.Slice->ValuationInAdvanceOrArrears = valInAdvance;
+  }
+  for (auto& a : FAdjustments) {
+    a->CashflowPeriods = vpTHREEMONTHLY;
+    a->InAdvanceOrArrears = valInAdvance;
+  }
   TORUTraditionalValueBase::SetForTrueEquivalentYieldCalc();
+}
+
+void TORUTraditionalValueForTenancy::GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) {
+  if (ORUObject() == iTradReport.Tenancy()) TORUTraditionalValueBase::GetEntriesForTenancyTradCostReport(iTradReport);
+}
+
+TORUTraditionalRevenueAdjustment* TORUTraditionalValueForTenancy::AddNewAdjustment() {
+  FAdjustments.push_back(std::make_unique<TORUTraditionalRevenueAdjustment>());
+  return FAdjustments.back().get();
+}
+
+TORUTraditionalRevenueAdjustment* TORUTraditionalValueForTenancy::GetAdjustment(int iIndex) const {
+  if (iIndex < 0 || iIndex >= NumberOfAdjustments()) return nullptr;
+  return FAdjustments[static_cast<size_t>(iIndex)].get();
 }
 
 void TORUTraditionalValueForTenancy::SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
@@ -106,8 +149,8 @@ const std::string& TORUTraditionalValueForTenancy::SliceLabel(int iIndex) const 
 }
 
 std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {
-  auto money = [](double v) { return FloatToStrF(v, TFloatFormat::ffCurrency, 15, 0); };
-  auto fixed2 = [](double v) { return FloatToStrF(v, TFloatFormat::ffFixed, 15, 2); };
+  auto money = [](double v) { return Money(v); };
+  auto fixed2 = [](double v) { return Fixed(v, 2); };
   std::string text =
       "<br><U><IND x=\"15\">Dates<IND x=\"110\">Amount<IND x=\"170\">Rate<IND x=\"220\">YP<IND x=\"260\">PV"
       "<IND x=\"300\">Total</U><br>";
@@ -126,4 +169,103 @@ std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {
   }
   text += "<br><IND x=\"260\"><b>Total<IND x=\"300\">" + money(total) + "</b>";
   return text;
+}
+
+std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstateTradRecord) const {
+  auto* tenancy = dynamic_cast<TORUTenancy*>(ORUObject());
+  if (!tenancy) return "";
+  try {
+    auto rate = [](double v) { return Fixed(v * 100, 3); };
+    std::string text = "<b>" + tenancy->DisplayName() + "</b><hr><br>";
+    TORUTenancyValuationSettings* set = tenancy->TenValSets();
+    if (!set) throw EArgumentError("The tenancy has no valuation settings");
+    text += "Valuation Group: " + set->DisplayName() + "<br>";
+    if (!set->UseDualRates()) {
+      text += "Cap Rate: " + rate(set->HardcoreRate()) + "%";
+    } else if (set->TraditionalValuationMethod() == tvmdTERMANDREVERSION) {
+      text += "(Method = Term and Reversion)<br>";
+      text += "Term Rate: " + rate(set->TermRate()) + "%; ";
+      text += "Reversion Rate: " + rate(set->ReversionRate()) + "%; ";
+      text += "Froth Rate: " + rate(set->FrothRate()) + "%";
+    } else {
+      text += "(Method = Layer / Hardcore & Topslice)<br>";
+      text += "Hardcore Rate: " + rate(set->HardcoreRate()) + "%; ";
+      text += "Topslice Rate: " + rate(set->TopsliceRate()) + "%; ";
+      text += "Froth Rate: " + rate(set->FrothRate()) + "%";
+    }
+    if (set->ERVPercentage() != 1) text += "  ERV Adjustment: " + Fixed(set->ERVPercentage() * 100, 0) + "%";
+    text += "<BR>";
+    text += SummaryText_UnitsOnly();
+    double sliceTotal = 0;
+    for (const TLabelledSlice& s : FSlices) sliceTotal += s.Slice->GetValue();
+
+    auto* estate = dynamic_cast<TORUEstate*>(tenancy->Parent());
+    if (!estate || !iEstateTradRecord) throw EArgumentError("The estate has no traditional valuation");
+    TORUCFDataRecord* record = iEstateTradRecord;
+    if (dynamic_cast<TORUPortfolioCFDataRecord*>(record)) record = record->GetCFDataRecordForObject(estate);
+    if (!record || !record->TradValuationObject()) throw EArgumentError("The estate has no traditional valuation");
+    std::unique_ptr<TORUTenancyTradCostReport> report =
+        record->TradValuationObject()->GetTradCostReportForTenancy(tenancy);
+    double costs = 0;
+    if (report->NumberOfEntries() > 0) {
+      text += "<br><br><u>Costs/Receipts x " + std::to_string(report->NumberOfEntries()) + "</u>";
+      for (int i = 0; i < report->NumberOfEntries(); ++i) {
+        const TORUTenancyTradCostEntry& entry = *report->Entry(i);
+        if (entry.DiscountedValue == 0) continue;
+        text += "<br>" + entry.CostName + "<IND x=\"170\">" + Fixed(entry.DiscountRate * 100, 2) +
+                "%<IND x=\"300\">" + Money(-entry.DiscountedValue);
+        costs += entry.DiscountedValue;
+      }
+    }
+    if (costs != 0)
+      text += "<br><br><ind x=\"220\">Overall Total<IND x=\"300\"><b>" + Money(sliceTotal - costs) + "</b>";
+    return text;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+// ---- cost node -------------------------------------------------------------------------
+
+double TORUTraditionalValueForCost::GetTotalValue() {
+  FLastTotal = FPayments.GetValue(FCostRate);
+  return -FLastTotal;
+}
+
+void TORUTraditionalValueForCost::SetRate(double iRate) { FCostRate = iRate; }
+
+void TORUTraditionalValueForCost::SetForTrueEquivalentYieldCalc() { FPayments.SetForTrueEquivalentYieldCalc(); }
+
+void TORUTraditionalValueForCost::SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
+                                                            TValuationAdvanceOrArrears iAdvanceArrears) {
+  FPayments.SetBasisAndAdvanceArrears(iBasis, iAdvanceArrears);
+}
+
+bool TORUTraditionalValueForCost::IsCapEx() const { return FCost && FCost->IsCapitalExpenditure(); }
+
+void TORUTraditionalValueForCost::SetCost(TORUCost& iCost, TDateTime iDateFrom) {
+  auto* advanced = dynamic_cast<TORUAdvancedCost*>(&iCost);
+  FCost = advanced && advanced->TempAllocatedCost && advanced->OrriginalCost ? advanced->OrriginalCost : &iCost;
+  SetORUObject(FCost);
+  FCostRate = iCost.CostRate;
+  if (advanced) advanced->GetPaymentsForTrad(FPayments, iDateFrom);
+}
+
+void TORUTraditionalValueForCost::GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) {
+  auto* advanced = dynamic_cast<TORUAdvancedCost*>(FCost);
+  if (!advanced || !advanced->AppliedPerUnit()) return;
+  double sum = 0;
+  for (int i = 0; i < FPayments.Count(); ++i) {
+    TORUTraditionalCostPaymentBase* payment = FPayments.Payment(i);
+    if (payment->Tenancy == iTradReport.Tenancy()) sum += payment->GetValue(advanced->CostRate);
+  }
+  if (sum == 0) return;
+  TORUTenancyTradCostEntry& entry = *iTradReport.AddEntry();
+  entry.Cost = advanced;
+  entry.CostName = advanced->ShortName();
+  entry.Continuous = advanced->Continuous();
+  entry.PropertyLevelCost = dynamic_cast<TORUEstate*>(advanced->Parent()) != nullptr;
+  entry.Formula = advanced->Formula();
+  entry.DiscountRate = advanced->CostRate;
+  entry.DiscountedValue = sum;
 }

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "model/engine/ORUTenancyTradCostReport.h"
+#include "model/engine/ORUTraditionalCostPayments.h"
 #include "model/engine/ORUValuationSlice.h"
 
 #include "model/tree/ORUValuationsLib.h"
 
+class TORUCFDataRecord;
+class TORUCost;
 class TORUObject;
+class TORUTenancy;
 
 class TORUTraditionalValueBase {
  public:
@@ -36,6 +41,9 @@ class TORUTraditionalValueBase {
   virtual void SetRate(double iRate);  // stored, then passed to every child
   virtual void SetForTrueEquivalentYieldCalc();
   virtual void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears);
+  // The per-unit costs this subtree charges against iTenancy; the caller owns the report.
+  std::unique_ptr<TORUTenancyTradCostReport> GetTradCostReportForTenancy(TORUTenancy* iTenancy);
+  virtual void GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport);
 
   TORUTraditionalValueBase* AddChild(std::unique_ptr<TORUTraditionalValueBase> iChild);
   TORUTraditionalValueBase* Child(int iIndex) const;  // null when out of range
@@ -56,7 +64,8 @@ class TORUTraditionalValueBase {
 };
 
 // The node of a tenancy or ground rent: its slices under their labels, in
-// order, and its capital-expenditure costs as children.
+// order, its revenue adjustments (shown, not counted in the total) and its
+// capital-expenditure costs as children.
 class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
  public:
   // The child costs' totals plus every slice's value; a slice that cannot be
@@ -65,13 +74,25 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   void SetRate(double iRate) override;
   void SetForTrueEquivalentYieldCalc() override;
   void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears) override;
+  // Only a report for this node's tenancy is passed to the children.
+  void GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) override;
 
   TORUValuationSlice* AddSlice(const std::string& iLabel, std::unique_ptr<TORUValuationSlice> iSlice);
   TORUValuationSlice* GetSlice(int iIndex) const;  // null when out of range
   const std::string& SliceLabel(int iIndex) const;
   int NumberOfSlices() const { return static_cast<int>(FSlices.size()); }
+  TORUTraditionalRevenueAdjustment* AddNewAdjustment();
+  TORUTraditionalRevenueAdjustment* GetAdjustment(int iIndex) const;  // null when out of range
+  int NumberOfAdjustments() const { return static_cast<int>(FAdjustments.size()); }
+
   // The slice table of the summary, as the HTML viewer shows it.
   std::string SummaryText_UnitsOnly() const;
+  // The HTML summary of the tenancy's valuation: its settings, the slice
+  // table and the per-unit costs that the estate's node in
+  // iEstateTradRecord's tree (the main record of the estate's last
+  // traditional run) charges against it. Empty on any error, a missing
+  // record included, and for a node without a tenancy.
+  std::string SummaryText(TORUCFDataRecord* iEstateTradRecord) const;
 
  private:
   struct TLabelledSlice {
@@ -79,6 +100,38 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
     std::unique_ptr<TORUValuationSlice> Slice;
   };
   std::vector<TLabelledSlice> FSlices;
+  std::vector<std::unique_ptr<TORUTraditionalRevenueAdjustment>> FAdjustments;
+};
+
+// The node of a cost: the discounted payments of the cost, taken off the
+// value at the node's cost rate.
+class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
+ public:
+  // The payment list's value at the cost rate, stored; answered negated.
+  double GetTotalValue() override;
+  void SetRate(double iRate) override;  // the cost rate only
+  void SetForTrueEquivalentYieldCalc() override;
+  void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears) override;
+  // An entry for a per-unit cost whose payments for the tenancy are worth something.
+  void GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) override;
+
+  // The valued cost is iCost, or the estate's cost a temporary copy was
+  // made from; the payments are iCost's own from iDateFrom.
+  void SetCost(TORUCost& iCost, TDateTime iDateFrom);
+  TORUCost* Cost() const { return FCost; }  // not owned
+  double CostRate() const { return FCostRate; }
+  double LastTotal() const { return FLastTotal; }
+  TORUTraditionalCostPaymentList& Payments() { return FPayments; }
+  bool IsCapEx() const;
+
+ protected:
+  bool IsCapitalExpenditureCost() const override { return IsCapEx(); }
+
+ private:
+  TORUCost* FCost = nullptr;
+  double FCostRate = 0;
+  double FLastTotal = 0;
+  TORUTraditionalCostPaymentList FPayments;
 };
 
 class TORUTraditionalValueForEstate : public TORUTraditionalValueBase {};

@@ -1076,7 +1076,7 @@ std::unique_ptr<TORUResidual> TORUTenancy::GetResidualObject() {
   TORUTenancyValuationSettings* set = TenValSets();
   if (!set) return nullptr;
   std::unique_ptr<TORUTraditionalValueBase> node =
-      BuildTraditionalValueForTenancyFromDate(*this, endDate + 1, kOpenEndDate);
+      BuildTraditionalValueForTenancyFromDate(*this, nullptr, true, endDate + 1, kOpenEndDate);
   node->SetRate(set->ExitCapRate());
   return TORUResidual::GetORUResidual(this, std::move(node), set->ExitCapRate());
 }
@@ -1085,7 +1085,7 @@ double TORUTenancy::GetTradValueForDateForRate(TDateTime ADate, double ARate) {
   if (!IncludeInValuation()) return 0;
   if (SellTenancyEarly && SaleDate() < ADate && !IgnoreEarlySales()) return 0;
   std::unique_ptr<TORUTraditionalValueForTenancy> node =
-      BuildTraditionalValueForTenancyFromDate(*this, ADate, kOpenEndDate);
+      BuildTraditionalValueForTenancyFromDate(*this, nullptr, false, ADate, kOpenEndDate);
   node->SetRate(ARate);
   return node->GetTotalValue();
 }

@@ -1,10 +1,10 @@
 #include "model/scenarios/ORUIRRScenario.h"
 
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUTraditionalSolvers.h"
 #include "model/engine/ORUTraditionalValue.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/results/ORUCFDataRecord.h"
-#include "model/scenarios/ORUTraditionalSteps.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "platform/Exceptions.h"
@@ -68,12 +68,11 @@ void TORUIRRScenario::CompletePurchaseSide() {
   TORUHoldingObject& holding = MainHolding();
   TORUHoldingObjectCFDataRecord& record = MainHoldingRecord();
   TORUCashflow& purchase = FPurchaseCashflow ? *FPurchaseCashflow : *Cashflow;
-  const bool ignoreCapEx = purchase.IgnoreCapEx();
   const bool byDCF = Global().IRRPurchaseCalcMethod() == IRRPurchDCF;
   auto equivalentYield = [&](double iPrice) {
     if (byDCF) return purchase.EquivalentYieldWithPurchaseCostsForValueForObj(iPrice, &holding);
     std::unique_ptr<TORUTraditionalValueBase> solved =
-        ScenarioSolveTradYieldNetOfPurchaseCosts(holding, false, iPrice, ignoreCapEx);
+        SolveTraditionalEquivalentYieldNetOfPurchaseCosts(holding, false, &purchase, iPrice);
     return solved ? solved->EquivalentRate() : 0.0;
   };
   if (PurchPrice != 0) {
@@ -84,7 +83,7 @@ void TORUIRRScenario::CompletePurchaseSide() {
     PurchEq = equivalentYield(PurchPrice);
   } else {
     PurchPrice = byDCF ? purchase.GetDCFValueForRateForObjectWithPurchaseCosts(PurchEq, &holding)
-                       : ScenarioTradValueAtRateNetOfPurchaseCosts(holding, PurchEq, ignoreCapEx);
+                       : TraditionalValueAtRateNetOfPurchaseCosts(holding, &purchase, PurchEq);
     PurchInit = record.GetPurchInitYieldFromPrice(PurchPrice);
   }
   holding.SetPurchasePrice(PurchPrice);

@@ -7,7 +7,6 @@
 #include "model/engine/ORUTraditionalValue.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/results/ORUCFDataRecord.h"
-#include "model/scenarios/ORUTraditionalSteps.h"
 
 TORUTradScenario::TORUTradScenario(TORUSaveableObject* AParent) : TORUScenario(AParent) {}
 
@@ -29,13 +28,12 @@ double TORUTradScenario::GetTotalOfTenancyTradValuations() const {
 void TORUTradScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord*, TORUObject*) {}
 
 void TORUTradScenario::DataRecordCreated(TORUCFDataRecord* ioRecord) {
-  const bool ignoreCapEx = Cashflow->IgnoreCapEx();
   if (TradOrDCFCalculationType == dcfValueFromYield)
-    FMainTree = BuildTraditionalValue(*FMainObject, ignoreCapEx);
+    FMainTree = BuildTraditionalValue(*FMainObject, Cashflow);
   else if (ScenarioInNoCapExMode)
     FMainTree = std::move(FScenarioNoCapExMainValObj);
   else
-    FMainTree = ScenarioSolveTradYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow->DCFValue, ignoreCapEx);
+    FMainTree = SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow, Cashflow->DCFValue);
   ioRecord->SetTradValuationObject(FMainTree.get());
 }
 
@@ -55,7 +53,7 @@ void TORUTradScenario::DataRecordFilled(TORUCFDataRecord* ioRecord, TORUObject* 
   auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
   if (!object) return;
   if (std::unique_ptr<TORUTraditionalValueBase> solved =
-          SolveTraditionalEquivalentYield(*object, false, total, Cashflow->IgnoreCapEx()))
+          SolveTraditionalEquivalentYield(*object, false, Cashflow, total))
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans = solved->EquivalentRate();
 }
 
@@ -69,7 +67,7 @@ void TORUTradScenario::SetTrueEquivalentYields(TORUObject* iObject) {
       const double value = record->GetTraditionalValueWithoutPurchaseCosts();
       if (value > 0)
         if (std::unique_ptr<TORUTraditionalValueBase> solved =
-                SolveTraditionalEquivalentYield(*holding, true, value, Cashflow->IgnoreCapEx()))
+                SolveTraditionalEquivalentYield(*holding, true, Cashflow, value))
           record->TrueEquivalentYieldWithoutLoans = solved->EquivalentRate();
     }
   for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
@@ -80,12 +78,11 @@ std::unique_ptr<TORUScenario> TORUTradScenario::CreateScenarioWithNoCapEx() {
 }
 
 double TORUTradScenario::GetNoCapExEquivalentYield() {
-  const bool ignoreCapEx = Cashflow->IgnoreCapEx();
-  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*FMainObject, ignoreCapEx);
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*FMainObject, Cashflow);
   const double capEx = tree ? std::fabs(tree->GetTotalValueOfCapitalExpenditures()) : 0;
   Cashflow->TradValueNoCapEx = capEx + Cashflow->DCFValue;
   auto* companion = static_cast<TORUTradScenario*>(FScenarioWithNoCapEx.get());
   companion->FScenarioNoCapExMainValObj =
-      SolveTraditionalEquivalentYield(*FMainObject, false, Cashflow->TradValueNoCapEx, ignoreCapEx);
+      SolveTraditionalEquivalentYield(*FMainObject, false, Cashflow, Cashflow->TradValueNoCapEx);
   return companion->FScenarioNoCapExMainValObj ? companion->FScenarioNoCapExMainValObj->EquivalentRate() : 0;
 }

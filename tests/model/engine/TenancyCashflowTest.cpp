@@ -300,7 +300,7 @@ TEST(TenancyCashflow, SlicesOfAReversionaryTenancyTakeTheRatesOfTheirPlace) {
     set.SetReversionRate(0.07);
     f.tenancy->PrepareForValuation();
     f.tenancy->GetIncomeChangesDuringCashflowSetUp();
-    auto node = BuildTraditionalValueForTenancyFromDate(*f.tenancy, D(2006, 9, 1), 407966);
+    auto node = BuildTraditionalValueForTenancyFromDate(*f.tenancy, nullptr, true, D(2006, 9, 1), 407966);
     ASSERT_EQ(node->NumberOfSlices(), 2) << c.name;
     EXPECT_DOUBLE_EQ(node->GetSlice(0)->AnnualRate(), c.firstRate) << c.name;
     EXPECT_DOUBLE_EQ(node->GetSlice(1)->AnnualRate(), c.secondRate) << c.name;
@@ -337,9 +337,9 @@ TEST(TenancyCashflow, EquivalentYieldRoundTripsTheValueAtARate) {
   f.tenancy->TenValSets()->SetHardcoreRate(0.08);
   f.tenancy->PrepareForValuation();
   f.tenancy->GetIncomeChangesDuringCashflowSetUp();
-  const double value = TraditionalValueAtRate(*f.tenancy, 0.08);
+  const double value = TraditionalValueAtRate(*f.tenancy, nullptr, 0.08);
   ASSERT_GT(value, 0);
-  std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, value);
+  std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, value);
   ASSERT_NE(tree, nullptr);
   EXPECT_NEAR(tree->EquivalentRate(), 0.08, 0.0001);
   EXPECT_NEAR(tree->GetTotalValue(), value, value * 0.00001) << "the tree is left at the solved rate";
@@ -353,7 +353,7 @@ TEST(TenancyCashflow, AnEquivalentYieldThatCannotBeFoundWarnsUnlessWarningsAreOf
     f.tenancy->PrepareForValuation();
     f.tenancy->GetIncomeChangesDuringCashflowSetUp();
     f.tenancy->SetNoValuationWarnings(warningsOff);
-    std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, -1000);
+    std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, -1000);
     ASSERT_NE(tree, nullptr) << "the tree is answered at the last rate tried";
     EXPECT_EQ(script.ui->Flashes().size(), warningsOff ? 0u : 1u);
     if (!warningsOff) {
@@ -362,7 +362,7 @@ TEST(TenancyCashflow, AnEquivalentYieldThatCannotBeFoundWarnsUnlessWarningsAreOf
   }
   Fixture f;
   f.tenancy->PrepareForValuation();
-  EXPECT_THROW(SolveTraditionalEquivalentYield(*f.tenancy, false, 0), EZeroDivide) << "no miss against a target of 0";
+  EXPECT_THROW(SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, 0), EZeroDivide) << "no miss against a target of 0";
 }
 
 }  // namespace
