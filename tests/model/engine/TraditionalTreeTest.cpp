@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUGroundRent.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUTraditionalCostPayments.h"
+#include "model/engine/ORUTraditionalSolvers.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORURevenueAdjustments.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/SysUtils.h"
+#include "platform/UserInteraction.h"
+
+namespace {
+
+TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// Years' purchase in arrears of n years at i, by hand.
+double YP(double i, double n) { return (1 - std::pow(1 + i, -n)) / i; }
+
+// One estate in one portfolio with one unit let from 1 Sep 2006 for 25 years
+// at 10,000 a year, ERV 10,000 without growth, every rate 10%, valued
+// yearly in arrears from 1 Sep 2006.
+struct Estate {
+  FormatSettingsGuard formats;
+  ClockGuard clock{D(2006, 9, 1)};
+  UserInteractionGuard ui;
+  std::unique_ptr<TORUPortfolioManager> manager = std::make_unique<TORUPortfolioManager>(nullptr);
+  TORUPortfolio* portfolio = nullptr;
+  TORUEstate* estate = nullptr;
+  TORUTenancy* tenancy = nullptr;
+
+  Estate() {
+    FormatSettings() = TFormatSettings();
+    TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
+    global.SetValuationDate(D(2006, 9, 1));
+    global.SetHoldPeriod(120);
+    global.SetCashflowPeriods(vpTWELVEMONTHLY);
+    global.SetValuationInAdvanceOrArrears(valInArrears);
+    portfolio = manager->AddPortfolio();
+    estate = portfolio->AddEstate();
+    for (TORUHoldingObject* h : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
+      if (TORUHOValuationSettings* sets = h->HoldingObjectValSets()) {
+        sets->SetPurchaseCosts(0);
+        sets->SetSaleCosts(0);
+        sets->SetStampDutyType(sdtNone);
+      }
+    tenancy = AddUnit("Unit 1");
+    manager->SetValuationType(vtTrad);
+  }
+
+  TORUTenancy* AddUnit(const std::string& iName) {
+    TORUTenancy* unit = estate->AddBlankTenancy();
+    unit->EventList()->ClearAllEvents();
+    unit->UnitAddressName = iName;
+    unit->SetLeaseStart(D(2006, 9, 1));
+    unit->SetLeaseLengthInMonths(300);
+    unit->SetReviewPatternInYears(5);
+    unit->SetCurrentRentPA(Currency(10000.0));
+    unit->ERV()->SetAmountUnweighted(Currency(10000.0));
+    unit->ERV()->SetUseGrowth(false);
+    unit->RentInAdvanceOrArrears = pdInArrears;
+    unit->PaymentsMade = pmQuarterly;
+    TORUTenancyValuationSettings& set = *unit->TenValSets();
+    set.SetDiscountRate(0.1);
+    set.SetHardcoreRate(0.1);
+    set.SetTopsliceRate(0.1);
+    set.SetExitCapRate(0.1);
+    set.SetRenewLease(true);
+    set.SetNewLeaseLengthSameAsOld(true);
+    return unit;
+  }
+
+  // One capital-expenditure payment of iAmount on 1 Sep 2007 (a year after the valuation date).
+  TORUAdvancedCost* OnePaymentOf(TORUAdvancedCost* iCost, double iAmount) {
+    iCost->InputAmount = iAmount;
+    iCost->SetCostStartDate(D(2007, 9, 1));
+    iCost->SetNumberOfPayments(1);
+    iCost->SetMonthsBetweenPayments(12);
+    iCost->CostRate = 0.1;
+    return iCost;
+  }
+  TORUAdvancedCost* EstateCost(double iAmount) {
+    return OnePaymentOf(dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost()), iAmount);
+  }
+  TORUAdvancedCost* UnitCost(TORUTenancy* iUnit, double iAmount) {
+    auto* cost = new TORUAdvancedCost(iUnit);
+    iUnit->AddChild(cost, -1);
+    cost->SetDescription("Roof");
+    return OnePaymentOf(cost, iAmount);
+  }
+
+  // Sets everything up as a run does.
+  TORUCashflow& Run() {
+    TORUCashflow& cf = *manager->Cashflow();
+    cf.DoDCFFromObjectsYields(portfolio);
+    return cf;
+  }
+};
+
+// 10,000 a year at 10% yearly in arrears from 1 Sep 2006 to 20 Dec 3016.
+const double kPerpetuity = 10000 * YP(0.1, 1010);
+
+TEST(TraditionalTree, TheEstateTreeFollowsTheObjectTree) {
+  for (bool allocated : {false, true}) {
+    Estate f;
+    f.manager->GlobalValuationSettings()->SetAllocateGroundRentToUnits(allocated);
+    TORUTenancy* headLease = f.estate->AddGroundRent();
+    headLease->SetLeaseEnd(D(2106, 8, 31));
+    TORUAdvancedCost* capex = f.EstateCost(1000);
+    TORUAdvancedCost* perUnit = f.EstateCost(500);
+    perUnit->SetAppliedPerUnit(true);
+    TORUAdvancedCost* revenue = f.EstateCost(200);
+    revenue->SetIsCapitalExpenditure(false);
+    f.Run();
+    std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*f.estate, nullptr);
+    ASSERT_NE(tree, nullptr);
+    std::vector<TORUObject*> valued;
+    for (int i = 0; i < tree->NumberOfChildren(); ++i) valued.push_back(tree->Child(i)->ORUObject());
+    std::vector<TORUObject*> expected;
+    for (int i = 0; i < f.estate->NumberOfChildren(); ++i) {
+      TORUObject* child = f.estate->Child(i);
+      if (child == f.tenancy || child == capex || (child == headLease && !allocated)) expected.push_back(child);
+    }
+    EXPECT_EQ(valued, expected) << "allocated " << allocated
+                                << ": the unit, the head lease unless allocated, and the capex that is not per unit";
+    EXPECT_EQ(tree->GetValuationForObject(headLease) != nullptr, !allocated);
+  }
+}
+
+TEST(TraditionalTree, APortfolioValuesItsEstatesAndItsOwnCapitalExpenditure) {
+  Estate f;
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(f.portfolio->AddFromDateCost());
+  f.OnePaymentOf(cost, 1100);
+  f.Run();
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*f.portfolio, nullptr);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->NumberOfChildren(), 2);
+  EXPECT_EQ(tree->Child(0)->ORUObject(), f.estate);
+  EXPECT_EQ(tree->Child(1)->ORUObject(), cost);
+  tree->SetRate(0.1);
+  EXPECT_NEAR(tree->GetTotalValue(), kPerpetuity - 1000, 0.01) << "1,100 a year away at 10% in arrears";
+  EXPECT_EQ(BuildTraditionalValue(*cost, nullptr), nullptr) << "a cost on its own has no tree";
+}
+
+TEST(TraditionalTree, CapitalExpenditureLowersTheEstateUnlessIgnored) {
+  Estate f;
+  TORUAdvancedCost* cost = f.EstateCost(1000);
+  TORUCashflow& cf = f.Run();
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*f.estate, &cf);
+  tree->SetRate(0.1);
+  const double discounted = 1000 / 1.1;
+  EXPECT_NEAR(tree->GetTotalValue(), kPerpetuity - discounted, 0.01);
+  EXPECT_NEAR(tree->GetTotalValueOfCapitalExpenditures(), -discounted, 1e-6);
+  EXPECT_NEAR(cost->GetTradValueForDateForRate(D(2006, 9, 1), 0.1), -discounted, 1e-6);
+
+  cf.SetIgnoreCapEx(true);
+  tree = BuildTraditionalValue(*f.estate, &cf);
+  EXPECT_TRUE(tree->Child(0)->IgnoreCapEx()) << "the cash flow's flag reaches every node";
+  tree->SetRate(0.1);
+  EXPECT_NEAR(tree->GetTotalValue(), kPerpetuity, 0.01) << "ignored capex adds nothing";
+  EXPECT_NEAR(tree->GetTotalValueOfCapitalExpenditures(), -discounted, 1e-6) << "but is still reported";
+  cf.SetIgnoreCapEx(false);
+}
+
+TEST(TraditionalTree, ALeaseholdUnitIsValuedToTheHeadLeaseWithItsSinkingFund) {
+  struct Case {
+    const char* name;  // hand calculations of 24 years from 1 Sep 2006 to 31 Aug 2030
+    bool sinkingFund;
+    double expected;
+  };
+  const double dualRateYP = 1 / (0.1 + 0.04 / (std::pow(1.04, 24) - 1));
+  const Case cases[] = {
+      {"single rate", false, 10000 * YP(0.1, 24)},
+      {"dual rate at a 4% sinking fund", true, 10000 * dualRateYP},
+  };
+  for (const Case& c : cases) {
+    Estate f;
+    auto* headLease = dynamic_cast<TORUGroundRent*>(f.estate->AddGroundRent());
+    ASSERT_NE(headLease, nullptr);
+    headLease->SetLeaseEnd(D(2030, 8, 31));
+    headLease->UseSinkingFund = c.sinkingFund;
+    f.Run();
+    std::unique_ptr<TORUTraditionalValueForTenancy> node = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+    ASSERT_GE(node->NumberOfSlices(), 1) << c.name;
+    EXPECT_EQ(node->GetSlice(node->NumberOfSlices() - 1)->EndDate, D(2030, 8, 31)) << c.name;
+    EXPECT_EQ(node->GetSlice(0)->UseSinkingFund, c.sinkingFund) << c.name;
+    EXPECT_NEAR(node->GetTotalValue(), c.expected, 0.01) << c.name;
+  }
+}
+
+TEST(TraditionalTree, CostPaymentValues) {
+  struct Case {
+    const char* name;  // hand calculations at 10% a year, yearly basis
+    bool continuous;
+    TValuationAdvanceOrArrears timing;
+    double periodsTillStart;
+    double expected;
+  };
+  const Case cases[] = {
+      {"one payment a year away, in arrears", false, valInArrears, 1, 1000 / 1.1},
+      {"the same in advance is not discounted", false, valInAdvance, 1, 1000},
+      {"a payment two years away", false, valInArrears, 2, 1000 / 1.21},
+      {"10 years of 1,000 from now, in arrears", true, valInArrears, 0, 1000 * YP(0.1, 10)},
+      {"the same in advance", true, valInAdvance, 0, 1000 * YP(0.1, 10) * 1.1},
+      {"10 years of 1,000 deferred a year", true, valInArrears, 1, 1000 * YP(0.1, 10) / 1.1},
+  };
+  for (const Case& c : cases) {
+    TORUTraditionalCostPaymentList list;
+    TORUTraditionalCostPaymentBase* payment = nullptr;
+    if (c.continuous) {
+      TORUTraditionalCostPaymentContinuous* p = list.AddContinuousPaymentObject();
+      p->CostPerYear = 1000;
+      p->PeriodsTillGroundRentEnd = 10;
+      payment = p;
+    } else {
+      TORUTraditionalCostPaymentFinite* p = list.AddFinitePaymentObject();
+      p->CostPerPeriod = 1000;
+      payment = p;
+    }
+    payment->SetPeriodsTillStart(c.periodsTillStart);
+    list.SetBasisAndAdvanceArrears(vpTWELVEMONTHLY, c.timing);
+    EXPECT_NEAR(list.GetValue(0.1), c.expected, 1e-6) << c.name;
+  }
+}
+
+TEST(TraditionalTree, ValuesAndYieldsNetOfPurchaseCosts) {
+  Estate f;
+  f.estate->HoldingObjectValSets()->SetPurchaseCosts(0.068);
+  TORUCashflow& cf = f.Run();
+  const double gross = TraditionalValueAtRate(*f.estate, &cf, 0.1);
+  EXPECT_NEAR(gross, kPerpetuity, 0.01);
+  const double net = TraditionalValueAtRateNetOfPurchaseCosts(*f.estate, &cf, 0.1);
+  EXPECT_NEAR(net, kPerpetuity / 1.068, 0.01);
+  EXPECT_DOUBLE_EQ(TraditionalValueAtRateNetOfPurchaseCosts(*f.tenancy, &cf, 0.1),
+                   TraditionalValueAtRate(*f.tenancy, &cf, 0.1))
+      << "a tenancy has no purchase costs";
+
+  std::unique_ptr<TORUTraditionalValueBase> tree =
+      SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*f.estate, false, &cf, net);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_NEAR(tree->EquivalentRate(), 0.1, 0.0001) << "the rate whose net value is the price";
+  EXPECT_NEAR(tree->GetTotalValue() / 1.068, net, net * 0.00001);
+  EXPECT_TRUE(f.ui.Scripted()->Flashes().empty());
+
+  tree = SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*f.estate, false, &cf, -1000);
+  ASSERT_NE(tree, nullptr) << "a price it cannot reach still gives the tree";
+  ASSERT_EQ(f.ui.Scripted()->Flashes().size(), 1u);
+  EXPECT_EQ(f.ui.Scripted()->Flashes()[0], "Cannot calculate an accurate enough Equivalent Yield");
+}
+
+TEST(TraditionalTree, TheCostReportListsAUnitsOwnPerUnitCosts) {
+  Estate f;
+  TORUTenancy* other = f.AddUnit("Unit 2");
+  TORUAdvancedCost* roof = f.UnitCost(f.tenancy, 1000);
+  f.EstateCost(700);  // held by the estate, not per unit: never listed
+  f.Run();
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*f.estate, nullptr);
+  tree->SetRate(0.1);
+
+  std::unique_ptr<TORUTenancyTradCostReport> report = tree->GetTradCostReportForTenancy(f.tenancy);
+  EXPECT_EQ(report->Tenancy(), f.tenancy);
+  ASSERT_EQ(report->NumberOfEntries(), 1);
+  const TORUTenancyTradCostEntry& entry = *report->Entry(0);
+  EXPECT_EQ(entry.Cost, roof);
+  EXPECT_EQ(entry.CostName, "Roof");
+  EXPECT_FALSE(entry.Continuous);
+  EXPECT_FALSE(entry.PropertyLevelCost);
+  EXPECT_EQ(entry.Formula, "1000");
+  EXPECT_DOUBLE_EQ(entry.DiscountRate, 0.1);
+  EXPECT_NEAR(entry.DiscountedValue, 1000 / 1.1, 1e-6) << "at the cost's own rate";
+
+  tree->SetRate(0.2);
+  report = tree->GetTradCostReportForTenancy(f.tenancy);
+  ASSERT_EQ(report->NumberOfEntries(), 1);
+  EXPECT_NEAR(report->Entry(0)->DiscountedValue, 1000 / 1.1, 1e-6) << "whatever the tree's rate";
+  EXPECT_EQ(tree->GetTradCostReportForTenancy(other)->NumberOfEntries(), 0);
+}
+
+TEST(TraditionalTree, ARunsRevenueAdjustmentsAreListedButNotCounted) {
+  Estate f;
+  TORURentReviewAdjustment& fee = *f.tenancy->TenValSets()->RentReviewAdjustment();
+  fee.SetEnabled(true);
+  fee.SetFormula("1000");
+  fee.SetDescription("Review fee");
+  TORUCashflow& cf = f.Run();
+  std::unique_ptr<TORUTraditionalValueForTenancy> withRun = BuildTraditionalValueForTenancy(*f.tenancy, &cf);
+  std::unique_ptr<TORUTraditionalValueForTenancy> alone = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+  EXPECT_EQ(alone->NumberOfAdjustments(), 0);
+  ASSERT_EQ(withRun->NumberOfAdjustments(), 1);
+  TORUTraditionalRevenueAdjustment& adjustment = *withRun->GetAdjustment(0);
+  EXPECT_EQ(adjustment.Date, D(2011, 9, 1)) << "the first review";
+  EXPECT_DOUBLE_EQ(adjustment.CostPerPeriod, 1000);
+  EXPECT_EQ(adjustment.Description, "Review fee");
+  EXPECT_DOUBLE_EQ(adjustment.DiscountRate, 0.1) << "the set's hardcore rate";
+  EXPECT_NEAR(adjustment.GetAdjustment(), 1000 / std::pow(1.1, 5), 1e-6) << "five years away, yearly in arrears";
+  withRun->SetRate(0.2);
+  alone->SetRate(0.2);
+  EXPECT_DOUBLE_EQ(adjustment.DiscountRate, 0.2);
+  EXPECT_DOUBLE_EQ(withRun->GetTotalValue(), alone->GetTotalValue()) << "adjustments are not in the total";
+}
+
+std::string Money(double v) { return FloatToStrF(v, TFloatFormat::ffCurrency, 15, 0); }
+
+TEST(TraditionalTree, SummaryTextOfAUnitWithACost) {
+  Estate f;
+  f.UnitCost(f.tenancy, 1000);
+  f.Run();
+  std::unique_ptr<TORUTraditionalValueBase> estateTree = BuildTraditionalValue(*f.estate, nullptr);
+  estateTree->SetRate(0.1);
+  TORUEstateCFDataRecord record;
+  record.SetORUObject(f.estate);
+  record.SetTradValuationObject(estateTree.get());
+  auto* node = dynamic_cast<TORUTraditionalValueForTenancy*>(estateTree->GetValuationForObject(f.tenancy));
+  ASSERT_NE(node, nullptr);
+  const std::string head = "<b>" + f.tenancy->DisplayName() + "</b><hr><br>Valuation Group: " +
+                           f.tenancy->TenValSets()->DisplayName() + "<br>";
+  const double sliceTotal = estateTree->GetTotalValue() + 1000 / 1.1;
+  const std::string costs = "<br><br><u>Costs/Receipts x 1</u><br>Roof<IND x=\"170\">10.00%<IND x=\"300\">" +
+                            Money(-1000 / 1.1) + "<br><br><ind x=\"220\">Overall Total<IND x=\"300\"><b>" +
+                            Money(sliceTotal - 1000 / 1.1) + "</b>";
+  EXPECT_EQ(Money(-1000 / 1.1), "-\xC2\xA3" "909");
+  EXPECT_EQ(node->SummaryText(&record), head + "Cap Rate: 10.000%<BR>" + node->SummaryText_UnitsOnly() + costs);
+
+  TORUPortfolioCFDataRecord portfolioRecord;
+  portfolioRecord.SetORUObject(f.portfolio);
+  TORUEstateCFDataRecord* estateRecord = portfolioRecord.AddEstate();
+  estateRecord->SetORUObject(f.estate);
+  estateRecord->SetTradValuationObject(estateTree.get());
+  EXPECT_EQ(node->SummaryText(&portfolioRecord), node->SummaryText(&record))
+      << "a portfolio run gives the estate's own record";
+  EXPECT_EQ(node->SummaryText(nullptr), "") << "no traditional run of the estate yet";
+  EXPECT_EQ(TORUTraditionalValueForTenancy().SummaryText(&record), "") << "no tenancy";
+
+  struct Case {
+    const char* name;  // the settings set's rates as the summary names them
+    bool dualRates;
+    TTradValuationMethod method;
+    double ervPercentage;
+    std::string rates;
+  };
+  const Case cases[] = {
+      {"without dual rates only the hardcore rate, whatever the method", false, tvmdTERMANDREVERSION, 1,
+       "Cap Rate: 5.000%"},
+      {"term and reversion", true, tvmdTERMANDREVERSION, 1,
+       "(Method = Term and Reversion)<br>Term Rate: 6.000%; Reversion Rate: 7.000%; Froth Rate: 8.500%"},
+      {"layers", true, tvmdHARDCORE, 1,
+       "(Method = Layer / Hardcore & Topslice)<br>Hardcore Rate: 5.000%; Topslice Rate: 5.500%; Froth Rate: 8.500%"},
+      {"an ERV adjustment of 90%", false, tvmdHARDCORE, 0.9, "Cap Rate: 5.000%  ERV Adjustment: 90%"},
+  };
+  for (const Case& c : cases) {
+    TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+    set.SetUseDualRates(c.dualRates);
+    set.SetTraditionalValuationMethod(c.method);
+    set.SetHardcoreRate(0.05);
+    set.SetTopsliceRate(0.055);
+    set.SetTermRate(0.06);
+    set.SetReversionRate(0.07);
+    set.SetFrothRate(0.085);
+    set.SetERVPercentage(c.ervPercentage);
+    const std::string text = node->SummaryText(&record);
+    EXPECT_EQ(text.substr(0, head.size() + c.rates.size() + 4), head + c.rates + "<BR>") << c.name;
+  }
+}
+
+}  // namespace
