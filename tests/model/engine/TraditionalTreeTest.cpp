@@ -291,6 +291,26 @@ TEST(TraditionalTree, TheCostReportListsAUnitsOwnPerUnitCosts) {
   EXPECT_EQ(tree->GetTradCostReportForTenancy(other)->NumberOfEntries(), 0);
 }
 
+TEST(TraditionalTree, CostsThatCancelOutAreListedWithoutAnOverallTotal) {
+  Estate f;
+  f.UnitCost(f.tenancy, 1000);
+  TORUAdvancedCost* refund = f.UnitCost(f.tenancy, 1000);
+  refund->IsReceipt = true;
+  refund->SetDescription("Refund");
+  f.Run();
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*f.estate, nullptr);
+  TORUEstateCFDataRecord record;
+  record.SetORUObject(f.estate);
+  record.SetTradValuationObject(tree.get());
+  auto* node = dynamic_cast<TORUTraditionalValueForTenancy*>(tree->GetValuationForObject(f.tenancy));
+  ASSERT_NE(node, nullptr);
+  const std::string text = node->SummaryText(&record);
+  const std::string listed = "<br><br><u>Costs/Receipts x 2</u><br>Roof<IND x=\"170\">10.00%<IND x=\"300\">-\xC2\xA3"
+                             "909<br>Refund<IND x=\"170\">10.00%<IND x=\"300\">\xC2\xA3" "909";
+  ASSERT_GE(text.size(), listed.size());
+  EXPECT_EQ(text.substr(text.size() - listed.size()), listed) << "both listed, then nothing more";
+}
+
 TEST(TraditionalTree, ARunsRevenueAdjustmentsAreListedButNotCounted) {
   Estate f;
   TORURentReviewAdjustment& fee = *f.tenancy->TenValSets()->RentReviewAdjustment();
@@ -312,6 +332,35 @@ TEST(TraditionalTree, ARunsRevenueAdjustmentsAreListedButNotCounted) {
   alone->SetRate(0.2);
   EXPECT_DOUBLE_EQ(adjustment.DiscountRate, 0.2);
   EXPECT_DOUBLE_EQ(withRun->GetTotalValue(), alone->GetTotalValue()) << "adjustments are not in the total";
+}
+
+TEST(TraditionalTree, ABlockStartingOnTheReviewTakesTheTermRateOnlyWhenOverrented) {
+  struct Case {
+    const char* name;  // the term-and-reversion rules for a block that starts on the next review
+    double rent;
+    double expected;
+  };
+  const Case cases[] = {{"overrented: the review must have passed", 12000, 0.06},
+                        {"not overrented: the review has come", 8000, 0.07}};
+  for (const Case& c : cases) {
+    Estate f;
+    f.tenancy->SetCurrentRentPA(Currency(c.rent));
+    f.tenancy->UpwardOnlyRentReviews = false;
+    TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+    set.SetUseDualRates(true);
+    set.SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
+    set.SetTermRate(0.06);
+    set.SetReversionRate(0.07);
+    set.SetFrothRate(0.09);
+    f.Run();
+    ASSERT_EQ(f.tenancy->NextReview(), D(2011, 9, 1)) << c.name;
+    std::unique_ptr<TORUTraditionalValueForTenancy> node = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+    const TORUValuationSlice* onReview = nullptr;
+    for (int i = 0; i < node->NumberOfSlices(); ++i)
+      if (node->GetSlice(i)->StartDate == D(2011, 9, 1)) onReview = node->GetSlice(i);
+    ASSERT_NE(onReview, nullptr) << c.name << ": the rent moves to the ERV at the review";
+    EXPECT_DOUBLE_EQ(onReview->AnnualRate(), c.expected) << c.name;
+  }
 }
 
 std::string Money(double v) { return FloatToStrF(v, TFloatFormat::ffCurrency, 15, 0); }
