@@ -7,6 +7,7 @@
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUGroundRent.h"
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalCostPayments.h"
 #include "model/engine/ORUTraditionalSolvers.h"
 #include "model/events/ORUEventList.h"
@@ -236,6 +237,22 @@ TEST(TraditionalTree, CostPaymentValues) {
     list.SetBasisAndAdvanceArrears(vpTWELVEMONTHLY, c.timing);
     EXPECT_NEAR(list.GetValue(0.1), c.expected, 1e-6) << c.name;
   }
+}
+
+TEST(TraditionalTree, ACostsExitValueIsWhatItPaysAfterTheEnd) {
+  Estate f;
+  TORUAdvancedCost* once = f.EstateCost(1000);
+  TORUAdvancedCost* yearly = f.EstateCost(1000);
+  yearly->SetFromDateCostPaymentsEnd(dpeContinuous);
+  f.Run();
+  std::unique_ptr<TORUResidual> exitOfOnce = once->GetResidualObject();
+  ASSERT_NE(exitOfOnce, nullptr);
+  EXPECT_DOUBLE_EQ(exitOfOnce->ExitCapRate(), 0.1) << "the cost rate";
+  EXPECT_DOUBLE_EQ(exitOfOnce->GetValueNoDiscount(), 0) << "paid within the hold period";
+  std::unique_ptr<TORUResidual> exitOfYearly = yearly->GetResidualObject();
+  ASSERT_NE(exitOfYearly, nullptr);
+  EXPECT_NEAR(exitOfYearly->GetValueNoDiscount(), -1000 * YP(0.1, 999), 1e-6)
+      << "1,000 a year for 999 years from the end date, yearly in arrears";
 }
 
 TEST(TraditionalTree, ValuesAndYieldsNetOfPurchaseCosts) {
