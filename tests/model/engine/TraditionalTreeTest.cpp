@@ -16,6 +16,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUBandedCosts.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
@@ -273,6 +274,16 @@ TEST(TraditionalTree, ValuesAndYieldsNetOfPurchaseCosts) {
   EXPECT_NEAR(tree->EquivalentRate(), 0.1, 0.0001) << "the rate whose net value is the price";
   EXPECT_NEAR(tree->GetTotalValue() / 1.068, net, net * 0.00001);
   EXPECT_TRUE(f.ui.Scripted()->Flashes().empty());
+
+  f.estate->HoldingObjectValSets()->SetStampDutyType(sdtEngCom2016);
+  f.tenancy->SetCurrentRentPA(Currency(100000.0));
+  f.tenancy->ERV()->SetAmountUnweighted(Currency(100000.0));
+  f.Run();
+  const double grossMillion = TraditionalValueAtRate(*f.estate, &cf, 0.1);
+  const double banded = TraditionalValueAtRateNetOfPurchaseCosts(*f.estate, &cf, 0.1);
+  EXPECT_LT(banded, grossMillion / 1.068) << "stamp duty comes off too";
+  EXPECT_NEAR(banded * 1.068 + f.estate->BandedCosts().TotalCosts(false, banded), grossMillion, 1)
+      << "the price plus its costs and duty is the gross value, to the pound of the band search";
 
   tree = SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*f.estate, false, &cf, -1000);
   ASSERT_NE(tree, nullptr) << "a price it cannot reach still gives the tree";
