@@ -24,6 +24,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
+#include "tests/model/engine/StandardUnit.h"
 
 namespace {
 
@@ -57,24 +58,7 @@ struct StandardPortfolio {
         sets->SetSaleCosts(0);
         sets->SetStampDutyType(sdtNone);
       }
-    tenancy = estate->AddBlankTenancy();
-    tenancy->EventList()->ClearAllEvents();  // those built when the unit joined the tree
-    tenancy->UnitAddressName = "Unit 1";
-    tenancy->SetLeaseStart(D(2006, 9, 1));
-    tenancy->SetLeaseLengthInMonths(300);
-    tenancy->SetReviewPatternInYears(5);
-    tenancy->SetCurrentRentPA(Currency(10000.0));
-    tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
-    tenancy->ERV()->SetUseGrowth(false);
-    tenancy->RentInAdvanceOrArrears = pdInAdvance;
-    tenancy->PaymentsMade = pmQuarterly;
-    TORUTenancyValuationSettings& set = *tenancy->TenValSets();
-    set.SetDiscountRate(0.1);
-    set.SetHardcoreRate(0.1);
-    set.SetTopsliceRate(0.1);
-    set.SetExitCapRate(0.1);
-    set.SetRenewLease(true);
-    set.SetNewLeaseLengthSameAsOld(true);
+    tenancy = kestro_test::AddStandardUnit(*estate, "Unit 1", pdInAdvance);
     manager->SetValuationType(vtDCF);
   }
   TORUGlobalValuationSettings& Global() { return *manager->GlobalValuationSettings(); }

@@ -26,6 +26,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
+#include "tests/model/engine/StandardUnit.h"
 
 namespace {
 
@@ -65,27 +66,7 @@ struct Estate {
     manager->SetValuationType(vtTrad);
   }
 
-  TORUTenancy* AddUnit(const std::string& iName) {
-    TORUTenancy* unit = estate->AddBlankTenancy();
-    unit->EventList()->ClearAllEvents();
-    unit->UnitAddressName = iName;
-    unit->SetLeaseStart(D(2006, 9, 1));
-    unit->SetLeaseLengthInMonths(300);
-    unit->SetReviewPatternInYears(5);
-    unit->SetCurrentRentPA(Currency(10000.0));
-    unit->ERV()->SetAmountUnweighted(Currency(10000.0));
-    unit->ERV()->SetUseGrowth(false);
-    unit->RentInAdvanceOrArrears = pdInArrears;
-    unit->PaymentsMade = pmQuarterly;
-    TORUTenancyValuationSettings& set = *unit->TenValSets();
-    set.SetDiscountRate(0.1);
-    set.SetHardcoreRate(0.1);
-    set.SetTopsliceRate(0.1);
-    set.SetExitCapRate(0.1);
-    set.SetRenewLease(true);
-    set.SetNewLeaseLengthSameAsOld(true);
-    return unit;
-  }
+  TORUTenancy* AddUnit(const std::string& iName) { return kestro_test::AddStandardUnit(*estate, iName, pdInArrears); }
 
   // One capital-expenditure payment of iAmount on 1 Sep 2007 (a year after the valuation date).
   TORUAdvancedCost* OnePaymentOf(TORUAdvancedCost* iCost, double iAmount) {
