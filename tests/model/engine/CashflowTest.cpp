@@ -24,56 +24,13 @@
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
-#include "tests/model/engine/StandardUnit.h"
+#include "tests/model/engine/StandardPortfolio.h"
 
 namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-// The regression suite's standard portfolio: one estate with one unit let
-// from 1 Sep 2006 for 25 years at 10,000 a year paid quarterly in advance,
-// ERV 10,000 without growth, every rate 10%, valued from 1 Sep 2006 over a
-// hold period of 120 months, through the file's own cash flow.
-struct StandardPortfolio {
-  FormatSettingsGuard formats;
-  ClockGuard clock{D(2006, 9, 1)};
-  UserInteractionGuard ui;
-  std::unique_ptr<TORUPortfolioManager> manager = std::make_unique<TORUPortfolioManager>(nullptr);
-  TORUPortfolio* portfolio = nullptr;
-  TORUEstate* estate = nullptr;
-  TORUTenancy* tenancy = nullptr;
-
-  StandardPortfolio(TValuationPeriod iBasis, TValuationAdvanceOrArrears iTiming, int iHoldMonths = 120) {
-    FormatSettings() = TFormatSettings();
-    TORUGlobalValuationSettings& global = Global();
-    global.SetValuationDate(D(2006, 9, 1));
-    global.SetHoldPeriod(iHoldMonths);
-    global.SetCashflowPeriods(iBasis);
-    global.SetValuationInAdvanceOrArrears(iTiming);
-    portfolio = manager->AddPortfolio();
-    estate = portfolio->AddEstate();
-    for (TORUHoldingObject* h : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
-      if (TORUHOValuationSettings* sets = h->HoldingObjectValSets()) {
-        sets->SetPurchaseCosts(0);
-        sets->SetSaleCosts(0);
-        sets->SetStampDutyType(sdtNone);
-      }
-    tenancy = kestro_test::AddStandardUnit(*estate, "Unit 1", pdInAdvance);
-    manager->SetValuationType(vtDCF);
-  }
-  TORUGlobalValuationSettings& Global() { return *manager->GlobalValuationSettings(); }
-  TORUCashflow& Cashflow() { return *manager->Cashflow(); }
-
-  // The run's value at the amounts' and exits' own rates, as a scenario reads it.
-  double ValueAtOwnRates() {
-    TORUCashflow& cf = Cashflow();
-    double value = 0;
-    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i)
-      value += cf.CashflowPeriod(i)->GetDiscountedNetIncomeWithoutLoans();
-    const TORUResidualHolder* exit = cf.GetResidualHolderForObj(portfolio);
-    return exit ? value + exit->ResidualValueDiscountedWithoutPurchaseCosts() : value;
-  }
-};
+using kestro_test::StandardPortfolio;
 
 struct StandardCase {
   const char* name;  // the regression suite's pinned DCF value

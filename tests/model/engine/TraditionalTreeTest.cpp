@@ -26,7 +26,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
-#include "tests/model/engine/StandardUnit.h"
+#include "tests/model/engine/StandardPortfolio.h"
 
 namespace {
 
@@ -38,35 +38,10 @@ double YP(double i, double n) { return (1 - std::pow(1 + i, -n)) / i; }
 // One estate in one portfolio with one unit let from 1 Sep 2006 for 25 years
 // at 10,000 a year, ERV 10,000 without growth, every rate 10%, valued
 // yearly in arrears from 1 Sep 2006.
-struct Estate {
-  FormatSettingsGuard formats;
-  ClockGuard clock{D(2006, 9, 1)};
-  UserInteractionGuard ui;
-  std::unique_ptr<TORUPortfolioManager> manager = std::make_unique<TORUPortfolioManager>(nullptr);
-  TORUPortfolio* portfolio = nullptr;
-  TORUEstate* estate = nullptr;
-  TORUTenancy* tenancy = nullptr;
+struct Estate : kestro_test::StandardPortfolio {
+  Estate() : StandardPortfolio(vpTWELVEMONTHLY, valInArrears) { manager->SetValuationType(vtTrad); }
 
-  Estate() {
-    FormatSettings() = TFormatSettings();
-    TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
-    global.SetValuationDate(D(2006, 9, 1));
-    global.SetHoldPeriod(120);
-    global.SetCashflowPeriods(vpTWELVEMONTHLY);
-    global.SetValuationInAdvanceOrArrears(valInArrears);
-    portfolio = manager->AddPortfolio();
-    estate = portfolio->AddEstate();
-    for (TORUHoldingObject* h : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
-      if (TORUHOValuationSettings* sets = h->HoldingObjectValSets()) {
-        sets->SetPurchaseCosts(0);
-        sets->SetSaleCosts(0);
-        sets->SetStampDutyType(sdtNone);
-      }
-    tenancy = AddUnit("Unit 1");
-    manager->SetValuationType(vtTrad);
-  }
-
-  TORUTenancy* AddUnit(const std::string& iName) { return kestro_test::AddStandardUnit(*estate, iName, pdInArrears); }
+  TORUTenancy* AddUnit(const std::string& iName) { return kestro_test::AddStandardUnit(*estate, iName, pdInAdvance); }
 
   // One capital-expenditure payment of iAmount on 1 Sep 2007 (a year after the valuation date).
   TORUAdvancedCost* OnePaymentOf(TORUAdvancedCost* iCost, double iAmount) {
