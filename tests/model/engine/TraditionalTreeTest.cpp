@@ -275,6 +275,35 @@ TEST(TraditionalTree, TheCostReportListsAUnitsOwnPerUnitCosts) {
   EXPECT_EQ(tree->GetTradCostReportForTenancy(other)->NumberOfEntries(), 0);
 }
 
+TEST(TraditionalTree, AnEstatesPerUnitCostIsValuedThroughItsCopyOnTheUnit) {
+  Estate f;
+  TORUAdvancedCost* estateCost = f.EstateCost(1000);
+  estateCost->SetAppliedPerUnit(true);
+  estateCost->SetDescription("Lift");
+  f.Run();
+  // The copy a run makes on each unit.
+  TORUAdvancedCost* copy = f.UnitCost(f.tenancy, 1000);
+  copy->SetDescription("Lift");
+  copy->TempAllocatedCost = true;
+  copy->OrriginalCost = estateCost;
+  std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(*f.estate, nullptr);
+  ASSERT_EQ(tree->NumberOfChildren(), 1) << "the estate's per-unit cost is no node of its own";
+  ASSERT_EQ(tree->Child(0)->NumberOfChildren(), 1);
+  auto* node = dynamic_cast<TORUTraditionalValueForCost*>(tree->Child(0)->Child(0));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Cost(), estateCost) << "the copy values as the estate's cost";
+  EXPECT_EQ(node->ORUObject(), estateCost);
+  f.tenancy->DestroyChildDontResetScenario(copy);  // as at the end of a run
+
+  tree->SetRate(0.1);
+  EXPECT_NEAR(tree->GetTotalValueOfCapitalExpenditures(), -1000 / 1.1, 1e-6);
+  std::unique_ptr<TORUTenancyTradCostReport> report = tree->GetTradCostReportForTenancy(f.tenancy);
+  ASSERT_EQ(report->NumberOfEntries(), 1);
+  EXPECT_EQ(report->Entry(0)->Cost, estateCost);
+  EXPECT_TRUE(report->Entry(0)->PropertyLevelCost);
+  EXPECT_NEAR(report->Entry(0)->DiscountedValue, 1000 / 1.1, 1e-6);
+}
+
 TEST(TraditionalTree, CostsThatCancelOutAreListedWithoutAnOverallTotal) {
   Estate f;
   f.UnitCost(f.tenancy, 1000);
