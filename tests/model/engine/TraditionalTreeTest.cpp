@@ -73,6 +73,30 @@ struct Estate : kestro_test::StandardPortfolio {
 // 10,000 a year at 10% yearly in arrears from 1 Sep 2006 to 20 Dec 3016.
 const double kPerpetuity = 10000 * YP(0.1, 1010);
 
+TEST(TraditionalTree, TheRegressionSuitesStandardEstate) {
+  struct Case {
+    const char* name;  // the regression suite's pinned traditional values
+    bool breakOperated;
+    double expected;
+  };
+  const Case cases[] = {{"a break clause not operated", false, 112418}, {"a break on 1 Sep 2008 operated", true, 111914}};
+  for (const Case& c : cases) {
+    Estate f;
+    f.tenancy->ERV()->SetAmount(Currency(12000.0));
+    f.tenancy->EventList()->AddNewBreakClause(D(2008, 9, 1), true);
+    TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+    set.SetFrothRate(0.1);
+    set.SetUseDualRates(false);
+    set.SetTraditionalValuationMethod(tvmdHARDCORE);
+    set.SetLettingVoidInMonths(6);
+    set.SetRentFreePeriodOnReLet(0);
+    set.SetOperateBreakClauses(c.breakOperated);
+    TORUCashflow& cf = f.Run();
+    const double value = BuildTraditionalValue(*f.estate, &cf)->GetTotalValue();
+    EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value << " at the set's own rates";
+  }
+}
+
 TEST(TraditionalTree, TheEstateTreeFollowsTheObjectTree) {
   for (bool allocated : {false, true}) {
     Estate f;
