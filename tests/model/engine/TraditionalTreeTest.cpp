@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,27 +74,135 @@ struct Estate : kestro_test::StandardPortfolio {
 // 10,000 a year at 10% yearly in arrears from 1 Sep 2006 to 20 Dec 3016.
 const double kPerpetuity = 10000 * YP(0.1, 1010);
 
-TEST(TraditionalTree, TheRegressionSuitesStandardEstate) {
-  struct Case {
-    const char* name;  // the regression suite's pinned traditional values
-    bool breakOperated;
-    double expected;
-  };
-  const Case cases[] = {{"a break clause not operated", false, 112418}, {"a break on 1 Sep 2008 operated", true, 111914}};
-  for (const Case& c : cases) {
-    Estate f;
-    f.tenancy->ERV()->SetAmount(Currency(12000.0));
-    f.tenancy->EventList()->AddNewBreakClause(D(2008, 9, 1), true);
-    TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+// The regression suite's standard estate: the standard unit with an ERV of
+// 12,000 valued on the hardcore method without split yields, with a letting
+// void of 6 months. Its traditional value is the estate tree's total at the
+// objects' own rates after a run.
+struct RegressionEstate : Estate {
+  RegressionEstate() {
+    tenancy->ERV()->SetAmount(Currency(12000.0));
+    TORUTenancyValuationSettings& set = *tenancy->TenValSets();
     set.SetFrothRate(0.1);
     set.SetUseDualRates(false);
     set.SetTraditionalValuationMethod(tvmdHARDCORE);
     set.SetLettingVoidInMonths(6);
     set.SetRentFreePeriodOnReLet(0);
-    set.SetOperateBreakClauses(c.breakOperated);
-    TORUCashflow& cf = f.Run();
-    const double value = BuildTraditionalValue(*f.estate, &cf)->GetTotalValue();
-    EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value << " at the set's own rates";
+  }
+  TORUGroundRent* HeadLease(TDateTime iEnd) {
+    auto* headLease = dynamic_cast<TORUGroundRent*>(estate->AddGroundRent());
+    headLease->SetLeaseStart(D(2006, 9, 1));
+    headLease->SetLeaseEnd(iEnd);
+    return headLease;
+  }
+  TORUAdvancedCost* Cost(TORUHoldingObject& iOwner, double iPerPeriod, TDateTime iStart) {
+    auto* cost = dynamic_cast<TORUAdvancedCost*>(iOwner.AddAdvancedCost());
+    cost->SetCostStartDate(iStart);
+    cost->SetCostPerPeriod(Currency(iPerPeriod));
+    cost->UseEndDate = false;
+    cost->SetMonthsBetweenPayments(12);
+    cost->CostRate = 0.1;
+    return cost;
+  }
+  double Value() {
+    TORUCashflow& cf = Run();
+    return BuildTraditionalValue(*estate, &cf)->GetTotalValue();
+  }
+};
+
+struct RegressionCase {
+  const char* name;  // the regression case and step whose pinned figure this is
+  std::function<void(RegressionEstate&)> build;
+  double expected;  // rounded
+};
+
+const RegressionCase kRegressionCases[] = {
+    {"BasicTraditionalValuation 2", [](RegressionEstate&) {}, 112418},
+    {"BreakClausesInTraditionalValuation, break not operated",
+     [](RegressionEstate& f) {
+       f.tenancy->EventList()->AddNewBreakClause(D(2008, 9, 1), true);
+       f.tenancy->TenValSets()->SetOperateBreakClauses(false);
+     },
+     112418},
+    {"BreakClausesInTraditionalValuation, break operated",
+     [](RegressionEstate& f) {
+       f.tenancy->EventList()->AddNewBreakClause(D(2008, 9, 1), true);
+       f.tenancy->TenValSets()->SetOperateBreakClauses(true);
+     },
+     111914},
+    {"BasicTraditionalValuation 6: overrented split yields with an uplift and a cost",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(8000.0));
+       f.tenancy->UpwardOnlyRentReviews = false;
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetHardcoreRate(0.06);
+       set.SetTopsliceRate(0.08);
+       set.SetFrothRate(0.08);
+       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+       TORUAdvancedCost* cost = f.Cost(*f.estate, 1000, D(2007, 9, 1));
+       cost->SetNumberOfPayments(3);
+       cost->PostLoadingInitialisation();
+     },
+     141899},
+    {"TradValuationOfContinuousCost",
+     [](RegressionEstate& f) {
+       f.tenancy->SetCurrentRentPA(Currency());
+       f.tenancy->ERV()->SetAmount(Currency());
+       TORUAdvancedCost* cost = f.Cost(*f.estate, 10000, D(2006, 9, 1));
+       cost->SetContinuous(true);
+       cost->PostLoadingInitialisation();
+     },
+     -100000},
+    {"OngoingCost: a continuing cost from two days after the valuation date",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(10000.0));
+       TORUAdvancedCost* cost = f.Cost(*f.estate, 10000, D(2006, 9, 3));
+       cost->SetContinuous(true);
+       cost->PostLoadingInitialisation();
+     },
+     0},
+    {"OngoingCost: the same at 1,000",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(10000.0));
+       TORUAdvancedCost* cost = f.Cost(*f.estate, 10000, D(2006, 9, 3));
+       cost->SetContinuous(true);
+       cost->PostLoadingInitialisation();
+       cost->InputAmount = 1000;
+     },
+     90000},
+};
+
+TEST(TraditionalTree, TheRegressionSuitesPinnedFigures) {
+  for (const RegressionCase& c : kRegressionCases) {
+    RegressionEstate f;
+    c.build(f);
+    const double value = f.Value();
+    EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value;
+  }
+}
+
+TEST(TraditionalTree, TheRegressionSuitesLeaseholdFigures) {
+  struct Case {
+    const char* name;  // GroundRentWithSinkingFund: the head lease's value, without its sign
+    bool sinkingFund;
+    double taxRate, fundRate;
+    double expected;
+  };
+  const Case cases[] = {{"single rate", false, 0, 0.04, 9077},
+                        {"dual rate, 4% sinking fund", true, 0, 0.04, 8064},
+                        {"dual rate, 4% sinking fund, 30% tax", true, 0.3, 0.04, 7446},
+                        {"dual rate, 3% sinking fund, 35% tax", true, 0.35, 0.03, 7033}};
+  for (const Case& c : cases) {
+    RegressionEstate f;
+    f.tenancy->SetCurrentRentPA(Currency());
+    f.tenancy->ERV()->SetAmount(Currency());
+    TORUGroundRent* headLease = f.HeadLease(D(2031, 8, 31));
+    headLease->FixedAmount = 1000;
+    headLease->UseSinkingFund = c.sinkingFund;
+    headLease->TaxRate = c.taxRate;
+    headLease->SinkingFund = c.fundRate;
+    const double value = f.Value();
+    EXPECT_EQ(std::nearbyint(std::fabs(value)), c.expected) << c.name << ": found " << value;
   }
 }
 
