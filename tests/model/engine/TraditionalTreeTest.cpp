@@ -112,7 +112,8 @@ struct RegressionEstate : Estate {
 struct RegressionCase {
   const char* name;  // the regression case and step whose pinned figure this is
   std::function<void(RegressionEstate&)> build;
-  double expected;  // rounded
+  double expected;  // rounded, or truncated where the case says so
+  bool truncated = false;
 };
 
 const RegressionCase kRegressionCases[] = {
@@ -170,6 +171,69 @@ const RegressionCase kRegressionCases[] = {
        cost->InputAmount = 1000;
      },
      90000},
+    {"BasicTraditionalValuation 4: a head lease at a tenth of the rent",
+     [](RegressionEstate& f) {
+       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+       f.HeadLease(D(2106, 9, 1))->SetReviewFormula("0.1*R");
+     },
+     104050},
+    {"BasicTraditionalValuation 4: the same with ground rent allocated to the units",
+     [](RegressionEstate& f) {
+       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+       f.HeadLease(D(2106, 9, 1))->SetReviewFormula("0.1*R");
+       f.manager->GlobalValuationSettings()->SetAllocateGroundRentToUnits(true);
+     },
+     104050},
+    {"BasicTraditionalValuation 7: split yields and a void",
+     [](RegressionEstate& f) {
+       f.tenancy->SetLeaseLengthInMonths(72);
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetTopsliceRate(0.08);
+       set.SetHardcoreRate(0.06);
+     },
+     179713},
+    {"AdvancedCost3: a deferred vacant-unit cost on the unit",
+     [](RegressionEstate& f) {
+       f.tenancy->SetLeaseLengthInMonths(60);
+       f.tenancy->ERV()->SetAmount(Currency(10000.0));
+       auto* cost = new TORUAdvancedCost(f.tenancy);
+       f.tenancy->AddChild(cost, -1);
+       cost->SetAdvancedCostType(actUnitVacant);
+       cost->InputERVPercentage = 0.1;
+       cost->CostFormulaType = cftERVPerc;
+       cost->SetVacantCostPaymentInterval(vpiMonthly);
+       cost->VoidCostRepeatedForEachPeriod = false;
+       cost->CostRate = 0.1;
+       cost->DeferCostInMonths = 3;
+     },
+     96508, true},
+    {"AdvancedCost4OneOffVacantCost: one payment",
+     [](RegressionEstate& f) {
+       f.tenancy->SetLeaseLengthInMonths(60);
+       f.tenancy->ERV()->SetAmount(Currency(10000.0));
+       f.tenancy->TenValSets()->SetLettingVoidInMonths(3);
+       auto* cost = new TORUAdvancedCost(f.tenancy);
+       f.tenancy->AddChild(cost, -1);
+       cost->SetAdvancedCostType(actUnitVacant);
+       cost->InputAmount = 12000;
+       cost->CostFormulaType = cftAmount;
+       cost->SetVacantCostPaymentInterval(vpiSingle);
+     },
+     91086, true},
+    {"AdvancedCost4OneOffVacantCost: allocated monthly",
+     [](RegressionEstate& f) {
+       f.tenancy->SetLeaseLengthInMonths(60);
+       f.tenancy->ERV()->SetAmount(Currency(10000.0));
+       f.tenancy->TenValSets()->SetLettingVoidInMonths(3);
+       auto* cost = new TORUAdvancedCost(f.tenancy);
+       f.tenancy->AddChild(cost, -1);
+       cost->SetAdvancedCostType(actUnitVacant);
+       cost->InputAmount = 12000;
+       cost->CostFormulaType = cftAmount;
+       cost->SetVacantCostPaymentInterval(vpiMonthly);
+     },
+     91145, true},
 };
 
 TEST(TraditionalTree, TheRegressionSuitesPinnedFigures) {
@@ -177,7 +241,7 @@ TEST(TraditionalTree, TheRegressionSuitesPinnedFigures) {
     RegressionEstate f;
     c.build(f);
     const double value = f.Value();
-    EXPECT_EQ(std::nearbyint(value), c.expected) << c.name << ": found " << value;
+    EXPECT_EQ(c.truncated ? std::trunc(value) : std::nearbyint(value), c.expected) << c.name << ": found " << value;
   }
 }
 
