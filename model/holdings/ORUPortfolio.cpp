@@ -3,8 +3,11 @@
 #include "model/holdings/ORUAccommodation.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/scenarios/ORUScenarioManager.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
@@ -241,3 +244,55 @@ bool TORUPortfolio::ValidateListOfChildren() {
 }
 
 bool TORUPortfolio::UseIndividualHOValSets() { return FChildrenUseIndividualValuationSettings; }
+
+// ---- valued as the sum of its properties ------------------------------------------------------
+void TORUPortfolio::RefreshChildDCFScenarios() {
+  for (int i = 0; TORUEstate* estate = GetEstate(i); ++i) estate->RefreshDCFScenario();
+}
+
+void TORUPortfolio::RefreshChildTradScenarios() {
+  for (int i = 0; TORUEstate* estate = GetEstate(i); ++i) estate->RefreshTradScenario();
+}
+
+bool TORUPortfolio::CanDoAggregateDCFScenario() const {
+  if (NumberOfProperties() == 0) return false;
+  for (TORUEstate* estate : AllProperties())
+    if (!estate->PersonalDCFScenario()) return false;
+  return true;
+}
+
+bool TORUPortfolio::CanDoAggregateTradScenario() const {
+  if (NumberOfProperties() == 0) return false;
+  for (TORUEstate* estate : AllProperties())
+    if (!estate->PersonalTradScenario()) return false;
+  return true;
+}
+
+TORUScenario* TORUPortfolio::GetAggregateDCFScenario() {
+  RefreshChildDCFScenarios();
+  TORUScenarioManager* manager = ScenarioManager();
+  if (!manager) throw Exception("The object is not part of a valuation file");
+  AggregateDCFScenario = manager->GetPortfolioAggregateDCFScenario(this);
+  UserEnteredDCFValue = LastDCFValue;
+  UserEnteredDCFInitYield = LastInitYieldValue;
+  UseAggregateDCF = true;
+  return AggregateDCFScenario;
+}
+
+TORUTradScenario* TORUPortfolio::GetAggregateTradScenario() {
+  RefreshChildTradScenarios();
+  TORUScenarioManager* manager = ScenarioManager();
+  if (!manager) throw Exception("The object is not part of a valuation file");
+  TORUTradScenario* scenario = manager->GetPortfolioAggregateTradScenario(this);
+  AggregateTradScenario = scenario;
+  UserEnteredTradValue = LastTradValue;
+  UserEnteredTradInitYield = LastTradInitYieldValue;
+  UseAggregateTrad = true;
+  return scenario;
+}
+
+void TORUPortfolio::ForgetScenarios() {
+  AggregateDCFScenario = nullptr;
+  AggregateTradScenario = nullptr;
+  TORUHoldingObject::ForgetScenarios();
+}

@@ -11,6 +11,7 @@
 
 class TORUEstate;
 class TORUScenario;
+class TORUTradScenario;
 
 class TORUPortfolio : public TORUHoldingObject {
  public:
@@ -32,6 +33,19 @@ class TORUPortfolio : public TORUHoldingObject {
   // ---- public, not stored (the scenario manager owns them)
   TORUScenario* AggregateDCFScenario = nullptr;
   TORUScenario* AggregateTradScenario = nullptr;
+
+  // ---- valued as the sum of its properties
+  // Refresh each property's scenario of the kind, in GetEstate order.
+  void RefreshChildDCFScenarios();
+  void RefreshChildTradScenarios();
+  // True when there is a property and every property has its own scenario of the kind.
+  bool CanDoAggregateDCFScenario() const;
+  bool CanDoAggregateTradScenario() const;
+  // Refreshes the properties, values the portfolio as their sum, keeps its
+  // last value and initial yield as the user's and sets the aggregate flag.
+  TORUScenario* GetAggregateDCFScenario();
+  TORUTradScenario* GetAggregateTradScenario();
+  void ForgetScenarios() override;
 
   // ---- children
   TORUEstate* AddEstate();

@@ -127,7 +127,14 @@ void TORUScenario::BuildRecords() {
   }
 
   if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
-  DoTrueEquivalentYieldPass();
+  if (FMainCFDataRecord) IndexRecords(FMainCFDataRecord.get());
+  try {
+    DoTrueEquivalentYieldPass();
+  } catch (...) {
+    FPassIndex.clear();
+    throw;
+  }
+  FPassIndex.clear();
   if (FMainCFDataRecord) FMainCFDataRecord->SetIncludeLoansInDCF(Global().IncludeLoansInDCF());
 }
 
@@ -303,6 +310,16 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
 void TORUScenario::DataRecordCreated(TORUCFDataRecord*) {}
 void TORUScenario::DataRecordFilled(TORUCFDataRecord*, TORUObject*) {}
 
+void TORUScenario::IndexRecords(TORUCFDataRecord* iRecord) {
+  FPassIndex.emplace(iRecord->ORUObject(), iRecord);  // the first depth first wins
+  for (int i = 0; i < iRecord->NumberOfChildren(); ++i) IndexRecords(iRecord->Child(i));
+}
+
+TORUCFDataRecord* TORUScenario::RecordForPass(const TORUObject* iObject) const {
+  auto found = FPassIndex.find(iObject);
+  return found == FPassIndex.end() ? nullptr : found->second;
+}
+
 // ---- true equivalent yields ---------------------------------------------------------------------------
 void TORUScenario::DoTrueEquivalentYieldPass() {
   if (!FMainObject || !FMainHoldingCFRecord) return;
@@ -319,7 +336,7 @@ void TORUScenario::DoTrueEquivalentYieldPass() {
 void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
   auto* holding = dynamic_cast<TORUHoldingObject*>(iObject);
   if (holding)
-    if (TORUCFDataRecord* record = GetCFDataRecordForObject(holding)) {
+    if (TORUCFDataRecord* record = RecordForPass(holding)) {
       TLoansOffOnExit loansOff(*Cashflow);
       const double value = record->DCFValueWithoutPurchaseCosts();
       if (value > 0)

@@ -11,6 +11,7 @@
 // Scenarios are made and freed by the scenario manager only.
 
 #include <memory>
+#include <unordered_map>
 
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -82,6 +83,9 @@ class TORUScenario : public TORUSaveableObject {
   void BuildScenarioWithNoCapEx();
   // The file's global settings as the main object reaches them, else the cash flow's copy.
   TORUGlobalValuationSettings& Global() const;
+  // The object's record through an index of the tree built for the
+  // true-equivalent pass (so the pass over a portfolio stays linear).
+  TORUCFDataRecord* RecordForPass(const TORUObject* iObject) const;
 
   TORUCashFlowObject* FMainObject = nullptr;
   std::unique_ptr<TORUScenario> FScenarioWithNoCapEx;
@@ -99,8 +103,11 @@ class TORUScenario : public TORUSaveableObject {
   void AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject, TORUBaseCashflowPeriod* iPeriod);
   void AdoptMainRecord(std::unique_ptr<TORUCFDataRecord> iRecord);
 
+  void IndexRecords(TORUCFDataRecord* iRecord);
+
   std::unique_ptr<TORUCFDataRecord> FMainCFDataRecord;
   TORUHoldingObjectCFDataRecord* FMainHoldingCFRecord = nullptr;
+  std::unordered_map<const TORUObject*, TORUCFDataRecord*> FPassIndex;  // filled during the pass only
 };
 
 // True when the object gets a record of its own: anything but an advanced

@@ -96,6 +96,58 @@ TEST(Scenario, TheAggregateIsTheExactSumOfItsEstatesAndListsTheirOwnRecords) {
   EXPECT_EQ(aggregate->MainCFDataRecord(), nullptr);
 }
 
+// As the regression suite's aggregate case: three estates valued three ways,
+// then the portfolio as their sum after refreshing each the way it was asked for.
+TEST(Scenario, ThePortfolioAggregateRefreshesItsPropertiesAndSumsThem) {
+  for (TValType kind : {vtDCF, vtTrad}) {
+    const bool dcf = kind == vtDCF;
+    StandardPortfolio f;
+    TORUEstate* second = f.portfolio->AddEstate();
+    StandardPortfolio::AddStandardTenancy(*second, "Unit B");
+    TORUEstate* third = f.portfolio->AddEstate();
+    StandardPortfolio::AddStandardTenancy(*third, "Unit C");
+    EXPECT_FALSE(dcf ? f.portfolio->CanDoAggregateDCFScenario() : f.portfolio->CanDoAggregateTradScenario());
+    third->PrepareForValuation();
+    double sum = 0;
+    if (dcf) {
+      f.estate->GetDCFScenarioFromObjectsYields();
+      second->GetDCFScenarioFromDCFValue(107777);
+      third->GetDCFScenarioFromInitYield(0.076);
+      for (TORUEstate* e : {f.estate, second, third}) sum += e->LastDCFValue;
+    } else {
+      f.estate->GetTradScenarioFromObjectsYields();
+      second->GetTradScenarioFromDCFValue(107777);
+      third->GetTradScenarioFromInitYield(0.076);
+      for (TORUEstate* e : {f.estate, second, third}) sum += e->LastTradValue;
+      // The traditional half runs once estates have traditional trees of their own.
+      if (!f.estate->LastTradScenario()->MainCFDataRecord()->TradValuationObject()) continue;
+    }
+    EXPECT_TRUE(dcf ? f.portfolio->CanDoAggregateDCFScenario() : f.portfolio->CanDoAggregateTradScenario());
+    TORUScenario* aggregate = dcf ? f.portfolio->GetAggregateDCFScenario() : f.portfolio->GetAggregateTradScenario();
+    ASSERT_NE(aggregate, nullptr) << kind;
+    const double value = dcf ? f.portfolio->LastDCFValue : f.portfolio->LastTradValue;
+    EXPECT_LT(std::fabs(std::trunc(value) - std::trunc(sum)), 5) << kind << ": sum " << sum << ", aggregate " << value;
+    EXPECT_EQ(dcf ? f.portfolio->UserEnteredDCFValue : f.portfolio->UserEnteredTradValue, value) << kind;
+    EXPECT_TRUE(dcf ? f.portfolio->UseAggregateDCF : f.portfolio->UseAggregateTrad) << kind;
+    EXPECT_EQ(dcf ? f.portfolio->AggregateDCFScenario : f.portfolio->AggregateTradScenario, aggregate) << kind;
+    EXPECT_EQ(second->LastDCFScenario() == nullptr, !dcf) << kind << ": the estates keep their own scenarios";
+  }
+}
+
+TEST(Scenario, ObjectsMergedFromAnotherFileLeaveThatFilesScenariosBehind) {
+  StandardPortfolio ours;
+  StandardPortfolio theirs;
+  theirs.estate->GetDCFScenarioFromObjectsYields();
+  theirs.portfolio->GetAggregateDCFScenario();
+  TORUEstate* moved = theirs.estate;
+  ours.manager->MergePortfolioManagers(theirs.manager.release());  // frees their manager and its scenarios
+  EXPECT_EQ(moved->LastDCFScenario(), nullptr);
+  EXPECT_EQ(moved->PersonalDCFScenario(), nullptr);
+  ASSERT_NE(moved->GetDCFScenarioFromObjectsYields(), nullptr) << "valued again with this file's scenarios";
+  EXPECT_EQ(std::nearbyint(moved->LastDCFValue), 100000);
+  EXPECT_EQ(ours.manager->ScenarioManager()->NumberOfDCFScenarios(), 1);
+}
+
 TEST(Scenario, ClosingTheFileAfterAnAggregateFreesEveryRecordOnce) {
   StandardPortfolio f;
   f.estate->GetTradScenarioFromObjectsYields();
