@@ -186,6 +186,24 @@ TEST(EntryPoints, RefreshRepeatsTheRunTheUserAskedFor) {
   EXPECT_NEAR(f.tenancy->LastEqYieldValue, 0.1, 1e-5);
 }
 
+TEST(EntryPoints, RefreshTradRepeatsTheInitialYieldRunWithTheStoredYield) {
+  StandardPortfolio f;
+  f.tenancy->PrepareForValuation();
+  TORUTradScenario* s = f.tenancy->GetTradScenarioFromInitYield(0.065);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(f.tenancy->UserEnteredTradInitYield, 0.065);
+  EXPECT_EQ(f.tenancy->UserEnteredTradCalculationType, dcfValueFromInitYield);
+  const double value = f.tenancy->LastTradValue;
+  f.tenancy->LastTradValue = 0;
+  f.tenancy->LastTradInitYieldValue = 0;
+  ASSERT_EQ(f.tenancy->RefreshTradScenario(), s);
+  EXPECT_EQ(f.tenancy->LastTradInitYieldValue, 0.065);
+  EXPECT_EQ(f.tenancy->LastTradValue, value);
+  f.tenancy->UserEnteredTradInitYield = 0.08;  // typed into the screen in between
+  f.tenancy->RefreshTradScenario();
+  EXPECT_EQ(f.tenancy->LastTradInitYieldValue, 0.08);
+}
+
 // Counts the ends of valuation it sees.
 class TCountingEstate : public TORUEstate {
  public:
