@@ -63,7 +63,7 @@ void TORUTradScenario::DoTrueEquivalentYieldPass() {
 
 void TORUTradScenario::SetTrueEquivalentYields(TORUObject* iObject) {
   if (auto* holding = dynamic_cast<TORUHoldingObject*>(iObject))
-    if (TORUCFDataRecord* record = GetCFDataRecordForObject(holding)) {
+    if (TORUCFDataRecord* record = RecordForPass(holding)) {
       const double value = record->GetTraditionalValueWithoutPurchaseCosts();
       if (value > 0)
         if (std::unique_ptr<TORUTraditionalValueBase> solved =
