@@ -6,6 +6,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -169,6 +170,13 @@ std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {
   }
   text += "<br><IND x=\"260\"><b>Total<IND x=\"300\">" + money(total) + "</b>";
   return text;
+}
+
+std::string TORUTraditionalValueForTenancy::SummaryText() const {
+  auto* tenancy = dynamic_cast<TORUTenancy*>(ORUObject());
+  auto* estate = tenancy ? dynamic_cast<TORUEstate*>(tenancy->Parent()) : nullptr;
+  TORUScenario* scenario = estate ? estate->LastTradScenario() : nullptr;
+  return SummaryText(scenario ? scenario->MainCFDataRecord() : nullptr);
 }
 
 std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstateTradRecord) const {

@@ -88,10 +88,12 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   // The slice table of the summary, as the HTML viewer shows it.
   std::string SummaryText_UnitsOnly() const;
   // The HTML summary of the tenancy's valuation: its settings, the slice
-  // table and the per-unit costs that the estate's node in
-  // iEstateTradRecord's tree (the main record of the estate's last
-  // traditional run) charges against it. Empty on any error, a missing
-  // record included, and for a node without a tenancy.
+  // table and the per-unit costs charged against it by the tree of its
+  // estate's last traditional run. Empty on any error (an estate not yet
+  // valued traditionally among them) and for a node without a tenancy.
+  std::string SummaryText() const;
+  // The same with the costs from iEstateTradRecord's tree (the main record
+  // of a traditional run of the estate or of its portfolio).
   std::string SummaryText(TORUCFDataRecord* iEstateTradRecord) const;
 
  private:

@@ -17,6 +17,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUBandedCosts.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -499,6 +500,27 @@ TEST(TraditionalTree, AnEstatesPerUnitCostIsValuedThroughItsCopyOnTheUnit) {
   EXPECT_EQ(report->Entry(0)->Cost, estateCost);
   EXPECT_TRUE(report->Entry(0)->PropertyLevelCost);
   EXPECT_NEAR(report->Entry(0)->DiscountedValue, 1000 / 1.1, 1e-6);
+}
+
+TEST(TraditionalTree, TheSummaryReadsTheEstatesLastTraditionalRun) {
+  Estate f;
+  f.UnitCost(f.tenancy, 1000);
+  f.Run();
+  std::unique_ptr<TORUTraditionalValueForTenancy> before = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+  EXPECT_EQ(before->SummaryText(), "") << "the estate has no traditional run yet";
+
+  TORUTradScenario* scenario = f.estate->GetTradScenarioFromObjectsYields();
+  ASSERT_NE(scenario, nullptr);
+  TORUCFDataRecord* unitRecord = scenario->GetCFDataRecordForObject(f.tenancy);
+  ASSERT_NE(unitRecord, nullptr);
+  auto* node = dynamic_cast<TORUTraditionalValueForTenancy*>(unitRecord->TradValuationObject());
+  ASSERT_NE(node, nullptr);
+  const std::string text = node->SummaryText();
+  EXPECT_EQ(text, node->SummaryText(scenario->MainCFDataRecord()));
+  EXPECT_NE(text.find("<u>Costs/Receipts x 1</u><br>Roof"), std::string::npos) << text;
+
+  f.portfolio->GetTradScenarioFromObjectsYields();
+  EXPECT_EQ(node->SummaryText(), text) << "a portfolio run: the estate's record within it";
 }
 
 TEST(TraditionalTree, CostsThatCancelOutAreListedWithoutAnOverallTotal) {
