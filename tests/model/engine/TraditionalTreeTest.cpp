@@ -194,6 +194,155 @@ const RegressionCase kRegressionCases[] = {
        set.SetHardcoreRate(0.06);
      },
      179713},
+    {"BasicTraditionalValuation 3: an uplift",
+     [](RegressionEstate& f) {
+       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+     },
+     115300},
+    {"BasicTraditionalValuation 5: split yields",
+     [](RegressionEstate& f) {
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetHardcoreRate(0.06);
+       set.SetTopsliceRate(0.08);
+     },
+     183681},
+    {"BasicTraditionalValuation 5: split yields with an uplift",
+     [](RegressionEstate& f) {
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetHardcoreRate(0.06);
+       set.SetTopsliceRate(0.08);
+       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+     },
+     190897},
+    {"BasicTraditionalValuation 6: overrented split yields",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(8000.0));
+       f.tenancy->UpwardOnlyRentReviews = false;
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetHardcoreRate(0.06);
+       set.SetTopsliceRate(0.08);
+       set.SetFrothRate(0.08);
+     },
+     141319},
+    {"BasicTermAndReversion 1",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(15000.0));
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetReversionRate(0.08);
+       set.SetTermRate(0.06);
+       set.SetTopsliceRate(0.08);
+       set.SetHardcoreRate(0.06);
+       set.SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
+     },
+     169733},
+    {"BasicTermAndReversion 2: the same on the hardcore method",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(15000.0));
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetReversionRate(0.08);
+       set.SetTermRate(0.06);
+       set.SetTopsliceRate(0.08);
+       set.SetHardcoreRate(0.06);
+     },
+     209203},
+    {"BasicTermAndReversion 3: term and reversion with an uplift",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(15000.0));
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetReversionRate(0.08);
+       set.SetTermRate(0.06);
+       set.SetTopsliceRate(0.08);
+       set.SetHardcoreRate(0.06);
+       set.SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
+       f.tenancy->EventList()->AddNewFixedUplift(D(2009, 9, 1), 0)->SetUpLiftAmount(Currency(12000.0));
+     },
+     172812},
+    {"BasicTermAndReversion 4: overrented",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(8000.0));
+       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+       set.SetUseDualRates(true);
+       set.SetReversionRate(0.08);
+       set.SetTermRate(0.06);
+       set.SetFrothRate(0.1);
+       set.SetTopsliceRate(0.08);
+       set.SetHardcoreRate(0.06);
+       set.SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
+     },
+     135023},
+    {"TraditionalValuationWithRentStart",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(10000.0));
+       f.tenancy->ImmediateRentStart = false;
+       f.tenancy->SetRentStart(D(2006, 9, 1) + 365);
+     },
+     90909},
+    {"TradValuationWithReviewBeyondHoldPeriod",
+     [](RegressionEstate& f) {
+       f.tenancy->SetReviewPatternInMonths(0);
+       f.tenancy->SetNextReview(D(2021, 9, 1));
+     },
+     104788},
+    {"TradValuationWithReviewBeyondHoldPeriod: an uplift instead",
+     [](RegressionEstate& f) {
+       f.tenancy->SetReviewPatternInMonths(0);
+       f.tenancy->EventList()->AddNewFixedUplift(D(2021, 9, 1), 0)->SetUpLiftAmount(Currency(12000.0));
+     },
+     104788},
+    {"FirstYearsRentIfRentStartEqualsLeaseStart",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(10000.0));
+       f.tenancy->ImmediateRentStart = true;
+       f.tenancy->SetRentStart(f.tenancy->LeaseStart());
+     },
+     100000},
+    {"LongReversion: a reversion outside the analysis period",
+     [](RegressionEstate& f) {
+       f.tenancy->SetReviewPatternInYears(0);
+       f.tenancy->SetNextReview(0);
+       f.tenancy->SetCurrentRentPA(Currency(1000.0));
+       f.tenancy->ERV()->SetAmount(Currency(20000.0));
+     },
+     27536},
+    {"IndexedReviews 1: a lease from 1999 reviewed in 2009",
+     [](RegressionEstate& f) {
+       f.tenancy->ERV()->SetAmount(Currency(30000.0));
+       f.tenancy->SetLeaseStart(D(1999, 9, 1));
+       f.tenancy->SetNextReview(D(2009, 9, 1));
+       f.tenancy->SetLeaseLengthInMonths(300);
+       f.tenancy->PrepareForValuation();
+       f.tenancy->SetIndexedReviews(true);
+       f.tenancy->IndexPercentage = 0.05;
+       f.tenancy->TenValSets()->SetLettingVoidInMonths(0);
+     },
+     166809},
+    {"IndexedReviews 2",
+     [](RegressionEstate& f) {
+       f.tenancy->TenValSets()->SetLettingVoidInMonths(0);
+       f.tenancy->SetIndexedReviews(true);
+       f.tenancy->IndexPercentage = 0.05;
+     },
+     136647},
+    {"ERVPercentageTests 1: 90% of the ERV",
+     [](RegressionEstate& f) {
+       f.tenancy->SetCurrentRentPA(Currency(8000.0));
+       f.tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
+       f.tenancy->TenValSets()->SetERVPercentage(0.9);
+     },
+     86209, true},
+    {"ERVPercentageTests 2: 110% of the ERV",
+     [](RegressionEstate& f) {
+       f.tenancy->SetCurrentRentPA(Currency(8000.0));
+       f.tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
+       f.tenancy->TenValSets()->SetERVPercentage(1.1);
+     },
+     98627, true},
     {"AdvancedCost3: a deferred vacant-unit cost on the unit",
      [](RegressionEstate& f) {
        f.tenancy->SetLeaseLengthInMonths(60);
