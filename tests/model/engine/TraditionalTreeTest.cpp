@@ -395,6 +395,20 @@ TEST(TraditionalTree, TheRegressionSuitesPinnedFigures) {
   }
 }
 
+// OngoingCost of the regression suite: 1,000 a year from two days after the
+// valuation date takes a tenth off the DCF value, its exit value included.
+TEST(TraditionalTree, TheRegressionSuitesDCFFigureOfACostThatRunsPastTheEnd) {
+  RegressionEstate f;
+  f.tenancy->ERV()->SetAmount(Currency(10000.0));
+  TORUAdvancedCost* cost = f.Cost(*f.estate, 0, D(2006, 9, 3));
+  cost->InputAmount = 1000;
+  cost->CostFormulaType = cftAmount;
+  cost->SetFromDateCostPaymentsEnd(dpeContinuous);
+  f.manager->SetValuationType(vtDCF);
+  ASSERT_NE(f.estate->GetDCFScenarioFromObjectsYields(), nullptr);
+  EXPECT_EQ(std::nearbyint(f.estate->LastDCFValue), 90000) << "found " << f.estate->LastDCFValue;
+}
+
 TEST(TraditionalTree, TheRegressionSuitesLeaseholdFigures) {
   struct Case {
     const char* name;  // GroundRentWithSinkingFund: the head lease's value, without its sign
