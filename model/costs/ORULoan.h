@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/holdings/ORUDataObject.h"
 #include "model/tree/ORUEnumInfo.h"
 
@@ -40,7 +41,7 @@ struct TORULoanReCalc {
   double PrincipalPayedOff = 0;
 };
 
-class TORULoan : public TORUDataObject {
+class TORULoan : public TORUDataObject, public IORUCashflowLoan {
  public:
   explicit TORULoan(TORUObject* AParent = nullptr);
   ~TORULoan() override;
@@ -50,7 +51,7 @@ class TORULoan : public TORUDataObject {
   // The amount received plus the arrangement fees; writing stores LoanReceived.
   double Principal() const;
   void SetPrincipal(double AValue) { FLoanReceived = AValue; }
-  double PrincipalRemaining() const { return FPrincipalRemaining; }
+  double PrincipalRemaining() const override { return FPrincipalRemaining; }
   void SetPrincipalRemaining(double AValue) { FPrincipalRemaining = AValue; }
   // A fraction. Above 1 the user is asked whether a percentage was meant.
   double AnnualInterestRate() const { return FAnnualInterestRate; }
@@ -103,7 +104,8 @@ class TORULoan : public TORUDataObject {
   void PostLoadingInitialisation() override;
 
   // ---- early repayments
-  void AddLoanReCalc(double iAmountPayedOff, TDateTime iDate);
+  // Queues an early repayment; the run applies it at the first payment after its date.
+  void AddLoanReCalc(double iAmountPayedOff, TDateTime iDate) override;
   int NumberOfReCalcs() const { return static_cast<int>(FstrlReCalcs.size()); }
   const TORULoanReCalc* GetNextReCalc() const;  // null when none
   TDateTime GetNextReCalcDate() const;          // 0 when none

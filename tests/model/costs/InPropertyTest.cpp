@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUGroundRent.h"
 #include "model/costs/ORULoan.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "platform/SysUtils.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
@@ -135,4 +140,48 @@ TEST(InProperty, SampleCostsAndLoansSaveTheSameAfterLoading) {
       }
     }
   }
+}
+
+// Valued from 1 June 2015 in yearly periods; the property is sold on
+// 1 March 2018 for 150,000, of which 100,000 repays its own loan and the
+// remaining 50,000 part of the portfolio's loan of 80,000 at 6%, paid monthly.
+TEST(InProperty, ASaleRepaysPartOfTheNamedLoanWhoseInterestThenFalls) {
+  PropertyFile f;
+  f.manager->GlobalValuationSettings()->SetCashflowPeriods(vpTWELVEMONTHLY);
+  LetUnit(*f.estate, D(2012, 1, 1), 10000);
+  f.estate->SellPropertyEarly = true;
+  f.estate->SetSaleDate(D(2018, 3, 1));
+  f.estate->SalePrice = 150000;
+  if (TORUHOValuationSettings* sets = f.estate->HoldingObjectValSets()) sets->SetSaleCosts(0);
+  auto* own = dynamic_cast<TORULoan*>(f.estate->AddALoan());
+  auto* named = dynamic_cast<TORULoan*>(f.portfolio->AddALoan());
+  ASSERT_TRUE(own && named);
+  for (auto [loan, principal] : {std::pair{own, 100000.0}, std::pair{named, 80000.0}}) {
+    loan->SetPrincipal(principal);
+    loan->SetAnnualInterestRate(0.06);
+    loan->SetLoanRecievedDate(D(2015, 6, 1));
+    loan->SetFirstPaymentDate(D(2015, 7, 1));
+  }
+  f.estate->RepayFromSaleLoanID = named->ORUID();
+  TORUCashflow& cf = *f.manager->Cashflow();
+  cf.DoIRRCashflow(f.portfolio);
+
+  double repaid = 0;
+  int before = 0, after = 0;
+  for (int p = 0; p < cf.NumberOfCashflowPeriods(); ++p) {
+    auto* period = dynamic_cast<TORULoanCashflowPeriod*>(cf.PeriodForObject(p, named));
+    for (int i = 0; period && i < period->NumberOfLoanAtDates(); ++i) {
+      const TORULoanAtDate* r = period->LoanAtDate(i);
+      if (r->Date() == D(2018, 3, 1)) repaid -= r->Principal;
+      if (r->LoanInterest == 0) continue;
+      const bool beforeSale = r->Date() <= D(2018, 3, 1);
+      (beforeSale ? before : after)++;
+      EXPECT_NEAR(r->LoanInterest, beforeSale ? 400 : 150, 1e-9)
+          << DateToStr(r->Date()) << ": 6% a year, a month, on 80,000 then on 30,000";
+    }
+  }
+  EXPECT_DOUBLE_EQ(repaid, 50000) << "the sale's net after the property's own loan";
+  EXPECT_GT(before, 0);
+  EXPECT_GT(after, 0);
+  EXPECT_DOUBLE_EQ(named->PrincipalRemaining(), 0) << "the rest repaid at the end of the hold";
 }
