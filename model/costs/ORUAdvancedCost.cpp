@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflowMaths.h"
 #include "model/engine/ORUResidual.h"
 #include "model/eval/ExpressionEvaluator.h"
 #include "model/eval/ORUExplicitPaymentDates.h"
+#include "model/eval/orusetofdates.h"
 #include "model/events/ORUGroundRentSource.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUTenancy.h"
@@ -517,15 +517,15 @@ bool TORUAdvancedCost::PrepareForValuation() {
     for (int i = 0; i < units.Count(); ++i) {
       auto* tenancy = dynamic_cast<TORUTenancy*>(static_cast<TORUObject*>(units.Objects(i)));
       if (!tenancy) continue;
-      TORUTenancyRelatedCostPaymentDates dates;
+      TORUSetOfDates dates;
       if (FAdvancedCostType == actUnitLet) {
-        dates.AddPaymentsForCostWhileLet(tenancy->EventList(), valuationDate, endDate, MonthsBetweenPayments(),
-                                         DeferCostInMonths, *this);
+        tenancy->GetUnitLetPaymentDatesForPeriod(valuationDate, endDate, MonthsBetweenPayments(), DeferCostInMonths,
+                                                 *this, dates);
       } else {
         const TDateTime from = tenancy->CurrentlyVacant() ? valuationDate - 1 : valuationDate;
-        dates.AddPaymentsForCostWhileVacant(tenancy->EventList(), from, endDate, *this);
+        tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, dates);
       }
-      FExplicitPaymentDates->PrepareForValuation(dates.Dates(), first, tenancy);
+      FExplicitPaymentDates->PrepareForValuation(dates, first, tenancy);
       first = false;
     }
     if (first) FExplicitPaymentDates->PrepareForValuation(TORUSetOfDates(), true, nullptr);

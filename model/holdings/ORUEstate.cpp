@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/eval/ORUSampleData.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
@@ -15,6 +16,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUObjectCopier.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/StringList.h"
@@ -608,3 +610,55 @@ bool TORUEstate::PrepareForValuation() {
 }
 
 bool TORUEstate::ValidateListOfChildren() { return !(IsLeasehold() && GetNumberOfTenancies() == 0); }
+
+namespace {
+// The estate's units, ground rents left out.
+std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
+  std::vector<TORUTenancy*> units;
+  for (int i = 0; i < AEstate.NumberOfChildren(); ++i) {
+    auto* tenancy = dynamic_cast<TORUTenancy*>(AEstate.Child(i));
+    if (tenancy && !ORUIsGroundRent(tenancy)) units.push_back(tenancy);
+  }
+  return units;
+}
+}  // namespace
+
+void TORUEstate::BeginValuation() {
+  const std::vector<TORUTenancy*> units = UnitsOf(*this);
+  for (TORUTenancy* unit : units) unit->RemoveTempAllocatedCosts();  // none left from a run that did not end
+  std::vector<TORUAdvancedCost*> perUnit;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i));
+    if (cost && cost->AppliedPerUnit()) perUnit.push_back(cost);
+  }
+  for (TORUAdvancedCost* cost : perUnit) {
+    for (TORUTenancy* unit : units) {
+      std::unique_ptr<TORUSaveableObject> copied(TORUObjectCopier::CopyObject(cost));
+      auto* copy = dynamic_cast<TORUAdvancedCost*>(copied.get());
+      if (!copy) continue;
+      copy->TempAllocatedCost = true;
+      copy->OrriginalCost = cost;
+      unit->AddChild(copy, -1);
+      copied.release();
+    }
+  }
+  TORUHoldingObject::BeginValuation();
+}
+
+void TORUEstate::EndValuation() {
+  for (TORUTenancy* unit : UnitsOf(*this)) unit->RemoveTempAllocatedCosts();
+}
+
+double TORUEstate::GetRevAdjAnnualisedForInitialRent() {
+  int vacant = 0;
+  for (TORUTenancy* unit : UnitsOf(*this)) vacant += unit->CurrentlyVacant() ? 1 : 0;
+  if (vacant == 0) return 0;
+  double total = 0;
+  for (int i = 0; i < GetNumberOfAllCosts(); ++i) {
+    auto* cost = dynamic_cast<TORUAdvancedCost*>(GetCostAll(i));
+    if (!cost || cost->IsCapitalExpenditure() || cost->AdvancedCostType() != actUnitVacant) continue;
+    const double amount = cost->GetAnnualisedCostAmount();
+    total += cost->Parent() == this ? amount * vacant : amount;
+  }
+  return total;
+}

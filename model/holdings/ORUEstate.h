@@ -163,6 +163,14 @@ class TORUEstate : public TORUHoldingObject {
   double GetLastPassingRent() override;
   bool PrepareForValuation() override;
   bool ValidateListOfChildren() override;
+  // Gives every unit a temporary copy of each per-unit advanced cost, then
+  // the run's own preparation.
+  void BeginValuation() override;
+  // Drops the temporary copies from the units; goes no further down.
+  void EndValuation() override;
+  // The vacant units' share of the revenue costs paid while a unit is
+  // vacant; an estate's own cost counts once per vacant unit.
+  double GetRevAdjAnnualisedForInitialRent();
 
  private:
   void EnsureOwnValSet();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUGroundRentSource.h"
@@ -585,11 +586,34 @@ std::string TORUHoldingObject::GetTotalPrincipalOfLoansAsString() const {
   return CurrToStrF(GetTotalPrincipalOfLoans(), TFloatFormat::ffCurrency, 0);
 }
 
+Currency TORUHoldingObject::GetTotalOfCosts() const {
+  Currency total;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i))) total += cost->GetTotalCost();
+  }
+  return total;
+}
+
+std::string TORUHoldingObject::GetTotalOfCostsAsString() const {
+  return CurrToStrF(GetTotalOfCosts(), TFloatFormat::ffCurrency, 0);
+}
+
+double TORUHoldingObject::GetTotalCapitalExpenditureOfCosts() const {
+  double total = 0;
+  for (int i = 0; i < GetNumberOfAllCosts(); ++i) {
+    auto* cost = dynamic_cast<TORUAdvancedCost*>(GetCostAll(i));
+    if (cost && cost->IsCapitalExpenditure()) total += cost->GetTotalCost().ToDouble();
+  }
+  return total;
+}
+
 // ---- rent summary ---------------------------------------------------------------------------------------
 THORentSummaryRec TORUHoldingObject::GetInitialRentSummaryRec() {
   THORentSummaryRec rec;
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   const TDateTime valuationDate = global ? global->ValuationDate() : 0;
+  std::vector<TORUObject*> ownRevenueCosts;
+  GetListOfAllOwnRevenueAdjustments(ownRevenueCosts);
   for (int i = 0; i < NumberOfChildren(); ++i) {
     TORUObject* child = Child(i);
     if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
@@ -599,6 +623,12 @@ THORentSummaryRec TORUHoldingObject::GetInitialRentSummaryRec() {
         rec.ContractedGrossRent += tenancy->GetContractedRentForDate(valuationDate);
         rec.ContractedRevAdj += tenancy->GetInitialAnnualisedTotalOfRevenueAdjustments();
         rec.PassingGrossRent += tenancy->GetPassingRentForDate(valuationDate);
+        for (TORUObject* object : ownRevenueCosts) {
+          auto* cost = dynamic_cast<TORUAdvancedCost*>(object);
+          if (!cost) continue;
+          TORUTemporaryParent asUnit(*cost, tenancy);
+          rec.ContractedRevAdj += tenancy->GetInitialAnnualisedValueOfRevenueAdjustment(cost);
+        }
       }
     } else if (auto* holding = dynamic_cast<TORUHoldingObject*>(child)) {
       const THORentSummaryRec below = holding->GetInitialRentSummaryRec();

@@ -174,6 +174,11 @@ class TORUHoldingObject : public TORUCashFlowObject {
   double GetTotalVacantArea() const;
   Currency GetTotalPrincipalOfLoans() const;
   std::string GetTotalPrincipalOfLoansAsString() const;
+  // The total cost of each direct advanced cost (from-date costs only count).
+  Currency GetTotalOfCosts() const;
+  std::string GetTotalOfCostsAsString() const;
+  // The total cost of every capital-expenditure cost below.
+  double GetTotalCapitalExpenditureOfCosts() const;
 
   THORentSummaryRec GetInitialRentSummaryRec();
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
 #include "model/eval/ORUSampleData.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
@@ -577,7 +579,119 @@ void TORUTenancy::GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDat
   FEventList->GetDatesOfEventsOfTypeInPeriodInclusive(AStart, AEnd, AClass, ADates);
 }
 
-double TORUTenancy::GetInitialAnnualisedTotalOfRevenueAdjustments() { return 0; }
+// ---- costs ------------------------------------------------------------------------------------------
+namespace {
+bool IsRevenueCost(const TORUAdvancedCost* ACost) { return ACost && !ACost->IsCapitalExpenditure(); }
+}  // namespace
+
+double TORUTenancy::GetInitialAnnualisedValueOfRevenueAdjustment(TORUAdvancedCost* ACost) {
+  if (!ACost || !ACost->IncludeInInitialYieldRent) return 0;
+  const bool vacant = FCurrentlyVacant || CurrentlyVacantAtDate(GlobalValuationDate());
+  switch (ACost->AdvancedCostType()) {
+    case actFromDate:
+      return ACost->GetAnnualisedCostAmount();
+    case actUnitVacant:
+      return vacant ? ACost->GetAnnualisedCostAmount() : 0;
+    case actUnitLet:
+      return vacant ? 0 : ACost->GetAnnualisedCostAmount();
+  }
+  return 0;
+}
+
+double TORUTenancy::GetInitialAnnualisedTotalOfRevenueAdjustments() {
+  double total = 0;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    TORUAdvancedCost* cost = GetCost(i);
+    if (IsRevenueCost(cost)) total += GetInitialAnnualisedValueOfRevenueAdjustment(cost);
+  }
+  return total;
+}
+
+double TORUTenancy::GetAnnualisedTotalOfRevenueAdjustmentsForVacantTrigger() {
+  double total = 0;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    TORUAdvancedCost* cost = GetCost(i);
+    if (IsRevenueCost(cost) && cost->AdvancedCostType() == actUnitVacant) total += cost->GetAnnualisedCostAmount();
+  }
+  return total;
+}
+
+TORUAdvancedCost* TORUTenancy::AddAdvancedCost() {
+  auto* cost = new TORUAdvancedCost(this);
+  AddChild(cost, -1);
+  return cost;
+}
+
+TORUAdvancedCost* TORUTenancy::AddVacantUnitCost() {
+  TORUAdvancedCost* cost = AddAdvancedCost();
+  cost->SetAdvancedCostType(actUnitVacant);
+  return cost;
+}
+
+TORUAdvancedCost* TORUTenancy::AddLetUnitCost() {
+  TORUAdvancedCost* cost = AddAdvancedCost();
+  cost->SetAdvancedCostType(actUnitLet);
+  return cost;
+}
+
+TORUAdvancedCost* TORUTenancy::AddFromDateCost() {
+  TORUAdvancedCost* cost = AddAdvancedCost();
+  cost->SetAdvancedCostType(actFromDate);
+  cost->IncludeInInitialYieldRent = false;
+  return cost;
+}
+
+TORUAdvancedCost* TORUTenancy::GetCost(int AIndex) const { return dynamic_cast<TORUAdvancedCost*>(Child(AIndex)); }
+
+bool TORUTenancy::HasCapitalExpenditure() {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (const TORUAdvancedCost* cost = GetCost(i); cost && cost->IsCapitalExpenditure()) return true;
+  }
+  return false;
+}
+
+bool TORUTenancy::HasRevenueAdjustment() const {
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (IsRevenueCost(GetCost(i))) return true;
+  }
+  return false;
+}
+
+void TORUTenancy::RemoveTempAllocatedCosts() {
+  for (int i = NumberOfChildren() - 1; i >= 0; --i) {
+    if (TORUAdvancedCost* cost = GetCost(i); cost && cost->TempAllocatedCost) DestroyChildDontResetScenario(cost);
+  }
+}
+
+void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime, const TORUAdvancedCost& iCost,
+                                               TORUSetOfDates& ioDates) {
+  if (!FEventList->GetLastEvent()) return;
+  const TDateTime endDate = GlobalEndDate();
+  TORUTenancyRelatedCostPaymentDates dates;
+  dates.AddPaymentsForCostWhileVacant(FEventList, iPeriodStart, endDate, iCost);
+  const TORUSetOfDates& found = dates.Dates();
+  for (int i = 0; i < found.Count(); ++i) {
+    if (found.GetDate(i) <= endDate)
+      ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i), found.GetNumberOfPaymentsSpreadOver(i));
+  }
+}
+
+void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
+                                                  int iMonthsBetweenPayments, int iMonthsDeferral,
+                                                  const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates) {
+  TDateTime end = iPeriodEnd;
+  if (end == 0) {
+    const TORUEvent* last = FEventList->GetLastEvent();
+    end = last ? Day(last->EventDate()) : 0;
+  }
+  const TDateTime endDate = GlobalEndDate();
+  if (end > endDate) end = endDate;
+  TORUTenancyRelatedCostPaymentDates dates;
+  dates.AddPaymentsForCostWhileLet(FEventList, iPeriodStart, end, iMonthsBetweenPayments, iMonthsDeferral, iCost);
+  const TORUSetOfDates& found = dates.Dates();
+  for (int i = 0; i < found.Count(); ++i)
+    ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i), found.GetNumberOfPaymentsSpreadOver(i));
+}
 
 // ---- validation, settings and sensitivity -------------------------------------------------------
 bool TORUTenancy::ValidateSelf() {
@@ -871,6 +985,12 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
     iIncome.AddDescription(GetIncomeDescriptionFromEvent(e));
     AddRevenueAdjustmentsForEvent(e, iIncome);
   }
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    TORUAdvancedCost* cost = GetCost(i);
+    if (IsRevenueCost(cost))
+      cost->GetPaymentsForRevenueAdjustmentForTenancy(*this, start, end,
+                                                      [&iIncome] { return iIncome.AddRevenueAdjustmentOther(); });
+  }
 }
 
 void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade,
@@ -1053,13 +1173,23 @@ void TORUTenancy::AddIncomeChangeAdjustmentsForEvent(TORUEvent* iEvent) {
 
 void TORUTenancy::GetIncomeChanges() {
   PrepareForValuation();
-  GetIncomeChangesDuringCashflowSetUp();
+  BuildIncomeChanges(true);
 }
 
-void TORUTenancy::GetIncomeChangesDuringCashflowSetUp() {
+void TORUTenancy::GetIncomeChangesDuringCashflowSetUp() { BuildIncomeChanges(false); }
+
+void TORUTenancy::BuildIncomeChanges(bool AWithParentsCosts) {
   const TDateTime valuationDate = GlobalValuationDate();
   for (TORUEvent* e = FEventList->GetFirstEvent(); e; e = e->NextEvent()) {
     if (e->EventDate() >= valuationDate) AddIncomeChangeAdjustmentsForEvent(e);
+  }
+  std::vector<TORUObject*> costs;
+  if (AWithParentsCosts) GetListOfParentsRevenueAdjustments(costs);
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (IsRevenueCost(GetCost(i))) costs.push_back(GetCost(i));
+  }
+  for (TORUObject* object : costs) {
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(object)) cost->GetPaymentsForRevenueAdjustmentForIncomeChanges(*this);
   }
   FIncomeChanges->SetTenancy(this);
   FIncomeChanges->GetIncomeChanges();

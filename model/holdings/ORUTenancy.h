@@ -14,6 +14,7 @@
 #include "platform/StringList.h"
 
 class TORUAccommodationList;
+class TORUAdvancedCost;
 class TORUERV;
 class TORUEvent;
 class TORUEventList;
@@ -191,6 +192,32 @@ class TORUTenancy : public TORUDataObject {
                                                TORUSetOfDates& ADates) const;
   // Revenue adjustments of the tenancy's own costs counted in the initial yield.
   virtual double GetInitialAnnualisedTotalOfRevenueAdjustments();
+  // A revenue cost's annualised amount when it counts in the initial yield:
+  // a from-date cost always, a vacant-unit cost while the unit is vacant, a
+  // let-unit cost while it is let; 0 otherwise.
+  double GetInitialAnnualisedValueOfRevenueAdjustment(TORUAdvancedCost* ACost);
+  double GetAnnualisedTotalOfRevenueAdjustmentsForVacantTrigger();
+
+  // ---- costs (the tenancy's children)
+  TORUAdvancedCost* AddAdvancedCost();  // a new cost as the last child
+  TORUAdvancedCost* AddVacantUnitCost();
+  TORUAdvancedCost* AddLetUnitCost();
+  TORUAdvancedCost* AddFromDateCost();  // not counted in the initial-yield rent
+  int GetNumberOfCosts() const { return NumberOfChildren(); }
+  TORUAdvancedCost* GetCost(int AIndex) const;  // null when child AIndex is not an advanced cost
+  bool HasCapitalExpenditure() override;
+  bool HasRevenueAdjustment() const;
+  // Frees the temporary copies of the estate's per-unit costs.
+  void RemoveTempAllocatedCosts();
+  // The dates a cost is paid while the unit is vacant, from iPeriodStart to
+  // the valuation end date, added to ioDates; nothing without events.
+  void GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, const TORUAdvancedCost& iCost,
+                                    TORUSetOfDates& ioDates);
+  // The dates a cost is paid while the unit is let, added to ioDates. An
+  // iPeriodEnd of 0 means the last event's day; it never passes the
+  // valuation end date.
+  void GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, int iMonthsBetweenPayments,
+                                       int iMonthsDeferral, const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates);
 
   // ---- validation, settings and sensitivity
   bool ValidateSelf() override;
@@ -247,6 +274,9 @@ class TORUTenancy : public TORUDataObject {
   // whole years is kept, so 18 months survive a save and load.
   void SetReviewPatternInYearsFromFile(int AValue);
   TORUEvent* EventInForceAt(TDateTime ADate) const;
+  // The income changes of the events and revenue costs (with the parents'
+  // own revenue costs when asked), then built.
+  void BuildIncomeChanges(bool AWithParentsCosts);
   TDateTime GlobalEndDate();
   TDateTime GlobalValuationDate();
 

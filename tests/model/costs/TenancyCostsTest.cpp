@@ -1,0 +1,175 @@
+// The costs of units and properties inside a real portfolio manager's file:
+// the units' own costs, the estate's per-unit costs copied onto its units
+// for a run, initial-yield figures and cost totals.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUDataObjectCashflow.h"
+#include "model/eval/orusetofdates.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/SysUtils.h"
+#include "tests/model/holdings/FileFixture.h"
+
+namespace {
+
+using kestro_test::D;
+using kestro_test::FileFixture;
+using kestro_test::LetUnit;
+
+struct PropertyFile : FileFixture {
+  TORUPortfolio* portfolio = manager->AddPortfolio();
+  TORUEstate* estate = portfolio->AddEstate();
+};
+
+TORUAdvancedCost* AddEstateCost(TORUEstate& AEstate) { return dynamic_cast<TORUAdvancedCost*>(AEstate.AddAdvancedCost()); }
+
+}  // namespace
+
+TEST(TenancyCosts, FactoriesAndQueries) {
+  PropertyFile f;
+  TORUTenancy* unit = LetUnit(*f.estate, D(2012, 1, 1), 10000);
+  EXPECT_FALSE(unit->HasCapitalExpenditure());
+  EXPECT_FALSE(unit->HasRevenueAdjustment());
+  TORUAdvancedCost* vacant = unit->AddVacantUnitCost();
+  TORUAdvancedCost* let = unit->AddLetUnitCost();
+  TORUAdvancedCost* fromDate = unit->AddFromDateCost();
+  ASSERT_EQ(unit->GetNumberOfCosts(), 3);
+  EXPECT_EQ(unit->GetCost(0), vacant);
+  EXPECT_EQ(unit->GetCost(2), fromDate);
+  EXPECT_EQ(unit->GetCost(3), nullptr);
+  EXPECT_EQ(vacant->AdvancedCostType(), actUnitVacant);
+  EXPECT_EQ(let->AdvancedCostType(), actUnitLet);
+  EXPECT_EQ(fromDate->AdvancedCostType(), actFromDate);
+  EXPECT_FALSE(fromDate->IncludeInInitialYieldRent) << "a from-date cost stays out of the initial-yield rent";
+  EXPECT_TRUE(let->IncludeInInitialYieldRent);
+  EXPECT_EQ(let->Parent(), unit);
+  EXPECT_TRUE(unit->HasCapitalExpenditure()) << "new costs are capital expenditure";
+  EXPECT_FALSE(unit->HasRevenueAdjustment());
+  let->SetIsCapitalExpenditure(false);
+  EXPECT_TRUE(unit->HasRevenueAdjustment());
+  EXPECT_TRUE(f.estate->HasCapitalExpenditure()) << "through its unit";
+}
+
+// A unit let from 1 September 2016, vacant at the valuation date, with a
+// revenue cost of 12,000 while vacant: its initial-yield rent is -12,000 and
+// the property's summary shows the cost as a passing revenue adjustment; the
+// same cost on the estate counts for the vacant unit again.
+TEST(TenancyCosts, VoidCostMakesTheInitialYieldRentNegative) {
+  PropertyFile f;
+  TORUTenancy* unit = f.estate->AddBlankTenancy();
+  unit->SetCurrentlyVacant(true);
+  unit->SetLeaseStart(D(2016, 9, 1));
+  auto setUp = [](TORUAdvancedCost& ACost) {
+    ACost.SetIsCapitalExpenditure(false);
+    ACost.InputAmount = 12000;
+    ACost.CostFormulaType = cftAmount;
+    ACost.SetVacantCostPaymentInterval(vpiMonthly);
+  };
+  setUp(*unit->AddVacantUnitCost());
+  f.estate->PrepareForValuation();
+  EXPECT_DOUBLE_EQ(unit->GetInitYieldForInitialRent(), -12000);
+  EXPECT_DOUBLE_EQ(f.estate->GetInitialRentSummaryRec().PassingRevAdj, 12000);
+  EXPECT_DOUBLE_EQ(f.estate->GetRevAdjAnnualisedForInitialRent(), 12000);
+
+  TORUAdvancedCost* onEstate = AddEstateCost(*f.estate);
+  ASSERT_NE(onEstate, nullptr);
+  onEstate->SetAdvancedCostType(actUnitVacant);
+  setUp(*onEstate);
+  f.estate->PrepareForValuation();
+  EXPECT_DOUBLE_EQ(f.estate->GetInitialRentSummaryRec().PassingRevAdj, 24000);
+  EXPECT_EQ(onEstate->Parent(), f.estate) << "given back after the summary";
+  EXPECT_DOUBLE_EQ(f.estate->GetRevAdjAnnualisedForInitialRent(), 24000);
+
+  unit->SetCurrentlyVacant(false);
+  unit->SetLeaseStart(D(2012, 1, 1));
+  f.estate->PrepareForValuation();
+  EXPECT_DOUBLE_EQ(unit->GetInitialAnnualisedTotalOfRevenueAdjustments(), 0) << "a let unit pays no void cost";
+}
+
+// Two units let from 1 January 2012 on the 1st of the month; the estate's
+// revenue cost of 100 a month while let applies per unit, its capital cost
+// to the property as a whole.
+TEST(TenancyCosts, ARunCopiesTheEstatesPerUnitCostsOntoItsUnitsAndDropsThem) {
+  PropertyFile f;
+  TORUTenancy* first = LetUnit(*f.estate, D(2012, 1, 1), 10000);
+  TORUTenancy* second = LetUnit(*f.estate, D(2012, 1, 1), 20000);
+  TORUAdvancedCost* perUnit = AddEstateCost(*f.estate);
+  TORUAdvancedCost* property = AddEstateCost(*f.estate);
+  ASSERT_TRUE(perUnit && property);
+  perUnit->ChangeCostType(actUnitLet);
+  perUnit->SetIsCapitalExpenditure(false);
+  perUnit->InputAmount = 100;
+  property->SetAppliedPerUnit(false);
+  property->SetCostPerPeriod(Currency(500.0));
+
+  f.estate->BeginValuation();
+  for (TORUTenancy* unit : {first, second}) {
+    ASSERT_EQ(unit->GetNumberOfCosts(), 1) << "one copy, of the per-unit cost only";
+    TORUAdvancedCost* copy = unit->GetCost(0);
+    EXPECT_TRUE(copy->TempAllocatedCost);
+    EXPECT_EQ(copy->OrriginalCost, perUnit);
+    EXPECT_EQ(copy->Parent(), unit);
+    EXPECT_NE(copy->ORUID(), perUnit->ORUID());
+  }
+  TORUCashflow& cf = *f.manager->Cashflow();
+  cf.DoDCFFromObjectsYields(f.estate);
+  const TORUBaseCashflowPeriod* period = cf.CashflowPeriod(0);
+  ASSERT_NE(period, nullptr);
+  int months = 0;
+  for (TDateTime d = D(2015, 6, 1); d <= period->EndDate(); d = IncMonth(d, 1)) ++months;
+  for (TORUTenancy* unit : {first, second}) {
+    const TORUBaseCashflowPeriod* own = cf.PeriodForObject(0, unit);
+    ASSERT_NE(own, nullptr);
+    EXPECT_DOUBLE_EQ(own->GetRevenueAdjustmentsOther(), 100.0 * months) << unit->UnitAddressName;
+  }
+  f.estate->EndValuation();
+  EXPECT_EQ(first->GetNumberOfCosts(), 0);
+  EXPECT_EQ(second->GetNumberOfCosts(), 0);
+  EXPECT_EQ(f.estate->NumberOfChildren(), 4) << "the estate keeps its units and its own costs";
+}
+
+TEST(TenancyCosts, PaymentDatesWhileLetOrVacantComeFromTheUnit) {
+  PropertyFile f;
+  TORUTenancy* unit = LetUnit(*f.estate, D(2012, 1, 1), 10000);
+  TORUAdvancedCost* cost = unit->AddLetUnitCost();
+  TORUSetOfDates dates;
+  unit->GetUnitLetPaymentDatesForPeriod(D(2015, 6, 1), D(2030, 1, 1), 12, 0, *cost, dates);
+  ASSERT_GT(dates.Count(), 0);
+  EXPECT_LE(dates.GetDate(dates.Count() - 1), D(2025, 6, 1)) << "never past the valuation end date";
+
+  unit->EventList()->ClearAllEvents();
+  TORUSetOfDates kept;
+  kept.AddDate(D(2016, 1, 1), 1);
+  unit->GetVoidPaymentDatesForPeriod(D(2015, 6, 1), D(2025, 6, 1), *cost, kept);
+  EXPECT_EQ(kept.Count(), 1) << "a unit without events adds no void dates";
+}
+
+TEST(TenancyCosts, TotalsOfCosts) {
+  PropertyFile f;
+  TORUTenancy* unit = LetUnit(*f.estate, D(2012, 1, 1), 10000);
+  struct Cost {
+    TORUObject* owner;
+    int payments;
+    double amount;
+    bool capital;
+  } costs[] = {
+      {f.estate, 3, 500, true},   // 1,500 of capital expenditure
+      {f.estate, 4, 25, false},   // 100 of revenue
+      {unit, 2, 100, true},       // 200 of the unit's capital expenditure
+  };
+  for (const Cost& c : costs) {
+    TORUAdvancedCost* cost = c.owner == f.estate ? AddEstateCost(*f.estate) : unit->AddAdvancedCost();
+    ASSERT_NE(cost, nullptr);
+    cost->SetNumberOfPayments(c.payments);
+    cost->SetCostPerPeriod(Currency(c.amount));
+    cost->SetIsCapitalExpenditure(c.capital);
+  }
+  EXPECT_EQ(f.estate->GetTotalOfCosts(), Currency(1600.0)) << "the estate's own costs";
+  EXPECT_DOUBLE_EQ(f.estate->GetTotalCapitalExpenditureOfCosts(), 1700) << "every capital cost below";
+}
