@@ -631,8 +631,12 @@ Currency TORUGroundRentReviewEvent::PassingRent() {
 
 ORU_REGISTER_CLASS(TORUGroundRentFixedUpliftEvent);
 const TORUClassInfo& TORUGroundRentFixedUpliftEvent::StaticClassInfo() {
+  using C = TORUGroundRentFixedUpliftEvent;
   static const TORUClassInfo info =
-      TORUClassInfo::Make<TORUGroundRentFixedUpliftEvent, TORUGroundRentReviewEvent>("TORUGroundRentFixedUpliftEvent");
+      TORUClassInfo::Make<C, TORUGroundRentReviewEvent>("TORUGroundRentFixedUpliftEvent", [](TORUPropertyTable<C>& p) {
+        p.Currency("UpLiftAmount", &C::UpLiftAmount, &C::SetUpLiftAmountFromFile);
+        p.String("UpLiftFormula", &C::UpLiftFormulaForFile, &C::SetUpLiftFormulaAsWritten);
+      });
   return info;
 }
 
@@ -642,6 +646,10 @@ TORUGroundRentFixedUpliftEvent::TORUGroundRentFixedUpliftEvent(TORUSaveableObjec
 void TORUGroundRentFixedUpliftEvent::SetUpLiftAmount(Currency AValue) {
   FUpLiftAmount = AValue;
   SetNewRent(AValue);
+}
+
+std::string TORUGroundRentFixedUpliftEvent::UpLiftFormulaForFile() const {
+  return FUpLiftFormula.empty() ? MoneyFormulaText(NewRent()) : FUpLiftFormula;
 }
 
 void TORUGroundRentFixedUpliftEvent::SetUpLiftFormula(const std::string& AValue) {

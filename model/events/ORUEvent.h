@@ -282,9 +282,14 @@ class TORUGroundRentFixedUpliftEvent : public TORUGroundRentReviewEvent {
   ORU_DECLARE_CLASS_INFO();
   Currency UpLiftAmount() const { return FUpLiftAmount; }
   void SetUpLiftAmount(Currency AValue);  // also the NewRent
+  // The file's form: the stored NewRent is left as it was written.
+  void SetUpLiftAmountFromFile(Currency AValue) { FUpLiftAmount = AValue; }
   const std::string& UpLiftFormula() const { return FUpLiftFormula; }
   void SetUpLiftFormula(const std::string& AValue);
   void SetUpLiftFormulaAsWritten(const std::string& AValue) { FUpLiftFormula = AValue; }
+  // The file's form: an uplift without a formula is written with its rent as
+  // the formula, as reading it back would give it.
+  std::string UpLiftFormulaForFile() const;
   std::string GetFormula() override { return FUpLiftFormula; }
   double GetFixedAmount() override { return 0; }
 

@@ -7,6 +7,7 @@
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUResidual.h"
+#include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
@@ -126,6 +127,28 @@ TEST(GroundRent, FixedAmountAndFormulaSurviveSaveAndLoad) {
   EXPECT_EQ(loaded->CurrentRentPA(), Currency(750.0));
   EXPECT_FALSE(loaded->GuessedFormula());
   EXPECT_TRUE(loaded->EventList()->BelongsToGroundRent);
+}
+
+TEST(GroundRent, FixedUpliftKeepsItsAmountAndFormulaThroughSaveAndLoad) {
+  FixedDay day;
+  TORUGroundRent groundRent;
+  groundRent.CurrentRentTracksProperty = false;
+  auto* uplift = new TORUGroundRentFixedUpliftEvent(groundRent.EventList());
+  uplift->SetEventDate(Day(2011, 9, 1));
+  uplift->SetStatus(esCurrentDateAndRentSet);
+  uplift->SetUpLiftFormula("(0.01 * r) + (0.01 * E)");
+  uplift->SetUpLiftAmount(Currency(300.0));
+  uplift->SetNewRent(Currency(275.0));  // as a review worked out from the formula leaves it
+  groundRent.EventList()->AddANewEvent(uplift);
+  TStringList lines;
+  auto loaded = Reload(groundRent, lines);
+  ASSERT_NE(loaded, nullptr) << lines.Text();
+  auto* read = dynamic_cast<TORUGroundRentFixedUpliftEvent*>(
+      loaded->EventList()->GetFirstEventOfType(TORUGroundRentFixedUpliftEvent::StaticClassInfo()));
+  ASSERT_NE(read, nullptr) << lines.Text();
+  EXPECT_EQ(read->UpLiftFormula(), uplift->UpLiftFormula());
+  EXPECT_EQ(read->UpLiftAmount(), Currency(300.0));
+  EXPECT_EQ(read->NewRent(), Currency(275.0)) << "the amount read back does not overwrite the rent";
 }
 
 TEST(GroundRent, OldFormulaIsReportedAfterLoading) {
