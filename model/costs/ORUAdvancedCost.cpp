@@ -538,6 +538,11 @@ bool TORUAdvancedCost::PrepareForValuation() {
   return true;
 }
 
+void TORUAdvancedCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
+  if (AllocatedToUnits) return;
+  TORUCost::SetUpNewCashflowForPeriod(iIncome);
+}
+
 std::unique_ptr<TORUResidual> TORUAdvancedCost::GetResidualObject() {
   if (IsCapitalExpenditure() && FAdvancedCostType != actUnitVacant) return TORUCost::GetResidualObject();
   return nullptr;

@@ -98,6 +98,9 @@ class TORUAdvancedCost : public TORUCost {
 
   // ---- public, not stored
   TORUAdvancedCost* OrriginalCost = nullptr;  // the estate's cost a temporary copy copies
+  // Set on an estate's per-unit cost while its temporary copies on the units
+  // are in place: the copies book its payments, so it books none itself.
+  bool AllocatedToUnits = false;
   int OldValueOfMonthsBetweenPayments = 1;
   const std::vector<std::string>& GuessesOnLoading() const { return FstrlGuessesOnLoading; }
 
@@ -144,6 +147,7 @@ class TORUAdvancedCost : public TORUCost {
   void PostDragDropActions() override;
   void PostLoadingInitialisation() override;
   bool PrepareForValuation() override;
+  void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
   std::unique_ptr<TORUResidual> GetResidualObject() override;
 
  private:

@@ -632,6 +632,7 @@ void TORUEstate::BeginValuation() {
     if (cost && cost->AppliedPerUnit()) perUnit.push_back(cost);
   }
   for (TORUAdvancedCost* cost : perUnit) {
+    cost->AllocatedToUnits = !units.empty();
     for (TORUTenancy* unit : units) {
       std::unique_ptr<TORUSaveableObject> copied(TORUObjectCopier::CopyObject(cost));
       auto* copy = dynamic_cast<TORUAdvancedCost*>(copied.get());
@@ -647,6 +648,9 @@ void TORUEstate::BeginValuation() {
 
 void TORUEstate::EndValuation() {
   for (TORUTenancy* unit : UnitsOf(*this)) unit->RemoveTempAllocatedCosts();
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i))) cost->AllocatedToUnits = false;
+  }
 }
 
 double TORUEstate::GetRevAdjAnnualisedForInitialRent() {

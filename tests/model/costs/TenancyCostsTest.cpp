@@ -93,30 +93,40 @@ TEST(TenancyCosts, VoidCostMakesTheInitialYieldRentNegative) {
 }
 
 // Two units let from 1 January 2012 on the 1st of the month; the estate's
-// revenue cost of 100 a month while let applies per unit, its capital cost
-// to the property as a whole.
+// revenue cost of 100 a month while let and its capital cost of 300 on
+// 1 July 2015 apply per unit, its capital cost of 500 to the property as a
+// whole.
 TEST(TenancyCosts, ARunCopiesTheEstatesPerUnitCostsOntoItsUnitsAndDropsThem) {
   PropertyFile f;
   TORUTenancy* first = LetUnit(*f.estate, D(2012, 1, 1), 10000);
   TORUTenancy* second = LetUnit(*f.estate, D(2012, 1, 1), 20000);
   TORUAdvancedCost* perUnit = AddEstateCost(*f.estate);
+  TORUAdvancedCost* perUnitCapital = AddEstateCost(*f.estate);
   TORUAdvancedCost* property = AddEstateCost(*f.estate);
-  ASSERT_TRUE(perUnit && property);
+  ASSERT_TRUE(perUnit && perUnitCapital && property);
   perUnit->ChangeCostType(actUnitLet);
   perUnit->SetIsCapitalExpenditure(false);
   perUnit->InputAmount = 100;
+  perUnitCapital->SetAppliedPerUnit(true);
+  perUnitCapital->InputAmount = 300;
+  perUnitCapital->SetCostStartDate(D(2015, 7, 1));
   property->SetAppliedPerUnit(false);
   property->SetCostPerPeriod(Currency(500.0));
 
   f.estate->BeginValuation();
   for (TORUTenancy* unit : {first, second}) {
-    ASSERT_EQ(unit->GetNumberOfCosts(), 1) << "one copy, of the per-unit cost only";
-    TORUAdvancedCost* copy = unit->GetCost(0);
-    EXPECT_TRUE(copy->TempAllocatedCost);
-    EXPECT_EQ(copy->OrriginalCost, perUnit);
-    EXPECT_EQ(copy->Parent(), unit);
-    EXPECT_NE(copy->ORUID(), perUnit->ORUID());
+    ASSERT_EQ(unit->GetNumberOfCosts(), 2) << "a copy of each per-unit cost";
+    for (int i = 0; i < 2; ++i) {
+      TORUAdvancedCost* copy = unit->GetCost(i);
+      EXPECT_TRUE(copy->TempAllocatedCost);
+      EXPECT_TRUE(copy->OrriginalCost == perUnit || copy->OrriginalCost == perUnitCapital);
+      EXPECT_EQ(copy->Parent(), unit);
+      EXPECT_NE(copy->ORUID(), copy->OrriginalCost->ORUID());
+    }
+    EXPECT_NE(unit->GetCost(0)->OrriginalCost, unit->GetCost(1)->OrriginalCost);
   }
+  EXPECT_TRUE(perUnitCapital->AllocatedToUnits);
+  EXPECT_FALSE(property->AllocatedToUnits);
   TORUCashflow& cf = *f.manager->Cashflow();
   cf.DoDCFFromObjectsYields(f.estate);
   const TORUBaseCashflowPeriod* period = cf.CashflowPeriod(0);
@@ -127,11 +137,15 @@ TEST(TenancyCosts, ARunCopiesTheEstatesPerUnitCostsOntoItsUnitsAndDropsThem) {
     const TORUBaseCashflowPeriod* own = cf.PeriodForObject(0, unit);
     ASSERT_NE(own, nullptr);
     EXPECT_DOUBLE_EQ(own->GetRevenueAdjustmentsOther(), 100.0 * months) << unit->UnitAddressName;
+    EXPECT_DOUBLE_EQ(own->GetCapitalExpenditureCosts(), 300) << unit->UnitAddressName << ": booked by its copy";
   }
+  const TORUBaseCashflowPeriod* estateCost = cf.PeriodForObject(0, perUnitCapital);
+  EXPECT_TRUE(estateCost == nullptr || estateCost->GetCosts() == 0) << "not booked a second time by the estate";
   f.estate->EndValuation();
   EXPECT_EQ(first->GetNumberOfCosts(), 0);
   EXPECT_EQ(second->GetNumberOfCosts(), 0);
-  EXPECT_EQ(f.estate->NumberOfChildren(), 4) << "the estate keeps its units and its own costs";
+  EXPECT_FALSE(perUnitCapital->AllocatedToUnits);
+  EXPECT_EQ(f.estate->NumberOfChildren(), 5) << "the estate keeps its units and its own costs";
 }
 
 TEST(TenancyCosts, PaymentDatesWhileLetOrVacantComeFromTheUnit) {
