@@ -77,8 +77,8 @@ const double kPerpetuity = 10000 * YP(0.1, 1010);
 
 // The regression suite's standard estate: the standard unit with an ERV of
 // 12,000 valued on the hardcore method without split yields, with a letting
-// void of 6 months. Its traditional value is the estate tree's total at the
-// objects' own rates after a run.
+// void of 6 months. Its traditional value is the one its traditional
+// valuation from the objects' own yields records, before purchase costs.
 struct RegressionEstate : Estate {
   RegressionEstate() {
     tenancy->ERV()->SetAmount(Currency(12000.0));
@@ -105,8 +105,9 @@ struct RegressionEstate : Estate {
     return cost;
   }
   double Value() {
-    TORUCashflow& cf = Run();
-    return BuildTraditionalValue(*estate, &cf)->GetTotalValue();
+    TORUTradScenario* scenario = estate->GetTradScenarioFromObjectsYields();
+    if (!scenario || !scenario->MainCFDataRecord()) return std::nan("");
+    return scenario->MainCFDataRecord()->GetTraditionalValueWithoutPurchaseCosts();
   }
 };
 
