@@ -31,7 +31,8 @@ void TORUAdvancedCost::GetPaymentsForTrad(TORUTraditionalCostPaymentList& AList,
 }
 
 void TORUAdvancedCost::GetPaymentsForTradPerUnit(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate) {
-  if (auto* tenancy = dynamic_cast<TORUTenancy*>(Parent())) GetPaymentsForTradForSingleUnit(*tenancy, AList, AStartDate);
+  if (auto* tenancy = dynamic_cast<TORUTenancy*>(Parent()))
+    GetPaymentsForTradForSingleUnit(*tenancy, AList, AStartDate);
 }
 
 void TORUAdvancedCost::GetPaymentsForTradForProperty(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate) {

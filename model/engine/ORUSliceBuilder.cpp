@@ -74,7 +74,8 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
   std::optional<TORUSinkingFund> sinkingFund;
   if (auto* holding = dynamic_cast<TORUHoldingObject*>(iTenancy.Parent()); holding && holding->IsLeasehold()) {
     auto* groundRent = dynamic_cast<TORUGroundRent*>(holding->GetFirstGroundRent());
-    if (groundRent && groundRent->UseSinkingFund) sinkingFund = TORUSinkingFund{groundRent->SinkingFund, groundRent->TaxRate};
+    if (groundRent && groundRent->UseSinkingFund)
+      sinkingFund = TORUSinkingFund{groundRent->SinkingFund, groundRent->TaxRate};
   }
 
   TCashflowAnalyser analyser;
