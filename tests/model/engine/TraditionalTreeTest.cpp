@@ -410,6 +410,23 @@ TEST(TraditionalTree, TheRegressionSuitesDCFFigureOfACostThatRunsPastTheEnd) {
   EXPECT_EQ(std::nearbyint(f.estate->LastDCFValue), 90000) << "found " << f.estate->LastDCFValue;
 }
 
+// TrueEquivalentYield of the regression suite: a rent of 10,000 at 5% a
+// year in arrears is 200,000, which as rent received quarterly in advance
+// is a true equivalent yield of 5.1602%.
+TEST(TraditionalTree, TheRegressionSuitesTrueEquivalentYield) {
+  RegressionEstate f;
+  f.tenancy->ERV()->SetAmount(Currency(10000.0));
+  TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
+  for (auto setRate : {&TORUTenancyValuationSettings::SetDiscountRate, &TORUTenancyValuationSettings::SetExitCapRate,
+                       &TORUTenancyValuationSettings::SetHardcoreRate, &TORUTenancyValuationSettings::SetTopsliceRate,
+                       &TORUTenancyValuationSettings::SetFrothRate})
+    (set.*setRate)(0.05);
+  TORUTradScenario* scenario = f.estate->GetTradScenarioFromObjectsYields();
+  ASSERT_NE(scenario, nullptr);
+  const double yield = scenario->MainCFDataRecord()->TrueEquivalentYieldWithoutLoans;
+  EXPECT_EQ(std::nearbyint(yield * 1e6), 51602) << "5.1602% to four decimals; found " << yield;
+}
+
 TEST(TraditionalTree, TheRegressionSuitesLeaseholdFigures) {
   struct Case {
     const char* name;  // GroundRentWithSinkingFund: the head lease's value, without its sign
