@@ -427,6 +427,25 @@ TEST(TraditionalTree, TheRegressionSuitesTrueEquivalentYield) {
   EXPECT_EQ(std::nearbyint(yield * 1e6), 51602) << "5.1602% to four decimals; found " << yield;
 }
 
+// BasicGroundRent of the regression suite: the units' exit values end with
+// the 100-year head lease, whether its rent is allocated to them or not.
+TEST(TraditionalTree, TheRegressionSuitesBasicGroundRent) {
+  for (bool allocated : {false, true}) {
+    RegressionEstate f;
+    f.estate->HoldingObjectValSets()->SetPurchaseCosts(0.05);
+    f.manager->GlobalValuationSettings()->SetAllocateGroundRentToUnits(allocated);
+    TORUGroundRent* headLease = f.HeadLease(D(2106, 8, 31));
+    headLease->RentInAdvanceOrArrears = pdInAdvance;
+    headLease->FixedAmount = 100;
+    headLease->SetReviewPatternInMonths(60);
+    f.manager->SetValuationType(vtDCF);
+    ASSERT_NE(f.estate->GetDCFScenarioFromObjectsYields(), nullptr);
+    EXPECT_NEAR(f.estate->LastDCFValue, 106105, 9) << "allocated " << allocated << ": with purchase costs";
+    TORUCFDataRecord* record = f.estate->LastDCFScenario()->MainCFDataRecord();
+    EXPECT_NEAR(record->DCFValueWithoutPurchaseCosts(), 111411, 9) << "allocated " << allocated;
+  }
+}
+
 TEST(TraditionalTree, TheRegressionSuitesLeaseholdFigures) {
   struct Case {
     const char* name;  // GroundRentWithSinkingFund: the head lease's value, without its sign
