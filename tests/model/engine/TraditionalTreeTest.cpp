@@ -89,6 +89,29 @@ struct RegressionEstate : Estate {
     set.SetLettingVoidInMonths(6);
     set.SetRentFreePeriodOnReLet(0);
   }
+  // Split yields: hardcore 6%, top slice 8%, term 6%, reversion 8%, froth as given.
+  void SplitYields(TTradValuationMethod iMethod, double iFroth = 0.1) {
+    TORUTenancyValuationSettings& set = *tenancy->TenValSets();
+    set.SetUseDualRates(true);
+    set.SetTraditionalValuationMethod(iMethod);
+    set.SetHardcoreRate(0.06);
+    set.SetTopsliceRate(0.08);
+    set.SetTermRate(0.06);
+    set.SetReversionRate(0.08);
+    set.SetFrothRate(iFroth);
+  }
+  void Uplift(TDateTime iDate, double iAmount) {
+    tenancy->EventList()->AddNewFixedUplift(iDate, 0)->SetUpLiftAmount(Currency(iAmount));
+  }
+  // A five-year lease at an ERV of 10,000 with a vacant-unit cost of its own.
+  TORUAdvancedCost* VacantUnitCost() {
+    tenancy->SetLeaseLengthInMonths(60);
+    tenancy->ERV()->SetAmount(Currency(10000.0));
+    auto* cost = new TORUAdvancedCost(tenancy);
+    tenancy->AddChild(cost, -1);
+    cost->SetAdvancedCostType(actUnitVacant);
+    return cost;
+  }
   TORUGroundRent* HeadLease(TDateTime iEnd) {
     auto* headLease = dynamic_cast<TORUGroundRent*>(estate->AddGroundRent());
     headLease->SetLeaseStart(D(2006, 9, 1));
@@ -136,12 +159,8 @@ const RegressionCase kRegressionCases[] = {
      [](RegressionEstate& f) {
        f.tenancy->ERV()->SetAmount(Currency(8000.0));
        f.tenancy->UpwardOnlyRentReviews = false;
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetHardcoreRate(0.06);
-       set.SetTopsliceRate(0.08);
-       set.SetFrothRate(0.08);
-       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+       f.SplitYields(tvmdHARDCORE, 0.08);
+       f.Uplift(D(2007, 9, 1), 11000);
        TORUAdvancedCost* cost = f.Cost(*f.estate, 1000, D(2007, 9, 1));
        cost->SetNumberOfPayments(3);
        cost->PostLoadingInitialisation();
@@ -175,13 +194,13 @@ const RegressionCase kRegressionCases[] = {
      90000},
     {"BasicTraditionalValuation 4: a head lease at a tenth of the rent",
      [](RegressionEstate& f) {
-       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+       f.Uplift(D(2007, 9, 1), 11000);
        f.HeadLease(D(2106, 9, 1))->SetReviewFormula("0.1*R");
      },
      104050},
     {"BasicTraditionalValuation 4: the same with ground rent allocated to the units",
      [](RegressionEstate& f) {
-       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+       f.Uplift(D(2007, 9, 1), 11000);
        f.HeadLease(D(2106, 9, 1))->SetReviewFormula("0.1*R");
        f.manager->GlobalValuationSettings()->SetAllocateGroundRentToUnits(true);
      },
@@ -189,92 +208,47 @@ const RegressionCase kRegressionCases[] = {
     {"BasicTraditionalValuation 7: split yields and a void",
      [](RegressionEstate& f) {
        f.tenancy->SetLeaseLengthInMonths(72);
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetTopsliceRate(0.08);
-       set.SetHardcoreRate(0.06);
+       f.SplitYields(tvmdHARDCORE);
      },
      179713},
-    {"BasicTraditionalValuation 3: an uplift",
-     [](RegressionEstate& f) {
-       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
-     },
-     115300},
-    {"BasicTraditionalValuation 5: split yields",
-     [](RegressionEstate& f) {
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetHardcoreRate(0.06);
-       set.SetTopsliceRate(0.08);
-     },
-     183681},
+    {"BasicTraditionalValuation 3: an uplift", [](RegressionEstate& f) { f.Uplift(D(2007, 9, 1), 11000); }, 115300},
+    {"BasicTraditionalValuation 5: split yields", [](RegressionEstate& f) { f.SplitYields(tvmdHARDCORE); }, 183681},
     {"BasicTraditionalValuation 5: split yields with an uplift",
      [](RegressionEstate& f) {
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetHardcoreRate(0.06);
-       set.SetTopsliceRate(0.08);
-       f.tenancy->EventList()->AddNewFixedUplift(D(2007, 9, 1), 0)->SetUpLiftAmount(Currency(11000.0));
+       f.SplitYields(tvmdHARDCORE);
+       f.Uplift(D(2007, 9, 1), 11000);
      },
      190897},
     {"BasicTraditionalValuation 6: overrented split yields",
      [](RegressionEstate& f) {
        f.tenancy->ERV()->SetAmount(Currency(8000.0));
        f.tenancy->UpwardOnlyRentReviews = false;
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetHardcoreRate(0.06);
-       set.SetTopsliceRate(0.08);
-       set.SetFrothRate(0.08);
+       f.SplitYields(tvmdHARDCORE, 0.08);
      },
      141319},
     {"BasicTermAndReversion 1",
      [](RegressionEstate& f) {
        f.tenancy->ERV()->SetAmount(Currency(15000.0));
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetReversionRate(0.08);
-       set.SetTermRate(0.06);
-       set.SetTopsliceRate(0.08);
-       set.SetHardcoreRate(0.06);
-       set.SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
+       f.SplitYields(tvmdTERMANDREVERSION);
      },
      169733},
     {"BasicTermAndReversion 2: the same on the hardcore method",
      [](RegressionEstate& f) {
        f.tenancy->ERV()->SetAmount(Currency(15000.0));
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetReversionRate(0.08);
-       set.SetTermRate(0.06);
-       set.SetTopsliceRate(0.08);
-       set.SetHardcoreRate(0.06);
+       f.SplitYields(tvmdHARDCORE);
      },
      209203},
     {"BasicTermAndReversion 3: term and reversion with an uplift",
      [](RegressionEstate& f) {
        f.tenancy->ERV()->SetAmount(Currency(15000.0));
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetReversionRate(0.08);
-       set.SetTermRate(0.06);
-       set.SetTopsliceRate(0.08);
-       set.SetHardcoreRate(0.06);
-       set.SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
-       f.tenancy->EventList()->AddNewFixedUplift(D(2009, 9, 1), 0)->SetUpLiftAmount(Currency(12000.0));
+       f.SplitYields(tvmdTERMANDREVERSION);
+       f.Uplift(D(2009, 9, 1), 12000);
      },
      172812},
     {"BasicTermAndReversion 4: overrented",
      [](RegressionEstate& f) {
        f.tenancy->ERV()->SetAmount(Currency(8000.0));
-       TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-       set.SetUseDualRates(true);
-       set.SetReversionRate(0.08);
-       set.SetTermRate(0.06);
-       set.SetFrothRate(0.1);
-       set.SetTopsliceRate(0.08);
-       set.SetHardcoreRate(0.06);
-       set.SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
+       f.SplitYields(tvmdTERMANDREVERSION);
      },
      135023},
     {"TraditionalValuationWithRentStart",
@@ -293,7 +267,7 @@ const RegressionCase kRegressionCases[] = {
     {"TradValuationWithReviewBeyondHoldPeriod: an uplift instead",
      [](RegressionEstate& f) {
        f.tenancy->SetReviewPatternInMonths(0);
-       f.tenancy->EventList()->AddNewFixedUplift(D(2021, 9, 1), 0)->SetUpLiftAmount(Currency(12000.0));
+       f.Uplift(D(2021, 9, 1), 12000);
      },
      104788},
     {"FirstYearsRentIfRentStartEqualsLeaseStart",
@@ -346,11 +320,7 @@ const RegressionCase kRegressionCases[] = {
      98627, true},
     {"AdvancedCost3: a deferred vacant-unit cost on the unit",
      [](RegressionEstate& f) {
-       f.tenancy->SetLeaseLengthInMonths(60);
-       f.tenancy->ERV()->SetAmount(Currency(10000.0));
-       auto* cost = new TORUAdvancedCost(f.tenancy);
-       f.tenancy->AddChild(cost, -1);
-       cost->SetAdvancedCostType(actUnitVacant);
+       TORUAdvancedCost* cost = f.VacantUnitCost();
        cost->InputERVPercentage = 0.1;
        cost->CostFormulaType = cftERVPerc;
        cost->SetVacantCostPaymentInterval(vpiMonthly);
@@ -361,12 +331,8 @@ const RegressionCase kRegressionCases[] = {
      96508, true},
     {"AdvancedCost4OneOffVacantCost: one payment",
      [](RegressionEstate& f) {
-       f.tenancy->SetLeaseLengthInMonths(60);
-       f.tenancy->ERV()->SetAmount(Currency(10000.0));
        f.tenancy->TenValSets()->SetLettingVoidInMonths(3);
-       auto* cost = new TORUAdvancedCost(f.tenancy);
-       f.tenancy->AddChild(cost, -1);
-       cost->SetAdvancedCostType(actUnitVacant);
+       TORUAdvancedCost* cost = f.VacantUnitCost();
        cost->InputAmount = 12000;
        cost->CostFormulaType = cftAmount;
        cost->SetVacantCostPaymentInterval(vpiSingle);
@@ -374,12 +340,8 @@ const RegressionCase kRegressionCases[] = {
      91086, true},
     {"AdvancedCost4OneOffVacantCost: allocated monthly",
      [](RegressionEstate& f) {
-       f.tenancy->SetLeaseLengthInMonths(60);
-       f.tenancy->ERV()->SetAmount(Currency(10000.0));
        f.tenancy->TenValSets()->SetLettingVoidInMonths(3);
-       auto* cost = new TORUAdvancedCost(f.tenancy);
-       f.tenancy->AddChild(cost, -1);
-       cost->SetAdvancedCostType(actUnitVacant);
+       TORUAdvancedCost* cost = f.VacantUnitCost();
        cost->InputAmount = 12000;
        cost->CostFormulaType = cftAmount;
        cost->SetVacantCostPaymentInterval(vpiMonthly);
