@@ -112,6 +112,34 @@ struct RegressionEstate : Estate {
     cost->SetAdvancedCostType(actUnitVacant);
     return cost;
   }
+  // TradValuationFourCostCombinations: 12,000 while the unit of a five-year lease is vacant.
+  TORUAdvancedCost* EstateVacantCost() {
+    tenancy->SetLeaseLengthInMonths(60);
+    auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->AddAdvancedCost());
+    cost->SetFormula("12000");
+    cost->SetAdvancedCostType(actUnitVacant);
+    cost->CostPaymentType = cptPerPeriod;
+    cost->VoidCostAllocatedOverPeriod = false;
+    cost->PostLoadingInitialisation();
+    return cost;
+  }
+  // AdvancedCost5MixUnitAndPropertyLevelCosts: 1,000 a year after the
+  // valuation date on the unit of a five-year lease and on the estate.
+  void UnitAndEstateCosts(bool iEstateCostPerUnit) {
+    tenancy->SetLeaseLengthInMonths(60);
+    tenancy->ERV()->SetAmount(Currency(10000.0));
+    tenancy->TenValSets()->SetLettingVoidInMonths(0);
+    auto* onUnit = new TORUAdvancedCost(tenancy);
+    tenancy->AddChild(onUnit, -1);
+    auto* onEstate = dynamic_cast<TORUAdvancedCost*>(estate->AddAdvancedCost());
+    for (TORUAdvancedCost* cost : {onUnit, onEstate}) {
+      cost->InputAmount = 1000;
+      cost->CostFormulaType = cftAmount;
+      cost->SetCostStartDate(D(2006, 9, 1) + 365);
+      cost->CostRate = 0.1;
+    }
+    onEstate->SetAppliedPerUnit(iEstateCostPerUnit);
+  }
   TORUGroundRent* HeadLease(TDateTime iEnd) {
     auto* headLease = dynamic_cast<TORUGroundRent*>(estate->AddGroundRent());
     headLease->SetLeaseStart(D(2006, 9, 1));
@@ -318,6 +346,27 @@ const RegressionCase kRegressionCases[] = {
        f.tenancy->TenValSets()->SetERVPercentage(1.1);
      },
      98627, true},
+    {"TradValuationFourCostCombinations 1", [](RegressionEstate& f) { f.EstateVacantCost(); }, 101500},
+    {"TradValuationFourCostCombinations 2: yearly, once a void",
+     [](RegressionEstate& f) {
+       TORUAdvancedCost* cost = f.EstateVacantCost();
+       cost->CostPaymentType = cptYearly;
+       cost->SetVacantCostPaymentInterval(vpiSingle);
+     },
+     108330},
+    {"TradValuationFourCostCombinations 3: monthly",
+     [](RegressionEstate& f) { f.EstateVacantCost()->SetVacantCostPaymentInterval(vpiMonthly); }, 101646},
+    {"TradValuationFourCostCombinations 4: yearly, monthly",
+     [](RegressionEstate& f) {
+       TORUAdvancedCost* cost = f.EstateVacantCost();
+       cost->SetVacantCostPaymentInterval(vpiMonthly);
+       cost->CostPaymentType = cptYearly;
+     },
+     105298},
+    {"AdvancedCost5MixUnitAndPropertyLevelCosts: the estate's cost at property level",
+     [](RegressionEstate& f) { f.UnitAndEstateCosts(false); }, 98181, true},
+    {"AdvancedCost5MixUnitAndPropertyLevelCosts: the estate's cost per unit",
+     [](RegressionEstate& f) { f.UnitAndEstateCosts(true); }, 98181, true},
     {"AdvancedCost3: a deferred vacant-unit cost on the unit",
      [](RegressionEstate& f) {
        TORUAdvancedCost* cost = f.VacantUnitCost();
