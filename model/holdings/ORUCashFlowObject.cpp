@@ -369,21 +369,19 @@ TORUScenario* TORUCashFlowObject::LastScenario() const {
   return FLastIRRScenario;
 }
 
+TORUScenarioManager& TORUCashFlowObject::ScenarioManagerOrRaise() {
+  TORUScenarioManager* manager = ScenarioManager();
+  if (!manager) throw Exception("The object is not part of a valuation file");
+  return *manager;
+}
+
 TORUScenario* TORUCashFlowObject::GetPersonalDCFScenario() {
-  if (!FPersonalDCFScenario) {
-    TORUScenarioManager* manager = ScenarioManager();
-    if (!manager) throw Exception("The object is not part of a valuation file");
-    FPersonalDCFScenario = manager->GetDCFScenario();
-  }
+  if (!FPersonalDCFScenario) FPersonalDCFScenario = ScenarioManagerOrRaise().GetDCFScenario();
   return FPersonalDCFScenario;
 }
 
 TORUTradScenario* TORUCashFlowObject::GetPersonalTradScenario() {
-  if (!FPersonalTradScenario) {
-    TORUScenarioManager* manager = ScenarioManager();
-    if (!manager) throw Exception("The object is not part of a valuation file");
-    FPersonalTradScenario = manager->GetTradScenario();
-  }
+  if (!FPersonalTradScenario) FPersonalTradScenario = ScenarioManagerOrRaise().GetTradScenario();
   return FPersonalTradScenario;
 }
 

@@ -125,6 +125,8 @@ class TORUCashFlowObject : public TORUObject {
 
   // ---- virtual operations: upward chains
   virtual TORUScenarioManager* ScenarioManager();
+  // The scenario manager; raises when the object is not part of a valuation file.
+  TORUScenarioManager& ScenarioManagerOrRaise();
   // The file's single cash flow, reset, carrying this object's valuation types.
   virtual TORUCashflow* GetNewCashflowList();
   void CopyValuationTypesToCashflow(TORUCashflow& ACashflow);

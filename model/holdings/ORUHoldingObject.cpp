@@ -900,11 +900,7 @@ double TORUHoldingObject::RemoveSaleCosts(double AValue) {
 
 // ---- scenarios -------------------------------------------------------------------------------
 TORUIRRScenario* TORUHoldingObject::GetPersonalIRRScenario() {
-  if (!FPersonalIRRScenario) {
-    TORUScenarioManager* manager = ScenarioManager();
-    if (!manager) throw Exception("The object is not part of a valuation file");
-    FPersonalIRRScenario = manager->GetIRRScenario();
-  }
+  if (!FPersonalIRRScenario) FPersonalIRRScenario = ScenarioManagerOrRaise().GetIRRScenario();
   return FPersonalIRRScenario;
 }
 

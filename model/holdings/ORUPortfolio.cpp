@@ -7,7 +7,6 @@
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
-#include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
@@ -270,9 +269,7 @@ bool TORUPortfolio::CanDoAggregateTradScenario() const {
 
 TORUScenario* TORUPortfolio::GetAggregateDCFScenario() {
   RefreshChildDCFScenarios();
-  TORUScenarioManager* manager = ScenarioManager();
-  if (!manager) throw Exception("The object is not part of a valuation file");
-  AggregateDCFScenario = manager->GetPortfolioAggregateDCFScenario(this);
+  AggregateDCFScenario = ScenarioManagerOrRaise().GetPortfolioAggregateDCFScenario(this);
   UserEnteredDCFValue = LastDCFValue;
   UserEnteredDCFInitYield = LastInitYieldValue;
   UseAggregateDCF = true;
@@ -281,9 +278,7 @@ TORUScenario* TORUPortfolio::GetAggregateDCFScenario() {
 
 TORUTradScenario* TORUPortfolio::GetAggregateTradScenario() {
   RefreshChildTradScenarios();
-  TORUScenarioManager* manager = ScenarioManager();
-  if (!manager) throw Exception("The object is not part of a valuation file");
-  TORUTradScenario* scenario = manager->GetPortfolioAggregateTradScenario(this);
+  TORUTradScenario* scenario = ScenarioManagerOrRaise().GetPortfolioAggregateTradScenario(this);
   AggregateTradScenario = scenario;
   UserEnteredTradValue = LastTradValue;
   UserEnteredTradInitYield = LastTradInitYieldValue;
