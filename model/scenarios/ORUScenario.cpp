@@ -162,7 +162,10 @@ void TORUScenario::BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTe
 
 // ---- filling a record ------------------------------------------------------------------------------
 void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
-  ioRecord->SetORUObject(iObject);
+  // A run's temporary copy of a per-unit cost goes when the run ends: the record names the cost it copies.
+  auto* copy = dynamic_cast<TORUAdvancedCost*>(iObject);
+  const bool isTempCopy = copy && copy->TempAllocatedCost && copy->OrriginalCost;
+  ioRecord->SetORUObject(isTempCopy ? copy->OrriginalCost : iObject);
   ioRecord->DisplayName = iObject->DisplayName();
   ioRecord->SetValuationType(ValuationType);
   ioRecord->TradOrDCFCalculationType = TradOrDCFCalculationType;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUScenario.h"
@@ -227,6 +228,16 @@ TEST(EntryPoints, TheValuationEndsWhenTheSolverRaises) {
   EXPECT_EQ(estate->LastDCFValue, 3) << "the last values are the previous run's";
   EXPECT_EQ(estate->LastDCFScenario(), nullptr);
   EXPECT_EQ(estate->ValuationType(), vtDCF) << "the type was already written";
+}
+
+TEST(EntryPoints, ARaisingRunLeavesNoCopiesOfPerUnitCostsOnTheUnits) {
+  StandardPortfolio f;
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(f.estate->AddAdvancedCost());
+  ASSERT_NE(cost, nullptr);
+  cost->SetAppliedPerUnit(true);
+  f.estate->PrepareForValuation();
+  EXPECT_THROW(f.estate->GetDCFScenarioFromInitYield(0), EZeroDivide);
+  EXPECT_EQ(f.tenancy->NumberOfChildren(), 0);
 }
 
 TEST(EntryPoints, AReportProjectionLeavesTheLastValuesAlone) {

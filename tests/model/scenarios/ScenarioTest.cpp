@@ -16,12 +16,16 @@ using namespace scenario_test;
 
 namespace {
 
+// One payment of the amount on 1 Sep 2007, capital expenditure of the estate itself.
 TORUAdvancedCost* AddCapitalExpenditure(TORUEstate& iEstate, double iAmount) {
-  auto* cost = dynamic_cast<TORUAdvancedCost*>(iEstate.AddAdvancedCost());
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(iEstate.AddFromDateCost());
+  cost->InputAmount = iAmount;
+  cost->SetCostStartDate(D(2007, 9, 1));
+  cost->SetNumberOfPayments(1);
+  cost->SetMonthsBetweenPayments(12);
+  cost->CostRate = 0.1;
   cost->SetIsCapitalExpenditure(true);
   cost->SetAppliedPerUnit(false);
-  cost->SetFormula(std::to_string(static_cast<int>(iAmount)));
-  cost->SetCostStartDate(D(2008, 1, 1));
   return cost;
 }
 
@@ -49,11 +53,31 @@ TEST(Scenario, AnEstateRecordHoldsItsUnitsCostAndLoanAndACompanionWithoutCapital
   EXPECT_TRUE(companion->ScenarioInNoCapExMode);
   ASSERT_NE(companion->MainCFDataRecord(), nullptr);
   EXPECT_EQ(f.estate->LastDCFValueNoCapEx, companion->MainCFDataRecord()->DCFValueWithPurchaseCosts());
+  EXPECT_GT(f.estate->LastDCFValueNoCapEx, f.estate->LastDCFValue) << "the cost left out is worth something";
+  EXPECT_EQ(std::nearbyint(f.estate->LastDCFValueNoCapEx), 200000) << "two standard units and nothing else";
 
   cost->SetIsCapitalExpenditure(false);
   ASSERT_EQ(f.estate->GetDCFScenarioFromObjectsYields(), s);
   EXPECT_EQ(s->GetScenarioWithNoCapEx(), nullptr) << "the earlier companion is freed";
   EXPECT_EQ(s->MainHoldingCFRecord()->NumberOfCosts(), 0) << "a revenue cost gets no record";
+}
+
+TEST(Scenario, ARecordOfAUnitsCopyOfAPerUnitCostNamesTheEstatesCost) {
+  StandardPortfolio f;
+  TORUTenancy* second = StandardPortfolio::AddStandardTenancy(*f.estate, "Unit 2");
+  TORUAdvancedCost* cost = AddCapitalExpenditure(*f.estate, 5000);
+  cost->SetAppliedPerUnit(true);
+  TORUScenario* s = f.estate->GetDCFScenarioFromObjectsYields();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(f.tenancy->NumberOfChildren(), 0) << "the run's copies are gone";
+  EXPECT_EQ(second->NumberOfChildren(), 0);
+  TORUHoldingObjectCFDataRecord* estate = s->MainHoldingCFRecord();
+  ASSERT_EQ(estate->NumberOfTenancies(), 2);
+  EXPECT_EQ(estate->NumberOfCosts(), 0) << "a per-unit cost has no record of the estate's own";
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(estate->Tenancy(i)->NumberOfCosts(), 1) << i;
+    EXPECT_EQ(estate->Tenancy(i)->Cost(0)->ORUObject(), cost) << i;
+  }
 }
 
 TEST(Scenario, WithGroundRentAllocatedToUnitsAnEstatesGroundRentsGetNoRecord) {
