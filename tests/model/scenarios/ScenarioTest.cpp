@@ -234,4 +234,21 @@ TEST(Scenario, TheTraditionalScenarioValuesTheUnitByItsTree) {
   EXPECT_NEAR(f.tenancy->LastTradEqYieldValue, 0.1, 1e-4) << "the value at 10% gives 10% back";
 }
 
+// No figure given: the purchase side prices the estate at an equivalent
+// yield of 0, nothing is sold, and the IRR follows from that price.
+TEST(Scenario, AnIRRRunWithNoFigureGivenPricesThePurchaseAtAZeroYield) {
+  StandardPortfolio f;
+  f.Global().SetIRRPurchaseCalcMethod(IRRPurchDCF);
+  TORUIRRScenario* s = f.estate->GetPersonalIRRScenario();
+  TORUCashflow& cf = *f.manager->Cashflow();
+  cf.DoIRRCashflow(f.estate);
+  s->CreateDataRecord(&cf, &cf);
+  s->CompleteIRRValues();
+  EXPECT_EQ(s->PurchEq, 0);
+  EXPECT_NEAR(s->PurchPrice, 100000, 1) << "ten years of 10,000 undiscounted";
+  EXPECT_NEAR(s->PurchInit, 0.1, 1e-5);
+  EXPECT_EQ(s->SalePrice, 0) << "nothing to solve the sale from";
+  EXPECT_NEAR(s->IRRValue, 0, 1e-9) << "100,000 paid for 100,000 of rent and no sale returns nothing";
+}
+
 }  // namespace
