@@ -27,6 +27,8 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("ContractedRentShouldExcludeERVFromVacantUnits", &T::ContractedRentShouldExcludeERVFromVacantUnits);
   c.Add("UserDefinedEventsContractedRentBug", &T::UserDefinedEventsContractedRentBug);
   c.Add("DiscountedIndexation", &T::DiscountedIndexation);
+  c.Add("MultipleRateLoans", &T::MultipleRateLoans);
+  c.Add("VacantInitialPassingRent", &T::VacantInitialPassingRent);
   c.Add("ProjectedRentStartWithGrowth", &T::ProjectedRentStartWithGrowth);
 }
 

@@ -18,6 +18,33 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   void UserDefinedEventsContractedRentBug();
   void DiscountedIndexation();
   void ProjectedRentStartWithGrowth();
+
+  // Loans, ground rents, costs and revenue adjustments (uCostAndLoanCases.cpp).
+  void TradValuationOfContinuousCost();
+  void TradValuationFourCostCombinations();
+  void BasicCost();
+  void OngoingCost();
+  void BasicLoanDCF();
+  void BasicGroundRent();
+  void GroundRentWithSinkingFund();
+  void GroundRentMinimumValue();
+  void DCFWithCostsAtPropertyAndUnitLevel();
+  void DCFWithCostsAtPropertyAndUnitLevel2();
+  void FixedUpliftFormula();
+  void DCFLoan();
+  void VoidPeriodAdjustments();
+  void FixedUpLiftAdjustments();
+  void AdvancedCost();
+  void AdvancedCost2();
+  void AdvancedCost3();
+  void AdvancedCost4OneOffVacantCost();
+  void AdvancedCost5MixUnitAndPropertyLevelCosts();
+  void RevenueAdjustmentAllocatingToUnits();
+  void RevenueAdjusment2Costs();
+  void EstateIncomeChanges();
+  void CostResidualBugs();
+  void MultipleRateLoans();
+  void VacantInitialPassingRent();
 };
 
 class TORULongTests : public TORUBaseTestScenarioApproach {

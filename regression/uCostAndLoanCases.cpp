@@ -1,0 +1,858 @@
+// Cases of the basic object suite on loans, ground rents, costs and revenue
+// adjustments valued by DCF and by the traditional method.
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUGroundRent.h"
+#include "model/costs/ORULoan.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
+#include "model/scenarios/ORUTradScenario.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORURevenueAdjustments.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/Currency.h"
+#include "platform/SysUtils.h"
+#include "regression/uNewORUObjectTester.h"
+
+namespace {
+
+// Rounded halves to even, and truncated towards zero, as message text.
+long long Rnd(double v) { return static_cast<long long>(std::nearbyint(v)); }
+std::string R(double v) { return std::to_string(Rnd(v)); }
+std::string T(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
+// Money within 9 of the figure.
+bool Near9(double v, double AFigure) { return std::llabs(Rnd(v) - Rnd(AFigure)) < 10; }
+// A yield to two decimals of a percentage (9.62% is 962).
+bool Pct2(double y, double APercent) { return Rnd(y * 10000) == Rnd(APercent * 100); }
+bool Pct4(double y, double APercent) { return Rnd(y * 1000000) == Rnd(APercent * 10000); }
+bool PctWhole(double y, double APercent) { return Rnd(y * 100) == Rnd(APercent); }
+std::string P2(double y) { return FloatToStr(Rnd(y * 10000) / 100.0); }
+std::string P4(double y) { return FloatToStr(Rnd(y * 1000000) / 10000.0); }
+
+TDateTime Date(const char* AText) { return FlexibleStrToDate(AText); }
+TDateTime WholeDay(TDateTime d) { return std::trunc(d); }
+
+using TKept = std::tuple<TORUScenario*, TORUCFDataRecord*, TORUHoldingObjectCFDataRecord*>;
+TKept Kept(TORUScenario* AScenario) {
+  return {AScenario, AScenario ? AScenario->MainCFDataRecord() : nullptr,
+          AScenario ? AScenario->MainHoldingCFRecord() : nullptr};
+}
+TKept DCF(TORUCashFlowObject* AObject) { return Kept(AObject->GetDCFScenarioFromObjectsYields()); }
+TKept Trad(TORUCashFlowObject* AObject) { return Kept(AObject->GetTradScenarioFromObjectsYields()); }
+
+TORULoan* AddLoan(TORUHoldingObject* AHolding) { return dynamic_cast<TORULoan*>(AHolding->AddALoan()); }
+TORUAdvancedCost* AddCost(TORUHoldingObject* AHolding) {
+  return dynamic_cast<TORUAdvancedCost*>(AHolding->AddAdvancedCost());
+}
+TORUGroundRent* AddHeadLease(TORUEstate* AEstate) { return dynamic_cast<TORUGroundRent*>(AEstate->AddGroundRent()); }
+
+// Received one day after 1/9/2006, first payment a month after that.
+void DayAfterDates(TORULoan* ALoan) {
+  const TDateTime received = WholeDay(Date("1/9/2006") + 1);
+  ALoan->SetLoanRecievedDate(received);
+  ALoan->SetFirstPaymentDate(WholeDay(IncValuationPeriods(1, vpMONTHLY, received)));
+}
+
+// From 1/9/2006 to the day before 100 years after it, rent in advance.
+void HundredYearHeadLease(TORUGroundRent* AGroundRent) {
+  const TDateTime start = Date("1/9/2006");
+  AGroundRent->SetLeaseStart(start);
+  AGroundRent->SetLeaseEnd(IncValuationPeriods(100, vpYEARLY, start) - 1);
+  AGroundRent->RentInAdvanceOrArrears = pdInAdvance;
+}
+
+}  // namespace
+
+// ---- loans -------------------------------------------------------------------------------------------
+void TORUBasicObjectTestsScenarioApproach::BasicLoanDCF() {
+  SetUpStandardPortfolio();
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  loan->SetLoanRecievedDate(WholeDay(Date("1/9/2006") + 1));
+  loan->SetPrincipal(60000);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetLoanEndDate(3);
+  loan->SetAnnualInterestRate(0.1);
+  loan->SetMonthsBetweenRepayments(3);
+  loan->SetLoanType(ltAmortised);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  const double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Near9(value, 112418), "DCF Value with Costs, Mthly <> 112418 " + R(value));
+  const double withCosts = FMainRecord->DCFValueWithPurchaseCosts();
+  Check(Near9(withCosts, 107065), "DCF Value Mthly <> 107065 " + R(withCosts));
+  const double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+  Check(Pct2(init, 8.90), "Initial Yield Mthly <> 8.90 " + P2(init));
+  const double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+  Check(Pct2(rev, 10.67), "Rev Yield Mthly <> 10.67 " + P2(rev));
+}
+
+void TORUBasicObjectTestsScenarioApproach::DCFLoan() {
+  SetUpStandardPortfolio();
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  DayAfterDates(loan);
+  loan->SetPrincipal(60000);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetAnnualInterestRate(0.1);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->SetLoanType(ltInterestOnly);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  FMainHoldingRecord->SetIncludeLoansInDCF(false);
+  double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 112418, "DCF not including Loan Int Only <> 112418 " + R(value));
+  double eq = FMainHoldingRecord->EquivalentYieldWithoutPurchaseCosts();
+  Check(Pct2(eq, 10.00), "Eq Yld not including Loan Int Only <> 1000 " + std::to_string(Rnd(eq * 10000)));
+  FMainHoldingRecord->SetIncludeLoansInDCF(true);
+  value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 109346, "DCF including Loan Int Only <> 109346 " + R(value));
+  eq = FMainHoldingRecord->EquivalentYieldWithoutPurchaseCosts();
+  Check(Pct2(eq, 10.00), "Eq Yld including Loan Int Only <> 1000 " + std::to_string(Rnd(eq * 10000)));
+  double rev = FMainHoldingRecord->RevYieldValueWithoutPurchaseCosts();
+  Check(Pct2(rev, 10.97), "Rev Yield inc loan Int Only <> 10.97 " + P2(rev));
+  double init = FMainHoldingRecord->InitYieldValueWithoutPurchaseCosts();
+  Check(Pct2(init, 9.15), "Initial Yield inc loan Int Only <> 9.15 " + P2(init));
+
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  loan->SetPrincipal(50000);
+  loan->SetAnnualInterestRate(0.08);
+  loan->DiscountRate = 0.1;
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  FMainHoldingRecord->SetIncludeLoansInDCF(true);
+  value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 103538, "DCF including Loan 8% Int Only <> 103538 " + R(value));
+
+  loan->SetLoanType(ltAmortised);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(12000));
+  loan->SetPrincipal(60000);
+  loan->SetAnnualInterestRate(0.1);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  FMainHoldingRecord->SetIncludeLoansInDCF(false);
+  value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 112418, "DCF not including Loan Amort <> 112418 " + R(value));
+  FMainHoldingRecord->SetIncludeLoansInDCF(true);
+  value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 108942, "DCF including Loan Amort <> 108942 " + R(value));
+  rev = FMainHoldingRecord->RevYieldValueWithoutPurchaseCosts();
+  Check(Pct2(rev, 11.02), "Rev Yield inc loan Amort <> 11.02 " + P2(rev));
+  init = FMainHoldingRecord->InitYieldValueWithoutPurchaseCosts();
+  Check(Pct2(init, 9.18), "Initial Yield inc loan Amort <> 9.18 " + P2(init));
+}
+
+void TORUBasicObjectTestsScenarioApproach::MultipleRateLoans() {
+  SetUpStandardPortfolio();
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  loan->SetPrincipal(50000);
+  DayAfterDates(loan);
+  loan->SetAnnualInterestRate(0.05);
+  loan->AddLoanRateDate(EncodeDate(2008, 1, 1), 0.06);
+  loan->AddLoanRateDate(EncodeDate(2010, 1, 1), 0.07);
+  const std::string file = WorkFolder() + "DUnitSavingTestGR1.OKF";
+  TORUObjectSaver::SaveObject(PM.get(), file);
+  FreePortfolioManager();
+  PM.reset(dynamic_cast<TORUPortfolioManager*>(TORUObjectLoader::LoadObject(file)));
+  Check(PM != nullptr, "The saved file did not load");
+  auto* loaded = dynamic_cast<TORULoan*>(PM->GetPortfolio(0)->GetEstate(0)->GetLoan(0));
+  Check(loaded != nullptr, "No loan after loading");
+  Check(PctWhole(loaded->AnnualInterestRate(), 5),
+        "Annual Interest rate <> 0.05, " + FloatToStr(loaded->AnnualInterestRate()));
+  const TORULoanRateDate* second = loaded->GetRateDate(0);
+  const TORULoanRateDate* third = loaded->GetRateDate(1);
+  Check(second && PctWhole(second->Rate, 6), "2nd Rate <> 0.06, " + FloatToStr(second ? second->Rate : 0));
+  Check(third && PctWhole(third->Rate, 7), "3rd Rate <> 0.07, " + FloatToStr(third ? third->Rate : 0));
+}
+
+// ---- ground rents --------------------------------------------------------------------------------------
+void TORUBasicObjectTestsScenarioApproach::BasicGroundRent() {
+  for (int round = 1; round <= 2; ++round) {
+    SetUpStandardPortfolio();
+    if (round == 2) FGlobalValSets->SetAllocateGroundRentToUnits(true);
+    TORUGroundRent* groundRent = AddHeadLease(FEstate);
+    Check(groundRent != nullptr, "No head lease");
+    HundredYearHeadLease(groundRent);
+    groundRent->FixedAmount = 100;
+    groundRent->SetReviewPatternInMonths(60);
+    groundRent->SetReviewFormula("");
+    const TDateTime leaseEnd = groundRent->LeaseEnd();
+
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+    double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+    Check(Near9(value, 111411), "DCF Value without Costs <> 111411 " + R(value));
+    double withCosts = FMainRecord->DCFValueWithPurchaseCosts();
+    Check(Near9(withCosts, 106105), "DCF Value with Costs <> 106105 " + R(withCosts));
+    double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+    Check(Pct2(init, 8.89), "Initial Yield <> 8.89 " + P2(init));
+    double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+    Check(Pct2(rev, 10.68), "Rev Yield <> 10.68 " + P2(rev));
+
+    groundRent->SetReviewFormula("0.01*R+0.01*E");
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+    value = FMainRecord->DCFValueWithoutPurchaseCosts();
+    Check(Near9(value, 109086), "DCF Value without Costs, Mthly <> 109086 " + R(value));
+    withCosts = FMainRecord->DCFValueWithPurchaseCosts();
+    Check(Near9(withCosts, 103891), "DCF Value with Costs <> 103891 " + R(withCosts));
+    init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+    Check(Pct2(init, 8.87), "Initial Yield Mthly <> 8.87 " + P2(init));
+    rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+    Check(Pct2(rev, 10.69), "Rev Yield Mthly <> 10.69 " + P2(rev));
+    SaveCurrentPortfolio(WorkFolder() + "gr1.okf");
+
+    const double rent1 = PM->GetPortfolio(0)->GetEstate(0)->GetTotalCurrentContractedRent(true).ToDouble();
+    TORUAccommodationList* accommodation = FTenancy->AccomList();
+    accommodation->AddGFAccommodation();
+    accommodation->AddGFAdjustment();
+    const std::string file = WorkFolder() + "DUnitSavingTestGR1.OKF";
+    TORUObjectSaver::SaveObject(PM.get(), file);
+    SetUpStandardPortfolio();
+    if (round == 2) FGlobalValSets->SetAllocateGroundRentToUnits(true);
+    FreePortfolioManager();
+    PM.reset(dynamic_cast<TORUPortfolioManager*>(TORUObjectLoader::LoadObject(file)));
+    Check(PM != nullptr, "The saved file did not load");
+    PM->PrepareForValuation();
+    FPort = PM->GetPortfolio(0);
+    FEstate = FPort->GetEstate(0);
+    FTenancy = FEstate->GetTenancy(0);
+    const double rent2 = FEstate->GetTotalCurrentContractedRent(true).ToDouble();
+    Check(Rnd(rent1) == Rnd(rent2), "Rents do not match on reloading, " + R(rent1) + " <> " + R(rent2));
+    Check(FEstate->GetFirstGroundRent() != nullptr, "On reloading, head lease is nil");
+
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+    value = FMainRecord->DCFValueWithoutPurchaseCosts();
+    Check(Near9(value, 109086), "After reload, DCF Value without Costs, Mthly <> 109086 " + R(value));
+    withCosts = FMainRecord->DCFValueWithPurchaseCosts();
+    Check(Near9(withCosts, 103891), "After reload, DCF Value with Costs <> 103891 " + R(withCosts));
+    init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+    Check(Pct2(init, 8.87), "After reload, Initial Yield Mthly <> 8.87 " + P2(init));
+    rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+    Check(Pct2(rev, 10.69), "After reload, Rev Yield Mthly <> 10.69 " + P2(rev));
+    Check(FEstate->HeadLeaseExpiryDate() == leaseEnd,
+          "After reloading, head lease expiry date doesn't match: " + DateToStr(FEstate->HeadLeaseExpiryDate()) +
+              " <> " + DateToStr(leaseEnd));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::GroundRentWithSinkingFund() {
+  SetUpStandardPortfolio();
+  FTenancy->SetCurrentRentPA(Currency());
+  FTenancy->ERV()->SetAmount(Currency());
+  TORUGroundRent* groundRent = AddHeadLease(FEstate);
+  Check(groundRent != nullptr, "No head lease");
+  const TDateTime start = Date("1/9/2006");
+  groundRent->SetLeaseStart(start);
+  groundRent->SetReviewFormula("");
+  groundRent->FixedAmount = 1000;
+  groundRent->SetLeaseEnd(IncValuationPeriods(25, vpYEARLY, start) - 1);
+  struct Round {
+    bool sinkingFund;
+    double tax, fund;
+    long long expected;
+    const char* message;
+  } rounds[] = {
+      {false, 0, 0.04, 9077, "Leasehold YP Single Rate: 9077 <>"},
+      {true, 0, 0.04, 8064, "Leasehold YP Dual Rate, Sinking Fund = 4%: 8064  <>"},
+      {true, 0.3, 0.04, 7446, "Leasehold YP Dual Rate, Sinking Fund = 4%, Tax = 30%: 7446 <>"},
+      {true, 0.35, 0.03, 7033, "Leasehold YP Dual Rate, Sinking Fund = 3%, Tax = 35%: 7033 <>"},
+  };
+  for (const Round& r : rounds) {
+    groundRent->UseSinkingFund = r.sinkingFund;
+    if (r.sinkingFund) {
+      groundRent->TaxRate = r.tax;
+      groundRent->SinkingFund = r.fund;
+    }
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+    const double value = std::fabs(FMainRecord->GetTraditionalValueWithoutPurchaseCosts());
+    Check(Rnd(value) == r.expected, r.message + R(value));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::GroundRentMinimumValue() {
+  SetUpStandardPortfolio();
+  FTenancy->SetCurrentRentPA(Currency::FromInt(100000));
+  FTenancy->ERV()->SetAmount(Currency::FromInt(100000));
+  TORUGroundRent* groundRent = AddHeadLease(FEstate);
+  Check(groundRent != nullptr, "No head lease");
+  const TDateTime start = Date("1/9/2006");
+  groundRent->FixedAmount = 5000;
+  groundRent->UpwardOnlyRentReviews = false;
+  groundRent->SetReviewPatternInMonths(12);
+  groundRent->SetReviewFormula("0.1*R");
+  groundRent->SetLeaseStart(start);
+  groundRent->SetLeaseEnd(IncValuationPeriods(99, vpYEARLY, start) - 1);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  SaveCurrentPortfolio(WorkFolder() + "groundrentmin1.okf");
+  double value = FMainRecord->GetTraditionalValueWithPurchaseCosts();
+  Check(Rnd(value) == 809459, "DCF Value without Costs <> 809459 " + R(value));
+  double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+  Check(Pct2(init, 10.00), "Initial Yield <> 10.00 " + P2(init));
+  double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+  Check(Pct2(rev, 10.00), "Rev Yield <> 10.00 " + P2(rev));
+
+  groundRent->MinimumGRValue = 25000;
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  SaveCurrentPortfolio(WorkFolder() + "groundrentmin2.okf");
+  value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Near9(value, 749940), "DCF Value without Costs <> 749940 " + R(value));
+  init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+  Check(Pct2(init, 10.00), "Initial Yield <> 10 " + P2(init));
+  rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+  Check(Pct2(rev, 10.00), "Rev Yield <> 10 " + P2(rev));
+}
+
+void TORUBasicObjectTestsScenarioApproach::FixedUpliftFormula() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
+  FTenancy->SetReviewPatternInYears(0);
+  FTenancy->EventList()->AddNewFixedUplift(Date("1/9/2011"), 0)->SetRentFormula("E");
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
+  Check(FTenancy->EventList()->GetFirstActualRentReview() == nullptr, "There is still a Rent Review");
+  double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 131046, "DCF Value without PurchaseCosts <> 131046 " + R(value));
+
+  SetUpStandardPortfolio();
+  TORUGroundRent* reviewed = AddHeadLease(FEstate);
+  Check(reviewed != nullptr, "No head lease");
+  HundredYearHeadLease(reviewed);
+  reviewed->FixedAmount = 0;
+  reviewed->SetReviewPatternInMonths(60);
+  reviewed->SetReviewFormula("(0.01 * r) + (0.01 * E)");
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
+  const long long v2 = Rnd(FMainHoldingRecord->DCFValueWithoutPurchaseCosts());
+
+  SetUpStandardPortfolio();
+  TORUGroundRent* uplifted = AddHeadLease(FEstate);
+  Check(uplifted != nullptr, "No head lease");
+  HundredYearHeadLease(uplifted);
+  uplifted->FixedAmount = 0;
+  uplifted->SetReviewPatternInMonths(0);
+  uplifted->CurrentRentTracksProperty = false;
+  uplifted->SetCurrentRentPA(Currency::FromInt(220));
+  uplifted->SetReviewFormula("");
+  auto* uplift = new TORUGroundRentFixedUpliftEvent(uplifted->EventList());
+  uplift->SetEventDate(IncValuationPeriods(5, vpYEARLY, Date("1/9/2006")));
+  uplift->SetUpLiftFormula("(0.01 * r) + (0.01 * E)");
+  uplift->SetStatus(esCurrentDateAndRentSet);
+  uplifted->EventList()->AddANewEvent(uplift);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
+  value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == v2, "Results are different");
+}
+
+// ---- costs --------------------------------------------------------------------------------------------
+void TORUBasicObjectTestsScenarioApproach::TradValuationOfContinuousCost() {
+  SetUpStandardPortfolio();
+  FTenancy->SetCurrentRentPA(Currency());
+  FTenancy->ERV()->SetAmount(Currency());
+  TORUAdvancedCost* cost = AddCost(FEstate);
+  Check(cost != nullptr, "No cost");
+  cost->SetCostPerPeriod(Currency::FromInt(10000));
+  cost->SetContinuous(true);
+  cost->SetCostStartDate(Date("1/9/2006"));
+  cost->SetMonthsBetweenPayments(12);
+  cost->PostLoadingInitialisation();
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Rnd(value) == -100000, "Traditional Valuation with continuous cost <> -100000 " + R(value));
+}
+
+void TORUBasicObjectTestsScenarioApproach::TradValuationFourCostCombinations() {
+  SetUpStandardPortfolio();
+  FTenValSets->SetLettingVoidInMonths(6);
+  FTenancy->SetLeaseLengthInYears(5);
+  TORUAdvancedCost* cost = AddCost(FEstate);
+  Check(cost != nullptr, "No cost");
+  cost->SetFormula("12000");
+  cost->SetAdvancedCostType(actUnitVacant);
+  cost->CostPaymentType = cptPerPeriod;
+  cost->VoidCostAllocatedOverPeriod = false;
+  cost->PostLoadingInitialisation();
+  struct Combination {
+    TORUCostPaymentType payment;
+    TVacantCostPaymentInterval interval;
+    bool setInterval;
+    long long expected;
+  } combinations[] = {
+      {cptPerPeriod, vpiSingle, false, 101500},
+      {cptYearly, vpiSingle, true, 108330},
+      {cptPerPeriod, vpiMonthly, true, 101646},
+      {cptYearly, vpiMonthly, false, 105298},
+  };
+  int n = 0;
+  for (const Combination& c : combinations) {
+    ++n;
+    cost->CostPaymentType = c.payment;
+    if (c.setInterval) cost->SetVacantCostPaymentInterval(c.interval);
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+    const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+    Check(Rnd(value) == c.expected, "Cost wrong for Cost Combo " + std::to_string(n) + ", " +
+                                        std::to_string(c.expected) + " <> " + R(value));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::BasicCost() {
+  SetUpStandardPortfolio();
+  TORUAdvancedCost* cost = AddCost(FEstate);
+  Check(cost != nullptr, "No cost");
+  cost->SetCostStartDate(WholeDay(Date("1/9/2006") + 1));
+  cost->SetCostPerPeriod(Currency::FromInt(1000));
+  cost->UseEndDate = false;
+  cost->SetNumberOfPayments(10);
+  cost->SetMonthsBetweenPayments(3);
+  cost->CostRate = 0.1;
+  cost->PostLoadingInitialisation();
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Near9(value, 103973), "DCF Value without Costs, Mthly <> 103973 " + R(value));
+  double withCosts = FMainRecord->DCFValueWithPurchaseCosts();
+  Check(Near9(withCosts, 99022), "DCF Value with Costs <> 99022 " + R(withCosts));
+  double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+  Check(Pct2(init, 9.62), "Initial Yield Mthly <> 9.62 " + P2(init));
+  double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+  Check(Pct2(rev, 11.54), "Rev Yield Mthly <> 11.54 " + P2(rev));
+
+  cost->SetMonthsBetweenPayments(1);
+  cost->SetNumberOfPayments(40);
+  cost->InputAmount = 100;
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Near9(value, 109161), "DCF Value without Costs <> 109161 " + R(value));
+  withCosts = FMainRecord->DCFValueWithPurchaseCosts();
+  Check(Near9(withCosts, 103963), "DCF Value with Costs <> 103963 " + R(withCosts));
+  init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
+  Check(Pct2(init, 9.16), "Initial Yield Mthly <> 9.16 " + P2(init));
+  rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
+  Check(Pct2(rev, 10.99), "Rev Yield Mthly <> 10.99 " + P2(rev));
+}
+
+void TORUBasicObjectTestsScenarioApproach::OngoingCost() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  FHOValSets->SetPurchaseCosts(0);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 100000, "Traditional Valuation <> 100000 " + R(value));
+
+  TORUAdvancedCost* cost = AddCost(FEstate);
+  Check(cost != nullptr, "No cost");
+  cost->SetCostStartDate(WholeDay(Date("1/9/2006") + 2));
+  cost->SetCostPerPeriod(Currency::FromInt(10000));
+  cost->UseEndDate = false;
+  cost->SetContinuous(true);
+  cost->SetMonthsBetweenPayments(12);
+  cost->CostRate = 0.1;
+  cost->PostLoadingInitialisation();
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 0, "Traditional Valuation with ongoing cost <> 0 " + R(value));
+  cost->InputAmount = 1000;
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 90000, "Traditional Valuation with ongoing cost <> 90000 " + R(value));
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 90000, "DCF Valuation with ongoing cost <> 90000 " + R(value));
+}
+
+namespace {
+// A second unit like the first, and an estate cost of 1,000 (or the
+// formula) paid twice from 1/1/2010, at property level.
+TORUAdvancedCost* SecondUnitAndPropertyCost(TORUEstate* AEstate, TORUTenancy* AFirst, const std::string& AFormula) {
+  TORUTenancy* second = AEstate->AddBlankTenancy();
+  second->SetLeaseStart(AFirst->LeaseStart());
+  second->SetLeaseEnd(AFirst->LeaseEnd());
+  second->SetCurrentRentPA(AFirst->CurrentRentPA());
+  second->ERV()->SetAmount(AFirst->ERV()->Amount());
+  TORUAdvancedCost* cost = AddCost(AEstate);
+  if (!cost) return nullptr;
+  cost->SetFormula(AFormula);
+  cost->CostPaymentType = cptPerPeriod;
+  cost->SetCostStartDate(Date("1/1/2010"));
+  cost->SetNumberOfPayments(2);
+  cost->SetAppliedPerUnit(false);
+  cost->CostRate = 0.1;
+  cost->PostLoadingInitialisation();
+  return cost;
+}
+}  // namespace
+
+void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel() {
+  SetUpStandardPortfolio();
+  TORUAdvancedCost* cost = SecondUnitAndPropertyCost(FEstate, FTenancy, "1000");
+  Check(cost != nullptr, "No cost");
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 223471, "DCF with Property Level Cost <> 223471, = " + R(value));
+  cost->SetAppliedPerUnit(true);
+  cost->SetIsCapitalExpenditure(false);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  SaveCurrentPortfolio(WorkFolder() + "TwoCosts.okf");
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 222105, "DCF with Property Level Cost applied per unit <> 222105, = " + R(value));
+}
+
+void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel2() {
+  SetUpStandardPortfolio();
+  TORUAdvancedCost* cost = SecondUnitAndPropertyCost(FEstate, FTenancy, "0.1*PR");
+  Check(cost != nullptr, "No cost");
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 222105, "DCF with Formula Property Level Cost <> 222105, = " + R(value));
+  cost->SetAppliedPerUnit(true);
+  cost->InputCustomFormula = "0.1*UR";
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 222105, "DCF with Formula Property Level Cost applied per unit <> 222105, = " + R(value));
+}
+
+namespace {
+void LetUnitPresetA(TORUAdvancedCost& ACost) {
+  ACost.InputRentPercentage = 0.05;
+  ACost.CostFormulaType = cftRentPerc;
+  ACost.SetLetCostPaymentInterval(lpiMonthly);
+  ACost.CostPaymentType = cptYearly;
+  ACost.SetIsCapitalExpenditure(false);
+}
+
+void LetUnitPresetB(TORUAdvancedCost& ACost) {
+  ACost.InputRentPercentage = 0.05;
+  ACost.CostFormulaType = cftRentPerc;
+  ACost.SetAdvancedCostType(actUnitLet);
+  ACost.CostPaymentType = cptYearly;
+  ACost.SetMonthsBetweenPayments(1);
+  ACost.SetIsCapitalExpenditure(true);
+}
+
+void FromDatePreset(TORUAdvancedCost& ACost) {
+  ACost.SetFormula("0.05*PR");
+  ACost.SetAdvancedCostType(actFromDate);
+  ACost.UseEndDate = false;
+  ACost.SetContinuous(false);
+  ACost.SetNumberOfPayments(1);
+  ACost.CostPaymentType = cptPerPeriod;
+  ACost.SetMonthsBetweenPayments(1);
+  ACost.SetIsCapitalExpenditure(false);
+}
+}  // namespace
+
+void TORUBasicObjectTestsScenarioApproach::AdvancedCost() {
+  SetUpStandardPortfolio();
+  FTenValSets->SetLettingVoidInMonths(0);
+  FTenancy->SetCurrentRentPA(Currency::FromInt(24000));
+  FTenancy->ERV()->SetAmount(Currency::FromInt(24000));
+  for (int round = 1; round <= 4; ++round) {
+    const bool onTenancy = round == 1 || round == 3;
+    TORUObject* owner = onTenancy ? static_cast<TORUObject*>(FTenancy) : FEstate;
+    auto* cost = onTenancy ? FTenancy->AddLetUnitCost() : dynamic_cast<TORUAdvancedCost*>(FEstate->AddLetUnitCost());
+    Check(cost != nullptr, "No cost");
+    LetUnitPresetA(*cost);
+    if (round >= 3) {
+      cost->InputAmount = 1000;
+      cost->CostFormulaType = cftAmount;
+      cost->CostPaymentType = cptPerPeriod;
+    }
+    FEstate->PrepareForValuation();
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+    const double dcf = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+    const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+    if (round <= 2) {
+      Check(Rnd(dcf) == 228091, "DCF AdvCost <> 228091 " + R(dcf));
+      Check(Rnd(trad) == 228095, std::string(round == 1 ? "Trad" : "DCF") + " AdvCost <> 228095 " + R(trad));
+    } else {
+      Check(Rnd(dcf) == 120909, "DCF AdvCost <> 120909 " + R(dcf));
+      Check(Rnd(trad) == 120949, "Trad AdvCost <> 120949 " + R(trad));
+    }
+    if (round < 4) owner->DestroyChild(cost, false);
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::AdvancedCost2() {
+  SetUpStandardPortfolio();
+  FTenValSets->SetLettingVoidInMonths(0);
+  FTenancy->SetCurrentRentPA(Currency::FromInt(10000));
+  FTenancy->ERV()->SetAmount(Currency::FromInt(20000));
+  TORUAdvancedCost* first = FTenancy->AddLetUnitCost();
+  LetUnitPresetB(*first);
+  TORUTenancy* second = FEstate->AddBlankTenancy();
+  second->SetLeaseStart(FTenancy->LeaseStart() - 180);
+  second->SetLeaseLengthInYears(FTenancy->LeaseLengthInYears());
+  second->SetCurrentRentPA(Currency::FromInt(8000));
+  second->ERV()->SetAmount(Currency::FromInt(12000));
+  TORUAdvancedCost* secondCost = second->AddLetUnitCost();
+  LetUnitPresetB(*secondCost);
+  FEstate->PrepareForValuation();
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  const double t1 = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  FTenancy->DestroyChild(first, false);
+  second->DestroyChild(secondCost, false);
+  auto* onEstate = dynamic_cast<TORUAdvancedCost*>(FEstate->AddLetUnitCost());
+  Check(onEstate != nullptr, "No cost");
+  LetUnitPresetB(*onEstate);
+  onEstate->SetAppliedPerUnit(true);
+  FEstate->PrepareForValuation();
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  const double t2 = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Rnd(t1) == Rnd(t2), "Tenancy level costs do not equal property level costs: " + R(t1) + " <> " + R(t2));
+}
+
+void TORUBasicObjectTestsScenarioApproach::AdvancedCost3() {
+  SetUpStandardPortfolio();
+  FTenancy->SetLeaseLengthInYears(5);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  FTenValSets->SetLettingVoidInMonths(6);
+  TORUAdvancedCost* cost = FTenancy->AddVacantUnitCost();
+  cost->InputERVPercentage = 0.1;
+  cost->CostFormulaType = cftERVPerc;
+  cost->SetVacantCostPaymentInterval(vpiMonthly);
+  cost->VoidCostRepeatedForEachPeriod = false;
+  cost->CostRate = 0.1;
+  cost->DeferCostInMonths = 3;
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(std::trunc(value) == 96508, "Deferred Cost Value not correct, 96508 <> " + T(value));
+}
+
+void TORUBasicObjectTestsScenarioApproach::AdvancedCost4OneOffVacantCost() {
+  SetUpStandardPortfolio();
+  FTenancy->SetLeaseLengthInYears(5);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  FTenValSets->SetLettingVoidInMonths(3);
+  TORUAdvancedCost* cost = FTenancy->AddVacantUnitCost();
+  cost->InputAmount = 12000;
+  cost->CostFormulaType = cftAmount;
+  cost->SetVacantCostPaymentInterval(vpiSingle);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(std::trunc(value) == 91086, "One Off Void Cost, new method, Not Correct, 91086 <> " + T(value));
+  cost->SetVacantCostPaymentInterval(vpiMonthly);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(std::trunc(value) == 91145, "Allocated One Off Void Cost, new method, Not Correct, 91145 <> " + T(value));
+}
+
+void TORUBasicObjectTestsScenarioApproach::AdvancedCost5MixUnitAndPropertyLevelCosts() {
+  SetUpStandardPortfolio();
+  FTenancy->SetLeaseLengthInYears(5);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  FTenValSets->SetLettingVoidInMonths(0);
+  TORUAdvancedCost* onUnit = FTenancy->AddFromDateCost();
+  TORUAdvancedCost* onEstate = AddCost(FEstate);
+  Check(onEstate != nullptr, "No cost");
+  for (TORUAdvancedCost* cost : {onUnit, onEstate}) {
+    cost->InputAmount = 1000;
+    cost->CostFormulaType = cftAmount;
+    cost->SetCostStartDate(Date("1/9/2006") + 365);
+    cost->CostRate = 0.1;
+  }
+  onEstate->SetAppliedPerUnit(false);
+  for (const bool perUnit : {false, true}) {
+    onEstate->SetAppliedPerUnit(perUnit);
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+    const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+    Check(std::trunc(value) == 98181, "Unit and Property Level Costs 98181 <>  " + T(value));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::RevenueAdjusment2Costs() {
+  SetUpStandardPortfolio();
+  FGlobalValSets->SetValuationDate(Date("1/1/2000"));
+  FTenancy->SetLeaseStart(Date("1/1/2000"));
+  FTenancy->SetLeaseLengthInYears(25);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
+  TORUAdvancedCost* first = AddCost(FEstate);
+  TORUAdvancedCost* second = AddCost(FEstate);
+  Check(first && second, "No cost");
+  FromDatePreset(*first);
+  first->SetFormula("1000");
+  first->SetCostStartDate(Date("1/6/2003"));
+  FromDatePreset(*second);
+  second->SetFormula("250");
+  second->SetCostStartDate(Date("1/8/2003"));
+  FTenValSets->SetHardcoreRate(0.08);
+  FTenValSets->SetTopsliceRate(0.08);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  const double value = FMainHoldingRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 166649, "DCF AdvCost <> 166649 " + R(value));
+}
+
+void TORUBasicObjectTestsScenarioApproach::EstateIncomeChanges() {
+  SetUpStandardPortfolio();
+  TORUTenancy* second = NewStandardTenancy().release();
+  FEstate->AddChild(second, -1);
+  second->ERV()->SetAmount(Currency::FromInt(15000));
+  second->SetReviewPatternInYears(3);
+  auto fromDateRevenueCost = [](TORUTenancy* AUnit, const char* AFormula, const char* AStart) {
+    TORUAdvancedCost* cost = AUnit->AddAdvancedCost();
+    cost->SetFormula(AFormula);
+    cost->SetAdvancedCostType(actFromDate);
+    cost->SetCostStartDate(FlexibleStrToDate(AStart));
+    cost->CostPaymentType = cptPerPeriod;
+    cost->SetIsCapitalExpenditure(false);
+    cost->PostLoadingInitialisation();
+  };
+  fromDateRevenueCost(second, "1000", "1/1/2009");
+  fromDateRevenueCost(FTenancy, "250", "1/6/2009");
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  if (!FEstate->HaveBuiltIncomeChanges()) FEstate->GetIncomeChanges();
+  TORUIncomeChanges* changes = FEstate->IncomeChanges();
+  Check(changes != nullptr, "No income changes");
+  const int count = changes->NumberOfIncomeChanges();
+  Check(count == 7, "Number of income changes <> 7, " + std::to_string(count));
+  const double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(std::trunc(value) == 249045, "DCF <> 249045, " + T(value));
+  const struct {
+    const char* ordinal;
+    double income;
+  } expected[] = {{"1st", 20000}, {"2nd", 19000}, {"3rd", 18750}, {"4th", 23750},
+                  {"5th", 24750}, {"6th", 25000}, {"7th", 27000}};
+  for (int i = 0; i < 7; ++i) {
+    const double income = changes->GetIncome(i, true, false);
+    Check(std::trunc(income) == expected[i].income, std::string(expected[i].ordinal) + " Change net income <> " +
+                                                        T(expected[i].income) + ", " + T(income));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::CostResidualBugs() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(FEstate->AddFromDateCost());
+  Check(cost != nullptr, "No cost");
+  cost->InputAmount = -1000;
+  cost->SetCostStartDate(IncValuationPeriods(10, vpYEARLY, Date("1/9/2006")));
+  cost->CostPaymentType = cptYearly;
+  cost->SetFromDateCostPaymentInterval(dpiCustom);
+  cost->SetMonthsBetweenPayments(12);
+  cost->SetIsCapitalExpenditure(true);
+  cost->SetFromDateCostPaymentsEnd(dpeContinuous);
+  FHOValSets->SetPurchaseCosts(0);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 103855, "DCFValue <> 103855 " + R(value));
+  cost->InputAmount = 1000;
+  cost->IsReceipt = true;
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 103855, "DCFValue <> 103855 " + R(value));
+  FGlobalValSets->SetAllocateGroundRentToUnits(true);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 103855, "DCFValue Allocated GRs <> 103855 " + R(value));
+  const double eq = FMainRecord->EquivalentYieldWithoutPurchaseCosts();
+  Check(Pct4(eq, 10.0), "DCFValue Allocated GRs <> 10 " + P4(eq));
+}
+
+void TORUBasicObjectTestsScenarioApproach::VacantInitialPassingRent() {
+  SetUpStandardPortfolio();
+  FTenancy->SetCurrentlyVacant(true);
+  FTenancy->SetLeaseStart(IncValuationPeriods(1, vpYEARLY, Date("1/9/2006")));
+  auto voidCost = [](TORUAdvancedCost& ACost) {
+    ACost.SetIsCapitalExpenditure(false);
+    ACost.InputAmount = 12000;
+    ACost.CostFormulaType = cftAmount;
+    ACost.SetVacantCostPaymentInterval(vpiMonthly);
+  };
+  voidCost(*FTenancy->AddVacantUnitCost());
+  FEstate->PrepareForValuation();
+  const double rent = FTenancy->GetInitYieldForInitialRent();
+  Check(Rnd(rent) == -12000, "Init Yield Rent <> -12000, " + R(rent));
+  double revAdj = FEstate->GetInitialRentSummaryRec().PassingRevAdj;
+  Check(Rnd(revAdj) == 12000, "Init Yield Rent <> 12000, " + R(revAdj));
+  auto* onEstate = dynamic_cast<TORUAdvancedCost*>(FEstate->AddVacantUnitCost());
+  Check(onEstate != nullptr, "No cost");
+  voidCost(*onEstate);
+  FEstate->PrepareForValuation();
+  revAdj = FEstate->GetInitialRentSummaryRec().PassingRevAdj;
+  Check(Rnd(revAdj) == 24000, "Init Yield Rent <> 24000, " + R(revAdj));
+}
+
+// ---- revenue adjustments ----------------------------------------------------------------------------------
+void TORUBasicObjectTestsScenarioApproach::VoidPeriodAdjustments() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(24000));
+  FTenancy->SetLeaseStart(IncValuationPeriods(-7, vpYEARLY, Date("1/9/2006")));
+  FTenancy->SetLeaseLengthInYears(15);
+  TORUAccommodationList* accommodation = FTenancy->AccomList();
+  accommodation->SetAccommodationType(accZoned);
+  accommodation->AddGFAccommodation()->SetArea(1000);
+  TORUAdvancedCost* cost = FTenancy->AddAdvancedCost();
+  cost->SetAdvancedCostType(actUnitVacant);
+  cost->CostPaymentType = cptYearly;
+  cost->SetIsCapitalExpenditure(false);
+  cost->VoidCostAllocatedOverPeriod = true;
+  cost->VoidCostRepeatedForEachPeriod = false;
+  cost->SetFormula("0.1 * UE");
+  cost->PostLoadingInitialisation();
+  FTenValSets->SetDiscountRate(0.05);
+  FTenValSets->SetExitCapRate(0.05);
+  const double area = accommodation->GetTotalArea();
+  Check(Rnd(area) == 1000, "Area <> 1000 " + R(area));
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 433366, "Void Adj ERV <> 433366 " + R(value));
+  cost->InputCustomFormula = "6 * UA";
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 432205, "Void Adj Area <> 432205 " + R(value));
+}
+
+void TORUBasicObjectTestsScenarioApproach::FixedUpLiftAdjustments() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
+  FTenancy->SetReviewPatternInYears(0);
+  FTenancy->EventList()->AddNewFixedUplift(Date("1/9/2011"), 0)->SetRentFormula("E");
+  FTenValSets->FixedUpliftAdjustment()->SetEnabled(true);
+  FTenValSets->FixedUpliftAdjustment()->SetFormula("100");
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
+  Check(FTenancy->EventList()->GetFirstActualRentReview() == nullptr, "There is still a Rent Review");
+  const double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 130990, "DCF Value without PurchaseCosts <> 130990 " + R(value));
+  FTenValSets->SetNoRentIncreasesAtAll(true);
+  FTenancy->PrepareForValuation();
+  TORUEvent* uplift = FTenancy->EventList()->GetFirstEventOfType(TORUFixedUpliftEvent::StaticClassInfo());
+  Check(uplift != nullptr, "No fixed uplift");
+  uplift->GetERVAtEventStart();
+  uplift->GetERVForDate(Date("1/1/2010"));
+  uplift->PassingRent();
+}
+
+void TORUBasicObjectTestsScenarioApproach::RevenueAdjustmentAllocatingToUnits() {
+  for (const bool onUnit : {true, false}) {
+    SetUpStandardPortfolio();
+    FTenancy->SetLeaseLengthInYears(10);
+    FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+    FTenValSets->SetLettingVoidInMonths(0);
+    TORUAdvancedCost* cost = onUnit ? FTenancy->AddAdvancedCost() : AddCost(FEstate);
+    Check(cost != nullptr, "No cost");
+    cost->SetFormula("0.05 * UNITRENT");
+    cost->SetAdvancedCostType(actUnitLet);
+    cost->CostPaymentType = cptYearly;
+    cost->CostRate = 0.1;
+    cost->SetIsCapitalExpenditure(false);
+    cost->SetAppliedPerUnit(true);
+    cost->PostLoadingInitialisation();
+    const std::string level = onUnit ? "Unit" : "Prop";
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+    const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+    Check(std::trunc(trad) == 95214, "Rev Adj " + level + " Level Level Trad 95214 <>  " + T(trad));
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+    const double dcf = FMainRecord->DCFValueWithoutPurchaseCosts();
+    Check(std::trunc(dcf) == 95198, "Rev Adj " + level + " Level Level DCF 95198 <>  " + T(dcf));
+  }
+}
