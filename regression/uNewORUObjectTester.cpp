@@ -19,6 +19,10 @@
 void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c) {
   using T = TORUBasicObjectTestsScenarioApproach;
   c.Add("AddPropertyToPortfolioONE", &T::AddPropertyToPortfolioONE);
+  c.Add("TradValuationOfContinuousCost", &T::TradValuationOfContinuousCost);
+  c.Add("TradValuationFourCostCombinations", &T::TradValuationFourCostCombinations);
+  c.Add("GroundRentWithSinkingFund", &T::GroundRentWithSinkingFund);
+  c.Add("GroundRentMinimumValue", &T::GroundRentMinimumValue);
   c.Add("BasicVacantUnit", &T::BasicVacantUnit);
   c.Add("VacantUnitWithRRPattern", &T::VacantUnitWithRRPattern);
   c.Add("VacantUnitWithGrowth", &T::VacantUnitWithGrowth);
@@ -26,6 +30,11 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("CheckEventTypesLists", &T::CheckEventTypesLists);
   c.Add("ContractedRentShouldExcludeERVFromVacantUnits", &T::ContractedRentShouldExcludeERVFromVacantUnits);
   c.Add("UserDefinedEventsContractedRentBug", &T::UserDefinedEventsContractedRentBug);
+  c.Add("AdvancedCost2", &T::AdvancedCost2);
+  c.Add("AdvancedCost3", &T::AdvancedCost3);
+  c.Add("AdvancedCost4OneOffVacantCost", &T::AdvancedCost4OneOffVacantCost);
+  c.Add("AdvancedCost5MixUnitAndPropertyLevelCosts", &T::AdvancedCost5MixUnitAndPropertyLevelCosts);
+  c.Add("RevenueAdjusment2Costs", &T::RevenueAdjusment2Costs);
   c.Add("DiscountedIndexation", &T::DiscountedIndexation);
   c.Add("MultipleRateLoans", &T::MultipleRateLoans);
   c.Add("VacantInitialPassingRent", &T::VacantInitialPassingRent);
