@@ -1189,7 +1189,10 @@ void TORUTenancy::BuildIncomeChanges(bool AWithParentsCosts) {
     if (IsRevenueCost(GetCost(i))) costs.push_back(GetCost(i));
   }
   for (TORUObject* object : costs) {
-    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(object)) cost->GetPaymentsForRevenueAdjustmentForIncomeChanges(*this);
+    // While a run has copied an estate's cost onto this unit, the copy stands for it.
+    auto* cost = dynamic_cast<TORUAdvancedCost*>(object);
+    if (cost && !(cost->AllocatedToUnits && cost->Parent() != this))
+      cost->GetPaymentsForRevenueAdjustmentForIncomeChanges(*this);
   }
   FIncomeChanges->SetTenancy(this);
   FIncomeChanges->GetIncomeChanges();

@@ -13,22 +13,16 @@
 #include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "platform/SysUtils.h"
-#include "model/holdings/ORUPortfolio.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/StringList.h"
-#include "tests/model/holdings/FileFixture.h"
+#include "tests/model/costs/PropertyFile.h"
 
 namespace {
 
 using kestro_test::D;
-using kestro_test::FileFixture;
+using kestro_test::PropertyFile;
 using kestro_test::LetUnit;
-
-struct PropertyFile : FileFixture {
-  TORUPortfolio* portfolio = manager->AddPortfolio();
-  TORUEstate* estate = portfolio->AddEstate();
-};
 
 }  // namespace
 

@@ -11,21 +11,15 @@
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/eval/orusetofdates.h"
-#include "model/holdings/ORUPortfolio.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/SysUtils.h"
-#include "tests/model/holdings/FileFixture.h"
+#include "tests/model/costs/PropertyFile.h"
 
 namespace {
 
 using kestro_test::D;
-using kestro_test::FileFixture;
+using kestro_test::PropertyFile;
 using kestro_test::LetUnit;
-
-struct PropertyFile : FileFixture {
-  TORUPortfolio* portfolio = manager->AddPortfolio();
-  TORUEstate* estate = portfolio->AddEstate();
-};
 
 TORUAdvancedCost* AddEstateCost(TORUEstate& AEstate) { return dynamic_cast<TORUAdvancedCost*>(AEstate.AddAdvancedCost()); }
 
