@@ -249,8 +249,12 @@ TDateTime TORULoan::ValuationEndDate() {
   return global ? global->EndDate() : 0;
 }
 
+// A loan repaid over the hold period pays once more after the hold period's
+// last payment; a payment falling on the end date itself is that one, so
+// the schedule within the hold stops the day before.
 void TORULoan::PrepareDates(TDateTime iPeriodStart, TDateTime iPaymentsStart) {
-  FExplicitPaymentDates->PrepareForValuation(iPeriodStart, ValuationEndDate(), iPaymentsStart, LoanEndDate(),
+  const TDateTime holdEnd = RePayOverHoldPeriod ? ValuationEndDate() - 1 : ValuationEndDate();
+  FExplicitPaymentDates->PrepareForValuation(iPeriodStart, holdEnd, iPaymentsStart, LoanEndDate(),
                                              FMonthsBetweenRepayments, 1);
 }
 

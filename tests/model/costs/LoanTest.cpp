@@ -339,6 +339,37 @@ TEST(LoanRun, EarlyRepaymentAfterTheLastPaymentKeepsTheRunGoing) {
   EXPECT_FALSE(grid.empty());
 }
 
+// Repaid over a hold ending 1 September 2016: a monthly loan received on
+// 1 September 2006 pays 120 times, the last on the end date, and one
+// received a day later also 120 times, the last the day after the end date.
+TEST(LoanRun, ALoanRepaidOverTheHoldPaysOnceAfterItsLastPaymentWithin) {
+  const struct {
+    const char* name;
+    TDateTime received, first, last;
+  } cases[] = {
+      {"received on the valuation date", Day(2006, 9, 1), Day(2006, 10, 1), Day(2016, 9, 1)},
+      {"received the day after", Day(2006, 9, 2), Day(2006, 10, 2), Day(2016, 9, 2)},
+  };
+  for (const auto& c : cases) {
+    FixedDay day;
+    CostRoot root;
+    TORULoan* loan = AddLoan(root, 75000, 0.06, ltInterestOnly, c.received, c.first);
+    auto grid = RunLoan(*loan, vpTWELVEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
+    int payments = 0;
+    TDateTime last = 0;
+    for (const auto& p : grid) {
+      for (const auto& r : p->Records) {
+        if (r->LoanInterest == 0) continue;
+        ++payments;
+        last = r->Date();
+        EXPECT_DOUBLE_EQ(r->LoanInterest, 375) << c.name;
+      }
+    }
+    EXPECT_EQ(payments, 120) << c.name;
+    EXPECT_EQ(last, c.last) << c.name;
+  }
+}
+
 TEST(LoanRun, FillsTheRunsLoanPeriod) {
   FixedDay day;
   CostRoot root;
