@@ -108,6 +108,14 @@ TSensitivityResultType StrToSensitivityResultType(const std::string& s) {
   return TextToValue(kResultTypeTexts, s, srtGrossValue);
 }
 
+const std::string& DCFSensitivityFieldText(TDCFSensitivityField f) {
+  return kDCFFieldTexts.at(static_cast<size_t>(f));
+}
+
+const std::string& TradSensitivityFieldText(TTradSensitivityField f) {
+  return kTradFieldTexts.at(static_cast<size_t>(f));
+}
+
 void FillDCFSensitivityFieldList(TStringList& list) { AddAll(list, kDCFFieldTexts); }
 
 void FillOtherDCFSensitivityFields(TStringList& list, TDCFSensitivityField field) {

@@ -117,6 +117,9 @@ TExitYieldMethod StrToExitYieldMethod(const std::string& s);
 TDCFSensitivityField StrToDCFSensitivityField(const std::string& s);
 TTradSensitivityField StrToTradSensitivityField(const std::string& s);
 TSensitivityResultType StrToSensitivityResultType(const std::string& s);
+// The display text of an input ("Discount Rate", "All Rates").
+const std::string& DCFSensitivityFieldText(TDCFSensitivityField f);
+const std::string& TradSensitivityFieldText(TTradSensitivityField f);
 void FillDCFSensitivityFieldList(TStringList& list);
 void FillOtherDCFSensitivityFields(TStringList& list, TDCFSensitivityField field);
 void FillTradSensitivityFieldList(TStringList& list, TTradSensitivityType type);
