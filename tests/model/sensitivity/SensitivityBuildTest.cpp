@@ -213,6 +213,11 @@ TEST(SensitivityTrad, AllRatesTogetherShowTheOffset) {
   ExpectSeries(Column(dm.cdsTradResults, "FieldValue"), {-0.5, 0, 0.5}, "FieldValue");
   dm.cdsTradResults.First();
   EXPECT_EQ(dm.cdsTradResults.FieldByName("FieldName").AsString(), "All Rates");
+  const std::vector<double> net = Column(dm.cdsTradResults, "TradValueWithPurchCosts");
+  ASSERT_EQ(net.size(), 3u);
+  EXPECT_GT(net[0], net[1]) << "lower rates value higher";
+  EXPECT_GT(net[1], net[2]);
+  EXPECT_EQ(std::nearbyint(net[1]), 100000) << "the standard unit at 10% is worth 100,000: found " << net[1];
   EXPECT_EQ(dm.TradField1OrriginalIndex, 2);
 
   dm.BuildTradSensitivity2Fields(trad_sen_CapRate, trad_sen_AllRates, 0.01, 0.005, 1, nullptr);
@@ -229,6 +234,11 @@ TEST(SensitivityHardcore, RateTablesStepAroundTheStart) {
   TORUTenancyValuationSettings* set = holding->GetTenancy(0)->TenValSets();
   dm.AddEntriesForTraditionalRate(holding, 0.1, 0.01, 4, set);
   ExpectSeries(Column(dm.cdTradSensitivity, "CapRate"), {9, 10, 11, 12}, "CapRate: (4 - 1) div 2 steps below");
+  const std::vector<double> gross = Column(dm.cdTradSensitivity, "GrossValue");
+  ASSERT_EQ(gross.size(), 4u);
+  for (size_t i = 1; i < gross.size(); ++i) {
+    EXPECT_LT(gross[i], gross[i - 1]) << "row " << i;
+  }
   EXPECT_DOUBLE_EQ(set->HardcoreRate(), 0.12) << "the set keeps the last rate";
 
   dm.AddEntriesForSplitYields(holding, 0.1, 0.12, 0.01, 3, set);
