@@ -104,9 +104,7 @@ class TSensitivityDM {
                                 double Increments, int NumberOfEntries,
                                 TORUTenancyValuationSettings* ValuationSettings);
 
-  // ---- loan optimiser (rates and gearing as fractions); false when nothing was built
-  bool AddLoanEntriesForOptimiser(double StartIntRate, double EndIntRate, double IntIncrements, double StartGearing,
-                                  double EndGearing, double IntGearing, TORUProgressBarDisplay* AProgressBar);
+  // ---- loan optimiser
   void ExportLoanSensitivityToExcel(const std::string& Title);
 
  private:
