@@ -2,6 +2,7 @@
 // objects (the writer, the loader's id map and the linking of parts), copying
 // a tree of about 10,000 objects against saving and loading it, and the
 // valuation library's rate arithmetic in a tight loop.
+#include "bench/BenchSupport.h"
 #include "model/settings/ORUGrowth.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/tree/ORUObjectCopier.h"
@@ -25,22 +26,7 @@
 
 namespace {
 
-// Answers nothing and records nothing: the scripted service would keep every
-// progress step of thousands of loads.
-class TQuietUserInteraction : public IUserInteraction {
- public:
-  TModalResult MessageDlg(const std::string&, TMsgDlgType, const TMsgDlgButtons&, const std::string&) override {
-    return TModalResult::mrYes;
-  }
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  void FlashMessage(const std::string&, double) override {}
-  void ProgressBegin(const std::string&, int) override {}
-  void ProgressStep(int, const std::string&) override {}
-  void ProgressEnd() override {}
-  void ProcessMessages() override {}
-  std::string AskForText(const std::string&, const std::string&, const std::string& def) override { return def; }
-};
+using kestro_bench::TQuietUserInteraction;
 
 // Built by appending: g++ 12 warns falsely on "literal" + std::string&&.
 std::string Numbered(const char* prefix, int i) {

@@ -1,0 +1,54 @@
+#pragma once
+// What every benchmark program needs around the model: a user-interaction
+// service that answers nothing and records nothing (the scripted one would
+// keep every progress step of thousands of runs), and a scratch home folder
+// for the user's defaults, removed afterwards.
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "model/settings/ORUFolders.h"
+#include "platform/UserInteraction.h"
+
+namespace kestro_bench {
+
+class TQuietUserInteraction : public IUserInteraction {
+ public:
+  TModalResult MessageDlg(const std::string&, TMsgDlgType, const TMsgDlgButtons&, const std::string&) override {
+    return TModalResult::mrYes;
+  }
+  void ShowMessage(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  void FlashMessage(const std::string&, double) override {}
+  void ProgressBegin(const std::string&, int) override {}
+  void ProgressStep(int, const std::string&) override {}
+  void ProgressEnd() override {}
+  void ProcessMessages() override {}
+  std::string AskForText(const std::string&, const std::string&, const std::string& def) override { return def; }
+};
+
+class ScratchHome {
+ public:
+  explicit ScratchHome(const std::string& iName)
+      : FPath(std::filesystem::temp_directory_path() / (iName + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(FPath);
+    FSaved = TORUFolders::HomeDirectoryOverride();
+    TORUFolders::SetHomeDirectoryOverride(FPath.string());
+  }
+  ~ScratchHome() {
+    TORUFolders::SetHomeDirectoryOverride(FSaved);
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  ScratchHome(const ScratchHome&) = delete;
+  ScratchHome& operator=(const ScratchHome&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+  std::string FSaved;
+};
+
+}  // namespace kestro_bench

@@ -1,0 +1,120 @@
+// Whole portfolios of 100, 1,000 and 5,000 units (seeded, mixed leases,
+// reviews, breaks, vacancies, costs, a few loans and head leases): saving
+// and loading the file, and valuing the portfolio by discounted cash flow at
+// every unit's own yields, quarterly over ten years. Cost should grow with
+// the number of units, not faster; "peak_rss_mb" is the process's peak so far.
+#include "bench/BenchSupport.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "tests/support/PortfolioGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using kestro_bench::ScratchHome;
+using kestro_bench::TQuietUserInteraction;
+
+// Fixed time, fixed formats, a quiet user and a scratch home for one benchmark.
+struct BenchWorld {
+  FormatSettingsGuard formats;
+  ClockGuard clock{kestro_test::GeneratedValuationDate()};
+  UserInteractionGuard quiet{std::make_shared<TQuietUserInteraction>()};
+  ScratchHome home{"kestro_bench_portfolio"};
+  BenchWorld() { FormatSettings() = TFormatSettings(); }
+};
+
+double PeakRSSInMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+// The generated file of each size, written once per process.
+const std::filesystem::path& SavedFile(BenchWorld& iWorld, int iUnits) {
+  static std::map<int, std::filesystem::path> files;
+  auto& path = files[iUnits];
+  if (path.empty() || !std::filesystem::exists(path)) {
+    path = iWorld.home.Path() / ("portfolio_" + std::to_string(iUnits) + ".okf");
+    TORUObjectSaver::SaveObject(kestro_test::GeneratePortfolio(iUnits).get(), path.string());
+  }
+  return path;
+}
+
+void BM_Portfolio_Save(benchmark::State& state) {
+  BenchWorld world;
+  const int units = static_cast<int>(state.range(0));
+  auto manager = kestro_test::GeneratePortfolio(units);
+  const std::string path = (world.home.Path() / "saved.okf").string();
+  for (auto _ : state) TORUObjectSaver::SaveObject(manager.get(), path);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  state.SetComplexityN(units);
+}
+BENCHMARK(BM_Portfolio_Save)->Apply(Sizes);
+
+void BM_Portfolio_Load(benchmark::State& state) {
+  BenchWorld world;
+  const int units = static_cast<int>(state.range(0));
+  const std::string path = SavedFile(world, units).string();
+  for (auto _ : state) {
+    std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(path));
+    auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get());
+    if (!manager || manager->GetNumberOfTenancies() != units) state.SkipWithError("the file did not load whole");
+  }
+  state.SetComplexityN(units);
+}
+BENCHMARK(BM_Portfolio_Load)->Apply(Sizes);
+
+// Open a file and save it again, as a user does.
+void BM_Portfolio_LoadAndSave(benchmark::State& state) {
+  BenchWorld world;
+  const int units = static_cast<int>(state.range(0));
+  const std::string path = SavedFile(world, units).string();
+  const std::string again = (world.home.Path() / "again.okf").string();
+  for (auto _ : state) {
+    std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(path));
+    TORUObjectSaver::SaveObject(root.get(), again);
+  }
+  state.SetComplexityN(units);
+}
+BENCHMARK(BM_Portfolio_LoadAndSave)->Apply(Sizes);
+
+// One DCF run of the whole portfolio: every object prepared, the file's cash
+// flow laid quarterly over ten years and filled, and valued at each unit's
+// own discount and exit rates.
+void BM_Portfolio_DCFFromObjectsYields(benchmark::State& state) {
+  BenchWorld world;
+  const int units = static_cast<int>(state.range(0));
+  auto manager = kestro_test::GeneratePortfolio(units);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUCashflow& cf = *manager->Cashflow();
+  for (auto _ : state) {
+    portfolio->BeginValuation();
+    cf.DoDCFFromObjectsYields(portfolio);
+    portfolio->EndValuation();
+  }
+  if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
+  state.counters["value"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
+  state.counters["peak_rss_mb"] = PeakRSSInMB();
+  state.SetComplexityN(units);
+}
+BENCHMARK(BM_Portfolio_DCFFromObjectsYields)->Apply(Sizes);
+
+}  // namespace

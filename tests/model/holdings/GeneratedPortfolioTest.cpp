@@ -1,0 +1,105 @@
+// The seeded files that the benchmarks value: what they hold, that they
+// save and load back unchanged, and that they value without errors.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "model/engine/ORUCashflow.h"
+#include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Random.h"
+#include "platform/StringList.h"
+#include "platform/UserInteraction.h"
+#include "tests/support/PortfolioGenerator.h"
+
+namespace {
+
+using kestro_test::GeneratedValuationDate;
+using kestro_test::TGeneratedPortfolio;
+
+struct Fixed {
+  FormatSettingsGuard formats;
+  ClockGuard clock{GeneratedValuationDate()};
+  RandomSeedGuard seed{1};
+  UserInteractionGuard ui;
+  Fixed() { FormatSettings() = TFormatSettings(); }
+};
+
+std::string Text(TORUSaveableObject& iRoot) {
+  TStringList lines;
+  TORUObjectSaver::SaveObject(&iRoot, lines);
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (lines[i].rfind("FileCreated=", 0) == 0) continue;  // the time of writing
+    text += lines[i];
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(GeneratedPortfolio, HoldsEveryKindOfObjectInTheRequestedNumberOfUnits) {
+  Fixed fixed;
+  TGeneratedPortfolio counts;
+  auto manager = kestro_test::GeneratePortfolio(400, &counts);
+  EXPECT_EQ(counts.Units, 400);
+  EXPECT_EQ(manager->GetNumberOfTenancies(), 400);
+  EXPECT_EQ(manager->GetNumberOfGroundRents(), counts.GroundRents);
+  EXPECT_EQ(manager->GetNumberOfLoans(), counts.Loans);
+  EXPECT_GE(counts.Estates, 10) << "estates of 5 to 40 units";
+  EXPECT_LE(counts.Estates, 80);
+  for (auto [what, n] : {std::pair{"vacant units", counts.VacantUnits}, {"break clauses", counts.BreakClauses},
+                         {"fixed uplifts", counts.FixedUplifts}, {"costs", counts.Costs}, {"loans", counts.Loans},
+                         {"ground rents", counts.GroundRents}})
+    EXPECT_GT(n, 0) << what;
+
+  TGeneratedPortfolio again;
+  kestro_test::GeneratePortfolio(400, &again);
+  EXPECT_EQ(again.Estates, counts.Estates) << "the seed fixes the file";
+  EXPECT_EQ(again.BreakClauses, counts.BreakClauses);
+  TGeneratedPortfolio other;
+  kestro_test::GeneratePortfolio(400, &other, kestro_test::kPortfolioSeed + 1);
+  EXPECT_NE(other.BreakClauses + 1000 * other.Estates, counts.BreakClauses + 1000 * counts.Estates)
+      << "another seed, another file";
+}
+
+TEST(GeneratedPortfolio, SavesAndLoadsBackUnchanged) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(120);
+  const std::string saved = Text(*manager);
+  TStringList lines;
+  TORUObjectSaver::SaveObject(manager.get(), lines);
+  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+  auto* loaded = dynamic_cast<TORUPortfolioManager*>(root.get());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetNumberOfTenancies(), 120);
+  EXPECT_EQ(Text(*loaded), saved);
+}
+
+TEST(GeneratedPortfolio, ValuesWithoutErrorsAtEveryUnitsOwnYields) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(120);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(portfolio, nullptr);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+  portfolio->EndValuation();
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 41) << "quarterly over ten years plus the exit";
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+  const double value = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
+  EXPECT_TRUE(std::isfinite(value));
+  EXPECT_GT(value, 1e6) << "120 let and vacant units";
+
+  auto estate = kestro_test::GenerateEstate(20);
+  EXPECT_EQ(kestro_test::FirstEstate(*estate)->GetNumberOfTenancies(), 20);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Seeded valuation files of a chosen size for benchmarks and tests: estates
+// of mixed offices, shops and sheds with let and vacant units, rent reviews,
+// break clauses, fixed uplifts, per-unit and capital costs, and here and there
+// a loan or a head lease. The same seed and size always give the same file.
+// The caller fixes the clock, the random source and the user's home folder
+// (ids and the user's defaults come from them).
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/TDateTime.h"
+
+class TORUEstate;
+class TORUPortfolioManager;
+
+namespace kestro_test {
+
+constexpr std::uint32_t kPortfolioSeed = 20261214;
+
+struct TGeneratedPortfolio {
+  int Units = 0;
+  int Estates = 0;
+  int VacantUnits = 0;
+  int BreakClauses = 0;
+  int FixedUplifts = 0;
+  int Costs = 0;
+  int Loans = 0;
+  int GroundRents = 0;
+};
+
+// Valued on 25 March 2025 over 120 months, quarterly in advance.
+TDateTime GeneratedValuationDate();
+
+// A file of one portfolio of iUnits units (at least 1) in estates of 5 to
+// 40 units; what it holds is counted into oCounts when given.
+std::unique_ptr<TORUPortfolioManager> GeneratePortfolio(int iUnits, TGeneratedPortfolio* oCounts = nullptr,
+                                                        std::uint32_t iSeed = kPortfolioSeed);
+// A file of one portfolio holding one estate of iUnits units.
+std::unique_ptr<TORUPortfolioManager> GenerateEstate(int iUnits, TGeneratedPortfolio* oCounts = nullptr,
+                                                     std::uint32_t iSeed = kPortfolioSeed);
+
+// The first estate of the file (null when there is none).
+TORUEstate* FirstEstate(TORUPortfolioManager& iManager);
+
+}  // namespace kestro_test
