@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <span>
+#include <string_view>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflowMaths.h"
@@ -56,6 +58,35 @@ const char* const kPropArea[] = {"PropertyArea", "PropertyA", "Property_Area", "
                                  "PropA", "Prop_Area", "PArea", "PA"};
 
 bool IsNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Which of the six inputs (unit rent, ERV, area; property rent, ERV, area)
+// the formula may name, so that the others are neither summed nor set. A
+// name is read as the evaluator reads one: from a letter, letters and digits.
+std::array<bool, 6> InputsNamedIn(const std::string& AFormula) {
+  static const std::array<std::span<const char* const>, 6> groups = {
+      std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
+      std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::array<bool, 6> named{};
+  for (size_t at = 0; at < AFormula.size(); ++at) {
+    if (!letter(AFormula[at]) || (at > 0 && letter(AFormula[at - 1]))) continue;
+    size_t end = at;
+    while (end < AFormula.size() && (letter(AFormula[end]) || digit(AFormula[end]))) ++end;
+    const std::string_view word(AFormula.data() + at, end - at);
+    for (size_t g = 0; g < groups.size(); ++g)
+      for (const char* name : groups[g])
+        if (SameNameIgnoringCase(word, name)) named[g] = true;
+  }
+  return named;
+}
 bool IsVariableLead(char c) { return c == ' ' || c == '*' || c == '+' || c == '-' || c == '/'; }
 }  // namespace
 
@@ -255,18 +286,21 @@ double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
 std::array<double, 6> TORUAdvancedCost::FormulaInputs() {
   std::array<double, 6> v{};
   if (!IsFormulaLinked()) return v;
+  const std::array<bool, 6> named = InputsNamedIn(Formula());
   TORUObject* parent = Parent();
+  TORUObject* property = nullptr;
   if (dynamic_cast<TORUTenancy*>(parent)) {
-    v[0] = RentBaseFor(parent);
-    v[1] = ERVBaseFor(parent);
-    v[2] = AreaBaseFor(parent);
-    v[3] = RentBaseFor(parent->Parent());
-    v[4] = ERVBaseFor(parent->Parent());
-    v[5] = AreaBaseFor(parent->Parent());
+    if (named[0]) v[0] = RentBaseFor(parent);
+    if (named[1]) v[1] = ERVBaseFor(parent);
+    if (named[2]) v[2] = AreaBaseFor(parent);
+    property = parent->Parent();
   } else if (IsEstate(parent)) {
-    v[3] = RentBaseFor(parent);
-    v[4] = ERVBaseFor(parent);
-    v[5] = AreaBaseFor(parent);
+    property = parent;
+  }
+  if (property) {
+    if (named[3]) v[3] = RentBaseFor(property);
+    if (named[4]) v[4] = ERVBaseFor(property);
+    if (named[5]) v[5] = AreaBaseFor(property);
   }
   return v;
 }
@@ -282,15 +316,17 @@ double TORUAdvancedCost::FormulaValue() {
     TNamedValues& values = FEvaluator->NamedValues();
     values.Clear();
     if (IsFormulaLinked()) {
-      auto add = [&values](const auto& names, double value) {
+      const std::array<bool, 6> named = InputsNamedIn(formula);
+      auto add = [&values, &named](size_t group, const auto& names, double value) {
+        if (!named[group]) return;
         for (const char* name : names) values.Add(name, value);
       };
-      add(kUnitRent, inputs[0]);
-      add(kUnitERV, inputs[1]);
-      add(kUnitArea, inputs[2]);
-      add(kPropRent, inputs[3]);
-      add(kPropERV, inputs[4]);
-      add(kPropArea, inputs[5]);
+      add(0, kUnitRent, inputs[0]);
+      add(1, kUnitERV, inputs[1]);
+      add(2, kUnitArea, inputs[2]);
+      add(3, kPropRent, inputs[3]);
+      add(4, kPropERV, inputs[4]);
+      add(5, kPropArea, inputs[5]);
     }
     result = static_cast<double>(FEvaluator->Value());
     if (!std::isfinite(result)) result = 0;
