@@ -50,9 +50,7 @@ void TORUExplicitPaymentDates::PrepareForValuation(TDateTime iPeriodStartDate, T
 void TORUExplicitPaymentDates::PrepareForValuation(const TORUSetOfDates& iSetOfDates, bool iClearListFirst,
                                                    void* iObject) {
   if (iClearListFirst) FPaymentDatesInHoldPeriod->Clear();
-  for (int i = 0; i < iSetOfDates.Count(); ++i)
-    FPaymentDatesInHoldPeriod->AddDateInOrder(iSetOfDates.GetDate(i), iObject,
-                                              iSetOfDates.GetNumberOfPaymentsSpreadOver(i));
+  FPaymentDatesInHoldPeriod->AddDatesInOrder(iSetOfDates, iObject);
 }
 
 std::unique_ptr<TORUExplicitPaymentDates> TORUExplicitPaymentDates::DuplicateList() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "platform/Exceptions.h"
@@ -41,6 +42,25 @@ void TORUSetOfDates::AddDateInOrder(TDateTime ADate, void* iObject, int iNumPaym
 }
 
 void TORUSetOfDates::AddDateAndObject(TDateTime iDate, void* iObject) { Insert(iDate, iObject, 1); }
+
+void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject) {
+  auto byDay = [](const Entry& a, const Entry& b) { return a.Day < b.Day; };
+  if (!FSorted || !std::is_sorted(FEntries.begin(), FEntries.end(), byDay)) {
+    for (const Entry& e : iDates.FEntries) Insert(e.Day, iObject, e.SpreadCount);
+    return;
+  }
+  // One by one, each entry goes in front of the entries of its day: the new
+  // entries of a day end up latest first, ahead of those already there.
+  std::vector<Entry> incoming;
+  incoming.reserve(iDates.FEntries.size());
+  for (auto it = iDates.FEntries.rbegin(); it != iDates.FEntries.rend(); ++it)
+    incoming.push_back(Entry{std::trunc(it->Day), iObject, it->SpreadCount});
+  std::stable_sort(incoming.begin(), incoming.end(), byDay);
+  std::vector<Entry> merged;
+  merged.reserve(FEntries.size() + incoming.size());
+  std::merge(incoming.begin(), incoming.end(), FEntries.begin(), FEntries.end(), std::back_inserter(merged), byDay);
+  FEntries.swap(merged);
+}
 
 int TORUSetOfDates::GetIndexOfDate(TDateTime iDate) const {
   TDateTime day = std::trunc(iDate);

@@ -26,6 +26,9 @@ class TORUSetOfDates {
   void AddDateInOrder(TDateTime ADate);
   void AddDateInOrder(TDateTime ADate, void* iObject, int iNumPaymentsSpreadOver);
   void AddDateAndObject(TDateTime iDate, void* iObject);
+  // Every entry of iDates for iObject, as AddDateInOrder one by one would
+  // place them, in time linear in the two sets' sizes.
+  void AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject);
   int GetIndexOfDate(TDateTime iDate) const;  // first entry of that day; -1 when none
   // Clears the list and adds each day as a short date of the locale.
   void DatesToStringList(TStringList& SomeStrings) const;

@@ -267,3 +267,40 @@ TEST(PaymentDates, PatternTexts) {
 }
 
 }  // namespace
+
+// Adding a whole set at once places every entry where adding them one by one
+// does, equal days included (the newest first), on sorted and unsorted sets.
+TEST(SetOfDates, AddingASetMatchesAddingItsDatesOneByOne) {
+  int was = 0, unit = 0;
+  struct Case {
+    const char* name;
+    std::vector<double> existing;  // days already there, added in order
+    std::vector<double> added;     // the set's days, in its own order
+    bool sorted;
+  };
+  const Case cases[] = {
+      {"empty into empty", {}, {}, true},
+      {"into an empty set", {}, {5, 3, 9, 3}, true},
+      {"interleaved with equal days", {1, 3, 3, 7}, {3, 1, 8, 3, 0}, true},
+      {"time fractions cut", {2, 4}, {4.75, 2.5, 4.25}, true},
+      {"unsorted set appends", {9, 1}, {5, 5, 0}, false},
+  };
+  for (const Case& c : cases) {
+    TORUSetOfDates bulk, single, added;
+    for (TORUSetOfDates* s : {&bulk, &single}) {
+      s->MakeListSorted(c.sorted);
+      for (double d : c.existing) s->AddDateInOrder(d, &was, 1);
+    }
+    added.MakeListSorted(false);
+    for (size_t i = 0; i < c.added.size(); ++i) added.AddDate(c.added[i], static_cast<int>(i) + 2);
+    bulk.AddDatesInOrder(added, &unit);
+    for (int i = 0; i < added.Count(); ++i)
+      single.AddDateInOrder(added.GetDate(i), &unit, added.GetNumberOfPaymentsSpreadOver(i));
+    ASSERT_EQ(bulk.Count(), single.Count()) << c.name;
+    for (int i = 0; i < single.Count(); ++i) {
+      EXPECT_EQ(bulk.GetDate(i), single.GetDate(i)) << c.name << " at " << i;
+      EXPECT_EQ(bulk.GetObjectForDate(i), single.GetObjectForDate(i)) << c.name << " at " << i;
+      EXPECT_EQ(bulk.GetNumberOfPaymentsSpreadOver(i), single.GetNumberOfPaymentsSpreadOver(i)) << c.name << " at " << i;
+    }
+  }
+}
