@@ -66,26 +66,19 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Which of the six inputs (unit rent, ERV, area; property rent, ERV, area)
-// the formula may name, so that the others are neither summed nor set. A
-// name is read as the evaluator reads one: from a letter, letters and digits.
-std::array<bool, 6> InputsNamedIn(const std::string& AFormula) {
-  static const std::array<std::span<const char* const>, 6> groups = {
-      std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
-      std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
+// A name is read as the evaluator reads one: from a letter, letters and
+// digits. Every place a name may start is tried, so that no name the
+// evaluator meets is missed.
+template <class F>
+void ForEachNameIn(const std::string& AFormula, F&& f) {
   auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::array<bool, 6> named{};
   for (size_t at = 0; at < AFormula.size(); ++at) {
     if (!letter(AFormula[at]) || (at > 0 && letter(AFormula[at - 1]))) continue;
     size_t end = at;
     while (end < AFormula.size() && (letter(AFormula[end]) || digit(AFormula[end]))) ++end;
-    const std::string_view word(AFormula.data() + at, end - at);
-    for (size_t g = 0; g < groups.size(); ++g)
-      for (const char* name : groups[g])
-        if (SameNameIgnoringCase(word, name)) named[g] = true;
+    f(std::string_view(AFormula.data() + at, end - at));
   }
-  return named;
 }
 bool IsVariableLead(char c) { return c == ' ' || c == '*' || c == '+' || c == '-' || c == '/'; }
 }  // namespace
@@ -283,10 +276,28 @@ double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
   return sum;
 }
 
-std::array<double, 6> TORUAdvancedCost::FormulaInputs() {
+const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula(const std::string& AFormula) {
+  if (FHaveNames && AFormula == FNamesFor) return FNamesInFormula;
+  static const std::array<std::span<const char* const>, 6> inputs = {
+      std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
+      std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
+  FNamesInFormula.clear();
+  ForEachNameIn(AFormula, [this](std::string_view word) {
+    for (size_t g = 0; g < inputs.size(); ++g)
+      for (const char* name : inputs[g])
+        if (SameNameIgnoringCase(word, name)) FNamesInFormula.emplace_back(static_cast<int>(g), name);
+  });
+  FNamesFor = AFormula;
+  FHaveNames = true;
+  return FNamesInFormula;
+}
+
+// Only the inputs the formula names are summed; the others stay 0.
+std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormula) {
   std::array<double, 6> v{};
   if (!IsFormulaLinked()) return v;
-  const std::array<bool, 6> named = InputsNamedIn(Formula());
+  std::array<bool, 6> named{};
+  for (const auto& [input, name] : NamesInFormula(AFormula)) named[static_cast<size_t>(input)] = true;
   TORUObject* parent = Parent();
   TORUObject* property = nullptr;
   if (dynamic_cast<TORUTenancy*>(parent)) {
@@ -306,8 +317,8 @@ std::array<double, 6> TORUAdvancedCost::FormulaInputs() {
 }
 
 double TORUAdvancedCost::FormulaValue() {
-  const std::array<double, 6> inputs = FormulaInputs();
   const std::string formula = Formula();
+  const std::array<double, 6> inputs = FormulaInputs(formula);
   if (FHaveLast && inputs == FLastInputs && formula == FLastExpression) return FLastResult;
   double result = 0;
   ++FEvaluationCount;
@@ -315,19 +326,10 @@ double TORUAdvancedCost::FormulaValue() {
     FEvaluator->SetExpression(formula);
     TNamedValues& values = FEvaluator->NamedValues();
     values.Clear();
-    if (IsFormulaLinked()) {
-      const std::array<bool, 6> named = InputsNamedIn(formula);
-      auto add = [&values, &named](size_t group, const auto& names, double value) {
-        if (!named[group]) return;
-        for (const char* name : names) values.Add(name, value);
-      };
-      add(0, kUnitRent, inputs[0]);
-      add(1, kUnitERV, inputs[1]);
-      add(2, kUnitArea, inputs[2]);
-      add(3, kPropRent, inputs[3]);
-      add(4, kPropERV, inputs[4]);
-      add(5, kPropArea, inputs[5]);
-    }
+    // Only the names the formula uses: the evaluator looks names up by
+    // scanning, and the others cannot change the result.
+    if (IsFormulaLinked())
+      for (const auto& [input, name] : NamesInFormula(formula)) values.Add(name, inputs[static_cast<size_t>(input)]);
     result = static_cast<double>(FEvaluator->Value());
     if (!std::isfinite(result)) result = 0;
   } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/costs/ORUCost.h"
@@ -154,7 +155,10 @@ class TORUAdvancedCost : public TORUCost {
   void CheckForOldFromDateCost();
   void CheckForOldVacantCost();
   void CheckForOldLetCost();
-  std::array<double, 6> FormulaInputs();
+  // The input names the formula uses, each with its input's number (0 to 5:
+  // unit rent, ERV, area; property rent, ERV, area); kept per formula text.
+  const std::vector<std::pair<int, const char*>>& NamesInFormula(const std::string& AFormula);
+  std::array<double, 6> FormulaInputs(const std::string& AFormula);
   // The payments of the prepared schedule; with ATenancy, only those of no unit or of that unit.
   void AddPaymentsForTrad(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate, TORUTenancy* ATenancy);
 
@@ -175,6 +179,9 @@ class TORUAdvancedCost : public TORUCost {
   std::string FLastExpression;
   double FLastResult = 0;
   int FEvaluationCount = 0;
+  std::string FNamesFor;
+  bool FHaveNames = false;
+  std::vector<std::pair<int, const char*>> FNamesInFormula;
 };
 
 // Inserts the prefix before each whole name of AName (any case) that stands
