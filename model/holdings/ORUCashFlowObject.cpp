@@ -57,7 +57,13 @@ TORUCashFlowObject::TORUCashFlowObject(TORUObject* AParent) : TORUObject(AParent
 
 TORUCashFlowObject::~TORUCashFlowObject() = default;
 
-TORUCashFlowObject* TORUCashFlowObject::CashFlowParent() const { return dynamic_cast<TORUCashFlowObject*>(Parent()); }
+// Through the class table: every climb to the file's services passes here,
+// and a dynamic cast compares type names level by level.
+TORUCashFlowObject* TORUCashFlowObject::CashFlowParent() const {
+  TORUObject* parent = Parent();
+  return parent && parent->ClassInfo().InheritsFrom(StaticClassInfo()) ? static_cast<TORUCashFlowObject*>(parent)
+                                                                         : nullptr;
+}
 
 // ---- published writers ------------------------------------------------------------------
 void TORUCashFlowObject::SetValuationType(TValType AValue) {
