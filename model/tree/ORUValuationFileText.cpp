@@ -1,5 +1,7 @@
 #include "model/tree/ORUValuationFileText.h"
 
+#include <string_view>
+
 #include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUPropertyText.h"
 #include "platform/Exceptions.h"
@@ -14,23 +16,41 @@ const std::string* TORUFileSection::Find(const std::string& key) const {
   return nullptr;
 }
 
+namespace {
+// Blanks and control characters off both ends, as Trim does.
+std::string_view TrimmedView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+}  // namespace
+
+// Lines end at CR, LF or CR LF; each is read in place, and only the names,
+// keys and values kept are copied.
 std::vector<TORUFileSection> ParseValuationFileText(const std::string& text) {
   std::vector<TORUFileSection> sections;
-  for (const std::string& raw : SplitLines(text)) {
-    const std::string line = Trim(raw);
+  const std::string_view all(text);
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = at;
+    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+    const std::string_view line = TrimmedView(all.substr(at, end - at));
+    at = end;
+    if (at < all.size()) at += all[at] == '\r' && at + 1 < all.size() && all[at + 1] == '\n' ? 2 : 1;
     if (line.empty() || line[0] == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      sections.push_back({Trim(line.substr(1, line.size() - 2)), {}});
+      sections.push_back({std::string(TrimmedView(line.substr(1, line.size() - 2))), {}});
       continue;
     }
     if (sections.empty()) continue;
     TORUFileLine entry;
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) {
-      entry.Value = line;
+    if (eq == std::string_view::npos) {
+      entry.Value = std::string(line);
     } else {
-      entry.Key = Trim(line.substr(0, eq));
-      entry.Value = Trim(line.substr(eq + 1));
+      entry.Key = std::string(TrimmedView(line.substr(0, eq)));
+      entry.Value = std::string(TrimmedView(line.substr(eq + 1)));
       entry.HasEquals = true;
     }
     sections.back().Lines.push_back(std::move(entry));
