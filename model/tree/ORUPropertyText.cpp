@@ -12,8 +12,14 @@ const std::string kEscapeMark = "#ml#";
 // The first day after 31 December 9999.
 constexpr double kPastMaxDate = 2958466.0;
 
+// Built once: the file forms of every value use it.
+const TFormatSettings& Invariant() {
+  static const TFormatSettings invariant = TFormatSettings::Invariant();
+  return invariant;
+}
+
 bool TryReadNumber(const std::string& text, double& value) {
-  const TFormatSettings inv = TFormatSettings::Invariant();
+  const TFormatSettings& inv = Invariant();
   if (TryStrToFloat(text, value, inv)) return true;
   if (text.find('.') == std::string::npos && text.find(',') != std::string::npos) {
     std::string withPoint = text;
@@ -28,7 +34,7 @@ bool TryReadNumber(const std::string& text, double& value) {
 // 15 significant digits; the exponent form only below 0.00001 or beyond 15
 // integer digits, so 0.00005 stays "0.00005".
 std::string NumberText(double v) {
-  const std::string text = FloatToStr(v, TFormatSettings::Invariant());
+  const std::string text = FloatToStr(v, Invariant());
   const size_t e = text.find("E-5");
   if (e == std::string::npos || e + 3 != text.size()) return text;
   const bool negative = text[0] == '-';
@@ -121,7 +127,7 @@ std::string PropertyValueToText(const TORUPropInfo& AProp, const TORUPropValue& 
     case TORUPropType::ptInt64: return IntToStr(std::get<int64_t>(AValue));
     case TORUPropType::ptDouble:
     case TORUPropType::ptDateTime: return NumberText(std::get<double>(AValue));
-    case TORUPropType::ptCurrency: return CurrToStr(std::get<Currency>(AValue), TFormatSettings::Invariant());
+    case TORUPropType::ptCurrency: return CurrToStr(std::get<Currency>(AValue), Invariant());
     case TORUPropType::ptBoolean: return std::get<bool>(AValue) ? "True" : "False";
     case TORUPropType::ptEnum: return AProp.Enum->NameOf(std::get<int32_t>(AValue));
   }
