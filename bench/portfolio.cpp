@@ -3,6 +3,8 @@
 // and loading the file, and valuing the portfolio by discounted cash flow at
 // every unit's own yields, quarterly over ten years. Cost should grow with
 // the number of units, not faster; "peak_rss_mb" is the process's peak so far.
+// Each is timed after a warm-up run, as a file is saved and valued again and
+// again; "first_run_ms" gives the DCF run in fresh memory.
 #include "bench/BenchSupport.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
@@ -18,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,7 +47,7 @@ double PeakRSSInMB() {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+  b->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->MinWarmUpTime(0.2);
 }
 
 // The generated file of each size, written once per process.
@@ -96,6 +99,9 @@ void BM_Portfolio_LoadAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_Portfolio_LoadAndSave)->Apply(Sizes);
 
+// The time of the first run of each size in this process.
+std::map<int, double> FirstRunMs;
+
 // One DCF run of the whole portfolio: every object prepared, the file's cash
 // flow laid quarterly over ten years and filled, and valued at each unit's
 // own discount and exit rates.
@@ -105,11 +111,18 @@ void BM_Portfolio_DCFFromObjectsYields(benchmark::State& state) {
   auto manager = kestro_test::GeneratePortfolio(units);
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   TORUCashflow& cf = *manager->Cashflow();
-  for (auto _ : state) {
+  auto run = [&] {
     portfolio->BeginValuation();
     cf.DoDCFFromObjectsYields(portfolio);
     portfolio->EndValuation();
+  };
+  if (!FirstRunMs.contains(units)) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    FirstRunMs[units] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
+  for (auto _ : state) run();
+  state.counters["first_run_ms"] = FirstRunMs[units];
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
   state.counters["value"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
   state.counters["peak_rss_mb"] = PeakRSSInMB();

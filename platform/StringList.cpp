@@ -326,7 +326,10 @@ void TStringList::SetCommaText(const std::string& s)
 
 std::string TStringList::Text() const
 {
+    size_t size = 0;
+    for (const auto& it : items_) size += it.text.size() + lineBreak_.size();
     std::string out;
+    out.reserve(size);
     for (const auto& it : items_) {
         out += it.text;
         out += lineBreak_;
@@ -344,7 +347,10 @@ void TStringList::LoadFromFile(const std::string& path) { SetText(ReadTextFile(p
 
 void TStringList::SaveToFile(const std::string& path, TTextEncoding enc, const std::string& lineBreak) const
 {
+    size_t size = 0;
+    for (const auto& it : items_) size += it.text.size() + lineBreak_.size();
     std::string out;
+    out.reserve(size);
     for (const auto& it : items_) {
         out += it.text;
         out += lineBreak;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/Exceptions.h"
 
@@ -160,18 +161,29 @@ std::string Utf8ToWindows1252(const std::string& utf8, char replacement)
     return out;
 }
 
-std::string DecodeText(const std::string& bytes, TTextEncoding& found)
+namespace {
+// Takes the bytes over, so a large file is not copied again when it is UTF-8.
+std::string DecodeOwned(std::string&& bytes, TTextEncoding& found)
 {
     found = TTextEncoding::Utf8Bom;
-    if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) return bytes.substr(3);
+    if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
+        bytes.erase(0, 3);
+        return std::move(bytes);
+    }
     if (StartsWith(bytes, "\xFF\xFE", 2)) return Utf16ToUtf8(bytes, 2, false);
     if (StartsWith(bytes, "\xFE\xFF", 2)) return Utf16ToUtf8(bytes, 2, true);
     if (IsValidUtf8(bytes)) {
         found = TTextEncoding::Utf8;
-        return bytes;
+        return std::move(bytes);
     }
     found = TTextEncoding::Windows1252;
     return Windows1252ToUtf8(bytes);
+}
+}  // namespace
+
+std::string DecodeText(const std::string& bytes, TTextEncoding& found)
+{
+    return DecodeOwned(std::string(bytes), found);
 }
 
 std::string DecodeText(const std::string& bytes)
@@ -184,12 +196,25 @@ std::string ReadTextFile(const std::string& path, TTextEncoding& found)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw EInOutError("Cannot open file \"" + path + "\"");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw EInOutError("Cannot open file \"" + path + "\"");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw EInOutError("Cannot read file \"" + path + "\"");
-    return DecodeText(ss.str(), found);
+    std::string bytes;
+    const std::streamoff size = in.tellg();
+    if (size > 0) {
+        // Read in one piece into a buffer of the file's size.
+        bytes.resize(static_cast<size_t>(size));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+        if (in.bad()) throw EInOutError("Cannot read file \"" + path + "\"");
+    } else {
+        in.seekg(0);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        if (in.bad()) throw EInOutError("Cannot read file \"" + path + "\"");
+        bytes = ss.str();
+    }
+    return DecodeOwned(std::move(bytes), found);
 }
 
 std::string ReadTextFile(const std::string& path)
@@ -212,12 +237,15 @@ void WriteTextFile(const std::string& path, const std::string& utf8, TTextEncodi
 {
     // Written beside the target and renamed over it, so a failed write never
     // leaves a half-written file in place of the old one.
-    const std::string bytes = EncodeText(utf8, enc);
+    // UTF-8 goes out as it is, after its mark: a large file is not copied first.
+    const std::string bytes = enc == TTextEncoding::Windows1252 ? Utf8ToWindows1252(utf8) : std::string();
+    const std::string& body = enc == TTextEncoding::Windows1252 ? bytes : utf8;
     const std::string temp = path + ".tmp~";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) throw EInOutError("Cannot create file \"" + path + "\"");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (enc == TTextEncoding::Utf8Bom) out.write("\xEF\xBB\xBF", 3);
+        out.write(body.data(), static_cast<std::streamsize>(body.size()));
         out.close();
         if (!out) {
             std::remove(temp.c_str());
