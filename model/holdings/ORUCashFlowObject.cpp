@@ -1,6 +1,7 @@
 #include "model/holdings/ORUCashFlowObject.h"
 
 #include <cmath>
+#include <optional>
 
 #include "model/engine/ORUCashflow.h"
 #include "model/events/ORUIncomeChanges.h"
@@ -216,10 +217,22 @@ void TORUCashFlowObject::AddToListOfGRGuessedChanges(const std::string& AText) {
 }
 
 // ---- the object and its subtree -----------------------------------------------------------
+namespace {
+// The tree revision at which a BeginValuation above prepared the whole
+// subtree: the objects below do not prepare it again while the tree is
+// unchanged (each preparation of the subtree gives the same result).
+thread_local std::optional<unsigned long long> tSubtreePreparedAt;
+}  // namespace
+
 void TORUCashFlowObject::BeginValuation() {
-  PrepareForValuation();
+  if (tSubtreePreparedAt != ChildrenRevision()) PrepareForValuation();
   FLastValueWithPurchaseCosts = 0;
   FLastValueWithoutPurchaseCosts = 0;
+  struct TRestore {
+    std::optional<unsigned long long> Saved = tSubtreePreparedAt;
+    ~TRestore() { tSubtreePreparedAt = Saved; }
+  } restore;
+  tSubtreePreparedAt = ChildrenRevision();
   ForEachCashFlowChild([](TORUCashFlowObject* c) { c->BeginValuation(); });
 }
 
