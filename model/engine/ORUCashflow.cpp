@@ -79,6 +79,7 @@ void TORUCashflow::Reset() {
   FHolders.clear();
   FHolderIndex.clear();
   FTempResidualsForObject.clear();
+  FTempResidualsByKey.clear();
   FTempResiduals.clear();
   FResiduals.clear();
   FPeriodIndex.clear();
@@ -625,6 +626,7 @@ void TakeResiduals(TStringList& ioList, std::vector<std::pair<std::string, std::
 
 void TORUCashflow::SetUpResidualHolders() {
   FTempResidualsForObject.clear();
+  FTempResidualsByKey.clear();
   FResiduals.clear();
   FTempResiduals.clear();
   if (!FMainObject) return;
@@ -676,8 +678,9 @@ const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObje
   auto found = FTempResidualsForObject.find(iObj);
   if (found != FTempResidualsForObject.end()) return found->second;
   // Built once per run: the temporary residuals of the object's data objects, in order.
-  std::unordered_map<std::string, std::vector<TORUResidual*>> byKey;
-  for (auto& [key, residual] : FTempResiduals) byKey[key].push_back(residual.get());
+  if (FTempResidualsByKey.empty())
+    for (auto& [key, residual] : FTempResiduals) FTempResidualsByKey[key].push_back(residual.get());
+  const auto& byKey = FTempResidualsByKey;
   std::vector<TORUResidual*> residuals;
   auto take = [&](const std::string& iKey) {
     auto it = byKey.find(iKey);

@@ -243,4 +243,6 @@ class TORUCashflow {
   bool FLoansIndexed = false;
   // Per object, the data objects and temporary residuals its exit sums take.
   std::unordered_map<const TORUObject*, std::vector<TORUResidual*>> FTempResidualsForObject;
+  // The temporary residuals by data-object key, in order; built at the first use of a set-up.
+  std::unordered_map<std::string, std::vector<TORUResidual*>> FTempResidualsByKey;
 };
