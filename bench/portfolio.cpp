@@ -1,15 +1,17 @@
 // Whole portfolios of 100, 1,000 and 5,000 units (seeded, mixed leases,
 // reviews, breaks, vacancies, costs, a few loans and head leases): saving
-// and loading the file, and valuing the portfolio by discounted cash flow at
-// every unit's own yields, quarterly over ten years. Cost should grow with
-// the number of units, not faster; "peak_rss_mb" is the process's peak so far.
+// and loading the file, and valuing the portfolio by discounted cash flow and
+// by the traditional method at every unit's own yields, quarterly over ten
+// years. Cost should grow with the number of units, not faster.
 // Each is timed after a warm-up run, as a file is saved and valued again and
-// again; "first_run_ms" gives the DCF run in fresh memory.
+// again; "first_run_ms" gives a valuation's first run in fresh memory and
+// "peak_rss_mb" the process's peak so far.
 #include "bench/BenchSupport.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -99,13 +102,52 @@ void BM_Portfolio_LoadAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_Portfolio_LoadAndSave)->Apply(Sizes);
 
-// The time of the first run of each size in this process.
-std::map<int, double> FirstRunMs;
+// The time of the first run of each kind and size in this process.
+std::map<std::pair<int, int>, double> FirstRunMs;
 
-// One DCF run of the whole portfolio: every object prepared, the file's cash
-// flow laid quarterly over ten years and filled, and valued at each unit's
-// own discount and exit rates.
-void BM_Portfolio_DCFFromObjectsYields(benchmark::State& state) {
+// One valuation of the whole portfolio through an entry point: every object
+// prepared, the file's cash flow laid quarterly over ten years and filled,
+// valued at each unit's own rates, and the result wrapped in a scenario.
+void RunPortfolioValuation(benchmark::State& state, TValType iKind) {
+  BenchWorld world;
+  const int units = static_cast<int>(state.range(0));
+  auto manager = kestro_test::GeneratePortfolio(units);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  auto run = [&] {
+    TORUScenario* scenario = iKind == vtDCF ? portfolio->GetDCFScenarioFromObjectsYields()
+                                            : static_cast<TORUScenario*>(portfolio->GetTradScenarioFromObjectsYields());
+    if (!scenario) state.SkipWithError("the settings did not validate");
+  };
+  const std::pair<int, int> key{static_cast<int>(iKind), units};
+  if (!FirstRunMs.contains(key)) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    FirstRunMs[key] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  for (auto _ : state) run();
+  if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
+  state.counters["first_run_ms"] = FirstRunMs[key];
+  state.counters["value"] = iKind == vtDCF ? portfolio->LastDCFValue : portfolio->LastTradValue;
+  state.counters["peak_rss_mb"] = PeakRSSInMB();
+  state.SetComplexityN(units);
+}
+
+// The result records of a run solve equivalent yields record by record and
+// switch the loans of the whole cash flow for each: smaller sizes only, until
+// that work grows with the number of units alone.
+void EntryPointSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(1);
+}
+
+void BM_Portfolio_DCFScenarioFromObjectsYields(benchmark::State& state) { RunPortfolioValuation(state, vtDCF); }
+BENCHMARK(BM_Portfolio_DCFScenarioFromObjectsYields)->Apply(EntryPointSizes);
+
+void BM_Portfolio_TradScenarioFromObjectsYields(benchmark::State& state) { RunPortfolioValuation(state, vtTrad); }
+BENCHMARK(BM_Portfolio_TradScenarioFromObjectsYields)->Apply(EntryPointSizes);
+
+// The engine's own part of a DCF run at every size: every object prepared,
+// the file's cash flow laid and filled, no result records.
+void BM_Portfolio_DCFCashflowFromObjectsYields(benchmark::State& state) {
   BenchWorld world;
   const int units = static_cast<int>(state.range(0));
   auto manager = kestro_test::GeneratePortfolio(units);
@@ -116,18 +158,19 @@ void BM_Portfolio_DCFFromObjectsYields(benchmark::State& state) {
     cf.DoDCFFromObjectsYields(portfolio);
     portfolio->EndValuation();
   };
-  if (!FirstRunMs.contains(units)) {
+  const std::pair<int, int> key{-1, units};
+  if (!FirstRunMs.contains(key)) {
     const auto start = std::chrono::steady_clock::now();
     run();
-    FirstRunMs[units] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    FirstRunMs[key] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   for (auto _ : state) run();
-  state.counters["first_run_ms"] = FirstRunMs[units];
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
-  state.counters["value"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
+  state.counters["first_run_ms"] = FirstRunMs[key];
+  state.counters["value_at_8pc"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
   state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
 }
-BENCHMARK(BM_Portfolio_DCFFromObjectsYields)->Apply(Sizes);
+BENCHMARK(BM_Portfolio_DCFCashflowFromObjectsYields)->Apply(Sizes);
 
 }  // namespace
