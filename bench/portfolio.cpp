@@ -167,7 +167,11 @@ void BM_Portfolio_DCFCashflowFromObjectsYields(benchmark::State& state) {
   for (auto _ : state) run();
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
   state.counters["first_run_ms"] = FirstRunMs[key];
+  // Read inside a run: the units' copies of per-unit costs go at its end.
+  portfolio->BeginValuation();
+  cf.DoDCFFromObjectsYields(portfolio);
   state.counters["value_at_8pc"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
+  portfolio->EndValuation();
   state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
 }

@@ -93,10 +93,10 @@ TEST(GeneratedPortfolio, ValuesWithoutErrorsAtEveryUnitsOwnYields) {
   portfolio->BeginValuation();
   TORUCashflow& cf = *manager->Cashflow();
   cf.DoDCFFromObjectsYields(portfolio);
-  portfolio->EndValuation();
   EXPECT_EQ(cf.NumberOfCashflowPeriods(), 41) << "quarterly over ten years plus the exit";
-  EXPECT_EQ(manager->ErrorList().Count(), 0);
   const double value = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
+  portfolio->EndValuation();  // the units' copies of per-unit costs go here
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
   EXPECT_TRUE(std::isfinite(value));
   EXPECT_GT(value, 1e6) << "120 let and vacant units";
 
