@@ -75,35 +75,39 @@ void BM_Portfolio_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Portfolio_Save)->Apply(Sizes);
 
-void BM_Portfolio_Load(benchmark::State& state) {
-  BenchWorld world;
-  const int units = static_cast<int>(state.range(0));
-  const std::string path = SavedFile(world, units).string();
-  for (auto _ : state) {
-    std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(path));
-    auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get());
-    if (!manager || manager->GetNumberOfTenancies() != units) state.SkipWithError("the file did not load whole");
-  }
-  state.SetComplexityN(units);
-}
-BENCHMARK(BM_Portfolio_Load)->Apply(Sizes);
-
-// Open a file and save it again, as a user does.
-void BM_Portfolio_LoadAndSave(benchmark::State& state) {
+// Opening the file, and with iSaveAgain saving it again as a user does.
+void LoadFile(benchmark::State& state, bool iSaveAgain) {
   BenchWorld world;
   const int units = static_cast<int>(state.range(0));
   const std::string path = SavedFile(world, units).string();
   const std::string again = (world.home.Path() / "again.okf").string();
   for (auto _ : state) {
     std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(path));
-    TORUObjectSaver::SaveObject(root.get(), again);
+    auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get());
+    if (!manager || manager->GetNumberOfTenancies() != units) state.SkipWithError("the file did not load whole");
+    if (iSaveAgain) TORUObjectSaver::SaveObject(root.get(), again);
   }
   state.SetComplexityN(units);
 }
+
+void BM_Portfolio_Load(benchmark::State& state) { LoadFile(state, false); }
+BENCHMARK(BM_Portfolio_Load)->Apply(Sizes);
+
+void BM_Portfolio_LoadAndSave(benchmark::State& state) { LoadFile(state, true); }
 BENCHMARK(BM_Portfolio_LoadAndSave)->Apply(Sizes);
 
-// The time of the first run of each kind and size in this process.
-std::map<std::pair<int, int>, double> FirstRunMs;
+// The time of the first run of each kind and size in this process: the run
+// is made and timed when the key is new.
+template <class F>
+double FirstRunMs(std::pair<int, int> iKey, F&& iRun) {
+  static std::map<std::pair<int, int>, double> times;
+  if (!times.contains(iKey)) {
+    const auto start = std::chrono::steady_clock::now();
+    iRun();
+    times[iKey] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  return times[iKey];
+}
 
 // One valuation of the whole portfolio through an entry point: every object
 // prepared, the file's cash flow laid quarterly over ten years and filled,
@@ -118,15 +122,10 @@ void RunPortfolioValuation(benchmark::State& state, TValType iKind) {
                                             : static_cast<TORUScenario*>(portfolio->GetTradScenarioFromObjectsYields());
     if (!scenario) state.SkipWithError("the settings did not validate");
   };
-  const std::pair<int, int> key{static_cast<int>(iKind), units};
-  if (!FirstRunMs.contains(key)) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    FirstRunMs[key] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
+  const double first = FirstRunMs({static_cast<int>(iKind), units}, run);
   for (auto _ : state) run();
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
-  state.counters["first_run_ms"] = FirstRunMs[key];
+  state.counters["first_run_ms"] = first;
   state.counters["value"] = iKind == vtDCF ? portfolio->LastDCFValue : portfolio->LastTradValue;
   state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
@@ -158,15 +157,10 @@ void BM_Portfolio_DCFCashflowFromObjectsYields(benchmark::State& state) {
     cf.DoDCFFromObjectsYields(portfolio);
     portfolio->EndValuation();
   };
-  const std::pair<int, int> key{-1, units};
-  if (!FirstRunMs.contains(key)) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    FirstRunMs[key] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
+  const double first = FirstRunMs({-1, units}, run);
   for (auto _ : state) run();
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
-  state.counters["first_run_ms"] = FirstRunMs[key];
+  state.counters["first_run_ms"] = first;
   // Read inside a run: the units' copies of per-unit costs go at its end.
   portfolio->BeginValuation();
   cf.DoDCFFromObjectsYields(portfolio);
