@@ -222,6 +222,12 @@ class TORUHoldingObject : public TORUCashFlowObject {
   TORUTradScenario* GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
                                                 double AGrossValue = -1) override;
 
+  // ---- IRR valuation (a figure of exactly 0 is one not given)
+  // True when IRRValue is given, or else at least one purchase figure.
+  bool CanCalculateIRR() const;
+  // Clears the purchase, sale and IRR figures; tracking loans keep their principal.
+  void ResetIRR();
+
   // ---- cash-flow object overrides
   double GetLastRentReceived() override;
   double GetLastPassingRent() override;
