@@ -112,6 +112,9 @@ void TORUCashflow::CopyGlobalSettings(const TORUGlobalValuationSettings& iGlobal
   TORUGlobalValuationSettings& own = *FSettings;
   own.SetValuationDate(iGlobalSettings.ValuationDate());
   own.SetEndDate(iGlobalSettings.EndDate());
+  // The run keeps whole months: its end is the day before the hold period's
+  // last month ends, whatever day of that month the end date names.
+  own.SetHoldPeriod(own.HoldPeriod());
   if (FIsTrueEquivalentYieldCalc) {
     own.SetCashflowPeriods(vpTHREEMONTHLY);
     own.SetValuationInAdvanceOrArrears(valInAdvance);

@@ -115,6 +115,22 @@ TEST(Cashflow, AHoldPeriodOfNoMonthsHasOnlyTheExtraPeriod) {
   EXPECT_NEAR(f.ValueAtOwnRates(), 100000, 0.5) << "the whole value is the exit: a perpetuity at 10% not discounted";
 }
 
+// An end date on the valuation date's day ten years on (the regression
+// suite's 1 Sep 2006 to 1 Sep 2016) still gives ten whole years: the run ends
+// the day before, so the rent paid on 1 Sep 2016 is not booked twice (once in
+// the last period, once in the exit). The file's own end date is untouched.
+TEST(Cashflow, AnEndDateOnTheValuationDaysDateEndsTheGridTheDayBefore) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  f.Global().SetEndDate(D(2016, 9, 1));
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFFromObjectsYields(f.portfolio);
+  ASSERT_EQ(cf.NumberOfCashflowPeriods(), 11);
+  EXPECT_EQ(cf.CashflowPeriod(9)->EndDate(), D(2016, 8, 31));
+  EXPECT_EQ(cf.CashflowPeriod(10)->StartDate(), D(2016, 9, 1));
+  EXPECT_EQ(std::nearbyint(f.ValueAtOwnRates()), 100000) << "found " << f.ValueAtOwnRates();
+  EXPECT_EQ(f.Global().EndDate(), D(2016, 9, 1));
+}
+
 // The true-equivalent pass lays the shared cash flow quarterly in advance;
 // putting it back restores the run and its figures.
 TEST(Cashflow, TheTrueEquivalentPassIsPutBack) {
