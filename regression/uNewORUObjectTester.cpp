@@ -21,24 +21,33 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("AddPropertyToPortfolioONE", &T::AddPropertyToPortfolioONE);
   c.Add("TradValuationOfContinuousCost", &T::TradValuationOfContinuousCost);
   c.Add("TradValuationFourCostCombinations", &T::TradValuationFourCostCombinations);
+  c.Add("BasicIRR", &T::BasicIRR);
+  c.Add("MoreAdvancedIRR", &T::MoreAdvancedIRR);
   c.Add("GroundRentWithSinkingFund", &T::GroundRentWithSinkingFund);
   c.Add("GroundRentMinimumValue", &T::GroundRentMinimumValue);
   c.Add("BasicVacantUnit", &T::BasicVacantUnit);
   c.Add("VacantUnitWithRRPattern", &T::VacantUnitWithRRPattern);
   c.Add("VacantUnitWithGrowth", &T::VacantUnitWithGrowth);
   c.Add("BasicAccommodationManipulation", &T::BasicAccommodationManipulation);
+  c.Add("BasicReportingScenario", &T::BasicReportingScenario);
+  c.Add("SellingAUnit", &T::SellingAUnit);
   c.Add("CheckEventTypesLists", &T::CheckEventTypesLists);
   c.Add("ContractedRentShouldExcludeERVFromVacantUnits", &T::ContractedRentShouldExcludeERVFromVacantUnits);
   c.Add("UserDefinedEventsContractedRentBug", &T::UserDefinedEventsContractedRentBug);
+  c.Add("BalancingPayments", &T::BalancingPayments);
   c.Add("AdvancedCost2", &T::AdvancedCost2);
   c.Add("AdvancedCost3", &T::AdvancedCost3);
   c.Add("AdvancedCost4OneOffVacantCost", &T::AdvancedCost4OneOffVacantCost);
   c.Add("AdvancedCost5MixUnitAndPropertyLevelCosts", &T::AdvancedCost5MixUnitAndPropertyLevelCosts);
   c.Add("RevenueAdjusment2Costs", &T::RevenueAdjusment2Costs);
+  c.Add("IRRExitOnDifferentBasis", &T::IRRExitOnDifferentBasis);
   c.Add("DiscountedIndexation", &T::DiscountedIndexation);
+  c.Add("IndividualEstatePurchaseCosts", &T::IndividualEstatePurchaseCosts);
+  c.Add("IRRVoidExtension", &T::IRRVoidExtension);
   c.Add("MultipleRateLoans", &T::MultipleRateLoans);
   c.Add("VacantInitialPassingRent", &T::VacantInitialPassingRent);
   c.Add("ProjectedRentStartWithGrowth", &T::ProjectedRentStartWithGrowth);
+  c.Add("EstateEarlySaleWithCostError", &T::EstateEarlySaleWithCostError);
 }
 
 void TORUBasicObjectTestsScenarioApproach::AddPropertyToPortfolioONE() {

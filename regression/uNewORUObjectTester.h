@@ -2,7 +2,14 @@
 // The case classes of the suite "Kestro Tests 1". Each case is a method
 // without arguments; a class lists its cases in run order.
 
+#include <string>
+
 #include "regression/uORUObjectBaseTests.h"
+
+class TORUCashFlowObject;
+class TORUEvent;
+class TORUHoldingObject;
+class TORULoan;
 
 class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach {
  public:
@@ -45,21 +52,62 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   void CostResidualBugs();
   void MultipleRateLoans();
   void VacantInitialPassingRent();
+  void BasicIRR();
+  void MoreAdvancedIRR();
+  void BasicIRRTradBasis();
+  void IRRWithDifferentSaleCosts();
+  void BasicReportingScenario();
+  void SellingAUnit();
+  void BalancingPayments();
+  void IRRExitOnDifferentBasis();
+  void IndividualEstatePurchaseCosts();
+  void IRRVoidExtension();
+  void EstateEarlySaleWithCostError();
 };
 
 class TORULongTests : public TORUBaseTestScenarioApproach {
  public:
-  static void Cases(TTestCaseList<TORULongTests>&) {}
+  static void Cases(TTestCaseList<TORULongTests>& c);
+
+  void ValueLargeProperty();
 };
 
 class TORUPortfolioTestsScenarioApproach : public TORUBaseTestScenarioApproach {
  public:
-  static void Cases(TTestCaseList<TORUPortfolioTestsScenarioApproach>&) {}
+  static void Cases(TTestCaseList<TORUPortfolioTestsScenarioApproach>& c);
+
+  void BasicMulptipleEstatesDCF();
+  void BasicMulptipleEstatesIRR();
+  void TwoEstatesCostAndLoanIRR();
+  void PortfolioDCFFromValue();
+  void SellingEstateIRR();
+  void RepayingEstateLoanFromEstateSale();
+  void RepayingPortfolioLoanFromEstateSale();
+  void RepayingPortfolioLoanFromTenancySale();
+  void MergingPortfolioManagers();
+  void AggregateDCFScenario();
+  void AggregateTradScenario();
+
+ private:
+  // A new last estate of the portfolio holding one standard tenancy with the ERV.
+  TORUEstate* AddEstateWithStandardTenancy(int AERV);
+  // Principal 80,000 received on 1/9/2006, first paid a month later, 10% a
+  // year, repaid monthly over the hold period, amortised.
+  TORULoan* AddStandardLoan(TORUHoldingObject& AHolding);
+  void RunIRR(TORUHoldingObject& AHolding, double APrice, double ASale);
+  void ValueByDCF(TORUCashFlowObject& AObject);
+  void RepayingPortfolioLoanFromSale(bool ATenancySale);
+  void CheckMergedEstate(int AIndex);
+  void AggregateCase(bool ATraditional);
 };
 
 class TORUMiscObjectMethodsScenarioApproach : public TORUBaseTestScenarioApproach {
  public:
-  static void Cases(TTestCaseList<TORUMiscObjectMethodsScenarioApproach>&) {}
+  static void Cases(TTestCaseList<TORUMiscObjectMethodsScenarioApproach>& c);
+
+  void DCFWithCostInitYieldBug();
+  void BreakClausesInTraditionalValuation();
+  void BreakClauseInDCF();
 };
 
 // Registers the four classes under "Kestro Tests 1".

@@ -223,10 +223,17 @@ class TORUHoldingObject : public TORUCashFlowObject {
                                                 double AGrossValue = -1) override;
 
   // ---- IRR valuation (a figure of exactly 0 is one not given)
+  // Solves the one of purchase, sale and IRR left at 0 from the others and
+  // writes the figures back; the holding's personal IRR scenario holds the
+  // records. Null (and IRRValue 0) when the holding is valued at nil. A run
+  // that fails raises, and the figures the caller wrote stay as they were.
+  TORUIRRScenario* CompleteIRRValues();
   // True when IRRValue is given, or else at least one purchase figure.
   bool CanCalculateIRR() const;
   // Clears the purchase, sale and IRR figures; tracking loans keep their principal.
   void ResetIRR();
+  // The holding's own second cash flow of an IRR run, valued with early sales ignored.
+  TORUCashflow& IRRPurchaseCashflow();
 
   // ---- cash-flow object overrides
   double GetLastRentReceived() override;

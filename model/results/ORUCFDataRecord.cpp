@@ -5,6 +5,7 @@
 
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalValue.h"
+#include "model/holdings/ORUPortfolio.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 
@@ -600,4 +601,21 @@ double TORUPortfolioCFDataRecord::DCFValueWithPurchaseCosts() const {
   double total = 0;
   for (int i = 0; i < NumberOfChildren(); ++i) total += Child(i)->DCFValueWithPurchaseCosts();
   return total;
+}
+
+TORUCFDataRecord* TORUCFDataRecord::GetCFDataRecordForReport(TValuationPeriod iCFPeriodType) {
+  if (CashflowPeriods == iCFPeriodType) return this;
+  // Read before the run: the run rebuilds the reporting scenario, which may own this record.
+  TORUObject* object = ORUObject();
+  const TValType valuationType = ValuationType();
+  auto* valued = dynamic_cast<TORUCashFlowObject*>(object);
+  if (!valued) throw Exception("The record has no object to report on");
+  TORUObject* above = object;
+  while (above && !dynamic_cast<TORUPortfolio*>(above)) above = above->Parent();
+  auto* portfolio = dynamic_cast<TORUPortfolio*>(above);
+  if (TORUCashFlowObject* last = portfolio ? portfolio->FindLastValuedObject() : nullptr) {
+    TORUCFDataRecord* main = last->GetCFDataRecordForReport(iCFPeriodType, valuationType);
+    return main ? main->GetCFDataRecordForObject(object) : nullptr;
+  }
+  return valued->GetCFDataRecordForReport(iCFPeriodType, valuationType);
 }

@@ -195,6 +195,11 @@ class TORUCFDataRecord : public TORUSaveableObject {
   // The record of the object: this one, else the first depth first over the
   // children in order; null when none (or when the object is null).
   virtual TORUCFDataRecord* GetCFDataRecordForObject(const TORUObject* iORUObject);
+  // The record to report at the period type: this one when its periods are
+  // of that type, else the record of the same object from a report run (of
+  // the portfolio's last valued object, or of the object itself). That record
+  // belongs to the file's reporting scenario and goes with the next report run.
+  TORUCFDataRecord* GetCFDataRecordForReport(TValuationPeriod iCFPeriodType);
 
   // ---- values
   double NetIncome(int iPeriod) const;

@@ -3,8 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "model/costs/ORULoan.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/scenarios/ORUIRRScenario.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/UserInteraction.h"
 #include "tests/model/holdings/FileFixture.h"
 
 namespace {
@@ -123,4 +138,120 @@ TEST(HoldingIRR, APurchasePriceReGearsOnlyTheHoldingsOwnLoans) {
   f.portfolio->SetPurchasePrice(400000);
   EXPECT_EQ(portfolioLoan->LoanReceived(), 200000);
   EXPECT_EQ(fixedLoan->LoanReceived(), 70000) << "a loan that does not track the price keeps its principal";
+}
+
+namespace {
+
+TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// One estate with one unit let from 1 Sep 2006 for 25 years at 10,000 a
+// year, ERV 10,000 without growth, every rate 10%, valued twelve-monthly in
+// arrears from 1 Sep 2006 for ten years; purchase costs 5%, no sale costs.
+struct StandardEstate {
+  FormatSettingsGuard formats;
+  ClockGuard clock{Day(2006, 9, 1)};
+  UserInteractionGuard ui;
+  std::unique_ptr<TORUPortfolioManager> manager = std::make_unique<TORUPortfolioManager>(nullptr);
+  TORUPortfolio* portfolio = nullptr;
+  TORUEstate* estate = nullptr;
+  TORUTenancy* tenancy = nullptr;
+
+  StandardEstate() {
+    FormatSettings() = TFormatSettings();
+    TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
+    global.SetValuationDate(Day(2006, 9, 1));
+    global.SetEndDate(Day(2016, 9, 1));
+    global.SetCashflowPeriods(vpTWELVEMONTHLY);
+    global.SetValuationInAdvanceOrArrears(valInArrears);
+    portfolio = manager->AddPortfolio();
+    estate = portfolio->AddEstate();
+    if (TORUHOValuationSettings* sets = estate->HoldingObjectValSets()) {
+      sets->SetPurchaseCosts(0.05);
+      sets->SetSaleCosts(0);
+      sets->SetStampDutyType(sdtNone);
+    }
+    tenancy = estate->AddBlankTenancy();
+    tenancy->EventList()->ClearAllEvents();
+    tenancy->SetLeaseStart(Day(2006, 9, 1));
+    tenancy->SetLeaseLengthInMonths(300);
+    tenancy->SetReviewPatternInYears(5);
+    tenancy->SetCurrentRentPA(Currency(10000.0));
+    tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
+    tenancy->ERV()->SetUseGrowth(false);
+    tenancy->RentInAdvanceOrArrears = pdInAdvance;
+    tenancy->PaymentsMade = pmQuarterly;
+    TORUTenancyValuationSettings& set = *tenancy->TenValSets();
+    set.SetDiscountRate(0.1);
+    set.SetHardcoreRate(0.1);
+    set.SetTopsliceRate(0.1);
+    set.SetExitCapRate(0.1);
+    set.SetRenewLease(true);
+    set.SetNewLeaseLengthSameAsOld(true);
+  }
+};
+
+}  // namespace
+
+TEST(HoldingIRR, BoughtAndSoldAtOnePriceGivesTheYieldGrossedUpForCosts) {
+  StandardEstate f;
+  TORUEstate& e = *f.estate;
+  e.ResetIRR();
+  e.SetPurchasePrice(100000);
+  e.SalePrice = 100000;
+  ASSERT_TRUE(e.CanCalculateIRR());
+  TORUIRRScenario* scenario = e.CompleteIRRValues();
+  ASSERT_NE(scenario, nullptr);
+  // 10,000 a year on 105,000 paid: 9.52% simple yields; the IRR of the pinned regression figure.
+  EXPECT_EQ(std::nearbyint(e.IRRValue * 10000), 1020) << "IRR " << e.IRRValue;
+  EXPECT_EQ(std::nearbyint(e.PurchaseSimpleYield * 10000), 952) << e.PurchaseSimpleYield;
+  EXPECT_EQ(std::nearbyint(e.SaleSimpleYield * 10000), 952) << e.SaleSimpleYield;
+  EXPECT_EQ(e.IRRValue, scenario->IRRValue) << "copied back from the scenario";
+  EXPECT_EQ(e.PurchasePrice(), scenario->PurchPrice);
+  EXPECT_EQ(e.IRRValueUngeared, scenario->IRRValueUngeared);
+  EXPECT_EQ(e.ValuationType(), vtIRR);
+  EXPECT_EQ(f.tenancy->ValuationType(), vtIRR) << "down the tree";
+  EXPECT_EQ(e.LastIRRScenario(), scenario);
+  EXPECT_EQ(f.tenancy->LastIRRScenario(), scenario) << "down the tree";
+  EXPECT_FALSE(e.IgnoreEarlySales()) << "set only while the purchase cash flow runs";
+  EXPECT_FALSE(f.tenancy->IgnoreEarlySales());
+
+  EXPECT_EQ(e.CompleteIRRValues(), scenario) << "the personal scenario is refilled";
+}
+
+TEST(HoldingIRR, ValuedAtNilReturnsNoScenarioAndAnIRRofNil) {
+  StandardEstate f;
+  TORUEstate& e = *f.estate;
+  auto* loan = dynamic_cast<TORULoan*>(e.AddALoan());
+  ASSERT_NE(loan, nullptr);
+  loan->TrackPurchasePrice = true;
+  loan->SetGearing(0.5);
+  e.SetPurchasePrice(100000);
+  e.SalePrice = 100000;
+  TORUIRRScenario* before = e.CompleteIRRValues();
+  ASSERT_NE(before, nullptr);
+  const double price = e.PurchasePrice();
+  const double principal = loan->LoanReceived();
+
+  e.SetValuationIsZero(true);
+  e.IRRValue = 0.2;
+  EXPECT_EQ(e.CompleteIRRValues(), nullptr);
+  EXPECT_EQ(e.IRRValue, 0);
+  EXPECT_EQ(e.ValuationType(), vtIRR);
+  EXPECT_EQ(e.PurchasePrice(), price);
+  EXPECT_EQ(loan->LoanReceived(), principal);
+  EXPECT_EQ(e.LastIRRScenario(), before) << "the last scenario stays";
+}
+
+TEST(HoldingIRR, AnIRRThatCannotBeFoundIsAFailureNotNil) {
+  StandardEstate f;
+  TORUEstate& e = *f.estate;
+  f.tenancy->SetCurrentRentPA(Currency());
+  f.tenancy->ERV()->SetAmountUnweighted(Currency());
+  e.IRRValueUngeared = 0.07;
+  e.ResetIRR();
+  e.SetPurchasePrice(100000);
+  e.SalePrice = 0;  // money goes out and nothing comes back: no rate of return exists
+  EXPECT_ANY_THROW(e.CompleteIRRValues());
+  EXPECT_EQ(e.IRRValueUngeared, 0.07) << "nothing is copied back from a failed run";
+  EXPECT_FALSE(e.IgnoreEarlySales());
 }
