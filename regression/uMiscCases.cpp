@@ -26,6 +26,7 @@ using namespace case_figures;
 void TORUMiscObjectMethodsScenarioApproach::Cases(TTestCaseList<TORUMiscObjectMethodsScenarioApproach>& c) {
   using T = TORUMiscObjectMethodsScenarioApproach;
   c.Add("DCFWithCostInitYieldBug", &T::DCFWithCostInitYieldBug);
+  c.Add("BreakClausesInTraditionalValuation", &T::BreakClausesInTraditionalValuation);
   c.Add("BreakClauseInDCF", &T::BreakClauseInDCF);
 }
 

@@ -23,6 +23,8 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("TradValuationFourCostCombinations", &T::TradValuationFourCostCombinations);
   c.Add("BasicIRR", &T::BasicIRR);
   c.Add("MoreAdvancedIRR", &T::MoreAdvancedIRR);
+  c.Add("BasicIRRTradBasis", &T::BasicIRRTradBasis);
+  c.Add("IRRWithDifferentSaleCosts", &T::IRRWithDifferentSaleCosts);
   c.Add("GroundRentWithSinkingFund", &T::GroundRentWithSinkingFund);
   c.Add("GroundRentMinimumValue", &T::GroundRentMinimumValue);
   c.Add("BasicVacantUnit", &T::BasicVacantUnit);

@@ -27,13 +27,20 @@ double TORUTradScenario::GetTotalOfTenancyTradValuations() const {
 
 void TORUTradScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord*, TORUObject*) {}
 
+double TORUTradScenario::NetRunValue() const {
+  // The run's value is a holding's value before purchase costs; the solve
+  // compares the tree's value net of them.
+  auto* holding = dynamic_cast<TORUHoldingObject*>(FMainObject);
+  return holding ? holding->ReduceByPurchaseCosts(Cashflow->DCFValue, false) : Cashflow->DCFValue;
+}
+
 void TORUTradScenario::DataRecordCreated(TORUCFDataRecord* ioRecord) {
   if (TradOrDCFCalculationType == dcfValueFromYield)
     FMainTree = BuildTraditionalValue(*FMainObject, Cashflow);
   else if (ScenarioInNoCapExMode)
     FMainTree = std::move(FScenarioNoCapExMainValObj);
   else
-    FMainTree = SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow, Cashflow->DCFValue);
+    FMainTree = SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow, NetRunValue());
   ioRecord->SetTradValuationObject(FMainTree.get());
 }
 

@@ -30,6 +30,8 @@ class TORUTradScenario : public TORUScenario {
   double GetNoCapExEquivalentYield() override;
 
  private:
+  // The value the run was solved for, net of a holding's purchase costs.
+  double NetRunValue() const;
   std::unique_ptr<TORUTraditionalValueBase> FMainTree;
   // The solved tree of the no-capex companion, handed to its main record when it builds.
   std::unique_ptr<TORUTraditionalValueBase> FScenarioNoCapExMainValObj;
