@@ -472,6 +472,12 @@ double TORUEstate::SalePriceNet() {
   return SalePrice * (1 - (sets ? sets->SaleCosts() : 0));
 }
 
+double TORUEstate::GetResidualValueWithPurchaseCostsForDateForRate(TDateTime ADate, double ARate) {
+  double total = 0;
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) total += GetTenancy(i)->GetTradValueForDateForRate(ADate, ARate);
+  return ReduceByPurchaseCosts(total, false);
+}
+
 // ---- demonstration data -------------------------------------------------------------------------------------
 void TORUEstate::CreateRandomTenancies(int AHowMany, bool ANoHeadLease) {
   Randomize();

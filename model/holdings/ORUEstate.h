@@ -147,6 +147,8 @@ class TORUEstate : public TORUHoldingObject {
   void GetNumberOfCurrentlyVacantAndLetUnits(int& AVacant, int& ALet) const;
   double GetGroundRentPaymentsForTenancyForDate(TORUTenancy* ATenancy, TDateTime ADate) const;
   double SalePriceNet();
+  // The tenancies' traditional values at the date and rate, net of purchase costs.
+  double GetResidualValueWithPurchaseCostsForDateForRate(TDateTime ADate, double ARate);
 
   // ---- demonstration data
   void CreateRandomTenancies(int AHowMany, bool ANoHeadLease);
