@@ -370,6 +370,32 @@ void TORUBasicObjectTestsScenarioApproach::IRRVoidExtension() {
   Check(Yield(FEstate->IRRValue, 3) == 8042, "IRR Value <> 8.042, = " + YieldText(FEstate->IRRValue, 3));
 }
 
+void TORUBasicObjectTestsScenarioApproach::IRRTriggeredCapEx() {
+  SetUpStandardPortfolio();
+  FTenancy->SetLeaseLengthInYears(5);
+  SetERV(FTenancy, 10000);
+  FTenValSets->SetLettingVoidInMonths(3);
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(FTenancy->AddVacantUnitCost());
+  Check(cost != nullptr, "No vacant-unit cost on the tenancy");
+  cost->SetIsCapitalExpenditure(true);
+  cost->InputAmount = 12000;
+  cost->CostFormulaType = cftAmount;
+  cost->SetVacantCostPaymentInterval(vpiSingle);
+
+  FEstate->ResetIRR();
+  FEstate->SetPurchasePrice(100000);
+  FEstate->SaleEqYield = 0.1;
+  FIRRScenario = FEstate->CompleteIRRValues();
+  RequireScenario(*this, FIRRScenario);
+  const double irr = FEstate->IRRValue;
+  FEstate->ResetIRR();
+  FEstate->IRRValue = irr;
+  FEstate->SaleEqYield = 0.1;
+  FIRRScenario = FEstate->CompleteIRRValues();
+  RequireScenario(*this, FIRRScenario);
+  Check(Rounded(FEstate->PurchasePrice()) == 100000, "Purchase price <> 100000");
+}
+
 void TORUBasicObjectTestsScenarioApproach::EstateEarlySaleWithCostError() {
   SetUpStandardPortfolio();
   FHOValSets->SetPurchaseCosts(0.05);

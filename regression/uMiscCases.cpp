@@ -25,6 +25,7 @@ using namespace case_figures;
 
 void TORUMiscObjectMethodsScenarioApproach::Cases(TTestCaseList<TORUMiscObjectMethodsScenarioApproach>& c) {
   using T = TORUMiscObjectMethodsScenarioApproach;
+  c.Add("Siblings", &T::Siblings);
   c.Add("DCFWithCostInitYieldBug", &T::DCFWithCostInitYieldBug);
   c.Add("BreakClausesInTraditionalValuation", &T::BreakClausesInTraditionalValuation);
   c.Add("BreakClauseInDCF", &T::BreakClauseInDCF);

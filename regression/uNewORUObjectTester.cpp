@@ -49,6 +49,7 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("MultipleRateLoans", &T::MultipleRateLoans);
   c.Add("VacantInitialPassingRent", &T::VacantInitialPassingRent);
   c.Add("ProjectedRentStartWithGrowth", &T::ProjectedRentStartWithGrowth);
+  c.Add("IRRTriggeredCapEx", &T::IRRTriggeredCapEx);
   c.Add("EstateEarlySaleWithCostError", &T::EstateEarlySaleWithCostError);
 }
 

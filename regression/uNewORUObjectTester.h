@@ -8,6 +8,7 @@
 
 class TORUCashFlowObject;
 class TORUEvent;
+class TORUEvent;
 class TORUHoldingObject;
 class TORULoan;
 
@@ -62,6 +63,7 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   void IRRExitOnDifferentBasis();
   void IndividualEstatePurchaseCosts();
   void IRRVoidExtension();
+  void IRRTriggeredCapEx();
   void EstateEarlySaleWithCostError();
 };
 
@@ -70,6 +72,7 @@ class TORULongTests : public TORUBaseTestScenarioApproach {
   static void Cases(TTestCaseList<TORULongTests>& c);
 
   void ValueLargeProperty();
+  void MultipleCostsSaveAndLoad();
 };
 
 class TORUPortfolioTestsScenarioApproach : public TORUBaseTestScenarioApproach {
@@ -105,9 +108,13 @@ class TORUMiscObjectMethodsScenarioApproach : public TORUBaseTestScenarioApproac
  public:
   static void Cases(TTestCaseList<TORUMiscObjectMethodsScenarioApproach>& c);
 
+  void Siblings();
   void DCFWithCostInitYieldBug();
   void BreakClausesInTraditionalValuation();
   void BreakClauseInDCF();
+
+ private:
+  TORUEvent* RequireEvent(TORUEvent* AEvent, const std::string& AWhat);
 };
 
 // Registers the four classes under "Kestro Tests 1".

@@ -37,6 +37,7 @@ void TORUPortfolioTestsScenarioApproach::Cases(TTestCaseList<TORUPortfolioTestsS
   c.Add("TwoEstatesCostAndLoanIRR", &T::TwoEstatesCostAndLoanIRR);
   c.Add("PortfolioDCFFromValue", &T::PortfolioDCFFromValue);
   c.Add("SellingEstateIRR", &T::SellingEstateIRR);
+  c.Add("RepayingEstateLoanFromEstateSale", &T::RepayingEstateLoanFromEstateSale);
   c.Add("MergingPortfolioManagers", &T::MergingPortfolioManagers);
   c.Add("AggregateDCFScenario", &T::AggregateDCFScenario);
   c.Add("AggregateTradScenario", &T::AggregateTradScenario);
