@@ -34,7 +34,7 @@ void TORULongTests::ValueLargeProperty() {
 }
 namespace {
 
-struct TCostSpec {
+struct TCostRow {
   const char* Formula;
   TORUAdvCostType Kind;
   bool Dated;          // from 1/1/2008, 10 payments 3 months apart, per period
@@ -42,26 +42,26 @@ struct TCostSpec {
 };
 
 // The five estate costs and the four tenancy costs of one block; each list is added twice.
-const TCostSpec kEstateCosts[] = {
+const TCostRow kEstateCosts[] = {
     {"0.05*PR", actUnitLet, false, false},  {"0.05*PA", actUnitVacant, false, false},
     {"0.05*PE", actUnitLet, false, false},  {"1000", actFromDate, true, false},
     {"1000", actFromDate, true, true},
 };
-const TCostSpec kTenancyCosts[] = {
+const TCostRow kTenancyCosts[] = {
     {"0.05*UR", actUnitLet, false, false},
     {"0.05*UA", actUnitVacant, false, false},
     {"0.05*UE", actUnitLet, false, false},
     {"1000", actFromDate, true, false},
 };
 
-void SetUpCost(TORUObject* AObject, const TCostSpec& ASpec, bool AIsReceipt) {
+void SetUpCost(TORUObject* AObject, const TCostRow& ARow, bool AIsReceipt) {
   auto* cost = dynamic_cast<TORUAdvancedCost*>(AObject);
   if (!cost) return;
   cost->SetIsCapitalExpenditure(false);
   cost->IsReceipt = AIsReceipt;
-  cost->SetFormula(ASpec.Formula);
-  cost->SetAdvancedCostType(ASpec.Kind);
-  if (ASpec.Dated) {
+  cost->SetFormula(ARow.Formula);
+  cost->SetAdvancedCostType(ARow.Kind);
+  if (ARow.Dated) {
     cost->CostPaymentType = cptPerPeriod;
     cost->SetCostStartDate(FlexibleStrToDate("1/1/2008"));
     cost->SetNumberOfPayments(10);
@@ -70,7 +70,7 @@ void SetUpCost(TORUObject* AObject, const TCostSpec& ASpec, bool AIsReceipt) {
     cost->CostPaymentType = cptYearly;
     cost->SetMonthsBetweenPayments(1);
   }
-  if (ASpec.AppliedPerUnit) cost->SetAppliedPerUnit(true);
+  if (ARow.AppliedPerUnit) cost->SetAppliedPerUnit(true);
 }
 
 }  // namespace
@@ -82,16 +82,16 @@ void TORULongTests::MultipleCostsSaveAndLoad() {
   Check(costTenancy != nullptr, "The estate has no tenancy");
   for (const bool receipt : {true, false}) {
     for (int round = 0; round < 2; ++round)
-      for (const TCostSpec& spec : kEstateCosts) {
+      for (const TCostRow& row : kEstateCosts) {
         TORUObject* cost = FEstate->AddAdvancedCost();
-        Check(cost != nullptr, std::string("No estate cost for ") + spec.Formula);
-        SetUpCost(cost, spec, receipt);
+        Check(cost != nullptr, std::string("No estate cost for ") + row.Formula);
+        SetUpCost(cost, row, receipt);
       }
     for (int round = 0; round < 2; ++round)
-      for (const TCostSpec& spec : kTenancyCosts) {
+      for (const TCostRow& row : kTenancyCosts) {
         TORUObject* cost = costTenancy->AddAdvancedCost();
-        Check(cost != nullptr, std::string("No tenancy cost for ") + spec.Formula);
-        SetUpCost(cost, spec, receipt);
+        Check(cost != nullptr, std::string("No tenancy cost for ") + row.Formula);
+        SetUpCost(cost, row, receipt);
       }
   }
 

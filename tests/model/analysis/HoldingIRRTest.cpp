@@ -21,6 +21,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/UserInteraction.h"
 #include "tests/model/holdings/FileFixture.h"
+#include "tests/model/scenarios/ScenarioFixture.h"
 
 namespace {
 
@@ -142,52 +143,9 @@ TEST(HoldingIRR, APurchasePriceReGearsOnlyTheHoldingsOwnLoans) {
 
 namespace {
 
-TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
-
-// One estate with one unit let from 1 Sep 2006 for 25 years at 10,000 a
-// year, ERV 10,000 without growth, every rate 10%, valued twelve-monthly in
-// arrears from 1 Sep 2006 for ten years; purchase costs 5%, no sale costs.
-struct StandardEstate {
-  FormatSettingsGuard formats;
-  ClockGuard clock{Day(2006, 9, 1)};
-  UserInteractionGuard ui;
-  std::unique_ptr<TORUPortfolioManager> manager = std::make_unique<TORUPortfolioManager>(nullptr);
-  TORUPortfolio* portfolio = nullptr;
-  TORUEstate* estate = nullptr;
-  TORUTenancy* tenancy = nullptr;
-
-  StandardEstate() {
-    FormatSettings() = TFormatSettings();
-    TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
-    global.SetValuationDate(Day(2006, 9, 1));
-    global.SetEndDate(Day(2016, 9, 1));
-    global.SetCashflowPeriods(vpTWELVEMONTHLY);
-    global.SetValuationInAdvanceOrArrears(valInArrears);
-    portfolio = manager->AddPortfolio();
-    estate = portfolio->AddEstate();
-    if (TORUHOValuationSettings* sets = estate->HoldingObjectValSets()) {
-      sets->SetPurchaseCosts(0.05);
-      sets->SetSaleCosts(0);
-      sets->SetStampDutyType(sdtNone);
-    }
-    tenancy = estate->AddBlankTenancy();
-    tenancy->EventList()->ClearAllEvents();
-    tenancy->SetLeaseStart(Day(2006, 9, 1));
-    tenancy->SetLeaseLengthInMonths(300);
-    tenancy->SetReviewPatternInYears(5);
-    tenancy->SetCurrentRentPA(Currency(10000.0));
-    tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
-    tenancy->ERV()->SetUseGrowth(false);
-    tenancy->RentInAdvanceOrArrears = pdInAdvance;
-    tenancy->PaymentsMade = pmQuarterly;
-    TORUTenancyValuationSettings& set = *tenancy->TenValSets();
-    set.SetDiscountRate(0.1);
-    set.SetHardcoreRate(0.1);
-    set.SetTopsliceRate(0.1);
-    set.SetExitCapRate(0.1);
-    set.SetRenewLease(true);
-    set.SetNewLeaseLengthSameAsOld(true);
-  }
+// The standard portfolio with purchase costs of 5% on the estate.
+struct StandardEstate : scenario_test::StandardPortfolio {
+  StandardEstate() { SetCosts(*estate, 0.05, 0, sdtNone); }
 };
 
 }  // namespace
