@@ -93,6 +93,17 @@ void TORUCashflow::Reset() {
   FRunIgnoreCapEx = false;
 }
 
+void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
+  bool refers = FMainObject && iGoing.count(FMainObject);
+  for (auto it = iGoing.begin(); !refers && it != iGoing.end(); ++it)
+    refers = FPeriodIndex.count(*it) || FTempResidualsForObject.count(*it);
+  if (!refers) return;
+  Reset();
+  FMainObject = nullptr;
+  FLoansByID.clear();
+  FLoansIndexed = false;
+}
+
 TORUCashflowPeriod* TORUCashflow::CashflowPeriod(int iIndex) const {
   if (iIndex < 0 || iIndex >= NumberOfCashflowPeriods()) return nullptr;
   return FPeriods[static_cast<size_t>(iIndex)].get();

@@ -113,6 +113,9 @@ class TORUCashflow {
   // Frees everything the last run built and zeroes the equivalent yield and
   // DCFValue; the other fields above keep their values.
   void Reset();
+  // When the last run's objects include any of them (about to be freed):
+  // Reset and forget the main object.
+  void ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing);
   int NumberOfCashflowPeriods() const { return static_cast<int>(FPeriods.size()); }
   // The top period at iIndex; null out of range.
   TORUCashflowPeriod* CashflowPeriod(int iIndex) const;

@@ -56,7 +56,10 @@ TORUCashFlowObject::TORUCashFlowObject(TORUObject* AParent) : TORUObject(AParent
   FValuationType = defaults ? defaults->CalcType() : vtIRR;
 }
 
-TORUCashFlowObject::~TORUCashFlowObject() = default;
+TORUCashFlowObject::~TORUCashFlowObject() {
+  // Scenarios, records and the cash flow may name this object or its subtree.
+  if (TORUObject* parent = Parent()) parent->ObjectLeavingTree(this);
+}
 
 // Through the class table: every climb to the file's services passes here,
 // and a dynamic cast compares type names level by level.

@@ -1,5 +1,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 
+#include <unordered_set>
+
 #include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/scenarios/ORUScenarioManager.h"
@@ -37,9 +39,28 @@ TORUPortfolioManager::TORUPortfolioManager(TORUObject* AParent)
 }
 
 TORUPortfolioManager::~TORUPortfolioManager() {
-  // The tree goes first: its objects may still look up the settings.
+  // The tree goes first: its objects may still look up the settings. The
+  // scenarios go with the manager, so they need not hear of it.
+  FClosing = true;
   Clear();
   delete FValuationSettingsManager;
+}
+
+namespace {
+// The object and every descendant freed with it.
+void CollectFreedSubtree(const TORUObject* AObject, std::unordered_set<const TORUObject*>& AList) {
+  AList.insert(AObject);
+  if (!AObject->DestroyChildrenOnFree()) return;
+  for (int i = 0; i < AObject->NumberOfChildren(); ++i) CollectFreedSubtree(AObject->Child(i), AList);
+}
+}  // namespace
+
+void TORUPortfolioManager::ObjectLeavingTree(TORUObject* AObject) {
+  if (FClosing || !AObject) return;
+  std::unordered_set<const TORUObject*> going;
+  CollectFreedSubtree(AObject, going);
+  if (FScenarioManager) FScenarioManager->ObjectsLeaving(going);
+  if (FCashflow) FCashflow->ForgetObjects(going);
 }
 
 // ---- last valued object ---------------------------------------------------------------------

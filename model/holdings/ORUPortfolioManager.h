@@ -87,6 +87,10 @@ class TORUPortfolioManager : public TORUPortfolio {
   void AddToListOfGuessedChanges(const std::string& AText) override;
   void AddToListOfGRGuessedChanges(const std::string& AText) override;
 
+  // The scenarios and the cash flow forget the object and its subtree
+  // (see TORUScenarioManager::ObjectsLeaving); nothing while the file closes.
+  void ObjectLeavingTree(TORUObject* AObject) override;
+
   // ---- file
   void LinkChild(TORUSaveableObject* AChild) override;
   void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
@@ -103,4 +107,5 @@ class TORUPortfolioManager : public TORUPortfolio {
   TSlot<TORUScenarioManager> FScenarioManager{nullptr, nullptr};
   std::unique_ptr<TORUErrorList> FErrorList;
   TORUValuationSettingsManager* FValuationSettingsManager = nullptr;  // owned
+  bool FClosing = false;
 };

@@ -11,6 +11,11 @@
 
 TORUIRRScenario::TORUIRRScenario(TORUSaveableObject* AParent) : TORUScenario(AParent) {}
 
+void TORUIRRScenario::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
+  TORUScenario::ForgetObjects(iGoing);
+  if (!FMainObject) FPurchaseCashflow = nullptr;
+}
+
 void TORUIRRScenario::CreateDataRecord(TORUCashflow* iCashflow, TORUCashflow* iCashflowNoEarlySales) {
   FPurchaseCashflow = iCashflowNoEarlySales;
   TORUScenario::CreateDataRecord(iCashflow);

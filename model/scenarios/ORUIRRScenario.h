@@ -24,6 +24,8 @@ class TORUIRRScenario : public TORUScenario {
   using TORUScenario::CreateDataRecord;
   void CreateDataRecord(TORUCashflow* iCashflow, TORUCashflow* iCashflowNoEarlySales) override;
   TORUCashflow* PurchaseCashflow() const { return FPurchaseCashflow; }
+  // Also drops the purchase cash flow once the valued object is forgotten.
+  void ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) override;
 
   // Solves the figures left at 0 (see the class comment).
   void CompleteIRRValues();

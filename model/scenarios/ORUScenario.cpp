@@ -381,6 +381,28 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
   Cashflow->SetIgnoreCapEx(false);
 }
 
+// ---- objects leaving the file -----------------------------------------------------------------------------
+namespace {
+bool RecordsReferToAny(const TORUCFDataRecord* iRecord, const std::unordered_set<const TORUObject*>& iObjects) {
+  if (iObjects.count(iRecord->ORUObject())) return true;
+  for (int i = 0; i < iRecord->NumberOfChildren(); ++i)
+    if (RecordsReferToAny(iRecord->Child(i), iObjects)) return true;
+  return false;
+}
+}  // namespace
+
+bool TORUScenario::RefersToAny(const std::unordered_set<const TORUObject*>& iObjects) const {
+  if (FMainObject && iObjects.count(FMainObject)) return true;
+  return FMainCFDataRecord && RecordsReferToAny(FMainCFDataRecord.get(), iObjects);
+}
+
+void TORUScenario::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
+  if (FScenarioWithNoCapEx) FScenarioWithNoCapEx->ForgetObjects(iGoing);
+  if (!RefersToAny(iGoing)) return;
+  Reset();
+  FMainObject = nullptr;
+}
+
 // ---- reading ----------------------------------------------------------------------------------------------
 TORUCFDataRecord* TORUScenario::GetCFDataRecordForObject(const TORUObject* iORUObject) const {
   return FMainCFDataRecord ? FMainCFDataRecord->GetCFDataRecordForObject(iORUObject) : nullptr;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -63,6 +64,9 @@ class TORUScenario : public TORUSaveableObject {
 
   // Frees the main record and clears both record pointers.
   virtual void Reset();
+  // When the scenario (or its companion) names any of the objects, which
+  // are about to be freed: Reset and forget the valued object.
+  virtual void ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing);
 
  protected:
   virtual void FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
@@ -77,6 +81,8 @@ class TORUScenario : public TORUSaveableObject {
   virtual void AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);
   virtual std::unique_ptr<TORUScenario> CreateScenarioWithNoCapEx();
   virtual double GetNoCapExEquivalentYield();
+  // True when the valued object or any record's object is among them.
+  virtual bool RefersToAny(const std::unordered_set<const TORUObject*>& iObjects) const;
 
   // The rebuild behind every CreateDataRecord.
   void BuildRecords();

@@ -51,6 +51,15 @@ TORUTradScenario* TORUScenarioManager::GetPortfolioAggregateTradScenario(TORUPor
   return TORUPortfolioAggregateScenario::CreateAggregateTradScenario(iPortfolio);
 }
 
+void TORUScenarioManager::ObjectsLeaving(const std::unordered_set<const TORUObject*>& AGoing) {
+  if (FDestroying || AGoing.empty()) return;
+  for (auto& scenario : FDCFScenarios) scenario->ForgetObjects(AGoing);
+  for (auto& scenario : FTradScenarios) scenario->ForgetObjects(AGoing);
+  for (auto& scenario : FIRRScenarios) scenario->ForgetObjects(AGoing);
+  FIRRScenario->ForgetObjects(AGoing);
+  FReportingScenario->ForgetObjects(AGoing);
+}
+
 void TORUScenarioManager::AddAggregateScenario(TORUScenario* iScenario) {
   if (std::find(FAggregates.begin(), FAggregates.end(), iScenario) == FAggregates.end())
     FAggregates.push_back(iScenario);

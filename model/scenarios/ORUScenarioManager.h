@@ -11,12 +11,14 @@
 // a freed record.
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "model/tree/ORUSaveableObject.h"
 
 class TORUCashflow;
 class TORUIRRScenario;
+class TORUObject;
 class TORUPortfolio;
 class TORUReportingScenario;
 class TORUScenario;
@@ -45,6 +47,10 @@ class TORUScenarioManager : public TORUSaveableObject {
 
   // Called by a scenario whose records are about to be freed.
   void ScenarioRecordsGoing(const TORUScenario* iScenario);
+  // Objects about to be freed: every scenario whose records, traditional
+  // trees or valued object name any of them frees its records and forgets
+  // the object (it stays kept, empty, until refilled).
+  void ObjectsLeaving(const std::unordered_set<const TORUObject*>& AGoing);
   // Marks the scenario as holding an aggregate record (see the class comment).
   void AddAggregateScenario(TORUScenario* iScenario);
 

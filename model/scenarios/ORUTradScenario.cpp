@@ -21,6 +21,21 @@ void TORUTradScenario::Reset() {
   TORUScenario::Reset();
 }
 
+namespace {
+bool TreeRefersToAny(const TORUTraditionalValueBase* iNode, const std::unordered_set<const TORUObject*>& iObjects) {
+  if (!iNode) return false;
+  if (iObjects.count(iNode->ORUObject())) return true;
+  for (int i = 0; i < iNode->NumberOfChildren(); ++i)
+    if (TreeRefersToAny(iNode->Child(i), iObjects)) return true;
+  return false;
+}
+}  // namespace
+
+bool TORUTradScenario::RefersToAny(const std::unordered_set<const TORUObject*>& iObjects) const {
+  return TORUScenario::RefersToAny(iObjects) || TreeRefersToAny(FMainTree.get(), iObjects) ||
+         TreeRefersToAny(FScenarioNoCapExMainValObj.get(), iObjects);
+}
+
 double TORUTradScenario::GetTotalOfTenancyTradValuations() const {
   return MainHoldingCFRecord() ? MainHoldingCFRecord()->GetTotalOfTenancyTradValuations() : 0;
 }

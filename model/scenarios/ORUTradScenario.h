@@ -28,6 +28,7 @@ class TORUTradScenario : public TORUScenario {
   void DoTrueEquivalentYieldPass() override;
   std::unique_ptr<TORUScenario> CreateScenarioWithNoCapEx() override;
   double GetNoCapExEquivalentYield() override;
+  bool RefersToAny(const std::unordered_set<const TORUObject*>& iObjects) const override;
 
  private:
   // The value the run was solved for, net of a holding's purchase costs.

@@ -15,6 +15,7 @@ TORUObject::TORUObject(TORUObject* AParent)
 }
 
 TORUObject::~TORUObject() {
+  FBeingFreed = true;
   ++FChildrenRevision;
   std::vector<TORUObject*> children;
   children.swap(FChildren);
@@ -51,6 +52,10 @@ void TORUObject::SetParent(TORUObject* AParent) {
 }
 
 void TORUObject::ResetScenario() {}
+
+void TORUObject::ObjectLeavingTree(TORUObject* AObject) {
+  if (!FBeingFreed && FParent) FParent->ObjectLeavingTree(AObject);
+}
 
 // The children carry no labels: nothing ever reads the short name a child had
 // when it was added, and asking for it while a tree is being linked is not safe.
@@ -105,6 +110,7 @@ void TORUObject::DestroyChildDontResetScenario(TORUObject* AObject) {
   if (index < 0) return;
   FChildren.erase(FChildren.begin() + index);
   ++FChildrenRevision;
+  AObject->SetParent(nullptr);
   delete AObject;
 }
 

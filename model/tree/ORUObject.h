@@ -62,6 +62,11 @@ class TORUObject : public TORUSaveableObject {
   virtual std::string VeryShortDisplayName() const;
   virtual TORUObject* GetObjectToAddSiblingTo(TORUObject* ADropped);
   virtual void PostDragDropActions();
+  // Told, up the parent chain, that AObject and its subtree are being freed
+  // (sent from the object's destructor). The file's root drops every link to
+  // them; a node that is itself being freed passes nothing on, as the root
+  // already heard of its whole subtree.
+  virtual void ObjectLeavingTree(TORUObject* AObject);
 
   // ---- tree operations
   bool AddChildNotUsingShortName(TORUObject* AObject, int AIndex);
@@ -73,6 +78,7 @@ class TORUObject : public TORUSaveableObject {
   void GetListOfAllChildren(TStringList& AStrings) const;
   bool RemoveReferenceToChild(int AIndex, bool AConfirm);
   bool RemoveReferenceToChild(TORUObject* AChild, bool AConfirm);
+  // Frees the child detached, so nothing up the tree hears of it.
   void DestroyChildDontResetScenario(TORUObject* AObject);
   // Moves the dropped object from its parent to the end of the target's parent.
   void SortOutParents(TORUObject* ADropped, TORUObject* ATarget);
@@ -97,6 +103,7 @@ class TORUObject : public TORUSaveableObject {
 
   static inline unsigned long long FChildrenRevision = 0;
   TORUObject* FParent = nullptr;
+  bool FBeingFreed = false;
   std::vector<TORUObject*> FChildren;
   std::unique_ptr<TORUSetOfDates> FScratchDates;
 };
