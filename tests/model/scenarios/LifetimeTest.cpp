@@ -42,6 +42,17 @@ int ReadEverything(const TORUScenario* iScenario) {
   return count + ReadEverything(iScenario->GetScenarioWithNoCapEx());
 }
 
+// One payment of 5,000 a year after the valuation date.
+TORUAdvancedCost* RoofRepair(TORUAdvancedCost* ioCost) {
+  ioCost->SetDescription("Roof");
+  ioCost->InputAmount = 5000;
+  ioCost->SetCostStartDate(D(2007, 9, 1));
+  ioCost->SetNumberOfPayments(1);
+  ioCost->SetMonthsBetweenPayments(12);
+  ioCost->CostRate = 0.1;
+  return ioCost;
+}
+
 // The standard portfolio with a second unit carrying a capital-expenditure
 // cost, valued every way a file is: each of its scenarios is kept.
 struct ValuedFile : StandardPortfolio {
@@ -53,12 +64,7 @@ struct ValuedFile : StandardPortfolio {
     second = AddStandardTenancy(*estate, "Unit 2");
     capEx = new TORUAdvancedCost(second);
     second->AddChild(capEx, -1);
-    capEx->SetDescription("Roof");
-    capEx->InputAmount = 5000;
-    capEx->SetCostStartDate(D(2007, 9, 1));
-    capEx->SetNumberOfPayments(1);
-    capEx->SetMonthsBetweenPayments(12);
-    capEx->CostRate = 0.1;
+    RoofRepair(capEx);
     ValueEverything();
   }
 
@@ -179,13 +185,7 @@ TEST(Lifetimes, RecordsOfAPerUnitCostNameTheEstatesCostNotTheRunsCopies) {
   TORUTenancy* second = StandardPortfolio::AddStandardTenancy(*f.estate, "Unit 2");
   auto* cost = dynamic_cast<TORUAdvancedCost*>(f.estate->AddAdvancedCost());
   ASSERT_NE(cost, nullptr);
-  cost->SetDescription("Roof");
-  cost->InputAmount = 5000;
-  cost->SetCostStartDate(D(2007, 9, 1));
-  cost->SetNumberOfPayments(1);
-  cost->SetMonthsBetweenPayments(12);
-  cost->CostRate = 0.1;
-  cost->SetAppliedPerUnit(true);
+  RoofRepair(cost)->SetAppliedPerUnit(true);
   for (TORUScenario* s : {static_cast<TORUScenario*>(f.estate->GetDCFScenarioFromObjectsYields()),
                           static_cast<TORUScenario*>(f.estate->GetTradScenarioFromObjectsYields())}) {
     ASSERT_NE(s, nullptr);
