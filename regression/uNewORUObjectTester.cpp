@@ -18,18 +18,29 @@
 
 void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c) {
   using T = TORUBasicObjectTestsScenarioApproach;
+  c.Add("DCFMonthly", &T::DCFMonthly);
   c.Add("AddPropertyToPortfolioONE", &T::AddPropertyToPortfolioONE);
+  c.Add("BasicDCFValuation", &T::BasicDCFValuation);
+  c.Add("BasicDCFSwitchingPeriodsAndAdvanceOrArrears", &T::BasicDCFSwitchingPeriodsAndAdvanceOrArrears);
+  c.Add("UpwardOnlyReviews", &T::UpwardOnlyReviews);
   c.Add("TradValuationOfContinuousCost", &T::TradValuationOfContinuousCost);
   c.Add("TradValuationFourCostCombinations", &T::TradValuationFourCostCombinations);
+  c.Add("UnitWithRentStart", &T::UnitWithRentStart);
   c.Add("BasicIRR", &T::BasicIRR);
   c.Add("MoreAdvancedIRR", &T::MoreAdvancedIRR);
   c.Add("BasicIRRTradBasis", &T::BasicIRRTradBasis);
   c.Add("IRRWithDifferentSaleCosts", &T::IRRWithDifferentSaleCosts);
   c.Add("GroundRentWithSinkingFund", &T::GroundRentWithSinkingFund);
   c.Add("GroundRentMinimumValue", &T::GroundRentMinimumValue);
+  c.Add("BasicChangeNextReview", &T::BasicChangeNextReview);
+  c.Add("ValuationSettingsGroup", &T::ValuationSettingsGroup);
+  c.Add("LeaseEnteredWrongThenCorrected", &T::LeaseEnteredWrongThenCorrected);
+  c.Add("ValueToAnInitialYield", &T::ValueToAnInitialYield);
+  c.Add("TenancyWithZeroRRPattern", &T::TenancyWithZeroRRPattern);
   c.Add("BasicVacantUnit", &T::BasicVacantUnit);
   c.Add("VacantUnitWithRRPattern", &T::VacantUnitWithRRPattern);
   c.Add("VacantUnitWithGrowth", &T::VacantUnitWithGrowth);
+  c.Add("BasicInitYield", &T::BasicInitYield);
   c.Add("BasicAccommodationManipulation", &T::BasicAccommodationManipulation);
   c.Add("BasicReportingScenario", &T::BasicReportingScenario);
   c.Add("SellingAUnit", &T::SellingAUnit);

@@ -16,7 +16,21 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
  public:
   static void Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c);
 
+  void DCFMonthly();
   void AddPropertyToPortfolioONE();
+  void BasicDCFValuation();
+  void BasicDCFSwitchingPeriodsAndAdvanceOrArrears();
+  void UpwardOnlyReviews();
+  void BasicEquivalentYield();
+  void UnitWithRentStart();
+  void BasicChangeNextReview();
+  void ValuationSettingsGroup();
+  void LeaseEnteredWrongThenCorrected();
+  void ValueToAnInitialYield();
+  void TenancyWithZeroRRPattern();
+  void BasicInitYield();
+  void TrueEquivalentYield();
+  void ReverseCalcWithCapExpAndRevAdj();
   void BasicVacantUnit();
   void VacantUnitWithRRPattern();
   void VacantUnitWithGrowth();

@@ -7,6 +7,8 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/scenarios/ORUScenario.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUGrowth.h"
@@ -128,3 +130,20 @@ void TORUBaseTestScenarioApproach::SaveCurrentPortfolio(const std::string& AFile
 }
 
 std::string TORUBaseTestScenarioApproach::WorkFolder() { return ::WorkFolder(); }
+
+TORUScenario* TORUBaseTestScenarioApproach::KeepScenario(TORUScenario* AScenario) {
+  Check(AScenario != nullptr, "The valuation settings were refused: no scenario");
+  FScenario = AScenario;
+  FMainRecord = AScenario->MainCFDataRecord();
+  FMainHoldingRecord = AScenario->MainHoldingCFRecord();
+  Check(FMainRecord != nullptr, "The valuation gave no result record");
+  return AScenario;
+}
+
+TORUScenario* TORUBaseTestScenarioApproach::ValueByDCF(TORUCashFlowObject* AObject) {
+  return KeepScenario(AObject->GetDCFScenarioFromObjectsYields());
+}
+
+TORUScenario* TORUBaseTestScenarioApproach::ValueTraditionally(TORUCashFlowObject* AObject) {
+  return KeepScenario(AObject->GetTradScenarioFromObjectsYields());
+}

@@ -20,6 +20,7 @@ class TORUValuationSettingsManager;
 class TORUGlobalValuationSettings;
 class TORUTenancyValuationSettings;
 class TORUHOValuationSettings;
+class TORUCashFlowObject;
 class TORUScenario;
 class TORUIRRScenario;
 class TORUCFDataRecord;
@@ -54,6 +55,15 @@ class TORUBaseTestScenarioApproach : public TTestCase {
   std::string WorkFolder();
 
  protected:
+  // Keeps a scenario that an entry point returned in FScenario, its main
+  // record in FMainRecord and its main holding record in FMainHoldingRecord;
+  // a missing scenario (the settings were refused) fails the case.
+  TORUScenario* KeepScenario(TORUScenario* AScenario);
+  // The object valued by DCF (or traditionally) from its own rates; the
+  // scenario is kept.
+  TORUScenario* ValueByDCF(TORUCashFlowObject* AObject);
+  TORUScenario* ValueTraditionally(TORUCashFlowObject* AObject);
+
   std::unique_ptr<TORUPortfolioManager> PM;
   TORUPortfolio* FPort = nullptr;
   TORUEstate* FEstate = nullptr;

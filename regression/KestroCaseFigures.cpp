@@ -1,0 +1,48 @@
+#include "regression/KestroCaseFigures.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/SysUtils.h"
+
+namespace {
+
+long long RoundHalfEven(double AValue) { return static_cast<long long>(std::nearbyint(AValue)); }
+
+// The factor from a fraction to the compared integer.
+double ScaleOf(TFigureCompare ACompare) {
+  switch (ACompare) {
+    case cmYieldWhole: return 100;
+    case cmYield2: return 10000;
+    case cmYield3: return 100000;
+    case cmYield4: return 1000000;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+std::string RoundedText(double AValue) { return std::to_string(RoundHalfEven(AValue)); }
+
+std::string TruncatedText(double AValue) { return std::to_string(static_cast<long long>(std::trunc(AValue))); }
+
+TFigureResult CompareFigure(double AValue, TFigureCompare ACompare, double AExpected) {
+  TFigureResult result;
+  if (!std::isfinite(AValue)) {
+    result.Text = FloatToStr(AValue);
+    return result;
+  }
+  if (ACompare == cmExact || ACompare == cmNear9) {
+    const long long found = RoundHalfEven(AValue);
+    const long long expected = RoundHalfEven(AExpected);
+    result.Matches = ACompare == cmExact ? found == expected : std::llabs(found - expected) < 10;
+    result.Text = std::to_string(found);
+    return result;
+  }
+  const double scale = ScaleOf(ACompare);
+  const long long found = RoundHalfEven(AValue * scale);
+  const long long expected = RoundHalfEven(AExpected * scale / 100);
+  result.Matches = found == expected;
+  result.Text = FloatToStr(static_cast<double>(found) * 100 / scale);
+  return result;
+}

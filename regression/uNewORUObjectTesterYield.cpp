@@ -1,0 +1,111 @@
+// Yield cases of TORUBasicObjectTestsScenarioApproach: equivalent yields
+// solved from a gross value, true equivalent yields, the exit yield of an IRR
+// run, the initial yield under both methods, and an estate valued to an
+// initial yield.
+
+#include <memory>
+#include <string>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/Currency.h"
+#include "regression/KestroCaseFigures.h"
+#include "regression/uNewORUObjectTester.h"
+
+void TORUBasicObjectTestsScenarioApproach::BasicEquivalentYield() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
+  FHOValSets->SetPurchaseCosts(0.05);
+  KeepScenario(FEstate->GetDCFScenarioFromDCFValue(-1, true, 101882));
+  TFigureResult r = CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYieldWhole, 12);
+  Check(r.Matches, "Eq Yield <> 12 " + r.Text);
+  r = CompareFigure(FMainRecord->RevYieldValueWithPurchaseCosts(), cmYield2, 14.72);
+  Check(r.Matches, "Rev Yield with Costs <> 14.72 " + r.Text);
+  r = CompareFigure(FMainRecord->InitYieldValueWithPurchaseCosts(), cmYield2, 9.82);
+  Check(r.Matches, "Initial Yield with Costs <> 9.82 " + r.Text);
+}
+
+void TORUBasicObjectTestsScenarioApproach::ValueToAnInitialYield() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  FHOValSets->SetPurchaseCosts(0);
+  ValueByDCF(FEstate);
+  KeepScenario(FEstate->GetDCFScenarioFromInitYield(0.05));
+  const TORUCFDataRecord* tenancy = FMainHoldingRecord->Tenancy(0);
+  Check(tenancy != nullptr, "Tenancy value does not correspond to Estate value: no tenancy record");
+  const std::string tenancyValue = RoundedText(tenancy->DCFValueWithPurchaseCosts());
+  const std::string estateValue = RoundedText(FEstate->LastDCFValue);
+  Check(tenancyValue == estateValue,
+        "Tenancy value does not correspond to Estate value " + tenancyValue + "<>" + estateValue);
+}
+
+void TORUBasicObjectTestsScenarioApproach::BasicInitYield() {
+  SetUpStandardPortfolio();
+  FHOValSets->SetPurchaseCosts(0);
+  FTenancy->ImmediateRentStart = false;
+  FTenancy->SetRentStart(IncValuationPeriods(1, vpMONTHLY, FTenancy->LeaseStart()));
+  FGlobalValSets->SetInitYieldMethod(iymInitialRent);
+  ValueByDCF(FEstate);
+  TFigureResult r = CompareFigure(FMainRecord->InitYieldValueWithoutPurchaseCosts(), cmYield2, 0);
+  Check(r.Matches, "Init Yield <> 0" + r.Text);
+  FGlobalValSets->SetInitYieldMethod(iymContractedRent);
+  ValueByDCF(FEstate);
+  r = CompareFigure(FMainRecord->InitYieldValueWithoutPurchaseCosts(), cmYield2, 9.08);
+  Check(r.Matches, "Init Yield <> 9.08" + r.Text);
+}
+
+void TORUBasicObjectTestsScenarioApproach::TrueEquivalentYield() {
+  SetUpStandardPortfolio();
+  FHOValSets->SetPurchaseCosts(0);
+  FTenValSets->SetDiscountRate(0.05);
+  FTenValSets->SetExitCapRate(0.05);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
+  ValueByDCF(FEstate);
+  TFigureResult r = CompareFigure(FMainRecord->TrueEquivalentYieldWithoutLoans, cmYield4, 5.1496);
+  Check(r.Matches, "True Eq Yield for DCF 5.1496 <>" + r.Text);
+
+  FTenValSets->Growth()->SetInitialRate(0.02);
+  ValueByDCF(FEstate);
+  r = CompareFigure(FMainRecord->TrueEquivalentYieldWithoutLoans, cmYield4, 5.1440);
+  Check(r.Matches, "True Eq Yield for DCF with growth 5.1440 <>" + r.Text);
+
+  FTenValSets->SetHardcoreRate(0.05);
+  FTenValSets->SetTopsliceRate(0.05);
+  FTenValSets->SetFrothRate(0.05);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  ValueTraditionally(FEstate);
+  r = CompareFigure(FMainRecord->TrueEquivalentYieldWithoutLoans, cmYield4, 5.1602);
+  Check(r.Matches, "True Eq Yield for Trad 5.1602 <>" + r.Text);
+}
+
+void TORUBasicObjectTestsScenarioApproach::ReverseCalcWithCapExpAndRevAdj() {
+  SetUpStandardPortfolio();
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(FEstate->AddAdvancedCost());
+  Check(cost != nullptr, "No advanced cost could be added to the estate");
+  cost->SetAdvancedCostType(actFromDate);
+  cost->SetCostStartDate(FlexibleStrToDate("1/9/2006"));
+  cost->CostPaymentType = cptPerPeriod;
+  cost->SetFormula("10000");
+  cost->SetAppliedPerUnit(false);
+  cost->SetIsCapitalExpenditure(true);
+  cost->PostLoadingInitialisation();
+
+  const auto checkEquivalentYield = [&] {
+    KeepScenario(FEstate->GetDCFScenarioFromDCFValue(-1, true, 120000));
+    const TFigureResult r = CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYield3, 8.384);
+    Check(r.Matches, "Eq Yield <> 8.384 " + r.Text);
+  };
+  checkEquivalentYield();
+  cost->SetAppliedPerUnit(true);
+  checkEquivalentYield();
+  cost->SetIsCapitalExpenditure(false);
+  checkEquivalentYield();
+}
