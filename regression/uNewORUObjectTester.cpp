@@ -46,6 +46,7 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("SellingAUnit", &T::SellingAUnit);
   c.Add("CheckEventTypesLists", &T::CheckEventTypesLists);
   c.Add("ContractedRentShouldExcludeERVFromVacantUnits", &T::ContractedRentShouldExcludeERVFromVacantUnits);
+  c.Add("TrueEquivalentYield", &T::TrueEquivalentYield);
   c.Add("UserDefinedEventsContractedRentBug", &T::UserDefinedEventsContractedRentBug);
   c.Add("BalancingPayments", &T::BalancingPayments);
   c.Add("AdvancedCost2", &T::AdvancedCost2);
