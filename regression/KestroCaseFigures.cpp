@@ -22,10 +22,6 @@ double ScaleOf(TFigureCompare ACompare) {
 
 }  // namespace
 
-std::string RoundedText(double AValue) { return std::to_string(RoundHalfEven(AValue)); }
-
-std::string TruncatedText(double AValue) { return std::to_string(static_cast<long long>(std::trunc(AValue))); }
-
 TFigureResult CompareFigure(double AValue, TFigureCompare ACompare, double AExpected) {
   TFigureResult result;
   if (!std::isfinite(AValue)) {

@@ -19,8 +19,3 @@ struct TFigureResult {
 
 // AExpected is money in whole units, or a yield as a percentage (10.67 for 10.67%).
 TFigureResult CompareFigure(double AValue, TFigureCompare ACompare, double AExpected);
-
-// Money rounded (halves to even) as integer text.
-std::string RoundedText(double AValue);
-// Money truncated towards zero as integer text.
-std::string TruncatedText(double AValue);

@@ -41,8 +41,8 @@ void TORUBasicObjectTestsScenarioApproach::ValueToAnInitialYield() {
   KeepScenario(FEstate->GetDCFScenarioFromInitYield(0.05));
   const TORUCFDataRecord* tenancy = FMainHoldingRecord->Tenancy(0);
   Check(tenancy != nullptr, "Tenancy value does not correspond to Estate value: no tenancy record");
-  const std::string tenancyValue = RoundedText(tenancy->DCFValueWithPurchaseCosts());
-  const std::string estateValue = RoundedText(FEstate->LastDCFValue);
+  const std::string tenancyValue = CompareFigure(tenancy->DCFValueWithPurchaseCosts(), cmExact, 0).Text;
+  const std::string estateValue = CompareFigure(FEstate->LastDCFValue, cmExact, 0).Text;
   Check(tenancyValue == estateValue,
         "Tenancy value does not correspond to Estate value " + tenancyValue + "<>" + estateValue);
 }
