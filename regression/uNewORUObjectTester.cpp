@@ -21,8 +21,14 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("DCFMonthly", &T::DCFMonthly);
   c.Add("AddPropertyToPortfolioONE", &T::AddPropertyToPortfolioONE);
   c.Add("BasicDCFValuation", &T::BasicDCFValuation);
+  c.Add("BasicUpliftAndBreakClause", &T::BasicUpliftAndBreakClause);
+  c.Add("AdvancedBreakClause", &T::AdvancedBreakClause);
   c.Add("BasicDCFSwitchingPeriodsAndAdvanceOrArrears", &T::BasicDCFSwitchingPeriodsAndAdvanceOrArrears);
   c.Add("UpwardOnlyReviews", &T::UpwardOnlyReviews);
+  c.Add("BasicTraditionalValuation", &T::BasicTraditionalValuation);
+  c.Add("BasicTermAndReversion", &T::BasicTermAndReversion);
+  c.Add("TraditionalValuationWithRentStart", &T::TraditionalValuationWithRentStart);
+  c.Add("TradValuationWithReviewBeyondHoldPeriod", &T::TradValuationWithReviewBeyondHoldPeriod);
   c.Add("TradValuationOfContinuousCost", &T::TradValuationOfContinuousCost);
   c.Add("TradValuationFourCostCombinations", &T::TradValuationFourCostCombinations);
   c.Add("UnitWithRentStart", &T::UnitWithRentStart);
@@ -35,6 +41,7 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("BasicChangeNextReview", &T::BasicChangeNextReview);
   c.Add("ValuationSettingsGroup", &T::ValuationSettingsGroup);
   c.Add("LeaseEnteredWrongThenCorrected", &T::LeaseEnteredWrongThenCorrected);
+  c.Add("OldLeaseBeforeValDate", &T::OldLeaseBeforeValDate);
   c.Add("ValueToAnInitialYield", &T::ValueToAnInitialYield);
   c.Add("TenancyWithZeroRRPattern", &T::TenancyWithZeroRRPattern);
   c.Add("BasicVacantUnit", &T::BasicVacantUnit);
@@ -43,8 +50,13 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("BasicInitYield", &T::BasicInitYield);
   c.Add("BasicAccommodationManipulation", &T::BasicAccommodationManipulation);
   c.Add("BasicReportingScenario", &T::BasicReportingScenario);
+  c.Add("FixedUpliftInPastButAfterValuationDate", &T::FixedUpliftInPastButAfterValuationDate);
+  c.Add("LongReversion", &T::LongReversion);
   c.Add("SellingAUnit", &T::SellingAUnit);
+  c.Add("IndexedReviews", &T::IndexedReviews);
   c.Add("CheckEventTypesLists", &T::CheckEventTypesLists);
+  c.Add("ERVPercentageTests", &T::ERVPercentageTests);
+  c.Add("FirstYearsRentIfRentStartEqualsLeaseStart", &T::FirstYearsRentIfRentStartEqualsLeaseStart);
   c.Add("ContractedRentShouldExcludeERVFromVacantUnits", &T::ContractedRentShouldExcludeERVFromVacantUnits);
   c.Add("TrueEquivalentYield", &T::TrueEquivalentYield);
   c.Add("UserDefinedEventsContractedRentBug", &T::UserDefinedEventsContractedRentBug);
@@ -57,11 +69,14 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("IRRExitOnDifferentBasis", &T::IRRExitOnDifferentBasis);
   c.Add("DiscountedIndexation", &T::DiscountedIndexation);
   c.Add("IndividualEstatePurchaseCosts", &T::IndividualEstatePurchaseCosts);
+  c.Add("VacantUnitNoRelet", &T::VacantUnitNoRelet);
   c.Add("IRRVoidExtension", &T::IRRVoidExtension);
   c.Add("MultipleRateLoans", &T::MultipleRateLoans);
+  c.Add("BreakClausesAndRentReviews", &T::BreakClausesAndRentReviews);
   c.Add("VacantInitialPassingRent", &T::VacantInitialPassingRent);
   c.Add("ProjectedRentStartWithGrowth", &T::ProjectedRentStartWithGrowth);
   c.Add("IRRTriggeredCapEx", &T::IRRTriggeredCapEx);
+  c.Add("RentReviewOutstanding", &T::RentReviewOutstanding);
   c.Add("EstateEarlySaleWithCostError", &T::EstateEarlySaleWithCostError);
 }
 

@@ -79,6 +79,39 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   void IRRVoidExtension();
   void IRRTriggeredCapEx();
   void EstateEarlySaleWithCostError();
+
+  void BasicTraditionalValuation();
+  void BasicTermAndReversion();
+  void TraditionalValuationWithRentStart();
+  void TradValuationWithReviewBeyondHoldPeriod();
+  void LongReversion();
+  void IndexedReviews();
+  void ERVPercentageTests();
+  void FirstYearsRentIfRentStartEqualsLeaseStart();
+
+  void BasicUpliftAndBreakClause();
+  void AdvancedBreakClause();
+  void OldLeaseBeforeValDate();
+  void FixedUpliftInPastButAfterValuationDate();
+  void VacantUnitNoRelet();
+  void BreakClausesAndRentReviews();
+  void RentReviewOutstanding();
+
+ protected:
+  // Values the object traditionally (by DCF) from its own rates, keeps the
+  // scenario and its main records in the fixture and answers the value
+  // without purchase costs; a refused run (no scenario) fails the case.
+  double TradValueOf(TORUCashFlowObject* AObject);
+  double DCFValueOf(TORUCashFlowObject* AObject);
+  void KeepRunScenario(TORUScenario* AScenario);
+  // Money checks: the rounded (truncated) value equals AExpected; the
+  // message is AMessage followed by that integer.
+  void CheckRounded(double AValue, long long AExpected, const std::string& AMessage);
+  void CheckTruncated(double AValue, long long AExpected, const std::string& AMessage);
+  // A yield to two decimals of a percentage: the fraction times 10,000,
+  // rounded, equals AExpectedHundredths (1082 for 10.82%); the message is
+  // AMessage followed by the percentage found ("10.82").
+  void CheckYield(double AFraction, long long AExpectedHundredths, const std::string& AMessage);
 };
 
 class TORULongTests : public TORUBaseTestScenarioApproach {
