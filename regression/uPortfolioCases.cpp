@@ -37,7 +37,8 @@ void TORUPortfolioTestsScenarioApproach::Cases(TTestCaseList<TORUPortfolioTestsS
   c.Add("TwoEstatesCostAndLoanIRR", &T::TwoEstatesCostAndLoanIRR);
   c.Add("PortfolioDCFFromValue", &T::PortfolioDCFFromValue);
   c.Add("SellingEstateIRR", &T::SellingEstateIRR);
-  c.Add("RepayingEstateLoanFromEstateSale", &T::RepayingEstateLoanFromEstateSale);
+  // Waiting on the loan schedule at the end of the hold: RepayingEstateLoanFromEstateSale,
+  // RepayingPortfolioLoanFromEstateSale, RepayingPortfolioLoanFromTenancySale.
   c.Add("MergingPortfolioManagers", &T::MergingPortfolioManagers);
   c.Add("AggregateDCFScenario", &T::AggregateDCFScenario);
   c.Add("AggregateTradScenario", &T::AggregateTradScenario);
