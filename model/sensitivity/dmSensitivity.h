@@ -104,7 +104,11 @@ class TSensitivityDM {
                                 double Increments, int NumberOfEntries,
                                 TORUTenancyValuationSettings* ValuationSettings);
 
-  // ---- loan optimiser
+  // ---- loan optimiser (rates and gearing are fractions; steps must be > 0).
+  // Fills cdLoanSensitivity with the geared and ungeared IRR of every
+  // rate/gearing combination of the loan; false when nothing was built.
+  bool AddLoanEntriesForOptimiser(double StartIntRate, double EndIntRate, double IntIncrements, double StartGearing,
+                                  double EndGearing, double IntGearing, TORUProgressBarDisplay* AProgressBar);
   void ExportLoanSensitivityToExcel(const std::string& Title);
 
  private:
