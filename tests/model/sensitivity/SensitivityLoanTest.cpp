@@ -15,24 +15,13 @@ namespace {
 
 const char* const kNoPrices = "Sorry, this screen is only available if you have entered an IRR purchase and sale price.";
 
-TORULoan* AddLoan(TORUHoldingObject* AHolding) {
-  auto* loan = new TORULoan(AHolding);
-  AHolding->AddChild(loan, -1);
-  loan->SetPrincipal(50000);
-  loan->SetAnnualInterestRate(0.06);
-  loan->SetLoanRecievedDate(EncodeDate(2006, 9, 1));
-  loan->SetFirstPaymentDate(EncodeDate(2007, 9, 1));
-  loan->SetMonthsBetweenRepayments(12);
-  return loan;
-}
-
 }  // namespace
 
 // Rates 4.5% to 7% by 0.5% and gearing 0% to 100% by 10%: every step up to
 // and including both ends, one progress part per row.
 TEST(SensitivityLoanOptimiser, BuildsEveryCombinationUpToBothEnds) {
   SensitivityFile f;
-  TORULoan* loan = AddLoan(f.estate1);
+  TORULoan* loan = SensitivityFile::AddLoan(f.estate1);
   f.estate1->SetPurchasePrice(100000.4);
   f.estate1->SalePrice = 119999.6;
   const std::string treeBefore = TreeText(f.manager.get());
@@ -76,7 +65,7 @@ TEST(SensitivityLoanOptimiser, BuildsEveryCombinationUpToBothEnds) {
 
 TEST(SensitivityLoanOptimiser, NeedsBothPrices) {
   SensitivityFile f;
-  TORULoan* loan = AddLoan(f.estate1);
+  TORULoan* loan = SensitivityFile::AddLoan(f.estate1);
   f.estate1->SalePrice = 120000;
   TSensitivityDM dm(f.estate1, f.manager.get(), loan);
   EXPECT_FALSE(dm.AddLoanEntriesForOptimiser(0.045, 0.07, 0.005, 0, 1, 0.1, nullptr));
@@ -109,7 +98,7 @@ TEST(SensitivityLoanOptimiser, RefusesStepsThatCannotBuildATable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SensitivityFile f;
-    TORULoan* loan = AddLoan(f.estate1);
+    TORULoan* loan = SensitivityFile::AddLoan(f.estate1);
     f.estate1->SetPurchasePrice(100000);
     f.estate1->SalePrice = 120000;
     TSensitivityDM dm(f.estate1, f.manager.get(), loan);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "model/costs/ORULoan.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -115,6 +116,18 @@ struct SensitivityFile {
     set.SetRenewLease(true);
     set.SetNewLeaseLengthSameAsOld(true);
     return tenancy;
+  }
+
+  // A loan of 50,000 at 6% received on the valuation date, repaid yearly.
+  static TORULoan* AddLoan(TORUHoldingObject* AHolding) {
+    auto* loan = new TORULoan(AHolding);
+    AHolding->AddChild(loan, -1);
+    loan->SetPrincipal(50000);
+    loan->SetAnnualInterestRate(0.06);
+    loan->SetLoanRecievedDate(EncodeDate(2006, 9, 1));
+    loan->SetFirstPaymentDate(EncodeDate(2007, 9, 1));
+    loan->SetMonthsBetweenRepayments(12);
+    return loan;
   }
 
   std::string TempFolderPath() const { return home.Str() + "/Temp/"; }

@@ -16,24 +16,12 @@ using kestro_test::SensitivityFile;
 using kestro_test::TempFolder;
 using kestro_test::TreeText;
 
-namespace {
-
-TORULoan* AddLoan(TORUHoldingObject* AHolding) {
-  auto* loan = new TORULoan(AHolding);
-  AHolding->AddChild(loan, -1);
-  loan->SetPrincipal(50000);
-  loan->SetAnnualInterestRate(0.06);
-  return loan;
-}
-
-}  // namespace
-
 // The copy through the file: the user's file and tree stay as they were, no
 // working file is left behind, and another program's working file is not
 // touched.
 TEST(SensitivityWorkingCopy, ThroughTheFileLeavesTheUsersFileAndTreeAlone) {
   SensitivityFile f;
-  TORULoan* loan = AddLoan(f.estate2);
+  TORULoan* loan = SensitivityFile::AddLoan(f.estate2);
   const std::string userFile = f.home.Str() + "/Valuation.okf";
   TORUObjectSaver::SaveObject(f.manager.get(), userFile);
   const std::string userBytes = ReadBytes(userFile);
@@ -66,7 +54,7 @@ TEST(SensitivityWorkingCopy, ThroughTheFileLeavesTheUsersFileAndTreeAlone) {
 TEST(SensitivityWorkingCopy, RefusesObjectsOutsideTheFile) {
   SensitivityFile f;
   SensitivityFile other;
-  TORULoan* foreignLoan = AddLoan(f.estate1);
+  TORULoan* foreignLoan = SensitivityFile::AddLoan(f.estate1);
   EXPECT_THROW(TSensitivityDM(other.estate1, f.manager.get()), Exception) << "an estate of another file";
   EXPECT_THROW(TSensitivityDM(f.estate2, f.manager.get(), foreignLoan), Exception) << "a loan of another estate";
   EXPECT_THROW(TSensitivityDM(nullptr, f.manager.get()), Exception);
