@@ -18,6 +18,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUERV.h"
@@ -42,9 +43,11 @@ std::string T(double v) { return std::to_string(static_cast<long long>(std::trun
 bool Near9(double v, double AFigure) { return std::llabs(Rnd(v) - Rnd(AFigure)) < 10; }
 // A yield to two decimals of a percentage (9.62% is 962).
 bool Pct2(double y, double APercent) { return Rnd(y * 10000) == Rnd(APercent * 100); }
+bool Pct3(double y, double APercent) { return Rnd(y * 100000) == Rnd(APercent * 1000); }
 bool Pct4(double y, double APercent) { return Rnd(y * 1000000) == Rnd(APercent * 10000); }
 bool PctWhole(double y, double APercent) { return Rnd(y * 100) == Rnd(APercent); }
 std::string P2(double y) { return FloatToStr(Rnd(y * 10000) / 100.0); }
+std::string P3(double y) { return FloatToStr(Rnd(y * 100000) / 1000.0); }
 std::string P4(double y) { return FloatToStr(Rnd(y * 1000000) / 10000.0); }
 
 TDateTime Date(const char* AText) { return FlexibleStrToDate(AText); }
@@ -855,4 +858,393 @@ void TORUBasicObjectTestsScenarioApproach::RevenueAdjustmentAllocatingToUnits() 
     const double dcf = FMainRecord->DCFValueWithoutPurchaseCosts();
     Check(std::trunc(dcf) == 95198, "Rev Adj " + level + " Level Level DCF 95198 <>  " + T(dcf));
   }
+}
+
+// ---- IRR runs ------------------------------------------------------------------------------------------
+namespace {
+// Purchase and sale figures of an IRR run; 0 leaves a figure to be solved.
+struct TIRRInputs {
+  double Price = 0, Sale = 0, PurchaseEq = 0, SaleEq = 0, SaleSimple = 0, IRR = 0;
+};
+
+void SetIRRInputs(TORUHoldingObject* AHolding, const TIRRInputs& AInputs) {
+  if (AInputs.Price != 0) AHolding->SetPurchasePrice(AInputs.Price);
+  if (AInputs.Sale != 0) AHolding->SalePrice = AInputs.Sale;
+  if (AInputs.PurchaseEq != 0) AHolding->PurchaseEqYield = AInputs.PurchaseEq;
+  if (AInputs.SaleEq != 0) AHolding->SaleEqYield = AInputs.SaleEq;
+  if (AInputs.SaleSimple != 0) AHolding->SaleSimpleYield = AInputs.SaleSimple;
+  if (AInputs.IRR != 0) AHolding->IRRValue = AInputs.IRR;
+}
+
+TORUIRRScenario* IRRRun(TORUHoldingObject* AHolding, const TIRRInputs& AInputs) {
+  AHolding->ResetIRR();
+  SetIRRInputs(AHolding, AInputs);
+  return AHolding->CompleteIRRValues();
+}
+
+// Received on 1/9/2006, first payment a month later.
+void SameDayDates(TORULoan* ALoan) {
+  ALoan->SetLoanRecievedDate(Date("1/9/2006"));
+  ALoan->SetFirstPaymentDate(Date("1/10/2006"));
+}
+}  // namespace
+
+void TORUBasicObjectTestsScenarioApproach::BasicLoanIRR() {
+  SetUpStandardPortfolio();
+  FEstate->PurchaseDate = Date("1/9/2006");
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  DayAfterDates(loan);
+  loan->SetPrincipal(60000);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetAnnualInterestRate(0.1);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->SetLoanType(ltAmortised);
+  struct Run {
+    double price, sale, irr, init, exit;
+  } runs[] = {
+      {100000, 100000, 10.66, 9.52, 11.43}, {80000, 120000, 20.78, 11.90, 9.52}, {80000, 120000, 20.23, 11.90, 9.52},
+      {80000, 120000, 23.28, 11.90, 9.52},  {100000, 100000, 11.18, 9.52, 11.43}, {80000, 120000, 28.20, 11.90, 9.52},
+      {80000, 120000, 27.57, 11.90, 9.52},  {80000, 120000, 33.63, 11.90, 9.52},
+  };
+  for (int n = 1; n <= 8; ++n) {
+    const Run& r = runs[n - 1];
+    if (n == 3 || n == 7) FHOValSets->SetSaleCosts(0.05);
+    if (n == 4 || n == 8) {
+      FGlobalValSets->SetCashflowPeriods(vpTHREEMONTHLY);
+      FGlobalValSets->SetEndDate(Date("1/9/2011"));
+    }
+    if (n == 5) {
+      FHOValSets->SetPurchaseCosts(0.05);
+      FHOValSets->SetSaleCosts(0);
+      FGlobalValSets->SetCashflowPeriods(vpTWELVEMONTHLY);
+      FGlobalValSets->SetEndDate(Date("1/9/2016"));
+      loan->SetMonthsBetweenRepayments(1);
+      loan->SetLoanType(ltInterestOnly);
+    }
+    FIRRScenario = IRRRun(FEstate, {r.price, r.sale});
+    Check(FIRRScenario != nullptr, "No IRR scenario");
+    const bool fromScenario = n <= 3;
+    const double irr = fromScenario ? FIRRScenario->IRRValue : FEstate->IRRValue;
+    const double init = fromScenario ? FIRRScenario->PurchInit : FEstate->PurchaseSimpleYield;
+    const double exit = fromScenario ? FIRRScenario->SaleInit : FEstate->SaleSimpleYield;
+    Check(Pct2(irr, r.irr), "Irr <> " + FloatToStrF(r.irr, TFloatFormat::ffFixed, 15, 2) + " " + P2(irr));
+    Check(Pct2(init, r.init),
+          "IRR Initial Yield <> " + FloatToStrF(r.init, TFloatFormat::ffFixed, 15, 2) + " " + P2(init));
+    Check(Pct2(exit, r.exit), "IRR Exit Yield <> " + FloatToStrF(r.exit, TFloatFormat::ffFixed, 15, 2) + " " + P2(exit));
+  }
+}
+
+namespace {
+// Rent and ERV of 100,000, no purchase or sale costs on the estate's own set,
+// bought on 1/9/2006; an interest-only loan at 10% repaid monthly over the hold.
+TORULoan* GearedEstate(TORUEstate* AEstate, TORUTenancy* ATenancy) {
+  ATenancy->SetCurrentRentPA(Currency::FromInt(100000));
+  ATenancy->ERV()->SetAmount(Currency::FromInt(100000));
+  if (TORUHOValuationSettings* sets = AEstate->HoldingObjectValSets()) {
+    sets->SetPurchaseCosts(0);
+    sets->SetSaleCosts(0);
+  }
+  AEstate->PurchaseDate = Date("1/9/2006");
+  TORULoan* loan = AddLoan(AEstate);
+  if (!loan) return nullptr;
+  DayAfterDates(loan);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetAnnualInterestRate(0.1);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->SetLoanType(ltInterestOnly);
+  return loan;
+}
+}  // namespace
+
+void TORUBasicObjectTestsScenarioApproach::LoanWithArrangementFeesIRR() {
+  SetUpStandardPortfolio();
+  FEstate->ResetIRR();
+  SetIRRInputs(FEstate, {1000000, 1000000});
+  TORULoan* loan = GearedEstate(FEstate, FTenancy);
+  Check(loan != nullptr, "No loan");
+  loan->SetPrincipal(500000);
+  loan->ArrangementFeeFixedAmount = 25000;
+  loan->ArrangementFeePercentage = 0.05;
+  FIRRScenario = FEstate->CompleteIRRValues();
+  Check(FIRRScenario != nullptr, "No IRR scenario");
+  Check(Pct2(FIRRScenario->IRRValue, 11.24), "Irr <> 11.24 " + P2(FIRRScenario->IRRValue));
+  Check(Pct2(FIRRScenario->IRRValueUngeared, 11.11), "Irr <> 11.11 " + P2(FIRRScenario->IRRValueUngeared));
+}
+
+void TORUBasicObjectTestsScenarioApproach::LoanWithLockedGearingAndMonthlyIRR() {
+  SetUpStandardPortfolio();
+  TORULoan* loan = GearedEstate(FEstate, FTenancy);
+  Check(loan != nullptr, "No loan");
+  loan->TrackPurchasePrice = true;
+  loan->PurchasePriceRatio = 0.25;
+  FGlobalValSets->SetCashflowPeriods(vpMONTHLY);
+  TIRRInputs inputs;
+  inputs.Sale = 1000000;
+  inputs.IRR = 0.1;
+  FIRRScenario = IRRRun(FEstate, inputs);
+  const double price = FEstate->PurchasePrice();
+  Check(Rnd(price) == 1037949, "Purchase Price <> 1,037,949 " + R(price));
+}
+
+void TORUBasicObjectTestsScenarioApproach::LoanLockedGearingBug() {
+  SetUpStandardPortfolio();
+  TORULoan* loan = GearedEstate(FEstate, FTenancy);
+  Check(loan != nullptr, "No loan");
+  loan->TrackPurchasePrice = false;
+  loan->PurchasePriceRatio = 0.25;
+  FGlobalValSets->SetCashflowPeriods(vpMONTHLY);
+  TIRRInputs inputs;
+  inputs.PurchaseEq = 0.1;
+  inputs.SaleEq = 0.1;
+  FIRRScenario = IRRRun(FEstate, inputs);
+  Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
+  const double untracked = FIRRScenario->MainHoldingCFRecord()->CFPeriodData(0)->LoanPrincipalRemaining;
+  loan->TrackPurchasePrice = true;
+  FIRRScenario = IRRRun(FEstate, inputs);
+  Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
+  const double tracked = FIRRScenario->MainHoldingCFRecord()->CFPeriodData(0)->LoanPrincipalRemaining;
+  Check(tracked == untracked, "Tracking loan is different");
+}
+
+void TORUBasicObjectTestsScenarioApproach::LoanRemainingPrincipal() {
+  SetUpStandardPortfolio();
+  FGlobalValSets->SetCashflowPeriods(vpMONTHLY);
+  FEstate->ResetIRR();
+  SetIRRInputs(FEstate, {100000, 100000});
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  DayAfterDates(loan);
+  loan->SetPrincipal(100000);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetAnnualInterestRate(0.05);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->SetLoanType(ltAmortised);
+  FIRRScenario = FEstate->CompleteIRRValues();
+  Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
+  FMainHoldingRecord = FIRRScenario->MainHoldingCFRecord();
+  const struct {
+    int period;
+    long long cents;
+    const char* figure;
+  } expected[] = {{24, 8378056, "83780.56"}, {36, 7504330, "75043.30"}, {60, 5620487, "56204.87"}};
+  for (const auto& e : expected) {
+    const double remaining = FMainHoldingRecord->CFPeriodData(e.period)->LoanPrincipalRemaining;
+    Check(Rnd(remaining * 100) == e.cents,
+          std::string("Remaining Prin <> ") + e.figure + ", " + FloatToStr(Rnd(remaining * 100) / 100.0));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::AmortisedLoanToNonZeroAmount() {
+  SetUpStandardPortfolio();
+  FGlobalValSets->SetHoldPeriod(120);
+  FHOValSets->SetPurchaseCosts(0);
+  FHOValSets->SetSaleCosts(0);
+  FTenancy->SetCurrentRentPA(Currency::FromInt(100000));
+  FTenancy->ERV()->SetAmount(Currency::FromInt(100000));
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  SameDayDates(loan);
+  loan->SetPrincipal(500000);
+  loan->AmortisationExitAmount = 250000;
+  loan->SetAnnualInterestRate(0.05);
+  loan->SetLoanType(ltAmortised);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->RePayOverHoldPeriod = true;
+  FIRRScenario = IRRRun(FEstate, {1000000, 1000000});
+  Check(FIRRScenario != nullptr, "No IRR scenario");
+  double irr = FIRRScenario->IRRValue;
+  Check(std::trunc(irr * 100000) == 15379,
+        "IRR for Amortised Loan to Non Zero Amount incorrect, 15.379 <> " + FloatToStr(irr * 100));
+  loan->RePayOverHoldPeriod = false;
+  loan->SetLoanEndDate(WholeDay(IncValuationPeriods(8, vpYEARLY, Date("1/9/2006"))));
+  FIRRScenario = IRRRun(FEstate, {1000000, 1000000});
+  Check(FIRRScenario != nullptr, "No IRR scenario");
+  irr = FIRRScenario->IRRValue;
+  Check(std::trunc(irr * 100000) == 14443,
+        "IRR for Amortised Loan not over hold period to Non Zero Amount incorrect, 14.443 <> " + FloatToStr(irr * 100));
+}
+
+void TORUBasicObjectTestsScenarioApproach::UngearedIRR() {
+  SetUpStandardPortfolio();
+  FHOValSets->SetPurchaseCosts(0);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  FEstate->PurchaseDate = Date("1/9/2006");
+  FEstate->ResetIRR();
+  SetIRRInputs(FEstate, {100000, 115000});
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  SameDayDates(loan);
+  loan->SetPrincipal(75000);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetAnnualInterestRate(0.06);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->SetLoanType(ltInterestOnly);
+  FIRRScenario = FEstate->CompleteIRRValues();
+  Check(FIRRScenario != nullptr, "No IRR scenario");
+  Check(Pct2(FIRRScenario->IRRValue, 30.55), "Irr <> 30.55 " + P2(FIRRScenario->IRRValue));
+  Check(Pct2(FIRRScenario->IRRValueUngeared, 12.06), "Irr <> 12.06 " + P2(FIRRScenario->IRRValueUngeared));
+}
+
+void TORUBasicObjectTestsScenarioApproach::LoanNotOverHoldPeriod() {
+  SetUpStandardPortfolio();
+  FHOValSets->SetPurchaseCosts(0);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
+  FEstate->PurchaseDate = Date("1/9/2006");
+  FEstate->ResetIRR();
+  SetIRRInputs(FEstate, {150000, 187500});
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  const TDateTime received = WholeDay(IncValuationPeriods(24, vpMONTHLY, Date("1/9/2006")));
+  loan->SetFirstPaymentDate(received);
+  loan->SetLoanRecievedDate(received);
+  loan->SetPrincipal(75000);
+  loan->RePayOverHoldPeriod = false;
+  loan->SetLoanEndDate(IncValuationPeriods(48, vpMONTHLY, received));
+  loan->SetAnnualInterestRate(0.05);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->SetLoanType(ltInterestOnly);
+  FIRRScenario = FEstate->CompleteIRRValues();
+  Check(FIRRScenario != nullptr, "No IRR scenario");
+  Check(Pct2(FIRRScenario->IRRValue, 11.51), "Irr <> 11.51 " + P2(FIRRScenario->IRRValue));
+  loan->SetLoanType(ltAmortised);
+  FIRRScenario = IRRRun(FEstate, {150000, 187500});
+  Check(FIRRScenario != nullptr, "No IRR scenario");
+  Check(Pct2(FIRRScenario->IRRValue, 10.60), "Amortised loan, Irr <> 10.60 " + P2(FIRRScenario->IRRValue));
+}
+
+void TORUBasicObjectTestsScenarioApproach::PaymentsForDateRoutine() {
+  SetUpStandardPortfolio();
+  FEstate->PurchaseDate = Date("1/9/2006");
+  TIRRInputs inputs;
+  inputs.Price = 200000;
+  inputs.SaleEq = 0.05;
+  FEstate->ResetIRR();
+  SetIRRInputs(FEstate, inputs);
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  DayAfterDates(loan);
+  loan->SetPrincipal(75000);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetAnnualInterestRate(0.04);
+  loan->SetLoanType(ltInterestOnly);
+  loan->SetMonthsBetweenRepayments(3);
+  const TDateTime on = WholeDay(IncValuationPeriods(2, vpYEARLY, Date("1/9/2006")));
+  for (const int months : {3, 1, 4, 12}) {
+    loan->SetMonthsBetweenRepayments(months);
+    FIRRScenario = months == 3 ? FEstate->CompleteIRRValues() : IRRRun(FEstate, inputs);
+    Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
+    const double paid = FIRRScenario->MainHoldingCFRecord()->GetLoanPaymentsForDate(on);
+    Check(std::trunc(paid) == 3000, "GetLoanPaymentsForDate <> 3000, = " + T(paid));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::LoanPrincipalTracking() {
+  SetUpStandardPortfolio();
+  TORULoan* loan = AddLoan(FEstate);
+  Check(loan != nullptr, "No loan");
+  loan->SetGearing(0.5);
+  loan->TrackPurchasePrice = true;
+  loan->SetAnnualInterestRate(0.05);
+  FEstate->SetPurchasePrice(100000);
+  Check(loan->Principal() == 50000, "Loan Prin <> 50000");
+  TIRRInputs inputs;
+  inputs.PurchaseEq = 0.08;
+  inputs.SaleSimple = 0.07;
+  FHOValSets->SetPurchaseCosts(0.05);
+  FHOValSets->SetSaleCosts(0.02);
+  FIRRScenario = IRRRun(FEstate, inputs);
+  Check(Rnd(loan->Principal()) == 67626, "Loan Prin <> 67626");
+}
+
+void TORUBasicObjectTestsScenarioApproach::GroundRentIRRYields() {
+  for (const bool allocate : {false, true}) {
+    SetUpStandardPortfolio();
+    FGlobalValSets->SetAllocateGroundRentToUnits(allocate);
+    FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+    TORUGroundRent* groundRent = AddHeadLease(FEstate);
+    Check(groundRent != nullptr, "No head lease");
+    groundRent->FixedAmount = 1000;
+    groundRent->SetReviewPatternInMonths(60);
+    groundRent->SetReviewFormula("");
+    groundRent->RentInAdvanceOrArrears = pdInAdvance;
+    const TDateTime start = Date("1/9/2006");
+    groundRent->SetLeaseStart(start);
+    groundRent->SetLeaseEnd(IncValuationPeriods(999, vpYEARLY, start) - 1);
+    FHOValSets->SetPurchaseCosts(0);
+    FHOValSets->SetSaleCosts(0);
+    FEstate->PurchaseDate = start;
+    FIRRScenario = IRRRun(FEstate, {100000, 100000});
+    Check(Pct2(FEstate->PurchaseSimpleYield, 9.00), "IRR Initial Yield <> 9.00% / " + P2(FEstate->PurchaseSimpleYield));
+    Check(Pct2(FEstate->IRRValue, 9.89), "Irr <> 9.89% /" + P2(FEstate->IRRValue));
+    Check(Pct2(FEstate->SaleSimpleYield, 9.00), "IRR Exit Simple Yield <> 9.00% / " + P2(FEstate->SaleSimpleYield));
+  }
+}
+
+void TORUBasicObjectTestsScenarioApproach::RentReviewAdjustments() {
+  SetUpStandardPortfolio();
+  FGlobalValSets->SetHoldPeriod(120);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  FTenValSets->RentReviewAdjustment()->SetEnabled(true);
+  FTenValSets->RentReviewAdjustment()->SetFormula("0.1 * R");
+  auto irrRun = [this] {
+    FHOValSets->SetPurchaseCosts(0);
+    FEstate->PurchaseDate = Date("1/9/2006");
+    TIRRInputs inputs;
+    inputs.Price = 100000;
+    inputs.SaleEq = 0.1;
+    FIRRScenario = IRRRun(FEstate, inputs);
+    Check(FIRRScenario != nullptr, "No IRR scenario");
+    return FIRRScenario->IRRValue;
+  };
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  double value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 98732, "DCF RRAdj 120 months <> 98732 " + R(value));
+  double irr = irrRun();
+  Check(Pct3(irr, 10.877), "IRR RRAdj 120 months <> 10.877 " + P3(irr));
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+  value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 98732, "Trad RRAdj 120 months <> 98732 " + R(value));
+  FGlobalValSets->SetHoldPeriod(250);
+  std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+  value = FMainRecord->DCFValueWithoutPurchaseCosts();
+  Check(Rnd(value) == 98810, "DCF RRAdj 250 months <> 98810 " + R(value));
+  irr = irrRun();
+  Check(Pct3(irr, 10.919), "IRR RRAdj 120 months <> 10.919 " + P3(irr));
+}
+
+void TORUBasicObjectTestsScenarioApproach::LeaseStartEndAdjustments() {
+  SetUpStandardPortfolio();
+  FTenancy->SetLeaseLengthInYears(5);
+  FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
+  TORUBaseAdjustment* leaseEnd = FTenValSets->LeaseEndAdjustment();
+  TORUBaseAdjustment* newLetting = FTenValSets->NewLettingAdjustment();
+  leaseEnd->SetEnabled(true);
+  leaseEnd->SetFormula("0.1 * R");
+  FTenValSets->SetLettingVoidInMonths(0);
+  FTenValSets->SetNewLeaseLengthSameAsOld(false);
+  FTenValSets->SetNewLeaseLength(25);
+  const struct {
+    const char* label;
+    bool leaseEndOn, newLettingOn;
+    long long dcf, trad;
+  } rounds[] = {{"LE", true, false, 130353, 130455}, {"New Let", false, true, 129290, 129290},
+                {"NL/LE", true, true, 128597, 128699}};
+  for (const auto& r : rounds) {
+    leaseEnd->SetEnabled(r.leaseEndOn);
+    newLetting->SetEnabled(r.newLettingOn);
+    if (r.newLettingOn) newLetting->SetFormula("0.1 * R");
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
+    const double dcf = FMainRecord->DCFValueWithoutPurchaseCosts();
+    Check(Rnd(dcf) == r.dcf, std::string("DCF ") + r.label + " Adj <> " + std::to_string(r.dcf) + " " + R(dcf));
+    std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
+    const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
+    Check(Rnd(trad) == r.trad, std::string("Trad ") + r.label + " Adj <> " + std::to_string(r.trad) + " " + R(trad));
+  }
+  FHOValSets->SetPurchaseCosts(0);
+  FEstate->PurchaseDate = Date("1/9/2006");
+  FIRRScenario = IRRRun(FEstate, {150000, 200000});
+  Check(FIRRScenario != nullptr, "No IRR scenario");
+  Check(Pct3(FIRRScenario->IRRValue, 10.513),
+        "IRR New Let and Expiry Adj 120 months <> 10.513 " + P3(FIRRScenario->IRRValue));
 }

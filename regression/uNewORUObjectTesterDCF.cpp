@@ -10,6 +10,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUGrowth.h"
@@ -264,6 +265,20 @@ void TORUBasicObjectTestsScenarioApproach::BasicChangeNextReview() {
                    {dfValueWithCosts, cmExact, 113420, "DCF Value with Costs <> 113420 "},
                    {dfRevYield, cmYield2, 10.08, "Rev Yield <> 10.08 "},
                    {dfInitYield, cmYield2, 8.40, "Initial Yield <> 8.40 "}});
+}
+
+void TORUBasicObjectTestsScenarioApproach::DCFThenIRRThenDCFAgain() {
+  SetUpStandardPortfolio();
+  FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
+  ValueByDCF(FEstate);
+  CheckDCFFigures(*this, FMainRecord, kTenPerCentChecks);
+  FEstate->ResetIRR();
+  FEstate->PurchaseDate = FlexibleStrToDate("1/9/2006");
+  FEstate->SetPurchasePrice(100000);
+  FEstate->SaleEqYield = 0.06;
+  FIRRScenario = FEstate->CompleteIRRValues();
+  ValueByDCF(FEstate);
+  CheckDCFFigures(*this, FMainRecord, kTenPerCentChecks);
 }
 
 void TORUBasicObjectTestsScenarioApproach::ValuationSettingsGroup() {

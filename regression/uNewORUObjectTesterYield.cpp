@@ -10,6 +10,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUGrowth.h"
@@ -45,6 +46,25 @@ void TORUBasicObjectTestsScenarioApproach::ValueToAnInitialYield() {
   const std::string estateValue = CompareFigure(FEstate->LastDCFValue, cmExact, 0).Text;
   Check(tenancyValue == estateValue,
         "Tenancy value does not correspond to Estate value " + tenancyValue + "<>" + estateValue);
+}
+
+void TORUBasicObjectTestsScenarioApproach::BasicExitYield() {
+  SetUpStandardPortfolio();
+  FHOValSets->SetPurchaseCosts(0);
+  std::unique_ptr<TORUTenancy> second = NewStandardTenancy();
+  second->SetLeaseEnd(IncValuationPeriods(9, vpYEARLY, second->LeaseStart()) - 1);
+  if (FEstate->AddChild(second.get())) second.release();
+  FTenValSets->SetRenewLease(false);
+  for (const TExitYieldMethod method : {eyOnLastRentPassing, eyOnLastRentReceived}) {
+    FGlobalValSets->SetExitYieldMethod(method);
+    FEstate->ResetIRR();
+    FEstate->SetPurchasePrice(200000);
+    FEstate->SaleEqYield = 0.1;
+    FIRRScenario = FEstate->CompleteIRRValues();
+    Check(FIRRScenario != nullptr, "The IRR run gave no scenario");
+    const TFigureResult r = CompareFigure(FIRRScenario->SaleInit, cmYield2, 13.15);
+    Check(r.Matches, "Exit Yield <> 13.15 " + r.Text);
+  }
 }
 
 void TORUBasicObjectTestsScenarioApproach::BasicInitYield() {
