@@ -74,6 +74,26 @@ void DayAfterDates(TORULoan* ALoan) {
   ALoan->SetFirstPaymentDate(WholeDay(IncValuationPeriods(1, vpMONTHLY, received)));
 }
 
+// Received on 1/9/2006, first payment a month later.
+void SameDayDates(TORULoan* ALoan) {
+  ALoan->SetLoanRecievedDate(Date("1/9/2006"));
+  ALoan->SetFirstPaymentDate(Date("1/10/2006"));
+}
+
+// A loan with the given dates, repaid monthly over the hold period.
+TORULoan* AddMonthlyLoan(TORUHoldingObject* AHolding, void (*ADates)(TORULoan*), double APrincipal, double ARate,
+                         TLoanType AType) {
+  TORULoan* loan = AddLoan(AHolding);
+  if (!loan) return nullptr;
+  ADates(loan);
+  loan->SetPrincipal(APrincipal);
+  loan->RePayOverHoldPeriod = true;
+  loan->SetAnnualInterestRate(ARate);
+  loan->SetMonthsBetweenRepayments(1);
+  loan->SetLoanType(AType);
+  return loan;
+}
+
 // From 1/9/2006 to the day before 100 years after it, rent in advance.
 void HundredYearHeadLease(TORUGroundRent* AGroundRent) {
   const TDateTime start = Date("1/9/2006");
@@ -109,14 +129,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicLoanDCF() {
 
 void TORUBasicObjectTestsScenarioApproach::DCFLoan() {
   SetUpStandardPortfolio();
-  TORULoan* loan = AddLoan(FEstate);
+  TORULoan* loan = AddMonthlyLoan(FEstate, DayAfterDates, 60000, 0.1, ltInterestOnly);
   Check(loan != nullptr, "No loan");
-  DayAfterDates(loan);
-  loan->SetPrincipal(60000);
-  loan->RePayOverHoldPeriod = true;
-  loan->SetAnnualInterestRate(0.1);
-  loan->SetMonthsBetweenRepayments(1);
-  loan->SetLoanType(ltInterestOnly);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   FMainHoldingRecord->SetIncludeLoansInDCF(false);
   double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
@@ -882,24 +896,13 @@ TORUIRRScenario* IRRRun(TORUHoldingObject* AHolding, const TIRRInputs& AInputs) 
   return AHolding->CompleteIRRValues();
 }
 
-// Received on 1/9/2006, first payment a month later.
-void SameDayDates(TORULoan* ALoan) {
-  ALoan->SetLoanRecievedDate(Date("1/9/2006"));
-  ALoan->SetFirstPaymentDate(Date("1/10/2006"));
-}
 }  // namespace
 
 void TORUBasicObjectTestsScenarioApproach::BasicLoanIRR() {
   SetUpStandardPortfolio();
   FEstate->PurchaseDate = Date("1/9/2006");
-  TORULoan* loan = AddLoan(FEstate);
+  TORULoan* loan = AddMonthlyLoan(FEstate, DayAfterDates, 60000, 0.1, ltAmortised);
   Check(loan != nullptr, "No loan");
-  DayAfterDates(loan);
-  loan->SetPrincipal(60000);
-  loan->RePayOverHoldPeriod = true;
-  loan->SetAnnualInterestRate(0.1);
-  loan->SetMonthsBetweenRepayments(1);
-  loan->SetLoanType(ltAmortised);
   struct Run {
     double price, sale, irr, init, exit;
   } runs[] = {
@@ -955,6 +958,15 @@ TORULoan* GearedEstate(TORUEstate* AEstate, TORUTenancy* ATenancy) {
   loan->SetLoanType(ltInterestOnly);
   return loan;
 }
+
+// The geared estate whose loan is a quarter of the purchase price.
+TORULoan* QuarterOfPriceLoan(TORUEstate* AEstate, TORUTenancy* ATenancy, bool ATrack) {
+  TORULoan* loan = GearedEstate(AEstate, ATenancy);
+  if (!loan) return nullptr;
+  loan->TrackPurchasePrice = ATrack;
+  loan->PurchasePriceRatio = 0.25;
+  return loan;
+}
 }  // namespace
 
 void TORUBasicObjectTestsScenarioApproach::LoanWithArrangementFeesIRR() {
@@ -974,10 +986,8 @@ void TORUBasicObjectTestsScenarioApproach::LoanWithArrangementFeesIRR() {
 
 void TORUBasicObjectTestsScenarioApproach::LoanWithLockedGearingAndMonthlyIRR() {
   SetUpStandardPortfolio();
-  TORULoan* loan = GearedEstate(FEstate, FTenancy);
+  TORULoan* loan = QuarterOfPriceLoan(FEstate, FTenancy, true);
   Check(loan != nullptr, "No loan");
-  loan->TrackPurchasePrice = true;
-  loan->PurchasePriceRatio = 0.25;
   FGlobalValSets->SetCashflowPeriods(vpMONTHLY);
   TIRRInputs inputs;
   inputs.Sale = 1000000;
@@ -989,10 +999,8 @@ void TORUBasicObjectTestsScenarioApproach::LoanWithLockedGearingAndMonthlyIRR() 
 
 void TORUBasicObjectTestsScenarioApproach::LoanLockedGearingBug() {
   SetUpStandardPortfolio();
-  TORULoan* loan = GearedEstate(FEstate, FTenancy);
+  TORULoan* loan = QuarterOfPriceLoan(FEstate, FTenancy, false);
   Check(loan != nullptr, "No loan");
-  loan->TrackPurchasePrice = false;
-  loan->PurchasePriceRatio = 0.25;
   FGlobalValSets->SetCashflowPeriods(vpMONTHLY);
   TIRRInputs inputs;
   inputs.PurchaseEq = 0.1;
@@ -1012,14 +1020,8 @@ void TORUBasicObjectTestsScenarioApproach::LoanRemainingPrincipal() {
   FGlobalValSets->SetCashflowPeriods(vpMONTHLY);
   FEstate->ResetIRR();
   SetIRRInputs(FEstate, {100000, 100000});
-  TORULoan* loan = AddLoan(FEstate);
+  TORULoan* loan = AddMonthlyLoan(FEstate, DayAfterDates, 100000, 0.05, ltAmortised);
   Check(loan != nullptr, "No loan");
-  DayAfterDates(loan);
-  loan->SetPrincipal(100000);
-  loan->RePayOverHoldPeriod = true;
-  loan->SetAnnualInterestRate(0.05);
-  loan->SetMonthsBetweenRepayments(1);
-  loan->SetLoanType(ltAmortised);
   FIRRScenario = FEstate->CompleteIRRValues();
   Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
   FMainHoldingRecord = FIRRScenario->MainHoldingCFRecord();
@@ -1072,14 +1074,8 @@ void TORUBasicObjectTestsScenarioApproach::UngearedIRR() {
   FEstate->PurchaseDate = Date("1/9/2006");
   FEstate->ResetIRR();
   SetIRRInputs(FEstate, {100000, 115000});
-  TORULoan* loan = AddLoan(FEstate);
+  TORULoan* loan = AddMonthlyLoan(FEstate, SameDayDates, 75000, 0.06, ltInterestOnly);
   Check(loan != nullptr, "No loan");
-  SameDayDates(loan);
-  loan->SetPrincipal(75000);
-  loan->RePayOverHoldPeriod = true;
-  loan->SetAnnualInterestRate(0.06);
-  loan->SetMonthsBetweenRepayments(1);
-  loan->SetLoanType(ltInterestOnly);
   FIRRScenario = FEstate->CompleteIRRValues();
   Check(FIRRScenario != nullptr, "No IRR scenario");
   Check(Pct2(FIRRScenario->IRRValue, 30.55), "Irr <> 30.55 " + P2(FIRRScenario->IRRValue));
