@@ -37,8 +37,9 @@ void TORUPortfolioTestsScenarioApproach::Cases(TTestCaseList<TORUPortfolioTestsS
   c.Add("TwoEstatesCostAndLoanIRR", &T::TwoEstatesCostAndLoanIRR);
   c.Add("PortfolioDCFFromValue", &T::PortfolioDCFFromValue);
   c.Add("SellingEstateIRR", &T::SellingEstateIRR);
-  // Waiting on the loan schedule at the end of the hold: RepayingEstateLoanFromEstateSale,
-  // RepayingPortfolioLoanFromEstateSale, RepayingPortfolioLoanFromTenancySale.
+  c.Add("RepayingEstateLoanFromEstateSale", &T::RepayingEstateLoanFromEstateSale);
+  c.Add("RepayingPortfolioLoanFromEstateSale", &T::RepayingPortfolioLoanFromEstateSale);
+  c.Add("RepayingPortfolioLoanFromTenancySale", &T::RepayingPortfolioLoanFromTenancySale);
   c.Add("MergingPortfolioManagers", &T::MergingPortfolioManagers);
   c.Add("AggregateDCFScenario", &T::AggregateDCFScenario);
   c.Add("AggregateTradScenario", &T::AggregateTradScenario);

@@ -249,12 +249,10 @@ TDateTime TORULoan::ValuationEndDate() {
   return global ? global->EndDate() : 0;
 }
 
-// A loan repaid over the hold period pays once more after the hold period's
-// last payment; a payment falling on the end date itself is that one, so
-// the schedule within the hold stops the day before.
+// The schedule runs to the end date; a loan repaid over the hold period
+// pays once more after it, in the run's exit period.
 void TORULoan::PrepareDates(TDateTime iPeriodStart, TDateTime iPaymentsStart) {
-  const TDateTime holdEnd = RePayOverHoldPeriod ? ValuationEndDate() - 1 : ValuationEndDate();
-  FExplicitPaymentDates->PrepareForValuation(iPeriodStart, holdEnd, iPaymentsStart, LoanEndDate(),
+  FExplicitPaymentDates->PrepareForValuation(iPeriodStart, ValuationEndDate(), iPaymentsStart, LoanEndDate(),
                                              FMonthsBetweenRepayments, 1);
 }
 
@@ -342,12 +340,13 @@ void TORULoan::AddLoanPaymentsForPeriod(TORUBaseCashflowPeriod& iIncome, const T
       const TORULoanReCalc recalc = FstrlReCalcs.front();
       RemoveNextReCalc();
       ReCalculateLoanPayments(recalc.ReCalcDate, recalc.PrincipalPayedOff);
-      if (!(FPrincipalRemaining > 0)) return;  // repaid in full: nothing more to book
       FExplicitPaymentDates->GetPaymentDatesForPeriod(recalc.ReCalcDate, end, dates);
       i = -1;
       continue;
     }
     BookPayment(d, iAddRecord);
+    // The exit period carries the one payment after the hold period.
+    if (iIncome.ExtraPeriod()) break;
   }
 }
 

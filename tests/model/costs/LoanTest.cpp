@@ -3,10 +3,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/costs/ORULoan.h"
 #include "model/costs/ORULoanMaths.h"
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/StringList.h"
@@ -314,12 +316,65 @@ TEST(LoanRun, IntervalsOverAYearNeverDivideByZero) {
 TEST(LoanRun, EarlyRepaymentRestartsTheSchedule) {
   FixedDay day;
   CostRoot root;
-  TORULoan* loan = AddLoan(root, 100000, 0.05, ltAmortised, Day(2006, 9, 1), Day(2006, 10, 1));
+  // Paid mid-month, the one payment after the hold (15 Sep 2016) is alone in the exit period.
+  TORULoan* loan = AddLoan(root, 100000, 0.05, ltAmortised, Day(2006, 9, 1), Day(2006, 10, 15));
   loan->AddLoanReCalc(20000, Day(2011, 9, 15));
   auto grid = RunLoan(*loan, vpTWELVEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
   EXPECT_EQ(loan->NumberOfReCalcs(), 0) << "applied once";
   EXPECT_NEAR(CapitalRepaid(grid), 80000, 1e-6) << "the rest is amortised over the payments left";
   EXPECT_NEAR(grid.back()->PrincipalRemaining, 0, 1e-6);
+}
+
+// Over a hold from 1 Sep 2006 to 1 Sep 2016 a monthly schedule from 1 Oct 2006
+// has 121 dates: 120 up to the end date and 1 Oct 2016 after it. The exit
+// period (from 1 Sep 2016) books only its first one; the annuity still runs
+// over all 121.
+TEST(LoanRun, TheExitPeriodCarriesOnePaymentAfterTheHold) {
+  const struct {
+    const char* name;
+    TLoanType type;
+  } cases[] = {{"interest only", ltInterestOnly}, {"amortised", ltAmortised}};
+  for (const auto& c : cases) {
+    FixedDay day;
+    CostRoot root;
+    TORULoan* loan = AddLoan(root, 75000, 0.06, c.type, Day(2006, 9, 1), Day(2006, 10, 1));
+    auto grid = RunLoan(*loan, vpTWELVEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
+    EXPECT_EQ(loan->PaymentDates().GetNumberOfPaymentsInHoldPeriod(), 121) << c.name;
+    int payments = 0;
+    std::vector<TDateTime> inExit;
+    for (const auto& p : grid) {
+      for (const auto& r : p->Records) {
+        if (r->LoanInterest == 0) continue;
+        ++payments;
+        if (p->ExtraPeriod()) inExit.push_back(r->Date());
+      }
+    }
+    EXPECT_EQ(payments, 120) << c.name;
+    EXPECT_EQ(inExit, std::vector<TDateTime>{Day(2016, 9, 1)}) << c.name;
+    if (c.type == ltAmortised) {
+      const double r = 0.06 / 12;
+      const double firstCapital = 75000 * r / (std::pow(1 + r, 121) - 1);
+      EXPECT_NEAR(grid.front()->Records.at(1)->LoanCapital, firstCapital, 1e-9) << "annuity over 121 payments";
+    }
+  }
+}
+
+// A sale that repays the whole principal: the period's later payment dates
+// are still booked, on no principal; later periods book nothing.
+TEST(LoanRun, AFullEarlyRepaymentBooksThePeriodsRemainingDatesOnNoPrincipal) {
+  FixedDay day;
+  CostRoot root;
+  TORULoan* loan = AddLoan(root, 100000, 0.06, ltInterestOnly, Day(2006, 9, 1), Day(2006, 10, 1));
+  loan->AddLoanReCalc(100000, Day(2008, 3, 15));
+  auto grid = RunLoan(*loan, vpTWELVEMONTHLY, Day(2006, 9, 1), Day(2016, 9, 1));
+  const LoanPeriod& second = *grid.at(1);
+  ASSERT_EQ(second.Records.size(), 12u);
+  for (const auto& r : second.Records) {
+    const bool beforeSale = r->Date() < Day(2008, 3, 15);
+    EXPECT_DOUBLE_EQ(r->LoanInterest, beforeSale ? 500 : 0) << DateToStr(r->Date());
+  }
+  EXPECT_EQ(second.PrincipalRemaining, 0);
+  for (size_t i = 2; i < grid.size(); ++i) EXPECT_TRUE(grid[i]->Records.empty()) << "period " << i;
 }
 
 TEST(LoanRun, EarlyRepaymentAfterTheLastPaymentKeepsTheRunGoing) {
