@@ -27,6 +27,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
+#include "tests/model/engine/StandardPortfolio.h"
 #include "tests/support/TempFolder.h"
 
 namespace kestro_test {
@@ -97,25 +98,7 @@ struct SensitivityFile {
   }
 
   static TORUTenancy* AddUnit(TORUEstate* AEstate, const std::string& AUnit) {
-    TORUTenancy* tenancy = AEstate->AddBlankTenancy();
-    tenancy->EventList()->ClearAllEvents();
-    tenancy->UnitAddressName = AUnit;
-    tenancy->SetLeaseStart(EncodeDate(2006, 9, 1));
-    tenancy->SetLeaseLengthInMonths(300);
-    tenancy->SetReviewPatternInYears(5);
-    tenancy->SetCurrentRentPA(Currency(10000.0));
-    tenancy->ERV()->SetAmountUnweighted(Currency(10000.0));
-    tenancy->ERV()->SetUseGrowth(false);
-    tenancy->RentInAdvanceOrArrears = pdInAdvance;
-    tenancy->PaymentsMade = pmQuarterly;
-    TORUTenancyValuationSettings& set = *tenancy->TenValSets();
-    set.SetDiscountRate(0.1);
-    set.SetHardcoreRate(0.1);
-    set.SetTopsliceRate(0.1);
-    set.SetExitCapRate(0.1);
-    set.SetRenewLease(true);
-    set.SetNewLeaseLengthSameAsOld(true);
-    return tenancy;
+    return kestro_test::AddStandardUnit(*AEstate, AUnit, pdInAdvance);
   }
 
   // A loan of 50,000 at 6% received on the valuation date, repaid yearly.
