@@ -65,6 +65,14 @@ void TORUCashflow::SetIncludeLoansInDCF(bool AValue) {
   for (auto& period : FPeriods) period->SetIncludeLoansInDCF(AValue);
 }
 
+void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
+  FIncludeLoansInDCF = AValue;
+  auto it = FPeriodIndex.find(iObj);
+  if (it == FPeriodIndex.end()) return;
+  for (TORUBaseCashflowPeriod* period : it->second)
+    if (period) period->SetIncludeLoansInDCF(AValue);
+}
+
 void TORUCashflow::SetIgnoreCapEx(bool AValue) {
   FIgnoreCapEx = AValue;
   FRunIgnoreCapEx = AValue;

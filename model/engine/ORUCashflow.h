@@ -102,6 +102,8 @@ class TORUCashflow {
 
   bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
   void SetIncludeLoansInDCF(bool AValue);  // also on every top period
+  // The flag, on the object's own periods only: all that its value reads.
+  void SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue);
   bool IgnoreCapEx() const { return FIgnoreCapEx; }
   void SetIgnoreCapEx(bool AValue);  // also on every period and holding-object holder
   bool IsTrueEquivalentYieldCalc() const { return FIsTrueEquivalentYieldCalc; }

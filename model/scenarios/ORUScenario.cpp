@@ -36,6 +36,28 @@ class TLoansOffOnExit {
   TORUCashflow& FCashflow;
 };
 
+// Switches the cash flow's IncludeLoansInDCF for one object's solves and off
+// again when it goes out of scope. The main object's periods hold the whole
+// run, so its switch is the whole cash flow's; any other object switches only
+// its own periods (switching the whole cash flow per record made the record
+// build quadratic in the number of objects).
+class TObjectLoansSwitch {
+ public:
+  TObjectLoansSwitch(TORUCashflow& iCashflow, const TORUObject* iObject)
+      : FCashflow(iCashflow), FObject(iObject == iCashflow.MainObject() ? nullptr : iObject) {}
+  ~TObjectLoansSwitch() { Set(false); }
+  TObjectLoansSwitch(const TObjectLoansSwitch&) = delete;
+  TObjectLoansSwitch& operator=(const TObjectLoansSwitch&) = delete;
+  void Set(bool AValue) {
+    if (FObject) FCashflow.SetIncludeLoansInDCFForObject(FObject, AValue);
+    else FCashflow.SetIncludeLoansInDCF(AValue);
+  }
+
+ private:
+  TORUCashflow& FCashflow;
+  const TORUObject* FObject;
+};
+
 TORUHoldingObject* NearestHolding(TORUObject* iObject) {
   for (TORUObject* o = iObject; o; o = o->Parent())
     if (auto* holding = dynamic_cast<TORUHoldingObject*>(o)) return holding;
@@ -295,14 +317,14 @@ void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBa
 void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
   auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
   if (!object) return;
-  TLoansOffOnExit loansOff(*Cashflow);
-  Cashflow->SetIncludeLoansInDCF(false);
+  TObjectLoansSwitch loans(*Cashflow, object);
+  loans.Set(false);
   ioRecord->SetIncludeLoansInDCF(false);
   double value = ioRecord->DCFValueWithoutPurchaseCosts();
   if (value > 0)
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans =
         Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, object);
-  Cashflow->SetIncludeLoansInDCF(true);
+  loans.Set(true);
   ioRecord->SetIncludeLoansInDCF(true);
   value = ioRecord->DCFValueWithoutPurchaseCosts();
   if (value > 0)
