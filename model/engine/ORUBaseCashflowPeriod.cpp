@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
@@ -106,8 +107,22 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
   return child;
 }
 
+void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double) const { ioTerms.MarkUnusable(); }
+
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::Child(int iIndex) const {
-  return dynamic_cast<TORUBaseCashflowPeriod*>(TORUObject::Child(iIndex));
+  const auto& children = ChildPeriods();
+  if (iIndex < 0 || iIndex >= static_cast<int>(children.size())) return nullptr;
+  return children[static_cast<size_t>(iIndex)];
+}
+
+const std::vector<TORUBaseCashflowPeriod*>& TORUBaseCashflowPeriod::ChildPeriods() const {
+  if (FChildPeriodsRevision != ChildrenRevision()) {
+    FChildPeriods.clear();
+    for (int i = 0; i < NumberOfChildren(); ++i)
+      FChildPeriods.push_back(dynamic_cast<TORUBaseCashflowPeriod*>(TORUObject::Child(i)));
+    FChildPeriodsRevision = ChildrenRevision();
+  }
+  return FChildPeriods;
 }
 
 void TORUBaseCashflowPeriod::AddDescription(const std::string& iDesc) {

@@ -18,6 +18,7 @@
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
 
+class TORUDiscountTerms;
 class TORUGlobalValuationSettings;
 class TStringList;
 
@@ -73,6 +74,10 @@ class TORUBaseCashflowPeriod : public TORUObject {
   // At each amount's own rate, or at one annual rate.
   virtual double GetDiscountedNetIncomeWithoutLoans() const = 0;
   virtual double GetDiscountedNetIncomeWithoutLoans(double iRate) const = 0;
+  // Adds iSign × every amount that GetDiscountedNetIncomeWithoutLoans(rate)
+  // discounts, with the same signs, so the terms at a rate give its figure.
+  // A kind of period that does not say makes the terms unusable.
+  virtual void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const;
   virtual double GetCosts() const;
   virtual double GetMiscCosts() const;
   virtual double GetCapitalExpenditureCosts() const;
@@ -104,6 +109,9 @@ class TORUBaseCashflowPeriod : public TORUObject {
   using TORUObject::AddChild;
   // The child period at iIndex; null when out of range.
   TORUBaseCashflowPeriod* Child(int iIndex) const;
+  // Whether a holding period takes this period's discounted income away
+  // (costs, ground rents, loans) rather than adding it.
+  virtual bool IsOutgoing() const { return false; }
   void AddDescription(const std::string& iDesc);  // an empty text is not added
 
   // ---- purchase and sale costs
@@ -122,10 +130,14 @@ class TORUBaseCashflowPeriod : public TORUObject {
   template <class F>
   double SumOverChildren(F&& f) const {
     double sum = 0;
-    for (int i = 0; i < NumberOfChildren(); ++i)
-      if (const TORUBaseCashflowPeriod* child = Child(i)) sum += f(*child);
+    for (const TORUBaseCashflowPeriod* child : ChildPeriods())
+      if (child) sum += f(*child);
     return sum;
   }
+  // The children as periods (null where a child is not one), in order. Kept
+  // until any children list of the process changes: solvers walk the
+  // periods thousands of times between two changes.
+  const std::vector<TORUBaseCashflowPeriod*>& ChildPeriods() const;
 
  private:
   bool FIncludeLoansInDCF = false;
@@ -146,4 +158,6 @@ class TORUBaseCashflowPeriod : public TORUObject {
   double FPurchasePrice = 0;
   double FSalePrice = 0;
   std::unique_ptr<TORUBandedCostEntryList> FBandTable;
+  mutable std::vector<TORUBaseCashflowPeriod*> FChildPeriods;
+  mutable unsigned long long FChildPeriodsRevision = ~0ULL;
 };

@@ -10,6 +10,26 @@ double TORUBaseAtDate::DiscountAmount(double iAmount, double iRate) const {
                                            FGlobalSettings->ValuationInAdvanceOrArrears());
 }
 
+void TORUDiscountTerms::Add(const TORUBaseAtDate& iRecord, double iAmount) {
+  if (!FUsable) return;
+  if (iRecord.GlobalSettings() == nullptr) throw EArgumentError("An amount at a date cannot be discounted without settings");
+  if (FSettings == nullptr) FSettings = iRecord.GlobalSettings();
+  const int n = iRecord.PeriodNumber();
+  if (iRecord.GlobalSettings() != FSettings || n < 0 || n >= MaxPeriods) return MarkUnusable();
+  if (FAmounts.size() <= static_cast<size_t>(n)) FAmounts.resize(static_cast<size_t>(n) + 1, 0.0);
+  FAmounts[static_cast<size_t>(n)] += iAmount;
+}
+
+double TORUDiscountTerms::ValueAt(double iRate) const {
+  if (!FUsable) throw EArgumentError("The amounts are not all discounted alike");
+  double value = 0;
+  for (size_t n = 0; n < FAmounts.size(); ++n)
+    if (FAmounts[n] != 0)
+      value += FAmounts[n] * DiscountFactorForPeriod(iRate, static_cast<int>(n), FSettings->CashflowPeriods(),
+                                                     FSettings->ValuationInAdvanceOrArrears());
+  return value;
+}
+
 double TORULoanAtDate::LoanAnnualPayment() const {
   switch (LoanPaymentFrequencyInMonths) {
     case 1: return GetLoanPayments() * 12;

@@ -6,6 +6,7 @@
 // part. Signs are not held here: the periods add and subtract.
 
 #include <string>
+#include <vector>
 
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
@@ -48,6 +49,30 @@ class TORUBaseAtDate {
   bool FExtraPeriod = false;
 };
 
+// The amounts a run's discounted figure is made of, added up by the number
+// of periods each is discounted over, so that the figure can be worked out
+// at many rates without walking the periods again (an equivalent-yield
+// solve). At one rate it comes to the walk's figure up to the rounding of
+// the last bit. Usable only while every amount came from records with the
+// same settings and a period number from 0 to MaxPeriods.
+class TORUDiscountTerms {
+ public:
+  static constexpr int MaxPeriods = 4096;
+  void Add(const TORUBaseAtDate& iRecord, double iAmount);
+  bool Usable() const { return FUsable; }
+  void MarkUnusable() {
+    FUsable = false;
+    FAmounts.clear();
+  }
+  // The figure at annual rate iRate.
+  double ValueAt(double iRate) const;
+
+ private:
+  std::vector<double> FAmounts;  // by number of periods discounted over
+  const TORUGlobalValuationSettings* FSettings = nullptr;
+  bool FUsable = true;
+};
+
 // An amount split into a hard core and a top slice, each discounted at its
 // own rate (the kinds name the two parts after what they hold).
 class TORUHardAndTopSliceAtDate : public TORUBaseAtDate {
@@ -59,6 +84,10 @@ class TORUHardAndTopSliceAtDate : public TORUBaseAtDate {
   double PresentDayHard(double iRate) const { return DiscountAmount(FHardCore, iRate); }
   double PresentDayTop() const { return DiscountAmount(FTopSlice, TopsliceRate); }
   double PresentDayTop(double iRate) const { return DiscountAmount(FTopSlice, iRate); }
+  void AddWholeTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+    ioTerms.Add(*this, iSign * FHardCore);
+    ioTerms.Add(*this, iSign * FTopSlice);
+  }
 
  protected:
   double Whole() const { return FHardCore + FTopSlice; }

@@ -73,6 +73,25 @@ void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AV
     if (period) period->SetIncludeLoansInDCF(AValue);
 }
 
+namespace {
+
+bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
+  if (dynamic_cast<const TORULoanCashflowPeriod*>(&iPeriod)) return true;
+  for (int i = 0; i < iPeriod.NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = iPeriod.Child(i); child && HasLoanPeriod(*child)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
+  auto it = FPeriodIndex.find(iObj);
+  if (it == FPeriodIndex.end()) return false;
+  for (const TORUBaseCashflowPeriod* period : it->second)
+    if (period && HasLoanPeriod(*period)) return true;
+  return false;
+}
+
 void TORUCashflow::SetIgnoreCapEx(bool AValue) {
   FIgnoreCapEx = AValue;
   FRunIgnoreCapEx = AValue;
@@ -476,6 +495,13 @@ double TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts(double iRat
   return value;
 }
 
+void TORUCashflow::AddDiscountTermsForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms) const {
+  auto it = FPeriodIndex.find(iObj);
+  if (it == FPeriodIndex.end()) return;
+  for (const TORUBaseCashflowPeriod* period : it->second)
+    if (period) period->AddDiscountTerms(ioTerms, 1);
+}
+
 double TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj) {
   return ReduceByPurchaseCosts(iObj, GetDCFValueForRateForObjectWithoutPurchaseCosts(iRate, iObj), false);
 }
@@ -503,8 +529,21 @@ void TORUCashflow::ReportMiss(const std::string& iWhat) const {
 double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObject* iObj,
                                                   TORUDCFValuationMethod iValMethod) {
   if (!iObj) throw EArgumentError("A yield search needs an object to value");
-  const double result = SolveDCFEquivalentYield(iValue, iObj->GetDCFEquivalentYieldStartingGuess(),
-                                                [&](double iRate) { return (this->*iValMethod)(iRate, iObj); });
+  std::function<double(double)> trial = [&](double iRate) { return (this->*iValMethod)(iRate, iObj); };
+  // A DCF value's periods are added up once into terms, so that each trial
+  // works out only the discount factors and the exit values.
+  const bool withCosts = iValMethod == &TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts;
+  TORUDiscountTerms terms;
+  if (withCosts || iValMethod == &TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts) {
+    AddDiscountTermsForObject(iObj, terms);
+    if (terms.Usable())
+      trial = [&, withCosts](double iRate) {
+        double value = terms.ValueAt(iRate) + GetResidualValueDiscountedWithoutPurchForRateForObject(iObj, iRate);
+        if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
+        return withCosts ? ReduceByPurchaseCosts(iObj, value, false) : value;
+      };
+  }
+  const double result = SolveDCFEquivalentYield(iValue, iObj->GetDCFEquivalentYieldStartingGuess(), trial);
   if (result == 0) ReportMiss("Cannot calculate an accurate enough DCF Equivalent Yield");
   return result;
 }
@@ -672,8 +711,9 @@ void TORUCashflow::RebuildResidualHolders() {
     holder->DataObjectID = key;
     holder->ResidualObject = residual.get();
     holder->DataObject = residual->ORUDataObject();
-    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->GetValueDiscounted());
-    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(residual->GetValueNoDiscount());
+    const double value = residual->GetValueNoDiscount();
+    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->Discounted(value));
+    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
     FHolderIndex.emplace(key, holder);
   }
   if (TORUHoldingObject* holding = AsHolding(FMainObject)) SetUpResidualHolderForHoldingObj(holding);
@@ -726,8 +766,10 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
     holder->DataObjectID = holder->DataObject ? holder->DataObject->ORUID() : std::string();
     holder->ResidualObject = residual;
     residual->SetRates(iRate);
-    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->GetValueDiscounted());
-    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(residual->GetValueNoDiscount());
+    // One traditional valuation gives both figures.
+    const double value = residual->GetValueNoDiscount();
+    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->Discounted(value));
+    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
   }
 }
 

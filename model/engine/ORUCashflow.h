@@ -75,6 +75,7 @@ class TORUObject;
 class TORUPortfolio;
 class TORUPortfolioCashflowPeriod;
 class TORUBaseCashflowPeriod;
+class TORUDiscountTerms;
 class TORUTenancy;
 class TORURevenueAdjustmentAtDate;
 
@@ -104,6 +105,9 @@ class TORUCashflow {
   void SetIncludeLoansInDCF(bool AValue);  // also on every top period
   // The flag, on the object's own periods only: all that its value reads.
   void SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue);
+  // Whether iObj's periods hold any loan period: without one, its discounted
+  // values are the same with loans as without.
+  bool ObjectHasLoanPeriods(const TORUObject* iObj) const;
   bool IgnoreCapEx() const { return FIgnoreCapEx; }
   void SetIgnoreCapEx(bool AValue);  // also on every period and holding-object holder
   bool IsTrueEquivalentYieldCalc() const { return FIsTrueEquivalentYieldCalc; }
@@ -162,6 +166,8 @@ class TORUCashflow {
   // ---- values and solvers
   double GetDCFValueForRateForObjectWithoutPurchaseCosts(double iRate, TORUCashFlowObject* iObj);
   double GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj);
+  // The amounts of iObj's periods that the two above discount (exit values aside).
+  void AddDiscountTermsForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms) const;
   // Each 0 when no rate is found; the miss then reaches the error list.
   double EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
   double EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);

@@ -1,7 +1,12 @@
 #include "model/engine/ORUCashflowMaths.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 #include <string>
 
 #include "model/eval/binary.h"
@@ -57,11 +62,62 @@ TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, do
 
 // ---- discounting -----------------------------------------------------------------
 
+namespace {
+
+// The factors of the last few (rate, period type) pairs by number of periods.
+// A solver's trial discounts every record of a run at one rate over a few
+// dozen period numbers: each factor is worked out once, by the same
+// arithmetic, so a cached factor is the very value worked out afresh.
+class TDiscountFactorCache {
+ public:
+  double Factor(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
+    if (iPeriods < 0 || iPeriods >= MaxPeriods) return Compute(iAnnualRate, iPeriods, iPeriodType);
+    Entry& entry = EntryFor(iAnnualRate, iPeriodType);
+    if (entry.Factors.size() <= static_cast<size_t>(iPeriods))
+      entry.Factors.resize(static_cast<size_t>(iPeriods) + 1, std::numeric_limits<double>::quiet_NaN());
+    double& factor = entry.Factors[static_cast<size_t>(iPeriods)];
+    if (std::isnan(factor)) factor = Compute(iAnnualRate, iPeriods, iPeriodType);
+    return factor;
+  }
+
+ private:
+  static constexpr int MaxPeriods = 4096;
+  static constexpr size_t Ways = 4;
+  struct Entry {
+    std::uint64_t RateBits = 0;
+    TValuationPeriod PeriodType = vpQUARTERLY;
+    bool Used = false;
+    std::vector<double> Factors;  // NaN where not worked out yet
+  };
+
+  static double Compute(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
+    return PresentValueOfOne(PeriodicRateFromAnnual(iPeriodType, iAnnualRate), iPeriods);
+  }
+
+  Entry& EntryFor(double iAnnualRate, TValuationPeriod iPeriodType) {
+    const auto bits = std::bit_cast<std::uint64_t>(iAnnualRate);
+    for (Entry& entry : FEntries)
+      if (entry.Used && entry.RateBits == bits && entry.PeriodType == iPeriodType) return entry;
+    Entry& entry = FEntries[FNext];
+    FNext = (FNext + 1) % Ways;
+    entry.Used = true;
+    entry.RateBits = bits;
+    entry.PeriodType = iPeriodType;
+    entry.Factors.assign(entry.Factors.size(), std::numeric_limits<double>::quiet_NaN());
+    return entry;
+  }
+
+  std::array<Entry, Ways> FEntries;
+  size_t FNext = 0;
+};
+
+}  // namespace
+
 double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuationPeriod iPeriodType,
                                TValuationAdvanceOrArrears iAdvanceOrArrears) {
-  const double i = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
+  thread_local TDiscountFactorCache cache;
   const int n = iPeriodNumber + (iAdvanceOrArrears == valInAdvance ? 0 : 1);
-  return PresentValueOfOne(i, n);
+  return cache.Factor(iAnnualRate, n, iPeriodType);
 }
 
 double ExitDiscountFactor(double iExitRate, TDateTime iValuationDate, TDateTime iEndDate) {

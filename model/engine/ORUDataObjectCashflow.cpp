@@ -29,14 +29,23 @@ TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate() {
 
 TORUCostAtDate* TORUCostCashflowPeriod::CostAtDate(int iIndex) const { return RecordAt(FCosts, iIndex); }
 
+const IORUCashflowCost* TORUCostCashflowPeriod::CostKind() const {
+  if (FCostKindOf != ORUObject()) {
+    FCostKind = dynamic_cast<const IORUCashflowCost*>(ORUObject());
+    FCostKindOf = ORUObject();
+  }
+  return FCostKind;
+}
+
 bool TORUCostCashflowPeriod::IsCapEx() const {
-  const auto* cost = dynamic_cast<const IORUCashflowCost*>(ORUObject());
+  const IORUCashflowCost* cost = CostKind();
   return cost != nullptr && cost->IsCapitalExpenditure();
 }
 
 bool TORUCostCashflowPeriod::IsIgnoredCapEx() const {
-  const auto* cost = dynamic_cast<const IORUCashflowCost*>(ORUObject());
-  return IgnoreCapEx() && cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
+  if (!IgnoreCapEx()) return false;
+  const IORUCashflowCost* cost = CostKind();
+  return cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
 }
 
 double TORUCostCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
@@ -47,6 +56,11 @@ double TORUCostCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
 double TORUCostCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
   if (IsIgnoredCapEx()) return 0;
   return SumOver(FCosts, [iRate](const TORUCostAtDate& r) { return r.GetDiscountedCostIncome(iRate); });
+}
+
+void TORUCostCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+  if (IsIgnoredCapEx()) return;
+  for (const auto& r : FCosts) r->AddWholeTerms(ioTerms, iSign);
 }
 
 double TORUCostCashflowPeriod::GetCosts() const {
@@ -147,6 +161,17 @@ double TORUTenancyCashflowPeriod::Discounted(const double* iRate) const {
   return sum;
 }
 
+void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+  for (const auto& r : FRents) {
+    r->AddWholeTerms(ioTerms, iSign);
+    ioTerms.Add(*r, iSign * r->BalancingPayment);
+    ioTerms.Add(*r, -iSign * r->GroundRent);
+  }
+  for (const auto& a : FAdjustments) ioTerms.Add(*a, -iSign * a->RevenueAdjustment);
+  for (const TORUBaseCashflowPeriod* child : ChildPeriods())
+    if (child) child->AddDiscountTerms(ioTerms, -iSign);
+}
+
 double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return Discounted(nullptr); }
 double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const { return Discounted(&iRate); }
 
@@ -230,6 +255,10 @@ double TORUGroundRentCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double i
   return SumOver(FGroundRents, [iRate](const TORUGroundRentAtDate& r) { return r.GetGRDiscountedIncome(iRate); });
 }
 
+void TORUGroundRentCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+  for (const auto& r : FGroundRents) r->AddWholeTerms(ioTerms, iSign);
+}
+
 double TORUGroundRentCashflowPeriod::GetGR() const {
   return SumOver(FGroundRents, [](const TORUGroundRentAtDate& r) { return r.GetGRIncome(); });
 }
@@ -258,6 +287,14 @@ double TORULoanCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
 double TORULoanCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
   if (!IncludeLoansInDCF()) return 0;
   return SumOver(FLoans, [iRate](const TORULoanAtDate& r) { return r.GetDiscountedNetIncome(iRate); });
+}
+
+void TORULoanCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+  if (!IncludeLoansInDCF()) return;
+  for (const auto& r : FLoans) {
+    ioTerms.Add(*r, iSign * r->GetLoanPayments());
+    ioTerms.Add(*r, -iSign * r->Principal);
+  }
 }
 
 double TORULoanCashflowPeriod::GetLoanPrin() const {

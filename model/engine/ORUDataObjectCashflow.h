@@ -51,10 +51,12 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   bool IsCapEx() const;
   // ... and an advanced cost, left out of discounted figures while IgnoreCapEx is on.
   bool IsIgnoredCapEx() const;
+  bool IsOutgoing() const override { return true; }
 
   double GetNetIncome() const override { return GetCosts(); }
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;
@@ -62,7 +64,12 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetEquivalentRates(double iRate) override;
 
  private:
+  // The period's object as a cost, found once per object.
+  const IORUCashflowCost* CostKind() const;
+
   std::vector<std::unique_ptr<TORUCostAtDate>> FCosts;
+  mutable const TORUObject* FCostKindOf = nullptr;
+  mutable const IORUCashflowCost* FCostKind = nullptr;
 };
 
 // The period of a revenue-adjustment cost: not counted as capital expenditure
@@ -100,6 +107,7 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetNetIncome() const override;
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;
@@ -135,8 +143,10 @@ class TORUGroundRentCashflowPeriod : public TORUDataObjectCashflowPeriod {
   int NumberOfGRAtDates() const { return static_cast<int>(FGroundRents.size()); }
 
   double GetNetIncome() const override { return GetGR(); }
+  bool IsOutgoing() const override { return true; }
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   double GetGR() const override;
   void SetEquivalentRates(double iRate) override;
 
@@ -156,9 +166,11 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
 
   // Payments out less principal received.
   double GetNetIncome() const override { return GetLoanPayments() - GetLoanPrin(); }
+  bool IsOutgoing() const override { return true; }
   // 0 unless loans are included in the DCF.
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   double GetLoanPrin() const override;
   double GetLoanPayments() const override;
   double GetLoanPrincipalRemaining() const override { return LoanPrincipalRemaining; }

@@ -14,16 +14,18 @@ double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
 double TORUHoldingObjectCashflowPeriod::DiscountedSum(const double* iRate) const {
   return SumOverChildren([iRate](const TORUBaseCashflowPeriod& c) {
     const double value = iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
-    const bool outgoing = dynamic_cast<const TORUCostCashflowPeriod*>(&c) ||
-                          dynamic_cast<const TORUGroundRentCashflowPeriod*>(&c) ||
-                          dynamic_cast<const TORULoanCashflowPeriod*>(&c);
-    return outgoing ? -value : value;
+    return c.IsOutgoing() ? -value : value;
   });
 }
 
 double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return DiscountedSum(nullptr); }
 double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
   return DiscountedSum(&iRate);
+}
+
+void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+  for (const TORUBaseCashflowPeriod* child : ChildPeriods())
+    if (child) child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
 }
 
 #define ORU_SUM_OF_CHILDREN(Name)                                                             \

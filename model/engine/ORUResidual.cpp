@@ -45,8 +45,10 @@ double TORUResidual::GetValueNoDiscount() {
   return FTradValuationObject->GetTotalValue();
 }
 
-double TORUResidual::GetValueDiscounted() {
+double TORUResidual::GetValueDiscounted() { return Discounted(GetValueNoDiscount()); }
+
+double TORUResidual::Discounted(double iValueNoDiscount) const {
   const TORUGlobalValuationSettings* global = FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
   if (!global) throw EArgumentError("An exit value cannot be discounted without valuation settings");
-  return GetValueNoDiscount() * ExitDiscountFactor(FExitCapRate, global->ValuationDate(), global->EndDate());
+  return iValueNoDiscount * ExitDiscountFactor(FExitCapRate, global->ValuationDate(), global->EndDate());
 }

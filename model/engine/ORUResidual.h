@@ -40,6 +40,8 @@ class TORUResidual {
   // The same discounted to the valuation date of the object's settings;
   // raises EArgumentError when the object has none.
   double GetValueDiscounted();
+  // iValueNoDiscount (the value above) discounted as GetValueDiscounted does.
+  double Discounted(double iValueNoDiscount) const;
 
  private:
   TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate, TORUCashFlowObject* iDataObject);

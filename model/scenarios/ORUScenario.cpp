@@ -24,18 +24,6 @@ bool ORUObjectGetsCFDataRecord(const TORUObject* iObject) {
 
 namespace {
 
-// Switches the cash flow's IncludeLoansInDCF off when it goes out of scope.
-class TLoansOffOnExit {
- public:
-  explicit TLoansOffOnExit(TORUCashflow& iCashflow) : FCashflow(iCashflow) {}
-  ~TLoansOffOnExit() { FCashflow.SetIncludeLoansInDCF(false); }
-  TLoansOffOnExit(const TLoansOffOnExit&) = delete;
-  TLoansOffOnExit& operator=(const TLoansOffOnExit&) = delete;
-
- private:
-  TORUCashflow& FCashflow;
-};
-
 // Switches the cash flow's IncludeLoansInDCF for one object's solves and off
 // again when it goes out of scope. The main object's periods hold the whole
 // run, so its switch is the whole cash flow's; any other object switches only
@@ -320,16 +308,27 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
   TObjectLoansSwitch loans(*Cashflow, object);
   loans.Set(false);
   ioRecord->SetIncludeLoansInDCF(false);
-  double value = ioRecord->DCFValueWithoutPurchaseCosts();
+  const double value = ioRecord->DCFValueWithoutPurchaseCosts();
   if (value > 0)
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans =
         Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, object);
   loans.Set(true);
   ioRecord->SetIncludeLoansInDCF(true);
-  value = ioRecord->DCFValueWithoutPurchaseCosts();
-  if (value > 0)
+  const double withLoans = ioRecord->DCFValueWithoutPurchaseCosts();
+  if (withLoans > 0)
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithLoans =
-        Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, object);
+        SameSolveWithLoans(object, value, withLoans, ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans)
+            ? ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans
+            : Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, object);
+}
+
+// A solve with loans that would repeat the one without, trial for trial: the
+// same target, and no loan period for the loans switch to change. A failed
+// solve is repeated, since each failure is reported.
+bool TORUScenario::SameSolveWithLoans(const TORUObject* iObject, double iValue, double iValueWithLoans,
+                                      double iYieldWithoutLoans) const {
+  return iValue > 0 && iValue == iValueWithLoans && iYieldWithoutLoans != 0 &&
+         !Cashflow->ObjectHasLoanPeriods(iObject);
 }
 
 void TORUScenario::DataRecordCreated(TORUCFDataRecord*) {}
@@ -362,15 +361,17 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
   auto* holding = dynamic_cast<TORUHoldingObject*>(iObject);
   if (holding)
     if (TORUCFDataRecord* record = RecordForPass(holding)) {
-      TLoansOffOnExit loansOff(*Cashflow);
+      TObjectLoansSwitch loans(*Cashflow, holding);
       const double value = record->DCFValueWithoutPurchaseCosts();
       if (value > 0)
         record->TrueEquivalentYieldWithoutLoans = Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, holding);
-      Cashflow->SetIncludeLoansInDCF(true);
+      loans.Set(true);
       const double withLoans = record->DCFValueWithoutPurchaseCosts();
       if (withLoans > 0)
         record->TrueEquivalentYieldWithLoans =
-            Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, holding);
+            SameSolveWithLoans(holding, value, withLoans, record->TrueEquivalentYieldWithoutLoans)
+                ? record->TrueEquivalentYieldWithoutLoans
+                : Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, holding);
     }
   for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
 }

@@ -71,6 +71,8 @@ class TORUScenario : public TORUSaveableObject {
  protected:
   virtual void FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
   virtual void SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
+  bool SameSolveWithLoans(const TORUObject* iObject, double iValue, double iValueWithLoans,
+                          double iYieldWithoutLoans) const;
   virtual void SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);
   virtual void AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBaseCashflowPeriod* iPeriod);
   virtual void DataRecordCreated(TORUCFDataRecord* ioRecord);

@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
@@ -102,4 +105,57 @@ TEST(GeneratedPortfolio, ValuesWithoutErrorsAtEveryUnitsOwnYields) {
 
   auto estate = kestro_test::GenerateEstate(20);
   EXPECT_EQ(kestro_test::FirstEstate(*estate)->GetNumberOfTenancies(), 20);
+}
+
+// The amounts an equivalent-yield solve adds up once must give, at any rate,
+// what walking every period of the object gives: with and without loans and
+// capital expenditure, for the portfolio, its estates, units and costs.
+TEST(GeneratedPortfolio, DiscountTermsGiveEveryObjectsWalkedFigure) {
+  Fixed fixed;
+  TGeneratedPortfolio counts;
+  auto manager = kestro_test::GeneratePortfolio(300, &counts);
+  ASSERT_GT(counts.Loans, 0);
+  ASSERT_GT(counts.GroundRents, 0);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+
+  std::vector<const TORUObject*> objects;
+  auto collect = [&](auto&& self, const TORUObject* iObject) -> void {
+    if (cf.PeriodForObject(0, iObject)) objects.push_back(iObject);
+    for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
+  };
+  collect(collect, portfolio);
+  ASSERT_GT(objects.size(), 600u);
+
+  int compared = 0;
+  for (const bool loans : {false, true})
+    for (const bool ignoreCapEx : {false, true}) {
+      cf.SetIncludeLoansInDCF(loans);
+      cf.SetIgnoreCapEx(ignoreCapEx);
+      for (const TORUObject* object : objects) {
+        TORUDiscountTerms terms;
+        cf.AddDiscountTermsForObject(object, terms);
+        ASSERT_TRUE(terms.Usable());
+        for (const double rate : {-0.01, 0.0, 0.0525, 0.08, 0.3}) {
+          double walked = 0;
+          double scale = 1;
+          for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i)
+            if (const TORUBaseCashflowPeriod* period = cf.PeriodForObject(i, object)) {
+              const double amount = period->GetDiscountedNetIncomeWithoutLoans(rate);
+              walked += amount;
+              scale += std::fabs(amount);
+            }
+          EXPECT_NEAR(terms.ValueAt(rate), walked, 1e-12 * scale)
+              << object->DisplayName() << " at " << rate << (loans ? " with loans" : "")
+              << (ignoreCapEx ? " without capital expenditure" : "");
+          ++compared;
+        }
+      }
+    }
+  cf.SetIncludeLoansInDCF(false);
+  cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
+  EXPECT_GT(compared, 12000);
 }
