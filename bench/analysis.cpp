@@ -1,0 +1,145 @@
+// Analysis runs that repeat or extend a valuation: the IRR of a generated
+// portfolio bought at a given price and sold at a given exit yield, and the
+// sensitivity tables of a 20-unit estate (a 21 x 21 two-way DCF table, a
+// one-way DCF table and a 21 x 21 two-way traditional table), each made as a
+// user makes it: a working copy of the file, the table built, the display
+// table filled.
+#include "bench/BenchSupport.h"
+#include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/scenarios/ORUIRRScenario.h"
+#include "model/sensitivity/dmSensitivity.h"
+#include "model/settings/ORUERV.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "tests/support/PortfolioGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using kestro_bench::ScratchHome;
+using kestro_bench::TQuietUserInteraction;
+
+struct BenchWorld {
+  FormatSettingsGuard formats;
+  ClockGuard clock{kestro_test::GeneratedValuationDate()};
+  UserInteractionGuard quiet{std::make_shared<TQuietUserInteraction>()};
+  ScratchHome home{"kestro_bench_analysis"};
+  BenchWorld() { FormatSettings() = TFormatSettings(); }
+};
+
+double PeakRSSInMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A price a buyer might pay: the units' estimated rental values capitalised
+// at 6.5%, rounded to the thousand.
+double AskingPrice(TORUHoldingObject& iHolding) {
+  double rent = 0;
+  for (int i = 0; i < iHolding.GetNumberOfTenancies(); ++i)
+    rent += iHolding.GetTenancy(i)->ERV()->AmountUnweighted().ToDouble();
+  return std::round(rent / 0.065 / 1000) * 1000;
+}
+
+// The portfolio bought at its asking price and sold at the end of the hold
+// period at an exit equivalent yield of 6.75%: the IRR is solved.
+void BM_Analysis_PortfolioIRR(benchmark::State& state) {
+  BenchWorld world;
+  const int units = static_cast<int>(state.range(0));
+  auto manager = kestro_test::GeneratePortfolio(units);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  const double price = AskingPrice(*portfolio);
+  double irr = 0;
+  for (auto _ : state) {
+    portfolio->ResetIRR();
+    portfolio->SetPurchasePrice(price);
+    portfolio->SaleEqYield = 0.0675;
+    const TORUIRRScenario* scenario = portfolio->CompleteIRRValues();
+    if (!scenario) state.SkipWithError("the IRR run gave no scenario");
+    irr = portfolio->IRRValue;
+  }
+  if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
+  if (irr == 0) state.SkipWithError("the IRR did not solve");
+  state.counters["irr_pc"] = irr * 100;
+  state.counters["sale_price"] = portfolio->SalePrice;
+  state.counters["peak_rss_mb"] = PeakRSSInMB();
+  state.SetComplexityN(units);
+}
+BENCHMARK(BM_Analysis_PortfolioIRR)
+    ->Arg(100)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->Iterations(1);
+
+constexpr int kEstateUnits = 20;
+constexpr int kEitherSide = 10;  // 21 steps per axis
+
+struct SensitivityTable {
+  bool Trad = false;
+  bool TwoFields = false;
+};
+
+// One table from a fresh working copy; the figures of its middle cell (the
+// file's own rates) go into the counters.
+void RunSensitivity(benchmark::State& state, SensitivityTable iTable) {
+  BenchWorld world;
+  auto manager = kestro_test::GenerateEstate(kEstateUnits);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  int rows = 0;
+  double middle = 0;
+  for (auto _ : state) {
+    TSensitivityDM dm;
+    TClientDataSet* results = nullptr;
+    if (iTable.Trad) {
+      dm.SetPortfolioManagerAndMainObjectTrad(manager.get(), estate);
+      if (iTable.TwoFields)
+        dm.BuildTradSensitivity2Fields(trad_sen_HardcoreRate, trad_sen_TopsliceRate, 0.0025, 0.0025, kEitherSide,
+                                       nullptr);
+      else
+        dm.BuildTradSensitivity1Field(trad_sen_AllRates, 0.0025, kEitherSide, nullptr);
+      dm.CreateTradSensitivityDisplay(srtNetValue);
+      results = &dm.cdsTradResults;
+    } else {
+      dm.SetPortfolioManagerAndMainObjectDCF(manager.get(), estate);
+      if (iTable.TwoFields)
+        dm.BuildDCFSensitivity2Fields(dcf_sen_DiscountRate, dcf_sen_ExitCapRate, 0.0025, 0.0025, kEitherSide,
+                                      nullptr);
+      else
+        dm.BuildDCFSensitivity1Field(dcf_sen_DiscountRate, 0.0025, kEitherSide, nullptr);
+      dm.CreateDCFSensitivityDisplay(srtNetValue);
+      results = &dm.cdsDCFResults;
+    }
+    rows = results->RecordCount();
+    const int cells = 2 * kEitherSide + 1;
+    results->SetRecNo(iTable.TwoFields ? cells * kEitherSide + kEitherSide + 1 : kEitherSide + 1);
+    middle = results->FieldByName(iTable.Trad ? "TradValueWithPurchCosts" : "DCFValueWithPurchCosts").AsFloat();
+  }
+  const int expected = iTable.TwoFields ? (2 * kEitherSide + 1) * (2 * kEitherSide + 1) : 2 * kEitherSide + 1;
+  if (rows != expected) state.SkipWithError("the table is not whole");
+  if (middle <= 0) state.SkipWithError("the middle cell has no value");
+  state.counters["cells"] = rows;
+  state.counters["middle_value"] = middle;
+}
+
+void BM_Analysis_DCFSensitivity21x21(benchmark::State& state) { RunSensitivity(state, {false, true}); }
+BENCHMARK(BM_Analysis_DCFSensitivity21x21)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Analysis_DCFSensitivityOneWay21(benchmark::State& state) { RunSensitivity(state, {false, false}); }
+BENCHMARK(BM_Analysis_DCFSensitivityOneWay21)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Analysis_TradSensitivity21x21(benchmark::State& state) { RunSensitivity(state, {true, true}); }
+BENCHMARK(BM_Analysis_TradSensitivity21x21)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
