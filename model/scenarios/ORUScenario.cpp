@@ -112,6 +112,10 @@ void TORUScenario::BuildRecords() {
   TradOrDCFCalculationType = Cashflow->TradOrDCFCalculationType;
   if (!FMainObject) throw EArgumentError("The cash flow has not been run for an object");
 
+  if (MainFiguresOnly) {
+    BuildMainRecordOnly();
+    return;
+  }
   if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
     auto* record = NewRecord<TORUPortfolioCFDataRecord>(nullptr, portfolio);
     TStringList properties;
@@ -145,6 +149,24 @@ void TORUScenario::BuildRecords() {
     throw;
   }
   FPassIndex.clear();
+  if (FMainCFDataRecord) FMainCFDataRecord->SetIncludeLoansInDCF(Global().IncludeLoansInDCF());
+}
+
+// The record a whole build makes first, of the same kind, filled alike.
+void TORUScenario::BuildMainRecordOnly() {
+  if (dynamic_cast<TORUPortfolio*>(FMainObject))
+    NewRecord<TORUPortfolioCFDataRecord>(nullptr, FMainObject);
+  else if (dynamic_cast<TORUEstate*>(FMainObject))
+    NewRecord<TORUEstateCFDataRecord>(nullptr, FMainObject);
+  else if (ORUIsGroundRent(FMainObject))
+    NewRecord<TORUGroundRentCFDataRecord>(nullptr, FMainObject);
+  else if (ORUIsTenancy(FMainObject))
+    NewRecord<TORUTenancyCFDataRecord>(nullptr, FMainObject);
+  else if (ORUIsCost(FMainObject)) {
+    if (ORUObjectGetsCFDataRecord(FMainObject)) NewRecord<TORUCostCFDataRecord>(nullptr, FMainObject);
+  } else if (ORUIsLoan(FMainObject))
+    NewRecord<TORULoanCFDataRecord>(nullptr, FMainObject);
+  FScenarioWithNoCapEx.reset();
   if (FMainCFDataRecord) FMainCFDataRecord->SetIncludeLoansInDCF(Global().IncludeLoansInDCF());
 }
 

@@ -41,6 +41,11 @@ class TORUScenario : public TORUSaveableObject {
   bool ErrorInValuingAllUnits = false;
   // This scenario is the companion valued without capital expenditure.
   bool ScenarioInNoCapExMode = false;
+  // Builds the main record alone: no records of the object's parts, no
+  // companion without capital expenditure and no true equivalent yields.
+  // The main record's figures are those of a whole build (what a
+  // sensitivity table reads, run after run).
+  bool MainFiguresOnly = false;
 
   // Root of the result tree (owned); null before the first build.
   TORUCFDataRecord* MainCFDataRecord() const { return FMainCFDataRecord.get(); }
@@ -71,6 +76,7 @@ class TORUScenario : public TORUSaveableObject {
  protected:
   virtual void FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
   virtual void SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
+  void BuildMainRecordOnly();
   bool SameSolveWithLoans(const TORUObject* iObject, double iValue, double iValueWithLoans,
                           double iYieldWithoutLoans) const;
   virtual void SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);

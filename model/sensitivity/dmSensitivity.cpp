@@ -9,6 +9,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUScenario.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "model/sensitivity/ORUPrivateTempFolder.h"
 #include "model/sensitivity/ORUSensitivitySeries.h"
 #include "model/settings/ORUFolders.h"
@@ -22,6 +23,18 @@
 #include "platform/UserInteraction.h"
 
 namespace {
+
+// Runs build the scenario's main record alone while it lives.
+class TMainFiguresOnly {
+ public:
+  explicit TMainFiguresOnly(TORUScenario& AScenario) : FScenario(AScenario) { FScenario.MainFiguresOnly = true; }
+  ~TMainFiguresOnly() { FScenario.MainFiguresOnly = false; }
+  TMainFiguresOnly(const TMainFiguresOnly&) = delete;
+  TMainFiguresOnly& operator=(const TMainFiguresOnly&) = delete;
+
+ private:
+  TORUScenario& FScenario;
+};
 
 const char* const kWorkingCopyFileName = "SensitivityTemp.okf";
 const char* const kYieldFormat = "0.000%;(0.000%);0.000%";
@@ -109,6 +122,8 @@ class TSensitivityDM::TKind {
   virtual bool IsValid(const TORUHoldingObject& AObject) const = 0;
   virtual void ResetErrorChecking(const TORUHoldingObject& AObject) const = 0;
   virtual void ResetAfter(TORUHoldingObject& AObject) const = 0;
+  // The scenario the runs build (the object's own).
+  virtual TORUScenario& Scenario(TORUHoldingObject& AObject) const = 0;
   // Net value, gross value and the three yields (fractions) of the last run.
   virtual void Figures(TORUHoldingObject& AObject, double& ANet, double& AGross, double& AInit, double& ARev,
                        double& AEq) const = 0;
@@ -137,6 +152,7 @@ class TSensitivityDM::TDCFKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfDCFSensitivityField(static_cast<TDCFSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetDCFScenarioFromObjectsYields(); }
+  TORUScenario& Scenario(TORUHoldingObject& AObject) const override { return *AObject.GetPersonalDCFScenario(); }
   bool IsValid(const TORUHoldingObject& AObject) const override { return AObject.IsDCFSensitivityValid(); }
   void ResetErrorChecking(const TORUHoldingObject& AObject) const override {
     AObject.ResetDCFSensitivityErrorChecking();
@@ -177,6 +193,7 @@ class TSensitivityDM::TTradKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfTradSensitivityField(static_cast<TTradSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetTradScenarioFromObjectsYields(); }
+  TORUScenario& Scenario(TORUHoldingObject& AObject) const override { return *AObject.GetPersonalTradScenario(); }
   bool IsValid(const TORUHoldingObject& AObject) const override { return AObject.IsTradSensitivityValid(); }
   void ResetErrorChecking(const TORUHoldingObject& AObject) const override {
     AObject.ResetTradSensitivityErrorChecking();
@@ -374,6 +391,9 @@ void TSensitivityDM::Build(const TKind& AKind, int AField1, int AField2, double 
     AKind.Prepare(*main);
     DefineResultsTable(results, prefix);
     AKind.SetOriginalIndexes(*this, n + 1, ATwoFields ? n + 1 : 0);
+    // The table reads the main figures of each run; the whole scenario is
+    // built again once the inputs are put back.
+    TMainFiguresOnly figuresOnly(AKind.Scenario(*main));
     int id = 0;
     const int outerFrom = ATwoFields ? -n : 0;
     const int outerTo = ATwoFields ? n : 0;

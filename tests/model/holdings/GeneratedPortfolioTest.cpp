@@ -14,6 +14,9 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
@@ -158,4 +161,47 @@ TEST(GeneratedPortfolio, DiscountTermsGiveEveryObjectsWalkedFigure) {
   cf.SetIgnoreCapEx(false);
   portfolio->EndValuation();
   EXPECT_GT(compared, 12000);
+}
+
+// A scenario asked for its main figures only gives the very figures of a
+// whole build, by both methods, for a portfolio and for one of its estates.
+TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(60);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TStringList estates;
+  portfolio->GetListOfAllPropertiesInPortfolio(estates);
+  ASSERT_GT(estates.Count(), 1);
+  auto* estate = static_cast<TORUEstate*>(estates.Objects(0));
+
+  struct Figures {
+    double Value, Gross, Init, Rev, Eq;
+    bool operator==(const Figures&) const = default;
+  };
+  auto run = [](TORUHoldingObject& iObject, bool iDCF, bool iMainOnly) {
+    TORUScenario& scenario = iDCF ? *iObject.GetPersonalDCFScenario() : *iObject.GetPersonalTradScenario();
+    scenario.MainFiguresOnly = iMainOnly;
+    TORUScenario* ran = iDCF ? iObject.GetDCFScenarioFromObjectsYields()
+                             : static_cast<TORUScenario*>(iObject.GetTradScenarioFromObjectsYields());
+    scenario.MainFiguresOnly = false;
+    EXPECT_EQ(ran, &scenario);
+    const TORUCFDataRecord* main = ran ? ran->MainCFDataRecord() : nullptr;
+    EXPECT_NE(main, nullptr);
+    if (!main) return Figures{};
+    EXPECT_EQ(main->NumberOfChildren() == 0, iMainOnly);
+    return iDCF ? Figures{iObject.LastDCFValue, main->DCFValueWithoutPurchaseCosts(), iObject.LastInitYieldValue,
+                          iObject.LastRevYieldValue, iObject.LastEqYieldValue}
+                : Figures{iObject.LastTradValue, main->GetTraditionalValueWithoutPurchaseCosts(),
+                          iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue, iObject.LastTradEqYieldValue};
+  };
+  for (TORUHoldingObject* object : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
+    for (const bool dcf : {true, false}) {
+      const Figures whole = run(*object, dcf, false);
+      const Figures mainOnly = run(*object, dcf, true);
+      EXPECT_GT(whole.Value, 0);
+      EXPECT_GT(whole.Eq, 0);
+      EXPECT_TRUE(whole == mainOnly) << object->DisplayName() << (dcf ? " DCF " : " traditional ") << whole.Value
+                                     << " / " << mainOnly.Value << ", " << whole.Eq << " / " << mainOnly.Eq;
+    }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
