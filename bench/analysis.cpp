@@ -79,6 +79,7 @@ void BM_Analysis_PortfolioIRR(benchmark::State& state) {
 BENCHMARK(BM_Analysis_PortfolioIRR)
     ->Arg(100)
     ->Arg(300)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)
     ->Iterations(1);
