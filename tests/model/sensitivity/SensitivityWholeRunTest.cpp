@@ -1,0 +1,122 @@
+// Every cell of a two-way table holds the very figures of a whole valuation
+// of the file at that cell's inputs, on a generated estate with leases,
+// voids, costs and capital expenditure.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
+#include "model/scenarios/ORUTradScenario.h"
+#include "model/sensitivity/dmSensitivity.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Random.h"
+#include "platform/UserInteraction.h"
+#include "tests/model/sensitivity/SensitivityTestSupport.h"
+#include "tests/support/PortfolioGenerator.h"
+
+namespace {
+
+struct GeneratedEstateFile {
+  kestro_test::TempFolder home{"kestro_sens_generated"};
+  kestro_test::HomeFolderGuard homeGuard{home.Str() + "/"};
+  FormatSettingsGuard formats;
+  ClockGuard clock{kestro_test::GeneratedValuationDate()};
+  RandomSeedGuard seed{1};
+  UserInteractionGuard ui;
+  std::unique_ptr<TORUPortfolioManager> manager;
+  TORUEstate* estate = nullptr;
+
+  GeneratedEstateFile() {
+    FormatSettings() = TFormatSettings();
+    manager = kestro_test::GenerateEstate(5);
+    estate = kestro_test::FirstEstate(*manager);
+  }
+};
+
+struct Figures {
+  double Net, Gross, Init, Rev, Eq;
+};
+
+// The inputs of a cell set on the caller's own file, valued whole.
+Figures WholeRun(TORUHoldingObject& iObject, bool iDCF, int iField1, double iOffset1, int iField2, double iOffset2) {
+  Figures f{};
+  if (iDCF) {
+    iObject.PrepareForDCFSensitivity();
+    iObject.ChangeToDCFSensitivityValue(static_cast<TDCFSensitivityField>(iField2), iOffset2);
+    iObject.ChangeToDCFSensitivityValue(static_cast<TDCFSensitivityField>(iField1), iOffset1);
+    const TORUScenario* s = iObject.GetDCFScenarioFromObjectsYields();
+    const TORUCFDataRecord* main = s ? s->MainCFDataRecord() : nullptr;
+    EXPECT_TRUE(main && main->NumberOfChildren() > 0) << "a whole build has the records of the parts";
+    f = {iObject.LastDCFValue, main ? main->DCFValueWithoutPurchaseCosts() : 0, iObject.LastInitYieldValue,
+         iObject.LastRevYieldValue, iObject.LastEqYieldValue};
+    iObject.ResetAfterDCFSensitivity();
+  } else {
+    iObject.PrepareForTradSensitivity();
+    iObject.ChangeToTradSensitivityValue(static_cast<TTradSensitivityField>(iField2), iOffset2);
+    iObject.ChangeToTradSensitivityValue(static_cast<TTradSensitivityField>(iField1), iOffset1);
+    const TORUScenario* s = iObject.GetTradScenarioFromObjectsYields();
+    const TORUCFDataRecord* main = s ? s->MainCFDataRecord() : nullptr;
+    EXPECT_TRUE(main && main->NumberOfChildren() > 0) << "a whole build has the records of the parts";
+    f = {iObject.LastTradValue, main ? main->GetTraditionalValueWithoutPurchaseCosts() : 0,
+         iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue, iObject.LastTradEqYieldValue};
+    iObject.ResetAfterTradSensitivity();
+  }
+  return f;
+}
+
+struct TableCase {
+  const char* name;
+  bool dcf;
+  int field1, field2;
+  double step1, step2;
+};
+
+const TableCase kTables[] = {
+    {"DCF: discount rate by exit cap rate", true, dcf_sen_DiscountRate, dcf_sen_ExitCapRate, 0.005, 0.0025},
+    {"DCF: growth by discount rate", true, dcf_sen_Growth, dcf_sen_DiscountRate, 0.01, 0.005},
+    {"traditional: hardcore by top-slice rate", false, trad_sen_HardcoreRate, trad_sen_TopsliceRate, 0.005, 0.0025},
+};
+
+}  // namespace
+
+TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
+  GeneratedEstateFile f;
+  ASSERT_NE(f.estate, nullptr);
+  ASSERT_TRUE(f.estate->HasCapitalExpenditure()) << "the estate should exercise the run without capital expenditure";
+  for (const TableCase& c : kTables) {
+    TSensitivityDM dm;
+    if (c.dcf) {
+      dm.SetPortfolioManagerAndMainObjectDCF(f.manager.get(), f.estate);
+      dm.BuildDCFSensitivity2Fields(static_cast<TDCFSensitivityField>(c.field1),
+                                    static_cast<TDCFSensitivityField>(c.field2), c.step1, c.step2, 1, nullptr);
+    } else {
+      dm.SetPortfolioManagerAndMainObjectTrad(f.manager.get(), f.estate);
+      dm.BuildTradSensitivity2Fields(static_cast<TTradSensitivityField>(c.field1),
+                                     static_cast<TTradSensitivityField>(c.field2), c.step1, c.step2, 1, nullptr);
+    }
+    TClientDataSet& results = c.dcf ? dm.cdsDCFResults : dm.cdsTradResults;
+    const std::string prefix = c.dcf ? "DCF" : "Trad";
+    ASSERT_EQ(results.RecordCount(), 9) << c.name;
+    results.First();
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i, results.Next()) {
+        const Figures whole = WholeRun(*f.estate, c.dcf, c.field1, i * c.step1, c.field2, j * c.step2);
+        const std::string cell = std::string(c.name) + ", cell " + std::to_string(i) + "/" + std::to_string(j);
+        ASSERT_TRUE(results.FieldByName("IsValueValid").AsBoolean()) << cell;
+        EXPECT_GT(whole.Net, 0) << cell;
+        EXPECT_EQ(results.FieldByName(prefix + "ValueWithPurchCosts").AsFloat(), whole.Net) << cell;
+        EXPECT_EQ(results.FieldByName(prefix + "ValueWithoutPurchCosts").AsFloat(), whole.Gross) << cell;
+        EXPECT_EQ(results.FieldByName("InitYield").AsFloat(), whole.Init * 100) << cell;
+        EXPECT_EQ(results.FieldByName("RevYield").AsFloat(), whole.Rev * 100) << cell;
+        EXPECT_EQ(results.FieldByName("EqYield").AsFloat(), whole.Eq * 100) << cell;
+      }
+  }
+  EXPECT_EQ(f.manager->ErrorList().Count(), 0);
+}
