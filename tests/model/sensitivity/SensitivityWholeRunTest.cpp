@@ -46,28 +46,32 @@ struct Figures {
 
 // The inputs of a cell set on the caller's own file, valued whole.
 Figures WholeRun(TORUHoldingObject& iObject, bool iDCF, int iField1, double iOffset1, int iField2, double iOffset2) {
-  Figures f{};
-  if (iDCF) {
+  auto change = [&](int iField, double iOffset) {
+    if (iDCF)
+      iObject.ChangeToDCFSensitivityValue(static_cast<TDCFSensitivityField>(iField), iOffset);
+    else
+      iObject.ChangeToTradSensitivityValue(static_cast<TTradSensitivityField>(iField), iOffset);
+  };
+  if (iDCF)
     iObject.PrepareForDCFSensitivity();
-    iObject.ChangeToDCFSensitivityValue(static_cast<TDCFSensitivityField>(iField2), iOffset2);
-    iObject.ChangeToDCFSensitivityValue(static_cast<TDCFSensitivityField>(iField1), iOffset1);
-    const TORUScenario* s = iObject.GetDCFScenarioFromObjectsYields();
-    const TORUCFDataRecord* main = s ? s->MainCFDataRecord() : nullptr;
-    EXPECT_TRUE(main && main->NumberOfChildren() > 0) << "a whole build has the records of the parts";
-    f = {iObject.LastDCFValue, main ? main->DCFValueWithoutPurchaseCosts() : 0, iObject.LastInitYieldValue,
-         iObject.LastRevYieldValue, iObject.LastEqYieldValue};
-    iObject.ResetAfterDCFSensitivity();
-  } else {
+  else
     iObject.PrepareForTradSensitivity();
-    iObject.ChangeToTradSensitivityValue(static_cast<TTradSensitivityField>(iField2), iOffset2);
-    iObject.ChangeToTradSensitivityValue(static_cast<TTradSensitivityField>(iField1), iOffset1);
-    const TORUScenario* s = iObject.GetTradScenarioFromObjectsYields();
-    const TORUCFDataRecord* main = s ? s->MainCFDataRecord() : nullptr;
-    EXPECT_TRUE(main && main->NumberOfChildren() > 0) << "a whole build has the records of the parts";
-    f = {iObject.LastTradValue, main ? main->GetTraditionalValueWithoutPurchaseCosts() : 0,
-         iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue, iObject.LastTradEqYieldValue};
+  change(iField2, iOffset2);
+  change(iField1, iOffset1);
+  const TORUScenario* s = iDCF ? iObject.GetDCFScenarioFromObjectsYields()
+                               : static_cast<TORUScenario*>(iObject.GetTradScenarioFromObjectsYields());
+  const TORUCFDataRecord* main = s ? s->MainCFDataRecord() : nullptr;
+  EXPECT_TRUE(main && main->NumberOfChildren() > 0) << "a whole build has the records of the parts";
+  if (!main) return Figures{};
+  const Figures f = iDCF ? Figures{iObject.LastDCFValue, main->DCFValueWithoutPurchaseCosts(),
+                                   iObject.LastInitYieldValue, iObject.LastRevYieldValue, iObject.LastEqYieldValue}
+                         : Figures{iObject.LastTradValue, main->GetTraditionalValueWithoutPurchaseCosts(),
+                                   iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue,
+                                   iObject.LastTradEqYieldValue};
+  if (iDCF)
+    iObject.ResetAfterDCFSensitivity();
+  else
     iObject.ResetAfterTradSensitivity();
-  }
   return f;
 }
 
