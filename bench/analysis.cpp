@@ -3,8 +3,9 @@
 // sensitivity tables of a 20-unit estate (a 21 x 21 two-way DCF table, a
 // one-way DCF table and a 21 x 21 two-way traditional table), each made as a
 // user makes it: a working copy of the file, the table built, the display
-// table filled.
+// table filled; and the loan optimiser's IRR grid of the same estate.
 #include "bench/BenchSupport.h"
+#include "model/costs/ORULoan.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -15,6 +16,7 @@
 #include "model/settings/ORUERV.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
+#include "platform/TDateTime.h"
 #include "tests/support/PortfolioGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -142,5 +144,41 @@ BENCHMARK(BM_Analysis_DCFSensitivityOneWay21)->Unit(benchmark::kMillisecond)->It
 
 void BM_Analysis_TradSensitivity21x21(benchmark::State& state) { RunSensitivity(state, {true, true}); }
 BENCHMARK(BM_Analysis_TradSensitivity21x21)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The estate bought and sold at given prices with an interest-only loan; the
+// optimiser solves the geared and ungeared IRR of 5 interest rates by 5
+// gearing levels on its working copy.
+void BM_Analysis_LoanOptimiser5x5(benchmark::State& state) {
+  BenchWorld world;
+  auto manager = kestro_test::GenerateEstate(kEstateUnits);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan());
+  if (!loan) {
+    state.SkipWithError("no loan");
+    return;
+  }
+  loan->SetLoanType(ltInterestOnly);
+  loan->SetAnnualInterestRate(0.05);
+  loan->SetLoanRecievedDate(kestro_test::GeneratedValuationDate());
+  loan->SetFirstPaymentDate(IncMonth(kestro_test::GeneratedValuationDate(), 3));
+  loan->SetMonthsBetweenRepayments(3);
+  const double price = AskingPrice(*estate);
+  estate->SetPurchasePrice(price);
+  estate->SalePrice = std::round(price * 1.25 / 1000) * 1000;
+  int rows = 0;
+  double irr = 0;
+  for (auto _ : state) {
+    TSensitivityDM dm(estate, manager.get(), loan);
+    if (!dm.AddLoanEntriesForOptimiser(0.04, 0.06, 0.005, 0.4, 0.6, 0.05, nullptr)) state.SkipWithError("not built");
+    rows = dm.cdLoanSensitivity.RecordCount();
+    dm.cdLoanSensitivity.First();
+    irr = dm.cdLoanSensitivity.FieldByName("GearedIRR").AsFloat();
+  }
+  if (rows != 25) state.SkipWithError("the grid is not whole");
+  if (irr == 0) state.SkipWithError("the first IRR did not solve");
+  state.counters["cells"] = rows;
+  state.counters["first_geared_irr_pc"] = irr;
+}
+BENCHMARK(BM_Analysis_LoanOptimiser5x5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
