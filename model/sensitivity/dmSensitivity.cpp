@@ -10,6 +10,7 @@
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
+#include "model/sensitivity/ORUMainFiguresOnly.h"
 #include "model/sensitivity/ORUPrivateTempFolder.h"
 #include "model/sensitivity/ORUSensitivitySeries.h"
 #include "model/settings/ORUFolders.h"
@@ -23,18 +24,6 @@
 #include "platform/UserInteraction.h"
 
 namespace {
-
-// Runs build the scenario's main record alone while it lives.
-class TMainFiguresOnly {
- public:
-  explicit TMainFiguresOnly(TORUScenario& AScenario) : FScenario(AScenario) { FScenario.MainFiguresOnly = true; }
-  ~TMainFiguresOnly() { FScenario.MainFiguresOnly = false; }
-  TMainFiguresOnly(const TMainFiguresOnly&) = delete;
-  TMainFiguresOnly& operator=(const TMainFiguresOnly&) = delete;
-
- private:
-  TORUScenario& FScenario;
-};
 
 const char* const kWorkingCopyFileName = "SensitivityTemp.okf";
 const char* const kYieldFormat = "0.000%;(0.000%);0.000%";

@@ -107,6 +107,8 @@ class TSensitivityDM {
   // ---- loan optimiser (rates and gearing are fractions; steps must be > 0).
   // Fills cdLoanSensitivity with the geared and ungeared IRR of every
   // rate/gearing combination of the loan; false when nothing was built.
+  // Afterwards the holding's IRR scenario holds the main record of the last
+  // combination only.
   bool AddLoanEntriesForOptimiser(double StartIntRate, double EndIntRate, double IntIncrements, double StartGearing,
                                   double EndGearing, double IntGearing, TORUProgressBarDisplay* AProgressBar);
   void ExportLoanSensitivityToExcel(const std::string& Title);

@@ -7,6 +7,7 @@
 #include "model/costs/ORULoan.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/scenarios/ORUIRRScenario.h"
+#include "model/sensitivity/ORUMainFiguresOnly.h"
 #include "model/sensitivity/dmSensitivity.h"
 #include "model/tree/ORUProgressBarDisplay.h"
 #include "platform/Exceptions.h"
@@ -68,6 +69,9 @@ bool TSensitivityDM::AddLoanEntriesForOptimiser(double StartIntRate, double EndI
   try {
     cdLoanSensitivity.Close();
     cdLoanSensitivity.CreateDataSet();
+    // The table reads the IRRs alone: each run builds the main record only,
+    // and the holding's IRR scenario keeps that of the last combination.
+    TMainFiguresOnly figuresOnly(*holding->GetPersonalIRRScenario());
     for (int r = 0; r < rates; ++r) {
       const double rate = StartIntRate + r * IntIncrements;
       for (int g = 0; g < gearings; ++g) {

@@ -1,16 +1,18 @@
-// Every cell of a two-way table holds the very figures of a whole valuation
-// of the file at that cell's inputs, on a generated estate with leases,
-// voids, costs and capital expenditure.
+// Every cell of a two-way table, and every IRR of the loan optimiser, holds
+// the very figures of a whole valuation of the file at that cell's inputs,
+// on a generated estate with leases, voids, costs and capital expenditure.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "model/costs/ORULoan.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/sensitivity/dmSensitivity.h"
@@ -123,4 +125,47 @@ TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
       }
   }
   EXPECT_EQ(f.manager->ErrorList().Count(), 0);
+}
+
+// Each combination valued again whole on the module's working copy gives the
+// optimiser's IRRs exactly.
+TEST(SensitivityWholeRun, EveryLoanOptimiserIRRIsThatOfAWholeRun) {
+  GeneratedEstateFile f;
+  ASSERT_TRUE(f.estate->HasCapitalExpenditure()) << "the estate should exercise the run without capital expenditure";
+  auto* loan = dynamic_cast<TORULoan*>(f.estate->AddALoan());
+  ASSERT_NE(loan, nullptr);
+  loan->SetLoanType(ltInterestOnly);
+  loan->SetLoanRecievedDate(kestro_test::GeneratedValuationDate());
+  loan->SetFirstPaymentDate(IncMonth(kestro_test::GeneratedValuationDate(), 3));
+  loan->SetMonthsBetweenRepayments(3);
+  f.estate->SetPurchasePrice(2500000);
+  f.estate->SalePrice = 3000000;
+  TSensitivityDM dm(f.estate, f.manager.get(), loan);
+  ASSERT_TRUE(dm.AddLoanEntriesForOptimiser(0.04, 0.05, 0.01, 0.3, 0.6, 0.3, nullptr));
+  TClientDataSet& table = dm.cdLoanSensitivity;
+  ASSERT_EQ(table.RecordCount(), 4);
+
+  TORUHoldingObject* holding = dm.CurrentHoldingObject();
+  ASSERT_NE(holding, nullptr);
+  TORULoan* copiedLoan = nullptr;
+  for (int i = 0; i < holding->NumberOfChildren() && !copiedLoan; ++i)
+    copiedLoan = dynamic_cast<TORULoan*>(holding->Child(i));
+  ASSERT_NE(copiedLoan, nullptr);
+  for (table.First(); !table.Eof(); table.Next()) {
+    const double rate = table.FieldByName("InterestRate").AsFloat() / 100;
+    const double gearing = table.FieldByName("Gearing").AsFloat() / 100;
+    const std::string cell = "rate " + std::to_string(rate) + ", gearing " + std::to_string(gearing);
+    copiedLoan->SetAnnualInterestRate(rate);
+    copiedLoan->SetPrincipal(2500000 * gearing);
+    holding->ResetIRR();
+    holding->SetPurchasePrice(2500000);
+    holding->SalePrice = 3000000;
+    const TORUIRRScenario* whole = holding->CompleteIRRValues();
+    ASSERT_NE(whole, nullptr) << cell;
+    ASSERT_TRUE(whole->MainCFDataRecord() && whole->MainCFDataRecord()->NumberOfChildren() > 0) << cell;
+    EXPECT_NE(whole->IRRValue, whole->IRRValueUngeared) << cell << ": the loan gears the return";
+    EXPECT_EQ(table.FieldByName("GearedIRR").AsFloat(), whole->IRRValue * 100) << cell;
+    EXPECT_EQ(table.FieldByName("UngearedIRR").AsFloat(), whole->IRRValueUngeared * 100) << cell;
+  }
+  EXPECT_EQ(dm.PortfolioManager()->ErrorList().Count(), 0);
 }
