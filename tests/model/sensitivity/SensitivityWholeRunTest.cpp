@@ -117,6 +117,7 @@ TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
         const std::string cell = std::string(c.name) + ", cell " + std::to_string(i) + "/" + std::to_string(j);
         ASSERT_TRUE(results.FieldByName("IsValueValid").AsBoolean()) << cell;
         EXPECT_GT(whole.Net, 0) << cell;
+        EXPECT_GT(whole.Gross, whole.Net) << cell << ": the gross value carries the purchase costs";
         EXPECT_EQ(results.FieldByName(prefix + "ValueWithPurchCosts").AsFloat(), whole.Net) << cell;
         EXPECT_EQ(results.FieldByName(prefix + "ValueWithoutPurchCosts").AsFloat(), whole.Gross) << cell;
         EXPECT_EQ(results.FieldByName("InitYield").AsFloat(), whole.Init * 100) << cell;
