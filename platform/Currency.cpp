@@ -39,6 +39,9 @@ i128 DivRoundEven(i128 num, i128 den)
 int64_t RoundLongDouble(long double v)
 {
     if (!std::isfinite(v)) throw EOverflow("Invalid floating point operation");
+    // Well inside the range, llrintl rounds as nearbyintl does (the current
+    // rounding mode, half to even by default) without saving the FPU state.
+    if (std::fabs(v) < 4611686018427387904.0L) return std::llrintl(v);
     const long double r = std::nearbyintl(v);  // half to even in the default rounding mode
     if (r >= 9223372036854775808.0L || r < -9223372036854775808.0L) Overflow();
     return static_cast<int64_t>(r);

@@ -46,8 +46,9 @@ int64_t DatePart(TDateTime dt) { return static_cast<int64_t>(std::trunc(dt)); }
 int64_t TimeMs(TDateTime dt, int& dayCarry)
 {
     const double frac = std::fabs(dt - std::trunc(dt));
-    int64_t ms = static_cast<int64_t>(std::llround(frac * MSecsPerDay));
     dayCarry = 0;
+    if (frac == 0) return 0;  // a whole day, as most dates are
+    int64_t ms = static_cast<int64_t>(std::llround(frac * MSecsPerDay));
     if (ms >= static_cast<int64_t>(MSecsPerDay)) {
         ms -= static_cast<int64_t>(MSecsPerDay);
         dayCarry = 1;

@@ -166,7 +166,7 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, con
   if (iIncome.ExtraPeriod()) return;
   const TDateTime start = iIncome.StartDate();
   const TDateTime end = iIncome.EndDate();
-  TORUSetOfDates dates;
+  TORUSetOfDates& dates = ScratchDates();
   FExplicitPaymentDates->GetPaymentDatesForPeriod(start, end, dates);
   for (int i = 0; i < dates.Count(); ++i) {
     const TDateTime d = dates.GetDate(i);

@@ -6,8 +6,9 @@
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
-TORUBaseCashflowPeriod::TORUBaseCashflowPeriod(TORUObject* iParent)
-    : TORUObject(iParent), FBandTable(std::make_unique<TORUBandedCostEntryList>()) {}
+TORUBaseCashflowPeriod::TORUBaseCashflowPeriod(TORUObject* iParent) : TORUObject(TRunTimeNode{}) {
+  if (iParent) SetParent(iParent);
+}
 
 TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() = default;
 
@@ -25,6 +26,7 @@ void TORUBaseCashflowPeriod::SetIgnoreCapEx(bool AValue) {
 
 void TORUBaseCashflowPeriod::SetStampDutyType(TStampDutyType AValue) {
   FStampDutyType = AValue;
+  if (AValue != sdtNone && !FBandTable) FBandTable = std::make_unique<TORUBandedCostEntryList>();
   switch (AValue) {
     case sdtNone: break;
     case sdtEngResi: FBandTable->SetUpUKDefaults(true, false); break;
@@ -110,19 +112,22 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
 void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double) const { ioTerms.MarkUnusable(); }
 
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::Child(int iIndex) const {
-  const auto& children = ChildPeriods();
-  if (iIndex < 0 || iIndex >= static_cast<int>(children.size())) return nullptr;
-  return children[static_cast<size_t>(iIndex)];
+  TORUObject* child = TORUObject::Child(iIndex);
+  return child ? child->AsCashflowPeriod() : nullptr;
 }
 
 const std::vector<TORUBaseCashflowPeriod*>& TORUBaseCashflowPeriod::ChildPeriods() const {
   if (FChildPeriodsRevision != ChildrenRevision()) {
     FChildPeriods.clear();
-    for (int i = 0; i < NumberOfChildren(); ++i)
-      FChildPeriods.push_back(dynamic_cast<TORUBaseCashflowPeriod*>(TORUObject::Child(i)));
+    for (int i = 0; i < NumberOfChildren(); ++i) FChildPeriods.push_back(Child(i));
     FChildPeriodsRevision = ChildrenRevision();
   }
   return FChildPeriods;
+}
+
+const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {
+  static const TORUBandedCostEntryList kEmpty;
+  return FBandTable ? *FBandTable : kEmpty;
 }
 
 void TORUBaseCashflowPeriod::AddDescription(const std::string& iDesc) {

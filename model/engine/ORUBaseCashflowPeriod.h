@@ -2,7 +2,8 @@
 // TORUBaseCashflowPeriod: one model object's flows in one period of a
 // valuation run's grid. Periods form a tree that mirrors the valued part of
 // the object tree; each period owns its child periods, its descriptions and
-// its stamp-duty band table. Periods live for one run and are never saved.
+// its stamp-duty band table. Periods live for one run and are never saved,
+// so they carry no ORUID.
 //
 // The base answers 0 for every figure except the prices (own price, else
 // the children's sum) and the discounted capital expenditure (children's
@@ -66,7 +67,8 @@ class TORUBaseCashflowPeriod : public TORUObject {
   double OwnPurchasePrice() const { return FPurchasePrice; }
   double OwnSalePrice() const { return FSalePrice; }
   const std::vector<std::string>& Descriptions() const { return FDescriptions; }
-  const TORUBandedCostEntryList& BandTable() const { return *FBandTable; }
+  // Empty until a stamp-duty type other than none is set.
+  const TORUBandedCostEntryList& BandTable() const;
 
   // ---- figures of the period as a whole
   virtual double GetNetIncome() const = 0;
@@ -112,6 +114,7 @@ class TORUBaseCashflowPeriod : public TORUObject {
   // Whether a holding period takes this period's discounted income away
   // (costs, ground rents, loans) rather than adding it.
   virtual bool IsOutgoing() const { return false; }
+  TORUBaseCashflowPeriod* AsCashflowPeriod() override { return this; }
   void AddDescription(const std::string& iDesc);  // an empty text is not added
 
   // ---- purchase and sale costs
@@ -157,6 +160,7 @@ class TORUBaseCashflowPeriod : public TORUObject {
   bool FExtraPeriod = false;
   double FPurchasePrice = 0;
   double FSalePrice = 0;
+  // Made when a stamp-duty type is first set: most periods never need one.
   std::unique_ptr<TORUBandedCostEntryList> FBandTable;
   mutable std::vector<TORUBaseCashflowPeriod*> FChildPeriods;
   mutable unsigned long long FChildPeriodsRevision = ~0ULL;

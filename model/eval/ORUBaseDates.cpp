@@ -30,13 +30,7 @@ TORUBaseDates::~TORUBaseDates() = default;
 void TORUBaseDates::GetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
                                              TORUSetOfDates& oPaymentDatesInPeriod) const {
   oPaymentDatesInPeriod.Clear();
-  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
-  for (int i = 0; i < s.Count(); ++i) {
-    TDateTime d = s.GetDate(i);
-    if (d > iPeriodEnd) break;
-    if (d >= iPeriodStart)
-      oPaymentDatesInPeriod.AddDateInOrder(d, s.GetObjectForDate(i), s.GetNumberOfPaymentsSpreadOver(i));
-  }
+  oPaymentDatesInPeriod.AddEntriesBetween(*FPaymentDatesInHoldPeriod, iPeriodStart, iPeriodEnd);
 }
 
 void TORUBaseDates::GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const {

@@ -23,6 +23,7 @@ int TORUSetOfDates::GetNumberOfPaymentsSpreadOver(int iIndex) const { return At(
 void TORUSetOfDates::Insert(TDateTime date, void* object, int spreadCount) {
   Entry e{std::trunc(date), object, spreadCount};
   if (!FSorted) {
+    if (!FEntries.empty() && FEntries.back().Day > e.Day) FInOrder = false;
     FEntries.push_back(e);
     return;
   }
@@ -45,7 +46,7 @@ void TORUSetOfDates::AddDateAndObject(TDateTime iDate, void* iObject) { Insert(i
 
 void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject) {
   auto byDay = [](const Entry& a, const Entry& b) { return a.Day < b.Day; };
-  if (!FSorted || !std::is_sorted(FEntries.begin(), FEntries.end(), byDay)) {
+  if (!FSorted || !FInOrder) {
     for (const Entry& e : iDates.FEntries) Insert(e.Day, iObject, e.SpreadCount);
     return;
   }
@@ -60,6 +61,18 @@ void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject
   merged.reserve(FEntries.size() + incoming.size());
   std::merge(incoming.begin(), incoming.end(), FEntries.begin(), FEntries.end(), std::back_inserter(merged), byDay);
   FEntries.swap(merged);
+  FInOrder = true;
+}
+
+void TORUSetOfDates::AddEntriesBetween(const TORUSetOfDates& iFrom, TDateTime iStart, TDateTime iEnd) {
+  auto from = iFrom.FEntries.begin();
+  if (iFrom.FInOrder)
+    from = std::lower_bound(from, iFrom.FEntries.end(), iStart,
+                            [](const Entry& x, TDateTime day) { return x.Day < day; });
+  for (auto it = from; it != iFrom.FEntries.end(); ++it) {
+    if (it->Day > iEnd) break;
+    if (it->Day >= iStart) Insert(it->Day, it->Object, it->SpreadCount);
+  }
 }
 
 int TORUSetOfDates::GetIndexOfDate(TDateTime iDate) const {

@@ -30,9 +30,16 @@ class TORUSetOfDates {
   // place them, in time linear in the two sets' sizes.
   void AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject);
   int GetIndexOfDate(TDateTime iDate) const;  // first entry of that day; -1 when none
+  // Adds the entries of iFrom that a scan from its first entry adds with
+  // AddDateInOrder when it skips days before iStart and stops at the first
+  // day after iEnd; an ordered iFrom is entered at iStart by binary search.
+  void AddEntriesBetween(const TORUSetOfDates& iFrom, TDateTime iStart, TDateTime iEnd);
   // Clears the list and adds each day as a short date of the locale.
   void DatesToStringList(TStringList& SomeStrings) const;
-  void Clear() { FEntries.clear(); }
+  void Clear() {
+    FEntries.clear();
+    FInOrder = true;
+  }
   void MakeListSorted(bool itfSorted) { FSorted = itfSorted; }
 
  private:
@@ -46,6 +53,8 @@ class TORUSetOfDates {
 
   std::vector<Entry> FEntries;
   bool FSorted = true;
+  // True while the entries' days never go down.
+  bool FInOrder = true;
 };
 
 // Periods of whole days, in the order added.

@@ -94,11 +94,12 @@ TORUEvent::TORUEvent(TORUSaveableObject* AParent)
   TORUEvent::AttachToList(AParent);
 }
 
-TORUEvent::~TORUEvent() = default;
+TORUEvent::~TORUEvent() { ChainChanged(); }
 
 void TORUEvent::SetNewRent(Currency AValue) { FNewRent = AValue; }
 
 void TORUEvent::SetEventDate(TDateTime AValue) {
+  ChainChanged();
   FEventDate = AValue;
   const bool beforePrevious = FPreviousEvent && FPreviousEvent->FEventDate > FEventDate;
   const bool afterNext = FNextEvent && FEventDate > FNextEvent->FEventDate;
@@ -116,11 +117,13 @@ void TORUEvent::SetRentFormula(const std::string& AValue) {
 }
 
 void TORUEvent::SetPreviousEvent(TORUEvent* AValue) {
+  ChainChanged();
   FPreviousEvent = AValue;
   if (AValue) FPreviousEventID = AValue->ORUID();
 }
 
 void TORUEvent::SetNextEvent(TORUEvent* AValue) {
+  ChainChanged();
   FNextEvent = AValue;
   if (AValue) FNextEventID = AValue->ORUID();
 }

@@ -71,6 +71,10 @@ class TORUEvent : public TORUSaveableObject {
   bool UseRentFormula = false;
 
   // ---- chain and links (not stored)
+  // Counts every change to any event's date or links and to any event list
+  // of the process; lookups cached per list compare it to know they are stale.
+  static unsigned long long ChainRevision() { return FChainRevision; }
+  static void ChainChanged() { ++FChainRevision; }
   TORUEvent* PreviousEvent() const { return FPreviousEvent; }
   void SetPreviousEvent(TORUEvent* AValue);  // an event also writes PreviousEventID
   TORUEvent* NextEvent() const { return FNextEvent; }
@@ -135,6 +139,7 @@ class TORUEvent : public TORUSaveableObject {
   std::string FNextEventID;
   std::string FPreviousEventID;
   Currency FNewRent;
+  static inline unsigned long long FChainRevision = 0;
   TDateTime FEventDate = 0;
   std::string FERVID;
   std::string FRentFormula;

@@ -79,6 +79,17 @@ TORUEvent* TORUBaseEventList::HeadExcept(const TORUEvent* AExcept) const {
 TORUEvent* TORUBaseEventList::GetFirstEvent() const { return HeadExcept(nullptr); }
 
 TORUEvent* TORUBaseEventList::EventBeforeDayExcept(TDateTime ADate, const TORUEvent* AExcept) const {
+  if (!AExcept && ChainCached()) {
+    const double day = Day(ADate);
+    const std::vector<double>& days = FChainDays;
+    if (FChainInOrder) {
+      const auto at = std::lower_bound(days.begin(), days.end(), day);
+      return at == days.begin() ? nullptr : FChain[static_cast<size_t>(at - days.begin()) - 1];
+    }
+    TORUEvent* last = nullptr;
+    for (size_t i = 0; i < days.size() && days[i] < day; ++i) last = FChain[i];
+    return last;
+  }
   TORUEvent* last = nullptr;
   for (TORUEvent* e = HeadExcept(AExcept); e; e = e->NextEvent()) {
     if (Day(e->EventDate()) >= Day(ADate)) break;
@@ -88,6 +99,29 @@ TORUEvent* TORUBaseEventList::EventBeforeDayExcept(TDateTime ADate, const TORUEv
 }
 
 TORUEvent* TORUBaseEventList::GetEventBeforeDate(TDateTime ADate) const { return EventBeforeDayExcept(ADate, nullptr); }
+
+bool TORUBaseEventList::ChainCached() const {
+  const unsigned long long revision = TORUEvent::ChainRevision();
+  if (FChainCachedAt == revision) return FChainUsable;
+  FChainCachedAt = revision;
+  FChain.clear();
+  FChainDays.clear();
+  FChainInOrder = true;
+  // A chain longer than the list (links gone astray) is walked as it is, uncached.
+  const size_t limit = FEvents.size();
+  FChainUsable = true;
+  for (TORUEvent* e = HeadExcept(nullptr); e; e = e->NextEvent()) {
+    if (FChain.size() == limit) {
+      FChainUsable = false;
+      break;
+    }
+    const double day = Day(e->EventDate());
+    if (std::isnan(day) || (!FChainDays.empty() && FChainDays.back() > day)) FChainInOrder = false;
+    FChain.push_back(e);
+    FChainDays.push_back(day);
+  }
+  return FChainUsable;
+}
 
 std::string TORUBaseEventList::TextForEvent(const TORUEvent* AEvent) {
   if (!AEvent) return "No Event";
@@ -164,6 +198,7 @@ void TORUBaseEventList::AddANewEvent(TORUEvent* AEvent) {
   if (AEvent->EventDate() == 0) throw Exception("No Event Date set when event links are being set");
   LinkEventIntoChain(AEvent);
   FEvents.emplace_back(TextForEvent(AEvent), AEvent);
+  TORUEvent::ChainChanged();
   AEvent->SetHoldingList(this);
   if (Is<TORURentStartEvent>(AEvent)) {
     for (TORUEvent* e = AEvent->PreviousEvent(); e; e = e->PreviousEvent()) {
@@ -180,6 +215,7 @@ void TORUBaseEventList::RemoveAnEvent(int AIndex) {
   TORUEvent* event = FEvents[static_cast<size_t>(AIndex)].second;
   UnlinkFromChain(event);
   FEvents.erase(FEvents.begin() + AIndex);
+  TORUEvent::ChainChanged();
   delete event;
 }
 
@@ -188,12 +224,14 @@ void TORUBaseEventList::RemoveAnEvent(TORUEvent* AEvent) { RemoveAnEvent(IndexOf
 void TORUBaseEventList::ClearAllEvents() {
   std::vector<std::pair<std::string, TORUEvent*>> events;
   events.swap(FEvents);
+  TORUEvent::ChainChanged();
   for (auto& entry : events) delete entry.second;
 }
 
 void TORUBaseEventList::MoveEventsInto(TORUBaseEventList& ATarget) {
   std::vector<std::pair<std::string, TORUEvent*>> events;
   events.swap(FEvents);
+  TORUEvent::ChainChanged();
   for (auto& entry : events) {
     UnlinkFromChain(entry.second);
     entry.second->SetHoldingList(nullptr);

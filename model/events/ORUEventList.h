@@ -67,6 +67,17 @@ class TORUBaseEventList : public TORUSaveableObject {
   std::vector<std::pair<std::string, TORUEvent*>> FEvents;
 
  private:
+  // Brings the chain's events and days up to date with the events' revision;
+  // false when the chain is not walked through the cache.
+  bool ChainCached() const;
+
+  // The chain from its head with each event's day, as of FChainCachedAt.
+  mutable std::vector<TORUEvent*> FChain;
+  mutable std::vector<double> FChainDays;
+  mutable unsigned long long FChainCachedAt = ~0ULL;
+  mutable bool FChainInOrder = true;
+  mutable bool FChainUsable = false;
+
   std::string FERVID;
   TORUERV* FERV = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "model/costs/ORUAdvancedCost.h"
+#include "model/engine/ORUCashflow.h"
 #include "model/eval/ORUSampleData.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
@@ -627,11 +629,27 @@ std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
   }
   return units;
 }
+
+// Frees the units' copies of per-unit costs. They leave detached, so nothing
+// up the tree hears of them: the file's cash flow, whose last run may name
+// them, is told here and forgets that run.
+void RemoveCopiesOfPerUnitCosts(TORUEstate& AEstate, const std::vector<TORUTenancy*>& AUnits) {
+  std::unordered_set<const TORUObject*> going;
+  for (TORUTenancy* unit : AUnits)
+    for (int i = 0; i < unit->NumberOfChildren(); ++i)
+      if (TORUAdvancedCost* cost = unit->GetCost(i); cost && cost->TempAllocatedCost) going.insert(cost);
+  if (going.empty()) return;
+  TORUObject* root = &AEstate;
+  while (root->Parent()) root = root->Parent();
+  if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root); manager && manager->Cashflow())
+    manager->Cashflow()->ForgetObjects(going);
+  for (TORUTenancy* unit : AUnits) unit->RemoveTempAllocatedCosts();
+}
 }  // namespace
 
 void TORUEstate::BeginValuation() {
   const std::vector<TORUTenancy*> units = UnitsOf(*this);
-  for (TORUTenancy* unit : units) unit->RemoveTempAllocatedCosts();  // none left from a run that did not end
+  RemoveCopiesOfPerUnitCosts(*this, units);  // none left from a run that did not end
   std::vector<TORUAdvancedCost*> perUnit;
   for (int i = 0; i < NumberOfChildren(); ++i) {
     auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i));
@@ -653,7 +671,7 @@ void TORUEstate::BeginValuation() {
 }
 
 void TORUEstate::EndValuation() {
-  for (TORUTenancy* unit : UnitsOf(*this)) unit->RemoveTempAllocatedCosts();
+  RemoveCopiesOfPerUnitCosts(*this, UnitsOf(*this));
   for (int i = 0; i < NumberOfChildren(); ++i) {
     if (auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i))) cost->AllocatedToUnits = false;
   }

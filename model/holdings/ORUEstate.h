@@ -168,7 +168,8 @@ class TORUEstate : public TORUHoldingObject {
   // Gives every unit a temporary copy of each per-unit advanced cost, then
   // the run's own preparation.
   void BeginValuation() override;
-  // Drops the temporary copies from the units; goes no further down.
+  // Drops the temporary copies from the units (the file's cash flow forgets
+  // a run that names them); goes no further down.
   void EndValuation() override;
   // The vacant units' share of the revenue costs paid while a unit is
   // vacant; an estate's own cost counts once per vacant unit.

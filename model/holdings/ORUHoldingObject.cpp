@@ -34,10 +34,6 @@ const TORUEnumInfo& EnumInfoOf(TIRRCalcType) {
 
 // ---- kinds of objects -----------------------------------------------------------------------
 namespace {
-bool InheritsFrom(const TORUObject* AObject, const char* AClassName) {
-  return AObject && AObject->ClassInfo().InheritsFrom(std::string(AClassName));
-}
-
 template <class T>
 T PropertyOr(const TORUObject* AObject, const char* AName, T AFallback) {
   const TORUPropInfo* prop = AObject->ClassInfo().FindProperty(AName);
@@ -53,13 +49,25 @@ Currency Money(double AValue) { return Currency(AValue); }
 bool ORUIsGroundRent(const TORUObject* AObject) { return dynamic_cast<const TORUGroundRentSource*>(AObject) != nullptr; }
 bool ORUIsTenancyKind(const TORUObject* AObject) { return dynamic_cast<const TORUTenancy*>(AObject) != nullptr; }
 bool ORUIsTenancy(const TORUObject* AObject) { return ORUIsTenancyKind(AObject) && !ORUIsGroundRent(AObject); }
-bool ORUIsLoan(const TORUObject* AObject) { return InheritsFrom(AObject, "TORULoan"); }
-bool ORUIsCost(const TORUObject* AObject) {
-  return InheritsFrom(AObject, "TORUCost") || InheritsFrom(AObject, "TORUAdvancedCost");
+// The kinds below are asked per object and period of every run: the class
+// names are made once, and a real cost is asked its flag directly.
+bool ORUIsLoan(const TORUObject* AObject) {
+  static const std::string kLoan = "TORULoan";
+  return AObject && AObject->ClassInfo().InheritsFrom(kLoan);
 }
-bool ORUIsAdvancedCost(const TORUObject* AObject) { return InheritsFrom(AObject, "TORUAdvancedCost"); }
+bool ORUIsCost(const TORUObject* AObject) {
+  static const std::string kCost = "TORUCost";
+  return AObject && (AObject->ClassInfo().InheritsFrom(kCost) || ORUIsAdvancedCost(AObject));
+}
+bool ORUIsAdvancedCost(const TORUObject* AObject) {
+  static const std::string kAdvancedCost = "TORUAdvancedCost";
+  return AObject && AObject->ClassInfo().InheritsFrom(kAdvancedCost);
+}
 bool ORUIsCapitalExpenditure(const TORUObject* AObject) {
-  return ORUIsCost(AObject) && PropertyOr<bool>(AObject, "IsCapitalExpenditure", false);
+  if (!ORUIsCost(AObject)) return false;
+  if (AObject->ClassInfo().InheritsFrom(TORUCost::StaticClassInfo()))
+    return static_cast<const TORUCost*>(AObject)->IsCapitalExpenditure();
+  return PropertyOr<bool>(AObject, "IsCapitalExpenditure", false);
 }
 
 // ---- class info -------------------------------------------------------------------------------

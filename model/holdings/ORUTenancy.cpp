@@ -937,7 +937,8 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
   const TDateTime start = Day(iIncome.StartDate());
   const TDateTime end = Day(iIncome.EndDate());
 
-  TORUSetOfDates dates;
+  TORUSetOfDates& dates = ScratchDates();
+  dates.Clear();
   if (!iIncome.ExtraPeriod()) FPaymentDates->GetPaymentDatesForPeriod(start, end, dates);
 
   if (SellTenancyEarly && !IgnoreEarlySales() && Day(TenancySaleDate) >= start && Day(TenancySaleDate) <= end) {

@@ -7,16 +7,18 @@
 #include "platform/UserInteraction.h"
 
 TORUObject::TORUObject(TORUObject* AParent)
-    : TORUSaveableObject(AParent), FScratchDates(std::make_unique<TORUSetOfDates>()) {
+    : TORUSaveableObject(AParent) {
   SetParent(AParent);
   SetDestroyChildrenOnFree(true);
   FValuationSettingsIndex = 0;
   FExternalReference = ORUID();
 }
 
+TORUObject::TORUObject(TRunTimeNode ANode) : TORUSaveableObject(ANode), FRunTimeNode(true) {}
+
 TORUObject::~TORUObject() {
   FBeingFreed = true;
-  ++FChildrenRevision;
+  ChildrenChanged();
   std::vector<TORUObject*> children;
   children.swap(FChildren);
   if (FDestroyChildrenOnFree) {
@@ -24,7 +26,10 @@ TORUObject::~TORUObject() {
   }
 }
 
-TORUSetOfDates& TORUObject::ScratchDates() { return *FScratchDates; }
+TORUSetOfDates& TORUObject::ScratchDates() {
+  if (!FScratchDates) FScratchDates = std::make_unique<TORUSetOfDates>();
+  return *FScratchDates;
+}
 
 const TORUClassInfo& TORUObject::StaticClassInfo() {
   static const TORUClassInfo info =
@@ -69,7 +74,7 @@ void TORUObject::InsertChild(TORUObject* AObject, int AIndex) {
   const int count = NumberOfChildren();
   const int at = (AIndex < 0 || AIndex > count) ? count : AIndex;
   FChildren.insert(FChildren.begin() + at, AObject);
-  ++FChildrenRevision;
+  ChildrenChanged();
 }
 
 bool TORUObject::AddChild(TORUObject* AObject, int AIndex) {
@@ -94,7 +99,7 @@ bool TORUObject::DestroyChild(int AIndex, bool AConfirm) {
   }
   ResetScenario();
   FChildren.erase(FChildren.begin() + AIndex);
-  ++FChildrenRevision;
+  ChildrenChanged();
   delete child;
   return true;
 }
@@ -109,7 +114,7 @@ void TORUObject::DestroyChildDontResetScenario(TORUObject* AObject) {
   const int index = IndexOfChild(AObject);
   if (index < 0) return;
   FChildren.erase(FChildren.begin() + index);
-  ++FChildrenRevision;
+  ChildrenChanged();
   AObject->SetParent(nullptr);
   delete AObject;
 }
@@ -121,7 +126,7 @@ int TORUObject::GetMemorySize() const {
 }
 
 void TORUObject::Clear() {
-  ++FChildrenRevision;
+  ChildrenChanged();
   std::vector<TORUObject*> children;
   children.swap(FChildren);
   for (TORUObject* child : children) delete child;
@@ -150,7 +155,7 @@ void TORUObject::MoveChild(TORUObject* AChild, int ANewIndex) {
   const int count = NumberOfChildren();
   const int to = (ANewIndex < 0 || ANewIndex > count) ? count : ANewIndex;
   FChildren.insert(FChildren.begin() + to, entry);
-  ++FChildrenRevision;
+  ChildrenChanged();
 }
 
 TORUObject* TORUObject::Child(int AIndex) const {
@@ -182,7 +187,7 @@ bool TORUObject::RemoveReferenceToChild(int AIndex, bool AConfirm) {
   }
   if (child->Parent() == this) child->SetParent(nullptr);
   FChildren.erase(FChildren.begin() + AIndex);
-  ++FChildrenRevision;
+  ChildrenChanged();
   return true;
 }
 

@@ -17,11 +17,14 @@
 #include "model/tree/ORUValuationsLib.h"
 
 class TStringList;
+class TORUBaseCashflowPeriod;
 class TORUSetOfDates;
 
 class TORUObject : public TORUSaveableObject {
  public:
   explicit TORUObject(TORUObject* AParent = nullptr);
+  // A run-time node without an ORUID (see TORUSaveableObject); its parent is set when it is added.
+  explicit TORUObject(TRunTimeNode ANode);
   ~TORUObject() override;
 
   static const TORUClassInfo& StaticClassInfo();
@@ -83,11 +86,15 @@ class TORUObject : public TORUSaveableObject {
   // Moves the dropped object from its parent to the end of the target's parent.
   void SortOutParents(TORUObject* ADropped, TORUObject* ATarget);
 
-  // The node's scratch date set, reused by its calculations.
+  // This node as a cash-flow period; null for every other kind of node.
+  virtual TORUBaseCashflowPeriod* AsCashflowPeriod() { return nullptr; }
+
+  // The node's scratch date set, reused by its calculations; made at the first use.
   TORUSetOfDates& ScratchDates();
 
   // Counts every change to any children list of the process (insert, remove,
-  // move, free); caches of tree walks compare it to know they are stale.
+  // move, free) but those of run-time nodes; caches of tree walks compare it
+  // to know they are stale.
   static unsigned long long ChildrenRevision() { return FChildrenRevision; }
 
  protected:
@@ -101,7 +108,12 @@ class TORUObject : public TORUSaveableObject {
  private:
   void InsertChild(TORUObject* AObject, int AIndex);
 
+  void ChildrenChanged() {
+    if (!FRunTimeNode) ++FChildrenRevision;
+  }
+
   static inline unsigned long long FChildrenRevision = 0;
+  bool FRunTimeNode = false;
   TORUObject* FParent = nullptr;
   bool FBeingFreed = false;
   std::vector<TORUObject*> FChildren;

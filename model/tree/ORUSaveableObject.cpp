@@ -54,6 +54,8 @@ TORUSaveableObject::TORUSaveableObject(TORUSaveableObject* AParent) {
   if (AParent) FParentID = AParent->ORUID();
 }
 
+TORUSaveableObject::TORUSaveableObject(TRunTimeNode) {}
+
 TORUSaveableObject::~TORUSaveableObject() {
   for (auto* observer : tDestroyObservers) observer->ObjectDestroyed(this);
 }

@@ -46,6 +46,10 @@ class TORUSaveableObject {
  public:
   // The parent may be null (the file reader creates every object without one).
   explicit TORUSaveableObject(TORUSaveableObject* AParent = nullptr);
+  // A node that lives for one calculation and is never written: it takes no
+  // ORUID, so making thousands of them costs no id.
+  struct TRunTimeNode {};
+  explicit TORUSaveableObject(TRunTimeNode);
   virtual ~TORUSaveableObject();
   TORUSaveableObject(const TORUSaveableObject&) = delete;
   TORUSaveableObject& operator=(const TORUSaveableObject&) = delete;

@@ -204,4 +204,24 @@ TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
                                      << " / " << mainOnly.Value << ", " << whole.Eq << " / " << mainOnly.Eq;
     }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
+
+TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(6);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  TORUCashflow& cf = *manager->Cashflow();
+  double values[2] = {0, 0};
+  for (double& value : values) {
+    estate->BeginValuation();
+    cf.DoDCFFromObjectsYields(estate);
+    ASSERT_EQ(cf.NumberOfCashflowPeriods(), 41);
+    value = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, estate);
+    estate->EndValuation();  // frees the units' copies, which the run's periods name
+    EXPECT_EQ(cf.NumberOfCashflowPeriods(), 0) << "nothing left that names a freed copy";
+    EXPECT_EQ(cf.MainObject(), nullptr);
+    EXPECT_EQ(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, estate), 0) << "read after the run ended";
+  }
+  EXPECT_EQ(values[0], values[1]) << "a second run values as the first";
+  EXPECT_GT(values[0], 0);
 }
