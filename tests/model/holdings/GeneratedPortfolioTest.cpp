@@ -204,6 +204,7 @@ TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
                                      << " / " << mainOnly.Value << ", " << whole.Eq << " / " << mainOnly.Eq;
     }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
 
 TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed) {
   Fixed fixed;
