@@ -110,6 +110,7 @@ void TORUCashflow::Reset() {
   FTempResiduals.clear();
   FResiduals.clear();
   FPeriodIndex.clear();
+  FKindedChildren.clear();
   FCurrentPeriod = nullptr;
   FPeriods.clear();
   FPaymentPeriods->Clear();
@@ -200,6 +201,7 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   FSoldProperties.clear();
   FLoansByID.clear();
   FLoansIndexed = false;
+  FKindedChildren.clear();
   for (auto& period : FPeriods) {
     FCurrentPeriod = period.get();
     if (auto* portfolio = dynamic_cast<TORUPortfolio*>(iMainObject))
@@ -210,8 +212,46 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
       SetUpDataObjectCFPeriod(nullptr, data);
   }
   FCurrentPeriod = nullptr;
+  FKindedChildren.clear();
   BuildPeriodIndex();
   SetUpResidualHolders();
+}
+
+unsigned char TORUCashflow::KindOf(const TORUObject* iObj) {
+  if (!dynamic_cast<const TORUDataObject*>(iObj)) return 0;
+  unsigned char kind = ckDataObject;
+  if (ORUIsGroundRent(iObj)) kind |= ckGroundRent;
+  if (ORUIsTenancyKind(iObj)) kind |= ckTenancyKind;
+  if (ORUIsCapitalExpenditure(iObj)) kind |= ckCapitalExpenditure;
+  if (ORUIsLoan(iObj)) kind |= ckLoan;
+  return kind;
+}
+
+const std::vector<TORUCashflow::TKindedChild>& TORUCashflow::KindedChildrenOf(const TORUObject& iParent) {
+  std::vector<TKindedChild>& children = FKindedChildren[&iParent];
+  const int count = iParent.NumberOfChildren();
+  bool same = static_cast<int>(children.size()) == count;
+  for (int i = 0; same && i < count; ++i) same = children[static_cast<size_t>(i)].Object == iParent.Child(i);
+  if (!same) {
+    children.clear();
+    for (int i = 0; i < count; ++i) children.push_back({iParent.Child(i), KindOf(iParent.Child(i))});
+  }
+  return children;
+}
+
+template <class F>
+void TORUCashflow::ForEachKindedChild(const TORUObject& iParent, F&& iVisit) {
+  const std::vector<TKindedChild>* children = &KindedChildrenOf(iParent);
+  for (size_t i = 0; i < children->size(); ++i) {
+    // A visit that changed the children: they are met afresh.
+    if (static_cast<int>(children->size()) != iParent.NumberOfChildren() ||
+        (*children)[i].Object != iParent.Child(static_cast<int>(i))) {
+      children = &KindedChildrenOf(iParent);
+      if (i >= children->size()) break;
+    }
+    const TKindedChild entry = (*children)[i];
+    iVisit(entry.Object, entry.Kind);
+  }
 }
 
 void TORUCashflow::BuildPeriodIndex() {
@@ -293,13 +333,13 @@ TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflo
   const bool allocateGR = estateGlobal && estateGlobal->AllocateGroundRentToUnits();
   const bool useSaleDate = ValuationType == vtIRR && iPortCFPeriod && !IgnoreEarlySales &&
                            dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr && iEstate->SellPropertyEarly;
-  for (int i = 0; i < iEstate->NumberOfChildren(); ++i) {
-    auto* child = dynamic_cast<TORUDataObject*>(iEstate->Child(i));
-    if (!child || (allocateGR && ORUIsGroundRent(child))) continue;
+  ForEachKindedChild(*iEstate, [&](TORUObject* iChild, unsigned char iKind) {
+    if (!(iKind & ckDataObject) || (allocateGR && (iKind & ckGroundRent))) return;
+    auto* child = static_cast<TORUDataObject*>(iChild);
     child->SetPropertySaleDate(iEstate->SaleDate());
     child->SetUsePropertySaleDate(useSaleDate);
-    SetUpDataObjectCFPeriod(ep, child);
-  }
+    SetUpDataObjectCFPeriodOfKind(ep, child, iKind);
+  });
   return ep;
 }
 
@@ -370,15 +410,20 @@ void TORUCashflow::RepayLoanFromSale(TORUPortfolioCashflowPeriod& iPortCFPeriod,
 
 TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                               TORUDataObject* iDataObject) {
+  return SetUpDataObjectCFPeriodOfKind(iEstateCFPeriod, iDataObject, KindOf(iDataObject));
+}
+
+TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriodOfKind(TORUEstateCashflowPeriod* iEstateCFPeriod,
+                                                                    TORUDataObject* iDataObject, unsigned char iKind) {
   TORUBaseCashflowPeriod* period = nullptr;
   if (iEstateCFPeriod) {
-    if (ORUIsGroundRent(iDataObject))
+    if (iKind & ckGroundRent)
       period = iEstateCFPeriod->AddGRCFPeriod(iDataObject);
-    else if (ORUIsTenancy(iDataObject))
+    else if (iKind & ckTenancyKind)
       period = iEstateCFPeriod->AddTenancyCFPeriod(iDataObject);
-    else if (ORUIsCapitalExpenditure(iDataObject))
+    else if (iKind & ckCapitalExpenditure)
       period = iEstateCFPeriod->AddCostCFPeriod(iDataObject);
-    else if (ORUIsLoan(iDataObject))
+    else if (iKind & ckLoan)
       period = iEstateCFPeriod->AddLoanCFPeriod(iDataObject);
     if (period) {
       period->SetPurchaseCosts(iEstateCFPeriod->PurchaseCosts());
@@ -389,17 +434,18 @@ TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriod(TORUEstateCashflow
   }
   if (!period) return nullptr;
   iDataObject->SetUpNewCashflowForPeriod(*period);
-  if (ORUIsTenancyKind(iDataObject)) CostPeriodsOfTenancy(*period, *iDataObject);
+  if (iKind & ckTenancyKind) CostPeriodsOfTenancy(*period, *iDataObject);
   return period;
 }
 
 void TORUCashflow::CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy) {
   auto* tenancyPeriod = dynamic_cast<TORUTenancyCashflowPeriod*>(&iTenancyPeriod);
   if (!tenancyPeriod) return;
-  for (int i = 0; i < iTenancy.NumberOfChildren(); ++i) {
-    auto* cost = dynamic_cast<TORUDataObject*>(iTenancy.Child(i));
-    if (cost && ORUIsCapitalExpenditure(cost)) cost->SetUpNewCashflowForPeriod(*tenancyPeriod->AddCostCFPeriod(cost));
-  }
+  ForEachKindedChild(iTenancy, [&](TORUObject* iChild, unsigned char iKind) {
+    if (!(iKind & ckDataObject) || !(iKind & ckCapitalExpenditure)) return;
+    auto* cost = static_cast<TORUDataObject*>(iChild);
+    cost->SetUpNewCashflowForPeriod(*tenancyPeriod->AddCostCFPeriod(cost));
+  });
 }
 
 void TORUCashflow::GetListOfAllAdjustmentsForTenancy(

@@ -209,6 +209,27 @@ class TORUCashflow {
   // Sets the run up, then solves the yield for DCFValue and writes it.
   void SetUpAndSolveForDCFValue(TORUCashFlowObject* iMainObject);
   void BuildPeriodIndex();
+  // What a child of an estate or a tenancy is to the set-up, asked once per set-up.
+  enum TChildKind : unsigned char {
+    ckDataObject = 1,
+    ckGroundRent = 2,
+    ckTenancyKind = 4,
+    ckCapitalExpenditure = 8,
+    ckLoan = 16,
+  };
+  struct TKindedChild {
+    TORUObject* Object;
+    unsigned char Kind;
+  };
+  static unsigned char KindOf(const TORUObject* iObj);
+  // iParent's children with their kinds, remade when the children are not those met before.
+  const std::vector<TKindedChild>& KindedChildrenOf(const TORUObject& iParent);
+  // iVisit(child, kind) for each child of iParent, in order, as a walk by
+  // index over its live list of children.
+  template <class F>
+  void ForEachKindedChild(const TORUObject& iParent, F&& iVisit);
+  TORUBaseCashflowPeriod* SetUpDataObjectCFPeriodOfKind(TORUEstateCashflowPeriod* iEstateCFPeriod,
+                                                        TORUDataObject* iDataObject, unsigned char iKind);
   void CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy);
   TORUBaseCashflowPeriod* MainPeriod(int iIndex) const;
   // The net value a buyer pays for the gross iValue of a holding object; a data object's value is unchanged.
@@ -256,4 +277,6 @@ class TORUCashflow {
   std::unordered_map<const TORUObject*, std::vector<TORUResidual*>> FTempResidualsForObject;
   // The temporary residuals by data-object key, in order; built at the first use of a set-up.
   std::unordered_map<std::string, std::vector<TORUResidual*>> FTempResidualsByKey;
+  // Per estate or tenancy met in the current set-up, its children and their kinds.
+  std::unordered_map<const TORUObject*, std::vector<TKindedChild>> FKindedChildren;
 };

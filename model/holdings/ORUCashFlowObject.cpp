@@ -227,6 +227,10 @@ namespace {
 thread_local std::optional<unsigned long long> tSubtreePreparedAt;
 }  // namespace
 
+bool TORUCashFlowObject::SubtreeIsPrepared() { return tSubtreePreparedAt == ChildrenRevision(); }
+
+void TORUCashFlowObject::SubtreePreparedWithAdditions() { tSubtreePreparedAt = ChildrenRevision(); }
+
 void TORUCashFlowObject::BeginValuation() {
   if (tSubtreePreparedAt != ChildrenRevision()) PrepareForValuation();
   FLastValueWithPurchaseCosts = 0;

@@ -217,6 +217,12 @@ class TORUCashFlowObject : public TORUObject {
     }
   }
 
+  // True when a BeginValuation above has prepared the subtree as the tree now stands.
+  static bool SubtreeIsPrepared();
+  // Objects were added to a prepared subtree and prepared themselves: the
+  // subtree counts as prepared as the tree now stands.
+  static void SubtreePreparedWithAdditions();
+
   bool FHaveDonePrepareForValuation = false;
   bool FHaveBuiltIncomeChanges = false;
 

@@ -12,17 +12,28 @@ const TORUClassInfo& TORUDataObject::StaticClassInfo() {
 
 TORUDataObject::TORUDataObject(TORUObject* AParent) : TORUCashFlowObject(AParent) {}
 
+namespace {
+// The child as a data object; null when it is none. Set per object and
+// period of a run: the class records say it without a dynamic cast.
+TORUDataObject* DataObjectChild(const TORUObject& AParent, int AIndex) {
+  TORUObject* child = AParent.Child(AIndex);
+  return child && child->ClassInfo().InheritsFrom(TORUDataObject::StaticClassInfo())
+             ? static_cast<TORUDataObject*>(child)
+             : nullptr;
+}
+}  // namespace
+
 void TORUDataObject::SetPropertySaleDate(TDateTime AValue) {
   FPropertySaleDate = AValue;
   for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (auto* child = dynamic_cast<TORUDataObject*>(Child(i))) child->SetPropertySaleDate(AValue);
+    if (TORUDataObject* child = DataObjectChild(*this, i)) child->SetPropertySaleDate(AValue);
   }
 }
 
 void TORUDataObject::SetUsePropertySaleDate(bool AValue) {
   FUsePropertySaleDate = AValue;
   for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (auto* child = dynamic_cast<TORUDataObject*>(Child(i))) child->SetUsePropertySaleDate(AValue);
+    if (TORUDataObject* child = DataObjectChild(*this, i)) child->SetUsePropertySaleDate(AValue);
   }
 }
 

@@ -650,6 +650,9 @@ void RemoveCopiesOfPerUnitCosts(TORUEstate& AEstate, const std::vector<TORUTenan
 void TORUEstate::BeginValuation() {
   const std::vector<TORUTenancy*> units = UnitsOf(*this);
   RemoveCopiesOfPerUnitCosts(*this, units);  // none left from a run that did not end
+  // Prepared from above: only the copies need preparing, the rest is as it was.
+  const bool prepared = SubtreeIsPrepared();
+  std::vector<TORUAdvancedCost*> copies;
   std::vector<TORUAdvancedCost*> perUnit;
   for (int i = 0; i < NumberOfChildren(); ++i) {
     auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i));
@@ -665,7 +668,12 @@ void TORUEstate::BeginValuation() {
       copy->OrriginalCost = cost;
       unit->AddChild(copy, -1);
       copied.release();
+      copies.push_back(copy);
     }
+  }
+  if (prepared && !copies.empty()) {
+    for (TORUAdvancedCost* copy : copies) copy->PrepareForValuation();
+    SubtreePreparedWithAdditions();
   }
   TORUHoldingObject::BeginValuation();
 }
