@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -392,9 +393,19 @@ namespace {
 // also when the clock returns to a step it has been at. A step whose letters
 // are all used lends the id the next step's digits. The generator is still
 // advanced for every id, as if the letters were drawn.
+//
+// Only the latest kUniqueIDStepsKept steps of each letter count are kept.
+// Older ones are forgotten, the latest of them marked as the floor: an id
+// whose step is at or below the floor takes the step after it, so forgotten
+// steps are never issued again.
 struct TIdStep {
     std::string letters;  // the last letters issued in this step
     uint64_t issued = 0;  // how many ids this step has issued
+};
+
+struct TIdSteps {
+    std::map<int64_t, TIdStep> kept;  // by digits
+    std::optional<int64_t> floor;     // the latest forgotten step
 };
 
 uint64_t LetterSpace(int count)
@@ -423,21 +434,28 @@ void StepLetters(std::string& letters)
 std::string MakeUniqueID(int letterCount)
 {
     static std::mutex mutex;
-    static std::map<std::pair<int, int64_t>, TIdStep> steps;
+    static std::map<int, TIdSteps> byCount;
     std::lock_guard<std::mutex> lock(mutex);
 
     if (letterCount < 0) letterCount = 0;
+    TIdSteps& steps = byCount[letterCount];
     int64_t digits = std::llround(Now() * 1000000.0);
+    if (steps.floor && digits <= *steps.floor) digits = *steps.floor + 1;
     // The generator advances as for a random id even when the letters are stepped.
     const std::string drawn = RandomCapitalLetters(letterCount, 26);
     const uint64_t space = LetterSpace(letterCount);
     for (;;) {
-        auto [it, fresh] = steps.try_emplace({letterCount, digits});
+        auto [it, fresh] = steps.kept.try_emplace(digits);
         TIdStep& step = it->second;
         if (fresh) {
             step.letters = drawn;
             step.issued = 1;
-            return IntToStr(digits) + step.letters;
+            const std::string id = IntToStr(digits) + step.letters;
+            while (steps.kept.size() > kUniqueIDStepsKept) {
+                steps.floor = steps.kept.begin()->first;
+                steps.kept.erase(steps.kept.begin());
+            }
+            return id;
         }
         if (step.issued < space) {
             StepLetters(step.letters);

@@ -4,6 +4,7 @@
 // dates, period arithmetic, unique ids, shell open, folder clean-up and the
 // enumerations of the typed edit boxes.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -84,7 +85,11 @@ void DeleteFilesOlderThan(const std::string& folder, double days);
 std::string InvertStringBytes(const std::string& s);
 
 // Day serial x 1,000,000 as whole digits (11 for present-day dates) followed
-// by letterCount capitals. No id is issued twice in a process.
+// by letterCount capitals. No id is issued twice in a process. What it keeps
+// to ensure that is bounded: it remembers the latest kUniqueIDStepsKept time
+// steps of each letter count; an id made when the clock stands at or before
+// a step it has forgotten takes the digits of the step after that one.
+inline constexpr size_t kUniqueIDStepsKept = 4096;
 std::string MakeUniqueID(int letterCount);
 
 // The login name of the current user.

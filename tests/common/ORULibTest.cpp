@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,41 @@ TEST(ORULib, MakeUniqueIDNeverRepeats)
     clock.Fixed()->Set(D(2033, 1, 2));
     std::unordered_set<std::string> one;
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(one.insert(MakeUniqueID(1)).second);
+}
+
+TEST(ORULib, MakeUniqueIDKeepsABoundedMemoryAndStillNeverRepeats)
+{
+    ClockGuard clock(D(2034, 3, 4) + 0.25);
+    const TDateTime start = Now();
+    const auto digitsNow = [] { return std::llround(Now() * 1000000.0); };
+    const int64_t first = digitsNow();
+
+    // More steps than are kept, two ids in each.
+    std::unordered_set<std::string> ids;
+    const size_t steps = kUniqueIDStepsKept + 100;
+    for (size_t i = 0; i < steps; ++i) {
+        clock.Fixed()->Set(start + static_cast<double>(i) / 1000000.0);
+        for (int k = 0; k < 2; ++k) {
+            const std::string id = MakeUniqueID(4);
+            ASSERT_EQ(std::stoll(id.substr(0, 11)), digitsNow()) << "a new step keeps the clock's digits";
+            ASSERT_TRUE(ids.insert(id).second) << "duplicate " << id;
+        }
+    }
+    const int64_t last = digitsNow();
+    ASSERT_EQ(last - first, static_cast<int64_t>(steps) - 1);
+
+    // The first steps are forgotten: an id made there takes the digits after
+    // the latest forgotten step, the oldest one still kept.
+    clock.Fixed()->Set(start);
+    const std::string back = MakeUniqueID(4);
+    EXPECT_TRUE(ids.insert(back).second) << "duplicate " << back;
+    EXPECT_EQ(std::stoll(back.substr(0, 11)), last - static_cast<int64_t>(kUniqueIDStepsKept) + 1);
+
+    // A step still kept goes on counting from its letters.
+    clock.Fixed()->Set(start + static_cast<double>(steps - 1) / 1000000.0);
+    const std::string again = MakeUniqueID(4);
+    EXPECT_EQ(std::stoll(again.substr(0, 11)), last);
+    EXPECT_TRUE(ids.insert(again).second) << "duplicate " << again;
 }
 
 TEST(ORULib, ShellOpenGoesThroughTheLauncher)
