@@ -233,29 +233,54 @@ std::string EncodeText(const std::string& utf8, TTextEncoding enc)
     return utf8;
 }
 
+TTextFileWriter::TTextFileWriter(const std::string& path, bool withBom) : path_(path), temp_(path + ".tmp~")
+{
+    out_ = std::fopen(temp_.c_str(), "wb");
+    if (!out_) throw EInOutError("Cannot create file \"" + path_ + "\"");
+    if (withBom) Write("\xEF\xBB\xBF");
+}
+
+TTextFileWriter::~TTextFileWriter()
+{
+    if (done_) return;
+    std::fclose(out_);
+    std::remove(temp_.c_str());
+}
+
+void TTextFileWriter::Fail(const char* what)
+{
+    if (out_) std::fclose(out_);
+    out_ = nullptr;
+    std::remove(temp_.c_str());
+    done_ = true;
+    throw EInOutError(std::string(what) + " \"" + path_ + "\"");
+}
+
+void TTextFileWriter::Write(std::string_view bytes)
+{
+    if (done_) throw EInOutError("Cannot write file \"" + path_ + "\"");
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) Fail("Cannot write file");
+}
+
+void TTextFileWriter::Commit()
+{
+    if (done_) throw EInOutError("Cannot write file \"" + path_ + "\"");
+    const bool written = std::fclose(out_) == 0;
+    out_ = nullptr;
+    if (!written) Fail("Cannot write file");
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) Fail("Cannot create file");
+    done_ = true;
+}
+
 void WriteTextFile(const std::string& path, const std::string& utf8, TTextEncoding enc)
 {
     // Written beside the target and renamed over it, so a failed write never
     // leaves a half-written file in place of the old one.
     // UTF-8 goes out as it is, after its mark: a large file is not copied first.
     const std::string bytes = enc == TTextEncoding::Windows1252 ? Utf8ToWindows1252(utf8) : std::string();
-    const std::string& body = enc == TTextEncoding::Windows1252 ? bytes : utf8;
-    const std::string temp = path + ".tmp~";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw EInOutError("Cannot create file \"" + path + "\"");
-        if (enc == TTextEncoding::Utf8Bom) out.write("\xEF\xBB\xBF", 3);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            throw EInOutError("Cannot write file \"" + path + "\"");
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw EInOutError("Cannot create file \"" + path + "\"");
-    }
+    TTextFileWriter file(path, enc == TTextEncoding::Utf8Bom);
+    file.Write(enc == TTextEncoding::Windows1252 ? bytes : utf8);
+    file.Commit();
 }
 
 std::string ToCRLF(const std::string& s)

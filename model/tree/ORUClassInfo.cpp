@@ -4,7 +4,6 @@
 
 #include "model/tree/ORUSaveableObject.h"
 #include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
 
 TORUClassInfo::TORUClassInfo(std::string className, const TORUClassInfo* parent, std::type_index type,
                              std::size_t instanceSize, TFactory factory)
@@ -38,18 +37,38 @@ TORUSaveableObject* TORUClassInfo::CreateInstance() const {
   return factory_();
 }
 
-const TORUPropInfo* TORUClassInfo::FindProperty(const std::string& name) const {
-  auto it = index_.find(UpperCase(name));
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+}  // namespace
+
+std::size_t TORUClassInfo::TNameHash::operator()(std::string_view s) const noexcept {
+  std::size_t h = 1469598103934665603ull;  // FNV-1a over the upper-case bytes
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(Upper(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool TORUClassInfo::TNameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+const TORUPropInfo* TORUClassInfo::FindProperty(std::string_view name) const {
+  auto it = index_.find(name);
   return it == index_.end() ? nullptr : &props_[it->second];
 }
 
 void TORUClassInfo::AddProperty(TORUPropInfo prop) {
-  const std::string key = UpperCase(prop.Name);
-  auto it = index_.find(key);
+  auto it = index_.find(std::string_view(prop.Name));
   if (it != index_.end()) {
     props_[it->second] = std::move(prop);
   } else {
-    index_.emplace(key, props_.size());
+    index_.emplace(prop.Name, props_.size());
     props_.push_back(std::move(prop));
   }
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -86,7 +87,7 @@ class TORUClassInfo {
   // Published properties in file order.
   const std::vector<TORUPropInfo>& Properties() const { return props_; }
   // By name, ignoring letter case; null when the class has none of that name.
-  const TORUPropInfo* FindProperty(const std::string& name) const;
+  const TORUPropInfo* FindProperty(std::string_view name) const;
   // Appends, or replaces in place a property of the same name.
   void AddProperty(TORUPropInfo prop);
 
@@ -97,7 +98,16 @@ class TORUClassInfo {
   std::size_t instanceSize_;
   TFactory factory_;
   std::vector<TORUPropInfo> props_;
-  std::unordered_map<std::string, std::size_t> index_;  // upper-case name -> position
+  // Property names matched without regard to letter case (ASCII).
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept;
+  };
+  struct TNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+  std::unordered_map<std::string, std::size_t, TNameHash, TNameEqual> index_;  // name -> position
 };
 
 namespace oru_detail {

@@ -1,8 +1,12 @@
 #include "model/tree/ORUObjectLoader.h"
 
+#include <optional>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "model/tree/ORUObject.h"
+#include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUProgressBarDisplay.h"
 #include "model/tree/ORUPropertyText.h"
 #include "platform/StringList.h"
@@ -28,26 +32,27 @@ namespace {
 
 // The id of a section, read as the ORUID property reads it.
 std::string SectionID(const TORUFileSection& section) {
-  const std::string* id = section.Find("ORUID");
-  return id ? UnescapeFileValue(*id) : std::string();
+  const std::optional<std::string_view> id = section.Find("ORUID");
+  return id ? UnescapeFileValue(std::string(*id)) : std::string();
 }
 
 // The parent id of a section as the ParentID property reads it (a later line wins).
 std::string SectionParentID(const TORUFileSection& section) {
-  for (auto it = section.Lines.rbegin(); it != section.Lines.rend(); ++it) {
-    if (it->HasEquals && !it->Value.empty() && SameText(it->Key, "ParentID")) return UnescapeFileValue(it->Value);
+  std::string_view parent;
+  for (const TORUFileLine& line : section.Lines()) {
+    if (line.HasEquals && !line.Value.empty() && SameFileKey(line.Key, "ParentID")) parent = line.Value;
   }
-  return std::string();
+  return parent.empty() ? std::string() : UnescapeFileValue(std::string(parent));
 }
 
 // True when the text holds the writer's last line, "FileCreated=...", after
 // its last object section.
-bool EndsAsWritten(const std::vector<TORUFileSection>& sections) {
-  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-    for (const TORUFileLine& line : it->Lines) {
-      if (line.HasEquals && SameText(line.Key, "FileCreated")) return true;
+bool EndsAsWritten(const TORUFileText& sections) {
+  for (size_t i = sections.size(); i-- > 0;) {
+    for (const TORUFileLine& line : sections[i].Lines()) {
+      if (line.HasEquals && SameFileKey(line.Key, "FileCreated")) return true;
     }
-    if (it->Name != "Locale") return false;
+    if (sections[i].Name != "Locale") return false;
   }
   return false;
 }
@@ -61,7 +66,9 @@ TORUObjectLoader::TORUObjectLoader() = default;
 TORUObjectLoader::~TORUObjectLoader() = default;
 
 void TORUObjectLoader::ResetLoader() {
-  FSections.clear();
+  FSections = TORUFileText();
+  FSectionParentIDs.clear();
+  FClassOfKey.clear();
   FLoadedObjects.Clear();
   FSectionOfObject.clear();
   FCurrentObject = nullptr;
@@ -96,13 +103,13 @@ TORUSaveableObject* TORUObjectLoader::LoadObject(const TStringList& ALines) {
   return loader.LoadORUObjectFromStrings(ALines);
 }
 
-TORUSaveableObject* TORUObjectLoader::LoadFromText(const std::string& AText, bool AShowProgress) {
+TORUSaveableObject* TORUObjectLoader::LoadFromText(std::string AText, bool AShowProgress) {
   ResetLoader();
   FShowProgress = AShowProgress;
   TForgetFreed forgetFreed(FLoadedObjects);
   TORUSaveableObject* root = nullptr;
   try {
-    FSections = ParseValuationFileText(AText);
+    FSections = ParseValuationFileText(std::move(AText));
     FEndsAsWritten = EndsAsWritten(FSections);
     RenameDuplicateIDs();
     try {
@@ -120,7 +127,8 @@ TORUSaveableObject* TORUObjectLoader::LoadFromText(const std::string& AText, boo
     FProgress.reset();
     root = FLoadedObjects.Object(0);
     if (!root) {
-      throw Exception("The first object of the file, [" + FSections[static_cast<size_t>(FSectionOfObject[0])].Name +
+      throw Exception("The first object of the file, [" +
+                      std::string(FSections[static_cast<size_t>(FSectionOfObject[0])].Name) +
                       "], was freed while the file was read; the file cannot be loaded");
     }
     const std::vector<TORUSaveableObject*> tree = ObjectsInTree(root);
@@ -139,14 +147,19 @@ TORUSaveableObject* TORUObjectLoader::LoadFromText(const std::string& AText, boo
 
 void TORUObjectLoader::RenameDuplicateIDs() {
   const size_t count = FSections.size();
-  std::vector<std::string> ids(count), parentIDs(count);
+  std::vector<std::string> ids(count);
+  std::vector<std::string>& parentIDs = FSectionParentIDs;
+  parentIDs.assign(count, std::string());
   std::unordered_set<std::string> taken;  // every id of the file, upper case
+  taken.reserve(count);
+  bool repeated = false;
   for (size_t i = 0; i < count; ++i) {
     if (FSections[i].Name == "Locale") continue;
     ids[i] = SectionID(FSections[i]);
     parentIDs[i] = SectionParentID(FSections[i]);
-    if (!ids[i].empty()) taken.insert(UpperCase(ids[i]));
+    if (!ids[i].empty() && !taken.insert(UpperCase(ids[i])).second) repeated = true;
   }
+  if (!repeated) return;
   std::unordered_set<std::string> seen;
   for (size_t i = 0; i < count; ++i) {
     const std::string id = ids[i];
@@ -164,7 +177,7 @@ void TORUObjectLoader::RenameDuplicateIDs() {
     TORUIDMap rename;
     rename.Add(id, fresh);
     for (size_t j = i; j < end; ++j) {
-      ReplaceIDsInSection(FSections[j], rename);
+      ReplaceIDsInSection(FSections, j, rename);
       if (SameText(parentIDs[j], id)) parentIDs[j] = fresh;
     }
     ids[i] = fresh;
@@ -184,6 +197,7 @@ void TORUObjectLoader::LoadSections() {
     FProgress->ShowBar();
     UserInteraction().ProcessMessages();
   }
+  FLoadedObjects.Reserve(static_cast<int>(FSections.size()));
   for (int i = 0; i < static_cast<int>(FSections.size()); ++i) {
     LoadSection(i);
     if (FProgress) FProgress->Increment();
@@ -193,9 +207,11 @@ void TORUObjectLoader::LoadSections() {
 TORUSaveableObject* TORUObjectLoader::CreateSectionObject(int ASectionIndex) {
   const TORUFileSection& section = FSections[static_cast<size_t>(ASectionIndex)];
   if (section.Name == "Locale") return nullptr;
-  if (!section.Find("ORUID")) throw Exception("The section [" + section.Name + "] has no ORUID");
-  const TORUClassInfo& info = ClassInfoForKey(ClassKeyOfSection(section.Name));
-  TORUSaveableObject* object = info.CreateInstance();
+  if (!section.Find("ORUID")) throw Exception("The section [" + std::string(section.Name) + "] has no ORUID");
+  const std::string key = ClassKeyOfSection(section.Name);
+  auto known = FClassOfKey.find(key);
+  if (known == FClassOfKey.end()) known = FClassOfKey.emplace(key, &ClassInfoForKey(key)).first;
+  TORUSaveableObject* object = known->second->CreateInstance();
   // An empty id names nothing: the object keeps the new id it was made with.
   const std::string id = SectionID(section);
   FLoadedObjects.Add(id.empty() ? object->ORUID() : id, object);
@@ -211,30 +227,38 @@ void TORUObjectLoader::LoadSection(int ASectionIndex) {
 
   // Older files call these keys "UnitName".
   std::string legacyTarget;
-  if (section.Name.find("Accommodation:") != std::string::npos) {
+  if (section.Name.find("Accommodation:") != std::string_view::npos) {
     legacyTarget = "AccUnitName";
-  } else if (section.Name.find("Tenancy:") != std::string::npos) {
+  } else if (section.Name.find("Tenancy:") != std::string_view::npos) {
     legacyTarget = "UnitAddressName";
   }
   bool legacyDone = legacyTarget.empty();
 
   const int position = FLoadedObjects.Count() - 1;
-  for (const TORUFileLine& line : section.Lines) {
-    std::string key = line.HasEquals ? line.Key : std::string();
-    if (!legacyDone && SameText(key, "UnitName")) {
+  const TORUClassInfo& info = object->ClassInfo();
+  const std::vector<TORUPropInfo>& props = info.Properties();
+  std::string value;
+  size_t k = 0;
+  for (auto it = section.Lines().begin(), end = section.Lines().end(); it != end; ++it, ++k) {
+    const TORUFileLine& line = *it;
+    std::string_view key = line.HasEquals ? line.Key : std::string_view();
+    if (!legacyDone && SameFileKey(key, "UnitName")) {
       key = legacyTarget;
       legacyDone = true;
     }
     if (line.Value.empty() || key.empty()) continue;
-    const TORUPropInfo* prop = object->ClassInfo().FindProperty(key);
+    // The writer puts the properties in table order: the k-th line names the
+    // k-th property, unless the file was written otherwise.
+    const TORUPropInfo* prop = k < props.size() && props[k].Name == key ? &props[k] : info.FindProperty(key);
     if (!prop) continue;
+    value.assign(line.Value);
     try {
-      SetPropertyText(*object, *prop, line.Value);
+      SetPropertyText(*object, *prop, value);
     } catch (const std::exception&) {
-      UserInteraction().ShowMessage(object->ClassName() + "; " + key + "; " + line.Value);
+      UserInteraction().ShowMessage(object->ClassName() + "; " + std::string(key) + "; " + value);
     }
     if (FLoadedObjects.Object(position) != object) {
-      throw Exception("The object of section [" + section.Name + "] was freed while its values were read");
+      throw Exception("The object of section [" + std::string(section.Name) + "] was freed while its values were read");
     }
   }
 }
@@ -288,7 +312,8 @@ void TORUObjectLoader::LinkObjects() {
 
 std::vector<TORUSaveableObject*> TORUObjectLoader::ObjectsInTree(TORUSaveableObject* ARoot) const {
   std::vector<TORUSaveableObject*> tree{ARoot};
-  std::unordered_set<TORUSaveableObject*> seen{ARoot};
+  TORUPointerIndex seen;
+  seen.Insert(ARoot, 0);
   std::vector<TORUSaveableObject*> parts;
   for (size_t next = 0; next < tree.size(); ++next) {
     TORUSaveableObject* object = tree[next];
@@ -298,47 +323,51 @@ std::vector<TORUSaveableObject*> TORUObjectLoader::ObjectsInTree(TORUSaveableObj
       for (int i = 0; i < node->NumberOfChildren(); ++i) parts.push_back(node->Child(i));
     }
     for (TORUSaveableObject* part : parts) {
-      if (part && seen.insert(part).second) tree.push_back(part);
+      if (part && seen.Insert(part, 0)) tree.push_back(part);
     }
   }
   return tree;
 }
 
 void TORUObjectLoader::FreeUnheldObjects(const std::vector<TORUSaveableObject*>* ATree) {
-  std::unordered_set<TORUSaveableObject*> held;
+  TORUPointerIndex held;
+  held.Reserve(static_cast<size_t>(FLoadedObjects.Count()));
   std::vector<TORUSaveableObject*> parts;
   for (int i = 0; i < FLoadedObjects.Count(); ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);
     if (!object) continue;
     if (auto* node = dynamic_cast<TORUObject*>(object)) {
-      for (int c = 0; c < node->NumberOfChildren(); ++c) held.insert(node->Child(c));
+      for (int c = 0; c < node->NumberOfChildren(); ++c) held.Insert(node->Child(c), 0);
     }
     parts.clear();
     try {
       object->GetListOfContainedObjects(parts);
     } catch (...) {
     }
-    held.insert(parts.begin(), parts.end());
+    for (TORUSaveableObject* part : parts) held.Insert(part, 0);
   }
   // The root's tree stays whole, even where a container outside it also lists a part of it.
-  if (ATree) held.insert(ATree->begin(), ATree->end());
+  if (ATree) {
+    for (TORUSaveableObject* object : *ATree) held.Insert(object, 0);
+  }
   for (int i = 0; i < FLoadedObjects.Count(); ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);  // null once a holder has freed it
-    if (!object || held.count(object) != 0) continue;
+    if (!object || held.Contains(object)) continue;
     delete object;
   }
 }
 
 void TORUObjectLoader::ReportLeftOut(const std::vector<TORUSaveableObject*>& ATree) {
-  const std::unordered_set<TORUSaveableObject*> inTree(ATree.begin(), ATree.end());
+  TORUPointerIndex inTree;
+  inTree.Reserve(ATree.size());
+  for (TORUSaveableObject* object : ATree) inTree.Insert(object, 0);
   const int count = FLoadedObjects.Count();
   // Each object's parent as the file names it; an object is part of the
   // file's tree when it names a parent there or another object names it.
   std::vector<int> parent(static_cast<size_t>(count), -1);
   std::vector<bool> named(static_cast<size_t>(count), false);
   for (int i = 0; i < count; ++i) {
-    const TORUFileSection& section = FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])];
-    const int p = FLoadedObjects.IndexOf(SectionParentID(section));
+    const int p = FLoadedObjects.IndexOf(FSectionParentIDs[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])]);
     if (p < 0 || p == i) continue;
     parent[static_cast<size_t>(i)] = p;
     named[static_cast<size_t>(p)] = true;
@@ -346,9 +375,10 @@ void TORUObjectLoader::ReportLeftOut(const std::vector<TORUSaveableObject*>& ATr
   std::vector<std::string> leftOut;
   for (int i = 1; i < count; ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);
-    if (object && inTree.count(object) != 0) continue;
+    if (object && inTree.Contains(object)) continue;
     if (parent[static_cast<size_t>(i)] < 0 && !named[static_cast<size_t>(i)]) continue;
-    leftOut.push_back("[" + FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])].Name + "]");
+    leftOut.push_back("[" + std::string(FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])].Name) +
+                      "]");
   }
   if (leftOut.empty()) return;
   std::string list;

@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/tree/ORUSaveableObject.h"
@@ -69,7 +70,8 @@ class TORUObjectLoader {
  private:
   class TForgetFreed;
 
-  TORUSaveableObject* LoadFromText(const std::string& AText, bool AShowProgress);
+  TORUSaveableObject* LoadFromText(std::string AText, bool AShowProgress);
+  // Also reads each section's ParentID into FSectionParentIDs.
   void RenameDuplicateIDs();
   // Links every live object to its parent (the root to none).
   void LinkObjects();
@@ -85,7 +87,9 @@ class TORUObjectLoader {
   // those made with their holder before it took the id read from the file.
   void NameHolders(const std::vector<TORUSaveableObject*>& ATree);
 
-  std::vector<TORUFileSection> FSections;
+  TORUFileText FSections;
+  std::vector<std::string> FSectionParentIDs;  // each section's ParentID as read, after renaming
+  std::unordered_map<std::string, const TORUClassInfo*> FClassOfKey;
   TORULoadedObjectList FLoadedObjects;
   std::vector<int> FSectionOfObject;  // loaded object -> its section
   TORUSaveableObject* FCurrentObject = nullptr;

@@ -34,6 +34,7 @@ class TORUObjectSaver {
   virtual void ObjectWritten(TORUSaveableObject* AObject);
 
  private:
-  void WriteObject(TORUSaveableObject* AObject, TStringList& ALines);
+  class TLineWriter;
+  void WriteObject(TORUSaveableObject* AObject, TLineWriter& AOut);
   std::string FCurrentHeader;
 };

@@ -17,23 +17,69 @@ void oru_detail::PopDestroyObserver(TDestroyObserver* observer) {
 }
 
 // ---- TORULoadedObjectList ---------------------------------------------------------
+namespace {
+uint32_t IdHash(const std::string& id) {
+  uint32_t h = 2166136261u;  // FNV-1a over the upper-case bytes
+  for (char c : id) {
+    h ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    h *= 16777619u;
+  }
+  return h;
+}
+}  // namespace
+
+size_t TORULoadedObjectList::IdSlotOf(const std::string& id, uint32_t hash) const {
+  const size_t mask = idSlots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const TIdSlot& slot = idSlots_[i];
+    if (slot.position < 0) return i;
+    if (slot.hash == hash && SameText(items_[static_cast<size_t>(slot.position)].first, id)) return i;
+  }
+}
+
+void TORULoadedObjectList::GrowIdSlots(size_t atLeast) {
+  size_t size = 16;
+  while (size < atLeast * 2) size *= 2;
+  if (size <= idSlots_.size()) return;
+  std::vector<TIdSlot> old(size);
+  old.swap(idSlots_);
+  const size_t mask = idSlots_.size() - 1;
+  for (const TIdSlot& slot : old) {
+    if (slot.position < 0) continue;
+    size_t i = slot.hash & mask;
+    while (idSlots_[i].position >= 0) i = (i + 1) & mask;
+    idSlots_[i] = slot;
+  }
+}
+
 void TORULoadedObjectList::Add(const std::string& id, TORUSaveableObject* object) {
   const int position = static_cast<int>(items_.size());
-  firstIndex_.emplace(UpperCase(id), position);
-  positionOf_.emplace(object, position);
   items_.emplace_back(id, object);
+  GrowIdSlots(items_.size());
+  const uint32_t hash = IdHash(id);
+  TIdSlot& slot = idSlots_[IdSlotOf(id, hash)];
+  if (slot.position < 0) slot = {hash, position};
+  positionOf_.Insert(object, position);
+}
+
+void TORULoadedObjectList::Reserve(int count) {
+  const auto n = static_cast<size_t>(count < 0 ? 0 : count);
+  items_.reserve(n);
+  GrowIdSlots(n);
+  positionOf_.Reserve(n);
 }
 
 void TORULoadedObjectList::Clear() {
   items_.clear();
-  firstIndex_.clear();
-  positionOf_.clear();
+  items_.shrink_to_fit();
+  idSlots_.clear();
+  idSlots_.shrink_to_fit();
+  positionOf_.Clear();
 }
 
 int TORULoadedObjectList::IndexOf(const std::string& id) const {
-  if (id.empty()) return -1;
-  auto it = firstIndex_.find(UpperCase(id));
-  return it == firstIndex_.end() ? -1 : it->second;
+  if (id.empty() || idSlots_.empty()) return -1;
+  return idSlots_[IdSlotOf(id, IdHash(id))].position;
 }
 
 TORUSaveableObject* TORULoadedObjectList::Find(const std::string& id) const {
@@ -42,10 +88,10 @@ TORUSaveableObject* TORULoadedObjectList::Find(const std::string& id) const {
 }
 
 void TORULoadedObjectList::Forget(const TORUSaveableObject* object) {
-  auto it = positionOf_.find(object);
-  if (it == positionOf_.end()) return;
-  items_[static_cast<size_t>(it->second)].second = nullptr;
-  positionOf_.erase(it);
+  const int position = positionOf_.Find(object);
+  if (position < 0) return;
+  items_[static_cast<size_t>(position)].second = nullptr;
+  positionOf_.Drop(object);
 }
 
 // ---- TORUSaveableObject --------------------------------------------------------------

@@ -8,12 +8,13 @@
 // SetFoo(v). The file form of an object is exactly its class's property
 // table (model/ORUClassInfo.h).
 
+#include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "model/tree/ORUClassInfo.h"
+#include "model/tree/ORUPointerIndex.h"
 
 class TORUSaveableObject;
 
@@ -23,6 +24,7 @@ class TORUSaveableObject;
 class TORULoadedObjectList {
  public:
   void Add(const std::string& id, TORUSaveableObject* object);
+  void Reserve(int count);
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& ID(int index) const { return items_.at(index).first; }
@@ -37,9 +39,17 @@ class TORULoadedObjectList {
   void Forget(const TORUSaveableObject* object);
 
  private:
+  // The first position of each id, ignoring case: open slots, linear probing.
+  struct TIdSlot {
+    uint32_t hash = 0;
+    int position = -1;  // -1: empty
+  };
+  size_t IdSlotOf(const std::string& id, uint32_t hash) const;
+  void GrowIdSlots(size_t atLeast);
+
   std::vector<std::pair<std::string, TORUSaveableObject*>> items_;
-  std::unordered_map<std::string, int> firstIndex_;                 // upper-case id -> first position
-  std::unordered_map<const TORUSaveableObject*, int> positionOf_;  // object -> position
+  std::vector<TIdSlot> idSlots_;  // a power of two in size, at most half used
+  TORUPointerIndex positionOf_;   // object -> position
 };
 
 class TORUSaveableObject {

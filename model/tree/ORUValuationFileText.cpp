@@ -1,5 +1,6 @@
 #include "model/tree/ORUValuationFileText.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "model/tree/ORUClassInfo.h"
@@ -9,14 +10,9 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
-const std::string* TORUFileSection::Find(const std::string& key) const {
-  for (const TORUFileLine& line : Lines) {
-    if (line.HasEquals && SameText(line.Key, key)) return &line.Value;
-  }
-  return nullptr;
-}
-
 namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
 // Blanks and control characters off both ends, as Trim does.
 std::string_view TrimmedView(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -24,48 +20,95 @@ std::string_view TrimmedView(std::string_view s) {
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
 }
+// Where the line from `at` ends: its first CR or LF, else the end of the text.
+size_t LineEnd(std::string_view all, size_t at) {
+  const char* from = all.data() + at;
+  const size_t rest = all.size() - at;
+  const void* lf = std::memchr(from, '\n', rest);
+  const size_t upToLF = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : rest;
+  const void* cr = std::memchr(from, '\r', upToLF);
+  return at + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : upToLF);
+}
+
 }  // namespace
 
-// Lines end at CR, LF or CR LF; each is read in place, and only the names,
-// keys and values kept are copied.
-std::vector<TORUFileSection> ParseValuationFileText(const std::string& text) {
-  std::vector<TORUFileSection> sections;
-  const std::string_view all(text);
+bool SameFileKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// Reads the line at at_ (skipping empty and ";" lines); at_ becomes the
+// text's size when there is none.
+void TORUFileLines::iterator::Next() {
+  if (at_ < text_.size() && next_ > at_) at_ = next_;
+  while (at_ < text_.size()) {
+    const size_t end = LineEnd(text_, at_);
+    const std::string_view line = TrimmedView(text_.substr(at_, end - at_));
+    next_ = end;
+    if (next_ < text_.size()) next_ += text_[next_] == '\r' && next_ + 1 < text_.size() && text_[next_ + 1] == '\n' ? 2 : 1;
+    if (line.empty() || line[0] == ';') {
+      at_ = next_;
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      line_ = {std::string_view(), line, false};
+    } else {
+      line_ = {TrimmedView(line.substr(0, eq)), TrimmedView(line.substr(eq + 1)), true};
+    }
+    return;
+  }
+  at_ = text_.size();
+}
+
+std::optional<std::string_view> TORUFileSection::Find(std::string_view key) const {
+  for (const TORUFileLine& line : Lines()) {
+    if (line.HasEquals && SameFileKey(line.Key, key)) return line.Value;
+  }
+  return std::nullopt;
+}
+
+// Lines end at CR, LF or CR LF. A section's body runs from the line after its
+// header to the next header; lines before the first header are left out.
+TORUFileText::TORUFileText(std::string text) : text_(std::make_unique<std::string>(std::move(text))) {
+  const std::string_view all(*text_);
   size_t at = 0;
   while (at < all.size()) {
-    size_t end = at;
-    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+    const size_t begin = at;
+    const size_t end = LineEnd(all, at);
     const std::string_view line = TrimmedView(all.substr(at, end - at));
     at = end;
     if (at < all.size()) at += all[at] == '\r' && at + 1 < all.size() && all[at + 1] == '\n' ? 2 : 1;
-    if (line.empty() || line[0] == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      sections.push_back({std::string(TrimmedView(line.substr(1, line.size() - 2))), {}});
-      continue;
+      if (!sections_.empty()) {
+        std::string_view& body = sections_.back().Body;
+        body = all.substr(static_cast<size_t>(body.data() - all.data()), begin - static_cast<size_t>(body.data() - all.data()));
+      }
+      sections_.push_back({TrimmedView(line.substr(1, line.size() - 2)), all.substr(at, 0)});
     }
-    if (sections.empty()) continue;
-    TORUFileLine entry;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      entry.Value = std::string(line);
-    } else {
-      entry.Key = std::string(TrimmedView(line.substr(0, eq)));
-      entry.Value = std::string(TrimmedView(line.substr(eq + 1)));
-      entry.HasEquals = true;
-    }
-    sections.back().Lines.push_back(std::move(entry));
   }
-  return sections;
+  if (!sections_.empty()) {
+    std::string_view& body = sections_.back().Body;
+    body = all.substr(static_cast<size_t>(body.data() - all.data()));
+  }
 }
 
-std::string ClassKeyOfSection(const std::string& sectionName) {
+std::string_view TORUFileText::Keep(std::string text) {
+  kept_.push_back(std::make_unique<std::string>(std::move(text)));
+  return *kept_.back();
+}
+
+std::string ClassKeyOfSection(std::string_view sectionName) {
   const size_t colon = sectionName.find(':');
-  return colon == std::string::npos ? std::string() : sectionName.substr(0, colon);
+  return colon == std::string_view::npos ? std::string() : std::string(sectionName.substr(0, colon));
 }
 
-bool IsIDKey(const TORUClassInfo* info, const std::string& key) {
+bool IsIDKey(const TORUClassInfo* info, std::string_view key) {
   const bool named = (key.size() >= 2 && (key[key.size() - 2] | 0x20) == 'i' && (key.back() | 0x20) == 'd') ||
-                     SameText(key, "ExternalReference");
+                     SameFileKey(key, "ExternalReference");
   if (!named || !info) return named;
   const TORUPropInfo* prop = info->FindProperty(key);
   return prop && prop->Type == TORUPropType::ptString;
@@ -102,18 +145,18 @@ class TClassByKey {
 };
 
 // The section name with its id replaced (in `out`); null when the id has no replacement.
-const std::string* MappedSectionName(const std::string& name, const TORUIDMap& ids, std::string& out) {
+const std::string* MappedSectionName(std::string_view name, const TORUIDMap& ids, std::string& out) {
   const size_t colon = name.find(':');
-  if (colon == std::string::npos) return nullptr;
-  const std::string* fresh = ids.Find(UnescapeFileValue(name.substr(colon + 1)));
+  if (colon == std::string_view::npos) return nullptr;
+  const std::string* fresh = ids.Find(UnescapeFileValue(std::string(name.substr(colon + 1))));
   if (!fresh) return nullptr;
-  out = name.substr(0, colon + 1) + *fresh;
+  out = std::string(name.substr(0, colon + 1)) + *fresh;
   return &out;
 }
 
 // The value (as written, escaped or not) replaced when it is an old id.
-const std::string* MappedValue(const std::string& value, const TORUIDMap& ids) {
-  return ids.Find(UnescapeFileValue(value));
+const std::string* MappedValue(std::string_view value, const TORUIDMap& ids) {
+  return ids.Find(UnescapeFileValue(std::string(value)));
 }
 
 }  // namespace
@@ -139,14 +182,21 @@ void ReplaceIDsInLines(TStringList& lines, const TORUIDMap& ids) {
   }
 }
 
-void ReplaceIDsInSection(TORUFileSection& section, const TORUIDMap& ids) {
+void ReplaceIDsInSection(TORUFileText& file, size_t index, const TORUIDMap& ids) {
   if (ids.Empty()) return;
+  TORUFileSection& section = file[index];
   TClassByKey classes;
   const TORUClassInfo* info = classes.Find(ClassKeyOfSection(section.Name));
   std::string renamed;
-  if (MappedSectionName(section.Name, ids, renamed)) section.Name = renamed;
-  for (TORUFileLine& line : section.Lines) {
-    if (!line.HasEquals || !IsIDKey(info, line.Key)) continue;
-    if (const std::string* fresh = MappedValue(line.Value, ids)) line.Value = *fresh;
+  if (MappedSectionName(section.Name, ids, renamed)) section.Name = file.Keep(renamed);
+  // The lines again, one to a line, with the ids replaced; they read back the same.
+  std::string body;
+  bool changed = false;
+  for (const TORUFileLine& line : section.Lines()) {
+    const std::string* fresh = line.HasEquals && IsIDKey(info, line.Key) ? MappedValue(line.Value, ids) : nullptr;
+    if (line.HasEquals) body.append(line.Key).append("=");
+    body.append(fresh ? std::string_view(*fresh) : line.Value).append("\n");
+    changed = changed || fresh;
   }
+  if (changed) section.Body = file.Keep(std::move(body));
 }

@@ -70,8 +70,25 @@ TEST(TextFile, WritesEachEncoding)
     back.LoadFromFile(path);
     EXPECT_TRUE(back.Equals(l));
 
+    // In pieces: the target changes only on Commit; an abandoned write leaves nothing behind.
+    {
+        TTextFileWriter file(path, false);
+        file.Write("new ");
+    }
+    EXPECT_EQ(bytes(), "\xEF\xBB\xBF" "a\r\nb\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+    {
+        TTextFileWriter file(path, false);
+        file.Write("new ");
+        file.Write("text");
+        file.Commit();
+    }
+    EXPECT_EQ(bytes(), "new text");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+
     std::filesystem::remove_all(dir);
     EXPECT_THROW(ReadTextFile(path), EInOutError);
+    EXPECT_THROW(TTextFileWriter((dir / "missing" / "x").string(), true), EInOutError);
     EXPECT_THROW(WriteTextFile((dir / "missing" / "x").string(), "x"), EInOutError);
 }
 

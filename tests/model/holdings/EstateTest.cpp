@@ -32,7 +32,7 @@ struct EstateFile : FileFixture {
 std::set<std::string> IDsIn(TORUSaveableObject* AObject) {
   std::set<std::string> ids;
   for (const TORUFileSection& section : ParseValuationFileText(SavedText(AObject))) {
-    if (const std::string* id = section.Find("ORUID")) ids.insert(*id);
+    if (const auto id = section.Find("ORUID")) ids.insert(std::string(*id));
   }
   return ids;
 }

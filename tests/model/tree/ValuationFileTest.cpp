@@ -5,15 +5,18 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "TreeTestClasses.h"
 #include "model/tree/ORUObjectCopier.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "model/tree/ORUPropertyText.h"
+#include "model/tree/ORUValuationFileText.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
+#include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "tests/support/TempFolder.h"
 
@@ -134,6 +137,27 @@ TEST_F(ValuationFile, SavesLoadsAndSavesAgainByteForByte) {
   EXPECT_EQ(tenancy->Partner, subNode);
   EXPECT_EQ(tenancy->Parent(), root);
   EXPECT_EQ(dynamic_cast<TTestNode*>(tenancy->Child(0))->Partner, root);
+}
+
+TEST_F(ValuationFile, ALargeTreeIsWrittenAsItsLinesInPieces) {
+  UserInteractionGuard ui;
+  ClockGuard clock(EncodeDate(2024, 3, 1) + 0.5);
+  // Some megabytes of text, so the file goes out in several pieces.
+  auto tree = BuildTree();
+  for (int i = 0; i < 6000; ++i) {
+    auto* node = new TTestNode(nullptr);
+    node->Caption = "Node " + std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x');
+    tree->Child(0)->AddChild(node, -1);
+  }
+  TStringList lines;
+  TORUObjectSaver::SaveObject(tree.get(), lines);
+  lines.Add("");
+  lines.Add("FileCreated=" + DateTimeToStr(Now()));
+  TORUObjectSaver::SaveObject(tree.get(), Path("large.okf"));
+  const std::string bytes = ReadBytes(Path("large.okf"));
+  EXPECT_GT(bytes.size(), 1000000u);
+  EXPECT_TRUE(bytes == "\xEF\xBB\xBF" + lines.Text()) << "the file differs from the object's lines";
+  EXPECT_FALSE(std::filesystem::exists(Path("large.okf.tmp~")));
 }
 
 TEST_F(ValuationFile, EveryBuiltClassRoundTrips) {
@@ -374,6 +398,45 @@ TEST_F(ValuationFile, ReadsOlderEncodings) {
     ASSERT_NE(object, nullptr) << f.name;
     EXPECT_EQ(static_cast<TTestRoot*>(object.get())->Title, "Caf\xC3\xA9") << f.name;
   }
+}
+
+// Each section as "[name]" and its lines as "key=value;" or "|text;".
+std::string Dump(const TORUFileText& file) {
+  std::string out;
+  for (const TORUFileSection& section : file) {
+    out += "[" + std::string(section.Name) + "]";
+    for (const TORUFileLine& line : section.Lines()) {
+      out += line.HasEquals ? std::string(line.Key) + "=" + std::string(line.Value) : "|" + std::string(line.Value);
+      out += ";";
+    }
+  }
+  return out;
+}
+
+TEST(ValuationFileText, ReadingRules) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* sections;
+  } cases[] = {
+      {"CR LF, as written", "\r\n[A:1]\r\nx=1\r\ny = 2 \r\n", "[A:1]x=1;y=2;"},
+      {"LF, no break after the last line", "[A:1]\nx=1\nlast", "[A:1]x=1;|last;"},
+      {"lone CR, and CR CR LF", "[A:1]\rx=1\r\r\ny=\r", "[A:1]x=1;y=;"},
+      {"lines before the first section, blanks, comments", "k=v\n\n;c=1\n  [ B:2 ]  \r\n\tz=a=b\n", "[B:2]z=a=b;"},
+      {"an empty name; an open bracket only", "[]\n[x\n=v\n", "[]|[x;=v;"},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Dump(ParseValuationFileText(c.text)), c.sections) << c.name;
+  }
+
+  // The views outlive a move of the text, and kept replacements with it.
+  TORUFileText file = ParseValuationFileText(std::string("[A:1]\nORUID=1\nlong=") + std::string(100, 'v') + "\n");
+  file[0].Body = file.Keep("ORUID=two\n");
+  TORUFileText moved = std::move(file);
+  ASSERT_TRUE(moved[0].Find("oruid").has_value());
+  EXPECT_EQ(*moved[0].Find("oruid"), "two");
+  EXPECT_EQ(Dump(moved), "[A:1]ORUID=two;");
 }
 
 TEST(PropertyText, NumberForms) {
