@@ -367,7 +367,8 @@ void TORUObjectLoader::ReportLeftOut(const std::vector<TORUSaveableObject*>& ATr
   std::vector<int> parent(static_cast<size_t>(count), -1);
   std::vector<bool> named(static_cast<size_t>(count), false);
   for (int i = 0; i < count; ++i) {
-    const int p = FLoadedObjects.IndexOf(FSectionParentIDs[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])]);
+    const size_t section = static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)]);
+    const int p = FLoadedObjects.IndexOf(FSectionParentIDs[section]);
     if (p < 0 || p == i) continue;
     parent[static_cast<size_t>(i)] = p;
     named[static_cast<size_t>(p)] = true;

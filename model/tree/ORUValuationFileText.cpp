@@ -20,6 +20,7 @@ std::string_view TrimmedView(std::string_view s) {
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
 }
+
 // Where the line from `at` ends: its first CR or LF, else the end of the text.
 size_t LineEnd(std::string_view all, size_t at) {
   const char* from = all.data() + at;
@@ -28,6 +29,12 @@ size_t LineEnd(std::string_view all, size_t at) {
   const size_t upToLF = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : rest;
   const void* cr = std::memchr(from, '\r', upToLF);
   return at + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : upToLF);
+}
+
+// Where the next line begins, after the line break at `end` (CR LF counts as one).
+size_t AfterBreak(std::string_view all, size_t end) {
+  if (end >= all.size()) return end;
+  return end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
 }
 
 }  // namespace
@@ -47,8 +54,7 @@ void TORUFileLines::iterator::Next() {
   while (at_ < text_.size()) {
     const size_t end = LineEnd(text_, at_);
     const std::string_view line = TrimmedView(text_.substr(at_, end - at_));
-    next_ = end;
-    if (next_ < text_.size()) next_ += text_[next_] == '\r' && next_ + 1 < text_.size() && text_[next_ + 1] == '\n' ? 2 : 1;
+    next_ = AfterBreak(text_, end);
     if (line.empty() || line[0] == ';') {
       at_ = next_;
       continue;
@@ -75,25 +81,20 @@ std::optional<std::string_view> TORUFileSection::Find(std::string_view key) cons
 // header to the next header; lines before the first header are left out.
 TORUFileText::TORUFileText(std::string text) : text_(std::make_unique<std::string>(std::move(text))) {
   const std::string_view all(*text_);
+  size_t bodyStart = 0;  // of the last section found
   size_t at = 0;
   while (at < all.size()) {
     const size_t begin = at;
     const size_t end = LineEnd(all, at);
     const std::string_view line = TrimmedView(all.substr(at, end - at));
-    at = end;
-    if (at < all.size()) at += all[at] == '\r' && at + 1 < all.size() && all[at + 1] == '\n' ? 2 : 1;
+    at = AfterBreak(all, end);
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      if (!sections_.empty()) {
-        std::string_view& body = sections_.back().Body;
-        body = all.substr(static_cast<size_t>(body.data() - all.data()), begin - static_cast<size_t>(body.data() - all.data()));
-      }
-      sections_.push_back({TrimmedView(line.substr(1, line.size() - 2)), all.substr(at, 0)});
+      if (!sections_.empty()) sections_.back().Body = all.substr(bodyStart, begin - bodyStart);
+      sections_.push_back({TrimmedView(line.substr(1, line.size() - 2)), std::string_view()});
+      bodyStart = at;
     }
   }
-  if (!sections_.empty()) {
-    std::string_view& body = sections_.back().Body;
-    body = all.substr(static_cast<size_t>(body.data() - all.data()));
-  }
+  if (!sections_.empty()) sections_.back().Body = all.substr(bodyStart);
 }
 
 std::string_view TORUFileText::Keep(std::string text) {
