@@ -117,10 +117,13 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::Child(int iIndex) const {
 }
 
 const std::vector<TORUBaseCashflowPeriod*>& TORUBaseCashflowPeriod::ChildPeriods() const {
-  if (FChildPeriodsRevision != ChildrenRevision()) {
+  if (FChildPeriodsRevision != ChildrenChangeCount()) {
     FChildPeriods.clear();
-    for (int i = 0; i < NumberOfChildren(); ++i) FChildPeriods.push_back(Child(i));
-    FChildPeriodsRevision = ChildrenRevision();
+    for (int i = 0; i < NumberOfChildren(); ++i) {
+      TORUObject* child = TORUObject::Child(i);
+      FChildPeriods.push_back(child ? child->AsCashflowPeriod() : nullptr);
+    }
+    FChildPeriodsRevision = ChildrenChangeCount();
   }
   return FChildPeriods;
 }
