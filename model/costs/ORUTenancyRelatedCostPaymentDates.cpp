@@ -62,6 +62,11 @@ void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileLet(const TORUEv
     if (l > end) break;
     const std::optional<TDateTime> limit = DateOfEvent(list.GetNextActivatedLeaseEndAfterDate(l));
     TDateTime d = FirstPaymentOfRun(l);
+    // Payments before the period count for nothing: straight to the first
+    // that is in it, or that is past its end or the lease's, as stepping would reach.
+    TDateTime target = std::min(start, end + 1);
+    if (limit) target = std::min(target, *limit + 1);
+    d = FirstStepOnOrAfter(d, months, target);
     while (d <= end && (!limit || d <= *limit)) {
       if (d >= start && d >= DateToDeferUntil) {
         FPaymentDatesInHoldPeriod->AddDate(d, 1);

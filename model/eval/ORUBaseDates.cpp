@@ -95,3 +95,17 @@ TDateTime TORUBaseDates::AddMonthsKeepingStartDay(int months, TDateTime date) co
   d = std::min<int>(FStartDay, DaysInAMonth(y, m));
   return EncodeDate(y, m, d);
 }
+
+TDateTime TORUBaseDates::FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateTime iTarget) const {
+  TDateTime d = iFrom;
+  if (d >= iTarget) return d;
+  int fromY, fromM, fromD, toY, toM, toD;
+  DecodeDate(d, fromY, fromM, fromD);
+  DecodeDate(iTarget, toY, toM, toD);
+  // Steps that end in a month before the target's cannot reach it.
+  const int64_t monthsApart = (static_cast<int64_t>(toY) * 12 + toM) - (static_cast<int64_t>(fromY) * 12 + fromM);
+  const int64_t before = monthsApart / iMonths - 1;
+  if (before > 0) d = AddMonthsKeepingStartDay(static_cast<int>(before * iMonths), d);
+  while (d < iTarget) d = AddMonthsKeepingStartDay(iMonths, d);
+  return d;
+}

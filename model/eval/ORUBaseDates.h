@@ -44,6 +44,12 @@ class TORUBaseDates {
   // Steps forward by months, always taking FStartDay as the day (lowered to
   // the length of the month).
   TDateTime AddMonthsKeepingStartDay(int months, TDateTime date) const;
+  // The first of iFrom and its steps of iMonths (iMonths >= 1, as
+  // AddMonthsKeepingStartDay takes them one by one from iFrom) that falls on
+  // or after the whole day iTarget. iFrom must fall on the start day (or the
+  // month's last day below it): the k-th step then lands where one step of
+  // k * iMonths does, and the steps before the target are jumped over.
+  TDateTime FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateTime iTarget) const;
 
   std::unique_ptr<TORUSetOfDates> FPaymentDatesInHoldPeriod;
   TDateTime FPeriodStart = 0;
