@@ -181,3 +181,40 @@ TEST(TenancyCosts, TotalsOfCosts) {
   EXPECT_EQ(f.estate->GetTotalOfCosts(), Currency(1600.0)) << "the estate's own costs";
   EXPECT_DOUBLE_EQ(f.estate->GetTotalCapitalExpenditureOfCosts(), 1700) << "every capital cost below";
 }
+
+// A capital cost applied per unit by the estate values as the same cost held
+// by each unit: the estate's own cost adds no payment and no exit value of
+// its own beside its copies.
+TEST(TenancyCosts, PerUnitCapitalCostValuesAsEachUnitsOwn) {
+  auto value = [](bool iPerUnit) {
+    PropertyFile f;
+    TORUTenancy* first = LetUnit(*f.estate, D(2012, 1, 1), 10000);
+    TORUTenancy* second = LetUnit(*f.estate, D(2012, 1, 1), 12000);
+    auto setUp = [](TORUAdvancedCost& c) {
+      c.ChangeCostType(actUnitLet);
+      c.SetIsCapitalExpenditure(true);
+      c.CostFormulaType = cftAmount;
+      c.InputAmount = 300;
+      c.SetCostStartDate(D(2015, 7, 1));
+    };
+    if (iPerUnit) {
+      TORUAdvancedCost* cost = AddEstateCost(*f.estate);
+      setUp(*cost);
+      cost->SetAppliedPerUnit(true);
+    } else {
+      for (TORUTenancy* unit : {first, second}) setUp(*unit->AddLetUnitCost());
+    }
+    f.estate->BeginValuation();
+    TORUCashflow& cf = *f.manager->Cashflow();
+    cf.DoDCFFromObjectsYields(f.estate);
+    const double v = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, f.estate);
+    const double r = cf.GetResidualValueDiscountedWithoutPurchForRateForObject(f.estate, 0.08);
+    f.estate->EndValuation();
+    return std::make_pair(v, r);
+  };
+  const auto perUnit = value(true);
+  const auto own = value(false);
+  EXPECT_NE(own.second, 0) << "capital costs have exit values";
+  EXPECT_DOUBLE_EQ(perUnit.first, own.first);
+  EXPECT_DOUBLE_EQ(perUnit.second, own.second);
+}
