@@ -4,13 +4,19 @@
 // keep every progress step of thousands of runs), and a scratch home folder
 // for the user's defaults, removed afterwards.
 
-#include <filesystem>
-#include <string>
-#include <system_error>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
 #include "model/settings/ORUFolders.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
 #include "platform/UserInteraction.h"
+#include "tests/support/PortfolioGenerator.h"
 
 namespace kestro_bench {
 
@@ -50,5 +56,22 @@ class ScratchHome {
   std::filesystem::path FPath;
   std::string FSaved;
 };
+
+// What a benchmark of the generated files holds for its run: the files'
+// valuation date as the time, fixed formats, a quiet user and a scratch home.
+struct TGeneratedFileWorld {
+  FormatSettingsGuard formats;
+  ClockGuard clock{kestro_test::GeneratedValuationDate()};
+  UserInteractionGuard quiet{std::make_shared<TQuietUserInteraction>()};
+  ScratchHome home;
+  explicit TGeneratedFileWorld(const std::string& iName) : home(iName) { FormatSettings() = TFormatSettings(); }
+};
+
+// The process's peak resident memory so far.
+inline double PeakRSSInMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 }  // namespace kestro_bench

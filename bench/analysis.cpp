@@ -21,29 +21,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <memory>
 
 namespace {
 
-using kestro_bench::ScratchHome;
-using kestro_bench::TQuietUserInteraction;
 
-struct BenchWorld {
-  FormatSettingsGuard formats;
-  ClockGuard clock{kestro_test::GeneratedValuationDate()};
-  UserInteractionGuard quiet{std::make_shared<TQuietUserInteraction>()};
-  ScratchHome home{"kestro_bench_analysis"};
-  BenchWorld() { FormatSettings() = TFormatSettings(); }
+struct BenchWorld : kestro_bench::TGeneratedFileWorld {
+  BenchWorld() : TGeneratedFileWorld("kestro_bench_analysis") {}
 };
 
-double PeakRSSInMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using kestro_bench::PeakRSSInMB;
 
 // A price a buyer might pay: the units' estimated rental values capitalised
 // at 6.5%, rounded to the thousand.

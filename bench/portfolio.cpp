@@ -20,8 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -31,23 +29,12 @@
 
 namespace {
 
-using kestro_bench::ScratchHome;
-using kestro_bench::TQuietUserInteraction;
 
-// Fixed time, fixed formats, a quiet user and a scratch home for one benchmark.
-struct BenchWorld {
-  FormatSettingsGuard formats;
-  ClockGuard clock{kestro_test::GeneratedValuationDate()};
-  UserInteractionGuard quiet{std::make_shared<TQuietUserInteraction>()};
-  ScratchHome home{"kestro_bench_portfolio"};
-  BenchWorld() { FormatSettings() = TFormatSettings(); }
+struct BenchWorld : kestro_bench::TGeneratedFileWorld {
+  BenchWorld() : TGeneratedFileWorld("kestro_bench_portfolio") {}
 };
 
-double PeakRSSInMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using kestro_bench::PeakRSSInMB;
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->MinWarmUpTime(0.2);
