@@ -116,18 +116,6 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::Child(int iIndex) const {
   return child ? child->AsCashflowPeriod() : nullptr;
 }
 
-const std::vector<TORUBaseCashflowPeriod*>& TORUBaseCashflowPeriod::ChildPeriods() const {
-  if (FChildPeriodsRevision != ChildrenChangeCount()) {
-    FChildPeriods.clear();
-    for (int i = 0; i < NumberOfChildren(); ++i) {
-      TORUObject* child = TORUObject::Child(i);
-      FChildPeriods.push_back(child ? child->AsCashflowPeriod() : nullptr);
-    }
-    FChildPeriodsRevision = ChildrenChangeCount();
-  }
-  return FChildPeriods;
-}
-
 const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {
   static const TORUBandedCostEntryList kEmpty;
   return FBandTable ? *FBandTable : kEmpty;

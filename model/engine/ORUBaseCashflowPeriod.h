@@ -133,14 +133,10 @@ class TORUBaseCashflowPeriod : public TORUObject {
   template <class F>
   double SumOverChildren(F&& f) const {
     double sum = 0;
-    for (const TORUBaseCashflowPeriod* child : ChildPeriods())
-      if (child) sum += f(*child);
+    for (int i = 0; i < NumberOfChildren(); ++i)
+      if (const TORUBaseCashflowPeriod* child = Child(i)) sum += f(*child);
     return sum;
   }
-  // The children as periods (null where a child is not one), in order. Kept
-  // until any children list of the process changes: solvers walk the
-  // periods thousands of times between two changes.
-  const std::vector<TORUBaseCashflowPeriod*>& ChildPeriods() const;
 
  private:
   bool FIncludeLoansInDCF = false;
@@ -162,6 +158,4 @@ class TORUBaseCashflowPeriod : public TORUObject {
   double FSalePrice = 0;
   // Made when a stamp-duty type is first set: most periods never need one.
   std::unique_ptr<TORUBandedCostEntryList> FBandTable;
-  mutable std::vector<TORUBaseCashflowPeriod*> FChildPeriods;
-  mutable unsigned long long FChildPeriodsRevision = ~0ULL;
 };

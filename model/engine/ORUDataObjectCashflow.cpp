@@ -168,8 +168,8 @@ void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, dou
     ioTerms.Add(*r, -iSign * r->GroundRent);
   }
   for (const auto& a : FAdjustments) ioTerms.Add(*a, -iSign * a->RevenueAdjustment);
-  for (const TORUBaseCashflowPeriod* child : ChildPeriods())
-    if (child) child->AddDiscountTerms(ioTerms, -iSign);
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) child->AddDiscountTerms(ioTerms, -iSign);
 }
 
 double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return Discounted(nullptr); }

@@ -24,8 +24,8 @@ double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(doubl
 }
 
 void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
-  for (const TORUBaseCashflowPeriod* child : ChildPeriods())
-    if (child) child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
 }
 
 #define ORU_SUM_OF_CHILDREN(Name)                                                             \

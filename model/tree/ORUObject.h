@@ -96,8 +96,6 @@ class TORUObject : public TORUSaveableObject {
   // move, free) but those of run-time nodes; caches of tree walks compare it
   // to know they are stale.
   static unsigned long long ChildrenRevision() { return FChildrenRevision; }
-  // Counts the changes to this node's own children list, run-time node or not.
-  unsigned long long ChildrenChangeCount() const { return FChildrenChangeCount; }
 
  protected:
   TObjectDataErrorSet FValidateSelfResult;
@@ -111,13 +109,11 @@ class TORUObject : public TORUSaveableObject {
   void InsertChild(TORUObject* AObject, int AIndex);
 
   void ChildrenChanged() {
-    ++FChildrenChangeCount;
     if (!FRunTimeNode) ++FChildrenRevision;
   }
 
   static inline unsigned long long FChildrenRevision = 0;
   bool FRunTimeNode = false;
-  unsigned long long FChildrenChangeCount = 0;
   TORUObject* FParent = nullptr;
   bool FBeingFreed = false;
   std::vector<TORUObject*> FChildren;
