@@ -202,10 +202,12 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   FLoansByID.clear();
   FLoansIndexed = false;
   FKindedChildren.clear();
-  for (auto& period : FPeriods) {
+  auto* mainPortfolio = dynamic_cast<TORUPortfolio*>(iMainObject);
+  if (mainPortfolio && !BooksEarlySalesInRun()) SetUpPortfolioEstateByEstate(mainPortfolio);
+  else for (auto& period : FPeriods) {
     FCurrentPeriod = period.get();
-    if (auto* portfolio = dynamic_cast<TORUPortfolio*>(iMainObject))
-      SetUpPortfolioCFPeriod(portfolio);
+    if (mainPortfolio)
+      SetUpPortfolioCFPeriod(mainPortfolio);
     else if (auto* estate = dynamic_cast<TORUEstate*>(iMainObject))
       SetUpEstateCFPeriod(nullptr, estate);
     else if (auto* data = dynamic_cast<TORUDataObject*>(iMainObject))
@@ -274,7 +276,7 @@ void TORUCashflow::BuildPeriodIndex() {
   }
 }
 
-TORUPortfolioCashflowPeriod* TORUCashflow::SetUpPortfolioCFPeriod(TORUPortfolio* iPort) {
+TORUPortfolioCashflowPeriod* TORUCashflow::AddPortfolioPeriod(TORUPortfolio* iPort) {
   TORUPortfolioCashflowPeriod* pp = FCurrentPeriod->AddPortfolioCFPeriod(iPort);
   if (TORUHOValuationSettings* sets = iPort->HoldingObjectValSets()) {
     pp->SetPurchaseCosts(sets->PurchaseCosts());
@@ -283,9 +285,44 @@ TORUPortfolioCashflowPeriod* TORUCashflow::SetUpPortfolioCFPeriod(TORUPortfolio*
   }
   if (pp->PeriodNumber() == 0) pp->SetPurchasePrice(iPort->PurchasePrice());
   if (pp->ExtraPeriod()) pp->SetSalePrice(iPort->SalePrice);
+  return pp;
+}
+
+TORUPortfolioCashflowPeriod* TORUCashflow::SetUpPortfolioCFPeriod(TORUPortfolio* iPort) {
+  TORUPortfolioCashflowPeriod* pp = AddPortfolioPeriod(iPort);
   TStringList properties;
   iPort->GetListOfAllPropertiesInPortfolio(properties);
   for (int i = 0; i < properties.Count(); ++i) SetUpEstateCFPeriod(pp, static_cast<TORUEstate*>(properties.Objects(i)));
+  SetUpPortfolioLoansAndCosts(pp, iPort);
+  return pp;
+}
+
+// Without early sales no estate's periods depend on another estate's: each
+// estate is set up for every period in turn while its objects are in cache.
+// Every period's tree comes out as the period-by-period set-up builds it.
+void TORUCashflow::SetUpPortfolioEstateByEstate(TORUPortfolio* iPort) {
+  std::vector<TORUPortfolioCashflowPeriod*> pps;
+  pps.reserve(FPeriods.size());
+  for (auto& period : FPeriods) {
+    FCurrentPeriod = period.get();
+    pps.push_back(AddPortfolioPeriod(iPort));
+  }
+  TStringList properties;
+  iPort->GetListOfAllPropertiesInPortfolio(properties);
+  for (int i = 0; i < properties.Count(); ++i) {
+    auto* estate = static_cast<TORUEstate*>(properties.Objects(i));
+    for (size_t p = 0; p < FPeriods.size(); ++p) {
+      FCurrentPeriod = FPeriods[p].get();
+      SetUpEstateCFPeriod(pps[p], estate);
+    }
+  }
+  for (size_t p = 0; p < FPeriods.size(); ++p) {
+    FCurrentPeriod = FPeriods[p].get();
+    SetUpPortfolioLoansAndCosts(pps[p], iPort);
+  }
+}
+
+void TORUCashflow::SetUpPortfolioLoansAndCosts(TORUPortfolioCashflowPeriod* pp, TORUPortfolio* iPort) {
   for (int i = 0; i < iPort->NumberOfChildren(); ++i) {
     auto* child = dynamic_cast<TORUDataObject*>(iPort->Child(i));
     if (child && ORUIsLoan(child)) child->SetUpNewCashflowForPeriod(*pp->AddLoanCFPeriod(child));
@@ -294,7 +331,6 @@ TORUPortfolioCashflowPeriod* TORUCashflow::SetUpPortfolioCFPeriod(TORUPortfolio*
     auto* child = dynamic_cast<TORUDataObject*>(iPort->Child(i));
     if (child && ORUIsCost(child)) child->SetUpNewCashflowForPeriod(*pp->AddCostCFPeriod(child));
   }
-  return pp;
 }
 
 TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod,
@@ -343,9 +379,12 @@ TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflo
   return ep;
 }
 
+bool TORUCashflow::BooksEarlySalesInRun() const {
+  return ValuationType == vtIRR && !IgnoreEarlySales && dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr;
+}
+
 bool TORUCashflow::BooksEarlySales(const TORUBaseCashflowPeriod& iPeriod) const {
-  return !iPeriod.ExtraPeriod() && ValuationType == vtIRR && !IgnoreEarlySales &&
-         dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr;
+  return !iPeriod.ExtraPeriod() && BooksEarlySalesInRun();
 }
 
 namespace {

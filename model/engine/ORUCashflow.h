@@ -134,6 +134,9 @@ class TORUCashflow {
   void SetUpCashflowDates();
   void SetUpCashflow(TORUCashFlowObject* iMainObject);
   TORUPortfolioCashflowPeriod* SetUpPortfolioCFPeriod(TORUPortfolio* iPort);
+  TORUPortfolioCashflowPeriod* AddPortfolioPeriod(TORUPortfolio* iPort);
+  void SetUpPortfolioEstateByEstate(TORUPortfolio* iPort);
+  void SetUpPortfolioLoansAndCosts(TORUPortfolioCashflowPeriod* pp, TORUPortfolio* iPort);
   TORUEstateCashflowPeriod* SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstate* iEstate);
   TORUBaseCashflowPeriod* SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                   TORUDataObject* iDataObject);
@@ -245,6 +248,7 @@ class TORUCashflow {
                          TDateTime iDate);
   // True when a sale in the period is booked: an IRR run of a portfolio honouring early sales, not the exit.
   bool BooksEarlySales(const TORUBaseCashflowPeriod& iPeriod) const;
+  bool BooksEarlySalesInRun() const;
   double FSavedEquivalentYield = 0;
   double FSavedDCFValue = 0;
 

@@ -7,9 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORULoan.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUCashflowPeriod.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -23,6 +26,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Random.h"
 #include "platform/StringList.h"
+#include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "tests/support/PortfolioGenerator.h"
 
@@ -225,4 +229,71 @@ TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed
   }
   EXPECT_EQ(values[0], values[1]) << "a second run values as the first";
   EXPECT_GT(values[0], 0);
+}
+
+// An IRR run honouring early sales sets a portfolio up period by period; one
+// ignoring them sets it up estate by estate. With no sale in the file both
+// build the same trees, to the last bit of every figure, portfolio loans and
+// costs (set up after the estates of each period) included.
+TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(150);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(portfolio->AddFromDateCost())) {
+    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 9));
+    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+    cost->SetNumberOfPayments(6);
+    cost->CostFormulaType = cftAmount;
+    cost->InputAmount = 25000;
+  }
+  if (auto* loan = dynamic_cast<TORULoan*>(portfolio->AddALoan())) {
+    loan->SetPrincipal(2000000);
+    loan->SetAnnualInterestRate(0.05);
+    loan->SetLoanType(ltAmortised);
+    loan->SetLoanRecievedDate(GeneratedValuationDate());
+  }
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.ValuationType = vtIRR;
+  cf.SetIncludeLoansInDCF(true);
+
+  // The units' copies of per-unit costs are made afresh for each run: an
+  // object is known by its path.
+  auto path = [](const TORUObject* iObject) {
+    std::string text;
+    for (; iObject; iObject = iObject->Parent()) text = iObject->DisplayName() + "/" + text;
+    return text;
+  };
+  struct Node {
+    std::string Object;
+    int Children;
+    double Net, Discounted, Costs, Rent, Loan;
+    bool operator==(const Node&) const = default;
+  };
+  auto flatten = [&](bool iIgnoreEarlySales) {
+    cf.IgnoreEarlySales = iIgnoreEarlySales;
+    portfolio->BeginValuation();
+    cf.DoDCFFromObjectsYields(portfolio);
+    std::vector<Node> nodes;
+    auto walk = [&](auto&& self, const TORUBaseCashflowPeriod* iPeriod) -> void {
+      nodes.push_back({path(iPeriod->ORUObject()), iPeriod->NumberOfChildren(), iPeriod->GetNetIncome(),
+                       iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(),
+                       iPeriod->GetGrossRent(), iPeriod->GetLoanPayments()});
+      for (int i = 0; i < iPeriod->NumberOfChildren(); ++i) self(self, iPeriod->Child(i));
+    };
+    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) walk(walk, cf.CashflowPeriod(i));
+    portfolio->EndValuation();
+    return nodes;
+  };
+  const std::vector<Node> byPeriod = flatten(false);
+  const std::vector<Node> byEstate = flatten(true);
+  ASSERT_GT(byPeriod.size(), 41u * 150u);
+  ASSERT_EQ(byPeriod.size(), byEstate.size());
+  size_t same = 0;
+  while (same < byPeriod.size() && byPeriod[same] == byEstate[same]) ++same;
+  EXPECT_EQ(same, byPeriod.size()) << "first difference at node " << same;
+
+  double loanPayments = 0;
+  for (const Node& node : byPeriod) loanPayments += node.Object == path(portfolio) ? node.Loan : 0;
+  EXPECT_NE(loanPayments, 0) << "the portfolio's loan is in the run";
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
