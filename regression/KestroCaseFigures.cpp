@@ -7,8 +7,6 @@
 
 namespace {
 
-long long RoundHalfEven(double AValue) { return static_cast<long long>(std::nearbyint(AValue)); }
-
 // The factor from a fraction to the compared integer.
 double ScaleOf(TFigureCompare ACompare) {
   switch (ACompare) {
@@ -29,15 +27,15 @@ TFigureResult CompareFigure(double AValue, TFigureCompare ACompare, double AExpe
     return result;
   }
   if (ACompare == cmExact || ACompare == cmNear9) {
-    const long long found = RoundHalfEven(AValue);
-    const long long expected = RoundHalfEven(AExpected);
+    const long long found = case_figures::Rounded(AValue);
+    const long long expected = case_figures::Rounded(AExpected);
     result.Matches = ACompare == cmExact ? found == expected : std::llabs(found - expected) < 10;
     result.Text = std::to_string(found);
     return result;
   }
   const double scale = ScaleOf(ACompare);
-  const long long found = RoundHalfEven(AValue * scale);
-  const long long expected = RoundHalfEven(AExpected * scale / 100);
+  const long long found = case_figures::Rounded(AValue * scale);
+  const long long expected = case_figures::Rounded(AExpected * scale / 100);
   result.Matches = found == expected;
   result.Text = FloatToStr(static_cast<double>(found) * 100 / scale);
   return result;

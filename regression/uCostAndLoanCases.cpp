@@ -31,24 +31,12 @@
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Currency.h"
 #include "platform/SysUtils.h"
+#include "regression/KestroCaseFigures.h"
 #include "regression/uNewORUObjectTester.h"
 
 namespace {
 
-// Rounded halves to even, and truncated towards zero, as message text.
-long long Rnd(double v) { return static_cast<long long>(std::nearbyint(v)); }
-std::string R(double v) { return std::to_string(Rnd(v)); }
-std::string T(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
-// Money within 9 of the figure.
-bool Near9(double v, double AFigure) { return std::llabs(Rnd(v) - Rnd(AFigure)) < 10; }
-// A yield to two decimals of a percentage (9.62% is 962).
-bool Pct2(double y, double APercent) { return Rnd(y * 10000) == Rnd(APercent * 100); }
-bool Pct3(double y, double APercent) { return Rnd(y * 100000) == Rnd(APercent * 1000); }
-bool Pct4(double y, double APercent) { return Rnd(y * 1000000) == Rnd(APercent * 10000); }
-bool PctWhole(double y, double APercent) { return Rnd(y * 100) == Rnd(APercent); }
-std::string P2(double y) { return FloatToStr(Rnd(y * 10000) / 100.0); }
-std::string P3(double y) { return FloatToStr(Rnd(y * 100000) / 1000.0); }
-std::string P4(double y) { return FloatToStr(Rnd(y * 1000000) / 10000.0); }
+using namespace case_figures;
 
 TDateTime Date(const char* AText) { return FlexibleStrToDate(AText); }
 TDateTime WholeDay(TDateTime d) { return std::trunc(d); }
@@ -118,13 +106,13 @@ void TORUBasicObjectTestsScenarioApproach::BasicLoanDCF() {
   loan->SetLoanType(ltAmortised);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   const double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Near9(value, 112418), "DCF Value with Costs, Mthly <> 112418 " + R(value));
+  Check(Within9(value, 112418), "DCF Value with Costs, Mthly <> 112418 " + RoundedText(value));
   const double withCosts = FMainRecord->DCFValueWithPurchaseCosts();
-  Check(Near9(withCosts, 107065), "DCF Value Mthly <> 107065 " + R(withCosts));
+  Check(Within9(withCosts, 107065), "DCF Value Mthly <> 107065 " + RoundedText(withCosts));
   const double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-  Check(Pct2(init, 8.90), "Initial Yield Mthly <> 8.90 " + P2(init));
+  Check(YieldIs(init, 8.90, 2), "Initial Yield Mthly <> 8.90 " + YieldText(init));
   const double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-  Check(Pct2(rev, 10.67), "Rev Yield Mthly <> 10.67 " + P2(rev));
+  Check(YieldIs(rev, 10.67, 2), "Rev Yield Mthly <> 10.67 " + YieldText(rev));
 }
 
 void TORUBasicObjectTestsScenarioApproach::DCFLoan() {
@@ -134,18 +122,18 @@ void TORUBasicObjectTestsScenarioApproach::DCFLoan() {
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   FMainHoldingRecord->SetIncludeLoansInDCF(false);
   double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 112418, "DCF not including Loan Int Only <> 112418 " + R(value));
+  Check(Rounded(value) == 112418, "DCF not including Loan Int Only <> 112418 " + RoundedText(value));
   double eq = FMainHoldingRecord->EquivalentYieldWithoutPurchaseCosts();
-  Check(Pct2(eq, 10.00), "Eq Yld not including Loan Int Only <> 1000 " + std::to_string(Rnd(eq * 10000)));
+  Check(YieldIs(eq, 10.00, 2), "Eq Yld not including Loan Int Only <> 1000 " + std::to_string(Rounded(eq * 10000)));
   FMainHoldingRecord->SetIncludeLoansInDCF(true);
   value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 109346, "DCF including Loan Int Only <> 109346 " + R(value));
+  Check(Rounded(value) == 109346, "DCF including Loan Int Only <> 109346 " + RoundedText(value));
   eq = FMainHoldingRecord->EquivalentYieldWithoutPurchaseCosts();
-  Check(Pct2(eq, 10.00), "Eq Yld including Loan Int Only <> 1000 " + std::to_string(Rnd(eq * 10000)));
+  Check(YieldIs(eq, 10.00, 2), "Eq Yld including Loan Int Only <> 1000 " + std::to_string(Rounded(eq * 10000)));
   double rev = FMainHoldingRecord->RevYieldValueWithoutPurchaseCosts();
-  Check(Pct2(rev, 10.97), "Rev Yield inc loan Int Only <> 10.97 " + P2(rev));
+  Check(YieldIs(rev, 10.97, 2), "Rev Yield inc loan Int Only <> 10.97 " + YieldText(rev));
   double init = FMainHoldingRecord->InitYieldValueWithoutPurchaseCosts();
-  Check(Pct2(init, 9.15), "Initial Yield inc loan Int Only <> 9.15 " + P2(init));
+  Check(YieldIs(init, 9.15, 2), "Initial Yield inc loan Int Only <> 9.15 " + YieldText(init));
 
   FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
   loan->SetPrincipal(50000);
@@ -154,7 +142,7 @@ void TORUBasicObjectTestsScenarioApproach::DCFLoan() {
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   FMainHoldingRecord->SetIncludeLoansInDCF(true);
   value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 103538, "DCF including Loan 8% Int Only <> 103538 " + R(value));
+  Check(Rounded(value) == 103538, "DCF including Loan 8% Int Only <> 103538 " + RoundedText(value));
 
   loan->SetLoanType(ltAmortised);
   FTenancy->ERV()->SetAmount(Currency::FromInt(12000));
@@ -163,14 +151,14 @@ void TORUBasicObjectTestsScenarioApproach::DCFLoan() {
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   FMainHoldingRecord->SetIncludeLoansInDCF(false);
   value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 112418, "DCF not including Loan Amort <> 112418 " + R(value));
+  Check(Rounded(value) == 112418, "DCF not including Loan Amort <> 112418 " + RoundedText(value));
   FMainHoldingRecord->SetIncludeLoansInDCF(true);
   value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 108942, "DCF including Loan Amort <> 108942 " + R(value));
+  Check(Rounded(value) == 108942, "DCF including Loan Amort <> 108942 " + RoundedText(value));
   rev = FMainHoldingRecord->RevYieldValueWithoutPurchaseCosts();
-  Check(Pct2(rev, 11.02), "Rev Yield inc loan Amort <> 11.02 " + P2(rev));
+  Check(YieldIs(rev, 11.02, 2), "Rev Yield inc loan Amort <> 11.02 " + YieldText(rev));
   init = FMainHoldingRecord->InitYieldValueWithoutPurchaseCosts();
-  Check(Pct2(init, 9.18), "Initial Yield inc loan Amort <> 9.18 " + P2(init));
+  Check(YieldIs(init, 9.18, 2), "Initial Yield inc loan Amort <> 9.18 " + YieldText(init));
 }
 
 void TORUBasicObjectTestsScenarioApproach::MultipleRateLoans() {
@@ -189,12 +177,12 @@ void TORUBasicObjectTestsScenarioApproach::MultipleRateLoans() {
   Check(PM != nullptr, "The saved file did not load");
   auto* loaded = dynamic_cast<TORULoan*>(PM->GetPortfolio(0)->GetEstate(0)->GetLoan(0));
   Check(loaded != nullptr, "No loan after loading");
-  Check(PctWhole(loaded->AnnualInterestRate(), 5),
+  Check(YieldIs(loaded->AnnualInterestRate(), 5, 0),
         "Annual Interest rate <> 0.05, " + FloatToStr(loaded->AnnualInterestRate()));
   const TORULoanRateDate* second = loaded->GetRateDate(0);
   const TORULoanRateDate* third = loaded->GetRateDate(1);
-  Check(second && PctWhole(second->Rate, 6), "2nd Rate <> 0.06, " + FloatToStr(second ? second->Rate : 0));
-  Check(third && PctWhole(third->Rate, 7), "3rd Rate <> 0.07, " + FloatToStr(third ? third->Rate : 0));
+  Check(second && YieldIs(second->Rate, 6, 0), "2nd Rate <> 0.06, " + FloatToStr(second ? second->Rate : 0));
+  Check(third && YieldIs(third->Rate, 7, 0), "3rd Rate <> 0.07, " + FloatToStr(third ? third->Rate : 0));
 }
 
 // ---- ground rents --------------------------------------------------------------------------------------
@@ -212,24 +200,24 @@ void TORUBasicObjectTestsScenarioApproach::BasicGroundRent() {
 
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-    Check(Near9(value, 111411), "DCF Value without Costs <> 111411 " + R(value));
+    Check(Within9(value, 111411), "DCF Value without Costs <> 111411 " + RoundedText(value));
     double withCosts = FMainRecord->DCFValueWithPurchaseCosts();
-    Check(Near9(withCosts, 106105), "DCF Value with Costs <> 106105 " + R(withCosts));
+    Check(Within9(withCosts, 106105), "DCF Value with Costs <> 106105 " + RoundedText(withCosts));
     double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-    Check(Pct2(init, 8.89), "Initial Yield <> 8.89 " + P2(init));
+    Check(YieldIs(init, 8.89, 2), "Initial Yield <> 8.89 " + YieldText(init));
     double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-    Check(Pct2(rev, 10.68), "Rev Yield <> 10.68 " + P2(rev));
+    Check(YieldIs(rev, 10.68, 2), "Rev Yield <> 10.68 " + YieldText(rev));
 
     groundRent->SetReviewFormula("0.01*R+0.01*E");
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     value = FMainRecord->DCFValueWithoutPurchaseCosts();
-    Check(Near9(value, 109086), "DCF Value without Costs, Mthly <> 109086 " + R(value));
+    Check(Within9(value, 109086), "DCF Value without Costs, Mthly <> 109086 " + RoundedText(value));
     withCosts = FMainRecord->DCFValueWithPurchaseCosts();
-    Check(Near9(withCosts, 103891), "DCF Value with Costs <> 103891 " + R(withCosts));
+    Check(Within9(withCosts, 103891), "DCF Value with Costs <> 103891 " + RoundedText(withCosts));
     init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-    Check(Pct2(init, 8.87), "Initial Yield Mthly <> 8.87 " + P2(init));
+    Check(YieldIs(init, 8.87, 2), "Initial Yield Mthly <> 8.87 " + YieldText(init));
     rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-    Check(Pct2(rev, 10.69), "Rev Yield Mthly <> 10.69 " + P2(rev));
+    Check(YieldIs(rev, 10.69, 2), "Rev Yield Mthly <> 10.69 " + YieldText(rev));
     SaveCurrentPortfolio(WorkFolder() + "gr1.okf");
 
     const double rent1 = PM->GetPortfolio(0)->GetEstate(0)->GetTotalCurrentContractedRent(true).ToDouble();
@@ -248,18 +236,18 @@ void TORUBasicObjectTestsScenarioApproach::BasicGroundRent() {
     FEstate = FPort->GetEstate(0);
     FTenancy = FEstate->GetTenancy(0);
     const double rent2 = FEstate->GetTotalCurrentContractedRent(true).ToDouble();
-    Check(Rnd(rent1) == Rnd(rent2), "Rents do not match on reloading, " + R(rent1) + " <> " + R(rent2));
+    Check(Rounded(rent1) == Rounded(rent2), "Rents do not match on reloading, " + RoundedText(rent1) + " <> " + RoundedText(rent2));
     Check(FEstate->GetFirstGroundRent() != nullptr, "On reloading, head lease is nil");
 
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     value = FMainRecord->DCFValueWithoutPurchaseCosts();
-    Check(Near9(value, 109086), "After reload, DCF Value without Costs, Mthly <> 109086 " + R(value));
+    Check(Within9(value, 109086), "After reload, DCF Value without Costs, Mthly <> 109086 " + RoundedText(value));
     withCosts = FMainRecord->DCFValueWithPurchaseCosts();
-    Check(Near9(withCosts, 103891), "After reload, DCF Value with Costs <> 103891 " + R(withCosts));
+    Check(Within9(withCosts, 103891), "After reload, DCF Value with Costs <> 103891 " + RoundedText(withCosts));
     init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-    Check(Pct2(init, 8.87), "After reload, Initial Yield Mthly <> 8.87 " + P2(init));
+    Check(YieldIs(init, 8.87, 2), "After reload, Initial Yield Mthly <> 8.87 " + YieldText(init));
     rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-    Check(Pct2(rev, 10.69), "After reload, Rev Yield Mthly <> 10.69 " + P2(rev));
+    Check(YieldIs(rev, 10.69, 2), "After reload, Rev Yield Mthly <> 10.69 " + YieldText(rev));
     Check(FEstate->HeadLeaseExpiryDate() == leaseEnd,
           "After reloading, head lease expiry date doesn't match: " + DateToStr(FEstate->HeadLeaseExpiryDate()) +
               " <> " + DateToStr(leaseEnd));
@@ -296,7 +284,7 @@ void TORUBasicObjectTestsScenarioApproach::GroundRentWithSinkingFund() {
     }
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double value = std::fabs(FMainRecord->GetTraditionalValueWithoutPurchaseCosts());
-    Check(Rnd(value) == r.expected, r.message + R(value));
+    Check(Rounded(value) == r.expected, r.message + RoundedText(value));
   }
 }
 
@@ -316,21 +304,21 @@ void TORUBasicObjectTestsScenarioApproach::GroundRentMinimumValue() {
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   SaveCurrentPortfolio(WorkFolder() + "groundrentmin1.okf");
   double value = FMainRecord->GetTraditionalValueWithPurchaseCosts();
-  Check(Rnd(value) == 809459, "DCF Value without Costs <> 809459 " + R(value));
+  Check(Rounded(value) == 809459, "DCF Value without Costs <> 809459 " + RoundedText(value));
   double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-  Check(Pct2(init, 10.00), "Initial Yield <> 10.00 " + P2(init));
+  Check(YieldIs(init, 10.00, 2), "Initial Yield <> 10.00 " + YieldText(init));
   double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-  Check(Pct2(rev, 10.00), "Rev Yield <> 10.00 " + P2(rev));
+  Check(YieldIs(rev, 10.00, 2), "Rev Yield <> 10.00 " + YieldText(rev));
 
   groundRent->MinimumGRValue = 25000;
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   SaveCurrentPortfolio(WorkFolder() + "groundrentmin2.okf");
   value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Near9(value, 749940), "DCF Value without Costs <> 749940 " + R(value));
+  Check(Within9(value, 749940), "DCF Value without Costs <> 749940 " + RoundedText(value));
   init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-  Check(Pct2(init, 10.00), "Initial Yield <> 10 " + P2(init));
+  Check(YieldIs(init, 10.00, 2), "Initial Yield <> 10 " + YieldText(init));
   rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-  Check(Pct2(rev, 10.00), "Rev Yield <> 10 " + P2(rev));
+  Check(YieldIs(rev, 10.00, 2), "Rev Yield <> 10 " + YieldText(rev));
 }
 
 void TORUBasicObjectTestsScenarioApproach::FixedUpliftFormula() {
@@ -341,7 +329,7 @@ void TORUBasicObjectTestsScenarioApproach::FixedUpliftFormula() {
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
   Check(FTenancy->EventList()->GetFirstActualRentReview() == nullptr, "There is still a Rent Review");
   double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 131046, "DCF Value without PurchaseCosts <> 131046 " + R(value));
+  Check(Rounded(value) == 131046, "DCF Value without PurchaseCosts <> 131046 " + RoundedText(value));
 
   SetUpStandardPortfolio();
   TORUGroundRent* reviewed = AddHeadLease(FEstate);
@@ -351,7 +339,7 @@ void TORUBasicObjectTestsScenarioApproach::FixedUpliftFormula() {
   reviewed->SetReviewPatternInMonths(60);
   reviewed->SetReviewFormula("(0.01 * r) + (0.01 * E)");
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
-  const long long v2 = Rnd(FMainHoldingRecord->DCFValueWithoutPurchaseCosts());
+  const long long v2 = Rounded(FMainHoldingRecord->DCFValueWithoutPurchaseCosts());
 
   SetUpStandardPortfolio();
   TORUGroundRent* uplifted = AddHeadLease(FEstate);
@@ -369,7 +357,7 @@ void TORUBasicObjectTestsScenarioApproach::FixedUpliftFormula() {
   uplifted->EventList()->AddANewEvent(uplift);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
   value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == v2, "Results are different");
+  Check(Rounded(value) == v2, "Results are different");
 }
 
 // ---- costs --------------------------------------------------------------------------------------------
@@ -386,7 +374,7 @@ void TORUBasicObjectTestsScenarioApproach::TradValuationOfContinuousCost() {
   cost->PostLoadingInitialisation();
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rnd(value) == -100000, "Traditional Valuation with continuous cost <> -100000 " + R(value));
+  Check(Rounded(value) == -100000, "Traditional Valuation with continuous cost <> -100000 " + RoundedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::TradValuationFourCostCombinations() {
@@ -418,8 +406,8 @@ void TORUBasicObjectTestsScenarioApproach::TradValuationFourCostCombinations() {
     if (c.setInterval) cost->SetVacantCostPaymentInterval(c.interval);
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-    Check(Rnd(value) == c.expected, "Cost wrong for Cost Combo " + std::to_string(n) + ", " +
-                                        std::to_string(c.expected) + " <> " + R(value));
+    Check(Rounded(value) == c.expected, "Cost wrong for Cost Combo " + std::to_string(n) + ", " +
+                                        std::to_string(c.expected) + " <> " + RoundedText(value));
   }
 }
 
@@ -436,26 +424,26 @@ void TORUBasicObjectTestsScenarioApproach::BasicCost() {
   cost->PostLoadingInitialisation();
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Near9(value, 103973), "DCF Value without Costs, Mthly <> 103973 " + R(value));
+  Check(Within9(value, 103973), "DCF Value without Costs, Mthly <> 103973 " + RoundedText(value));
   double withCosts = FMainRecord->DCFValueWithPurchaseCosts();
-  Check(Near9(withCosts, 99022), "DCF Value with Costs <> 99022 " + R(withCosts));
+  Check(Within9(withCosts, 99022), "DCF Value with Costs <> 99022 " + RoundedText(withCosts));
   double init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-  Check(Pct2(init, 9.62), "Initial Yield Mthly <> 9.62 " + P2(init));
+  Check(YieldIs(init, 9.62, 2), "Initial Yield Mthly <> 9.62 " + YieldText(init));
   double rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-  Check(Pct2(rev, 11.54), "Rev Yield Mthly <> 11.54 " + P2(rev));
+  Check(YieldIs(rev, 11.54, 2), "Rev Yield Mthly <> 11.54 " + YieldText(rev));
 
   cost->SetMonthsBetweenPayments(1);
   cost->SetNumberOfPayments(40);
   cost->InputAmount = 100;
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Near9(value, 109161), "DCF Value without Costs <> 109161 " + R(value));
+  Check(Within9(value, 109161), "DCF Value without Costs <> 109161 " + RoundedText(value));
   withCosts = FMainRecord->DCFValueWithPurchaseCosts();
-  Check(Near9(withCosts, 103963), "DCF Value with Costs <> 103963 " + R(withCosts));
+  Check(Within9(withCosts, 103963), "DCF Value with Costs <> 103963 " + RoundedText(withCosts));
   init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
-  Check(Pct2(init, 9.16), "Initial Yield Mthly <> 9.16 " + P2(init));
+  Check(YieldIs(init, 9.16, 2), "Initial Yield Mthly <> 9.16 " + YieldText(init));
   rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
-  Check(Pct2(rev, 10.99), "Rev Yield Mthly <> 10.99 " + P2(rev));
+  Check(YieldIs(rev, 10.99, 2), "Rev Yield Mthly <> 10.99 " + YieldText(rev));
 }
 
 void TORUBasicObjectTestsScenarioApproach::OngoingCost() {
@@ -464,7 +452,7 @@ void TORUBasicObjectTestsScenarioApproach::OngoingCost() {
   FHOValSets->SetPurchaseCosts(0);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 100000, "Traditional Valuation <> 100000 " + R(value));
+  Check(Rounded(value) == 100000, "Traditional Valuation <> 100000 " + RoundedText(value));
 
   TORUAdvancedCost* cost = AddCost(FEstate);
   Check(cost != nullptr, "No cost");
@@ -477,14 +465,14 @@ void TORUBasicObjectTestsScenarioApproach::OngoingCost() {
   cost->PostLoadingInitialisation();
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 0, "Traditional Valuation with ongoing cost <> 0 " + R(value));
+  Check(Rounded(value) == 0, "Traditional Valuation with ongoing cost <> 0 " + RoundedText(value));
   cost->InputAmount = 1000;
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 90000, "Traditional Valuation with ongoing cost <> 90000 " + R(value));
+  Check(Rounded(value) == 90000, "Traditional Valuation with ongoing cost <> 90000 " + RoundedText(value));
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 90000, "DCF Valuation with ongoing cost <> 90000 " + R(value));
+  Check(Rounded(value) == 90000, "DCF Valuation with ongoing cost <> 90000 " + RoundedText(value));
 }
 
 namespace {
@@ -515,13 +503,13 @@ void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel() 
   Check(cost != nullptr, "No cost");
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 223471, "DCF with Property Level Cost <> 223471, = " + R(value));
+  Check(Rounded(value) == 223471, "DCF with Property Level Cost <> 223471, = " + RoundedText(value));
   cost->SetAppliedPerUnit(true);
   cost->SetIsCapitalExpenditure(false);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   SaveCurrentPortfolio(WorkFolder() + "TwoCosts.okf");
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 222105, "DCF with Property Level Cost applied per unit <> 222105, = " + R(value));
+  Check(Rounded(value) == 222105, "DCF with Property Level Cost applied per unit <> 222105, = " + RoundedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel2() {
@@ -530,12 +518,12 @@ void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel2()
   Check(cost != nullptr, "No cost");
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 222105, "DCF with Formula Property Level Cost <> 222105, = " + R(value));
+  Check(Rounded(value) == 222105, "DCF with Formula Property Level Cost <> 222105, = " + RoundedText(value));
   cost->SetAppliedPerUnit(true);
   cost->InputCustomFormula = "0.1*UR";
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 222105, "DCF with Formula Property Level Cost applied per unit <> 222105, = " + R(value));
+  Check(Rounded(value) == 222105, "DCF with Formula Property Level Cost applied per unit <> 222105, = " + RoundedText(value));
 }
 
 namespace {
@@ -590,11 +578,11 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost() {
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
     if (round <= 2) {
-      Check(Rnd(dcf) == 228091, "DCF AdvCost <> 228091 " + R(dcf));
-      Check(Rnd(trad) == 228095, std::string(round == 1 ? "Trad" : "DCF") + " AdvCost <> 228095 " + R(trad));
+      Check(Rounded(dcf) == 228091, "DCF AdvCost <> 228091 " + RoundedText(dcf));
+      Check(Rounded(trad) == 228095, std::string(round == 1 ? "Trad" : "DCF") + " AdvCost <> 228095 " + RoundedText(trad));
     } else {
-      Check(Rnd(dcf) == 120909, "DCF AdvCost <> 120909 " + R(dcf));
-      Check(Rnd(trad) == 120949, "Trad AdvCost <> 120949 " + R(trad));
+      Check(Rounded(dcf) == 120909, "DCF AdvCost <> 120909 " + RoundedText(dcf));
+      Check(Rounded(trad) == 120949, "Trad AdvCost <> 120949 " + RoundedText(trad));
     }
     if (round < 4) owner->DestroyChild(cost, false);
   }
@@ -626,7 +614,7 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost2() {
   FEstate->PrepareForValuation();
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   const double t2 = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rnd(t1) == Rnd(t2), "Tenancy level costs do not equal property level costs: " + R(t1) + " <> " + R(t2));
+  Check(Rounded(t1) == Rounded(t2), "Tenancy level costs do not equal property level costs: " + RoundedText(t1) + " <> " + RoundedText(t2));
 }
 
 void TORUBasicObjectTestsScenarioApproach::AdvancedCost3() {
@@ -643,7 +631,7 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost3() {
   cost->DeferCostInMonths = 3;
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(std::trunc(value) == 96508, "Deferred Cost Value not correct, 96508 <> " + T(value));
+  Check(std::trunc(value) == 96508, "Deferred Cost Value not correct, 96508 <> " + TruncatedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::AdvancedCost4OneOffVacantCost() {
@@ -657,11 +645,11 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost4OneOffVacantCost() {
   cost->SetVacantCostPaymentInterval(vpiSingle);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(std::trunc(value) == 91086, "One Off Void Cost, new method, Not Correct, 91086 <> " + T(value));
+  Check(std::trunc(value) == 91086, "One Off Void Cost, new method, Not Correct, 91086 <> " + TruncatedText(value));
   cost->SetVacantCostPaymentInterval(vpiMonthly);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(std::trunc(value) == 91145, "Allocated One Off Void Cost, new method, Not Correct, 91145 <> " + T(value));
+  Check(std::trunc(value) == 91145, "Allocated One Off Void Cost, new method, Not Correct, 91145 <> " + TruncatedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::AdvancedCost5MixUnitAndPropertyLevelCosts() {
@@ -683,7 +671,7 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost5MixUnitAndPropertyLevelC
     onEstate->SetAppliedPerUnit(perUnit);
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-    Check(std::trunc(value) == 98181, "Unit and Property Level Costs 98181 <>  " + T(value));
+    Check(std::trunc(value) == 98181, "Unit and Property Level Costs 98181 <>  " + TruncatedText(value));
   }
 }
 
@@ -706,7 +694,7 @@ void TORUBasicObjectTestsScenarioApproach::RevenueAdjusment2Costs() {
   FTenValSets->SetTopsliceRate(0.08);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   const double value = FMainHoldingRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 166649, "DCF AdvCost <> 166649 " + R(value));
+  Check(Rounded(value) == 166649, "DCF AdvCost <> 166649 " + RoundedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::EstateIncomeChanges() {
@@ -733,7 +721,7 @@ void TORUBasicObjectTestsScenarioApproach::EstateIncomeChanges() {
   const int count = changes->NumberOfIncomeChanges();
   Check(count == 7, "Number of income changes <> 7, " + std::to_string(count));
   const double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(std::trunc(value) == 249045, "DCF <> 249045, " + T(value));
+  Check(std::trunc(value) == 249045, "DCF <> 249045, " + TruncatedText(value));
   const struct {
     const char* ordinal;
     double income;
@@ -742,7 +730,7 @@ void TORUBasicObjectTestsScenarioApproach::EstateIncomeChanges() {
   for (int i = 0; i < 7; ++i) {
     const double income = changes->GetIncome(i, true, false);
     Check(std::trunc(income) == expected[i].income, std::string(expected[i].ordinal) + " Change net income <> " +
-                                                        T(expected[i].income) + ", " + T(income));
+                                                        TruncatedText(expected[i].income) + ", " + TruncatedText(income));
   }
 }
 
@@ -761,18 +749,18 @@ void TORUBasicObjectTestsScenarioApproach::CostResidualBugs() {
   FHOValSets->SetPurchaseCosts(0);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 103855, "DCFValue <> 103855 " + R(value));
+  Check(Rounded(value) == 103855, "DCFValue <> 103855 " + RoundedText(value));
   cost->InputAmount = 1000;
   cost->IsReceipt = true;
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 103855, "DCFValue <> 103855 " + R(value));
+  Check(Rounded(value) == 103855, "DCFValue <> 103855 " + RoundedText(value));
   FGlobalValSets->SetAllocateGroundRentToUnits(true);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 103855, "DCFValue Allocated GRs <> 103855 " + R(value));
+  Check(Rounded(value) == 103855, "DCFValue Allocated GRs <> 103855 " + RoundedText(value));
   const double eq = FMainRecord->EquivalentYieldWithoutPurchaseCosts();
-  Check(Pct4(eq, 10.0), "DCFValue Allocated GRs <> 10 " + P4(eq));
+  Check(YieldIs(eq, 10.0, 4), "DCFValue Allocated GRs <> 10 " + YieldText(eq, 4));
 }
 
 void TORUBasicObjectTestsScenarioApproach::VacantInitialPassingRent() {
@@ -788,15 +776,15 @@ void TORUBasicObjectTestsScenarioApproach::VacantInitialPassingRent() {
   voidCost(*FTenancy->AddVacantUnitCost());
   FEstate->PrepareForValuation();
   const double rent = FTenancy->GetInitYieldForInitialRent();
-  Check(Rnd(rent) == -12000, "Init Yield Rent <> -12000, " + R(rent));
+  Check(Rounded(rent) == -12000, "Init Yield Rent <> -12000, " + RoundedText(rent));
   double revAdj = FEstate->GetInitialRentSummaryRec().PassingRevAdj;
-  Check(Rnd(revAdj) == 12000, "Init Yield Rent <> 12000, " + R(revAdj));
+  Check(Rounded(revAdj) == 12000, "Init Yield Rent <> 12000, " + RoundedText(revAdj));
   auto* onEstate = dynamic_cast<TORUAdvancedCost*>(FEstate->AddVacantUnitCost());
   Check(onEstate != nullptr, "No cost");
   voidCost(*onEstate);
   FEstate->PrepareForValuation();
   revAdj = FEstate->GetInitialRentSummaryRec().PassingRevAdj;
-  Check(Rnd(revAdj) == 24000, "Init Yield Rent <> 24000, " + R(revAdj));
+  Check(Rounded(revAdj) == 24000, "Init Yield Rent <> 24000, " + RoundedText(revAdj));
 }
 
 // ---- revenue adjustments ----------------------------------------------------------------------------------
@@ -819,14 +807,14 @@ void TORUBasicObjectTestsScenarioApproach::VoidPeriodAdjustments() {
   FTenValSets->SetDiscountRate(0.05);
   FTenValSets->SetExitCapRate(0.05);
   const double area = accommodation->GetTotalArea();
-  Check(Rnd(area) == 1000, "Area <> 1000 " + R(area));
+  Check(Rounded(area) == 1000, "Area <> 1000 " + RoundedText(area));
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 433366, "Void Adj ERV <> 433366 " + R(value));
+  Check(Rounded(value) == 433366, "Void Adj ERV <> 433366 " + RoundedText(value));
   cost->InputCustomFormula = "6 * UA";
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 432205, "Void Adj Area <> 432205 " + R(value));
+  Check(Rounded(value) == 432205, "Void Adj Area <> 432205 " + RoundedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::FixedUpLiftAdjustments() {
@@ -839,7 +827,7 @@ void TORUBasicObjectTestsScenarioApproach::FixedUpLiftAdjustments() {
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(PM.get());
   Check(FTenancy->EventList()->GetFirstActualRentReview() == nullptr, "There is still a Rent Review");
   const double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 130990, "DCF Value without PurchaseCosts <> 130990 " + R(value));
+  Check(Rounded(value) == 130990, "DCF Value without PurchaseCosts <> 130990 " + RoundedText(value));
   FTenValSets->SetNoRentIncreasesAtAll(true);
   FTenancy->PrepareForValuation();
   TORUEvent* uplift = FTenancy->EventList()->GetFirstEventOfType(TORUFixedUpliftEvent::StaticClassInfo());
@@ -867,10 +855,10 @@ void TORUBasicObjectTestsScenarioApproach::RevenueAdjustmentAllocatingToUnits() 
     const std::string level = onUnit ? "Unit" : "Prop";
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-    Check(std::trunc(trad) == 95214, "Rev Adj " + level + " Level Level Trad 95214 <>  " + T(trad));
+    Check(std::trunc(trad) == 95214, "Rev Adj " + level + " Level Level Trad 95214 <>  " + TruncatedText(trad));
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     const double dcf = FMainRecord->DCFValueWithoutPurchaseCosts();
-    Check(std::trunc(dcf) == 95198, "Rev Adj " + level + " Level Level DCF 95198 <>  " + T(dcf));
+    Check(std::trunc(dcf) == 95198, "Rev Adj " + level + " Level Level DCF 95198 <>  " + TruncatedText(dcf));
   }
 }
 
@@ -931,10 +919,10 @@ void TORUBasicObjectTestsScenarioApproach::BasicLoanIRR() {
     const double irr = fromScenario ? FIRRScenario->IRRValue : FEstate->IRRValue;
     const double init = fromScenario ? FIRRScenario->PurchInit : FEstate->PurchaseSimpleYield;
     const double exit = fromScenario ? FIRRScenario->SaleInit : FEstate->SaleSimpleYield;
-    Check(Pct2(irr, r.irr), "Irr <> " + FloatToStrF(r.irr, TFloatFormat::ffFixed, 15, 2) + " " + P2(irr));
-    Check(Pct2(init, r.init),
-          "IRR Initial Yield <> " + FloatToStrF(r.init, TFloatFormat::ffFixed, 15, 2) + " " + P2(init));
-    Check(Pct2(exit, r.exit), "IRR Exit Yield <> " + FloatToStrF(r.exit, TFloatFormat::ffFixed, 15, 2) + " " + P2(exit));
+    Check(YieldIs(irr, r.irr, 2), "Irr <> " + FloatToStrF(r.irr, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(irr));
+    Check(YieldIs(init, r.init, 2),
+          "IRR Initial Yield <> " + FloatToStrF(r.init, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(init));
+    Check(YieldIs(exit, r.exit, 2), "IRR Exit Yield <> " + FloatToStrF(r.exit, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(exit));
   }
 }
 
@@ -980,8 +968,8 @@ void TORUBasicObjectTestsScenarioApproach::LoanWithArrangementFeesIRR() {
   loan->ArrangementFeePercentage = 0.05;
   FIRRScenario = FEstate->CompleteIRRValues();
   Check(FIRRScenario != nullptr, "No IRR scenario");
-  Check(Pct2(FIRRScenario->IRRValue, 11.24), "Irr <> 11.24 " + P2(FIRRScenario->IRRValue));
-  Check(Pct2(FIRRScenario->IRRValueUngeared, 11.11), "Irr <> 11.11 " + P2(FIRRScenario->IRRValueUngeared));
+  Check(YieldIs(FIRRScenario->IRRValue, 11.24, 2), "Irr <> 11.24 " + YieldText(FIRRScenario->IRRValue));
+  Check(YieldIs(FIRRScenario->IRRValueUngeared, 11.11, 2), "Irr <> 11.11 " + YieldText(FIRRScenario->IRRValueUngeared));
 }
 
 void TORUBasicObjectTestsScenarioApproach::LoanWithLockedGearingAndMonthlyIRR() {
@@ -994,7 +982,7 @@ void TORUBasicObjectTestsScenarioApproach::LoanWithLockedGearingAndMonthlyIRR() 
   inputs.IRR = 0.1;
   FIRRScenario = IRRRun(FEstate, inputs);
   const double price = FEstate->PurchasePrice();
-  Check(Rnd(price) == 1037949, "Purchase Price <> 1,037,949 " + R(price));
+  Check(Rounded(price) == 1037949, "Purchase Price <> 1,037,949 " + RoundedText(price));
 }
 
 void TORUBasicObjectTestsScenarioApproach::LoanLockedGearingBug() {
@@ -1032,8 +1020,8 @@ void TORUBasicObjectTestsScenarioApproach::LoanRemainingPrincipal() {
   } expected[] = {{24, 8378056, "83780.56"}, {36, 7504330, "75043.30"}, {60, 5620487, "56204.87"}};
   for (const auto& e : expected) {
     const double remaining = FMainHoldingRecord->CFPeriodData(e.period)->LoanPrincipalRemaining;
-    Check(Rnd(remaining * 100) == e.cents,
-          std::string("Remaining Prin <> ") + e.figure + ", " + FloatToStr(Rnd(remaining * 100) / 100.0));
+    Check(Rounded(remaining * 100) == e.cents,
+          std::string("Remaining Prin <> ") + e.figure + ", " + FloatToStr(Rounded(remaining * 100) / 100.0));
   }
 }
 
@@ -1078,8 +1066,8 @@ void TORUBasicObjectTestsScenarioApproach::UngearedIRR() {
   Check(loan != nullptr, "No loan");
   FIRRScenario = FEstate->CompleteIRRValues();
   Check(FIRRScenario != nullptr, "No IRR scenario");
-  Check(Pct2(FIRRScenario->IRRValue, 30.55), "Irr <> 30.55 " + P2(FIRRScenario->IRRValue));
-  Check(Pct2(FIRRScenario->IRRValueUngeared, 12.06), "Irr <> 12.06 " + P2(FIRRScenario->IRRValueUngeared));
+  Check(YieldIs(FIRRScenario->IRRValue, 30.55, 2), "Irr <> 30.55 " + YieldText(FIRRScenario->IRRValue));
+  Check(YieldIs(FIRRScenario->IRRValueUngeared, 12.06, 2), "Irr <> 12.06 " + YieldText(FIRRScenario->IRRValueUngeared));
 }
 
 void TORUBasicObjectTestsScenarioApproach::LoanNotOverHoldPeriod() {
@@ -1102,11 +1090,11 @@ void TORUBasicObjectTestsScenarioApproach::LoanNotOverHoldPeriod() {
   loan->SetLoanType(ltInterestOnly);
   FIRRScenario = FEstate->CompleteIRRValues();
   Check(FIRRScenario != nullptr, "No IRR scenario");
-  Check(Pct2(FIRRScenario->IRRValue, 11.51), "Irr <> 11.51 " + P2(FIRRScenario->IRRValue));
+  Check(YieldIs(FIRRScenario->IRRValue, 11.51, 2), "Irr <> 11.51 " + YieldText(FIRRScenario->IRRValue));
   loan->SetLoanType(ltAmortised);
   FIRRScenario = IRRRun(FEstate, {150000, 187500});
   Check(FIRRScenario != nullptr, "No IRR scenario");
-  Check(Pct2(FIRRScenario->IRRValue, 10.60), "Amortised loan, Irr <> 10.60 " + P2(FIRRScenario->IRRValue));
+  Check(YieldIs(FIRRScenario->IRRValue, 10.60, 2), "Amortised loan, Irr <> 10.60 " + YieldText(FIRRScenario->IRRValue));
 }
 
 void TORUBasicObjectTestsScenarioApproach::PaymentsForDateRoutine() {
@@ -1131,7 +1119,7 @@ void TORUBasicObjectTestsScenarioApproach::PaymentsForDateRoutine() {
     FIRRScenario = months == 3 ? FEstate->CompleteIRRValues() : IRRRun(FEstate, inputs);
     Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
     const double paid = FIRRScenario->MainHoldingCFRecord()->GetLoanPaymentsForDate(on);
-    Check(std::trunc(paid) == 3000, "GetLoanPaymentsForDate <> 3000, = " + T(paid));
+    Check(std::trunc(paid) == 3000, "GetLoanPaymentsForDate <> 3000, = " + TruncatedText(paid));
   }
 }
 
@@ -1150,7 +1138,7 @@ void TORUBasicObjectTestsScenarioApproach::LoanPrincipalTracking() {
   FHOValSets->SetPurchaseCosts(0.05);
   FHOValSets->SetSaleCosts(0.02);
   FIRRScenario = IRRRun(FEstate, inputs);
-  Check(Rnd(loan->Principal()) == 67626, "Loan Prin <> 67626");
+  Check(Rounded(loan->Principal()) == 67626, "Loan Prin <> 67626");
 }
 
 void TORUBasicObjectTestsScenarioApproach::GroundRentIRRYields() {
@@ -1171,9 +1159,9 @@ void TORUBasicObjectTestsScenarioApproach::GroundRentIRRYields() {
     FHOValSets->SetSaleCosts(0);
     FEstate->PurchaseDate = start;
     FIRRScenario = IRRRun(FEstate, {100000, 100000});
-    Check(Pct2(FEstate->PurchaseSimpleYield, 9.00), "IRR Initial Yield <> 9.00% / " + P2(FEstate->PurchaseSimpleYield));
-    Check(Pct2(FEstate->IRRValue, 9.89), "Irr <> 9.89% /" + P2(FEstate->IRRValue));
-    Check(Pct2(FEstate->SaleSimpleYield, 9.00), "IRR Exit Simple Yield <> 9.00% / " + P2(FEstate->SaleSimpleYield));
+    Check(YieldIs(FEstate->PurchaseSimpleYield, 9.00, 2), "IRR Initial Yield <> 9.00% / " + YieldText(FEstate->PurchaseSimpleYield));
+    Check(YieldIs(FEstate->IRRValue, 9.89, 2), "Irr <> 9.89% /" + YieldText(FEstate->IRRValue));
+    Check(YieldIs(FEstate->SaleSimpleYield, 9.00, 2), "IRR Exit Simple Yield <> 9.00% / " + YieldText(FEstate->SaleSimpleYield));
   }
 }
 
@@ -1195,18 +1183,18 @@ void TORUBasicObjectTestsScenarioApproach::RentReviewAdjustments() {
   };
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   double value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 98732, "DCF RRAdj 120 months <> 98732 " + R(value));
+  Check(Rounded(value) == 98732, "DCF RRAdj 120 months <> 98732 " + RoundedText(value));
   double irr = irrRun();
-  Check(Pct3(irr, 10.877), "IRR RRAdj 120 months <> 10.877 " + P3(irr));
+  Check(YieldIs(irr, 10.877, 3), "IRR RRAdj 120 months <> 10.877 " + YieldText(irr, 3));
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 98732, "Trad RRAdj 120 months <> 98732 " + R(value));
+  Check(Rounded(value) == 98732, "Trad RRAdj 120 months <> 98732 " + RoundedText(value));
   FGlobalValSets->SetHoldPeriod(250);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rnd(value) == 98810, "DCF RRAdj 250 months <> 98810 " + R(value));
+  Check(Rounded(value) == 98810, "DCF RRAdj 250 months <> 98810 " + RoundedText(value));
   irr = irrRun();
-  Check(Pct3(irr, 10.919), "IRR RRAdj 120 months <> 10.919 " + P3(irr));
+  Check(YieldIs(irr, 10.919, 3), "IRR RRAdj 120 months <> 10.919 " + YieldText(irr, 3));
 }
 
 void TORUBasicObjectTestsScenarioApproach::LeaseStartEndAdjustments() {
@@ -1232,15 +1220,15 @@ void TORUBasicObjectTestsScenarioApproach::LeaseStartEndAdjustments() {
     if (r.newLettingOn) newLetting->SetFormula("0.1 * R");
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     const double dcf = FMainRecord->DCFValueWithoutPurchaseCosts();
-    Check(Rnd(dcf) == r.dcf, std::string("DCF ") + r.label + " Adj <> " + std::to_string(r.dcf) + " " + R(dcf));
+    Check(Rounded(dcf) == r.dcf, std::string("DCF ") + r.label + " Adj <> " + std::to_string(r.dcf) + " " + RoundedText(dcf));
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-    Check(Rnd(trad) == r.trad, std::string("Trad ") + r.label + " Adj <> " + std::to_string(r.trad) + " " + R(trad));
+    Check(Rounded(trad) == r.trad, std::string("Trad ") + r.label + " Adj <> " + std::to_string(r.trad) + " " + RoundedText(trad));
   }
   FHOValSets->SetPurchaseCosts(0);
   FEstate->PurchaseDate = Date("1/9/2006");
   FIRRScenario = IRRRun(FEstate, {150000, 200000});
   Check(FIRRScenario != nullptr, "No IRR scenario");
-  Check(Pct3(FIRRScenario->IRRValue, 10.513),
-        "IRR New Let and Expiry Adj 120 months <> 10.513 " + P3(FIRRScenario->IRRValue));
+  Check(YieldIs(FIRRScenario->IRRValue, 10.513, 3),
+        "IRR New Let and Expiry Adj 120 months <> 10.513 " + YieldText(FIRRScenario->IRRValue, 3));
 }

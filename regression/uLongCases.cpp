@@ -16,7 +16,7 @@
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "model/tree/ORUValuationsLib.h"
-#include "regression/uCaseFigures.h"
+#include "regression/KestroCaseFigures.h"
 #include "regression/uNewORUObjectTester.h"
 
 using namespace case_figures;

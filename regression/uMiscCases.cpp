@@ -18,7 +18,7 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Currency.h"
-#include "regression/uCaseFigures.h"
+#include "regression/KestroCaseFigures.h"
 #include "regression/uNewORUObjectTester.h"
 
 using namespace case_figures;

@@ -25,7 +25,7 @@
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Currency.h"
 #include "platform/StringList.h"
-#include "regression/uCaseFigures.h"
+#include "regression/KestroCaseFigures.h"
 #include "regression/uNewORUObjectTester.h"
 
 using namespace case_figures;

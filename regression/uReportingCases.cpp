@@ -8,7 +8,7 @@
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUIRRScenario.h"
 #include "model/scenarios/ORUScenario.h"
-#include "regression/uCaseFigures.h"
+#include "regression/KestroCaseFigures.h"
 #include "regression/uNewORUObjectTester.h"
 
 void TORUBasicObjectTestsScenarioApproach::BasicReportingScenario() {
