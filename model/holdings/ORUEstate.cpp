@@ -660,8 +660,10 @@ void TORUEstate::BeginValuation() {
   }
   for (TORUAdvancedCost* cost : perUnit) {
     cost->AllocatedToUnits = !units.empty();
+    if (units.empty()) continue;
+    TORURepeatedCopy copier(cost);  // read once, replayed for every unit
     for (TORUTenancy* unit : units) {
-      std::unique_ptr<TORUSaveableObject> copied(TORUObjectCopier::CopyObject(cost));
+      std::unique_ptr<TORUSaveableObject> copied(copier.MakeCopy());
       auto* copy = dynamic_cast<TORUAdvancedCost*>(copied.get());
       if (!copy) continue;
       copy->TempAllocatedCost = true;

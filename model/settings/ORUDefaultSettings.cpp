@@ -1,7 +1,13 @@
 #include "model/settings/ORUDefaultSettings.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
+#include <mutex>
+#include <optional>
 
 #include "model/eval/ORUBaseDates.h"
 #include "model/settings/ORUFolders.h"
@@ -45,8 +51,8 @@ double ReadDouble(const TMemIniFile& ini, const char* key, double def) {
 // An empty value is today; a date in the user's short date format or a day
 // serial is taken; anything else falls back to today as well, so that a
 // spoilt file does not stop new and opened files.
-TDateTime ReadHoldPeriodStartDate(const TMemIniFile& ini) {
-  std::string text = Trim(ini.ReadString(kMain, kHoldPeriodStartDate, ""));
+TDateTime HoldPeriodStartDateFromText(const std::string& AText) {
+  std::string text = Trim(AText);
   if (text.empty()) return Date();
   TDateTime d = 0;
   if (TryStrToDate(text, d)) return d;
@@ -54,6 +60,66 @@ TDateTime ReadHoldPeriodStartDate(const TMemIniFile& ini) {
   if (TryStrToFloat(text, serial, TFormatSettings::Invariant()) && serial >= kFirstDay && serial < kLastDay + 1)
     return serial;
   return Date();
+}
+
+// What identifies one state of the file: a missing file, or its device,
+// inode, size and change times.
+struct TFileStamp {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{};
+  timespec Changed{};
+
+  bool operator==(const TFileStamp& o) const {
+    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+           Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
+           Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+  }
+};
+
+// A stamp that tells this state of the file from any later one. File times
+// are coarse (a clock tick, whole seconds on some file systems), so a file
+// changed in the last few seconds may change again without a new stamp: it
+// gets none and is read every time.
+std::optional<TFileStamp> StampOf(const std::string& AFileName) {
+  struct stat st {};
+  if (::stat(AFileName.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return TFileStamp{};
+    return std::nullopt;
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  constexpr time_t kSettleSeconds = 3;
+  if (st.st_ctim.tv_sec + kSettleSeconds > now.tv_sec || st.st_mtim.tv_sec + kSettleSeconds > now.tv_sec)
+    return std::nullopt;
+  return TFileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The last file read, kept for the objects without a parent that each make
+// their own defaults. Everything but the hold-period start date is the
+// file's; that date is worked out again from its text each time, since an
+// empty one is today and a written one is read in the current date format.
+struct TDefaultsCache {
+  std::mutex Lock;
+  bool Valid = false;
+  std::string FileName;
+  TFileStamp Stamp;
+  std::optional<TORUDefaultSettings> Settings;
+  std::string HoldPeriodStartText;
+};
+
+TDefaultsCache& Cache() {
+  static TDefaultsCache cache;
+  return cache;
+}
+
+void DropCache() {
+  TDefaultsCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.Lock);
+  cache.Valid = false;
+  cache.Settings.reset();
 }
 
 }  // namespace
@@ -68,11 +134,22 @@ std::unique_ptr<TORUDefaultSettings> TORUDefaultSettings::CreateDefaultSettingsO
 }
 
 void TORUDefaultSettings::LoadDefaultSettings() {
+  const std::optional<TFileStamp> stamp = StampOf(FDefaultSettingsFileName);
+  TDefaultsCache& cache = Cache();
+  if (stamp) {
+    std::lock_guard<std::mutex> lock(cache.Lock);
+    if (cache.Valid && cache.Stamp == *stamp && cache.FileName == FDefaultSettingsFileName) {
+      *this = *cache.Settings;
+      FHoldPeriodStartDate = HoldPeriodStartDateFromText(cache.HoldPeriodStartText);
+      return;
+    }
+  }
   TMemIniFile ini(FDefaultSettingsFileName);
+  const std::string holdPeriodStartText = ini.ReadString(kMain, kHoldPeriodStartDate, "");
   FPurchaseCosts = ReadDouble(ini, "Purchase Costs 2011", 0.068);
   FSaleCosts = ReadDouble(ini, "Sale Costs 2011", 0.018);
   FIRRVoidExtension = ini.ReadInteger(kMain, "IRR Void Extension", 0);
-  FHoldPeriodStartDate = ReadHoldPeriodStartDate(ini);
+  FHoldPeriodStartDate = HoldPeriodStartDateFromText(holdPeriodStartText);
   FInitYieldMethod = ReadEnum(ini, "Init Yield Method", kInitYieldMethodTexts, iymInitialRent, iymContractedRent);
   FExitYieldMethod =
       ReadEnum(ini, "Exit Yield Method", kExitYieldMethodTexts, eyOnLastRentReceived, eyOnLastRentReceived);
@@ -112,9 +189,18 @@ void TORUDefaultSettings::LoadDefaultSettings() {
   int saving = ini.ReadInteger(kMain, "Saving Method", smToFile);
   FSavingMethod = saving == smToDB ? smToDB : smToFile;
   FSearchForCurrentPropertyOnDBFormShow = ini.ReadBool(kDB, "Search For Current Property On DB Form Show", true);
+  if (stamp) {
+    std::lock_guard<std::mutex> lock(cache.Lock);
+    cache.Valid = true;
+    cache.FileName = FDefaultSettingsFileName;
+    cache.Stamp = *stamp;
+    cache.Settings = *this;
+    cache.HoldPeriodStartText = holdPeriodStartText;
+  }
 }
 
 void TORUDefaultSettings::SaveDefaultSettings() const {
+  DropCache();
   TMemIniFile ini(FDefaultSettingsFileName);
   ini.WriteFloat(kMain, "Purchase Costs 2011", FPurchaseCosts);
   ini.WriteFloat(kMain, "Sale Costs 2011", FSaleCosts);
@@ -156,4 +242,5 @@ void TORUDefaultSettings::SaveDefaultSettings() const {
   ini.WriteInteger(kMain, "Saving Method", FSavingMethod);
   ini.WriteBool(kDB, "Search For Current Property On DB Form Show", FSearchForCurrentPropertyOnDBFormShow);
   ini.UpdateFile();
+  DropCache();
 }

@@ -2,7 +2,9 @@
 // The user's own default assumptions, kept in "ORUDefaultSettings2020.ini"
 // in the Settings folder: the values that new settings sets, tenancies,
 // costs, loans and the valuation-wide settings of a new file start from.
-// An instance is a snapshot of the file taken when it was loaded. The
+// An instance is a snapshot of the file taken when it was loaded. Loads of
+// an unchanged file (same path, inode, size and times, not written in the
+// last seconds) share one parse; SaveDefaultSettings drops it. The
 // Settings folder is made by the main data module at start; nothing here
 // creates a folder.
 

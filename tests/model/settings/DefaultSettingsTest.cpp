@@ -311,6 +311,37 @@ TEST_F(DefaultSettingsTest, OtherKeysSurviveASave) {
   EXPECT_NE(text.find("Hold Period=24"), std::string::npos);
 }
 
+// Loads share one parse of an unchanged file; each still sees today, a file
+// that came, changed (also to text of the same length, at once) or went, a
+// save of our own, and another Settings folder.
+TEST_F(DefaultSettingsTest, RepeatedLoadsFollowTheFileAndToday) {
+  auto load = [] { return TORUDefaultSettings::CreateDefaultSettingsObject(); };
+  EXPECT_EQ(load()->HoldPeriod(), 120);
+  EXPECT_EQ(load()->HoldPeriodStartDate(), EncodeDate(2024, 5, 17));
+  FClock.Fixed()->Advance(2);
+  EXPECT_EQ(load()->HoldPeriodStartDate(), EncodeDate(2024, 5, 19)) << "no file: the start date is the day of the load";
+
+  for (const char* months : {"60", "48", "36"}) {
+    WriteSettingsFile(std::string("[Main]\r\nHold Period=") + months + "\r\n");
+    EXPECT_EQ(load()->HoldPeriod(), std::stoi(months)) << "file just written with " << months;
+    EXPECT_EQ(load()->HoldPeriodStartDate(), EncodeDate(2024, 5, 19));
+  }
+
+  auto s = load();
+  s->SetHoldPeriod(84);
+  s->SaveDefaultSettings();
+  EXPECT_EQ(load()->HoldPeriod(), 84) << "after our own save";
+
+  fs::remove(SettingsFile());
+  EXPECT_EQ(load()->HoldPeriod(), 120) << "file removed";
+
+  TORUFolders::SetHomeDirectoryOverride(FRoot + "/other");
+  fs::create_directories(FRoot + "/other/Settings");
+  std::ofstream(FRoot + "/other/Settings/ORUDefaultSettings2020.ini", std::ios::binary) << "[Main]\r\nHold Period=12\r\n";
+  EXPECT_EQ(load()->HoldPeriod(), 12) << "another Settings folder";
+  EXPECT_EQ(load()->DefaultSettingsFileName(), FRoot + "/other/Settings/ORUDefaultSettings2020.ini");
+}
+
 TEST_F(DefaultSettingsTest, SaveFailsWithoutTheSettingsFolder) {
   auto s = TORUDefaultSettings::CreateDefaultSettingsObject();
   EXPECT_THROW(s->SaveDefaultSettings(), EInOutError);
