@@ -100,6 +100,7 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
   TORUObject::AddChild(child, -1);
   iChild.release();  // the tree node owns it now
   child->FORUObject = iObject;
+  child->FArena = FArena;
   child->FGlobalSettings = FGlobalSettings;
   child->FValuationType = FValuationType;
   child->FStartDate = FStartDate;

@@ -3,7 +3,9 @@
 // valuation run's grid. Periods form a tree that mirrors the valued part of
 // the object tree; each period owns its child periods, its descriptions and
 // its stamp-duty band table. Periods live for one run and are never saved,
-// so they carry no ORUID.
+// so they carry no ORUID. A period made in a run's arena (NewPeriod) makes
+// its child periods and records there too; the arena's owner keeps it until
+// the tree is destroyed.
 //
 // The base answers 0 for every figure except the prices (own price, else
 // the children's sum) and the discounted capital expenditure (children's
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "model/engine/ORUPeriodArena.h"
 #include "model/settings/ORUBandedCosts.h"
 #include "model/tree/ORUObject.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -27,6 +30,22 @@ class TORUBaseCashflowPeriod : public TORUObject {
  public:
   explicit TORUBaseCashflowPeriod(TORUObject* iParent = nullptr);
   ~TORUBaseCashflowPeriod() override;
+
+  // A period of kind T in iArena (on the heap when null); its children and records follow it.
+  template <class T>
+  static std::unique_ptr<T> NewPeriod(TORUPeriodArena* iArena) {
+    std::unique_ptr<T> period(new (iArena) T());
+    period->FArena = iArena;
+    return period;
+  }
+  static void* operator new(std::size_t iSize) { return oru_period_memory::Allocate(iSize, nullptr); }
+  static void* operator new(std::size_t iSize, TORUPeriodArena* iArena) {
+    return oru_period_memory::Allocate(iSize, iArena);
+  }
+  static void operator delete(void* iPtr) noexcept { oru_period_memory::Free(iPtr); }
+  static void operator delete(void* iPtr, TORUPeriodArena*) noexcept { oru_period_memory::Free(iPtr); }
+  // The arena of the period's children and records; null for the heap.
+  TORUPeriodArena* Arena() const { return FArena; }
 
   // ---- properties
   bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
@@ -59,6 +78,9 @@ class TORUBaseCashflowPeriod : public TORUObject {
   void SetPercentageOwned(double AValue) { FPercentageOwned = AValue; }
   bool ExtraPeriod() const { return FExtraPeriod; }
   void SetExtraPeriod(bool AValue) { FExtraPeriod = AValue; }
+  // Whether a holding parent finds this period by its object (set when the parent adds it so).
+  bool FindableByObject() const { return FFindableByObject; }
+  void SetFindableByObject(bool AValue) { FFindableByObject = AValue; }
   // The own price when not 0, else the sum of the children's.
   virtual double PurchasePrice() const;
   void SetPurchasePrice(double AValue) { FPurchasePrice = AValue; }
@@ -105,8 +127,8 @@ class TORUBaseCashflowPeriod : public TORUObject {
   virtual void FillListWithDescriptions(TStringList& istrlDesc) const;
 
   // ---- structure
-  // Takes iChild, sets its object and copies this period's settings, kind of
-  // valuation, dates, number and extra-period flag into it.
+  // Takes iChild, sets its object and copies this period's arena, settings,
+  // kind of valuation, dates, number and extra-period flag into it.
   TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject);
   using TORUObject::AddChild;
   // The child period at iIndex; null when out of range.
@@ -154,8 +176,10 @@ class TORUBaseCashflowPeriod : public TORUObject {
   double FPurchaseCosts = 0;
   double FPercentageOwned = 0;
   bool FExtraPeriod = false;
+  bool FFindableByObject = false;
   double FPurchasePrice = 0;
   double FSalePrice = 0;
+  TORUPeriodArena* FArena = nullptr;
   // Made when a stamp-duty type is first set: most periods never need one.
   std::unique_ptr<TORUBandedCostEntryList> FBandTable;
 };

@@ -113,6 +113,7 @@ void TORUCashflow::Reset() {
   FKindedChildren.clear();
   FCurrentPeriod = nullptr;
   FPeriods.clear();
+  FArena.Rewind();
   FPaymentPeriods->Clear();
   FEquivalentYield = 0;
   DCFValue = 0;
@@ -176,7 +177,7 @@ void TORUCashflow::SetUpCashflowDates() {
   TORUCashflowDates::SetUpCashflowPeriods(own.ValuationDate(), own.EndDate(), own.CashflowPeriods(), *FPaymentPeriods);
   const int count = FPaymentPeriods->NumberOfPaymentPeriods();
   auto add = [this](int iNumber, TDateTime iStart, TDateTime iEnd, bool iExtra) {
-    auto period = std::make_unique<TORUCashflowPeriod>();
+    auto period = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&FArena);
     period->SetGlobalSettings(FSettings.get());
     period->SetPeriodNumber(iNumber);
     period->SetStartDate(iStart);
@@ -469,7 +470,7 @@ TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriodOfKind(TORUEstateCa
       period->SetStampDutyType(iEstateCFPeriod->StampDutyType());
     }
   } else {
-    period = FCurrentPeriod->AddChild(std::make_unique<TORUTenancyCashflowPeriod>(), iDataObject);
+    period = FCurrentPeriod->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(&FArena), iDataObject);
   }
   if (!period) return nullptr;
   iDataObject->SetUpNewCashflowForPeriod(*period);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/engine/ORUPeriodArena.h"
 #include "model/eval/orusetofdates.h"
 #include "model/tree/ORUValuationsLib.h"
 
@@ -256,6 +257,8 @@ class TORUCashflow {
   TORUCashflowPeriod* FCurrentPeriod = nullptr;
   std::unique_ptr<TORUSetOfPaymentPeriods> FPaymentPeriods;
   TORUCashFlowObject* FMainObject = nullptr;
+  // The memory of the periods and their records: rewound by Reset once they are gone.
+  TORUPeriodArena FArena;
   std::vector<std::unique_ptr<TORUCashflowPeriod>> FPeriods;
   std::vector<std::unique_ptr<TORUResidualHolder>> FHolders;
   std::vector<std::unique_ptr<TORUResidualHolder>> FTempHolders;

@@ -9,11 +9,10 @@ double SumOver(const Records& iRecords, F&& f) {
   return sum;
 }
 
-template <class Records>
-auto* RecordAt(const Records& iRecords, int iIndex) {
-  using Ptr = decltype(iRecords.front().get());
-  if (iIndex < 0 || iIndex >= static_cast<int>(iRecords.size())) return Ptr{nullptr};
-  return iRecords[static_cast<size_t>(iIndex)].get();
+template <class T>
+T* RecordAt(const TORUAtDateList<T>& iRecords, int iIndex) {
+  if (iIndex < 0 || iIndex >= iRecords.size()) return nullptr;
+  return iRecords[iIndex];
 }
 
 }  // namespace
@@ -21,10 +20,9 @@ auto* RecordAt(const Records& iRecords, int iIndex) {
 // ---- cost period --------------------------------------------------------------------------
 
 TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate() {
-  auto record = std::make_unique<TORUCostAtDate>();
+  TORUCostAtDate* record = FCosts.Add(Arena());
   record->SetGlobalSettings(GlobalSettings());
-  FCosts.push_back(std::move(record));
-  return FCosts.back().get();
+  return record;
 }
 
 TORUCostAtDate* TORUCostCashflowPeriod::CostAtDate(int iIndex) const { return RecordAt(FCosts, iIndex); }
@@ -82,23 +80,20 @@ void TORUCostCashflowPeriod::SetEquivalentRates(double iRate) {
 // ---- tenancy period -----------------------------------------------------------------------
 
 TORURentAtDate* TORUTenancyCashflowPeriod::AddRentAtDate() {
-  auto record = std::make_unique<TORURentAtDate>();
+  TORURentAtDate* record = FRents.Add(Arena());
   record->SetGlobalSettings(GlobalSettings());
   record->SetPeriodNumber(PeriodNumber());
   record->SetExtraPeriod(ExtraPeriod());
-  FRents.push_back(std::move(record));
-  return FRents.back().get();
+  return record;
 }
 
 template <class T>
 T* TORUTenancyCashflowPeriod::AddAdjustment() {
-  auto record = std::make_unique<T>();
-  T* result = record.get();
+  T* record = FAdjustments.Add<T>(Arena());
   record->SetGlobalSettings(GlobalSettings());
   record->SetPeriodNumber(PeriodNumber());
   record->SetExtraPeriod(ExtraPeriod());
-  FAdjustments.push_back(std::move(record));
-  return result;
+  return record;
 }
 
 TORURevenueAdjustmentAtDate* TORUTenancyCashflowPeriod::AddRevenueAdjustment() {
@@ -124,19 +119,19 @@ TORURevenueAdjustmentBreakClause* TORUTenancyCashflowPeriod::AddRevenueAdjustmen
 }
 
 TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost) {
-  return static_cast<TORUCostCashflowPeriod*>(AddChild(std::make_unique<TORUCostCashflowPeriod>(), iCost));
+  return static_cast<TORUCostCashflowPeriod*>(AddChild(NewPeriod<TORUCostCashflowPeriod>(Arena()), iCost));
 }
 
 TORURevenueAdjustmentCashflowPeriod* TORUTenancyCashflowPeriod::AddRevAdjCFPeriod(TORUObject* iCost) {
   return static_cast<TORURevenueAdjustmentCashflowPeriod*>(
-      AddChild(std::make_unique<TORURevenueAdjustmentCashflowPeriod>(), iCost));
+      AddChild(NewPeriod<TORURevenueAdjustmentCashflowPeriod>(Arena()), iCost));
 }
 
-void TORUTenancyCashflowPeriod::ClearRevAdjustments() { FAdjustments.clear(); }
+void TORUTenancyCashflowPeriod::ClearRevAdjustments() { FAdjustments.Clear(); }
 
 void TORUTenancyCashflowPeriod::GetListOfAllAdjustments(
     std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const {
-  for (const auto& a : FAdjustments) oAdjustments.push_back(a.get());
+  for (const auto& a : FAdjustments) oAdjustments.push_back(a);
 }
 
 TORURentAtDate* TORUTenancyCashflowPeriod::RentAtDate(int iIndex) const { return RecordAt(FRents, iIndex); }
@@ -240,11 +235,10 @@ void TORUTenancyCashflowPeriod::SetEquivalentRates(double iRate) {
 // ---- ground-rent period -------------------------------------------------------------------
 
 TORUGroundRentAtDate* TORUGroundRentCashflowPeriod::AddGRAtDate() {
-  auto record = std::make_unique<TORUGroundRentAtDate>();
+  TORUGroundRentAtDate* record = FGroundRents.Add(Arena());
   record->SetGlobalSettings(GlobalSettings());
   record->SetPeriodNumber(PeriodNumber());
-  FGroundRents.push_back(std::move(record));
-  return FGroundRents.back().get();
+  return record;
 }
 
 double TORUGroundRentCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
@@ -270,11 +264,10 @@ void TORUGroundRentCashflowPeriod::SetEquivalentRates(double iRate) {
 // ---- loan period --------------------------------------------------------------------------
 
 TORULoanAtDate* TORULoanCashflowPeriod::AddLoanAtDate() {
-  auto record = std::make_unique<TORULoanAtDate>();
+  TORULoanAtDate* record = FLoans.Add(Arena());
   record->SetGlobalSettings(GlobalSettings());
   record->SetPeriodNumber(PeriodNumber());
-  FLoans.push_back(std::move(record));
-  return FLoans.back().get();
+  return record;
 }
 
 TORULoanAtDate* TORULoanCashflowPeriod::LoanAtDate(int iIndex) const { return RecordAt(FLoans, iIndex); }

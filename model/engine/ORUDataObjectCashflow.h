@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/engine/ORUAtDateList.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 
@@ -44,7 +45,7 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
 
   // A new record with the period's settings; the cost writes its period number.
   TORUCostAtDate* AddCostAtDate();
-  int NumberOfCostAtDates() const { return static_cast<int>(FCosts.size()); }
+  int NumberOfCostAtDates() const { return FCosts.size(); }
   TORUCostAtDate* CostAtDate(int iIndex) const;
 
   // The period's object is a cost that is capital expenditure.
@@ -67,7 +68,7 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // The period's object as a cost, found once per object.
   const IORUCashflowCost* CostKind() const;
 
-  std::vector<std::unique_ptr<TORUCostAtDate>> FCosts;
+  TORUAtDateList<TORUCostAtDate> FCosts;
   mutable const TORUObject* FCostKindOf = nullptr;
   mutable const IORUCashflowCost* FCostKind = nullptr;
 };
@@ -100,9 +101,9 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // Appends every revenue-adjustment record, in order; the period keeps them.
   void GetListOfAllAdjustments(std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const;
 
-  int NumberOfRentAtDates() const { return static_cast<int>(FRents.size()); }
+  int NumberOfRentAtDates() const { return FRents.size(); }
   TORURentAtDate* RentAtDate(int iIndex) const;
-  int NumberOfRevenueAdjustments() const { return static_cast<int>(FAdjustments.size()); }
+  int NumberOfRevenueAdjustments() const { return FAdjustments.size(); }
 
   double GetNetIncome() const override;
   double GetDiscountedNetIncomeWithoutLoans() const override;
@@ -131,8 +132,8 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // At own rates when iRate is empty.
   double Discounted(const double* iRate) const;
 
-  std::vector<std::unique_ptr<TORURentAtDate>> FRents;
-  std::vector<std::unique_ptr<TORURevenueAdjustmentAtDate>> FAdjustments;
+  TORUAtDateList<TORURentAtDate> FRents;
+  TORUAtDateList<TORURevenueAdjustmentAtDate> FAdjustments;
 };
 
 class TORUGroundRentCashflowPeriod : public TORUDataObjectCashflowPeriod {
@@ -140,7 +141,7 @@ class TORUGroundRentCashflowPeriod : public TORUDataObjectCashflowPeriod {
   using TORUDataObjectCashflowPeriod::TORUDataObjectCashflowPeriod;
 
   TORUGroundRentAtDate* AddGRAtDate();
-  int NumberOfGRAtDates() const { return static_cast<int>(FGroundRents.size()); }
+  int NumberOfGRAtDates() const { return FGroundRents.size(); }
 
   double GetNetIncome() const override { return GetGR(); }
   bool IsOutgoing() const override { return true; }
@@ -151,7 +152,7 @@ class TORUGroundRentCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetEquivalentRates(double iRate) override;
 
  private:
-  std::vector<std::unique_ptr<TORUGroundRentAtDate>> FGroundRents;
+  TORUAtDateList<TORUGroundRentAtDate> FGroundRents;
 };
 
 class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
@@ -160,7 +161,7 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
 
   TORULoanAtDate* AddLoanAtDate();
   TORULoanAtDate* LoanAtDate(int iIndex) const;
-  int NumberOfLoanAtDates() const { return static_cast<int>(FLoans.size()); }
+  int NumberOfLoanAtDates() const { return FLoans.size(); }
   // The loan's principal outstanding, written by the loan.
   double LoanPrincipalRemaining = 0;
 
@@ -177,5 +178,5 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetEquivalentRates(double iRate) override;
 
  private:
-  std::vector<std::unique_ptr<TORULoanAtDate>> FLoans;
+  TORUAtDateList<TORULoanAtDate> FLoans;
 };

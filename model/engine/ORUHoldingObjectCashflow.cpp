@@ -87,7 +87,26 @@ TORULoanCashflowPeriod* TORUHoldingObjectCashflowPeriod::GetLoanCFPeriod(int iIn
   return nullptr;
 }
 
+void TORUHoldingObjectCashflowPeriod::NoteFindableChild(TORUBaseCashflowPeriod* iChild) {
+  iChild->SetFindableByObject(true);
+  if (FChildForObject) FChildForObject->emplace(iChild->ORUObject(), iChild);
+}
+
 TORUBaseCashflowPeriod* TORUHoldingObjectCashflowPeriod::ChildPeriodForObject(const TORUObject* iObject) const {
-  const auto found = FChildForObject.find(iObject);
-  return found == FChildForObject.end() ? nullptr : found->second;
+  const int count = NumberOfChildren();
+  if (!FChildForObject && count > kScanLimit) {
+    FChildForObject = std::make_unique<std::unordered_map<const TORUObject*, TORUBaseCashflowPeriod*>>();
+    FChildForObject->reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      if (TORUBaseCashflowPeriod* child = Child(i); child && child->FindableByObject())
+        FChildForObject->emplace(child->ORUObject(), child);  // the first of an object wins
+  }
+  if (FChildForObject) {
+    const auto found = FChildForObject->find(iObject);
+    return found == FChildForObject->end() ? nullptr : found->second;
+  }
+  for (int i = 0; i < count; ++i)
+    if (TORUBaseCashflowPeriod* child = Child(i); child && child->FindableByObject() && child->ORUObject() == iObject)
+      return child;
+  return nullptr;
 }

@@ -2,8 +2,9 @@
 // The period of a holding object (estate, portfolio, or the top period of a
 // grid period): it adds up its child periods. Discounted figures take the
 // sign of each child's kind: holdings and tenancies add, costs, ground rents
-// and loans subtract. A child period is found by its object through a map,
-// so building a run's periods stays linear in the number of objects.
+// and loans subtract. A child period is found by its object through a scan
+// while there are few children, else through a map made at the first lookup
+// past that, so building a run's periods stays linear in the number of objects.
 
 #include <memory>
 #include <unordered_map>
@@ -60,11 +61,11 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   // (and, when iWithIgnoreCapEx, its capital-expenditure flag).
   template <class T>
   T* AddChildPeriod(TORUObject* iObject, bool iWithIgnoreCapEx) {
-    auto child = std::make_unique<T>();
+    auto child = NewPeriod<T>(Arena());
     child->SetIncludeLoansInDCF(IncludeLoansInDCF());
     if (iWithIgnoreCapEx) child->SetIgnoreCapEx(IgnoreCapEx());
     T* added = static_cast<T*>(AddChild(std::move(child), iObject));
-    FChildForObject.emplace(iObject, added);
+    NoteFindableChild(added);
     return added;
   }
   // The existing child period of iObject when it is a T, else a new T.
@@ -76,6 +77,11 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   double DiscountedSum(const double* iRate) const;
 
  private:
+  // Children up to this many are scanned; past it a lookup makes the map.
+  static constexpr int kScanLimit = 8;
+  void NoteFindableChild(TORUBaseCashflowPeriod* iChild);
+
   // Not owned: the children are owned as tree nodes and live as long as this period.
-  std::unordered_map<const TORUObject*, TORUBaseCashflowPeriod*> FChildForObject;
+  // Null until a lookup meets more than kScanLimit children.
+  mutable std::unique_ptr<std::unordered_map<const TORUObject*, TORUBaseCashflowPeriod*>> FChildForObject;
 };

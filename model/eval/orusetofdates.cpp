@@ -22,6 +22,8 @@ int TORUSetOfDates::GetNumberOfPaymentsSpreadOver(int iIndex) const { return At(
 
 void TORUSetOfDates::Insert(TDateTime date, void* object, int spreadCount) {
   Entry e{std::trunc(date), object, spreadCount};
+  // Schedules grow one date at a time: start at a size that most never outgrow.
+  if (FEntries.size() == FEntries.capacity()) FEntries.reserve(std::max<size_t>(kFirstCapacity, 2 * FEntries.size()));
   if (!FSorted) {
     if (!FEntries.empty() && FEntries.back().Day > e.Day) FInOrder = false;
     FEntries.push_back(e);

@@ -3,6 +3,7 @@
 // (each with the object the payment belongs to and the number of payments
 // its amount is spread over) and a list of payment periods.
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/TDateTime.h"
@@ -51,6 +52,7 @@ class TORUSetOfDates {
   const Entry& At(int index) const;
   void Insert(TDateTime date, void* object, int spreadCount);
 
+  static constexpr std::size_t kFirstCapacity = 16;
   std::vector<Entry> FEntries;
   bool FSorted = true;
   // True while the entries' days never go down.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUEstateCashflow.h"
@@ -145,6 +147,35 @@ TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjects) {
   EXPECT_EQ(e->GetLoanCFPeriod(2), nullptr) << "two loan children";
   EXPECT_NE(e->AddCostCFPeriod(&loan), nullptr);
   EXPECT_EQ(top.GetCashflowPeriodForObject(&otherLoan), e->GetLoanCFPeriod(1));
+}
+
+// A portfolio period holds as many estate periods as the file has estates:
+// each is found again, whether few children are scanned or many looked up.
+TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjectsAmongManyChildren) {
+  for (const int count : {1, 8, 9, 40}) {
+    std::vector<TORUObject> estates(static_cast<size_t>(count));
+    TORUObject portfolio, cost;
+    TORUCashflowPeriod top;
+    TORUPortfolioCashflowPeriod* p = top.AddPortfolioCFPeriod(&portfolio);
+    TORUCostCashflowPeriod* first = p->AddCostCFPeriod(&cost);
+    p->AddCostCFPeriod(&cost);
+    std::vector<TORUEstateCashflowPeriod*> made;
+    for (int i = 0; i < count; ++i) {
+      made.push_back(p->AddEstateCFPeriod(&estates[static_cast<size_t>(i)]));
+      // Ask for an earlier one between adds: once past the scan the map must keep up.
+      EXPECT_EQ(p->AddEstateCFPeriod(&estates[static_cast<size_t>(i / 2)]), made[static_cast<size_t>(i / 2)]) << count;
+    }
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(p->AddEstateCFPeriod(&estates[static_cast<size_t>(i)]), made[static_cast<size_t>(i)])
+          << count << " estates, estate " << i;
+    EXPECT_EQ(p->NumberOfChildren(), count + 2) << "no estate got a second period";
+    EXPECT_EQ(p->ChildPeriodForObject(&cost), first) << "the first of an object's periods";
+    // A child added without a lookup by object is not found by it.
+    TORUObject direct;
+    p->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(nullptr), &direct);
+    EXPECT_EQ(p->ChildPeriodForObject(&direct), nullptr) << count;
+    EXPECT_EQ(p->ChildPeriodForObject(&top), nullptr);
+  }
 }
 
 TEST(HoldingCashflowPeriod, DescriptionsOfTheWholeSubtreeDepthFirst) {

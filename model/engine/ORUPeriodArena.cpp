@@ -1,0 +1,82 @@
+#include "model/engine/ORUPeriodArena.h"
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ORU_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ORU_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define ORU_POISON(p, n) ((void)(p), (void)(n))
+#define ORU_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+constexpr size_t RoundUp(size_t iSize) {
+  return (iSize + TORUPeriodArena::kAlignment - 1) & ~(TORUPeriodArena::kAlignment - 1);
+}
+
+}  // namespace
+
+TORUPeriodArena::~TORUPeriodArena() {
+  for (TBlock& block : FBlocks) ORU_UNPOISON(block.Data.get(), block.Size);
+}
+
+void* TORUPeriodArena::Allocate(size_t iSize) {
+  const size_t size = RoundUp(iSize == 0 ? 1 : iSize);
+  while (FBlock < FBlocks.size() && FUsed + size > FBlocks[FBlock].Size) {
+    ++FBlock;
+    FUsed = 0;
+  }
+  if (FBlock == FBlocks.size()) {
+    TBlock block;
+    block.Size = size > kBlockSize ? size : kBlockSize;
+    // operator new[] of std::byte gives memory aligned for any fundamental type.
+    block.Data.reset(new std::byte[block.Size]);
+    ORU_POISON(block.Data.get(), block.Size);
+    FBlocks.push_back(std::move(block));
+    FUsed = 0;
+  }
+  std::byte* piece = FBlocks[FBlock].Data.get() + FUsed;
+  FUsed += size;
+  ORU_UNPOISON(piece, size);
+  return piece;
+}
+
+void TORUPeriodArena::Rewind() {
+  const size_t reached = FBlocks.empty() ? 0 : FBlock + 1;
+  for (size_t i = reached; i < FBlocks.size(); ++i) ORU_UNPOISON(FBlocks[i].Data.get(), FBlocks[i].Size);
+  if (FBlocks.size() > reached) FBlocks.resize(reached);
+  for (TBlock& block : FBlocks) ORU_POISON(block.Data.get(), block.Size);
+  FBlock = 0;
+  FUsed = 0;
+}
+
+size_t TORUPeriodArena::BytesHeld() const {
+  size_t bytes = 0;
+  for (const TBlock& block : FBlocks) bytes += block.Size;
+  return bytes;
+}
+
+namespace oru_period_memory {
+
+namespace {
+constexpr unsigned char kFromHeap = 0;
+constexpr unsigned char kFromArena = 1;
+}  // namespace
+
+void* Allocate(size_t iSize, TORUPeriodArena* iArena) {
+  auto* base = static_cast<unsigned char*>(iArena ? iArena->Allocate(kHeader + iSize)
+                                                  : ::operator new(kHeader + iSize));
+  *base = iArena ? kFromArena : kFromHeap;
+  return base + kHeader;
+}
+
+void Free(void* iPtr) noexcept {
+  if (!iPtr) return;
+  unsigned char* base = static_cast<unsigned char*>(iPtr) - kHeader;
+  if (*base == kFromHeap) ::operator delete(base);
+}
+
+}  // namespace oru_period_memory

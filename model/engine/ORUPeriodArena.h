@@ -1,0 +1,48 @@
+#pragma once
+// TORUPeriodArena: the memory of one run's period nodes and payment records.
+// Pieces are handed out from large blocks and never freed one by one; Rewind
+// makes the blocks free again for the next run, so a run that rebuilds its
+// periods reuses memory already touched. The owner rewinds only after every
+// node and record placed in the arena has been destroyed (their destructors
+// still run; the arena only skips the frees). In sanitizer builds the free
+// parts of the blocks are poisoned, so a use after Rewind is reported.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class TORUPeriodArena {
+ public:
+  TORUPeriodArena() = default;
+  ~TORUPeriodArena();
+  TORUPeriodArena(const TORUPeriodArena&) = delete;
+  TORUPeriodArena& operator=(const TORUPeriodArena&) = delete;
+
+  static constexpr size_t kAlignment = alignof(std::max_align_t);
+  // iSize bytes aligned to kAlignment; valid until the next Rewind.
+  void* Allocate(size_t iSize);
+  // Every piece handed out is free again; blocks the last run did not reach are released.
+  void Rewind();
+  // Bytes of the blocks held.
+  size_t BytesHeld() const;
+
+ private:
+  struct TBlock {
+    std::unique_ptr<std::byte[]> Data;
+    size_t Size = 0;
+  };
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+  std::vector<TBlock> FBlocks;
+  size_t FBlock = 0;  // the block being filled
+  size_t FUsed = 0;   // bytes used of it
+};
+
+// Where a period node or a record came from, kept just in front of it so
+// that freeing it knows whether to give the memory back.
+namespace oru_period_memory {
+constexpr size_t kHeader = TORUPeriodArena::kAlignment;
+// iSize bytes from iArena, or from the heap when it is null.
+void* Allocate(size_t iSize, TORUPeriodArena* iArena);
+// Frees what Allocate gave from the heap; arena pieces wait for the Rewind.
+void Free(void* iPtr) noexcept;
+}  // namespace oru_period_memory

@@ -1,0 +1,127 @@
+// The memory of a run's periods: the arena that holds them and the lists of
+// payment records, which keep every record in place while more are added.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "model/engine/ORUAtDateList.h"
+#include "model/engine/ORUCashFlowAtDateObjects.h"
+#include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUEstateCashflow.h"
+#include "model/engine/ORUPeriodArena.h"
+#include "model/tree/ORUObject.h"
+
+namespace {
+
+bool Aligned(const void* iPtr) { return reinterpret_cast<std::uintptr_t>(iPtr) % TORUPeriodArena::kAlignment == 0; }
+
+// Counts the records of its kinds still alive.
+int gAlive = 0;
+struct TCounted : TORUBaseAtDate {
+  TCounted() { ++gAlive; }
+  ~TCounted() override { --gAlive; }
+  double Amount = 0;
+};
+struct TCountedKind : TCounted {
+  double More = 0;
+};
+
+}  // namespace
+
+TEST(PeriodArena, PiecesAreAlignedAndApartAndTheBlocksAreReusedAfterARewind) {
+  TORUPeriodArena arena;
+  const size_t sizes[] = {1, 8, 24, 100, 4096, 3u << 20 /* larger than a block */, 40};
+  std::vector<unsigned char*> pieces;
+  for (size_t size : sizes) {
+    auto* piece = static_cast<unsigned char*>(arena.Allocate(size));
+    ASSERT_TRUE(Aligned(piece)) << size;
+    for (size_t i = 0; i < size; ++i) piece[i] = static_cast<unsigned char>(pieces.size());
+    pieces.push_back(piece);
+  }
+  for (size_t p = 0; p < pieces.size(); ++p)
+    for (size_t i = 0; i < sizes[p]; i += 97)
+      ASSERT_EQ(pieces[p][i], p) << "piece " << p << " overwritten by a later one";
+  const size_t held = arena.BytesHeld();
+  EXPECT_GE(held, size_t{3} << 20);
+
+  arena.Rewind();
+  EXPECT_EQ(arena.BytesHeld(), held) << "a run of the same size keeps its blocks";
+  for (size_t size : sizes) ASSERT_TRUE(Aligned(arena.Allocate(size)));
+  EXPECT_EQ(arena.BytesHeld(), held) << "the second run fits in the first run's blocks";
+
+  arena.Rewind();
+  arena.Allocate(16);
+  arena.Rewind();
+  EXPECT_LT(arena.BytesHeld(), held) << "blocks a run did not reach are released";
+}
+
+TEST(PeriodArena, RecordListsKeepTheirRecordsInPlaceAndInOrder) {
+  TORUPeriodArena arena;
+  for (TORUPeriodArena* where : {static_cast<TORUPeriodArena*>(nullptr), &arena}) {
+    gAlive = 0;
+    {
+      TORUAtDateList<TCounted> list;
+      std::vector<TCounted*> added;
+      for (int i = 0; i < 37; ++i) {
+        TCounted* record = i % 3 == 0 ? list.Add<TCountedKind>(where) : list.Add(where);
+        ASSERT_TRUE(Aligned(record));
+        record->Amount = i;
+        added.push_back(record);
+      }
+      ASSERT_EQ(list.size(), 37);
+      int i = 0;
+      for (TCounted* record : list) {
+        EXPECT_EQ(record, added[static_cast<size_t>(i)]) << "record " << i << " moved";
+        EXPECT_EQ(record->Amount, i);
+        EXPECT_EQ(dynamic_cast<TCountedKind*>(record) != nullptr, i % 3 == 0) << i;
+        ++i;
+      }
+      EXPECT_EQ(gAlive, 37);
+      list.Clear();
+      EXPECT_EQ(gAlive, 0) << "Clear destroys every record";
+      EXPECT_TRUE(list.empty());
+      list.Add(where);
+      list.Add<TCountedKind>(where);
+    }
+    EXPECT_EQ(gAlive, 0) << "the list destroys its records, from the arena or the heap";
+    arena.Rewind();
+  }
+}
+
+// A tree built in an arena holds the same figures as one built on the heap.
+TEST(PeriodArena, PeriodsMadeInAnArenaHoldTheirChildrenAndRecordsThere) {
+  TORUObject estate, tenancy, cost;
+  TORUPeriodArena arena;
+  double rents[2] = {0, 0};
+  int slot = 0;
+  for (TORUPeriodArena* where : {static_cast<TORUPeriodArena*>(nullptr), &arena}) {
+    std::unique_ptr<TORUCashflowPeriod> top = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(where);
+    ASSERT_TRUE(Aligned(top.get()));
+    TORUEstateCashflowPeriod* e = top->AddEstateCFPeriod(&estate);
+    EXPECT_EQ(e->Arena(), where);
+    TORUTenancyCashflowPeriod* t = e->AddTenancyCFPeriod(&tenancy);
+    for (int i = 1; i <= 5; ++i) t->AddRentAtDate()->SetRentHardCore(1000.0 * i);
+    t->AddCostCFPeriod(&cost)->AddCostAtDate()->SetCostHardCore(250);
+    t->AddRevenueAdjustmentRentReview()->RevenueAdjustment = 125;
+    EXPECT_EQ(t->Child(0)->Arena(), where);
+    rents[slot++] = top->GetGrossRent() - top->GetCosts() - top->GetRevenueAdjustment();
+    top.reset();
+    arena.Rewind();
+  }
+  EXPECT_EQ(rents[0], 15000.0 - 250 - 125);
+  EXPECT_EQ(rents[1], rents[0]);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A period or record read after its run's arena was rewound is reported.
+TEST(PeriodArenaDeathTest, AUseAfterARewindIsReported) {
+  TORUPeriodArena arena;
+  auto* piece = static_cast<volatile double*>(arena.Allocate(sizeof(double)));
+  *piece = 1;
+  arena.Rewind();
+  EXPECT_DEATH(*piece = 2, "use-after-poison");
+}
+#endif
