@@ -108,6 +108,7 @@ void TORUCashflow::Reset() {
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
   FTempResiduals.clear();
+  FTempResidualsMade = false;
   FResiduals.clear();
   FPeriodIndex.clear();
   FKindedChildren.clear();
@@ -774,19 +775,23 @@ void TakeResiduals(TStringList& ioList, std::vector<std::pair<std::string, std::
 void TORUCashflow::SetUpResidualHolders() {
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
-  FResiduals.clear();
   FTempResiduals.clear();
+  FTempResidualsMade = false;
+  FResiduals.clear();
   if (!FMainObject) return;
   TStringList list;
   FMainObject->GetResidualObjectsInList(list);
   TakeResiduals(list, FResiduals);
-  FMainObject->GetResidualObjectsInList(list);
-  TakeResiduals(list, FTempResiduals);
-  if (FIsTrueEquivalentYieldCalc) {
+  if (FIsTrueEquivalentYieldCalc)
     for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
-    for (auto& entry : FTempResiduals) entry.second->SetForTrueEquivalentYieldCalc();
-  }
   RebuildResidualHolders();
+}
+
+void TORUCashflow::MakeTempResiduals() {
+  if (FTempResidualsMade) return;
+  FTempResidualsMade = true;
+  FTempResiduals.reserve(FResiduals.size());
+  for (const auto& entry : FResiduals) FTempResiduals.push_back(entry.second->CopyResidualObject());
 }
 
 void TORUCashflow::RebuildResidualHolders() {
@@ -826,8 +831,11 @@ const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObje
   auto found = FTempResidualsForObject.find(iObj);
   if (found != FTempResidualsForObject.end()) return found->second;
   // Built once per run: the temporary residuals of the object's data objects, in order.
-  if (FTempResidualsByKey.empty())
-    for (auto& [key, residual] : FTempResiduals) FTempResidualsByKey[key].push_back(residual.get());
+  if (FTempResidualsByKey.empty()) {
+    MakeTempResiduals();
+    for (size_t i = 0; i < FResiduals.size(); ++i)
+      FTempResidualsByKey[FResiduals[i].first].push_back(FTempResiduals[i].get());
+  }
   const auto& byKey = FTempResidualsByKey;
   std::vector<TORUResidual*> residuals;
   auto take = [&](const std::string& iKey) {
@@ -892,14 +900,16 @@ void TORUCashflow::SetEquivalentRatesForResiduals() {
 void TORUCashflow::SetForIRRExitCalc() {
   FExitCalc = true;
   if (!FSettings->IRRExitYieldBasisDifferentFromValuation()) return;
-  for (auto& entry : FTempResiduals)
-    entry.second->SetBasisAndAdvanceArrears(FSettings->IRRExitYieldBasisPeriod(),
+  MakeTempResiduals();
+  for (auto& residual : FTempResiduals)
+    residual->SetBasisAndAdvanceArrears(FSettings->IRRExitYieldBasisPeriod(),
                                             FSettings->IRRExitYieldAdvanceOrArrears());
 }
 
 void TORUCashflow::ResetAfterIRRExitCalc() {
   FExitCalc = false;
   if (!FSettings->IRRExitYieldBasisDifferentFromValuation()) return;
-  for (auto& entry : FTempResiduals)
-    entry.second->SetBasisAndAdvanceArrears(FSettings->CashflowPeriods(), FSettings->ValuationInAdvanceOrArrears());
+  MakeTempResiduals();
+  for (auto& residual : FTempResiduals)
+    residual->SetBasisAndAdvanceArrears(FSettings->CashflowPeriods(), FSettings->ValuationInAdvanceOrArrears());
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -210,6 +211,9 @@ class TORUCashflow {
  private:
   using TResidualList = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
   void RebuildResidualHolders();
+  // The temporary residuals are copies of the run's residuals as they were
+  // built, made when first needed: solves set their rates and basis.
+  void MakeTempResiduals();
   // Sets the run up, then solves the yield for DCFValue and writes it.
   void SetUpAndSolveForDCFValue(TORUCashFlowObject* iMainObject);
   void BuildPeriodIndex();
@@ -263,7 +267,9 @@ class TORUCashflow {
   std::vector<std::unique_ptr<TORUResidualHolder>> FHolders;
   std::vector<std::unique_ptr<TORUResidualHolder>> FTempHolders;
   TResidualList FResiduals;
-  TResidualList FTempResiduals;
+  // One per entry of FResiduals, at the same place, once made.
+  std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;
+  bool FTempResidualsMade = false;
   std::unique_ptr<TORUGlobalValuationSettings> FSettings;
   TValuationPeriod FInputPeriodType = vpYEARLY;
   bool FOverridePeriodType = false;
@@ -282,8 +288,9 @@ class TORUCashflow {
   bool FLoansIndexed = false;
   // Per object, the data objects and temporary residuals its exit sums take.
   std::unordered_map<const TORUObject*, std::vector<TORUResidual*>> FTempResidualsForObject;
-  // The temporary residuals by data-object key, in order; built at the first use of a set-up.
-  std::unordered_map<std::string, std::vector<TORUResidual*>> FTempResidualsByKey;
+  // The temporary residuals by data-object key (views of the keys of
+  // FResiduals, cleared with it), in order; built at the first use of a set-up.
+  std::unordered_map<std::string_view, std::vector<TORUResidual*>> FTempResidualsByKey;
   // Per estate or tenancy met in the current set-up, its children and their kinds.
   std::unordered_map<const TORUObject*, std::vector<TKindedChild>> FKindedChildren;
 };

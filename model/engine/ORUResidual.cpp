@@ -29,6 +29,10 @@ std::unique_ptr<TORUResidual> TORUResidual::CloneResidualObject() {
   return clone;
 }
 
+std::unique_ptr<TORUResidual> TORUResidual::CopyResidualObject() const {
+  return std::make_unique<TORUResidual>(FORUDataObject, FTradValuationObject->Clone(), FExitCapRate);
+}
+
 void TORUResidual::SetRates(double iRate) {
   FTradValuationObject->SetRate(iRate);
   FExitCapRate = iRate;

@@ -26,6 +26,9 @@ class TORUResidual {
   // valuation object is shared and kept alive by whichever outlives the other.
   std::unique_ptr<TORUResidual> CloneResidualObject();
   bool HasBeenCloned() const { return FHasBeenCloned; }
+  // A residual with its own deep copy of the valuation object, in the same
+  // state, for the same rate and data object.
+  std::unique_ptr<TORUResidual> CopyResidualObject() const;
 
   TORUTraditionalValueBase* TradValuationObject() const { return FTradValuationObject.get(); }
   double ExitCapRate() const { return FExitCapRate; }

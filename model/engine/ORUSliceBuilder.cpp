@@ -47,10 +47,15 @@ double SplitYieldRate(const TSliceRates& r, const TORUValuationSlice& s) {
   return r.PassingRent > s.LowerAmount ? r.Hardcore : r.Topslice;
 }
 
-}  // namespace
+// The first ground rent of the tenancy's holding: its head lease; null when freehold.
+TORUTenancy* HeadLeaseOf(const TORUTenancy& iTenancy) {
+  auto* holding = dynamic_cast<TORUHoldingObject*>(iTenancy.Parent());
+  return holding ? holding->GetFirstGroundRent() : nullptr;
+}
 
-void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& ioNode,
-                                        TDateTime iDateFrom, TDateTime iEndDate) {
+// The slices of the tenancy, whose holding's head lease is iHeadLease.
+void AddSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& ioNode, TDateTime iDateFrom,
+                         TDateTime iEndDate, TORUTenancy* iHeadLease) {
   TORUTenancyValuationSettings* set = iTenancy.TenValSets();
   TORUGlobalValuationSettings* global = iTenancy.GlobalValuationSettings();
   if (!set || !global) throw EArgumentError("A tenancy is valued only with its valuation settings");
@@ -72,11 +77,8 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
 
   // A leasehold property's units are valued at dual rates when its head lease asks for a sinking fund.
   std::optional<TORUSinkingFund> sinkingFund;
-  if (auto* holding = dynamic_cast<TORUHoldingObject*>(iTenancy.Parent()); holding && holding->IsLeasehold()) {
-    auto* groundRent = dynamic_cast<TORUGroundRent*>(holding->GetFirstGroundRent());
-    if (groundRent && groundRent->UseSinkingFund)
-      sinkingFund = TORUSinkingFund{groundRent->SinkingFund, groundRent->TaxRate};
-  }
+  if (auto* groundRent = dynamic_cast<TORUGroundRent*>(iHeadLease); groundRent && groundRent->UseSinkingFund)
+    sinkingFund = TORUSinkingFund{groundRent->SinkingFund, groundRent->TaxRate};
 
   TCashflowAnalyser analyser;
   analyser.Reset();
@@ -114,18 +116,24 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
     slice->ValuationInAdvanceOrArrears = global->ValuationInAdvanceOrArrears();
     slice->SetCashflowPeriods(global->CashflowPeriods());
     slice->SetInterestRate(set->UseDualRates() ? SplitYieldRate(rates, *slice) : rates.Hardcore);
-    const std::string label = slice->DescriptiveText();
-    ioNode.AddSlice(label, std::move(slice));
+    ioNode.AddSlice(std::move(slice));
   }
+}
+
+}  // namespace
+
+void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& ioNode,
+                                        TDateTime iDateFrom, TDateTime iEndDate) {
+  AddSlicesForTenancy(iTenancy, ioNode, iDateFrom, iEndDate, HeadLeaseOf(iTenancy));
 }
 
 std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(
     TORUTenancy& iTenancy, TORUCashflow* iCashflow, bool iWithoutCosts, TDateTime iDateFrom, TDateTime iEndDate) {
-  if (auto* estate = dynamic_cast<TORUEstate*>(iTenancy.Parent()); estate && estate->IsLeasehold())
-    iEndDate = estate->HeadLeaseExpiryDate();
+  TORUTenancy* headLease = HeadLeaseOf(iTenancy);
+  if (headLease && dynamic_cast<TORUEstate*>(iTenancy.Parent())) iEndDate = headLease->LeaseEnd();
   auto node = std::make_unique<TORUTraditionalValueForTenancy>();
   node->SetORUObject(&iTenancy);
-  TSliceBuilder::GetSlicesForTenancy(iTenancy, *node, iDateFrom, iEndDate);
+  AddSlicesForTenancy(iTenancy, *node, iDateFrom, iEndDate, headLease);
   TORUGlobalValuationSettings* global = iTenancy.GlobalValuationSettings();
   if (iCashflow && global) {
     std::vector<const TORURevenueAdjustmentAtDate*> adjustments;

@@ -23,6 +23,31 @@ double TORUTraditionalCostPaymentFinite::GetValue(double iRate) {
   return MultiplierAt(PeriodicRateFromAnnual(CashflowPeriods, iRate)) * CostPerPeriod;
 }
 
+std::unique_ptr<TORUTraditionalCostPaymentBase> TORUTraditionalCostPaymentContinuous::Clone() const {
+  return std::make_unique<TORUTraditionalCostPaymentContinuous>(*this);
+}
+
+std::unique_ptr<TORUTraditionalCostPaymentBase> TORUTraditionalCostPaymentFinite::Clone() const {
+  return std::make_unique<TORUTraditionalCostPaymentFinite>(*this);
+}
+
+std::unique_ptr<TORUTraditionalCostPaymentBase> TORUTraditionalRevenueAdjustment::Clone() const {
+  return std::make_unique<TORUTraditionalRevenueAdjustment>(*this);
+}
+
+TORUTraditionalCostPaymentList::TORUTraditionalCostPaymentList(const TORUTraditionalCostPaymentList& iOther) {
+  FPayments.reserve(iOther.FPayments.size());
+  for (const auto& payment : iOther.FPayments) FPayments.push_back(payment->Clone());
+}
+
+TORUTraditionalCostPaymentList& TORUTraditionalCostPaymentList::operator=(const TORUTraditionalCostPaymentList& iOther) {
+  if (this != &iOther) {
+    TORUTraditionalCostPaymentList copy(iOther);
+    FPayments.swap(copy.FPayments);
+  }
+  return *this;
+}
+
 TORUTraditionalCostPaymentContinuous* TORUTraditionalCostPaymentList::AddContinuousPaymentObject() {
   auto payment = std::make_unique<TORUTraditionalCostPaymentContinuous>();
   TORUTraditionalCostPaymentContinuous* added = payment.get();

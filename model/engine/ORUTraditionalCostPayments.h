@@ -16,8 +16,10 @@ class TORUTraditionalCostPaymentBase {
  public:
   TORUTraditionalCostPaymentBase() = default;
   virtual ~TORUTraditionalCostPaymentBase() = default;
-  TORUTraditionalCostPaymentBase(const TORUTraditionalCostPaymentBase&) = delete;
   TORUTraditionalCostPaymentBase& operator=(const TORUTraditionalCostPaymentBase&) = delete;
+
+  // A copy of the same kind, in the same state.
+  virtual std::unique_ptr<TORUTraditionalCostPaymentBase> Clone() const = 0;
 
   // The periods the present-value multiplier runs over: the stored count,
   // one fewer in advance.
@@ -34,6 +36,7 @@ class TORUTraditionalCostPaymentBase {
   virtual double GetValue(double iRate) = 0;
 
  protected:
+  TORUTraditionalCostPaymentBase(const TORUTraditionalCostPaymentBase&) = default;
   // Stores and answers the multiplier at the periodic rate i.
   double MultiplierAt(double i);
 
@@ -49,6 +52,7 @@ class TORUTraditionalCostPaymentContinuous : public TORUTraditionalCostPaymentBa
   double PeriodsTillGroundRentEnd = 0;
   double CostPerPeriod() const;
   double GetValue(double iRate) override;
+  std::unique_ptr<TORUTraditionalCostPaymentBase> Clone() const override;
 };
 
 // One payment.
@@ -56,6 +60,7 @@ class TORUTraditionalCostPaymentFinite : public TORUTraditionalCostPaymentBase {
  public:
   double CostPerPeriod = 0;
   double GetValue(double iRate) override;
+  std::unique_ptr<TORUTraditionalCostPaymentBase> Clone() const override;
 };
 
 class TORUTraditionalRevenueAdjustment : public TORUTraditionalCostPaymentFinite {
@@ -64,11 +69,18 @@ class TORUTraditionalRevenueAdjustment : public TORUTraditionalCostPaymentFinite
   std::string Description;
   TDateTime Date = 0;
   double GetAdjustment() { return GetValue(DiscountRate); }
+  std::unique_ptr<TORUTraditionalCostPaymentBase> Clone() const override;
 };
 
 // The payments of a cost node, owned, in order.
 class TORUTraditionalCostPaymentList {
  public:
+  TORUTraditionalCostPaymentList() = default;
+  // Copies every payment, in order.
+  TORUTraditionalCostPaymentList(const TORUTraditionalCostPaymentList& iOther);
+  TORUTraditionalCostPaymentList& operator=(const TORUTraditionalCostPaymentList& iOther);
+  TORUTraditionalCostPaymentList(TORUTraditionalCostPaymentList&&) = default;
+  TORUTraditionalCostPaymentList& operator=(TORUTraditionalCostPaymentList&&) = default;
   TORUTraditionalCostPaymentContinuous* AddContinuousPaymentObject();
   TORUTraditionalCostPaymentFinite* AddFinitePaymentObject();
   int Count() const { return static_cast<int>(FPayments.size()); }

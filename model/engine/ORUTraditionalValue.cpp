@@ -1,6 +1,7 @@
 #include "model/engine/ORUTraditionalValue.h"
 
 #include <exception>
+#include <typeinfo>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUEstate.h"
@@ -54,6 +55,34 @@ void TORUTraditionalValueBase::GetEntriesForTenancyTradCostReport(TORUTenancyTra
   for (auto& child : FChildren) child->GetEntriesForTenancyTradCostReport(iTradReport);
 }
 
+std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueBase::Clone() const {
+  if (typeid(*this) != typeid(TORUTraditionalValueBase))
+    throw EArgumentError("This kind of traditional valuation node cannot be copied");
+  auto copy = std::make_unique<TORUTraditionalValueBase>();
+  CopyNodeInto(*copy);
+  return copy;
+}
+
+void TORUTraditionalValueBase::CopyNodeInto(TORUTraditionalValueBase& oCopy) const {
+  oCopy.FORUObject = FORUObject;
+  oCopy.FIgnoreCapEx = FIgnoreCapEx;
+  oCopy.FEquivalentRate = FEquivalentRate;
+  oCopy.FChildren.reserve(FChildren.size());
+  for (const auto& child : FChildren) oCopy.FChildren.push_back(child->Clone());
+}
+
+std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForEstate::Clone() const {
+  auto copy = std::make_unique<TORUTraditionalValueForEstate>();
+  CopyNodeInto(*copy);
+  return copy;
+}
+
+std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForPortfolio::Clone() const {
+  auto copy = std::make_unique<TORUTraditionalValueForPortfolio>();
+  CopyNodeInto(*copy);
+  return copy;
+}
+
 TORUTraditionalValueBase* TORUTraditionalValueBase::AddChild(std::unique_ptr<TORUTraditionalValueBase> iChild) {
   if (!iChild) throw EArgumentError("No traditional valuation node to add");
   FChildren.push_back(std::move(iChild));
@@ -78,6 +107,17 @@ void TORUTraditionalValueBase::SetIgnoreCapEx(bool AValue) {
 }
 
 // ---- tenancy node ----------------------------------------------------------------------
+
+std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForTenancy::Clone() const {
+  auto copy = std::make_unique<TORUTraditionalValueForTenancy>();
+  CopyNodeInto(*copy);
+  copy->FSlices.reserve(FSlices.size());
+  for (const TLabelledSlice& s : FSlices)
+    copy->FSlices.push_back({s.LabelSource, std::make_unique<TORUValuationSlice>(*s.Slice)});
+  copy->FAdjustments.reserve(FAdjustments.size());
+  for (const auto& a : FAdjustments) copy->FAdjustments.push_back(std::make_unique<TORUTraditionalRevenueAdjustment>(*a));
+  return copy;
+}
 
 double TORUTraditionalValueForTenancy::GetTotalValue() {
   double total = TORUTraditionalValueBase::GetTotalValue();
@@ -131,10 +171,15 @@ void TORUTraditionalValueForTenancy::SetBasisAndAdvanceArrears(TValuationPeriod 
   }
 }
 
-TORUValuationSlice* TORUTraditionalValueForTenancy::AddSlice(const std::string& iLabel,
-                                                             std::unique_ptr<TORUValuationSlice> iSlice) {
+TORUValuationSlice* TORUTraditionalValueForTenancy::AddSlice(std::unique_ptr<TORUValuationSlice> iSlice) {
   if (!iSlice) throw EArgumentError("No valuation slice to add");
-  FSlices.push_back({iLabel, std::move(iSlice)});
+  // The text reads the tenancy only for its basis: keep the basis, not the tenancy.
+  TORUValuationSlice source = *iSlice;
+  source.SetCashflowPeriods(iSlice->CashflowPeriods());
+  source.ORUObject = nullptr;
+  source.Name.clear();
+  (void)source.GetValue();  // raises where writing the text now would
+  FSlices.push_back({std::move(source), std::move(iSlice)});
   return FSlices.back().Slice.get();
 }
 
@@ -143,10 +188,9 @@ TORUValuationSlice* TORUTraditionalValueForTenancy::GetSlice(int iIndex) const {
   return FSlices[static_cast<size_t>(iIndex)].Slice.get();
 }
 
-const std::string& TORUTraditionalValueForTenancy::SliceLabel(int iIndex) const {
-  static const std::string none;
-  if (iIndex < 0 || iIndex >= NumberOfSlices()) return none;
-  return FSlices[static_cast<size_t>(iIndex)].Label;
+std::string TORUTraditionalValueForTenancy::SliceLabel(int iIndex) const {
+  if (iIndex < 0 || iIndex >= NumberOfSlices()) return std::string();
+  return FSlices[static_cast<size_t>(iIndex)].LabelSource.DescriptiveText();
 }
 
 std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {
@@ -234,6 +278,16 @@ std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstat
 }
 
 // ---- cost node -------------------------------------------------------------------------
+
+std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForCost::Clone() const {
+  auto copy = std::make_unique<TORUTraditionalValueForCost>();
+  CopyNodeInto(*copy);
+  copy->FCost = FCost;
+  copy->FCostRate = FCostRate;
+  copy->FLastTotal = FLastTotal;
+  copy->FPayments = FPayments;
+  return copy;
+}
 
 double TORUTraditionalValueForCost::GetTotalValue() {
   FLastTotal = FPayments.GetValue(FCostRate);

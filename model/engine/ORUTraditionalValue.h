@@ -26,6 +26,11 @@ class TORUTraditionalValueBase {
   TORUTraditionalValueBase(const TORUTraditionalValueBase&) = delete;
   TORUTraditionalValueBase& operator=(const TORUTraditionalValueBase&) = delete;
 
+  // A deep copy of the subtree in its present state (rates, basis, totals
+  // and labels included). Every kind of node overrides it; a kind that does
+  // not raises EArgumentError.
+  virtual std::unique_ptr<TORUTraditionalValueBase> Clone() const;
+
   // The valued object; not owned.
   TORUObject* ORUObject() const { return FORUObject; }
   void SetORUObject(TORUObject* AValue) { FORUObject = AValue; }
@@ -55,6 +60,8 @@ class TORUTraditionalValueBase {
  protected:
   // True for the node of a cost that is capital expenditure.
   virtual bool IsCapitalExpenditureCost() const { return false; }
+  // Gives oCopy this node's object, flags, rate and copies of its children.
+  void CopyNodeInto(TORUTraditionalValueBase& oCopy) const;
 
  private:
   std::vector<std::unique_ptr<TORUTraditionalValueBase>> FChildren;
@@ -65,9 +72,11 @@ class TORUTraditionalValueBase {
 
 // The node of a tenancy or ground rent: its slices under their labels, in
 // order, its revenue adjustments (shown, not counted in the total) and its
-// capital-expenditure costs as children.
+// capital-expenditure costs as children. A slice's label is its descriptive
+// text as it stood when the slice was added; it is written when read.
 class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
  public:
+  std::unique_ptr<TORUTraditionalValueBase> Clone() const override;
   // The child costs' totals plus every slice's value; a slice that cannot be
   // valued ends the sum with the total so far.
   double GetTotalValue() override;
@@ -77,9 +86,10 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   // Only a report for this node's tenancy is passed to the children.
   void GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) override;
 
-  TORUValuationSlice* AddSlice(const std::string& iLabel, std::unique_ptr<TORUValuationSlice> iSlice);
+  // Adds the slice under its descriptive text as it stands now.
+  TORUValuationSlice* AddSlice(std::unique_ptr<TORUValuationSlice> iSlice);
   TORUValuationSlice* GetSlice(int iIndex) const;  // null when out of range
-  const std::string& SliceLabel(int iIndex) const;
+  std::string SliceLabel(int iIndex) const;  // empty when out of range
   int NumberOfSlices() const { return static_cast<int>(FSlices.size()); }
   TORUTraditionalRevenueAdjustment* AddNewAdjustment();
   TORUTraditionalRevenueAdjustment* GetAdjustment(int iIndex) const;  // null when out of range
@@ -98,7 +108,9 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
 
  private:
   struct TLabelledSlice {
-    std::string Label;
+    // What the label is written from: the slice as added, its basis
+    // resolved and without its tenancy.
+    TORUValuationSlice LabelSource;
     std::unique_ptr<TORUValuationSlice> Slice;
   };
   std::vector<TLabelledSlice> FSlices;
@@ -109,6 +121,7 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
 // value at the node's cost rate.
 class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
  public:
+  std::unique_ptr<TORUTraditionalValueBase> Clone() const override;
   // The payment list's value at the cost rate, stored; answered negated.
   double GetTotalValue() override;
   void SetRate(double iRate) override;  // the cost rate only
@@ -136,5 +149,11 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
   TORUTraditionalCostPaymentList FPayments;
 };
 
-class TORUTraditionalValueForEstate : public TORUTraditionalValueBase {};
-class TORUTraditionalValueForPortfolio : public TORUTraditionalValueBase {};
+class TORUTraditionalValueForEstate : public TORUTraditionalValueBase {
+ public:
+  std::unique_ptr<TORUTraditionalValueBase> Clone() const override;
+};
+class TORUTraditionalValueForPortfolio : public TORUTraditionalValueBase {
+ public:
+  std::unique_ptr<TORUTraditionalValueBase> Clone() const override;
+};

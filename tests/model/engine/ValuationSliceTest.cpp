@@ -85,8 +85,7 @@ TEST(ValuationSlice, SliceTableOfATenancy) {
     slice->ValuationDate = slice->StartDate = EncodeDate(2016, 9, 2);
     slice->EndDate = end;
     slice->SetInterestRate(0.1);
-    const std::string label = slice->DescriptiveText();
-    node.AddSlice(label, std::move(slice));
+    node.AddSlice(std::move(slice));
   }
   const std::string row = "<IND x=\"110\">\xC2\xA3" "10,000<IND x=\"170\">10.00%<IND x=\"220\">10.00<IND x=\"260\">1.00"
                           "<IND x=\"300\">\xC2\xA3" "100,000<br>";
@@ -97,6 +96,54 @@ TEST(ValuationSlice, SliceTableOfATenancy) {
             "2.<IND x=\"15\">Sep-16 to Dec-16" + row +
             "<br><IND x=\"260\"><b>Total<IND x=\"300\">\xC2\xA3" "200,000</b>");
   EXPECT_EQ(node.SliceLabel(1), node.GetSlice(1)->DescriptiveText());
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<TORUValuationSlice> TenThousandFrom2016(TDateTime iEnd, double iRate) {
+  auto slice = std::make_unique<TORUValuationSlice>();
+  slice->Amount = 10000;
+  slice->ValuationDate = slice->StartDate = EncodeDate(2016, 9, 2);
+  slice->EndDate = iEnd;
+  slice->SetInterestRate(iRate);
+  return slice;
+}
+
+TEST(ValuationSlice, ALabelStaysTheTextOfTheSliceAsAddedAndACopyKeepsIt) {
+  FormatSettingsGuard formats;
+  FormatSettings() = TFormatSettings();
+  TORUTraditionalValueForTenancy node;
+  node.AddSlice(TenThousandFrom2016(407966, 0.1));
+  node.AddSlice(TenThousandFrom2016(EncodeDate(2017, 9, 1), 0.1));
+  TORUTraditionalRevenueAdjustment& adjustment = *node.AddNewAdjustment();
+  adjustment.CostPerPeriod = -500;
+  adjustment.SetPeriodsTillStart(4);
+  const std::string added = "2016-09-02 to  Perp \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "100,000";
+  ASSERT_EQ(node.SliceLabel(0), added);
+
+  node.SetRate(0.05);
+  EXPECT_EQ(node.SliceLabel(0), added) << "the label is not rewritten at a new rate";
+  EXPECT_NE(node.GetSlice(0)->DescriptiveText(), added);
+  EXPECT_EQ(node.SliceLabel(2), "") << "no third slice";
+
+  std::unique_ptr<TORUTraditionalValueBase> copy = node.Clone();
+  auto& copied = dynamic_cast<TORUTraditionalValueForTenancy&>(*copy);
+  EXPECT_EQ(copied.SliceLabel(0), added);
+  EXPECT_EQ(copied.SliceLabel(1), node.SliceLabel(1));
+  ASSERT_EQ(copied.NumberOfAdjustments(), 1);
+  EXPECT_EQ(copied.GetAdjustment(0)->GetAdjustment(), node.GetAdjustment(0)->GetAdjustment());
+  EXPECT_EQ(copy->GetTotalValue(), node.GetTotalValue());
+  copy->SetRate(0.2);
+  EXPECT_EQ(node.GetSlice(0)->AnnualRate(), 0.05) << "the copy's slices are its own";
+  EXPECT_EQ(node.GetAdjustment(0)->DiscountRate, 0.05) << "and so are its adjustments";
+}
+
+TEST(ValuationSlice, ASliceWhoseTextCannotBeWrittenIsNotAdded) {
+  TORUTraditionalValueForTenancy node;
+  EXPECT_ANY_THROW(node.AddSlice(TenThousandFrom2016(EncodeDate(2020, 3, 1), -1.5))) << "a power of a negative number";
+  EXPECT_EQ(node.NumberOfSlices(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// The exit values of a run of a generated portfolio against residuals built
+// afresh for every data object, and the copies of traditional valuation
+// trees against the trees they were copied from.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUResidual.h"
+#include "model/engine/ORUSliceBuilder.h"
+#include "model/engine/ORUTraditionalValue.h"
+#include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Random.h"
+#include "platform/StringList.h"
+#include "platform/UserInteraction.h"
+#include "tests/support/PortfolioGenerator.h"
+
+namespace {
+
+using kestro_test::GeneratedValuationDate;
+
+struct Fixed {
+  FormatSettingsGuard formats;
+  ClockGuard clock{GeneratedValuationDate()};
+  RandomSeedGuard seed{1};
+  UserInteractionGuard ui;
+  Fixed() { FormatSettings() = TFormatSettings(); }
+};
+
+using TResiduals = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
+
+// What the cash flow used to build for each of its two sets: every data
+// object's residual made afresh, in the tree's order.
+TResiduals FreshResiduals(TORUCashFlowObject& iMain, bool iTrueEquivalent) {
+  TStringList list;
+  iMain.GetResidualObjectsInList(list);
+  TResiduals residuals;
+  for (int i = 0; i < list.Count(); ++i)
+    residuals.emplace_back(list.Strings(i), std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(list.Objects(i))));
+  if (iTrueEquivalent)
+    for (auto& entry : residuals) entry.second->SetForTrueEquivalentYieldCalc();
+  return residuals;
+}
+
+// The exit value of the data objects iKeys at iRate summed as the cash flow sums them.
+double FreshSum(TResiduals& ioResiduals, const std::vector<std::string>& iKeys, double iRate, bool iDiscounted) {
+  double sum = 0;
+  for (const std::string& key : iKeys)
+    for (auto& [residualKey, residual] : ioResiduals) {
+      if (residualKey != key) continue;
+      residual->SetRates(iRate);
+      const double value = residual->GetValueNoDiscount();
+      sum += iDiscounted ? residual->Discounted(value) : value;
+    }
+  return sum;
+}
+
+struct TObjectKeys {
+  TORUCashFlowObject* Object;
+  std::vector<std::string> Keys;
+};
+
+// The portfolio, its estates and every data object with an exit value, each
+// with the keys of the data objects its exit value sums.
+std::vector<TObjectKeys> ObjectsToAsk(TORUPortfolio& iPortfolio, const TResiduals& iResiduals) {
+  std::vector<TObjectKeys> objects;
+  auto holding = [&](TORUHoldingObject& iHolding) {
+    TStringList list;
+    iHolding.GetListOfAllDataObjects(list);
+    TObjectKeys entry{&iHolding, {}};
+    for (int i = 0; i < list.Count(); ++i) entry.Keys.push_back(list.Strings(i));
+    objects.push_back(std::move(entry));
+  };
+  holding(iPortfolio);
+  for (int i = 0; i < iPortfolio.NumberOfChildren(); ++i)
+    if (auto* estate = dynamic_cast<TORUEstate*>(iPortfolio.Child(i))) holding(*estate);
+  for (const auto& [key, residual] : iResiduals)
+    if (objects.back().Keys.size() != 1 || objects.back().Keys[0] != key)
+      objects.push_back({residual->ORUDataObject(), {key}});
+  return objects;
+}
+
+// Every exit value the cash flow's solves read, at two rates, equals the sum
+// of freshly built residuals exactly.
+void ExpectTemporaryExitValues(TORUCashflow& ioCashflow, TORUPortfolio& iPortfolio, TResiduals& ioFresh,
+                               const std::string& iStep) {
+  for (const TObjectKeys& entry : ObjectsToAsk(iPortfolio, ioFresh))
+    for (double rate : {0.05, 0.0725}) {
+      const std::string where = iStep + ", " + entry.Object->DisplayName() + " at " + std::to_string(rate);
+      EXPECT_EQ(ioCashflow.GetResidualValueDiscountedWithoutPurchForRateForObject(entry.Object, rate),
+                FreshSum(ioFresh, entry.Keys, rate, true))
+          << where << ", discounted";
+      EXPECT_EQ(ioCashflow.GetResidualValueNoDiscountWithoutPurchForRateForObject(entry.Object, rate),
+                FreshSum(ioFresh, entry.Keys, rate, false))
+          << where << ", undiscounted";
+    }
+}
+
+// The run's own holder of each data object holds its first fresh residual's
+// figures: at the residual's own rate, or at iRate when given.
+void ExpectMainExitValues(TORUCashflow& iCashflow, TResiduals& ioFresh, const std::optional<double>& iRate,
+                          const std::string& iStep) {
+  std::vector<std::string> seen;
+  for (auto& [key, residual] : ioFresh) {
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    if (iRate) residual->SetRates(*iRate);
+    const double value = residual->GetValueNoDiscount();
+    const TORUResidualHolder* holder = iCashflow.GetResidualHolderForObj(residual->ORUDataObject());
+    ASSERT_NE(holder, nullptr) << iStep << ": " << key;
+    EXPECT_EQ(holder->ResidualValueNoDiscountWithoutPurchaseCosts(), value) << iStep << ": " << key;
+    EXPECT_EQ(holder->ResidualValueDiscountedWithoutPurchaseCosts(), residual->Discounted(value))
+        << iStep << ": " << key;
+  }
+}
+
+}  // namespace
+
+TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives) {
+  Fixed fixed;
+  kestro_test::TGeneratedPortfolio counts;
+  auto manager = kestro_test::GeneratePortfolio(120, &counts);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(portfolio, nullptr);
+  TORUGlobalValuationSettings* global = portfolio->GlobalValuationSettings();
+  global->SetIRRExitYieldBasisDifferentFromValuation(true);
+  global->SetIRRExitYieldBasisPeriod(vpMONTHLY);
+  global->SetIRRExitYieldAdvanceOrArrears(valInArrears);
+  TORUCashflow& cf = *manager->Cashflow();
+  portfolio->BeginValuation();
+  cf.DoDCFFromObjectsYields(portfolio);
+
+  TResiduals fresh = FreshResiduals(*portfolio, false);
+  ASSERT_GT(fresh.size(), static_cast<size_t>(counts.Units) / 2);
+  EXPECT_EQ(cf.NumberOfResidualHolders(), static_cast<int>(fresh.size()) + 1 + counts.Estates)
+      << "one holder per exit value, the portfolio's and each estate's";
+  ExpectMainExitValues(cf, fresh, std::nullopt, "as set up");
+  // The run's residuals take the equivalent yield before any solve has read an exit value.
+  cf.SetEquivalentYield(0.09);
+  ExpectMainExitValues(cf, fresh, 0.09, "at the equivalent yield");
+  ExpectTemporaryExitValues(cf, *portfolio, fresh, "solve");
+
+  cf.SetForIRRExitCalc();
+  for (auto& entry : fresh) entry.second->SetBasisAndAdvanceArrears(vpMONTHLY, valInArrears);
+  ExpectTemporaryExitValues(cf, *portfolio, fresh, "IRR exit");
+  cf.ResetAfterIRRExitCalc();
+  for (auto& entry : fresh)
+    entry.second->SetBasisAndAdvanceArrears(cf.GlobalValuationSettings().CashflowPeriods(),
+                                            cf.GlobalValuationSettings().ValuationInAdvanceOrArrears());
+  ExpectTemporaryExitValues(cf, *portfolio, fresh, "after the IRR exit");
+
+  // A set-up for the true equivalent yield: its first solve copies residuals
+  // that nothing has read yet.
+  cf.SetForTrueEquivalentYieldCalc();
+  TResiduals freshTrue = FreshResiduals(*portfolio, true);
+  ExpectMainExitValues(cf, freshTrue, std::nullopt, "true equivalent, as set up");
+  ExpectTemporaryExitValues(cf, *portfolio, freshTrue, "true equivalent");
+  cf.ResetAfterTrueEquivalentYieldCalc();
+
+  fresh.clear();
+  freshTrue.clear();
+  portfolio->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+TEST(GeneratedPortfolioExitValues, CopiedTraditionalTreesValueAndReadAsTheirOriginals) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(120);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(portfolio, nullptr);
+  TORUCashflow& cf = *manager->Cashflow();
+  portfolio->BeginValuation();
+  cf.DoDCFFromObjectsYields(portfolio);
+
+  int slices = 0, costs = 0;
+  for (int e = 0; e < portfolio->NumberOfChildren(); ++e) {
+    auto* estate = dynamic_cast<TORUEstate*>(portfolio->Child(e));
+    for (int u = 0; estate && u < estate->NumberOfChildren(); ++u) {
+      auto* tenancy = dynamic_cast<TORUTenancy*>(estate->Child(u));
+      if (!tenancy || !tenancy->IncludeInValuation()) continue;
+      const std::string name = tenancy->DisplayName();
+      std::unique_ptr<TORUTraditionalValueForTenancy> node =
+          BuildTraditionalValueForTenancyFromDate(*tenancy, &cf, false, GeneratedValuationDate(), 407966);
+      // A label is the slice's text as it was added.
+      std::vector<std::string> texts;
+      for (int i = 0; i < node->NumberOfSlices(); ++i) {
+        texts.push_back(node->GetSlice(i)->DescriptiveText());
+        EXPECT_EQ(node->SliceLabel(i), texts.back()) << name << ", slice " << i;
+      }
+      slices += node->NumberOfSlices();
+      costs += node->NumberOfChildren();
+
+      std::unique_ptr<TORUTraditionalValueBase> copy = node->Clone();
+      auto* copied = dynamic_cast<TORUTraditionalValueForTenancy*>(copy.get());
+      ASSERT_NE(copied, nullptr) << name;
+      ASSERT_EQ(copied->NumberOfSlices(), node->NumberOfSlices()) << name;
+      ASSERT_EQ(copied->NumberOfAdjustments(), node->NumberOfAdjustments()) << name;
+      ASSERT_EQ(copied->NumberOfChildren(), node->NumberOfChildren()) << name;
+      EXPECT_EQ(copied->ORUObject(), tenancy) << name;
+      for (double rate : {0.06, 0.11}) {
+        node->SetRate(rate);
+        copy->SetRate(rate);
+        EXPECT_EQ(copy->GetTotalValue(), node->GetTotalValue()) << name << " at " << rate;
+        EXPECT_EQ(copy->GetTotalValueOfCapitalExpenditures(), node->GetTotalValueOfCapitalExpenditures())
+            << name << " at " << rate;
+        for (int i = 0; i < node->NumberOfAdjustments(); ++i)
+          EXPECT_EQ(copied->GetAdjustment(i)->GetAdjustment(), node->GetAdjustment(i)->GetAdjustment())
+              << name << ", adjustment " << i;
+      }
+      node->SetForTrueEquivalentYieldCalc();
+      copy->SetForTrueEquivalentYieldCalc();
+      EXPECT_EQ(copy->GetTotalValue(), node->GetTotalValue()) << name << ", true equivalent";
+
+      // The copy is its own: a new rate on it leaves the original as it was.
+      const double original = node->GetTotalValue();
+      copy->SetRate(0.2);
+      copy->GetTotalValue();
+      EXPECT_EQ(node->GetTotalValue(), original) << name;
+      for (int i = 0; i < node->NumberOfSlices(); ++i) {
+        EXPECT_EQ(node->SliceLabel(i), texts[static_cast<size_t>(i)]) << name << ", slice " << i << " after new rates";
+        EXPECT_EQ(copied->SliceLabel(i), texts[static_cast<size_t>(i)]) << name << ", copied slice " << i;
+      }
+    }
+  }
+  EXPECT_GT(slices, 100);
+  EXPECT_GT(costs, 0) << "capital-expenditure costs of units";
+  portfolio->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
