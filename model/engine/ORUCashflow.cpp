@@ -773,6 +773,7 @@ void TakeResiduals(TStringList& ioList, std::vector<std::pair<std::string, std::
 }  // namespace
 
 void TORUCashflow::SetUpResidualHolders() {
+  FTempHolders.clear();  // they name the residuals about to go
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
   FTempResiduals.clear();
@@ -853,12 +854,19 @@ const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObje
 }
 
 void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate) {
-  ResetTempResiduals();
-  for (TORUResidual* residual : TempResidualsOf(iObj)) {
-    TORUResidualHolder* holder = AddTempResidualHolder();
-    holder->DataObject = residual->ORUDataObject();
-    holder->DataObjectID = holder->DataObject ? holder->DataObject->ORUID() : std::string();
-    holder->ResidualObject = residual;
+  const std::vector<TORUResidual*>& residuals = TempResidualsOf(iObj);
+  // A solve asks for the same object trial after trial: its holders are kept
+  // while they name the same residuals, and given the new figures.
+  if (FTempHolders.size() > residuals.size()) FTempHolders.resize(residuals.size());
+  for (size_t i = 0; i < residuals.size(); ++i) {
+    TORUResidual* residual = residuals[i];
+    if (i == FTempHolders.size()) AddTempResidualHolder();
+    TORUResidualHolder* holder = FTempHolders[i].get();
+    if (holder->ResidualObject != residual) {
+      holder->DataObject = residual->ORUDataObject();
+      holder->DataObjectID = holder->DataObject ? holder->DataObject->ORUID() : std::string();
+      holder->ResidualObject = residual;
+    }
     residual->SetRates(iRate);
     // One traditional valuation gives both figures.
     const double value = residual->GetValueNoDiscount();

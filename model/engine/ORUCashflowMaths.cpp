@@ -121,8 +121,14 @@ double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuation
 }
 
 double ExitDiscountFactor(double iExitRate, TDateTime iValuationDate, TDateTime iEndDate) {
-  return PresentValueOfOne(iExitRate, ValuationPeriodsBetween(vpYEARLY, iValuationDate, iEndDate + 1));
+  return ExitDiscountFactorOverYears(iExitRate, ExitDiscountYears(iValuationDate, iEndDate));
 }
+
+double ExitDiscountYears(TDateTime iValuationDate, TDateTime iEndDate) {
+  return ValuationPeriodsBetween(vpYEARLY, iValuationDate, iEndDate + 1);
+}
+
+double ExitDiscountFactorOverYears(double iExitRate, double iYears) { return PresentValueOfOne(iExitRate, iYears); }
 
 // ---- level incomes -----------------------------------------------------------------
 
@@ -130,11 +136,21 @@ double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TD
                                  TDateTime iValuationDate, double iAnnualRate, TValuationPeriod iPeriodType,
                                  TValuationAdvanceOrArrears iAdvanceOrArrears,
                                  const std::optional<TORUSinkingFund>& iSinkingFund) {
-  const double i = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
   const double n = ValuationPeriodsBetween(iPeriodType, iStartDate, iEndDate + 1);
+  const double m = ValuationPeriodsBetween(iPeriodType, iValuationDate, iStartDate);
+  return CapitalValueOfLevelIncomeOverPeriods(iAmountPerYear, n, m, iAnnualRate, iPeriodType, iAdvanceOrArrears,
+                                              iSinkingFund);
+}
+
+double CapitalValueOfLevelIncomeOverPeriods(double iAmountPerYear, double iPeriods, double iPeriodsToStart,
+                                            double iAnnualRate, TValuationPeriod iPeriodType,
+                                            TValuationAdvanceOrArrears iAdvanceOrArrears,
+                                            const std::optional<TORUSinkingFund>& iSinkingFund) {
+  const double i = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
+  const double n = iPeriods;
   const double yp = iSinkingFund ? YearsPurchaseDualRate(i, iSinkingFund->Rate, iSinkingFund->TaxRate, n)
                                  : YearsPurchaseSingleRate(i, n);
-  double m = ValuationPeriodsBetween(iPeriodType, iValuationDate, iStartDate);
+  double m = iPeriodsToStart;
   if (iAdvanceOrArrears == valInAdvance) m -= 1;
   const double pv = PresentValueOfOne(i, m);
   return Finite(iAmountPerYear / PeriodsPerYear(iPeriodType) * yp * pv, "The value of an income");

@@ -76,6 +76,9 @@ double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuation
 // Y being the calendar months from the valuation date to the day after the
 // end date (days of the month ignored) over 12.
 double ExitDiscountFactor(double iExitRate, TDateTime iValuationDate, TDateTime iEndDate);
+// Y above, and the factor over a Y worked out before.
+double ExitDiscountYears(TDateTime iValuationDate, TDateTime iEndDate);
+double ExitDiscountFactorOverYears(double iExitRate, double iYears);
 
 // ---- level incomes -------------------------------------------------------
 
@@ -93,6 +96,13 @@ double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TD
                                  TDateTime iValuationDate, double iAnnualRate, TValuationPeriod iPeriodType,
                                  TValuationAdvanceOrArrears iAdvanceOrArrears,
                                  const std::optional<TORUSinkingFund>& iSinkingFund = std::nullopt);
+// The same with the periods counted before: iPeriods it runs (start to the
+// day after its end) and iPeriodsToStart from the valuation date to its
+// start (before the step back of an income in advance).
+double CapitalValueOfLevelIncomeOverPeriods(double iAmountPerYear, double iPeriods, double iPeriodsToStart,
+                                            double iAnnualRate, TValuationPeriod iPeriodType,
+                                            TValuationAdvanceOrArrears iAdvanceOrArrears,
+                                            const std::optional<TORUSinkingFund>& iSinkingFund = std::nullopt);
 
 // ---- arrays of period net incomes -----------------------------------------
 

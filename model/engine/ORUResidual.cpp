@@ -54,5 +54,12 @@ double TORUResidual::GetValueDiscounted() { return Discounted(GetValueNoDiscount
 double TORUResidual::Discounted(double iValueNoDiscount) const {
   const TORUGlobalValuationSettings* global = FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
   if (!global) throw EArgumentError("An exit value cannot be discounted without valuation settings");
-  return iValueNoDiscount * ExitDiscountFactor(FExitCapRate, global->ValuationDate(), global->EndDate());
+  TExitYears& y = FExitYears;
+  if (!y.Counted || y.ValuationDate != global->ValuationDate() || y.EndDate != global->EndDate()) {
+    y.ValuationDate = global->ValuationDate();
+    y.EndDate = global->EndDate();
+    y.Years = ExitDiscountYears(y.ValuationDate, y.EndDate);
+    y.Counted = true;
+  }
+  return iValueNoDiscount * ExitDiscountFactorOverYears(FExitCapRate, y.Years);
 }

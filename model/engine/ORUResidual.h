@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/engine/ORUTraditionalValue.h"
+#include "platform/TDateTime.h"
 
 class TORUCashFlowObject;
 
@@ -53,4 +54,11 @@ class TORUResidual {
   double FExitCapRate = 0;
   TORUCashFlowObject* FORUDataObject = nullptr;
   bool FHasBeenCloned = false;
+  // The years the exit is discounted over, with the dates they were counted for.
+  struct TExitYears {
+    bool Counted = false;
+    TDateTime ValuationDate = 0, EndDate = 0;
+    double Years = 0;
+  };
+  mutable TExitYears FExitYears;
 };

@@ -31,8 +31,20 @@ double TORUValuationSlice::PV() const {
 double TORUValuationSlice::GetValue() const {
   std::optional<TORUSinkingFund> fund;
   if (UseSinkingFund) fund = TORUSinkingFund{SinkingFund, TaxRate};
-  return CapitalValueOfLevelIncome(Amount, StartDate, EndDate, ValuationDate, FAnnualRate, CashflowPeriods(),
-                                   ValuationInAdvanceOrArrears, fund);
+  const TValuationPeriod basis = CashflowPeriods();
+  TCountedPeriods& c = FCounted;
+  if (!c.Counted || c.Basis != basis || c.StartDate != StartDate || c.EndDate != EndDate ||
+      c.ValuationDate != ValuationDate) {
+    c.Periods = ValuationPeriodsBetween(basis, StartDate, EndDate + 1);
+    c.PeriodsToStart = ValuationPeriodsBetween(basis, ValuationDate, StartDate);
+    c.Basis = basis;
+    c.StartDate = StartDate;
+    c.EndDate = EndDate;
+    c.ValuationDate = ValuationDate;
+    c.Counted = true;
+  }
+  return CapitalValueOfLevelIncomeOverPeriods(Amount, c.Periods, c.PeriodsToStart, FAnnualRate, basis,
+                                              ValuationInAdvanceOrArrears, fund);
 }
 
 namespace {

@@ -44,4 +44,13 @@ class TORUValuationSlice {
  private:
   TValuationPeriod FCashflowPeriods = vpYEARLY;
   double FAnnualRate = 0;
+  // The periods GetValue counts, kept with the basis and dates they were
+  // counted for: a trial at another rate counts them again only when one changed.
+  struct TCountedPeriods {
+    bool Counted = false;
+    TValuationPeriod Basis = vpYEARLY;
+    TDateTime StartDate = 0, EndDate = 0, ValuationDate = 0;
+    double Periods = 0, PeriodsToStart = 0;
+  };
+  mutable TCountedPeriods FCounted;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUCashflowMaths.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalValue.h"
@@ -69,6 +70,27 @@ TEST(Residual, ExitValuesAreDiscountedOverWholeCalendarMonths) {
     EXPECT_NEAR(residual.GetValueNoDiscount(), 1e6, 1e-6) << c.name;
     EXPECT_NEAR(residual.GetValueDiscounted(), c.expected, c.tolerance) << c.name;
   }
+}
+
+TEST(Residual, TheDiscountFollowsNewDatesOfTheSettings) {
+  Root root;
+  root.Settings.SetValuationDate(EncodeDate(2024, 3, 15));
+  root.Settings.SetEndDate(EncodeDate(2034, 3, 14));
+  TORUResidual residual(&root, std::make_unique<Perpetuity>(60000), 0.06);
+  residual.GetValueDiscounted();
+  struct Case {
+    const char* name;
+    TDateTime valuationDate, endDate;
+  } cases[] = {
+      {"a later valuation date", EncodeDate(2025, 6, 1), EncodeDate(2034, 3, 14)},
+      {"a longer hold", EncodeDate(2025, 6, 1), EncodeDate(2039, 5, 31)},
+  };
+  for (const Case& c : cases) {
+    root.Settings.SetValuationDate(c.valuationDate);
+    root.Settings.SetEndDate(c.endDate);
+    EXPECT_EQ(residual.GetValueDiscounted(), 1e6 * ExitDiscountFactor(0.06, c.valuationDate, c.endDate)) << c.name;
+  }
+  EXPECT_THROW(residual.CopyResidualObject(), EArgumentError) << "a kind of node without a copy of its own";
 }
 
 TEST(Residual, RatesReachTheValuationAndACloneKeepsItAlive) {

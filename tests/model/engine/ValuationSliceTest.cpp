@@ -147,3 +147,47 @@ TEST(ValuationSlice, ASliceWhoseTextCannotBeWrittenIsNotAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slice with the same inputs that has never been valued.
+TORUValuationSlice Unvalued(const TORUValuationSlice& iSlice) {
+  TORUValuationSlice slice;
+  slice.Amount = iSlice.Amount;
+  slice.StartDate = iSlice.StartDate;
+  slice.EndDate = iSlice.EndDate;
+  slice.ValuationDate = iSlice.ValuationDate;
+  slice.ValuationInAdvanceOrArrears = iSlice.ValuationInAdvanceOrArrears;
+  slice.SetCashflowPeriods(iSlice.CashflowPeriods());
+  slice.SetInterestRate(iSlice.AnnualRate());
+  return slice;
+}
+
+TEST(ValuationSlice, AValueFollowsEveryChangeOfItsBasisAndDates) {
+  struct Case {
+    const char* name;
+    void (*change)(TORUValuationSlice&);
+  } cases[] = {
+      {"a new rate", [](TORUValuationSlice& s) { s.SetInterestRate(0.085); }},
+      {"a later start", [](TORUValuationSlice& s) { s.StartDate = EncodeDate(2026, 6, 24); }},
+      {"an earlier end", [](TORUValuationSlice& s) { s.EndDate = EncodeDate(2031, 3, 24); }},
+      {"an open end", [](TORUValuationSlice& s) { s.EndDate = 407966; }},
+      {"an earlier valuation date", [](TORUValuationSlice& s) { s.ValuationDate = EncodeDate(2024, 9, 29); }},
+      {"a monthly basis", [](TORUValuationSlice& s) { s.SetCashflowPeriods(vpMONTHLY); }},
+      {"in advance", [](TORUValuationSlice& s) { s.ValuationInAdvanceOrArrears = valInAdvance; }},
+  };
+  TORUValuationSlice slice;
+  slice.Amount = 125000;
+  slice.ValuationDate = EncodeDate(2025, 3, 25);
+  slice.StartDate = EncodeDate(2025, 12, 25);
+  slice.EndDate = EncodeDate(2035, 12, 24);
+  slice.SetCashflowPeriods(vpQUARTERLY);
+  slice.SetInterestRate(0.0675);
+  for (const Case& c : cases) {
+    slice.GetValue();
+    c.change(slice);
+    EXPECT_EQ(slice.GetValue(), Unvalued(slice).GetValue()) << c.name;
+  }
+}
+
+}  // namespace
