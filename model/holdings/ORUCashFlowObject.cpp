@@ -51,8 +51,20 @@ const TORUClassInfo& TORUCashFlowObject::StaticClassInfo() {
   return info;
 }
 
+namespace {
+thread_local TORUCashFlowObject::TSharedDefaults* tlSharedDefaults = nullptr;
+}  // namespace
+
+TORUCashFlowObject::TSharedDefaults::TSharedDefaults()
+    : FDefaults(TORUDefaultSettings::CreateDefaultSettingsObject()), FOuter(tlSharedDefaults) {
+  tlSharedDefaults = this;
+}
+
+TORUCashFlowObject::TSharedDefaults::~TSharedDefaults() { tlSharedDefaults = FOuter; }
+
 TORUCashFlowObject::TORUCashFlowObject(TORUObject* AParent) : TORUObject(AParent) {
-  TORUDefaultSettings* defaults = DefaultSettings();
+  TORUDefaultSettings* defaults =
+      tlSharedDefaults && !CashFlowParent() ? tlSharedDefaults->FDefaults.get() : DefaultSettings();
   FValuationType = defaults ? defaults->CalcType() : vtIRR;
 }
 

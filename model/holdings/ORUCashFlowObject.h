@@ -36,6 +36,24 @@ class TORUCashFlowObject : public TORUObject {
   ~TORUCashFlowObject() override;
   ORU_DECLARE_CLASS_INFO();
 
+  // While one lives (on its thread), an object made without a parent takes
+  // its valuation type from the defaults read once when it began, instead of
+  // reading the defaults file in its constructor; it reads its own defaults
+  // when first asked for them. For many copies made in a row that each get
+  // a parent at once. Scopes nest; the innermost serves.
+  class TSharedDefaults {
+   public:
+    TSharedDefaults();
+    ~TSharedDefaults();
+    TSharedDefaults(const TSharedDefaults&) = delete;
+    TSharedDefaults& operator=(const TSharedDefaults&) = delete;
+
+   private:
+    friend class TORUCashFlowObject;
+    std::unique_ptr<TORUDefaultSettings> FDefaults;
+    TSharedDefaults* FOuter;
+  };
+
   // ---- published
   const std::string& DatabaseID() const { return FDatabaseID; }
   void SetDatabaseID(const std::string& AValue) { FDatabaseID = AValue; }

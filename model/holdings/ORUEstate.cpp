@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 
 #include "model/costs/ORUAdvancedCost.h"
@@ -658,6 +659,9 @@ void TORUEstate::BeginValuation() {
     auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i));
     if (cost && cost->AppliedPerUnit()) perUnit.push_back(cost);
   }
+  // The copies get a parent at once: they need not each read the defaults file.
+  std::optional<TORUCashFlowObject::TSharedDefaults> sharedDefaults;
+  if (!perUnit.empty() && !units.empty()) sharedDefaults.emplace();
   for (TORUAdvancedCost* cost : perUnit) {
     cost->AllocatedToUnits = !units.empty();
     if (units.empty()) continue;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/settings/ORUDefaultSettings.h"
+#include "model/settings/ORUFolders.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
 
@@ -79,6 +81,37 @@ TEST(CashFlowObject, WithoutARootUpwardCallsAnswerNothing) {
   TORUDefaultSettings* own = lone.DefaultSettings();
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(lone.DefaultSettings(), own) << "the object keeps the defaults it made";
+}
+
+// Orphans made while defaults are shared start from the shared read; each
+// still reads its own when asked, and objects with a parent ask it.
+TEST(CashFlowObject, OrphansMadeWhileDefaultsAreSharedStartFromThem) {
+  TORUFolders::SettingsDirectory();
+  auto saveCalcType = [](TValType AType) {
+    auto file = TORUDefaultSettings::CreateDefaultSettingsObject();
+    file->SetCalcType(AType);
+    file->SaveDefaultSettings();
+  };
+  saveCalcType(vtDCF);
+  {
+    TORUCashFlowObject::TSharedDefaults shared;
+    saveCalcType(vtIRR);  // after the shared read
+    Node orphan(nullptr);
+    EXPECT_EQ(orphan.ValuationType(), vtDCF) << "from the shared read";
+    ASSERT_NE(orphan.DefaultSettings(), nullptr);
+    EXPECT_EQ(orphan.DefaultSettings()->CalcType(), vtIRR) << "its own, read when first asked";
+    FakeManager root;
+    root.Defaults.SetCalcType(vtTrad);
+    Node* child = new Node(&root);
+    EXPECT_EQ(child->ValuationType(), vtTrad) << "an object with a parent asks the parent";
+    {
+      TORUCashFlowObject::TSharedDefaults inner;
+      EXPECT_EQ(Node(nullptr).ValuationType(), vtIRR) << "the innermost scope serves";
+    }
+    EXPECT_EQ(Node(nullptr).ValuationType(), vtDCF) << "the outer scope again";
+  }
+  EXPECT_EQ(Node(nullptr).ValuationType(), vtIRR) << "no scope: read in the constructor";
+  std::filesystem::remove(TORUDefaultSettings().DefaultSettingsFileName());
 }
 
 TEST(CashFlowObject, WritersPushDownTheTree) {
