@@ -765,6 +765,7 @@ namespace {
 
 // Takes the residuals the list owns, in order, with their keys.
 void TakeResiduals(TStringList& ioList, std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>& oTaken) {
+  oTaken.reserve(oTaken.size() + static_cast<size_t>(ioList.Count()));
   for (int i = 0; i < ioList.Count(); ++i)
     oTaken.emplace_back(ioList.Strings(i), std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(ioList.Objects(i))));
   ioList.Clear();
@@ -798,6 +799,8 @@ void TORUCashflow::MakeTempResiduals() {
 void TORUCashflow::RebuildResidualHolders() {
   FHolderIndex.clear();
   FHolders.clear();
+  FHolders.reserve(FResiduals.size());
+  FHolderIndex.reserve(FResiduals.size());
   for (auto& [key, residual] : FResiduals) {
     TORUResidualHolder* holder = AddResidualHolder();
     holder->DataObjectID = key;
