@@ -67,9 +67,7 @@ void TORUCashflow::SetIncludeLoansInDCF(bool AValue) {
 
 void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
   FIncludeLoansInDCF = AValue;
-  auto it = FPeriodIndex.find(iObj);
-  if (it == FPeriodIndex.end()) return;
-  for (TORUBaseCashflowPeriod* period : it->second)
+  for (TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
     if (period) period->SetIncludeLoansInDCF(AValue);
 }
 
@@ -85,9 +83,7 @@ bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
 }  // namespace
 
 bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
-  auto it = FPeriodIndex.find(iObj);
-  if (it == FPeriodIndex.end()) return false;
-  for (const TORUBaseCashflowPeriod* period : it->second)
+  for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
     if (period && HasLoanPeriod(*period)) return true;
   return false;
 }
@@ -110,7 +106,9 @@ void TORUCashflow::Reset() {
   FTempResiduals.clear();
   FTempResidualsMade = false;
   FResiduals.clear();
-  FPeriodIndex.clear();
+  FPeriodRows.Clear();
+  FPeriodSlots.clear();
+  FPeriodRowLength = 0;
   FKindedChildren.clear();
   FCurrentPeriod = nullptr;
   FPeriods.clear();
@@ -126,7 +124,7 @@ void TORUCashflow::Reset() {
 void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
   bool refers = FMainObject && iGoing.count(FMainObject);
   for (auto it = iGoing.begin(); !refers && it != iGoing.end(); ++it)
-    refers = FPeriodIndex.count(*it) || FTempResidualsForObject.count(*it);
+    refers = FPeriodRows.Contains(*it) || FTempResidualsForObject.count(*it);
   if (!refers) return;
   Reset();
   FMainObject = nullptr;
@@ -139,10 +137,16 @@ TORUCashflowPeriod* TORUCashflow::CashflowPeriod(int iIndex) const {
   return FPeriods[static_cast<size_t>(iIndex)].get();
 }
 
+std::span<TORUBaseCashflowPeriod* const> TORUCashflow::PeriodsOf(const TORUObject* iObj) const {
+  const int row = FPeriodRows.Find(iObj);
+  if (row < 0) return {};
+  return {FPeriodSlots.data() + static_cast<size_t>(row) * FPeriodRowLength, FPeriodRowLength};
+}
+
 TORUBaseCashflowPeriod* TORUCashflow::PeriodForObject(int iIndex, const TORUObject* iObj) const {
-  auto it = FPeriodIndex.find(iObj);
-  if (it == FPeriodIndex.end() || iIndex < 0 || iIndex >= static_cast<int>(it->second.size())) return nullptr;
-  return it->second[static_cast<size_t>(iIndex)];
+  const std::span<TORUBaseCashflowPeriod* const> periods = PeriodsOf(iObj);
+  if (iIndex < 0 || static_cast<size_t>(iIndex) >= periods.size()) return nullptr;
+  return periods[static_cast<size_t>(iIndex)];
 }
 
 TORUBaseCashflowPeriod* TORUCashflow::MainPeriod(int iIndex) const { return PeriodForObject(iIndex, FMainObject); }
@@ -259,8 +263,13 @@ void TORUCashflow::ForEachKindedChild(const TORUObject& iParent, F&& iVisit) {
 }
 
 void TORUCashflow::BuildPeriodIndex() {
-  FPeriodIndex.clear();
   const size_t count = FPeriods.size();
+  FPeriodRows.Clear();
+  FPeriodRows.Reserve(FPeriodRowCount);  // the last run's number of objects
+  FPeriodSlots.clear();
+  FPeriodSlots.reserve(FPeriodRowCount * count);
+  FPeriodRowLength = count;
+  FPeriodRowCount = 0;
   std::vector<TORUBaseCashflowPeriod*> stack;
   for (size_t p = 0; p < count; ++p) {
     stack.assign(1, FPeriods[p].get());
@@ -268,9 +277,14 @@ void TORUCashflow::BuildPeriodIndex() {
       TORUBaseCashflowPeriod* period = stack.back();
       stack.pop_back();
       if (const TORUObject* object = period->ORUObject()) {
-        auto& slots = FPeriodIndex[object];
-        if (slots.empty()) slots.resize(count, nullptr);
-        if (!slots[p]) slots[p] = period;  // the first depth-first match
+        int row = FPeriodRows.Find(object);
+        if (row < 0) {
+          row = static_cast<int>(FPeriodRowCount++);
+          FPeriodRows.Insert(object, row);
+          FPeriodSlots.resize(FPeriodRowCount * count, nullptr);
+        }
+        TORUBaseCashflowPeriod*& slot = FPeriodSlots[static_cast<size_t>(row) * count + p];
+        if (!slot) slot = period;  // the first depth-first match
       }
       for (int i = period->NumberOfChildren() - 1; i >= 0; --i)
         if (TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
@@ -573,19 +587,15 @@ void TORUCashflow::ResetAfterTrueEquivalentYieldCalc() {
 
 double TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts(double iRate, TORUCashFlowObject* iObj) {
   double value = 0;
-  auto it = FPeriodIndex.find(iObj);
-  if (it != FPeriodIndex.end())
-    for (const TORUBaseCashflowPeriod* period : it->second)
-      if (period) value += period->GetDiscountedNetIncomeWithoutLoans(iRate);
+  for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
+    if (period) value += period->GetDiscountedNetIncomeWithoutLoans(iRate);
   value += GetResidualValueDiscountedWithoutPurchForRateForObject(iObj, iRate);
   if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
   return value;
 }
 
 void TORUCashflow::AddDiscountTermsForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms) const {
-  auto it = FPeriodIndex.find(iObj);
-  if (it == FPeriodIndex.end()) return;
-  for (const TORUBaseCashflowPeriod* period : it->second)
+  for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
     if (period) period->AddDiscountTerms(ioTerms, 1);
 }
 

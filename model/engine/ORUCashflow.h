@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 
 #include "model/engine/ORUPeriodArena.h"
 #include "model/eval/orusetofdates.h"
+#include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUValuationsLib.h"
 
 class TORUCashFlowObject;
@@ -279,8 +281,14 @@ class TORUCashflow {
   bool FIgnoreCapEx = false;
   // Written since the last reset: a run's periods and holders start without it.
   bool FRunIgnoreCapEx = false;
-  // Per object, its period in each top period (null where it has none).
-  std::unordered_map<const TORUObject*, std::vector<TORUBaseCashflowPeriod*>> FPeriodIndex;
+  // Per object, its period in each top period (null where it has none): the
+  // object's row number, and the rows one after another, a slot per top period.
+  TORUPointerIndex FPeriodRows;
+  std::vector<TORUBaseCashflowPeriod*> FPeriodSlots;
+  size_t FPeriodRowLength = 0;
+  size_t FPeriodRowCount = 0;
+  // iObj's periods, a slot per top period; empty when it has none.
+  std::span<TORUBaseCashflowPeriod* const> PeriodsOf(const TORUObject* iObj) const;
   std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;
   std::unordered_set<std::string> FSoldProperties;
   // The portfolio's loans by ORUID, built at the first sale of a set-up.

@@ -8,5 +8,5 @@ TORUPortfolioCashflowPeriod* TORUCashflowPeriod::AddPortfolioCFPeriod(TORUObject
 }
 
 TORUEstateCashflowPeriod* TORUCashflowPeriod::AddEstateCFPeriod(TORUObject* iEstateObject) {
-  return ExistingOrNewChildPeriod<TORUEstateCashflowPeriod>(iEstateObject, true);
+  return NewEstatePeriodWithRoom(ExistingOrNewChildPeriod<TORUEstateCashflowPeriod>(iEstateObject, true));
 }

@@ -118,11 +118,17 @@ TORURevenueAdjustmentBreakClause* TORUTenancyCashflowPeriod::AddRevenueAdjustmen
   return AddAdjustment<TORURevenueAdjustmentBreakClause>();
 }
 
+void TORUTenancyCashflowPeriod::RoomForCostPeriods() {
+  if (NumberOfChildren() == 0) ReserveChildren(kCostPeriodsRoom);
+}
+
 TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost) {
+  RoomForCostPeriods();
   return static_cast<TORUCostCashflowPeriod*>(AddChild(NewPeriod<TORUCostCashflowPeriod>(Arena()), iCost));
 }
 
 TORURevenueAdjustmentCashflowPeriod* TORUTenancyCashflowPeriod::AddRevAdjCFPeriod(TORUObject* iCost) {
+  RoomForCostPeriods();
   return static_cast<TORURevenueAdjustmentCashflowPeriod*>(
       AddChild(NewPeriod<TORURevenueAdjustmentCashflowPeriod>(Arena()), iCost));
 }

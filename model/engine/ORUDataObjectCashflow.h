@@ -125,6 +125,9 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetEquivalentRates(double iRate) override;
 
  private:
+  // A unit's costs are few: the first cost period makes room for this many.
+  static constexpr int kCostPeriodsRoom = 4;
+  void RoomForCostPeriods();
   template <class T>
   T* AddAdjustment();
   template <class T>

@@ -75,6 +75,13 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
     return AddChildPeriod<T>(iObject, iWithIgnoreCapEx);
   }
   double DiscountedSum(const double* iRate) const;
+  // iPeriod; when it is new, with room for a period per child of its estate.
+  template <class T>
+  static T* NewEstatePeriodWithRoom(T* iPeriod) {
+    if (iPeriod->NumberOfChildren() == 0 && iPeriod->ORUObject())
+      iPeriod->ReserveChildren(iPeriod->ORUObject()->NumberOfChildren());
+    return iPeriod;
+  }
 
  private:
   // Children up to this many are scanned; past it a lookup makes the map.

@@ -4,7 +4,7 @@
 #include "model/engine/ORUEstateCashflow.h"
 
 TORUEstateCashflowPeriod* TORUPortfolioCashflowPeriod::AddEstateCFPeriod(TORUObject* iEstateObject) {
-  return ExistingOrNewChildPeriod<TORUEstateCashflowPeriod>(iEstateObject, true);
+  return NewEstatePeriodWithRoom(ExistingOrNewChildPeriod<TORUEstateCashflowPeriod>(iEstateObject, true));
 }
 
 double TORUPortfolioCashflowPeriod::GetNetIncome() const { return NetIncome(true); }

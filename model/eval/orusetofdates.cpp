@@ -54,6 +54,26 @@ void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject
   }
   // One by one, each entry goes in front of the entries of its day: the new
   // entries of a day end up latest first, ahead of those already there.
+  if (iDates.FInOrder) {
+    // Merged in place from the back: each of iDates' days, last first, goes
+    // in front of the entries already there for that day or later.
+    const size_t count = FEntries.size();
+    const size_t adding = iDates.FEntries.size();
+    FEntries.resize(count + adding);
+    Entry* out = FEntries.data() + count + adding;
+    size_t kept = count;
+    const Entry* from = iDates.FEntries.data();
+    for (size_t dayEnd = adding; dayEnd > 0;) {
+      const TDateTime day = std::trunc(from[dayEnd - 1].Day);
+      size_t dayStart = dayEnd - 1;
+      while (dayStart > 0 && std::trunc(from[dayStart - 1].Day) == day) --dayStart;
+      while (kept > 0 && FEntries[kept - 1].Day >= day) *--out = FEntries[--kept];
+      for (size_t i = dayStart; i < dayEnd; ++i) *--out = Entry{day, iObject, from[i].SpreadCount};
+      dayEnd = dayStart;
+    }
+    FInOrder = true;
+    return;
+  }
   std::vector<Entry> incoming;
   incoming.reserve(iDates.FEntries.size());
   for (auto it = iDates.FEntries.rbegin(); it != iDates.FEntries.rend(); ++it)

@@ -75,6 +75,10 @@ class TORUObject : public TORUSaveableObject {
   bool AddChildNotUsingShortName(TORUObject* AObject, int AIndex);
   void MoveChild(TORUObject* AChild, int ANewIndex);
   int NumberOfChildren() const { return static_cast<int>(FChildren.size()); }
+  // Room for iCount children in all, so that adding up to that many moves nothing.
+  void ReserveChildren(int iCount) {
+    if (iCount > 0) FChildren.reserve(static_cast<size_t>(iCount));
+  }
   TORUObject* Child(int AIndex) const;  // null when the index is out of range
   int IndexOfChild(const TORUObject* AChild) const;
   int Index() const;  // position among the parent's children, -1 without a parent

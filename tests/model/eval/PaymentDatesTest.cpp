@@ -284,6 +284,10 @@ TEST(SetOfDates, AddingASetMatchesAddingItsDatesOneByOne) {
       {"interleaved with equal days", {1, 3, 3, 7}, {3, 1, 8, 3, 0}, true},
       {"time fractions cut", {2, 4}, {4.75, 2.5, 4.25}, true},
       {"unsorted set appends", {9, 1}, {5, 5, 0}, false},
+      {"ordered set, equal days on both sides", {1, 3, 3, 7, 9}, {0, 3, 3, 3, 7, 8, 10, 10}, true},
+      {"ordered set before every entry", {5, 6}, {1, 1, 2}, true},
+      {"ordered set after every entry", {1, 2}, {2, 2.5, 6}, true},
+      {"ordered set into an empty set", {}, {4, 4, 4}, true},
   };
   for (const Case& c : cases) {
     TORUSetOfDates bulk, single, added;
