@@ -99,6 +99,7 @@ void TORUCashflow::SetIgnoreCapEx(bool AValue) {
 void TORUCashflow::Reset() {
   // Holders refer to residuals and periods to objects: holders go first.
   FTempHolders.clear();
+  FTempHolderCosts.clear();
   FHolders.clear();
   FHolderIndex.clear();
   FTempResidualsForObject.clear();
@@ -785,6 +786,7 @@ void TakeResiduals(TStringList& ioList, std::vector<std::pair<std::string, std::
 
 void TORUCashflow::SetUpResidualHolders() {
   FTempHolders.clear();  // they name the residuals about to go
+  FTempHolderCosts.clear();
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
   FTempResiduals.clear();
@@ -839,7 +841,10 @@ void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
     if (auto* child = dynamic_cast<TORUHoldingObject*>(iObj->Child(i))) SetUpResidualHolderForHoldingObj(child);
 }
 
-void TORUCashflow::ResetTempResiduals() { FTempHolders.clear(); }
+void TORUCashflow::ResetTempResiduals() {
+  FTempHolders.clear();
+  FTempHolderCosts.clear();
+}
 
 const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
   auto found = FTempResidualsForObject.find(iObj);
@@ -871,6 +876,7 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
   // A solve asks for the same object trial after trial: its holders are kept
   // while they name the same residuals, and given the new figures.
   if (FTempHolders.size() > residuals.size()) FTempHolders.resize(residuals.size());
+  FTempHolderCosts.resize(residuals.size());
   for (size_t i = 0; i < residuals.size(); ++i) {
     TORUResidual* residual = residuals[i];
     if (i == FTempHolders.size()) AddTempResidualHolder();
@@ -879,6 +885,7 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
       holder->DataObject = residual->ORUDataObject();
       holder->DataObjectID = holder->DataObject ? holder->DataObject->ORUID() : std::string();
       holder->ResidualObject = residual;
+      FTempHolderCosts[i] = dynamic_cast<const IORUCashflowCost*>(holder->DataObject);
     }
     residual->SetRates(iRate);
     // One traditional valuation gives both figures.
@@ -890,8 +897,17 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
 
 double TORUCashflow::SumOfTempHolders(bool iDiscounted) const {
   double sum = 0;
-  for (const auto& holder : FTempHolders) {
-    if (ResidualIsIgnoredCapEx(*holder, FIgnoreCapEx)) continue;
+  for (size_t i = 0; i < FTempHolders.size(); ++i) {
+    const TORUResidualHolder* holder = FTempHolders[i].get();
+    if (FIgnoreCapEx) {
+      // As ResidualIsIgnoredCapEx, with the holder's cost found when it was given its residual.
+      if (i >= FTempHolderCosts.size()) {
+        if (ResidualIsIgnoredCapEx(*holder, true)) continue;
+      } else if (const IORUCashflowCost* cost = FTempHolderCosts[i];
+                 cost && cost->IsAdvancedCost() && cost->IsCapitalExpenditure()) {
+        continue;
+      }
+    }
     sum += iDiscounted ? holder->ResidualValueDiscountedWithoutPurchaseCosts()
                        : holder->ResidualValueNoDiscountWithoutPurchaseCosts();
   }

@@ -19,6 +19,7 @@
 #include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUValuationsLib.h"
 
+class IORUCashflowCost;
 class TORUCashFlowObject;
 class TORUResidual;
 
@@ -268,6 +269,9 @@ class TORUCashflow {
   std::vector<std::unique_ptr<TORUCashflowPeriod>> FPeriods;
   std::vector<std::unique_ptr<TORUResidualHolder>> FHolders;
   std::vector<std::unique_ptr<TORUResidualHolder>> FTempHolders;
+  // Per temporary holder, its data object as a cost (null for any other),
+  // found when the holder was given its residual.
+  std::vector<const IORUCashflowCost*> FTempHolderCosts;
   TResidualList FResiduals;
   // One per entry of FResiduals, at the same place, once made.
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;

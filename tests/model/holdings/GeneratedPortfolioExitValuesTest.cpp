@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUSliceBuilder.h"
 #include "model/engine/ORUTraditionalValue.h"
@@ -55,12 +56,19 @@ TResiduals FreshResiduals(TORUCashFlowObject& iMain, bool iTrueEquivalent) {
   return residuals;
 }
 
-// The exit value of the data objects iKeys at iRate summed as the cash flow sums them.
-double FreshSum(TResiduals& ioResiduals, const std::vector<std::string>& iKeys, double iRate, bool iDiscounted) {
+bool IsAdvancedCapEx(const TORUResidual& iResidual) {
+  const auto* cost = dynamic_cast<const IORUCashflowCost*>(iResidual.ORUDataObject());
+  return cost && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
+}
+
+// The exit value of the data objects iKeys at iRate summed as the cash flow
+// sums them, advanced capital expenditure left out when iIgnoreCapEx.
+double FreshSum(TResiduals& ioResiduals, const std::vector<std::string>& iKeys, double iRate, bool iDiscounted,
+                bool iIgnoreCapEx) {
   double sum = 0;
   for (const std::string& key : iKeys)
     for (auto& [residualKey, residual] : ioResiduals) {
-      if (residualKey != key) continue;
+      if (residualKey != key || (iIgnoreCapEx && IsAdvancedCapEx(*residual))) continue;
       residual->SetRates(iRate);
       const double value = residual->GetValueNoDiscount();
       sum += iDiscounted ? residual->Discounted(value) : value;
@@ -97,14 +105,15 @@ std::vector<TObjectKeys> ObjectsToAsk(TORUPortfolio& iPortfolio, const TResidual
 // of freshly built residuals exactly.
 void ExpectTemporaryExitValues(TORUCashflow& ioCashflow, TORUPortfolio& iPortfolio, TResiduals& ioFresh,
                                const std::string& iStep) {
+  const bool ignoreCapEx = ioCashflow.IgnoreCapEx();
   for (const TObjectKeys& entry : ObjectsToAsk(iPortfolio, ioFresh))
     for (double rate : {0.05, 0.0725}) {
       const std::string where = iStep + ", " + entry.Object->DisplayName() + " at " + std::to_string(rate);
       EXPECT_EQ(ioCashflow.GetResidualValueDiscountedWithoutPurchForRateForObject(entry.Object, rate),
-                FreshSum(ioFresh, entry.Keys, rate, true))
+                FreshSum(ioFresh, entry.Keys, rate, true, ignoreCapEx))
           << where << ", discounted";
       EXPECT_EQ(ioCashflow.GetResidualValueNoDiscountWithoutPurchForRateForObject(entry.Object, rate),
-                FreshSum(ioFresh, entry.Keys, rate, false))
+                FreshSum(ioFresh, entry.Keys, rate, false, ignoreCapEx))
           << where << ", undiscounted";
     }
 }
@@ -161,6 +170,11 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
     entry.second->SetBasisAndAdvanceArrears(cf.GlobalValuationSettings().CashflowPeriods(),
                                             cf.GlobalValuationSettings().ValuationInAdvanceOrArrears());
   ExpectTemporaryExitValues(cf, *portfolio, fresh, "after the IRR exit");
+  cf.SetIgnoreCapEx(true);
+  EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [](const auto& e) { return IsAdvancedCapEx(*e.second); }));
+  ExpectTemporaryExitValues(cf, *portfolio, fresh, "capital expenditure ignored");
+  cf.SetIgnoreCapEx(false);
+  ExpectTemporaryExitValues(cf, *portfolio, fresh, "capital expenditure counted again");
 
   // A set-up for the true equivalent yield: its first solve copies residuals
   // that nothing has read yet.
