@@ -1,6 +1,5 @@
 #include "model/tree/ORUObjectCopier.h"
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -120,33 +119,15 @@ bool TORURepeatedCopy::ReadOnce() {
   FSectionID = UnescapeFileValue(std::string(*idText));
   FSectionIDIsNew = FNewID && FSectionID == mark;
 
-  // Older files call these keys "UnitName".
-  std::string legacyTarget;
-  if (section.Name.find("Accommodation:") != std::string_view::npos) {
-    legacyTarget = "AccUnitName";
-  } else if (section.Name.find("Tenancy:") != std::string_view::npos) {
-    legacyTarget = "UnitAddressName";
-  }
-  bool legacyDone = legacyTarget.empty();
-  const std::vector<TORUPropInfo>& props = FClass->Properties();
-  size_t k = 0;
-  for (auto it = section.Lines().begin(), end = section.Lines().end(); it != end; ++it, ++k) {
-    const TORUFileLine& line = *it;
-    std::string_view key = line.HasEquals ? line.Key : std::string_view();
-    if (!legacyDone && SameFileKey(key, "UnitName")) {
-      key = legacyTarget;
-      legacyDone = true;
-    }
-    if (line.Value.empty() || key.empty()) continue;
-    const TORUPropInfo* prop = k < props.size() && props[k].Name == key ? &props[k] : FClass->FindProperty(key);
-    if (!prop) continue;
-    TLine& out = FLines.emplace_back();
-    out.Prop = prop;
-    out.Key = std::string(key);
-    out.Text = std::string(line.Value);
-    out.IsNewID = FNewID && out.Text == mark;
-    if (!out.IsNewID) out.Converts = TryTextToPropertyValue(*prop, out.Text, out.Value);
-  }
+  TORUObjectLoader::ForEachPropertyLine(
+      section, *FClass, [&](const TORUPropInfo& AProp, std::string_view AKey, std::string_view AValue) {
+        TLine& out = FLines.emplace_back();
+        out.Prop = &AProp;
+        out.Key = std::string(AKey);
+        out.Text = std::string(AValue);
+        out.IsNewID = FNewID && out.Text == mark;
+        if (!out.IsNewID) out.Converts = TryTextToPropertyValue(AProp, out.Text, out.Value);
+      });
   return true;
 }
 
@@ -174,25 +155,7 @@ TORUSaveableObject* TORURepeatedCopy::MakeCopy() {
   TORULoadedObjectList loaded;
   loaded.Add(loadedID, copy.get());
   copy->SetChildren(loaded);
-  std::vector<TORUSaveableObject*> tree{copy.get()};
-  std::vector<TORUSaveableObject*> parts;
-  for (size_t next = 0; next < tree.size(); ++next) {
-    parts.clear();
-    tree[next]->GetListOfContainedObjects(parts);
-    if (auto* node = dynamic_cast<TORUObject*>(tree[next])) {
-      for (int i = 0; i < node->NumberOfChildren(); ++i) parts.push_back(node->Child(i));
-    }
-    for (TORUSaveableObject* part : parts) {
-      if (part && std::find(tree.begin(), tree.end(), part) == tree.end()) tree.push_back(part);
-    }
-  }
-  for (TORUSaveableObject* holder : tree) {
-    parts.clear();
-    holder->GetListOfContainedObjects(parts);
-    for (TORUSaveableObject* part : parts) {
-      if (part && part->ParentID() != holder->ORUID()) part->SetParentID(holder->ORUID());
-    }
-  }
+  TORUObjectLoader::NameHolders(TORUObjectLoader::ObjectsInTree(copy.get()));
   copy->PostLoadingInitialisation();
   MarkAsCopy(*copy);
   return copy.release();

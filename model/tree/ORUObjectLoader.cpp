@@ -225,42 +225,21 @@ void TORUObjectLoader::LoadSection(int ASectionIndex) {
   if (!object) return;
   const TORUFileSection& section = FSections[static_cast<size_t>(ASectionIndex)];
 
-  // Older files call these keys "UnitName".
-  std::string legacyTarget;
-  if (section.Name.find("Accommodation:") != std::string_view::npos) {
-    legacyTarget = "AccUnitName";
-  } else if (section.Name.find("Tenancy:") != std::string_view::npos) {
-    legacyTarget = "UnitAddressName";
-  }
-  bool legacyDone = legacyTarget.empty();
-
   const int position = FLoadedObjects.Count() - 1;
-  const TORUClassInfo& info = object->ClassInfo();
-  const std::vector<TORUPropInfo>& props = info.Properties();
   std::string value;
-  size_t k = 0;
-  for (auto it = section.Lines().begin(), end = section.Lines().end(); it != end; ++it, ++k) {
-    const TORUFileLine& line = *it;
-    std::string_view key = line.HasEquals ? line.Key : std::string_view();
-    if (!legacyDone && SameFileKey(key, "UnitName")) {
-      key = legacyTarget;
-      legacyDone = true;
-    }
-    if (line.Value.empty() || key.empty()) continue;
-    // The writer puts the properties in table order: the k-th line names the
-    // k-th property, unless the file was written otherwise.
-    const TORUPropInfo* prop = k < props.size() && props[k].Name == key ? &props[k] : info.FindProperty(key);
-    if (!prop) continue;
-    value.assign(line.Value);
-    try {
-      SetPropertyText(*object, *prop, value);
-    } catch (const std::exception&) {
-      UserInteraction().ShowMessage(object->ClassName() + "; " + std::string(key) + "; " + value);
-    }
-    if (FLoadedObjects.Object(position) != object) {
-      throw Exception("The object of section [" + std::string(section.Name) + "] was freed while its values were read");
-    }
-  }
+  ForEachPropertyLine(section, object->ClassInfo(),
+                      [&](const TORUPropInfo& AProp, std::string_view AKey, std::string_view AValue) {
+                        value.assign(AValue);
+                        try {
+                          SetPropertyText(*object, AProp, value);
+                        } catch (const std::exception&) {
+                          UserInteraction().ShowMessage(object->ClassName() + "; " + std::string(AKey) + "; " + value);
+                        }
+                        if (FLoadedObjects.Object(position) != object) {
+                          throw Exception("The object of section [" + std::string(section.Name) +
+                                          "] was freed while its values were read");
+                        }
+                      });
 }
 
 void TORUObjectLoader::LinkObjects() {
@@ -310,7 +289,7 @@ void TORUObjectLoader::LinkObjects() {
   }
 }
 
-std::vector<TORUSaveableObject*> TORUObjectLoader::ObjectsInTree(TORUSaveableObject* ARoot) const {
+std::vector<TORUSaveableObject*> TORUObjectLoader::ObjectsInTree(TORUSaveableObject* ARoot) {
   std::vector<TORUSaveableObject*> tree{ARoot};
   TORUPointerIndex seen;
   seen.Insert(ARoot, 0);

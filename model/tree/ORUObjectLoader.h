@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,18 @@ class TORUObjectLoader {
   static TORUSaveableObject* LoadObject(const std::string& AFileName);
   static TORUSaveableObject* LoadObject(const TStringList& ALines);
 
+  // The lines of a section that set a property of its class, in file order,
+  // as a load reads them: AVisit(property, key as the line names it, value).
+  // Lines without a value or a known key are left out; older files' key
+  // "UnitName" of a unit or an accommodation names its current key.
+  template <class TVisit>
+  static void ForEachPropertyLine(const TORUFileSection& ASection, const TORUClassInfo& AInfo, TVisit&& AVisit);
+  // The objects reachable from the root through children and contained objects.
+  static std::vector<TORUSaveableObject*> ObjectsInTree(TORUSaveableObject* ARoot);
+  // Parts held outside the children list name their holder by ParentID, also
+  // those made with their holder before it took the id read from the file.
+  static void NameHolders(const std::vector<TORUSaveableObject*>& ATree);
+
   // Reads the first file (its root must be a TManager) and merges each further
   // file into it with TManager::MergePortfolioManagers; returns the first.
   template <class TManager>
@@ -75,18 +88,12 @@ class TORUObjectLoader {
   void RenameDuplicateIDs();
   // Links every live object to its parent (the root to none).
   void LinkObjects();
-  // The objects reachable from the root through children and contained objects.
-  std::vector<TORUSaveableObject*> ObjectsInTree(TORUSaveableObject* ARoot) const;
   // Frees every live loaded object that no other live object holds and that
   // is not in the tree (with no tree: every object no other one holds).
   void FreeUnheldObjects(const std::vector<TORUSaveableObject*>* ATree);
   // Tells the user of loaded objects outside the tree that named a parent in
   // the file or that another object named as its parent.
   void ReportLeftOut(const std::vector<TORUSaveableObject*>& ATree);
-  // Parts held outside the children list name their holder by ParentID, also
-  // those made with their holder before it took the id read from the file.
-  void NameHolders(const std::vector<TORUSaveableObject*>& ATree);
-
   TORUFileText FSections;
   std::vector<std::string> FSectionParentIDs;  // each section's ParentID as read, after renaming
   std::unordered_map<std::string, const TORUClassInfo*> FClassOfKey;
@@ -110,6 +117,33 @@ TManager* ORULoadManager(TORUObjectLoader& ALoader, const std::string& AFileName
     throw Exception("Invalid class typecast");
   }
   return manager;
+}
+
+template <class TVisit>
+void TORUObjectLoader::ForEachPropertyLine(const TORUFileSection& ASection, const TORUClassInfo& AInfo,
+                                           TVisit&& AVisit) {
+  std::string_view legacyTarget;
+  if (ASection.Name.find("Accommodation:") != std::string_view::npos) {
+    legacyTarget = "AccUnitName";
+  } else if (ASection.Name.find("Tenancy:") != std::string_view::npos) {
+    legacyTarget = "UnitAddressName";
+  }
+  bool legacyDone = legacyTarget.empty();
+  const std::vector<TORUPropInfo>& props = AInfo.Properties();
+  size_t k = 0;
+  for (auto it = ASection.Lines().begin(), end = ASection.Lines().end(); it != end; ++it, ++k) {
+    const TORUFileLine& line = *it;
+    std::string_view key = line.HasEquals ? line.Key : std::string_view();
+    if (!legacyDone && SameFileKey(key, "UnitName")) {
+      key = legacyTarget;
+      legacyDone = true;
+    }
+    if (line.Value.empty() || key.empty()) continue;
+    // The writer puts the properties in table order: the k-th line names the
+    // k-th property, unless the file was written otherwise.
+    const TORUPropInfo* prop = k < props.size() && props[k].Name == key ? &props[k] : AInfo.FindProperty(key);
+    if (prop) AVisit(*prop, key, line.Value);
+  }
 }
 
 template <class TManager>
