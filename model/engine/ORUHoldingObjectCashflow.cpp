@@ -94,7 +94,8 @@ void TORUHoldingObjectCashflowPeriod::NoteFindableChild(TORUBaseCashflowPeriod* 
 
 TORUBaseCashflowPeriod* TORUHoldingObjectCashflowPeriod::ChildPeriodForObject(const TORUObject* iObject) const {
   const int count = NumberOfChildren();
-  if (!FChildForObject && count > kScanLimit) {
+  // Scans while they have cost less than a few times what the map costs to make.
+  if (!FChildForObject && count > kScanLimit && (FScanned += count) > kScansPerMap * count) {
     FChildForObject = std::make_unique<std::unordered_map<const TORUObject*, TORUBaseCashflowPeriod*>>();
     FChildForObject->reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)

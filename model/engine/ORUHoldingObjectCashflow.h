@@ -3,8 +3,8 @@
 // grid period): it adds up its child periods. Discounted figures take the
 // sign of each child's kind: holdings and tenancies add, costs, ground rents
 // and loans subtract. A child period is found by its object through a scan
-// while there are few children, else through a map made at the first lookup
-// past that, so building a run's periods stays linear in the number of objects.
+// while there are few children or few lookups, else through a map, so
+// building a run's periods stays linear in the number of objects.
 
 #include <memory>
 #include <unordered_map>
@@ -84,11 +84,14 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   }
 
  private:
-  // Children up to this many are scanned; past it a lookup makes the map.
+  // Children up to this many are always scanned; past it the map is made once
+  // the scans have visited more than kScansPerMap times the children.
   static constexpr int kScanLimit = 8;
+  static constexpr int kScansPerMap = 4;
+  mutable long long FScanned = 0;
   void NoteFindableChild(TORUBaseCashflowPeriod* iChild);
 
   // Not owned: the children are owned as tree nodes and live as long as this period.
-  // Null until a lookup meets more than kScanLimit children.
+  // Null until the scans have cost more than making it.
   mutable std::unique_ptr<std::unordered_map<const TORUObject*, TORUBaseCashflowPeriod*>> FChildForObject;
 };
