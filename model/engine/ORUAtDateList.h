@@ -22,12 +22,12 @@ class TORUAtDateList {
   TORUAtDateList(const TORUAtDateList&) = delete;
   TORUAtDateList& operator=(const TORUAtDateList&) = delete;
 
-  // A new record of kind U (T or a kind of T), default-made.
+  // A new record of kind U (T or a kind of T), default-made; its kinds give every member an initialiser.
   template <class U = T>
   U* Add(TORUPeriodArena* iArena) {
     static_assert(std::is_base_of_v<T, U> && std::has_virtual_destructor_v<T>);
     if (FCount == FCapacity) Grow(iArena);
-    U* record = new (oru_period_memory::Allocate(sizeof(U), iArena)) U();
+    U* record = new (oru_period_memory::Allocate(sizeof(U), iArena)) U;  // members initialise themselves
     FItems[FCount++] = record;
     return record;
   }

@@ -34,7 +34,8 @@ class TORUBaseCashflowPeriod : public TORUObject {
   // A period of kind T in iArena (on the heap when null); its children and records follow it.
   template <class T>
   static std::unique_ptr<T> NewPeriod(TORUPeriodArena* iArena) {
-    std::unique_ptr<T> period(new (iArena) T());
+    // Every member has its initialiser: no zeroing of the whole node first.
+    std::unique_ptr<T> period(new (iArena) T);
     period->FArena = iArena;
     return period;
   }
