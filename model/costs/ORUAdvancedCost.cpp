@@ -405,7 +405,7 @@ double TORUAdvancedCost::GetCostForPaymentIndex(int AIndex) {
 }
 
 double TORUAdvancedCost::GetTotalOfCostPaymentsInHoldPeriod() {
-  PrepareForValuation();
+  PrepareForRun();
   double total = 0;
   const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
   for (int i = 0; i < count; ++i) total += GetCostForPaymentIndex(i);
@@ -546,6 +546,11 @@ bool TORUAdvancedCost::PrepareForValuation() {
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   const TDateTime valuationDate = global ? global->ValuationDate() : 0;
   const TDateTime endDate = global ? global->EndDate() : 0;
+  if (PreparationReusable(valuationDate, endDate) && UnitsPreparedBeforeThis()) {
+    FHaveDonePrepareForValuation = true;
+    return true;
+  }
+  StartPreparation();
   SetFormulaFromInputDetails();
   TStringList& units = FUnits;
   units.Clear();
@@ -572,7 +577,20 @@ bool TORUAdvancedCost::PrepareForValuation() {
     FExplicitPaymentDates->PrepareForValuation(valuationDate, end, CostStartDate(), end, MonthsBetweenPayments(),
                                                &units, AppliedPerUnit());
   }
+  PreparationSucceeded(valuationDate, endDate);
   FHaveDonePrepareForValuation = true;
+  return true;
+}
+
+// The payment dates read the units that follow the cost: they stand only
+// while each unit's last preparation is of this run and came before the cost's.
+bool TORUAdvancedCost::UnitsPreparedBeforeThis() const {
+  for (int i = 0; i < FUnits.Count(); ++i) {
+    auto* unit = dynamic_cast<const TORUCashFlowObject*>(static_cast<TORUObject*>(FUnits.Objects(i)));
+    if (!unit) return false;
+    const TPreparation& prepared = unit->Preparation();
+    if (prepared.Run != Preparation().Run || prepared.Serial > Preparation().Serial) return false;
+  }
   return true;
 }
 
@@ -612,7 +630,7 @@ void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& AT
                                                                  TDateTime APeriodEnd,
                                                                  const TAddRevenueAdjustment& iAddRecord) {
   TORUTemporaryParent asUnit(*this, &ATenancy);
-  PrepareForValuation();
+  PrepareForRun();
   TORUTenancyValuationSettings* set = ATenancy.TenValSets();
   const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
   for (int i = 0; i < count; ++i) {
@@ -631,7 +649,7 @@ void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForIncomeChanges(TORUTenan
   std::vector<TORUCostPayment> payments;
   {
     TORUTemporaryParent asUnit(*this, &ATenancy);
-    PrepareForValuation();
+    PrepareForRun();
     const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
     for (int i = 0; i < count; ++i) {
       const TDateTime d = FExplicitPaymentDates->GetPayment(i);

@@ -161,6 +161,12 @@ class TORUAdvancedCost : public TORUCost {
   std::array<double, 6> FormulaInputs(const std::string& AFormula);
   // The payments of the prepared schedule; with ATenancy, only those of no unit or of that unit.
   void AddPaymentsForTrad(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate, TORUTenancy* ATenancy);
+  // Prepares unless the preparation made earlier in the run still stands.
+  void PrepareForRun() {
+    TORUReusePreparation reuse;
+    PrepareForValuation();
+  }
+  bool UnitsPreparedBeforeThis() const;
 
   TORUAdvCostType FAdvancedCostType = actFromDate;
   bool FAppliedPerUnit = false;

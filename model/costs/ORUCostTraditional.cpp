@@ -43,7 +43,7 @@ void TORUAdvancedCost::GetPaymentsForTradForSingleUnit(TORUTenancy& ATenancy, TO
                                                        TDateTime AStartDate) {
   FCostPaymentObject = &ATenancy;
   TORUTemporaryParent asUnit(*this, &ATenancy);
-  PrepareForValuation();
+  PrepareForRun();
   AddPaymentsForTrad(AList, AStartDate, &ATenancy);
 }
 

@@ -200,7 +200,11 @@ void TORUCashflow::SetUpCashflowDates() {
 void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   if (!iMainObject) throw EArgumentError("A cash flow needs an object to value");
   FMainObject = iMainObject;
-  iMainObject->PrepareForValuation();
+  {
+    // The valuation type is set after BeginValuation: what it changed is prepared again.
+    TORUReusePreparation reuse;
+    iMainObject->PrepareForValuation();
+  }
   TORUGlobalValuationSettings* global = iMainObject->GlobalValuationSettings();
   if (!global) throw EArgumentError("The object to value has no valuation settings");
   CopyGlobalSettings(*global);

@@ -11,6 +11,7 @@
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
 ORU_REGISTER_CLASS(TORUCashFlowObject);
@@ -83,6 +84,7 @@ TORUCashFlowObject* TORUCashFlowObject::CashFlowParent() const {
 
 // ---- published writers ------------------------------------------------------------------
 void TORUCashFlowObject::SetValuationType(TValType AValue) {
+  if (FValuationType != AValue) PreparationInputsChanged();
   FValuationType = AValue;
   ForEachCashFlowChild([AValue](TORUCashFlowObject* c) { c->SetValuationType(AValue); });
 }
@@ -92,6 +94,7 @@ void TORUCashFlowObject::SetTradOrDCFCalculationType(TTradOrDCFCalculationType A
 }
 
 void TORUCashFlowObject::SetIgnoreEarlySales(bool AValue) {
+  if (FIgnoreEarlySales != AValue) PreparationInputsChanged();
   FIgnoreEarlySales = AValue;
   ForEachCashFlowChild([AValue](TORUCashFlowObject* c) { c->SetIgnoreEarlySales(AValue); });
 }
@@ -237,25 +240,82 @@ namespace {
 // subtree: the objects below do not prepare it again while the tree is
 // unchanged (each preparation of the subtree gives the same result).
 thread_local std::optional<unsigned long long> tSubtreePreparedAt;
+
+// The present run: its number (bumped whenever an input of every preparation
+// changes), whether it is open (its BeginValuation has finished and no
+// EndValuation has come), the tree as it stood when it opened, the count of
+// preparations, and whether a reuse scope is alive.
+struct TRun {
+  unsigned long long Number = 1;
+  bool Open = false;
+  unsigned long long TreeRevision = 0;
+  unsigned long long Serial = 0;
+  bool Reuse = false;
+};
+thread_local TRun tRun;
+
+TDateTime Today() { return std::trunc(Now()); }
 }  // namespace
+
+TORUReusePreparation::TORUReusePreparation() : FSaved(tRun.Reuse) { tRun.Reuse = true; }
+TORUReusePreparation::~TORUReusePreparation() { tRun.Reuse = FSaved; }
+
+bool TORUCashFlowObject::PreparationReusable(TDateTime AValuationDate, TDateTime AEndDate) const {
+  const TPreparation& p = FPreparation;
+  return tRun.Reuse && tRun.Open && p.Run == tRun.Number && tRun.TreeRevision == ChildrenRevision() &&
+         p.Parent == Parent() && p.ValuationDate == AValuationDate && p.EndDate == AEndDate && p.Today == Today();
+}
+
+void TORUCashFlowObject::StartPreparation() {
+  FPreparation = TPreparation();
+  FPreparation.Serial = ++tRun.Serial;
+  FPreparationStartedInRun = tRun.Number;
+}
+
+void TORUCashFlowObject::PreparationSucceeded(TDateTime AValuationDate, TDateTime AEndDate) {
+  if (FPreparationStartedInRun != tRun.Number) return;
+  FPreparation.Run = tRun.Number;
+  FPreparation.Parent = Parent();
+  FPreparation.ValuationDate = AValuationDate;
+  FPreparation.EndDate = AEndDate;
+  FPreparation.Today = Today();
+}
+
+void TORUCashFlowObject::PreparationInputsChanged() { ++tRun.Number; }
+
+void TORUCashFlowObject::RunEnded() {
+  tRun.Open = false;
+  ++tRun.Number;
+}
 
 bool TORUCashFlowObject::SubtreeIsPrepared() { return tSubtreePreparedAt == ChildrenRevision(); }
 
 void TORUCashFlowObject::SubtreePreparedWithAdditions() { tSubtreePreparedAt = ChildrenRevision(); }
 
 void TORUCashFlowObject::BeginValuation() {
-  if (tSubtreePreparedAt != ChildrenRevision()) PrepareForValuation();
+  const bool opensRun = tSubtreePreparedAt != ChildrenRevision();
+  if (opensRun) {
+    RunEnded();
+    PrepareForValuation();
+  }
   FLastValueWithPurchaseCosts = 0;
   FLastValueWithoutPurchaseCosts = 0;
-  struct TRestore {
-    std::optional<unsigned long long> Saved = tSubtreePreparedAt;
-    ~TRestore() { tSubtreePreparedAt = Saved; }
-  } restore;
-  tSubtreePreparedAt = ChildrenRevision();
-  ForEachCashFlowChild([](TORUCashFlowObject* c) { c->BeginValuation(); });
+  {
+    struct TRestore {
+      std::optional<unsigned long long> Saved = tSubtreePreparedAt;
+      ~TRestore() { tSubtreePreparedAt = Saved; }
+    } restore;
+    tSubtreePreparedAt = ChildrenRevision();
+    ForEachCashFlowChild([](TORUCashFlowObject* c) { c->BeginValuation(); });
+  }
+  if (opensRun) {
+    tRun.Open = true;
+    tRun.TreeRevision = ChildrenRevision();
+  }
 }
 
 void TORUCashFlowObject::EndValuation() {
+  RunEnded();
   ForEachCashFlowChild([](TORUCashFlowObject* c) { c->EndValuation(); });
 }
 

@@ -135,6 +135,19 @@ class TORUCashFlowObject : public TORUObject {
   bool HaveBuiltIncomeChanges() const { return FHaveBuiltIncomeChanges; }
   bool HaveDonePrepareForValuation() const { return FHaveDonePrepareForValuation; }
 
+  // What the object's last successful preparation was made from. Run is 0
+  // when there is none that can be kept; Serial orders preparations, so a
+  // preparation can tell whether the objects it read were prepared before it.
+  struct TPreparation {
+    unsigned long long Run = 0;
+    unsigned long long Serial = 0;
+    const TORUObject* Parent = nullptr;  // compared only, never followed
+    TDateTime ValuationDate = 0;
+    TDateTime EndDate = 0;
+    TDateTime Today = 0;
+  };
+  const TPreparation& Preparation() const { return FPreparation; }
+
   double GetInitYieldRent();
   double GetExitYieldRent();
 
@@ -241,6 +254,21 @@ class TORUCashFlowObject : public TORUObject {
   // subtree counts as prepared as the tree now stands.
   static void SubtreePreparedWithAdditions();
 
+  // A run lasts from the BeginValuation that prepares a subtree to the next
+  // EndValuation. Inside a TORUReusePreparation scope an object may keep the
+  // preparation it made earlier in the same run when the tree, the valuation
+  // type, the early-sale switch, its parent, the dates and today are as they
+  // were; anything else prepares afresh.
+  bool PreparationReusable(TDateTime AValuationDate, TDateTime AEndDate) const;
+  // Around a full preparation: the first forgets the last one and numbers
+  // this one, the second records it once it has succeeded.
+  void StartPreparation();
+  void PreparationSucceeded(TDateTime AValuationDate, TDateTime AEndDate);
+  // Something every preparation may read has changed: nothing prepared so far is kept.
+  static void PreparationInputsChanged();
+  // The run is over: nothing prepared in it is kept.
+  static void RunEnded();
+
   bool FHaveDonePrepareForValuation = false;
   bool FHaveBuiltIncomeChanges = false;
 
@@ -249,6 +277,8 @@ class TORUCashFlowObject : public TORUObject {
   TValType FValuationType = vtIRR;
   TTradOrDCFCalculationType FTradOrDCFCalculationType = dcfValueFromYield;
   bool FIgnoreEarlySales = false;
+  TPreparation FPreparation;
+  unsigned long long FPreparationStartedInRun = 0;
   bool FValuationIsZero = false;
   bool FIncludeInValuation = true;
   bool FLastValuedObject = false;
@@ -268,4 +298,17 @@ class TORUCashFlowObject : public TORUObject {
   TORUScenario* RunScenarioEntryPoint(TValType AKind, TTradOrDCFCalculationType ACalcType,
                                       const std::function<void(TORUCashflow&)>& ASolve, std::optional<double> AValue,
                                       std::optional<double> AInitYield, bool ASetChildrensScenario);
+};
+
+// While alive, objects asked to prepare may keep what they prepared earlier
+// in the same run (see TORUCashFlowObject::PreparationReusable). Scopes nest.
+class TORUReusePreparation {
+ public:
+  TORUReusePreparation();
+  ~TORUReusePreparation();
+  TORUReusePreparation(const TORUReusePreparation&) = delete;
+  TORUReusePreparation& operator=(const TORUReusePreparation&) = delete;
+
+ private:
+  bool FSaved;
 };

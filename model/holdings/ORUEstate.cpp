@@ -685,6 +685,7 @@ void TORUEstate::BeginValuation() {
 }
 
 void TORUEstate::EndValuation() {
+  RunEnded();
   RemoveCopiesOfPerUnitCosts(*this, UnitsOf(*this));
   for (int i = 0; i < NumberOfChildren(); ++i) {
     if (auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i))) cost->AllocatedToUnits = false;

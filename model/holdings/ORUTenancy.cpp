@@ -1,5 +1,6 @@
 #include "model/holdings/ORUTenancy.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -829,10 +830,16 @@ bool IsLeaseOrRentStart(const TORUEvent* AEvent) {
 }  // namespace
 
 bool TORUTenancy::PrepareForValuation() {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  const TDateTime valuationDate = global ? global->ValuationDate() : 0;
+  const TDateTime endDate = global ? global->EndDate() : 0;
+  if (PreparationReusable(valuationDate, endDate) && EventsAsPrepared()) {
+    // The events and payment dates stand; the run's revenue adjustments start again.
+    FIncomeChanges->ClearRevAdjList();
+    return TORUDataObject::PrepareForValuation();
+  }
+  StartPreparation();
   try {
-    TORUGlobalValuationSettings* global = GlobalValuationSettings();
-    const TDateTime valuationDate = global ? global->ValuationDate() : 0;
-    const TDateTime endDate = global ? global->EndDate() : 0;
     SetUpTenancyValuationSettings();
     TORUTenancyValuationSettings* set = FTenValSets;
     if (!set) throw Exception("No tenancy valuation settings for Unit: " + UnitAddressName);
@@ -915,11 +922,40 @@ bool TORUTenancy::PrepareForValuation() {
       FEventsNeedUpdating = false;
     }
     FPaymentDates->WorkOutPaymentDates(FEventList, valuationDate, endDate, PaymentsMade, RentInAdvanceOrArrears);
+    PreparationSucceeded(valuationDate, endDate);
+    StateOfEvents(FPreparedEvents);
   } catch (const std::exception& e) {
     const std::string parentName = Parent() ? Parent()->ShortName() : std::string();
     ReportValuationError(e.what(), "Please check the Events for " + parentName + "; Unit: " + UnitAddressName, this);
   }
   return TORUDataObject::PrepareForValuation();
+}
+
+namespace {
+std::int64_t Bits(double AValue) { return std::bit_cast<std::int64_t>(AValue); }
+
+void AddStateOfEvents(const TORUBaseEventList& AList, std::vector<std::int64_t>& oState) {
+  for (int i = 0; i < AList.NumberOfEvents(); ++i) {
+    const TORUEvent* e = AList.Event(i);
+    oState.insert(oState.end(), {static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(e)), Bits(e->EventDate()),
+                                 e->NewRent().Raw(), static_cast<std::int64_t>(e->Status()), Bits(e->CompletedDate)});
+  }
+}
+}  // namespace
+
+void TORUTenancy::StateOfEvents(std::vector<std::int64_t>& oState) const {
+  oState.clear();
+  oState.insert(oState.end(), {Bits(FLeaseStart), Bits(FRentStart), FERV->Amount().Raw(),
+                               static_cast<std::int64_t>(FEventList->RentReviewOutstanding),
+                               Bits(FEventList->ValuationDate)});
+  AddStateOfEvents(*FEventList, oState);
+  if (const TORUBaseEventList* breaks = FEventList->BreakClauseList()) AddStateOfEvents(*breaks, oState);
+}
+
+bool TORUTenancy::EventsAsPrepared() const {
+  thread_local std::vector<std::int64_t> now;
+  StateOfEvents(now);
+  return now == FPreparedEvents;
 }
 
 void TORUTenancy::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {

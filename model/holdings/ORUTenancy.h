@@ -5,6 +5,7 @@
 // event chain; settings come from the tenancy valuation settings set it is
 // linked to through the file's settings manager.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,12 @@ class TORUTenancy : public TORUDataObject {
   bool FERVFromFile = false;
   std::unique_ptr<TORUTenancyPaymentDates> FPaymentDates;
   std::unique_ptr<TORUIncomeChanges> FIncomeChanges;
+  // What the events held when the last preparation succeeded: reading a
+  // rent writes it into its event, and a run keeps the preparation only
+  // while nothing has.
+  std::vector<std::int64_t> FPreparedEvents;
+  void StateOfEvents(std::vector<std::int64_t>& oState) const;
+  bool EventsAsPrepared() const;
   TStringList FAssociatedCosts;
   bool FEventsNeedUpdating = true;
   TORUTenancyValuationSettings* FTenValSets = nullptr;

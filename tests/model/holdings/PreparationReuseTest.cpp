@@ -1,0 +1,293 @@
+// A run keeps what BeginValuation prepared for the cash-flow set-up and the
+// costs' payment streams: the trees it builds must be those of a run that
+// prepares every object afresh, and every edit made between runs must reach
+// the next run.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUGroundRent.h"
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUCashflowPeriod.h"
+#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Random.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+#include "platform/UserInteraction.h"
+#include "tests/support/PortfolioGenerator.h"
+
+namespace {
+
+using kestro_test::GeneratedValuationDate;
+
+struct Fixed {
+  FormatSettingsGuard formats;
+  ClockGuard clock{GeneratedValuationDate()};
+  RandomSeedGuard seed{1};
+  UserInteractionGuard ui;
+  Fixed() { FormatSettings() = TFormatSettings(); }
+};
+
+std::string PathOf(const TORUObject* iObject) {
+  std::string text;
+  for (; iObject; iObject = iObject->Parent()) text = iObject->DisplayName() + "/" + text;
+  return text;
+}
+
+struct Node {
+  std::string Object;
+  int Children;
+  double Net, Discounted, Costs, Rent, Loan;
+  bool operator==(const Node&) const = default;
+};
+
+std::vector<Node> Flatten(TORUCashflow& iCashflow) {
+  std::vector<Node> nodes;
+  auto walk = [&](auto&& self, const TORUBaseCashflowPeriod* iPeriod) -> void {
+    nodes.push_back({PathOf(iPeriod->ORUObject()), iPeriod->NumberOfChildren(), iPeriod->GetNetIncome(),
+                     iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(), iPeriod->GetGrossRent(),
+                     iPeriod->GetLoanPayments()});
+    for (int i = 0; i < iPeriod->NumberOfChildren(); ++i) self(self, iPeriod->Child(i));
+  };
+  for (int i = 0; i < iCashflow.NumberOfCashflowPeriods(); ++i) walk(walk, iCashflow.CashflowPeriod(i));
+  return nodes;
+}
+
+struct TRunFigures {
+  std::vector<Node> Nodes;
+  double Value = 0;
+};
+
+// One run of the object; with iAfresh every object is prepared again for the
+// set-up (a change of the early-sale switch, put back at once, asks for it).
+TRunFigures RunOf(TORUCashFlowObject& iObject, TORUCashflow& iCashflow, bool iAfresh) {
+  iObject.BeginValuation();
+  if (iAfresh) {
+    iObject.SetIgnoreEarlySales(!iObject.IgnoreEarlySales());
+    iObject.SetIgnoreEarlySales(!iObject.IgnoreEarlySales());
+  }
+  iCashflow.DoDCFFromObjectsYields(&iObject);
+  TRunFigures run{Flatten(iCashflow), iCashflow.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &iObject)};
+  iObject.EndValuation();
+  return run;
+}
+
+void ExpectSameRun(const TRunFigures& iKept, const TRunFigures& iAfresh, const std::string& iWhat) {
+  ASSERT_EQ(iKept.Nodes.size(), iAfresh.Nodes.size()) << iWhat;
+  // The first leaf that differs names the object whose flows differ.
+  size_t leaf = 0;
+  while (leaf < iKept.Nodes.size() && (iKept.Nodes[leaf] == iAfresh.Nodes[leaf] || iKept.Nodes[leaf].Children != 0))
+    ++leaf;
+  EXPECT_EQ(leaf, iKept.Nodes.size()) << iWhat << ": first leaf that differs is node " << leaf << " ("
+                                      << (leaf < iKept.Nodes.size() ? iKept.Nodes[leaf].Object : "") << ")";
+  EXPECT_TRUE(iKept.Nodes == iAfresh.Nodes) << iWhat;
+  EXPECT_EQ(iKept.Value, iAfresh.Value) << iWhat;
+}
+
+
+void AddDates(const TORUBaseDates& iDates, const std::string& iOwner, std::vector<std::string>& ioLines) {
+  for (int i = 0; i < iDates.GetNumberOfPaymentsInHoldPeriod(); ++i) {
+    const auto* unit = static_cast<const TORUObject*>(iDates.GetObjectForPayment(i));
+    char line[64];
+    std::snprintf(line, sizeof line, " %.0f x%d ", iDates.GetPayment(i), iDates.GetNumberOfPaymentsSpreadOver(i));
+    ioLines.push_back(iOwner + line + (unit ? PathOf(unit) : std::string("-")));
+  }
+}
+
+// What the preparation of every tenancy and cost of the subtree left: the
+// events (kind, date, rent), the rent payment dates and the costs' schedules.
+std::vector<std::string> Prepared(const TORUObject& iRoot) {
+  std::vector<std::string> lines;
+  auto walk = [&](auto&& self, const TORUObject* iObject) -> void {
+    const std::string path = PathOf(iObject);
+    if (const auto* tenancy = dynamic_cast<const TORUTenancy*>(iObject)) {
+      for (int i = 0; i < tenancy->EventList()->NumberOfEvents(); ++i) {
+        const TORUEvent* event = tenancy->EventList()->Event(i);
+        char line[96];
+        std::snprintf(line, sizeof line, " %.0f %lld %d", event->EventDate(),
+                      static_cast<long long>(event->NewRent().Raw()), static_cast<int>(event->Status()));
+        lines.push_back(path + event->ClassInfo().ClassName() + line);
+      }
+      AddDates(*tenancy->PaymentDates(), path + "rent", lines);
+    }
+    if (const auto* cost = dynamic_cast<const TORUCost*>(iObject))
+      AddDates(const_cast<TORUCost*>(cost)->GetExpPayDatesList(), path + "cost", lines);
+    for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
+  };
+  walk(walk, &iRoot);
+  return lines;
+}
+
+void ExpectSameLines(const std::vector<std::string>& iKept, const std::vector<std::string>& iAfresh,
+                     const std::string& iWhat) {
+  size_t same = 0;
+  while (same < iKept.size() && same < iAfresh.size() && iKept[same] == iAfresh[same]) ++same;
+  EXPECT_TRUE(same == iKept.size() && same == iAfresh.size())
+      << iWhat << ": first difference at line " << same << ": "
+      << (same < iKept.size() ? iKept[same] : "(end)") << " | " << (same < iAfresh.size() ? iAfresh[same] : "(end)");
+}
+
+}  // namespace
+
+TEST(PreparationReuse, ARunBuildsTheTreesOfARunPreparedAfresh) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUCashflow& cf = *manager->Cashflow();
+  const TRunFigures afresh = RunOf(*portfolio, cf, true);
+  const TRunFigures kept = RunOf(*portfolio, cf, false);
+  ASSERT_GT(kept.Nodes.size(), 41u * 300u);
+  ExpectSameRun(kept, afresh, "portfolio");
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// What BeginValuation prepared is a fixed point: preparing every object
+// again changes no event, rent payment date or cost payment.
+TEST(PreparationReuse, BeginValuationLeavesWhatAFreshPreparationGives) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  const std::vector<std::string> begun = Prepared(*portfolio);
+  portfolio->PrepareForValuation();
+  const std::vector<std::string> again = Prepared(*portfolio);
+  portfolio->EndValuation();
+  ASSERT_GT(begun.size(), 1000u);
+  ExpectSameLines(begun, again, "portfolio");
+}
+
+
+namespace {
+
+TORUTenancy* LetUnit(TORUPortfolioManager& iManager) {
+  TORUEstate* estate = kestro_test::FirstEstate(iManager);
+  for (int i = 0; estate && i < estate->NumberOfChildren(); ++i)
+    if (auto* unit = dynamic_cast<TORUTenancy*>(estate->Child(i)); unit && !unit->CurrentlyVacant()) return unit;
+  return nullptr;
+}
+
+// The first estate cost of the kind in the file.
+TORUAdvancedCost* EstateCost(TORUPortfolioManager& iManager, TORUAdvCostType iType) {
+  TStringList estates;
+  iManager.GetPortfolio(0)->GetListOfAllPropertiesInPortfolio(estates);
+  for (int e = 0; e < estates.Count(); ++e) {
+    auto* estate = static_cast<TORUEstate*>(estates.Objects(e));
+    for (int i = 0; i < estate->NumberOfChildren(); ++i)
+      if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i)); cost && cost->AdvancedCostType() == iType)
+        return cost;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// An edit made between two runs reaches the second run: it values as a file
+// edited before its first run.
+TEST(PreparationReuse, AnEditBetweenRunsReachesTheNextRun) {
+  struct Edit {
+    const char* Name;
+    std::function<bool(TORUPortfolioManager&)> Apply;  // false when the file lacks what it edits
+    bool ChangesTheValue = true;
+  };
+  const Edit edits[] = {
+      {"a unit's lease end two years later",
+       [](TORUPortfolioManager& m) {
+         TORUTenancy* unit = LetUnit(m);
+         if (unit) unit->SetLeaseEnd(IncMonth(unit->LeaseEnd(), 24));
+         return unit != nullptr;
+       }},
+      {"a unit's rent", [](TORUPortfolioManager& m) {
+         TORUTenancy* unit = LetUnit(m);
+         if (unit) unit->SetCurrentRentPA(Currency::FromInt(123456));
+         return unit != nullptr;
+       }},
+      {"the let-unit cost's percentage of rent", [](TORUPortfolioManager& m) {
+         TORUAdvancedCost* cost = EstateCost(m, actUnitLet);
+         if (cost) cost->InputRentPercentage = 0.07;
+         return cost != nullptr;
+       }},
+      {"the let-unit cost deferred six months", [](TORUPortfolioManager& m) {
+         TORUAdvancedCost* cost = EstateCost(m, actUnitLet);
+         if (cost) cost->DeferCostInMonths = 6;
+         return cost != nullptr;
+       }},
+      {"the void cost's share of the rental value", [](TORUPortfolioManager& m) {
+         TORUAdvancedCost* cost = EstateCost(m, actUnitVacant);
+         if (cost) cost->InputERVPercentage = 0.9;
+         return cost != nullptr;
+       }},
+      {"the capital cost's start date", [](TORUPortfolioManager& m) {
+         TORUAdvancedCost* cost = EstateCost(m, actFromDate);
+         if (cost) cost->SetCostStartDate(IncMonth(cost->CostStartDate(), 14));
+         return cost != nullptr;
+       }},
+      {"the valuation date a year later", [](TORUPortfolioManager& m) {
+         m.GlobalValuationSettings()->SetValuationDate(IncMonth(GeneratedValuationDate(), 12));
+         return true;
+       }},
+      {"the valuation type of every object", [](TORUPortfolioManager& m) {
+         m.GetPortfolio(0)->SetValuationType(vtIRR);
+         return true;
+       },
+       false},
+      {"a unit removed", [](TORUPortfolioManager& m) {
+         TORUTenancy* unit = LetUnit(m);
+         if (unit) unit->Parent()->DestroyChild(unit, false);
+         return unit != nullptr;
+       }},
+  };
+  for (const Edit& edit : edits) {
+    Fixed fixed;
+    auto edited = kestro_test::GeneratePortfolio(40);
+    TORUPortfolio* portfolio = edited->GetPortfolio(0);
+    const TRunFigures before = RunOf(*portfolio, *edited->Cashflow(), false);
+    ASSERT_TRUE(edit.Apply(*edited)) << edit.Name;
+    const TRunFigures second = RunOf(*portfolio, *edited->Cashflow(), false);
+    if (edit.ChangesTheValue) {
+      EXPECT_NE(second.Value, before.Value) << edit.Name << " changes the value";
+    }
+
+    auto fresh = kestro_test::GeneratePortfolio(40);
+    ASSERT_TRUE(edit.Apply(*fresh)) << edit.Name;
+    const TRunFigures first = RunOf(*fresh->GetPortfolio(0), *fresh->Cashflow(), false);
+    ExpectSameRun(second, first, edit.Name);
+    EXPECT_EQ(edited->ErrorList().Count(), fresh->ErrorList().Count()) << edit.Name;
+  }
+}
+
+// A head lease geared to the units' rents reads them while it prepares, and
+// reading a rent writes it into its event: the units it read are prepared
+// again for the set-up, as a run preparing afresh has them.
+TEST(PreparationReuse, UnitsReadByAGearedHeadLeaseArePreparedAgain) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(12, nullptr, 46);  // a seed whose units show it
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_FALSE(estate->IsLeasehold());
+  auto* groundRent = dynamic_cast<TORUGroundRent*>(estate->AddGroundRent());
+  ASSERT_NE(groundRent, nullptr);
+  groundRent->SetLeaseStart(EncodeDate(1988, 6, 24));
+  groundRent->SetLeaseEnd(EncodeDate(2112, 6, 23));
+  groundRent->SetReviewPatternInYears(5);
+  groundRent->SetReviewFormula("R * 0.1");
+  const TRunFigures afresh = RunOf(*estate, *manager->Cashflow(), true);
+  const TRunFigures kept = RunOf(*estate, *manager->Cashflow(), false);
+  ExpectSameRun(kept, afresh, "leasehold estate");
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
