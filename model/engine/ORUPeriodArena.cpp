@@ -39,12 +39,17 @@ void* TORUPeriodArena::Allocate(size_t iSize) {
     FUsed = 0;
   }
   std::byte* piece = FBlocks[FBlock].Data.get() + FUsed;
+  FHandedOut = true;
   FUsed += size;
   ORU_UNPOISON(piece, size);
   return piece;
 }
 
 void TORUPeriodArena::Rewind() {
+  // A second rewind with no run between (a reset after a reset) says nothing
+  // of the next run's size: the blocks stay.
+  if (!FHandedOut) return;
+  FHandedOut = false;
   const size_t reached = FBlocks.empty() ? 0 : FBlock + 1;
   for (size_t i = reached; i < FBlocks.size(); ++i) ORU_UNPOISON(FBlocks[i].Data.get(), FBlocks[i].Size);
   if (FBlocks.size() > reached) FBlocks.resize(reached);

@@ -35,6 +35,7 @@ class TORUPeriodArena {
   std::vector<TBlock> FBlocks;
   size_t FBlock = 0;  // the block being filled
   size_t FUsed = 0;   // bytes used of it
+  bool FHandedOut = false;  // a piece was handed out since the last rewind
 };
 
 // Where a period node or a record came from, kept just in front of it so

@@ -49,6 +49,8 @@ TEST(PeriodArena, PiecesAreAlignedAndApartAndTheBlocksAreReusedAfterARewind) {
 
   arena.Rewind();
   EXPECT_EQ(arena.BytesHeld(), held) << "a run of the same size keeps its blocks";
+  arena.Rewind();
+  EXPECT_EQ(arena.BytesHeld(), held) << "a reset after a reset keeps the blocks";
   for (size_t size : sizes) ASSERT_TRUE(Aligned(arena.Allocate(size)));
   EXPECT_EQ(arena.BytesHeld(), held) << "the second run fits in the first run's blocks";
 
