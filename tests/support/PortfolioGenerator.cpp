@@ -1,8 +1,8 @@
 #include "tests/support/PortfolioGenerator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +10,9 @@
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUGroundRent.h"
 #include "model/costs/ORULoan.h"
+#include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUCashflowPeriod.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -212,8 +215,7 @@ class TGenerator {
 
 TDateTime GeneratedValuationDate() { return EncodeDate(2025, 3, 25); }
 
-std::unique_ptr<TORUPortfolioManager> GeneratePortfolio(int iUnits, TGeneratedPortfolio* oCounts,
-                                                        std::uint32_t iSeed) {
+std::unique_ptr<TORUPortfolioManager> GeneratePortfolio(int iUnits, TGeneratedPortfolio* oCounts, std::uint32_t iSeed) {
   TGeneratedPortfolio counts;
   TGenerator generator(iSeed, counts);
   std::unique_ptr<TORUPortfolioManager> manager = generator.NewFile();
@@ -241,6 +243,24 @@ std::unique_ptr<TORUPortfolioManager> GenerateEstate(int iUnits, TGeneratedPortf
 TORUEstate* FirstEstate(TORUPortfolioManager& iManager) {
   TORUPortfolio* portfolio = iManager.GetPortfolio(0);
   return portfolio ? portfolio->GetEstate(0) : nullptr;
+}
+
+std::string PathOf(const TORUObject* iObject) {
+  std::string text;
+  for (; iObject; iObject = iObject->Parent()) text = iObject->DisplayName() + "/" + text;
+  return text;
+}
+
+std::vector<TPeriodNode> FlattenPeriodTrees(const TORUCashflow& iCashflow) {
+  std::vector<TPeriodNode> nodes;
+  auto walk = [&](auto&& self, const TORUBaseCashflowPeriod* iPeriod) -> void {
+    nodes.push_back({PathOf(iPeriod->ORUObject()), iPeriod->NumberOfChildren(), iPeriod->GetNetIncome(),
+                     iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(), iPeriod->GetGrossRent(),
+                     iPeriod->GetLoanPayments()});
+    for (int i = 0; i < iPeriod->NumberOfChildren(); ++i) self(self, iPeriod->Child(i));
+  };
+  for (int i = 0; i < iCashflow.NumberOfCashflowPeriods(); ++i) walk(walk, iCashflow.CashflowPeriod(i));
+  return nodes;
 }
 
 }  // namespace kestro_test

@@ -8,10 +8,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Random.h"
 #include "platform/TDateTime.h"
+#include "platform/UserInteraction.h"
 
+class TORUCashflow;
 class TORUEstate;
+class TORUObject;
 class TORUPortfolioManager;
 
 namespace kestro_test {
@@ -32,6 +40,16 @@ struct TGeneratedPortfolio {
 // Valued on 25 March 2025 over 120 months, quarterly in advance.
 TDateTime GeneratedValuationDate();
 
+// The fixed world a generated file is made and valued in: the valuation
+// date as today, a fixed random source, the default formats, no dialogs.
+struct TGeneratedWorld {
+  FormatSettingsGuard Formats;
+  ClockGuard Clock{GeneratedValuationDate()};
+  RandomSeedGuard Seed{1};
+  UserInteractionGuard UI;
+  TGeneratedWorld() { FormatSettings() = TFormatSettings(); }
+};
+
 // A file of one portfolio of iUnits units (at least 1) in estates of 5 to
 // 40 units; what it holds is counted into oCounts when given.
 std::unique_ptr<TORUPortfolioManager> GeneratePortfolio(int iUnits, TGeneratedPortfolio* oCounts = nullptr,
@@ -42,5 +60,18 @@ std::unique_ptr<TORUPortfolioManager> GenerateEstate(int iUnits, TGeneratedPortf
 
 // The first estate of the file (null when there is none).
 TORUEstate* FirstEstate(TORUPortfolioManager& iManager);
+
+// An object by the names of it and of its parents ("Portfolio/Estate/Unit/"):
+// it names the units' copies of per-unit costs, made afresh for each run.
+std::string PathOf(const TORUObject* iObject);
+
+// One period of a run, depth first through every top period.
+struct TPeriodNode {
+  std::string Object;
+  int Children;
+  double Net, Discounted, Costs, Rent, Loan;
+  bool operator==(const TPeriodNode&) const = default;
+};
+std::vector<TPeriodNode> FlattenPeriodTrees(const TORUCashflow& iCashflow);
 
 }  // namespace kestro_test

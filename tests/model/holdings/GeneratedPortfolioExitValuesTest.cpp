@@ -33,13 +33,7 @@ namespace {
 
 using kestro_test::GeneratedValuationDate;
 
-struct Fixed {
-  FormatSettingsGuard formats;
-  ClockGuard clock{GeneratedValuationDate()};
-  RandomSeedGuard seed{1};
-  UserInteractionGuard ui;
-  Fixed() { FormatSettings() = TFormatSettings(); }
-};
+using Fixed = kestro_test::TGeneratedWorld;
 
 using TResiduals = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
 
@@ -157,7 +151,8 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
   EXPECT_EQ(cf.NumberOfResidualHolders(), static_cast<int>(fresh.size()) + 1 + counts.Estates)
       << "one holder per exit value, the portfolio's and each estate's";
   ExpectMainExitValues(cf, fresh, std::nullopt, "as set up");
-  // The run's residuals take the equivalent yield before any solve has read an exit value.
+  // The run's residuals take the equivalent yield before any solve has read an
+  // exit value.
   cf.SetEquivalentYield(0.09);
   ExpectMainExitValues(cf, fresh, 0.09, "at the equivalent yield");
   ExpectTemporaryExitValues(cf, *portfolio, fresh, "solve");

@@ -35,13 +35,7 @@ namespace {
 using kestro_test::GeneratedValuationDate;
 using kestro_test::TGeneratedPortfolio;
 
-struct Fixed {
-  FormatSettingsGuard formats;
-  ClockGuard clock{GeneratedValuationDate()};
-  RandomSeedGuard seed{1};
-  UserInteractionGuard ui;
-  Fixed() { FormatSettings() = TFormatSettings(); }
-};
+using Fixed = kestro_test::TGeneratedWorld;
 
 std::string Text(TORUSaveableObject& iRoot) {
   TStringList lines;
@@ -67,8 +61,11 @@ TEST(GeneratedPortfolio, HoldsEveryKindOfObjectInTheRequestedNumberOfUnits) {
   EXPECT_EQ(manager->GetNumberOfLoans(), counts.Loans);
   EXPECT_GE(counts.Estates, 10) << "estates of 5 to 40 units";
   EXPECT_LE(counts.Estates, 80);
-  for (auto [what, n] : {std::pair{"vacant units", counts.VacantUnits}, {"break clauses", counts.BreakClauses},
-                         {"fixed uplifts", counts.FixedUplifts}, {"costs", counts.Costs}, {"loans", counts.Loans},
+  for (auto [what, n] : {std::pair{"vacant units", counts.VacantUnits},
+                         {"break clauses", counts.BreakClauses},
+                         {"fixed uplifts", counts.FixedUplifts},
+                         {"costs", counts.Costs},
+                         {"loans", counts.Loans},
                          {"ground rents", counts.GroundRents}})
     EXPECT_GT(n, 0) << what;
 
@@ -198,7 +195,8 @@ TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
                 : Figures{iObject.LastTradValue, main->GetTraditionalValueWithoutPurchaseCosts(),
                           iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue, iObject.LastTradEqYieldValue};
   };
-  for (TORUHoldingObject* object : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
+  for (TORUHoldingObject* object :
+       {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
     for (const bool dcf : {true, false}) {
       const Figures whole = run(*object, dcf, false);
       const Figures mainOnly = run(*object, dcf, true);
@@ -222,7 +220,8 @@ TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed
     cf.DoDCFFromObjectsYields(estate);
     ASSERT_EQ(cf.NumberOfCashflowPeriods(), 41);
     value = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, estate);
-    estate->EndValuation();  // frees the units' copies, which the run's periods name
+    estate->EndValuation();  // frees the units' copies, which the run's periods
+                             // name
     EXPECT_EQ(cf.NumberOfCashflowPeriods(), 0) << "nothing left that names a freed copy";
     EXPECT_EQ(cf.MainObject(), nullptr);
     EXPECT_EQ(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, estate), 0) << "read after the run ended";
@@ -256,36 +255,16 @@ TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
   cf.ValuationType = vtIRR;
   cf.SetIncludeLoansInDCF(true);
 
-  // The units' copies of per-unit costs are made afresh for each run: an
-  // object is known by its path.
-  auto path = [](const TORUObject* iObject) {
-    std::string text;
-    for (; iObject; iObject = iObject->Parent()) text = iObject->DisplayName() + "/" + text;
-    return text;
-  };
-  struct Node {
-    std::string Object;
-    int Children;
-    double Net, Discounted, Costs, Rent, Loan;
-    bool operator==(const Node&) const = default;
-  };
   auto flatten = [&](bool iIgnoreEarlySales) {
     cf.IgnoreEarlySales = iIgnoreEarlySales;
     portfolio->BeginValuation();
     cf.DoDCFFromObjectsYields(portfolio);
-    std::vector<Node> nodes;
-    auto walk = [&](auto&& self, const TORUBaseCashflowPeriod* iPeriod) -> void {
-      nodes.push_back({path(iPeriod->ORUObject()), iPeriod->NumberOfChildren(), iPeriod->GetNetIncome(),
-                       iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(),
-                       iPeriod->GetGrossRent(), iPeriod->GetLoanPayments()});
-      for (int i = 0; i < iPeriod->NumberOfChildren(); ++i) self(self, iPeriod->Child(i));
-    };
-    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) walk(walk, cf.CashflowPeriod(i));
+    std::vector<kestro_test::TPeriodNode> nodes = kestro_test::FlattenPeriodTrees(cf);
     portfolio->EndValuation();
     return nodes;
   };
-  const std::vector<Node> byPeriod = flatten(false);
-  const std::vector<Node> byEstate = flatten(true);
+  const auto byPeriod = flatten(false);
+  const auto byEstate = flatten(true);
   ASSERT_GT(byPeriod.size(), 41u * 150u);
   ASSERT_EQ(byPeriod.size(), byEstate.size());
   size_t same = 0;
@@ -293,7 +272,7 @@ TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
   EXPECT_EQ(same, byPeriod.size()) << "first difference at node " << same;
 
   double loanPayments = 0;
-  for (const Node& node : byPeriod) loanPayments += node.Object == path(portfolio) ? node.Loan : 0;
+  for (const auto& node : byPeriod) loanPayments += node.Object == kestro_test::PathOf(portfolio) ? node.Loan : 0;
   EXPECT_NE(loanPayments, 0) << "the portfolio's loan is in the run";
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }

@@ -37,38 +37,10 @@ namespace {
 
 using kestro_test::GeneratedValuationDate;
 
-struct Fixed {
-  FormatSettingsGuard formats;
-  ClockGuard clock{GeneratedValuationDate()};
-  RandomSeedGuard seed{1};
-  UserInteractionGuard ui;
-  Fixed() { FormatSettings() = TFormatSettings(); }
-};
+using Fixed = kestro_test::TGeneratedWorld;
 
-std::string PathOf(const TORUObject* iObject) {
-  std::string text;
-  for (; iObject; iObject = iObject->Parent()) text = iObject->DisplayName() + "/" + text;
-  return text;
-}
-
-struct Node {
-  std::string Object;
-  int Children;
-  double Net, Discounted, Costs, Rent, Loan;
-  bool operator==(const Node&) const = default;
-};
-
-std::vector<Node> Flatten(TORUCashflow& iCashflow) {
-  std::vector<Node> nodes;
-  auto walk = [&](auto&& self, const TORUBaseCashflowPeriod* iPeriod) -> void {
-    nodes.push_back({PathOf(iPeriod->ORUObject()), iPeriod->NumberOfChildren(), iPeriod->GetNetIncome(),
-                     iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(), iPeriod->GetGrossRent(),
-                     iPeriod->GetLoanPayments()});
-    for (int i = 0; i < iPeriod->NumberOfChildren(); ++i) self(self, iPeriod->Child(i));
-  };
-  for (int i = 0; i < iCashflow.NumberOfCashflowPeriods(); ++i) walk(walk, iCashflow.CashflowPeriod(i));
-  return nodes;
-}
+using kestro_test::PathOf;
+using Node = kestro_test::TPeriodNode;
 
 struct TRunFigures {
   std::vector<Node> Nodes;
@@ -84,7 +56,8 @@ TRunFigures RunOf(TORUCashFlowObject& iObject, TORUCashflow& iCashflow, bool iAf
     iObject.SetIgnoreEarlySales(!iObject.IgnoreEarlySales());
   }
   iCashflow.DoDCFFromObjectsYields(&iObject);
-  TRunFigures run{Flatten(iCashflow), iCashflow.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &iObject)};
+  TRunFigures run{kestro_test::FlattenPeriodTrees(iCashflow),
+                  iCashflow.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &iObject)};
   iObject.EndValuation();
   return run;
 }
@@ -100,7 +73,6 @@ void ExpectSameRun(const TRunFigures& iKept, const TRunFigures& iAfresh, const s
   EXPECT_TRUE(iKept.Nodes == iAfresh.Nodes) << iWhat;
   EXPECT_EQ(iKept.Value, iAfresh.Value) << iWhat;
 }
-
 
 void AddDates(const TORUBaseDates& iDates, const std::string& iOwner, std::vector<std::string>& ioLines) {
   for (int i = 0; i < iDates.GetNumberOfPaymentsInHoldPeriod(); ++i) {
@@ -140,8 +112,8 @@ void ExpectSameLines(const std::vector<std::string>& iKept, const std::vector<st
   size_t same = 0;
   while (same < iKept.size() && same < iAfresh.size() && iKept[same] == iAfresh[same]) ++same;
   EXPECT_TRUE(same == iKept.size() && same == iAfresh.size())
-      << iWhat << ": first difference at line " << same << ": "
-      << (same < iKept.size() ? iKept[same] : "(end)") << " | " << (same < iAfresh.size() ? iAfresh[same] : "(end)");
+      << iWhat << ": first difference at line " << same << ": " << (same < iKept.size() ? iKept[same] : "(end)")
+      << " | " << (same < iAfresh.size() ? iAfresh[same] : "(end)");
 }
 
 }  // namespace
@@ -172,7 +144,6 @@ TEST(PreparationReuse, BeginValuationLeavesWhatAFreshPreparationGives) {
   ASSERT_GT(begun.size(), 1000u);
   ExpectSameLines(begun, again, "portfolio");
 }
-
 
 namespace {
 
@@ -213,41 +184,49 @@ TEST(PreparationReuse, AnEditBetweenRunsReachesTheNextRun) {
          if (unit) unit->SetLeaseEnd(IncMonth(unit->LeaseEnd(), 24));
          return unit != nullptr;
        }},
-      {"a unit's rent", [](TORUPortfolioManager& m) {
+      {"a unit's rent",
+       [](TORUPortfolioManager& m) {
          TORUTenancy* unit = LetUnit(m);
          if (unit) unit->SetCurrentRentPA(Currency::FromInt(123456));
          return unit != nullptr;
        }},
-      {"the let-unit cost's percentage of rent", [](TORUPortfolioManager& m) {
+      {"the let-unit cost's percentage of rent",
+       [](TORUPortfolioManager& m) {
          TORUAdvancedCost* cost = EstateCost(m, actUnitLet);
          if (cost) cost->InputRentPercentage = 0.07;
          return cost != nullptr;
        }},
-      {"the let-unit cost deferred six months", [](TORUPortfolioManager& m) {
+      {"the let-unit cost deferred six months",
+       [](TORUPortfolioManager& m) {
          TORUAdvancedCost* cost = EstateCost(m, actUnitLet);
          if (cost) cost->DeferCostInMonths = 6;
          return cost != nullptr;
        }},
-      {"the void cost's share of the rental value", [](TORUPortfolioManager& m) {
+      {"the void cost's share of the rental value",
+       [](TORUPortfolioManager& m) {
          TORUAdvancedCost* cost = EstateCost(m, actUnitVacant);
          if (cost) cost->InputERVPercentage = 0.9;
          return cost != nullptr;
        }},
-      {"the capital cost's start date", [](TORUPortfolioManager& m) {
+      {"the capital cost's start date",
+       [](TORUPortfolioManager& m) {
          TORUAdvancedCost* cost = EstateCost(m, actFromDate);
          if (cost) cost->SetCostStartDate(IncMonth(cost->CostStartDate(), 14));
          return cost != nullptr;
        }},
-      {"the valuation date a year later", [](TORUPortfolioManager& m) {
+      {"the valuation date a year later",
+       [](TORUPortfolioManager& m) {
          m.GlobalValuationSettings()->SetValuationDate(IncMonth(GeneratedValuationDate(), 12));
          return true;
        }},
-      {"the valuation type of every object", [](TORUPortfolioManager& m) {
+      {"the valuation type of every object",
+       [](TORUPortfolioManager& m) {
          m.GetPortfolio(0)->SetValuationType(vtIRR);
          return true;
        },
        false},
-      {"a unit removed", [](TORUPortfolioManager& m) {
+      {"a unit removed",
+       [](TORUPortfolioManager& m) {
          TORUTenancy* unit = LetUnit(m);
          if (unit) unit->Parent()->DestroyChild(unit, false);
          return unit != nullptr;
@@ -277,7 +256,8 @@ TEST(PreparationReuse, AnEditBetweenRunsReachesTheNextRun) {
 // again for the set-up, as a run preparing afresh has them.
 TEST(PreparationReuse, UnitsReadByAGearedHeadLeaseArePreparedAgain) {
   Fixed fixed;
-  auto manager = kestro_test::GenerateEstate(12, nullptr, 46);  // a seed whose units show it
+  auto manager = kestro_test::GenerateEstate(12, nullptr,
+                                             46);  // a seed whose units show it
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_FALSE(estate->IsLeasehold());
   auto* groundRent = dynamic_cast<TORUGroundRent*>(estate->AddGroundRent());

@@ -25,13 +25,7 @@
 
 namespace {
 
-struct Fixed {
-  FormatSettingsGuard formats;
-  ClockGuard clock{kestro_test::GeneratedValuationDate()};
-  RandomSeedGuard seed{1};
-  UserInteractionGuard ui;
-  Fixed() { FormatSettings() = TFormatSettings(); }
-};
+using Fixed = kestro_test::TGeneratedWorld;
 
 // The saved text with the ids of its own sections shown as <1>, <2>, ... in
 // the order they are written, so two copies made under different ids compare.
@@ -87,8 +81,8 @@ TEST(RepeatedCopy, EveryPerUnitCostOfTheGeneratedPortfolioCopiesAsTheTextCopier)
       auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i));
       if (!cost || !cost->AppliedPerUnit()) continue;
       ++perUnit;
-      ExpectCopiesAsTheTextCopier(*cost, true, "per-unit cost " + cost->Description() + " of estate " +
-                                                   std::to_string(e));
+      ExpectCopiesAsTheTextCopier(*cost, true,
+                                  "per-unit cost " + cost->Description() + " of estate " + std::to_string(e));
     }
   }
   EXPECT_GT(perUnit, 20);
