@@ -214,15 +214,18 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   FLoansIndexed = false;
   FKindedChildren.clear();
   auto* mainPortfolio = dynamic_cast<TORUPortfolio*>(iMainObject);
-  if (mainPortfolio && !BooksEarlySalesInRun()) SetUpPortfolioEstateByEstate(mainPortfolio);
-  else for (auto& period : FPeriods) {
-    FCurrentPeriod = period.get();
-    if (mainPortfolio)
-      SetUpPortfolioCFPeriod(mainPortfolio);
-    else if (auto* estate = dynamic_cast<TORUEstate*>(iMainObject))
-      SetUpEstateCFPeriod(nullptr, estate);
-    else if (auto* data = dynamic_cast<TORUDataObject*>(iMainObject))
-      SetUpDataObjectCFPeriod(nullptr, data);
+  if (mainPortfolio && !BooksEarlySalesInRun()) {
+    SetUpPortfolioEstateByEstate(mainPortfolio);
+  } else {
+    for (auto& period : FPeriods) {
+      FCurrentPeriod = period.get();
+      if (mainPortfolio)
+        SetUpPortfolioCFPeriod(mainPortfolio);
+      else if (auto* estate = dynamic_cast<TORUEstate*>(iMainObject))
+        SetUpEstateCFPeriod(nullptr, estate);
+      else if (auto* data = dynamic_cast<TORUDataObject*>(iMainObject))
+        SetUpDataObjectCFPeriod(nullptr, data);
+    }
   }
   FCurrentPeriod = nullptr;
   FKindedChildren.clear();
