@@ -205,11 +205,17 @@ TKestroDM::~TKestroDM() {
 std::string TKestroDM::HomeDirectory() const { return TORUFolders::HomeDirectory(); }
 std::string TKestroDM::SettingsDirectory() const { return TORUFolders::SettingsDirectory(); }
 std::string TKestroDM::TempDirectory() const { return TORUFolders::TempDirectory(); }
-std::string TKestroDM::TemplatesDirectory() const { return EnsureFolder(HomeDirectory() + "ExcelTemplates/"); }
+std::string TKestroDM::TemplatesDirectory() const {
+  return EnsureFolder(HomeDirectory() + "ExcelTemplates/");
+}
 std::string TKestroDM::MacroDirectory() const { return EnsureFolder(HomeDirectory() + "Macros/"); }
 std::string TKestroDM::ScriptsDirectory() const { return EnsureFolder(HomeDirectory() + "Scripts/"); }
-std::string TKestroDM::DataDirectory() const { return WithSlash(ReadIni("Files", "UserFiles", HomeDirectory())); }
-void TKestroDM::SetDataDirectory(const std::string& NewPath) { WriteIni("Files", "UserFiles", WithSlash(NewPath)); }
+std::string TKestroDM::DataDirectory() const {
+  return WithSlash(ReadIni("Files", "UserFiles", HomeDirectory()));
+}
+void TKestroDM::SetDataDirectory(const std::string& NewPath) {
+  WriteIni("Files", "UserFiles", WithSlash(NewPath));
+}
 std::string TKestroDM::BackupDirectory() const { return EnsureFolder(DataDirectory() + "Backups/"); }
 std::string TKestroDM::IniFileName() const { return HomeDirectory() + "orukestro.ini"; }
 std::string TKestroDM::IniFileName2() const { return HomeDirectory() + "orukestro2.ini"; }
@@ -225,7 +231,8 @@ bool TKestroDM::ReadIniBool(const std::string& ASection, const std::string& AKey
   return ini.ReadBool(ASection, AKey, ADefault);
 }
 
-void TKestroDM::WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const {
+void TKestroDM::WriteIni(const std::string& ASection, const std::string& AKey,
+                         const std::string& AValue) const {
   TMemIniFile ini(IniFileName());
   ini.WriteString(ASection, AKey, AValue);
   ini.UpdateFile();
@@ -234,7 +241,9 @@ void TKestroDM::WriteIni(const std::string& ASection, const std::string& AKey, c
 // ---- settings
 
 std::string TKestroDM::GetLogoForReport() const { return ReadIni("Reports", "CompanyLogo", ""); }
-void TKestroDM::SetLogoForReport(const std::string& LogoPath) { WriteIni("Reports", "CompanyLogo", LogoPath); }
+void TKestroDM::SetLogoForReport(const std::string& LogoPath) {
+  WriteIni("Reports", "CompanyLogo", LogoPath);
+}
 
 void TKestroDM::SetSaveBackups(bool Value) {
   fSaveBackups = Value;
@@ -253,9 +262,9 @@ bool TKestroDM::IsVantelUser() const {
 
 void TKestroDM::GetValuationGroupNamesListForVantel(TStringList& AList) const {
   static const char* const kDefaults[] = {
-      "OFF-A",   "OFF-B",   "OFF-C",   "MED-A",   "MED-B",   "MED-C",    "RETL-P",   "RETL-S",
-      "RETL-R",  "EDUC-AB", "EDUC-BC", "GGE",     "AST",     "REG",      "PUB",      "HOT",
-      "MED-L",   "SUB",     "TEL",     "FGR",     "SGR",     "RGR",      "GGR",      "RPI",
+      "OFF-A",   "OFF-B",   "OFF-C",   "MED-A",   "MED-B",    "MED-C",    "RETL-P", "RETL-S",
+      "RETL-R",  "EDUC-AB", "EDUC-BC", "GGE",     "AST",      "REG",      "PUB",    "HOT",
+      "MED-L",   "SUB",     "TEL",     "FGR",     "SGR",      "RGR",      "GGR",    "RPI",
       "REV-HSE", "REV-FLT", "REV-OFF", "REV-MED", "REV-RETL", "REV-EDUC", "REV-GGE"};
   TMemIniFile vantel(SettingsDirectory() + "vantel.ini");
   const std::string file =
@@ -362,9 +371,7 @@ std::string TKestroDM::BackupFileNameFor(double ANow) {
   return FormatDateTime("yyyy mm dd hh_nn_ss", ANow) + ".okf";
 }
 
-std::string TKestroDM::BackupFileName() const {
-  return BackupDirectory() + BackupFileNameFor(Now());
-}
+std::string TKestroDM::BackupFileName() const { return BackupDirectory() + BackupFileNameFor(Now()); }
 
 void TKestroDM::DeleteOldBackups() const {
   const fs::path folder = DataDirectory() + "Backups/";
@@ -407,9 +414,8 @@ void TKestroDM::MoveFilesFromOldDirectoryToNew() {
 
 bool TKestroDM::CheckForInternetConnection() {
   try {
-    fInternetConnection =
-        TcpReachable(ReadIni("Internet", "TestHost", "www.google.com"), ReadIni("Internet", "TestPort", "80"),
-                     kConnectTimeoutMs);
+    fInternetConnection = TcpReachable(ReadIni("Internet", "TestHost", "www.google.com"),
+                                       ReadIni("Internet", "TestPort", "80"), kConnectTimeoutMs);
   } catch (const std::exception&) {
     fInternetConnection = false;
   }
@@ -445,9 +451,9 @@ void TKestroDM::SetTargetPropertyValue(double AValue) {
 }
 
 void TKestroDM::SetSixNotifiersDisabled(bool AValue) {
-  for (TORUNotify* n : {&NotifyNewFileLoaded, &NotifyNewCalculation, &NotifyDisplayValSettingsChanged,
-                        &NotifyValSettingsChanged, &NotifyCurrentlyDisplayedObjectChange,
-                        &NotifyEstateDetailsChanged})
+  for (TORUNotify* n :
+       {&NotifyNewFileLoaded, &NotifyNewCalculation, &NotifyDisplayValSettingsChanged,
+        &NotifyValSettingsChanged, &NotifyCurrentlyDisplayedObjectChange, &NotifyEstateDetailsChanged})
     n->SetDisabled(AValue);
 }
 
@@ -494,9 +500,14 @@ void TKestroDM::CreateNewFile(bool AddSamples) {
 }
 
 void TKestroDM::ShowGuessedFormulae(TORUPortfolioManager& AManager) const {
-  struct List { TStringList& lines; const char* one; const char* many; };
+  struct List {
+    TStringList& lines;
+    const char* one;
+    const char* many;
+  };
   const List lists[] = {
-      {AManager.CostsGuessedList, "Formula for following Cost has been updated using more explicit variables:",
+      {AManager.CostsGuessedList,
+       "Formula for following Cost has been updated using more explicit variables:",
        "Formulae for following Costs have been updated using more explicit variables:"},
       {AManager.GRGuessedList, "Formula for following Headlease has been updated:",
        "Formulae for following Headleases have been updated:"},
@@ -656,7 +667,8 @@ TORUEstate* TKestroDM::TopLevelEstate() const {
   return portfolio ? dynamic_cast<TORUEstate*>(portfolio->Child(0)) : nullptr;
 }
 
-void TKestroDM::RefreshAllValuations(const std::function<void(int AStep, const std::string& AName)>& AProgress) {
+void TKestroDM::RefreshAllValuations(
+    const std::function<void(int AStep, const std::string& AName)>& AProgress) {
   if (fRefreshing) return;
   fRefreshing = true;
   struct Done {

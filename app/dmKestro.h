@@ -201,7 +201,8 @@ class TKestroDM {
   void SaveRecentFiles() const;
   void LoadRecentFiles();
   void EmptyTempFolder() const;
-  std::string ReadIni(const std::string& ASection, const std::string& AKey, const std::string& ADefault) const;
+  std::string ReadIni(const std::string& ASection, const std::string& AKey,
+                      const std::string& ADefault) const;
   bool ReadIniBool(const std::string& ASection, const std::string& AKey, bool ADefault) const;
   void WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const;
 
@@ -217,7 +218,7 @@ class TKestroDM {
   TClientDataSet FRegionList;
   TClientDataSet FCovenants;
   std::vector<std::string> fRecentfiles;
-  TORUCashFlowObject* fCurrentlyDisplayedObject = nullptr;  // not owned
+  TORUCashFlowObject* fCurrentlyDisplayedObject = nullptr;     // not owned
   TORUTenancyValuationSettings* fDisplayedSettings = nullptr;  // not owned
   TValType fCurrentValuationMode = vtIRR;
   bool FShowTradSlicesChart = false;

@@ -8,33 +8,32 @@
 #include "platform/Random.h"
 #include "platform/UserInteraction.h"
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
 
-    std::unique_ptr<TSplashForm> splash;
-    if (arguments.isEmpty() || arguments.first() != "NoSplash") {
-        splash = std::make_unique<TSplashForm>();
-        splash->show();
-    }
-    QApplication::processEvents();
+  std::unique_ptr<TSplashForm> splash;
+  if (arguments.isEmpty() || arguments.first() != "NoSplash") {
+    splash = std::make_unique<TSplashForm>();
+    splash->show();
+  }
+  QApplication::processEvents();
 
-    QApplication::setApplicationName("ORU Kestro");
-    QApplication::setApplicationDisplayName("ORU Kestro");
-    Randomize();
-    SetUserInteraction(std::make_shared<TQtUserInteraction>());
+  QApplication::setApplicationName("ORU Kestro");
+  QApplication::setApplicationDisplayName("ORU Kestro");
+  Randomize();
+  SetUserInteraction(std::make_shared<TQtUserInteraction>());
 
-    int result = 0;
-    {
-        TKestroDM dm;
-        dm.VersionNo = TSplashForm::VersionNo().toStdString();
-        TORUKestroMainForm window(arguments);
-        window.SetSplash(splash.get());
-        window.show();
-        result = QApplication::exec();
-    }
-    SetUserInteraction(nullptr);
-    return result;
+  int result = 0;
+  {
+    TKestroDM dm;
+    dm.VersionNo = TSplashForm::VersionNo().toStdString();
+    TORUKestroMainForm window(arguments);
+    window.SetSplash(splash.get());
+    window.show();
+    result = QApplication::exec();
+  }
+  SetUserInteraction(nullptr);
+  return result;
 }

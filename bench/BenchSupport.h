@@ -22,7 +22,8 @@ namespace kestro_bench {
 
 class TQuietUserInteraction : public IUserInteraction {
  public:
-  TModalResult MessageDlg(const std::string&, TMsgDlgType, const TMsgDlgButtons&, const std::string&) override {
+  TModalResult MessageDlg(const std::string&, TMsgDlgType, const TMsgDlgButtons&,
+                          const std::string&) override {
     return TModalResult::mrYes;
   }
   void ShowMessage(const std::string&) override {}
@@ -32,7 +33,9 @@ class TQuietUserInteraction : public IUserInteraction {
   void ProgressStep(int, const std::string&) override {}
   void ProgressEnd() override {}
   void ProcessMessages() override {}
-  std::string AskForText(const std::string&, const std::string&, const std::string& def) override { return def; }
+  std::string AskForText(const std::string&, const std::string&, const std::string& def) override {
+    return def;
+  }
 };
 
 class ScratchHome {
@@ -64,7 +67,9 @@ struct TGeneratedFileWorld {
   ClockGuard clock{kestro_test::GeneratedValuationDate()};
   UserInteractionGuard quiet{std::make_shared<TQuietUserInteraction>()};
   ScratchHome home;
-  explicit TGeneratedFileWorld(const std::string& iName) : home(iName) { FormatSettings() = TFormatSettings(); }
+  explicit TGeneratedFileWorld(const std::string& iName) : home(iName) {
+    FormatSettings() = TFormatSettings();
+  }
 };
 
 // The process's peak resident memory so far.

@@ -26,7 +26,6 @@
 
 namespace {
 
-
 struct BenchWorld : kestro_bench::TGeneratedFileWorld {
   BenchWorld() : TGeneratedFileWorld("kestro_bench_analysis") {}
 };
@@ -96,8 +95,8 @@ void RunSensitivity(benchmark::State& state, SensitivityTable iTable) {
     if (iTable.Trad) {
       dm.SetPortfolioManagerAndMainObjectTrad(manager.get(), estate);
       if (iTable.TwoFields)
-        dm.BuildTradSensitivity2Fields(trad_sen_HardcoreRate, trad_sen_TopsliceRate, 0.0025, 0.0025, kEitherSide,
-                                       nullptr);
+        dm.BuildTradSensitivity2Fields(trad_sen_HardcoreRate, trad_sen_TopsliceRate, 0.0025, 0.0025,
+                                       kEitherSide, nullptr);
       else
         dm.BuildTradSensitivity1Field(trad_sen_AllRates, 0.0025, kEitherSide, nullptr);
       dm.CreateTradSensitivityDisplay(srtNetValue);
@@ -115,7 +114,8 @@ void RunSensitivity(benchmark::State& state, SensitivityTable iTable) {
     rows = results->RecordCount();
     const int cells = 2 * kEitherSide + 1;
     results->SetRecNo(iTable.TwoFields ? cells * kEitherSide + kEitherSide + 1 : kEitherSide + 1);
-    middle = results->FieldByName(iTable.Trad ? "TradValueWithPurchCosts" : "DCFValueWithPurchCosts").AsFloat();
+    middle =
+        results->FieldByName(iTable.Trad ? "TradValueWithPurchCosts" : "DCFValueWithPurchCosts").AsFloat();
   }
   const int expected = iTable.TwoFields ? (2 * kEitherSide + 1) * (2 * kEitherSide + 1) : 2 * kEitherSide + 1;
   if (rows != expected) state.SkipWithError("the table is not whole");
@@ -157,7 +157,8 @@ void BM_Analysis_LoanOptimiser5x5(benchmark::State& state) {
   double irr = 0;
   for (auto _ : state) {
     TSensitivityDM dm(estate, manager.get(), loan);
-    if (!dm.AddLoanEntriesForOptimiser(0.04, 0.06, 0.005, 0.4, 0.6, 0.05, nullptr)) state.SkipWithError("not built");
+    if (!dm.AddLoanEntriesForOptimiser(0.04, 0.06, 0.005, 0.4, 0.6, 0.05, nullptr))
+      state.SkipWithError("not built");
     rows = dm.cdLoanSensitivity.RecordCount();
     dm.cdLoanSensitivity.First();
     irr = dm.cdLoanSensitivity.FieldByName("GearedIRR").AsFloat();

@@ -29,7 +29,6 @@
 
 namespace {
 
-
 struct BenchWorld : kestro_bench::TGeneratedFileWorld {
   BenchWorld() : TGeneratedFileWorld("kestro_bench_portfolio") {}
 };
@@ -37,7 +36,12 @@ struct BenchWorld : kestro_bench::TGeneratedFileWorld {
 using kestro_bench::PeakRSSInMB;
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->MinWarmUpTime(0.2);
+  b->Arg(100)
+      ->Arg(1000)
+      ->Arg(5000)
+      ->Unit(benchmark::kMillisecond)
+      ->Complexity(benchmark::oN)
+      ->MinWarmUpTime(0.2);
 }
 
 // The generated file of each size, written once per process.
@@ -71,7 +75,8 @@ void LoadFile(benchmark::State& state, bool iSaveAgain) {
   for (auto _ : state) {
     std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(path));
     auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get());
-    if (!manager || manager->GetNumberOfTenancies() != units) state.SkipWithError("the file did not load whole");
+    if (!manager || manager->GetNumberOfTenancies() != units)
+      state.SkipWithError("the file did not load whole");
     if (iSaveAgain) TORUObjectSaver::SaveObject(root.get(), again);
   }
   state.SetComplexityN(units);
@@ -105,8 +110,9 @@ void RunPortfolioValuation(benchmark::State& state, TValType iKind) {
   auto manager = kestro_test::GeneratePortfolio(units);
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   auto run = [&] {
-    TORUScenario* scenario = iKind == vtDCF ? portfolio->GetDCFScenarioFromObjectsYields()
-                                            : static_cast<TORUScenario*>(portfolio->GetTradScenarioFromObjectsYields());
+    TORUScenario* scenario = iKind == vtDCF
+                                 ? portfolio->GetDCFScenarioFromObjectsYields()
+                                 : static_cast<TORUScenario*>(portfolio->GetTradScenarioFromObjectsYields());
     if (!scenario) state.SkipWithError("the settings did not validate");
   };
   const double first = FirstRunMs({static_cast<int>(iKind), units}, run);
@@ -125,10 +131,14 @@ void EntryPointSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(1);
 }
 
-void BM_Portfolio_DCFScenarioFromObjectsYields(benchmark::State& state) { RunPortfolioValuation(state, vtDCF); }
+void BM_Portfolio_DCFScenarioFromObjectsYields(benchmark::State& state) {
+  RunPortfolioValuation(state, vtDCF);
+}
 BENCHMARK(BM_Portfolio_DCFScenarioFromObjectsYields)->Apply(EntryPointSizes);
 
-void BM_Portfolio_TradScenarioFromObjectsYields(benchmark::State& state) { RunPortfolioValuation(state, vtTrad); }
+void BM_Portfolio_TradScenarioFromObjectsYields(benchmark::State& state) {
+  RunPortfolioValuation(state, vtTrad);
+}
 BENCHMARK(BM_Portfolio_TradScenarioFromObjectsYields)->Apply(EntryPointSizes);
 
 // The engine's own part of a DCF run at every size: every object prepared,

@@ -85,7 +85,8 @@ void BM_ValuationFile_LoadFromStrings(benchmark::State& state) {
   TORUObjectSaver::SaveObject(BuildSettingsTree(static_cast<int>(state.range(0))).get(), lines);
   for (auto _ : state) {
     std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
-    if (!dynamic_cast<TORUValuationSettingsManager*>(root.get())) state.SkipWithError("root is not a manager");
+    if (!dynamic_cast<TORUValuationSettingsManager*>(root.get()))
+      state.SkipWithError("root is not a manager");
   }
   const int objects = SectionCount(lines);
   state.counters["objects"] = objects;

@@ -11,15 +11,15 @@
 #include "platform/TDateTime.h"
 
 enum TDataType {
-    dtCurrency,
-    dtNumber,
-    dtNumberSuffix,
-    dtPercentage,
-    dtDateFull,
-    dtDateYearly,
-    dtDateMonthly,
-    dtText,
-    dtDateFullWithMonthNames
+  dtCurrency,
+  dtNumber,
+  dtNumberSuffix,
+  dtPercentage,
+  dtDateFull,
+  dtDateYearly,
+  dtDateMonthly,
+  dtText,
+  dtDateFullWithMonthNames
 };
 
 enum TDateFormat { dfLong, dfShort };
@@ -55,18 +55,18 @@ void ShellOpenFile(const std::string& fileName, const std::string& parameters = 
 
 // The launcher behind ShellOpenFile; answers false when the open failed.
 // Tests install their own so nothing is opened.
-using TShellLauncher =
-    std::function<bool(const std::string& target, const std::string& parameters, const std::string& workingFolder)>;
+using TShellLauncher = std::function<bool(const std::string& target, const std::string& parameters,
+                                          const std::string& workingFolder)>;
 TShellLauncher SetShellLauncher(TShellLauncher launcher);  // nullptr = the desktop; answers the previous one
 class ShellLauncherGuard {
-public:
-    explicit ShellLauncherGuard(TShellLauncher launcher);
-    ~ShellLauncherGuard();
-    ShellLauncherGuard(const ShellLauncherGuard&) = delete;
-    ShellLauncherGuard& operator=(const ShellLauncherGuard&) = delete;
+ public:
+  explicit ShellLauncherGuard(TShellLauncher launcher);
+  ~ShellLauncherGuard();
+  ShellLauncherGuard(const ShellLauncherGuard&) = delete;
+  ShellLauncherGuard& operator=(const ShellLauncherGuard&) = delete;
 
-private:
-    TShellLauncher previous_;
+ private:
+  TShellLauncher previous_;
 };
 
 // count characters 'A' + Random(range), from the process-wide generator.
@@ -102,5 +102,5 @@ std::string QuarterLabel(bool shortForm, TDateTime date);
 std::string UserHomeFolder();       // $HOME
 std::string UserDocumentsFolder();  // XDG_DOCUMENTS_DIR, else $HOME/Documents
 std::string UserDesktopFolder();    // XDG_DESKTOP_DIR, else $HOME/Desktop
-std::string KestroHomeFolder();    // the documents folder followed by "ORU Kestro/"
+std::string KestroHomeFolder();     // the documents folder followed by "ORU Kestro/"
 std::string ProgramFolder();        // the folder of the running program file

@@ -14,12 +14,24 @@ std::string XmlText(const std::string& AValue) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      case '\r': out += "&#13;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
       default:
         // XML 1.0 allows no other control characters.
         if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out += c;
@@ -52,7 +64,8 @@ size_t FindElement(const std::string& AXml, const std::string& ALocalName, size_
     const size_t colon = qname.rfind(':');
     const std::string local = colon == std::string::npos ? qname : qname.substr(colon + 1);
     const char next = AXml[end];
-    if (local == ALocalName && (std::isspace(static_cast<unsigned char>(next)) || next == '>' || next == '/')) {
+    if (local == ALocalName &&
+        (std::isspace(static_cast<unsigned char>(next)) || next == '>' || next == '/')) {
       return end;
     }
   }
@@ -111,7 +124,8 @@ std::string BuildSendMailEnvelope(const TORUSendMailRequest& ARequest) {
   xml += Param("EmailSubject", ARequest.EmailSubject);
   xml += Param("EmailMessageHTML", ARequest.EmailMessageHTML);
   xml += Param("EmailMessagePlain", ARequest.EmailMessagePlain);
-  xml += std::string("<IsHtml xsi:type=\"xsd:boolean\">") + (ARequest.IsHtml ? "true" : "false") + "</IsHtml>";
+  xml +=
+      std::string("<IsHtml xsi:type=\"xsd:boolean\">") + (ARequest.IsHtml ? "true" : "false") + "</IsHtml>";
   xml += "</NS1:SendMail></SOAP-ENV:Body></SOAP-ENV:Envelope>";
   return xml;
 }
@@ -130,7 +144,8 @@ void CheckSendMailResponse(int AHttpStatus, const std::string& ABody) {
 }
 
 std::string SoapEndpointFromWSDL(const std::string& AWSDL) {
-  for (size_t at = FindElement(AWSDL, "address"); at != std::string::npos; at = FindElement(AWSDL, "address", at)) {
+  for (size_t at = FindElement(AWSDL, "address"); at != std::string::npos;
+       at = FindElement(AWSDL, "address", at)) {
     const size_t gt = AWSDL.find('>', at);
     if (gt == std::string::npos) break;
     std::string location;

@@ -6,25 +6,25 @@
 
 // DisableControls for the life of the object (EnableControls also after an exception).
 class ControlsSuspended {
-public:
-    explicit ControlsSuspended(TDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~ControlsSuspended() { ds_.EnableControls(); }
-    ControlsSuspended(const ControlsSuspended&) = delete;
-    ControlsSuspended& operator=(const ControlsSuspended&) = delete;
+ public:
+  explicit ControlsSuspended(TDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
+  ~ControlsSuspended() { ds_.EnableControls(); }
+  ControlsSuspended(const ControlsSuspended&) = delete;
+  ControlsSuspended& operator=(const ControlsSuspended&) = delete;
 
-private:
-    TDataSet& ds_;
+ private:
+  TDataSet& ds_;
 };
 
 // Sets a flag for the life of the object and puts back its previous value.
 class FlagScope {
-public:
-    FlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+ public:
+  FlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
+  ~FlagScope() { flag_ = old_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
 
-private:
-    bool& flag_;
-    bool old_;
+ private:
+  bool& flag_;
+  bool old_;
 };

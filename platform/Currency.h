@@ -10,46 +10,77 @@
 #include "platform/FormatSettings.h"
 
 class Currency {
-public:
-    constexpr Currency() = default;
-    explicit Currency(double v);  // = FromDouble
+ public:
+  constexpr Currency() = default;
+  explicit Currency(double v);  // = FromDouble
 
-    static constexpr Currency FromRaw(int64_t raw) { Currency c; c.raw_ = raw; return c; }
-    static Currency FromDouble(double v);  // throws EOverflow on NaN/out of range
-    static Currency FromInt(int64_t v);    // throws EOverflow when out of range
+  static constexpr Currency FromRaw(int64_t raw) {
+    Currency c;
+    c.raw_ = raw;
+    return c;
+  }
+  static Currency FromDouble(double v);  // throws EOverflow on NaN/out of range
+  static Currency FromInt(int64_t v);    // throws EOverflow when out of range
 
-    double ToDouble() const { return static_cast<double>(raw_) / 10000.0; }
-    long double ToLongDouble() const { return static_cast<long double>(raw_) / 10000.0L; }
-    constexpr int64_t Raw() const { return raw_; }
+  double ToDouble() const { return static_cast<double>(raw_) / 10000.0; }
+  long double ToLongDouble() const { return static_cast<long double>(raw_) / 10000.0L; }
+  constexpr int64_t Raw() const { return raw_; }
 
-    static constexpr int64_t Scale = 10000;
-    static constexpr Currency MaxValue() { return FromRaw(INT64_MAX); }
-    static constexpr Currency MinValue() { return FromRaw(INT64_MIN); }
+  static constexpr int64_t Scale = 10000;
+  static constexpr Currency MaxValue() { return FromRaw(INT64_MAX); }
+  static constexpr Currency MinValue() { return FromRaw(INT64_MIN); }
 
-    Currency operator-() const;
-    Currency& operator+=(Currency o);
-    Currency& operator-=(Currency o);
-    Currency& operator*=(Currency o);
-    Currency& operator/=(Currency o);
-    Currency& operator*=(double o);
-    Currency& operator/=(double o);
-    Currency& operator*=(int o);
+  Currency operator-() const;
+  Currency& operator+=(Currency o);
+  Currency& operator-=(Currency o);
+  Currency& operator*=(Currency o);
+  Currency& operator/=(Currency o);
+  Currency& operator*=(double o);
+  Currency& operator/=(double o);
+  Currency& operator*=(int o);
 
-    friend Currency operator+(Currency a, Currency b) { a += b; return a; }
-    friend Currency operator-(Currency a, Currency b) { a -= b; return a; }
-    friend Currency operator*(Currency a, Currency b) { a *= b; return a; }
-    friend Currency operator/(Currency a, Currency b) { a /= b; return a; }
-    friend Currency operator*(Currency a, double b) { a *= b; return a; }
-    friend Currency operator*(double b, Currency a) { a *= b; return a; }
-    friend Currency operator/(Currency a, double b) { a /= b; return a; }
-    friend Currency operator*(Currency a, int b) { a *= b; return a; }
-    friend Currency operator*(int b, Currency a) { a *= b; return a; }
+  friend Currency operator+(Currency a, Currency b) {
+    a += b;
+    return a;
+  }
+  friend Currency operator-(Currency a, Currency b) {
+    a -= b;
+    return a;
+  }
+  friend Currency operator*(Currency a, Currency b) {
+    a *= b;
+    return a;
+  }
+  friend Currency operator/(Currency a, Currency b) {
+    a /= b;
+    return a;
+  }
+  friend Currency operator*(Currency a, double b) {
+    a *= b;
+    return a;
+  }
+  friend Currency operator*(double b, Currency a) {
+    a *= b;
+    return a;
+  }
+  friend Currency operator/(Currency a, double b) {
+    a /= b;
+    return a;
+  }
+  friend Currency operator*(Currency a, int b) {
+    a *= b;
+    return a;
+  }
+  friend Currency operator*(int b, Currency a) {
+    a *= b;
+    return a;
+  }
 
-    friend constexpr bool operator==(Currency a, Currency b) = default;
-    friend constexpr std::strong_ordering operator<=>(Currency a, Currency b) = default;
+  friend constexpr bool operator==(Currency a, Currency b) = default;
+  friend constexpr std::strong_ordering operator<=>(Currency a, Currency b) = default;
 
-private:
-    int64_t raw_ = 0;
+ private:
+  int64_t raw_ = 0;
 };
 
 // Plain decimal text with up to four decimals and no trailing zeros ("12.5"),

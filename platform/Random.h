@@ -4,22 +4,22 @@
 
 #include <cstdint>
 
-int Random(int range);               // 0 .. range-1 (0 when range <= 0)
-double RandomFloat();                // [0, 1)
-int RandomRange(int from, int to);   // from .. to-1 (either order)
-void Randomize();                    // seed from the clock
+int Random(int range);              // 0 .. range-1 (0 when range <= 0)
+double RandomFloat();               // [0, 1)
+int RandomRange(int from, int to);  // from .. to-1 (either order)
+void Randomize();                   // seed from the clock
 void SetRandSeed(uint32_t seed);
 uint32_t RandSeed();
 
 // Saves the seed (optionally sets a new one) and restores it when destroyed.
 class RandomSeedGuard {
-public:
-    RandomSeedGuard();
-    explicit RandomSeedGuard(uint32_t seed);
-    ~RandomSeedGuard();
-    RandomSeedGuard(const RandomSeedGuard&) = delete;
-    RandomSeedGuard& operator=(const RandomSeedGuard&) = delete;
+ public:
+  RandomSeedGuard();
+  explicit RandomSeedGuard(uint32_t seed);
+  ~RandomSeedGuard();
+  RandomSeedGuard(const RandomSeedGuard&) = delete;
+  RandomSeedGuard& operator=(const RandomSeedGuard&) = delete;
 
-private:
-    uint32_t saved_;
+ private:
+  uint32_t saved_;
 };

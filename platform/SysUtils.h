@@ -53,13 +53,14 @@ int64_t StrToInt64Def(const std::string& s, int64_t def);
 
 std::string BoolToStr(bool b, bool useBoolStrs = false);  // "-1"/"0" or "True"/"False"
 // "True"/"False" (any case) or a number (non-zero true).
-bool StrToBool(const std::string& s);                     // throws "'x' is not a valid boolean value"
+bool StrToBool(const std::string& s);  // throws "'x' is not a valid boolean value"
 bool TryStrToBool(const std::string& s, bool& out);
 
 // ---- dates -------------------------------------------------------------
 // d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
 // am/pm a/p ampm c t tt / : "quoted" 'quoted'; m after h/hh is minutes.
-std::string FormatDateTime(const std::string& fmt, TDateTime dt, const TFormatSettings& fs = FormatSettings());
+std::string FormatDateTime(const std::string& fmt, TDateTime dt,
+                           const TFormatSettings& fs = FormatSettings());
 std::string DateToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings());
 std::string TimeToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings());
 std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings());
@@ -87,11 +88,11 @@ std::string UpperCase(const std::string& s);  // ASCII only
 std::string LowerCase(const std::string& s);
 std::string AnsiUpperCase(const std::string& s);  // UTF-8; ASCII and Latin-1
 std::string AnsiLowerCase(const std::string& s);
-bool SameText(const std::string& a, const std::string& b);   // ASCII case-insensitive
-int CompareText(const std::string& a, const std::string& b);  // <0, 0, >0
+bool SameText(const std::string& a, const std::string& b);      // ASCII case-insensitive
+int CompareText(const std::string& a, const std::string& b);    // <0, 0, >0
 bool AnsiSameText(const std::string& a, const std::string& b);  // UTF-8 Latin-1 case-insensitive
 int AnsiCompareText(const std::string& a, const std::string& b);
-int CompareStr(const std::string& a, const std::string& b);     // byte order
+int CompareStr(const std::string& a, const std::string& b);  // byte order
 // The locale's word order: letters without case first, then lower case
 // before upper case of the same letter ("a" < "A" < "b").
 int AnsiCompareStr(const std::string& a, const std::string& b);
@@ -111,7 +112,7 @@ std::string AnsiDequotedStr(const std::string& s, char quote);
 bool StartsText(const std::string& sub, const std::string& s);  // case-insensitive
 bool EndsText(const std::string& sub, const std::string& s);
 bool ContainsText(const std::string& s, const std::string& sub);
-bool StartsStr(const std::string& sub, const std::string& s);   // case-sensitive
+bool StartsStr(const std::string& sub, const std::string& s);  // case-sensitive
 bool EndsStr(const std::string& sub, const std::string& s);
 bool ContainsStr(const std::string& s, const std::string& sub);
 
@@ -124,12 +125,12 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 std::string ExtractFilePath(const std::string& fileName);  // with trailing delimiter
 std::string ExtractFileDir(const std::string& fileName);   // without it
 std::string ExtractFileName(const std::string& fileName);
-std::string ExtractFileExt(const std::string& fileName);   // ".ext", "" if none
+std::string ExtractFileExt(const std::string& fileName);  // ".ext", "" if none
 std::string ChangeFileExt(const std::string& fileName, const std::string& ext);
 std::string ExpandFileName(const std::string& fileName);
-bool FileExists(const std::string& fileName);       // a regular file
+bool FileExists(const std::string& fileName);  // a regular file
 bool DirectoryExists(const std::string& dir);
-bool ForceDirectories(const std::string& dir);      // creates all levels; true when present
+bool ForceDirectories(const std::string& dir);  // creates all levels; true when present
 bool DeleteFile(const std::string& fileName);
 bool RenameFile(const std::string& oldName, const std::string& newName);
 std::string GetCurrentDir();

@@ -11,31 +11,29 @@ const int kDaysBefore[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 30
                                 {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
 
 // Day number counted from 1 January 0001 (= 1).
-int64_t DayNumber(int y, int m, int d)
-{
-    const int64_t py = y - 1;
-    return py * 365 + py / 4 - py / 100 + py / 400 + kDaysBefore[IsLeapYear(y) ? 1 : 0][m - 1] + d;
+int64_t DayNumber(int y, int m, int d) {
+  const int64_t py = y - 1;
+  return py * 365 + py / 4 - py / 100 + py / 400 + kDaysBefore[IsLeapYear(y) ? 1 : 0][m - 1] + d;
 }
 
-void FromDayNumber(int64_t n, int& y, int& m, int& d)
-{
-    // n >= 1; 400-year cycles of 146097 days.
-    int64_t t = n - 1;
-    const int64_t y400 = t / 146097;
-    t %= 146097;
-    int64_t y100 = t / 36524;
-    if (y100 == 4) y100 = 3;
-    t -= y100 * 36524;
-    const int64_t y4 = t / 1461;
-    t %= 1461;
-    int64_t y1 = t / 365;
-    if (y1 == 4) y1 = 3;
-    t -= y1 * 365;
-    y = static_cast<int>(y400 * 400 + y100 * 100 + y4 * 4 + y1 + 1);
-    const int leap = IsLeapYear(y) ? 1 : 0;
-    m = 1;
-    while (m < 12 && t >= kDaysBefore[leap][m]) ++m;
-    d = static_cast<int>(t - kDaysBefore[leap][m - 1] + 1);
+void FromDayNumber(int64_t n, int& y, int& m, int& d) {
+  // n >= 1; 400-year cycles of 146097 days.
+  int64_t t = n - 1;
+  const int64_t y400 = t / 146097;
+  t %= 146097;
+  int64_t y100 = t / 36524;
+  if (y100 == 4) y100 = 3;
+  t -= y100 * 36524;
+  const int64_t y4 = t / 1461;
+  t %= 1461;
+  int64_t y1 = t / 365;
+  if (y1 == 4) y1 = 3;
+  t -= y1 * 365;
+  y = static_cast<int>(y400 * 400 + y100 * 100 + y4 * 4 + y1 + 1);
+  const int leap = IsLeapYear(y) ? 1 : 0;
+  m = 1;
+  while (m < 12 && t >= kDaysBefore[leap][m]) ++m;
+  d = static_cast<int>(t - kDaysBefore[leap][m - 1] + 1);
 }
 
 // Date part: the integer part toward zero.
@@ -43,22 +41,20 @@ int64_t DatePart(TDateTime dt) { return static_cast<int64_t>(std::trunc(dt)); }
 
 // Time of day in whole milliseconds, rounded, 0 .. MSecsPerDay-1; a carry
 // into the next day is returned through dayCarry.
-int64_t TimeMs(TDateTime dt, int& dayCarry)
-{
-    const double frac = std::fabs(dt - std::trunc(dt));
-    dayCarry = 0;
-    if (frac == 0) return 0;  // a whole day, as most dates are
-    int64_t ms = static_cast<int64_t>(std::llround(frac * MSecsPerDay));
-    if (ms >= static_cast<int64_t>(MSecsPerDay)) {
-        ms -= static_cast<int64_t>(MSecsPerDay);
-        dayCarry = 1;
-    }
-    return ms;
+int64_t TimeMs(TDateTime dt, int& dayCarry) {
+  const double frac = std::fabs(dt - std::trunc(dt));
+  dayCarry = 0;
+  if (frac == 0) return 0;  // a whole day, as most dates are
+  int64_t ms = static_cast<int64_t>(std::llround(frac * MSecsPerDay));
+  if (ms >= static_cast<int64_t>(MSecsPerDay)) {
+    ms -= static_cast<int64_t>(MSecsPerDay);
+    dayCarry = 1;
+  }
+  return ms;
 }
 
-TDateTime Compose(int64_t day, double timeFrac)
-{
-    return day >= 0 ? static_cast<double>(day) + timeFrac : static_cast<double>(day) - timeFrac;
+TDateTime Compose(int64_t day, double timeFrac) {
+  return day >= 0 ? static_cast<double>(day) + timeFrac : static_cast<double>(day) - timeFrac;
 }
 
 double TimeFrac(TDateTime dt) { return std::fabs(dt - std::trunc(dt)); }
@@ -67,115 +63,131 @@ double TimeFrac(TDateTime dt) { return std::fabs(dt - std::trunc(dt)); }
 
 bool IsLeapYear(int y) { return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0); }
 
-int DaysInAMonth(int y, int m)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12) return 0;
-    return (m == 2 && IsLeapYear(y)) ? 29 : days[m - 1];
+int DaysInAMonth(int y, int m) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12) return 0;
+  return (m == 2 && IsLeapYear(y)) ? 29 : days[m - 1];
 }
 
 int DaysInAYear(int y) { return IsLeapYear(y) ? 366 : 365; }
 
-bool IsValidDate(int y, int m, int d)
-{
-    return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInAMonth(y, m);
+bool IsValidDate(int y, int m, int d) {
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInAMonth(y, m);
 }
 
-bool TryEncodeDate(int y, int m, int d, TDateTime& out)
-{
-    if (!IsValidDate(y, m, d)) return false;
-    out = static_cast<double>(DayNumber(y, m, d) - DateDelta);
-    return true;
+bool TryEncodeDate(int y, int m, int d, TDateTime& out) {
+  if (!IsValidDate(y, m, d)) return false;
+  out = static_cast<double>(DayNumber(y, m, d) - DateDelta);
+  return true;
 }
 
-TDateTime EncodeDate(int y, int m, int d)
-{
-    TDateTime r = 0;
-    if (!TryEncodeDate(y, m, d, r)) throw EConvertError("Invalid argument to date encode");
-    return r;
+TDateTime EncodeDate(int y, int m, int d) {
+  TDateTime r = 0;
+  if (!TryEncodeDate(y, m, d, r)) throw EConvertError("Invalid argument to date encode");
+  return r;
 }
 
-bool TryEncodeTime(int h, int n, int s, int ms, TDateTime& out)
-{
-    if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) return false;
-    out = ((static_cast<double>(h) * 3600000.0) + n * 60000.0 + s * 1000.0 + ms) / MSecsPerDay;
-    return true;
+bool TryEncodeTime(int h, int n, int s, int ms, TDateTime& out) {
+  if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) return false;
+  out = ((static_cast<double>(h) * 3600000.0) + n * 60000.0 + s * 1000.0 + ms) / MSecsPerDay;
+  return true;
 }
 
-TDateTime EncodeTime(int h, int n, int s, int ms)
-{
-    TDateTime r = 0;
-    if (!TryEncodeTime(h, n, s, ms, r)) throw EConvertError("Invalid argument to time encode");
-    return r;
+TDateTime EncodeTime(int h, int n, int s, int ms) {
+  TDateTime r = 0;
+  if (!TryEncodeTime(h, n, s, ms, r)) throw EConvertError("Invalid argument to time encode");
+  return r;
 }
 
-TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms)
-{
-    const TDateTime date = EncodeDate(y, m, d);
-    return Compose(DatePart(date), EncodeTime(h, n, s, ms));
+TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms) {
+  const TDateTime date = EncodeDate(y, m, d);
+  return Compose(DatePart(date), EncodeTime(h, n, s, ms));
 }
 
-void DecodeDate(TDateTime dt, int& y, int& m, int& d)
-{
-    if (!(std::fabs(dt) < 1e15)) {  // NaN, infinities and serials no date reaches
-        y = m = d = 0;
-        return;
-    }
-    int carry = 0;
-    TimeMs(dt, carry);
-    int64_t n = DatePart(dt) + (dt < 0 ? -carry : carry) + DateDelta;
-    if (n <= 0) {
-        y = m = d = 0;
-        return;
-    }
-    FromDayNumber(n, y, m, d);
+void DecodeDate(TDateTime dt, int& y, int& m, int& d) {
+  if (!(std::fabs(dt) < 1e15)) {  // NaN, infinities and serials no date reaches
+    y = m = d = 0;
+    return;
+  }
+  int carry = 0;
+  TimeMs(dt, carry);
+  int64_t n = DatePart(dt) + (dt < 0 ? -carry : carry) + DateDelta;
+  if (n <= 0) {
+    y = m = d = 0;
+    return;
+  }
+  FromDayNumber(n, y, m, d);
 }
 
-void DecodeTime(TDateTime dt, int& h, int& n, int& s, int& ms)
-{
-    int carry = 0;
-    int64_t t = TimeMs(dt, carry);
-    h = static_cast<int>(t / 3600000);
-    t %= 3600000;
-    n = static_cast<int>(t / 60000);
-    t %= 60000;
-    s = static_cast<int>(t / 1000);
-    ms = static_cast<int>(t % 1000);
+void DecodeTime(TDateTime dt, int& h, int& n, int& s, int& ms) {
+  int carry = 0;
+  int64_t t = TimeMs(dt, carry);
+  h = static_cast<int>(t / 3600000);
+  t %= 3600000;
+  n = static_cast<int>(t / 60000);
+  t %= 60000;
+  s = static_cast<int>(t / 1000);
+  ms = static_cast<int>(t % 1000);
 }
 
-void DecodeDateTime(TDateTime dt, int& y, int& m, int& d, int& h, int& n, int& s, int& ms)
-{
-    DecodeDate(dt, y, m, d);
-    DecodeTime(dt, h, n, s, ms);
+void DecodeDateTime(TDateTime dt, int& y, int& m, int& d, int& h, int& n, int& s, int& ms) {
+  DecodeDate(dt, y, m, d);
+  DecodeTime(dt, h, n, s, ms);
 }
 
-int YearOf(TDateTime dt) { int y, m, d; DecodeDate(dt, y, m, d); return y; }
-int MonthOf(TDateTime dt) { int y, m, d; DecodeDate(dt, y, m, d); return m; }
-int DayOf(TDateTime dt) { int y, m, d; DecodeDate(dt, y, m, d); return d; }
-int HourOf(TDateTime dt) { int h, n, s, ms; DecodeTime(dt, h, n, s, ms); return h; }
-int MinuteOf(TDateTime dt) { int h, n, s, ms; DecodeTime(dt, h, n, s, ms); return n; }
-int SecondOf(TDateTime dt) { int h, n, s, ms; DecodeTime(dt, h, n, s, ms); return s; }
-int MilliSecondOf(TDateTime dt) { int h, n, s, ms; DecodeTime(dt, h, n, s, ms); return ms; }
+int YearOf(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return y;
+}
+int MonthOf(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return m;
+}
+int DayOf(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return d;
+}
+int HourOf(TDateTime dt) {
+  int h, n, s, ms;
+  DecodeTime(dt, h, n, s, ms);
+  return h;
+}
+int MinuteOf(TDateTime dt) {
+  int h, n, s, ms;
+  DecodeTime(dt, h, n, s, ms);
+  return n;
+}
+int SecondOf(TDateTime dt) {
+  int h, n, s, ms;
+  DecodeTime(dt, h, n, s, ms);
+  return s;
+}
+int MilliSecondOf(TDateTime dt) {
+  int h, n, s, ms;
+  DecodeTime(dt, h, n, s, ms);
+  return ms;
+}
 
-int DayOfTheYear(TDateTime dt)
-{
-    int y, m, d;
-    DecodeDate(dt, y, m, d);
-    return kDaysBefore[IsLeapYear(y) ? 1 : 0][m - 1] + d;
+int DayOfTheYear(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return kDaysBefore[IsLeapYear(y) ? 1 : 0][m - 1] + d;
 }
 
 namespace {
 
-TDateTime AddMonths(TDateTime dt, int64_t months)
-{
-    int y, m, d;
-    DecodeDate(dt, y, m, d);
-    const int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
-    if (total < 12 || total >= 10000 * 12) throw EConvertError("Invalid argument to date encode");
-    const int ny = static_cast<int>(total / 12);
-    const int nm = static_cast<int>(total % 12) + 1;
-    const int nd = d > DaysInAMonth(ny, nm) ? DaysInAMonth(ny, nm) : d;
-    return Compose(DatePart(EncodeDate(ny, nm, nd)), TimeFrac(dt));
+TDateTime AddMonths(TDateTime dt, int64_t months) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  const int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
+  if (total < 12 || total >= 10000 * 12) throw EConvertError("Invalid argument to date encode");
+  const int ny = static_cast<int>(total / 12);
+  const int nm = static_cast<int>(total % 12) + 1;
+  const int nd = d > DaysInAMonth(ny, nm) ? DaysInAMonth(ny, nm) : d;
+  return Compose(DatePart(EncodeDate(ny, nm, nd)), TimeFrac(dt));
 }
 
 }  // namespace
@@ -188,35 +200,31 @@ TDateTime IncHour(TDateTime dt, int hours) { return dt + hours / HoursPerDay; }
 TDateTime IncMinute(TDateTime dt, int minutes) { return dt + minutes / MinsPerDay; }
 TDateTime IncSecond(TDateTime dt, int seconds) { return dt + seconds / SecsPerDay; }
 
-int DayOfWeek(TDateTime dt)
-{
-    // Serial 0 (30 Dec 1899) was a Saturday.
-    int64_t n = (DatePart(dt) + DateDelta) % 7;  // 1 Jan 0001 (day 1) was a Monday
-    if (n < 0) n += 7;
-    return static_cast<int>(n) + 1;
+int DayOfWeek(TDateTime dt) {
+  // Serial 0 (30 Dec 1899) was a Saturday.
+  int64_t n = (DatePart(dt) + DateDelta) % 7;  // 1 Jan 0001 (day 1) was a Monday
+  if (n < 0) n += 7;
+  return static_cast<int>(n) + 1;
 }
 
-int DayOfTheWeek(TDateTime dt)
-{
-    const int d = DayOfWeek(dt) - 1;
-    return d == 0 ? 7 : d;
+int DayOfTheWeek(TDateTime dt) {
+  const int d = DayOfWeek(dt) - 1;
+  return d == 0 ? 7 : d;
 }
 
 TDateTime DateOf(TDateTime dt) { return std::trunc(dt); }
 TDateTime TimeOf(TDateTime dt) { return TimeFrac(dt); }
 
-TDateTime StartOfTheMonth(TDateTime dt)
-{
-    int y, m, d;
-    DecodeDate(dt, y, m, d);
-    return EncodeDate(y, m, 1);
+TDateTime StartOfTheMonth(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return EncodeDate(y, m, 1);
 }
 
-TDateTime EndOfTheMonth(TDateTime dt)
-{
-    int y, m, d;
-    DecodeDate(dt, y, m, d);
-    return EncodeDateTime(y, m, DaysInAMonth(y, m), 23, 59, 59, 999);
+TDateTime EndOfTheMonth(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return EncodeDateTime(y, m, DaysInAMonth(y, m), 23, 59, 59, 999);
 }
 
 TDateTime StartOfTheYear(TDateTime dt) { return EncodeDate(YearOf(dt), 1, 1); }
@@ -233,22 +241,21 @@ constexpr double kHalfMs = 0.5 / MSecsPerDay;
 
 int DaysBetween(TDateTime a, TDateTime b) { return static_cast<int>(std::trunc(DaySpan(a, b) + kHalfMs)); }
 int WeeksBetween(TDateTime a, TDateTime b) { return DaysBetween(a, b) / 7; }
-int MonthsBetween(TDateTime a, TDateTime b)
-{
-    return static_cast<int>(std::trunc((DaySpan(a, b) + kHalfMs) / (365.25 / 12)));
+int MonthsBetween(TDateTime a, TDateTime b) {
+  return static_cast<int>(std::trunc((DaySpan(a, b) + kHalfMs) / (365.25 / 12)));
 }
-int YearsBetween(TDateTime a, TDateTime b) { return static_cast<int>(std::trunc((DaySpan(a, b) + kHalfMs) / 365.25)); }
+int YearsBetween(TDateTime a, TDateTime b) {
+  return static_cast<int>(std::trunc((DaySpan(a, b) + kHalfMs) / 365.25));
+}
 
 bool SameDate(TDateTime a, TDateTime b) { return std::trunc(a) == std::trunc(b); }
 
-int CompareDate(TDateTime a, TDateTime b)
-{
-    const double x = std::trunc(a), y = std::trunc(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
+int CompareDate(TDateTime a, TDateTime b) {
+  const double x = std::trunc(a), y = std::trunc(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-int CompareDateTime(TDateTime a, TDateTime b)
-{
-    if (std::fabs(a - b) < 1.0 / MSecsPerDay) return 0;
-    return a < b ? -1 : 1;
+int CompareDateTime(TDateTime a, TDateTime b) {
+  if (std::fabs(a - b) < 1.0 / MSecsPerDay) return 0;
+  return a < b ? -1 : 1;
 }

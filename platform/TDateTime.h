@@ -12,9 +12,9 @@ constexpr double MinsPerDay = 24 * 60;
 constexpr double SecsPerDay = 24 * 60 * 60;
 constexpr double MSecsPerDay = 24.0 * 60 * 60 * 1000;
 constexpr int MonthsPerYear = 12;
-constexpr int DateDelta = 693594;  // days from 1 Jan 0001 to 30 Dec 1899
-constexpr TDateTime MinDateTime = -693593.0;        // 1 Jan 0001
-constexpr TDateTime MaxDateTime = 2958465.99999999; // 31 Dec 9999, 23:59:59.999
+constexpr int DateDelta = 693594;                    // days from 1 Jan 0001 to 30 Dec 1899
+constexpr TDateTime MinDateTime = -693593.0;         // 1 Jan 0001
+constexpr TDateTime MaxDateTime = 2958465.99999999;  // 31 Dec 9999, 23:59:59.999
 
 TDateTime EncodeDate(int y, int m, int d);  // throws EConvertError
 bool TryEncodeDate(int y, int m, int d, TDateTime& out);
@@ -56,7 +56,7 @@ TDateTime TimeOf(TDateTime dt);
 TDateTime StartOfTheMonth(TDateTime dt);
 TDateTime EndOfTheMonth(TDateTime dt);  // last day, 23:59:59.999
 TDateTime StartOfTheYear(TDateTime dt);
-TDateTime EndOfTheYear(TDateTime dt);   // 31 December, 23:59:59.999
+TDateTime EndOfTheYear(TDateTime dt);  // 31 December, 23:59:59.999
 TDateTime StartOfTheDay(TDateTime dt);
 TDateTime EndOfTheDay(TDateTime dt);
 

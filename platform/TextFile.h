@@ -21,7 +21,8 @@ std::string DecodeText(const std::string& bytes);
 std::string DecodeText(const std::string& bytes, TTextEncoding& found);
 
 // Throws EInOutError when the file cannot be written.
-void WriteTextFile(const std::string& path, const std::string& utf8, TTextEncoding enc = TTextEncoding::Utf8Bom);
+void WriteTextFile(const std::string& path, const std::string& utf8,
+                   TTextEncoding enc = TTextEncoding::Utf8Bom);
 std::string EncodeText(const std::string& utf8, TTextEncoding enc);
 
 // Writes a UTF-8 file piece by piece, as WriteTextFile does at once: into a
@@ -29,21 +30,21 @@ std::string EncodeText(const std::string& utf8, TTextEncoding enc);
 // error on the way) the target is left as it was and the piece is removed.
 // Throws EInOutError when the file cannot be created or written.
 class TTextFileWriter {
-public:
-    TTextFileWriter(const std::string& path, bool withBom);
-    ~TTextFileWriter();
-    TTextFileWriter(const TTextFileWriter&) = delete;
-    TTextFileWriter& operator=(const TTextFileWriter&) = delete;
+ public:
+  TTextFileWriter(const std::string& path, bool withBom);
+  ~TTextFileWriter();
+  TTextFileWriter(const TTextFileWriter&) = delete;
+  TTextFileWriter& operator=(const TTextFileWriter&) = delete;
 
-    void Write(std::string_view bytes);
-    void Commit();
+  void Write(std::string_view bytes);
+  void Commit();
 
-private:
-    void Fail(const char* what);
-    std::string path_;
-    std::string temp_;
-    std::FILE* out_ = nullptr;
-    bool done_ = false;
+ private:
+  void Fail(const char* what);
+  std::string path_;
+  std::string temp_;
+  std::FILE* out_ = nullptr;
+  bool done_ = false;
 };
 
 std::string Utf8ToWindows1252(const std::string& utf8, char replacement = '?');

@@ -10,11 +10,16 @@ namespace {
 // The factor from a fraction to the compared integer.
 double ScaleOf(TFigureCompare ACompare) {
   switch (ACompare) {
-    case cmYieldWhole: return 100;
-    case cmYield2: return 10000;
-    case cmYield3: return 100000;
-    case cmYield4: return 1000000;
-    default: return 1;
+    case cmYieldWhole:
+      return 100;
+    case cmYield2:
+      return 10000;
+    case cmYield3:
+      return 100000;
+    case cmYield4:
+      return 1000000;
+    default:
+      return 1;
   }
 }
 

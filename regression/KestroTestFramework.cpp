@@ -206,9 +206,15 @@ int CountMatchingCases(const TTestSuite& ARoot, const TTestFilter& AFilter) {
 std::string ResultLine(const TTestResult& AResult) {
   std::string line;
   switch (AResult.Outcome) {
-    case TTestOutcome::toPassed: line = "PASS  "; break;
-    case TTestOutcome::toFailed: line = "FAIL  "; break;
-    case TTestOutcome::toError: line = "ERROR "; break;
+    case TTestOutcome::toPassed:
+      line = "PASS  ";
+      break;
+    case TTestOutcome::toFailed:
+      line = "FAIL  ";
+      break;
+    case TTestOutcome::toError:
+      line = "ERROR ";
+      break;
   }
   line += AResult.FullName();
   if (AResult.Outcome != TTestOutcome::toPassed) {

@@ -106,7 +106,9 @@ class TTestClassSuite : public TTestSuite {
  public:
   explicit TTestClassSuite(std::string AClassName) : TTestSuite(std::move(AClassName)) { T::Cases(FList); }
   int NumberOfCases() const override { return static_cast<int>(FList.Cases().size()); }
-  std::string CaseName(int AIndex) const override { return FList.Cases().at(static_cast<size_t>(AIndex)).first; }
+  std::string CaseName(int AIndex) const override {
+    return FList.Cases().at(static_cast<size_t>(AIndex)).first;
+  }
   void RunCase(int AIndex, TTestResult& AResult) const override {
     const auto method = FList.Cases().at(static_cast<size_t>(AIndex)).second;
     kestro_test_detail::RunOnFreshCase([] { return std::unique_ptr<TTestCase>(new T()); },

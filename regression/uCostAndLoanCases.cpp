@@ -53,7 +53,9 @@ TORULoan* AddLoan(TORUHoldingObject* AHolding) { return dynamic_cast<TORULoan*>(
 TORUAdvancedCost* AddCost(TORUHoldingObject* AHolding) {
   return dynamic_cast<TORUAdvancedCost*>(AHolding->AddAdvancedCost());
 }
-TORUGroundRent* AddHeadLease(TORUEstate* AEstate) { return dynamic_cast<TORUGroundRent*>(AEstate->AddGroundRent()); }
+TORUGroundRent* AddHeadLease(TORUEstate* AEstate) {
+  return dynamic_cast<TORUGroundRent*>(AEstate->AddGroundRent());
+}
 
 // Received one day after 1/9/2006, first payment a month after that.
 void DayAfterDates(TORULoan* ALoan) {
@@ -69,8 +71,8 @@ void SameDayDates(TORULoan* ALoan) {
 }
 
 // A loan with the given dates, repaid monthly over the hold period.
-TORULoan* AddMonthlyLoan(TORUHoldingObject* AHolding, void (*ADates)(TORULoan*), double APrincipal, double ARate,
-                         TLoanType AType) {
+TORULoan* AddMonthlyLoan(TORUHoldingObject* AHolding, void (*ADates)(TORULoan*), double APrincipal,
+                         double ARate, TLoanType AType) {
   TORULoan* loan = AddLoan(AHolding);
   if (!loan) return nullptr;
   ADates(loan);
@@ -124,12 +126,14 @@ void TORUBasicObjectTestsScenarioApproach::DCFLoan() {
   double value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
   Check(Rounded(value) == 112418, "DCF not including Loan Int Only <> 112418 " + RoundedText(value));
   double eq = FMainHoldingRecord->EquivalentYieldWithoutPurchaseCosts();
-  Check(YieldIs(eq, 10.00, 2), "Eq Yld not including Loan Int Only <> 1000 " + std::to_string(Rounded(eq * 10000)));
+  Check(YieldIs(eq, 10.00, 2),
+        "Eq Yld not including Loan Int Only <> 1000 " + std::to_string(Rounded(eq * 10000)));
   FMainHoldingRecord->SetIncludeLoansInDCF(true);
   value = FMainHoldingRecord->DCFValueWithoutPurchaseCosts();
   Check(Rounded(value) == 109346, "DCF including Loan Int Only <> 109346 " + RoundedText(value));
   eq = FMainHoldingRecord->EquivalentYieldWithoutPurchaseCosts();
-  Check(YieldIs(eq, 10.00, 2), "Eq Yld including Loan Int Only <> 1000 " + std::to_string(Rounded(eq * 10000)));
+  Check(YieldIs(eq, 10.00, 2),
+        "Eq Yld including Loan Int Only <> 1000 " + std::to_string(Rounded(eq * 10000)));
   double rev = FMainHoldingRecord->RevYieldValueWithoutPurchaseCosts();
   Check(YieldIs(rev, 10.97, 2), "Rev Yield inc loan Int Only <> 10.97 " + YieldText(rev));
   double init = FMainHoldingRecord->InitYieldValueWithoutPurchaseCosts();
@@ -236,21 +240,24 @@ void TORUBasicObjectTestsScenarioApproach::BasicGroundRent() {
     FEstate = FPort->GetEstate(0);
     FTenancy = FEstate->GetTenancy(0);
     const double rent2 = FEstate->GetTotalCurrentContractedRent(true).ToDouble();
-    Check(Rounded(rent1) == Rounded(rent2), "Rents do not match on reloading, " + RoundedText(rent1) + " <> " + RoundedText(rent2));
+    Check(Rounded(rent1) == Rounded(rent2),
+          "Rents do not match on reloading, " + RoundedText(rent1) + " <> " + RoundedText(rent2));
     Check(FEstate->GetFirstGroundRent() != nullptr, "On reloading, head lease is nil");
 
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     value = FMainRecord->DCFValueWithoutPurchaseCosts();
-    Check(Within9(value, 109086), "After reload, DCF Value without Costs, Mthly <> 109086 " + RoundedText(value));
+    Check(Within9(value, 109086),
+          "After reload, DCF Value without Costs, Mthly <> 109086 " + RoundedText(value));
     withCosts = FMainRecord->DCFValueWithPurchaseCosts();
-    Check(Within9(withCosts, 103891), "After reload, DCF Value with Costs <> 103891 " + RoundedText(withCosts));
+    Check(Within9(withCosts, 103891),
+          "After reload, DCF Value with Costs <> 103891 " + RoundedText(withCosts));
     init = FMainRecord->InitYieldValueWithoutPurchaseCosts();
     Check(YieldIs(init, 8.87, 2), "After reload, Initial Yield Mthly <> 8.87 " + YieldText(init));
     rev = FMainRecord->RevYieldValueWithoutPurchaseCosts();
     Check(YieldIs(rev, 10.69, 2), "After reload, Rev Yield Mthly <> 10.69 " + YieldText(rev));
     Check(FEstate->HeadLeaseExpiryDate() == leaseEnd,
-          "After reloading, head lease expiry date doesn't match: " + DateToStr(FEstate->HeadLeaseExpiryDate()) +
-              " <> " + DateToStr(leaseEnd));
+          "After reloading, head lease expiry date doesn't match: " +
+              DateToStr(FEstate->HeadLeaseExpiryDate()) + " <> " + DateToStr(leaseEnd));
   }
 }
 
@@ -374,7 +381,8 @@ void TORUBasicObjectTestsScenarioApproach::TradValuationOfContinuousCost() {
   cost->PostLoadingInitialisation();
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rounded(value) == -100000, "Traditional Valuation with continuous cost <> -100000 " + RoundedText(value));
+  Check(Rounded(value) == -100000,
+        "Traditional Valuation with continuous cost <> -100000 " + RoundedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::TradValuationFourCostCombinations() {
@@ -407,7 +415,7 @@ void TORUBasicObjectTestsScenarioApproach::TradValuationFourCostCombinations() {
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
     Check(Rounded(value) == c.expected, "Cost wrong for Cost Combo " + std::to_string(n) + ", " +
-                                        std::to_string(c.expected) + " <> " + RoundedText(value));
+                                            std::to_string(c.expected) + " <> " + RoundedText(value));
   }
 }
 
@@ -478,7 +486,8 @@ void TORUBasicObjectTestsScenarioApproach::OngoingCost() {
 namespace {
 // A second unit like the first, and an estate cost of 1,000 (or the
 // formula) paid twice from 1/1/2010, at property level.
-TORUAdvancedCost* SecondUnitAndPropertyCost(TORUEstate* AEstate, TORUTenancy* AFirst, const std::string& AFormula) {
+TORUAdvancedCost* SecondUnitAndPropertyCost(TORUEstate* AEstate, TORUTenancy* AFirst,
+                                            const std::string& AFormula) {
   TORUTenancy* second = AEstate->AddBlankTenancy();
   second->SetLeaseStart(AFirst->LeaseStart());
   second->SetLeaseEnd(AFirst->LeaseEnd());
@@ -509,7 +518,8 @@ void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel() 
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   SaveCurrentPortfolio(WorkFolder() + "TwoCosts.okf");
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rounded(value) == 222105, "DCF with Property Level Cost applied per unit <> 222105, = " + RoundedText(value));
+  Check(Rounded(value) == 222105,
+        "DCF with Property Level Cost applied per unit <> 222105, = " + RoundedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel2() {
@@ -523,7 +533,8 @@ void TORUBasicObjectTestsScenarioApproach::DCFWithCostsAtPropertyAndUnitLevel2()
   cost->InputCustomFormula = "0.1*UR";
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
   value = FMainRecord->DCFValueWithoutPurchaseCosts();
-  Check(Rounded(value) == 222105, "DCF with Formula Property Level Cost applied per unit <> 222105, = " + RoundedText(value));
+  Check(Rounded(value) == 222105,
+        "DCF with Formula Property Level Cost applied per unit <> 222105, = " + RoundedText(value));
 }
 
 namespace {
@@ -564,7 +575,8 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost() {
   for (int round = 1; round <= 4; ++round) {
     const bool onTenancy = round == 1 || round == 3;
     TORUObject* owner = onTenancy ? static_cast<TORUObject*>(FTenancy) : FEstate;
-    auto* cost = onTenancy ? FTenancy->AddLetUnitCost() : dynamic_cast<TORUAdvancedCost*>(FEstate->AddLetUnitCost());
+    auto* cost =
+        onTenancy ? FTenancy->AddLetUnitCost() : dynamic_cast<TORUAdvancedCost*>(FEstate->AddLetUnitCost());
     Check(cost != nullptr, "No cost");
     LetUnitPresetA(*cost);
     if (round >= 3) {
@@ -579,7 +591,8 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost() {
     const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
     if (round <= 2) {
       Check(Rounded(dcf) == 228091, "DCF AdvCost <> 228091 " + RoundedText(dcf));
-      Check(Rounded(trad) == 228095, std::string(round == 1 ? "Trad" : "DCF") + " AdvCost <> 228095 " + RoundedText(trad));
+      Check(Rounded(trad) == 228095,
+            std::string(round == 1 ? "Trad" : "DCF") + " AdvCost <> 228095 " + RoundedText(trad));
     } else {
       Check(Rounded(dcf) == 120909, "DCF AdvCost <> 120909 " + RoundedText(dcf));
       Check(Rounded(trad) == 120949, "Trad AdvCost <> 120949 " + RoundedText(trad));
@@ -614,7 +627,8 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost2() {
   FEstate->PrepareForValuation();
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   const double t2 = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(Rounded(t1) == Rounded(t2), "Tenancy level costs do not equal property level costs: " + RoundedText(t1) + " <> " + RoundedText(t2));
+  Check(Rounded(t1) == Rounded(t2), "Tenancy level costs do not equal property level costs: " +
+                                        RoundedText(t1) + " <> " + RoundedText(t2));
 }
 
 void TORUBasicObjectTestsScenarioApproach::AdvancedCost3() {
@@ -645,11 +659,13 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedCost4OneOffVacantCost() {
   cost->SetVacantCostPaymentInterval(vpiSingle);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   double value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(std::trunc(value) == 91086, "One Off Void Cost, new method, Not Correct, 91086 <> " + TruncatedText(value));
+  Check(std::trunc(value) == 91086,
+        "One Off Void Cost, new method, Not Correct, 91086 <> " + TruncatedText(value));
   cost->SetVacantCostPaymentInterval(vpiMonthly);
   std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
   value = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-  Check(std::trunc(value) == 91145, "Allocated One Off Void Cost, new method, Not Correct, 91145 <> " + TruncatedText(value));
+  Check(std::trunc(value) == 91145,
+        "Allocated One Off Void Cost, new method, Not Correct, 91145 <> " + TruncatedText(value));
 }
 
 void TORUBasicObjectTestsScenarioApproach::AdvancedCost5MixUnitAndPropertyLevelCosts() {
@@ -729,8 +745,9 @@ void TORUBasicObjectTestsScenarioApproach::EstateIncomeChanges() {
                   {"5th", 24750}, {"6th", 25000}, {"7th", 27000}};
   for (int i = 0; i < 7; ++i) {
     const double income = changes->GetIncome(i, true, false);
-    Check(std::trunc(income) == expected[i].income, std::string(expected[i].ordinal) + " Change net income <> " +
-                                                        TruncatedText(expected[i].income) + ", " + TruncatedText(income));
+    Check(std::trunc(income) == expected[i].income,
+          std::string(expected[i].ordinal) + " Change net income <> " + TruncatedText(expected[i].income) +
+              ", " + TruncatedText(income));
   }
 }
 
@@ -855,7 +872,8 @@ void TORUBasicObjectTestsScenarioApproach::RevenueAdjustmentAllocatingToUnits() 
     const std::string level = onUnit ? "Unit" : "Prop";
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-    Check(std::trunc(trad) == 95214, "Rev Adj " + level + " Level Level Trad 95214 <>  " + TruncatedText(trad));
+    Check(std::trunc(trad) == 95214,
+          "Rev Adj " + level + " Level Level Trad 95214 <>  " + TruncatedText(trad));
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     const double dcf = FMainRecord->DCFValueWithoutPurchaseCosts();
     Check(std::trunc(dcf) == 95198, "Rev Adj " + level + " Level Level DCF 95198 <>  " + TruncatedText(dcf));
@@ -894,8 +912,9 @@ void TORUBasicObjectTestsScenarioApproach::BasicLoanIRR() {
   struct Run {
     double price, sale, irr, init, exit;
   } runs[] = {
-      {100000, 100000, 10.66, 9.52, 11.43}, {80000, 120000, 20.78, 11.90, 9.52}, {80000, 120000, 20.23, 11.90, 9.52},
-      {80000, 120000, 23.28, 11.90, 9.52},  {100000, 100000, 11.18, 9.52, 11.43}, {80000, 120000, 28.20, 11.90, 9.52},
+      {100000, 100000, 10.66, 9.52, 11.43}, {80000, 120000, 20.78, 11.90, 9.52},
+      {80000, 120000, 20.23, 11.90, 9.52},  {80000, 120000, 23.28, 11.90, 9.52},
+      {100000, 100000, 11.18, 9.52, 11.43}, {80000, 120000, 28.20, 11.90, 9.52},
       {80000, 120000, 27.57, 11.90, 9.52},  {80000, 120000, 33.63, 11.90, 9.52},
   };
   for (int n = 1; n <= 8; ++n) {
@@ -919,10 +938,13 @@ void TORUBasicObjectTestsScenarioApproach::BasicLoanIRR() {
     const double irr = fromScenario ? FIRRScenario->IRRValue : FEstate->IRRValue;
     const double init = fromScenario ? FIRRScenario->PurchInit : FEstate->PurchaseSimpleYield;
     const double exit = fromScenario ? FIRRScenario->SaleInit : FEstate->SaleSimpleYield;
-    Check(YieldIs(irr, r.irr, 2), "Irr <> " + FloatToStrF(r.irr, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(irr));
-    Check(YieldIs(init, r.init, 2),
-          "IRR Initial Yield <> " + FloatToStrF(r.init, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(init));
-    Check(YieldIs(exit, r.exit, 2), "IRR Exit Yield <> " + FloatToStrF(r.exit, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(exit));
+    Check(YieldIs(irr, r.irr, 2),
+          "Irr <> " + FloatToStrF(r.irr, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(irr));
+    Check(
+        YieldIs(init, r.init, 2),
+        "IRR Initial Yield <> " + FloatToStrF(r.init, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(init));
+    Check(YieldIs(exit, r.exit, 2),
+          "IRR Exit Yield <> " + FloatToStrF(r.exit, TFloatFormat::ffFixed, 15, 2) + " " + YieldText(exit));
   }
 }
 
@@ -969,7 +991,8 @@ void TORUBasicObjectTestsScenarioApproach::LoanWithArrangementFeesIRR() {
   FIRRScenario = FEstate->CompleteIRRValues();
   Check(FIRRScenario != nullptr, "No IRR scenario");
   Check(YieldIs(FIRRScenario->IRRValue, 11.24, 2), "Irr <> 11.24 " + YieldText(FIRRScenario->IRRValue));
-  Check(YieldIs(FIRRScenario->IRRValueUngeared, 11.11, 2), "Irr <> 11.11 " + YieldText(FIRRScenario->IRRValueUngeared));
+  Check(YieldIs(FIRRScenario->IRRValueUngeared, 11.11, 2),
+        "Irr <> 11.11 " + YieldText(FIRRScenario->IRRValueUngeared));
 }
 
 void TORUBasicObjectTestsScenarioApproach::LoanWithLockedGearingAndMonthlyIRR() {
@@ -1052,7 +1075,8 @@ void TORUBasicObjectTestsScenarioApproach::AmortisedLoanToNonZeroAmount() {
   Check(FIRRScenario != nullptr, "No IRR scenario");
   irr = FIRRScenario->IRRValue;
   Check(std::trunc(irr * 100000) == 14443,
-        "IRR for Amortised Loan not over hold period to Non Zero Amount incorrect, 14.443 <> " + FloatToStr(irr * 100));
+        "IRR for Amortised Loan not over hold period to Non Zero Amount incorrect, 14.443 <> " +
+            FloatToStr(irr * 100));
 }
 
 void TORUBasicObjectTestsScenarioApproach::UngearedIRR() {
@@ -1067,7 +1091,8 @@ void TORUBasicObjectTestsScenarioApproach::UngearedIRR() {
   FIRRScenario = FEstate->CompleteIRRValues();
   Check(FIRRScenario != nullptr, "No IRR scenario");
   Check(YieldIs(FIRRScenario->IRRValue, 30.55, 2), "Irr <> 30.55 " + YieldText(FIRRScenario->IRRValue));
-  Check(YieldIs(FIRRScenario->IRRValueUngeared, 12.06, 2), "Irr <> 12.06 " + YieldText(FIRRScenario->IRRValueUngeared));
+  Check(YieldIs(FIRRScenario->IRRValueUngeared, 12.06, 2),
+        "Irr <> 12.06 " + YieldText(FIRRScenario->IRRValueUngeared));
 }
 
 void TORUBasicObjectTestsScenarioApproach::LoanNotOverHoldPeriod() {
@@ -1094,7 +1119,8 @@ void TORUBasicObjectTestsScenarioApproach::LoanNotOverHoldPeriod() {
   loan->SetLoanType(ltAmortised);
   FIRRScenario = IRRRun(FEstate, {150000, 187500});
   Check(FIRRScenario != nullptr, "No IRR scenario");
-  Check(YieldIs(FIRRScenario->IRRValue, 10.60, 2), "Amortised loan, Irr <> 10.60 " + YieldText(FIRRScenario->IRRValue));
+  Check(YieldIs(FIRRScenario->IRRValue, 10.60, 2),
+        "Amortised loan, Irr <> 10.60 " + YieldText(FIRRScenario->IRRValue));
 }
 
 void TORUBasicObjectTestsScenarioApproach::PaymentsForDateRoutine() {
@@ -1159,9 +1185,11 @@ void TORUBasicObjectTestsScenarioApproach::GroundRentIRRYields() {
     FHOValSets->SetSaleCosts(0);
     FEstate->PurchaseDate = start;
     FIRRScenario = IRRRun(FEstate, {100000, 100000});
-    Check(YieldIs(FEstate->PurchaseSimpleYield, 9.00, 2), "IRR Initial Yield <> 9.00% / " + YieldText(FEstate->PurchaseSimpleYield));
+    Check(YieldIs(FEstate->PurchaseSimpleYield, 9.00, 2),
+          "IRR Initial Yield <> 9.00% / " + YieldText(FEstate->PurchaseSimpleYield));
     Check(YieldIs(FEstate->IRRValue, 9.89, 2), "Irr <> 9.89% /" + YieldText(FEstate->IRRValue));
-    Check(YieldIs(FEstate->SaleSimpleYield, 9.00, 2), "IRR Exit Simple Yield <> 9.00% / " + YieldText(FEstate->SaleSimpleYield));
+    Check(YieldIs(FEstate->SaleSimpleYield, 9.00, 2),
+          "IRR Exit Simple Yield <> 9.00% / " + YieldText(FEstate->SaleSimpleYield));
   }
 }
 
@@ -1212,7 +1240,8 @@ void TORUBasicObjectTestsScenarioApproach::LeaseStartEndAdjustments() {
     const char* label;
     bool leaseEndOn, newLettingOn;
     long long dcf, trad;
-  } rounds[] = {{"LE", true, false, 130353, 130455}, {"New Let", false, true, 129290, 129290},
+  } rounds[] = {{"LE", true, false, 130353, 130455},
+                {"New Let", false, true, 129290, 129290},
                 {"NL/LE", true, true, 128597, 128699}};
   for (const auto& r : rounds) {
     leaseEnd->SetEnabled(r.leaseEndOn);
@@ -1220,10 +1249,12 @@ void TORUBasicObjectTestsScenarioApproach::LeaseStartEndAdjustments() {
     if (r.newLettingOn) newLetting->SetFormula("0.1 * R");
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = DCF(FEstate);
     const double dcf = FMainRecord->DCFValueWithoutPurchaseCosts();
-    Check(Rounded(dcf) == r.dcf, std::string("DCF ") + r.label + " Adj <> " + std::to_string(r.dcf) + " " + RoundedText(dcf));
+    Check(Rounded(dcf) == r.dcf,
+          std::string("DCF ") + r.label + " Adj <> " + std::to_string(r.dcf) + " " + RoundedText(dcf));
     std::tie(FScenario, FMainRecord, FMainHoldingRecord) = Trad(FEstate);
     const double trad = FMainRecord->GetTraditionalValueWithoutPurchaseCosts();
-    Check(Rounded(trad) == r.trad, std::string("Trad ") + r.label + " Adj <> " + std::to_string(r.trad) + " " + RoundedText(trad));
+    Check(Rounded(trad) == r.trad,
+          std::string("Trad ") + r.label + " Adj <> " + std::to_string(r.trad) + " " + RoundedText(trad));
   }
   FHOValSets->SetPurchaseCosts(0);
   FEstate->PurchaseDate = Date("1/9/2006");

@@ -63,13 +63,15 @@ void TORUBasicObjectTestsScenarioApproach::BasicIRR() {
   FIRRScenario = IRRRun(*FEstate, 100000, 100000);
   RequireScenario(*this, FIRRScenario);
   Check(Yield(FIRRScenario->IRRValue) == 1020, "Irr <> 10.20 " + YieldText(FIRRScenario->IRRValue));
-  Check(Yield(FIRRScenario->PurchInit) == 952, "IRR Initial Yield <> 9.52 " + YieldText(FIRRScenario->PurchInit));
+  Check(Yield(FIRRScenario->PurchInit) == 952,
+        "IRR Initial Yield <> 9.52 " + YieldText(FIRRScenario->PurchInit));
   Check(Yield(FIRRScenario->SaleInit) == 952, "IRR Exit Yield <> 9.52 " + YieldText(FIRRScenario->SaleInit));
 
   FIRRScenario = IRRRun(*FEstate, 80000, 120000);
   RequireScenario(*this, FIRRScenario);
   Check(Yield(FIRRScenario->IRRValue) == 1582, "Irr <> 15.82 " + YieldText(FIRRScenario->IRRValue));
-  Check(Yield(FIRRScenario->PurchInit) == 1190, "IRR Initial Yield <> 11.90 " + YieldText(FIRRScenario->PurchInit));
+  Check(Yield(FIRRScenario->PurchInit) == 1190,
+        "IRR Initial Yield <> 11.90 " + YieldText(FIRRScenario->PurchInit));
   Check(Yield(FIRRScenario->SaleInit) == 794, "IRR Exit Yield <> 7.94 " + YieldText(FIRRScenario->SaleInit));
 
   FEstate->ResetIRR();
@@ -84,7 +86,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicIRR() {
   FIRRScenario = IRRRun(*FEstate, 80000, 120000);
   RequireScenario(*this, FIRRScenario);
   Check(Yield(FIRRScenario->IRRValue) == 1638, "Irr <> 16.38 " + YieldText(FIRRScenario->IRRValue));
-  Check(Yield(FIRRScenario->PurchInit) == 1190, "IRR Initial Yield <> 11.90 " + YieldText(FIRRScenario->PurchInit));
+  Check(Yield(FIRRScenario->PurchInit) == 1190,
+        "IRR Initial Yield <> 11.90 " + YieldText(FIRRScenario->PurchInit));
   Check(Yield(FIRRScenario->SaleInit) == 952, "IRR Exit Yield <> 9.52 " + YieldText(FIRRScenario->SaleInit));
 
   FGlobalValSets->SetCashflowPeriods(vpTHREEMONTHLY);
@@ -94,8 +97,10 @@ void TORUBasicObjectTestsScenarioApproach::BasicIRR() {
   Check(Yield(FIRRScenario->IRRValue) == 1820, "Irr 3M, HP=60 <> 18.20 " + YieldText(FIRRScenario->IRRValue));
   Check(Yield(FIRRScenario->PurchInit) == 1190,
         "IRR 3M, HP=60 Initial Yield <> 11.90 " + YieldText(FIRRScenario->PurchInit));
-  Check(Yield(FIRRScenario->SaleInit) == 952, "IRR 3M, HP=60 Exit Yield <> 9.52 " + YieldText(FIRRScenario->SaleInit));
-  Check(Yield(FIRRScenario->SaleEq) == 987, "IRR 3M, HP=60 Exit Eq Yield <> 9.87 " + YieldText(FIRRScenario->SaleEq));
+  Check(Yield(FIRRScenario->SaleInit) == 952,
+        "IRR 3M, HP=60 Exit Yield <> 9.52 " + YieldText(FIRRScenario->SaleInit));
+  Check(Yield(FIRRScenario->SaleEq) == 987,
+        "IRR 3M, HP=60 Exit Eq Yield <> 9.87 " + YieldText(FIRRScenario->SaleEq));
 }
 
 void TORUBasicObjectTestsScenarioApproach::MoreAdvancedIRR() {
@@ -106,7 +111,8 @@ void TORUBasicObjectTestsScenarioApproach::MoreAdvancedIRR() {
   FIRRScenario = IRRRun(*FEstate, 100000, 150000);
   RequireScenario(*this, FIRRScenario);
   Check(Yield(FIRRScenario->IRRValue) == 1367, "IRR <> 13.67 " + YieldText(FIRRScenario->IRRValue));
-  Check(Yield(FIRRScenario->PurchInit) == 952, "IRR Initial Yield <> 9.52 " + YieldText(FIRRScenario->PurchInit));
+  Check(Yield(FIRRScenario->PurchInit) == 952,
+        "IRR Initial Yield <> 9.52 " + YieldText(FIRRScenario->PurchInit));
   Check(Yield(FIRRScenario->SaleInit) == 762, "IRR Exit Yield <> 7.62 " + YieldText(FIRRScenario->SaleInit));
   Check(Yield(FIRRScenario->PurchEq) == 1067,
         "IRR Purchase Equive Yield <> 10.67 " + YieldText(FIRRScenario->PurchEq));
@@ -125,24 +131,31 @@ void TORUBasicObjectTestsScenarioApproach::MoreAdvancedIRR() {
   FEstate->SalePrice = 150000;
   FIRRScenario = FEstate->CompleteIRRValues();
   RequireScenario(*this, FIRRScenario);
-  Check(Within9(FIRRScenario->PurchPrice, 116201), "Purchase Price <> 116201 " + Text(Rounded(FIRRScenario->PurchPrice)));
-  Check(Yield(FIRRScenario->PurchInit) == 820, "IRR Initial Yield <> 8.20 " + YieldText(FIRRScenario->PurchInit));
-  Check(Yield(FIRRScenario->PurchEq) == 925, "IRR Purchase Equive Yield <> 9.25 " + YieldText(FIRRScenario->PurchEq));
+  Check(Within9(FIRRScenario->PurchPrice, 116201),
+        "Purchase Price <> 116201 " + Text(Rounded(FIRRScenario->PurchPrice)));
+  Check(Yield(FIRRScenario->PurchInit) == 820,
+        "IRR Initial Yield <> 8.20 " + YieldText(FIRRScenario->PurchInit));
+  Check(Yield(FIRRScenario->PurchEq) == 925,
+        "IRR Purchase Equive Yield <> 9.25 " + YieldText(FIRRScenario->PurchEq));
 
   givenIRR(true);
   FEstate->SetPurchasePrice(100000);
   FIRRScenario = FEstate->CompleteIRRValues();
   RequireScenario(*this, FIRRScenario);
-  Check(Within9(FIRRScenario->SalePrice, 100714), "Sale Price <> 100714 " + Text(Rounded(FIRRScenario->SalePrice)));
+  Check(Within9(FIRRScenario->SalePrice, 100714),
+        "Sale Price <> 100714 " + Text(Rounded(FIRRScenario->SalePrice)));
   FEstate->SalePrice = static_cast<double>(Rounded(FIRRScenario->SalePrice));
-  Check(Yield(FIRRScenario->SaleInit) == 1135, "IRR Exit Yield <> 11.35 " + YieldText(FIRRScenario->SaleInit));
-  Check(Yield(FIRRScenario->SaleEq) == 1135, "IRR Sale Equive Yield <> 11.35 " + YieldText(FIRRScenario->SaleEq));
+  Check(Yield(FIRRScenario->SaleInit) == 1135,
+        "IRR Exit Yield <> 11.35 " + YieldText(FIRRScenario->SaleInit));
+  Check(Yield(FIRRScenario->SaleEq) == 1135,
+        "IRR Sale Equive Yield <> 11.35 " + YieldText(FIRRScenario->SaleEq));
 
   givenIRR(false);
   FEstate->PurchaseSimpleYield = 0.0952;
   FIRRScenario = FEstate->CompleteIRRValues();
   RequireScenario(*this, FIRRScenario);
-  Check(Within9(FIRRScenario->PurchPrice, 100040), "Purchase Price <> 100040 " + Text(Rounded(FIRRScenario->PurchPrice)));
+  Check(Within9(FIRRScenario->PurchPrice, 100040),
+        "Purchase Price <> 100040 " + Text(Rounded(FIRRScenario->PurchPrice)));
   Check(Yield(FIRRScenario->PurchEq) == 1067,
         "IRR Purchase Equive Yield <> 10.67 " + YieldText(FIRRScenario->PurchEq));
 
@@ -150,19 +163,22 @@ void TORUBasicObjectTestsScenarioApproach::MoreAdvancedIRR() {
   FEstate->PurchaseEqYield = 0.1356;
   FIRRScenario = FEstate->CompleteIRRValues();
   RequireScenario(*this, FIRRScenario);
-  Check(Within9(FIRRScenario->PurchPrice, 77672), "Purchase Price <> 77672 " + Text(Rounded(FIRRScenario->PurchPrice)));
+  Check(Within9(FIRRScenario->PurchPrice, 77672),
+        "Purchase Price <> 77672 " + Text(Rounded(FIRRScenario->PurchPrice)));
 
   givenIRR(false);
   FEstate->SaleEqYield = 0.0986;
   FIRRScenario = FEstate->CompleteIRRValues();
   RequireScenario(*this, FIRRScenario);
-  Check(Within9(FIRRScenario->SalePrice, 115908), "Sale Price <> 115908 " + Text(Rounded(FIRRScenario->SalePrice)));
+  Check(Within9(FIRRScenario->SalePrice, 115908),
+        "Sale Price <> 115908 " + Text(Rounded(FIRRScenario->SalePrice)));
 
   givenIRR(false);
   FEstate->SaleSimpleYield = 0.0986;
   FIRRScenario = FEstate->CompleteIRRValues();
   RequireScenario(*this, FIRRScenario);
-  Check(Within9(FIRRScenario->SalePrice, 115908), "Sale Price <> 115908 " + Text(Rounded(FIRRScenario->SalePrice)));
+  Check(Within9(FIRRScenario->SalePrice, 115908),
+        "Sale Price <> 115908 " + Text(Rounded(FIRRScenario->SalePrice)));
 }
 
 void TORUBasicObjectTestsScenarioApproach::BasicIRRTradBasis() {
@@ -185,7 +201,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicIRRTradBasis() {
     RequireScenario(*this, FIRRScenario);
     Check(Rounded(FIRRScenario->PurchPrice) == 99998,
           "IRR Purchase Price <> 99998 " + Text(Rounded(FIRRScenario->PurchPrice)));
-    Check(Rounded(FIRRScenario->SalePrice) == 99998, "IRR Sale Price <> 99998 " + Text(Rounded(FIRRScenario->SalePrice)));
+    Check(Rounded(FIRRScenario->SalePrice) == 99998,
+          "IRR Sale Price <> 99998 " + Text(Rounded(FIRRScenario->SalePrice)));
   }
 }
 
@@ -202,10 +219,12 @@ void TORUBasicObjectTestsScenarioApproach::IRRWithDifferentSaleCosts() {
   FIRRScenario = IRRRun(*FEstate, 100000, 100000);
   RequireScenario(*this, FIRRScenario);
   Check(Yield(FIRRScenario->IRRValue) == 1020, "Irr <> 10.20 " + YieldText(FIRRScenario->IRRValue));
-  Check(Yield(FIRRScenario->PurchInit) == 952, "IRR Initial Yield <> 9.524 " + YieldText(FIRRScenario->PurchInit));
+  Check(Yield(FIRRScenario->PurchInit) == 952,
+        "IRR Initial Yield <> 9.524 " + YieldText(FIRRScenario->PurchInit));
   Check(Yield(FIRRScenario->SaleInit) == 971, "IRR Exit Yield <> 9.709 " + YieldText(FIRRScenario->SaleInit));
   Check(Yield(FIRRScenario->SaleEq) == 971, "IRR Exit Eq Yield <> 9.709 " + YieldText(FIRRScenario->SaleEq));
-  Check(Yield(FIRRScenario->PurchEq) == 952, "IRR Purch Eq Yield <> 9.524 " + YieldText(FIRRScenario->PurchEq));
+  Check(Yield(FIRRScenario->PurchEq) == 952,
+        "IRR Purch Eq Yield <> 9.524 " + YieldText(FIRRScenario->PurchEq));
 }
 
 void TORUBasicObjectTestsScenarioApproach::SellingAUnit() {
@@ -236,7 +255,8 @@ void TORUBasicObjectTestsScenarioApproach::SellingAUnit() {
     FEstate->SaleSimpleYield = 0.05;
     FIRRScenario = FEstate->CompleteIRRValues();
     RequireScenario(*this, FIRRScenario);
-    Check(Rounded(FEstate->PurchasePrice()) == 400000, "Purch <> 400000 " + Text(Rounded(FEstate->PurchasePrice())));
+    Check(Rounded(FEstate->PurchasePrice()) == 400000,
+          "Purch <> 400000 " + Text(Rounded(FEstate->PurchasePrice())));
     Check(Yield(FEstate->PurchaseEqYield) == 500, "Purch Eq <> 5.0 " + YieldText(FEstate->PurchaseEqYield));
   };
   simpleYieldRun();
@@ -302,12 +322,14 @@ void TORUBasicObjectTestsScenarioApproach::IRRExitOnDifferentBasis() {
     RequireScenario(*this, FIRRScenario);
   };
   run();
-  Check(Rounded(FIRRScenario->SalePrice) == 100000, "Sale Price <> 100,000 " + Text(Rounded(FIRRScenario->SalePrice)));
+  Check(Rounded(FIRRScenario->SalePrice) == 100000,
+        "Sale Price <> 100,000 " + Text(Rounded(FIRRScenario->SalePrice)));
   FGlobalValSets->SetIRRExitYieldBasisDifferentFromValuation(true);
   FGlobalValSets->SetIRRExitYieldBasisPeriod(vpTHREEMONTHLY);
   FGlobalValSets->SetIRRExitYieldAdvanceOrArrears(valInArrears);
   run();
-  Check(Rounded(FIRRScenario->SalePrice) == 103676, "Sale Price <> 103,676 " + Text(Rounded(FIRRScenario->SalePrice)));
+  Check(Rounded(FIRRScenario->SalePrice) == 103676,
+        "Sale Price <> 103,676 " + Text(Rounded(FIRRScenario->SalePrice)));
 }
 
 void TORUBasicObjectTestsScenarioApproach::IndividualEstatePurchaseCosts() {
@@ -356,14 +378,18 @@ void TORUBasicObjectTestsScenarioApproach::IRRVoidExtension() {
           "Purchase Simple <> 10, = " + YieldText(FEstate->PurchaseSimpleYield, 0));
   };
   run();
-  Check(Yield(FEstate->PurchaseEqYield, 3) == 8947, "Purchase Eq <> 8.947, = " + YieldText(FEstate->PurchaseEqYield, 3));
-  Check(Rounded(FEstate->SalePrice) == 100000, "Sale Price <> 100000, = " + Text(Rounded(FEstate->SalePrice)));
-  Check(Yield(FEstate->SaleSimpleYield, 0) == 10, "Sale Simple <> 10, = " + YieldText(FEstate->SaleSimpleYield, 0));
+  Check(Yield(FEstate->PurchaseEqYield, 3) == 8947,
+        "Purchase Eq <> 8.947, = " + YieldText(FEstate->PurchaseEqYield, 3));
+  Check(Rounded(FEstate->SalePrice) == 100000,
+        "Sale Price <> 100000, = " + Text(Rounded(FEstate->SalePrice)));
+  Check(Yield(FEstate->SaleSimpleYield, 0) == 10,
+        "Sale Simple <> 10, = " + YieldText(FEstate->SaleSimpleYield, 0));
   Check(Yield(FEstate->IRRValue, 3) == 8897, "IRR Value <> 8.897, = " + YieldText(FEstate->IRRValue, 3));
 
   FHOValSets->SetIRRVoidExtension(120);
   run();
-  Check(Yield(FEstate->PurchaseEqYield, 3) == 8520, "Purchase Eq <> 8.52, = " + YieldText(FEstate->PurchaseEqYield, 3));
+  Check(Yield(FEstate->PurchaseEqYield, 3) == 8520,
+        "Purchase Eq <> 8.52, = " + YieldText(FEstate->PurchaseEqYield, 3));
   Check(Rounded(FEstate->SalePrice) == 88853, "Sale Price <> 88853, = " + Text(Rounded(FEstate->SalePrice)));
   Check(Yield(FEstate->SaleSimpleYield, 3) == 11254,
         "Sale Simple <> 11.254, = " + YieldText(FEstate->SaleSimpleYield, 3));

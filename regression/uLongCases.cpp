@@ -37,14 +37,14 @@ namespace {
 struct TCostRow {
   const char* Formula;
   TORUAdvCostType Kind;
-  bool Dated;          // from 1/1/2008, 10 payments 3 months apart, per period
+  bool Dated;  // from 1/1/2008, 10 payments 3 months apart, per period
   bool AppliedPerUnit;
 };
 
 // The five estate costs and the four tenancy costs of one block; each list is added twice.
 const TCostRow kEstateCosts[] = {
-    {"0.05*PR", actUnitLet, false, false},  {"0.05*PA", actUnitVacant, false, false},
-    {"0.05*PE", actUnitLet, false, false},  {"1000", actFromDate, true, false},
+    {"0.05*PR", actUnitLet, false, false}, {"0.05*PA", actUnitVacant, false, false},
+    {"0.05*PE", actUnitLet, false, false}, {"1000", actFromDate, true, false},
     {"1000", actFromDate, true, true},
 };
 const TCostRow kTenancyCosts[] = {
@@ -98,7 +98,8 @@ void TORULongTests::MultipleCostsSaveAndLoad() {
   // Traditional then DCF value with purchase costs, each truncated.
   auto values = [this](TORUEstate& AEstate) {
     FScenario = AEstate.GetTradScenarioFromObjectsYields();
-    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The traditional run gave no record");
+    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr,
+          "The traditional run gave no record");
     const long long trad = Truncated(FScenario->MainCFDataRecord()->GetTraditionalValueWithPurchaseCosts());
     FScenario = AEstate.GetDCFScenarioFromObjectsYields();
     Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The DCF run gave no record");
@@ -124,6 +125,7 @@ void TORULongTests::MultipleCostsSaveAndLoad() {
     auto* saved = dynamic_cast<TORUAdvancedCost*>(FEstate->GetCostAll(i));
     auto* loaded = dynamic_cast<TORUAdvancedCost*>(estate->GetCostAll(i));
     Check(saved != nullptr && loaded != nullptr, "Cost " + Text(i) + " is missing after the reload");
-    Check(saved->FormulaForDisplay() == loaded->FormulaForDisplay(), saved->Formula() + " <> " + loaded->Formula());
+    Check(saved->FormulaForDisplay() == loaded->FormulaForDisplay(),
+          saved->Formula() + " <> " + loaded->Formula());
   }
 }

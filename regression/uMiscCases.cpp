@@ -54,11 +54,13 @@ void TORUMiscObjectMethodsScenarioApproach::DCFWithCostInitYieldBug() {
   const double value = FMainRecord->DCFValueWithoutPurchaseCosts();
   const long long first = Yield(FMainRecord->InitYieldValueWithoutPurchaseCosts());
   FScenario = FEstate->GetDCFScenarioFromDCFValue(99174, true, -1);
-  Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The from-value run gave no record");
+  Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr,
+        "The from-value run gave no record");
   FMainRecord = FScenario->MainCFDataRecord();
   const long long second = Yield(FMainRecord->InitYieldValueWithoutPurchaseCosts());
   Check(Rounded(value) == 99174, "DCF with cost is wrong, 99174 <> " + Text(Rounded(value)));
-  Check(first == second, "DCF Initial Yield from Value changes when calc reversed, " + Text(first) + " <> " + Text(second));
+  Check(first == second,
+        "DCF Initial Yield from Value changes when calc reversed, " + Text(first) + " <> " + Text(second));
 }
 
 void TORUMiscObjectMethodsScenarioApproach::BreakClausesInTraditionalValuation() {
@@ -67,7 +69,8 @@ void TORUMiscObjectMethodsScenarioApproach::BreakClausesInTraditionalValuation()
   auto tradValue = [this](bool AOperate) {
     FTenValSets->SetOperateBreakClauses(AOperate);
     FScenario = FEstate->GetTradScenarioFromObjectsYields();
-    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The traditional run gave no record");
+    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr,
+          "The traditional run gave no record");
     FMainRecord = FScenario->MainCFDataRecord();
     return Rounded(FMainRecord->GetTraditionalValueWithoutPurchaseCosts());
   };
@@ -84,7 +87,9 @@ void TORUMiscObjectMethodsScenarioApproach::BreakClauseInDCF() {
   FTenancy->SetNextReview(FlexibleStrToDate("1/9/2011"));
   FTenValSets->SetOperateBreakClauses(true);
   FScenario = FEstate->GetDCFScenarioFromObjectsYields();
-  TORUEvent* breakClause = FTenancy->EventList()->GetFirstEventOfType(TORUBreakClauseEvent::StaticClassInfo());
+  TORUEvent* breakClause =
+      FTenancy->EventList()->GetFirstEventOfType(TORUBreakClauseEvent::StaticClassInfo());
   TORUEvent* next = breakClause ? breakClause->NextEvent() : nullptr;
-  Check(dynamic_cast<TORULeaseStartEvent*>(next) != nullptr, "Event after break clause is not a lease start event!");
+  Check(dynamic_cast<TORULeaseStartEvent*>(next) != nullptr,
+        "Event after break clause is not a lease start event!");
 }

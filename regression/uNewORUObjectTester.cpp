@@ -169,18 +169,21 @@ void TORUBasicObjectTestsScenarioApproach::ContractedRentShouldExcludeERVFromVac
   vacant->ERV()->SetAmount(Currency::FromInt(10000));
   FEstate->PrepareForValuation();
   const double rent = FEstate->GetTotalCurrentContractedRent(true).ToDouble();
-  Check(std::nearbyint(rent) == 10000, "Contracted rent should exclude ERV from vacant units, 10000 <> " + Rounded(rent));
+  Check(std::nearbyint(rent) == 10000,
+        "Contracted rent should exclude ERV from vacant units, 10000 <> " + Rounded(rent));
 }
 
 void TORUBasicObjectTestsScenarioApproach::UserDefinedEventsContractedRentBug() {
   SetUpStandardPortfolio();
   FTenancy->PrepareForValuation();
   double rent = FTenancy->GetContractedRent();
-  Check(std::nearbyint(rent) == 10000, "User Defined Events 1: Contracted Rent not 10000?? = " + Rounded(rent));
+  Check(std::nearbyint(rent) == 10000,
+        "User Defined Events 1: Contracted Rent not 10000?? = " + Rounded(rent));
   FTenancy->UserDefinedEvents = true;
   FTenancy->PrepareForValuation();
   rent = FTenancy->GetContractedRent();
-  Check(std::nearbyint(rent) == 10000, "User Defined Events 2: Contracted Rent not 10000?? = " + Rounded(rent));
+  Check(std::nearbyint(rent) == 10000,
+        "User Defined Events 2: Contracted Rent not 10000?? = " + Rounded(rent));
 }
 
 void TORUBasicObjectTestsScenarioApproach::DiscountedIndexation() {
@@ -252,10 +255,13 @@ void TORUBasicObjectTestsScenarioApproach::CheckEventTypesLists() {
 
 void RegisterKestroTests1(TTestRegistry& ARegistry) {
   const std::string path = "Kestro Tests 1";
-  RegisterTestClass<TORUBasicObjectTestsScenarioApproach>(ARegistry, path, "TORUBasicObjectTestsScenarioApproach");
+  RegisterTestClass<TORUBasicObjectTestsScenarioApproach>(ARegistry, path,
+                                                          "TORUBasicObjectTestsScenarioApproach");
   RegisterTestClass<TORULongTests>(ARegistry, path, "TORULongTests");
-  RegisterTestClass<TORUPortfolioTestsScenarioApproach>(ARegistry, path, "TORUPortfolioTestsScenarioApproach");
-  RegisterTestClass<TORUMiscObjectMethodsScenarioApproach>(ARegistry, path, "TORUMiscObjectMethodsScenarioApproach");
+  RegisterTestClass<TORUPortfolioTestsScenarioApproach>(ARegistry, path,
+                                                        "TORUPortfolioTestsScenarioApproach");
+  RegisterTestClass<TORUMiscObjectMethodsScenarioApproach>(ARegistry, path,
+                                                           "TORUMiscObjectMethodsScenarioApproach");
 }
 
 bool InitializeKestroTests1() {

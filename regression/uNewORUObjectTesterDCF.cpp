@@ -35,10 +35,14 @@ struct TDCFCheck {
 
 double FigureOf(const TORUCFDataRecord& ARecord, TDCFFigure AFigure) {
   switch (AFigure) {
-    case dfValue: return ARecord.DCFValueWithoutPurchaseCosts();
-    case dfValueWithCosts: return ARecord.DCFValueWithPurchaseCosts();
-    case dfRevYield: return ARecord.RevYieldValueWithoutPurchaseCosts();
-    case dfInitYield: return ARecord.InitYieldValueWithoutPurchaseCosts();
+    case dfValue:
+      return ARecord.DCFValueWithoutPurchaseCosts();
+    case dfValueWithCosts:
+      return ARecord.DCFValueWithPurchaseCosts();
+    case dfRevYield:
+      return ARecord.RevYieldValueWithoutPurchaseCosts();
+    case dfInitYield:
+      return ARecord.InitYieldValueWithoutPurchaseCosts();
   }
   return 0;
 }
@@ -53,7 +57,8 @@ const std::vector<TDCFCheck> kTenPerCentChecks = {
 };
 
 // Each check in order; the first that fails ends the case with its literal and the figure found.
-void CheckDCFFigures(TTestCase& ACase, const TORUCFDataRecord* ARecord, const std::vector<TDCFCheck>& AChecks) {
+void CheckDCFFigures(TTestCase& ACase, const TORUCFDataRecord* ARecord,
+                     const std::vector<TDCFCheck>& AChecks) {
   ACase.Check(ARecord != nullptr, "The valuation gave no result record");
   for (const TDCFCheck& c : AChecks) {
     const TFigureResult r = CompareFigure(FigureOf(*ARecord, c.Figure), c.Compare, c.Expected);
@@ -255,13 +260,15 @@ void TORUBasicObjectTestsScenarioApproach::UnitWithRentStart() {
 void TORUBasicObjectTestsScenarioApproach::BasicChangeNextReview() {
   SetUpStandardPortfolio();
   ValueByDCF(FEstate);
-  CheckDCFFigures(*this, FMainRecord, {{dfValue, cmExact, 112418, "Basic DCF Value <> 112418 "},
+  CheckDCFFigures(*this, FMainRecord,
+                  {{dfValue, cmExact, 112418, "Basic DCF Value <> 112418 "},
                    {dfValueWithCosts, cmExact, 107065, "DCF Value with Costs <> 107065 "},
                    {dfRevYield, cmYield2, 10.67, "Rev Yield <> 10.67 "},
                    {dfInitYield, cmYield2, 8.90, "Initial Yield <> 8.9 "}});
   FTenancy->SetNextReview(FlexibleStrToDate("1/1/2007"));
   ValueByDCF(FEstate);
-  CheckDCFFigures(*this, FMainRecord, {{dfValue, cmExact, 119091, "Basic DCF Value <> 119091 "},
+  CheckDCFFigures(*this, FMainRecord,
+                  {{dfValue, cmExact, 119091, "Basic DCF Value <> 119091 "},
                    {dfValueWithCosts, cmExact, 113420, "DCF Value with Costs <> 113420 "},
                    {dfRevYield, cmYield2, 10.08, "Rev Yield <> 10.08 "},
                    {dfInitYield, cmYield2, 8.40, "Initial Yield <> 8.40 "}});
@@ -289,7 +296,8 @@ void TORUBasicObjectTestsScenarioApproach::ValuationSettingsGroup() {
   set->SetExitCapRate(0.08);
   FTenancy->SetTenancyValuationSettingsID(set->ORUID());
   ValueByDCF(FEstate);
-  CheckDCFFigures(*this, FMainRecord, {{dfValue, cmExact, 145562, "Basic DCF Value, same rates, no costs <> 145562 "}});
+  CheckDCFFigures(*this, FMainRecord,
+                  {{dfValue, cmExact, 145562, "Basic DCF Value, same rates, no costs <> 145562 "}});
 }
 
 void TORUBasicObjectTestsScenarioApproach::LeaseEnteredWrongThenCorrected() {

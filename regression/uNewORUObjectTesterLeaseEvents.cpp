@@ -63,8 +63,9 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedBreakClause() {
     const char* InitYieldText;
   };
   // The selected clause in 2013, 2014, 2015.
-  const TExpected expected[] = {
-      {110879, 1082, "10.82", 902, "9.02"}, {111019, 1081, "10.81", 901, "9.01"}, {111146, 1080, "10.80", 900, "9.00"}};
+  const TExpected expected[] = {{110879, 1082, "10.82", 902, "9.02"},
+                                {111019, 1081, "10.81", 901, "9.01"},
+                                {111146, 1080, "10.80", 900, "9.00"}};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
       clauses[i - 1]->SelectedBreakClause = false;
@@ -72,7 +73,8 @@ void TORUBasicObjectTestsScenarioApproach::AdvancedBreakClause() {
     }
     FEstate->PrepareForValuation();
     const TExpected& e = expected[i];
-    CheckRounded(DCFValueOf(FEstate), e.Value, "Basic DCF Value, same rates, no costs <> " + IntToStr(e.Value) + " ");
+    CheckRounded(DCFValueOf(FEstate), e.Value,
+                 "Basic DCF Value, same rates, no costs <> " + IntToStr(e.Value) + " ");
     CheckYield(FMainRecord->RevYieldValueWithoutPurchaseCosts(), e.RevYield,
                std::string("Rev Yield <> ") + e.RevYieldText + " ");
     CheckYield(FMainRecord->InitYieldValueWithoutPurchaseCosts(), e.InitYield,
@@ -97,7 +99,9 @@ void TORUBasicObjectTestsScenarioApproach::FixedUpliftInPastButAfterValuationDat
   FTenancy->SetLeaseStart(FlexibleStrToDate("1/1/2004"));
   FTenancy->SetLeaseLengthInYears(25);
   FTenancy->ERV()->SetAmount(Currency::FromInt(10000));
-  FTenancy->EventList()->AddNewFixedUplift(FlexibleStrToDate("1/1/2006"), 0)->SetUpLiftAmount(Currency::FromInt(15000));
+  FTenancy->EventList()
+      ->AddNewFixedUplift(FlexibleStrToDate("1/1/2006"), 0)
+      ->SetUpLiftAmount(Currency::FromInt(15000));
   DCFValueOf(PM.get());
   Check(FMainHoldingRecord != nullptr, "No holding record for the portfolio manager");
   CheckRounded(FMainHoldingRecord->DCFValueWithoutPurchaseCosts(), 140378,

@@ -75,7 +75,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicTraditionalValuation() {
   FTenValSets->SetTopsliceRate(0.08);
   CheckRounded(TradValueOf(FEstate), 183681, "Traditional Valuation using split yields <> 183681 ");
   AddUplift(FTenancy, 11000, start + 365);
-  CheckRounded(TradValueOf(FEstate), 190897, "Traditional Valuation using split yields with uplift <> 190897 ");
+  CheckRounded(TradValueOf(FEstate), 190897,
+               "Traditional Valuation using split yields with uplift <> 190897 ");
 
   // 6: over-rented with split yields, then an uplift, then a cost.
   SetUpStandardPortfolio();
@@ -86,7 +87,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicTraditionalValuation() {
   FTenValSets->SetHardcoreRate(0.06);
   FTenValSets->SetTopsliceRate(0.08);
   FTenValSets->SetFrothRate(0.08);
-  CheckRounded(TradValueOf(FEstate), 141319, "Traditional Overrented Valuation using split yields <> 141319 ");
+  CheckRounded(TradValueOf(FEstate), 141319,
+               "Traditional Overrented Valuation using split yields <> 141319 ");
   AddUplift(FTenancy, 11000, start + 365);
   CheckRounded(TradValueOf(FEstate), 144386,
                "Traditional Overrented Valuation using split yields with uplift <> 144386 ");
@@ -102,8 +104,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicTraditionalValuation() {
   CheckRounded(TradValueOf(FEstate), 141899,
                "Traditional Overrented Valuation using split yields with uplift and cost <> 141899 ");
   TORUCFDataRecord* tenancyRecord = FMainRecord->GetCFDataRecordForObject(FTenancy);
-  auto* tenancyValuation =
-      dynamic_cast<TORUTraditionalValueForTenancy*>(tenancyRecord ? tenancyRecord->TradValuationObject() : nullptr);
+  auto* tenancyValuation = dynamic_cast<TORUTraditionalValueForTenancy*>(
+      tenancyRecord ? tenancyRecord->TradValuationObject() : nullptr);
   Check(tenancyValuation != nullptr, "No traditional valuation of the tenancy");
   tenancyValuation->SummaryText(FMainRecord);
 
@@ -141,7 +143,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicTermAndReversion() {
 
   AddUplift(FTenancy, 12000, FlexibleStrToDate("1/9/2009"));
   FTenValSets->SetTraditionalValuationMethod(tvmdTERMANDREVERSION);
-  CheckRounded(TradValueOf(FEstate), 172812, "Traditional Valuation using Term and Reversion with Uplift <> 172812 ");
+  CheckRounded(TradValueOf(FEstate), 172812,
+               "Traditional Valuation using Term and Reversion with Uplift <> 172812 ");
 
   // Over-rented.
   SetUpStandardPortfolio();
@@ -175,13 +178,15 @@ void TORUBasicObjectTestsScenarioApproach::TradValuationWithReviewBeyondHoldPeri
   FHOValSets->SetPurchaseCosts(0);
   FTenancy->SetReviewPatternInMonths(0);
   FTenancy->SetNextReview(fifteenYearsOn);
-  CheckRounded(TradValueOf(FEstate), 104788, "Traditional Valuation with review beyond hold period <> 104788 ");
+  CheckRounded(TradValueOf(FEstate), 104788,
+               "Traditional Valuation with review beyond hold period <> 104788 ");
 
   SetUpStandardPortfolio();
   FHOValSets->SetPurchaseCosts(0);
   FTenancy->SetReviewPatternInMonths(0);
   AddUplift(FTenancy, 12000, fifteenYearsOn);
-  CheckRounded(TradValueOf(FEstate), 104788, "Traditional Valuation with uplift beyond hold period <> 104788 ");
+  CheckRounded(TradValueOf(FEstate), 104788,
+               "Traditional Valuation with uplift beyond hold period <> 104788 ");
 }
 
 void TORUBasicObjectTestsScenarioApproach::LongReversion() {

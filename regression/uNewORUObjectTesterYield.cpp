@@ -120,7 +120,8 @@ void TORUBasicObjectTestsScenarioApproach::ReverseCalcWithCapExpAndRevAdj() {
 
   const auto checkEquivalentYield = [&] {
     KeepScenario(FEstate->GetDCFScenarioFromDCFValue(-1, true, 120000));
-    const TFigureResult r = CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYield3, 8.384);
+    const TFigureResult r =
+        CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYield3, 8.384);
     Check(r.Matches, "Eq Yield <> 8.384 " + r.Text);
   };
   checkEquivalentYield();

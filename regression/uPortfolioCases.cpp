@@ -116,7 +116,8 @@ void TORUPortfolioTestsScenarioApproach::BasicMulptipleEstatesIRR() {
       Check(Yield(PM->IRRValue) == 1304, "Irr <> 13.04 " + YieldText(PM->IRRValue));
     else
       Check(Yield(PM->IRRValue) == 1329, "Irr <> 13.29 " + YieldText(PM->IRRValue));
-    Check(Yield(PM->PurchaseSimpleYield) == 1003, "IRR Initial Yield <> 10.03 " + YieldText(PM->PurchaseSimpleYield));
+    Check(Yield(PM->PurchaseSimpleYield) == 1003,
+          "IRR Initial Yield <> 10.03 " + YieldText(PM->PurchaseSimpleYield));
     Check(Yield(PM->SaleSimpleYield) == 1169, "IRR Exit Yield <> 11.69 " + YieldText(PM->SaleSimpleYield));
   }
 }
@@ -148,7 +149,8 @@ void TORUPortfolioTestsScenarioApproach::TwoEstatesCostAndLoanIRR() {
 
   RunIRR(*PM, 200000, 300000);
   Check(Yield(PM->IRRValue) == 1309, "Irr <> 13.09 " + YieldText(PM->IRRValue));
-  Check(Yield(PM->PurchaseSimpleYield) == 952, "IRR Initial Yield <> 9.52 " + YieldText(PM->PurchaseSimpleYield));
+  Check(Yield(PM->PurchaseSimpleYield) == 952,
+        "IRR Initial Yield <> 9.52 " + YieldText(PM->PurchaseSimpleYield));
   Check(Yield(PM->SaleSimpleYield) == 857, "IRR Exit Yield <> 8.57 " + YieldText(PM->SaleSimpleYield));
 }
 
@@ -159,13 +161,15 @@ void TORUPortfolioTestsScenarioApproach::PortfolioDCFFromValue() {
 
   ValueByDCF(*FEstate);
   Check(FMainHoldingRecord != nullptr, "The estate's run gave no holding record");
-  Check(Rounded(FMainHoldingRecord->DCFValueWithPurchaseCosts()) == 100000,
-        "Basic valuation failed, 100000 <> " + Text(Rounded(FMainHoldingRecord->DCFValueWithPurchaseCosts())));
+  Check(
+      Rounded(FMainHoldingRecord->DCFValueWithPurchaseCosts()) == 100000,
+      "Basic valuation failed, 100000 <> " + Text(Rounded(FMainHoldingRecord->DCFValueWithPurchaseCosts())));
 
   TORUEstate* second = AddEstateWithStandardTenancy(10000);
   ValueByDCF(*FPort);
   Check(Rounded(FMainRecord->DCFValueWithPurchaseCosts()) == 200000,
-        "Basic portfolio valuation failed, 200000 <> " + Text(Rounded(FMainRecord->DCFValueWithPurchaseCosts())));
+        "Basic portfolio valuation failed, 200000 <> " +
+            Text(Rounded(FMainRecord->DCFValueWithPurchaseCosts())));
 
   // The yields of the portfolio's record and of the second estate's, each as a whole number of percent.
   auto checkYields = [this](long long APercent, bool AWithInitialWithoutCosts) {
@@ -174,11 +178,14 @@ void TORUPortfolioTestsScenarioApproach::PortfolioDCFFromValue() {
     TORUCFDataRecord* portfolio = FMainRecord;
     if (AWithInitialWithoutCosts)
       Check(Yield(portfolio->InitYieldValueWithoutPurchaseCosts()) == scaled,
-            "Initial Yield for portfolio valuation wrong, " + p + YieldText(portfolio->InitYieldValueWithoutPurchaseCosts()));
+            "Initial Yield for portfolio valuation wrong, " + p +
+                YieldText(portfolio->InitYieldValueWithoutPurchaseCosts()));
     Check(Yield(portfolio->InitYieldValueWithPurchaseCosts()) == scaled,
-          "Initial Yield for portfolio valuation wrong, " + p + YieldText(portfolio->InitYieldValueWithPurchaseCosts()));
+          "Initial Yield for portfolio valuation wrong, " + p +
+              YieldText(portfolio->InitYieldValueWithPurchaseCosts()));
     Check(Yield(portfolio->RevYieldValueWithoutPurchaseCosts()) == scaled,
-          "Rev Yield for portfolio valuation wrong, " + p + YieldText(portfolio->RevYieldValueWithoutPurchaseCosts()));
+          "Rev Yield for portfolio valuation wrong, " + p +
+              YieldText(portfolio->RevYieldValueWithoutPurchaseCosts()));
     Check(Yield(portfolio->EquivalentYieldWithoutPurchaseCosts()) == scaled,
           "Eq Yield for portfolio valuation wrong from DCF Value, " + p +
               YieldText(portfolio->EquivalentYieldWithoutPurchaseCosts()));
@@ -186,9 +193,11 @@ void TORUPortfolioTestsScenarioApproach::PortfolioDCFFromValue() {
           "The portfolio's record holds no second estate");
     TORUCFDataRecord* estate = FMainHoldingRecord->Estate(1);
     Check(Yield(estate->InitYieldValueWithPurchaseCosts()) == scaled,
-          "Initial Yield for prop in portfolio valuation wrong, " + p + YieldText(estate->InitYieldValueWithPurchaseCosts()));
+          "Initial Yield for prop in portfolio valuation wrong, " + p +
+              YieldText(estate->InitYieldValueWithPurchaseCosts()));
     Check(Yield(estate->RevYieldValueWithoutPurchaseCosts()) == scaled,
-          "Rev Yield for prop in portfolio valuation wrong, " + p + YieldText(estate->RevYieldValueWithoutPurchaseCosts()));
+          "Rev Yield for prop in portfolio valuation wrong, " + p +
+              YieldText(estate->RevYieldValueWithoutPurchaseCosts()));
     Check(Yield(estate->EquivalentYieldWithoutPurchaseCosts()) == scaled,
           "Eq Yield for prop in portfolio valuation wrong from DCF Value, " + p +
               YieldText(estate->EquivalentYieldWithoutPurchaseCosts()));
@@ -196,7 +205,8 @@ void TORUPortfolioTestsScenarioApproach::PortfolioDCFFromValue() {
   checkYields(10, true);
 
   FScenario = FPort->GetDCFScenarioFromDCFValue(400000, true, -1);
-  Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The from-value run gave no record");
+  Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr,
+        "The from-value run gave no record");
   FMainRecord = FScenario->MainCFDataRecord();
   FMainHoldingRecord = FScenario->MainHoldingCFRecord();
   checkYields(5, false);
@@ -232,7 +242,8 @@ void TORUPortfolioTestsScenarioApproach::SellingEstateIRR() {
     FPort->SaleSimpleYield = 0.05;
     FIRRScenario = FPort->CompleteIRRValues();
     Check(FIRRScenario != nullptr, "The IRR run gave no scenario");
-    Check(Rounded(FPort->PurchasePrice()) == 400000, "Purch <> 400000 " + Text(Rounded(FPort->PurchasePrice())));
+    Check(Rounded(FPort->PurchasePrice()) == 400000,
+          "Purch <> 400000 " + Text(Rounded(FPort->PurchasePrice())));
   };
   simpleYieldRun();
   Check(Yield(FPort->PurchaseEqYield) == 500, "Purch Eq <> 5.0 " + YieldText(FPort->PurchaseEqYield));
@@ -290,9 +301,13 @@ void TORUPortfolioTestsScenarioApproach::RepayingPortfolioLoanFromSale(bool ATen
   loan->Test();
 }
 
-void TORUPortfolioTestsScenarioApproach::RepayingPortfolioLoanFromEstateSale() { RepayingPortfolioLoanFromSale(false); }
+void TORUPortfolioTestsScenarioApproach::RepayingPortfolioLoanFromEstateSale() {
+  RepayingPortfolioLoanFromSale(false);
+}
 
-void TORUPortfolioTestsScenarioApproach::RepayingPortfolioLoanFromTenancySale() { RepayingPortfolioLoanFromSale(true); }
+void TORUPortfolioTestsScenarioApproach::RepayingPortfolioLoanFromTenancySale() {
+  RepayingPortfolioLoanFromSale(true);
+}
 
 void TORUPortfolioTestsScenarioApproach::MergingPortfolioManagers() {
   struct TFile {
@@ -322,8 +337,10 @@ void TORUPortfolioTestsScenarioApproach::MergingPortfolioManagers() {
 
   for (const bool onePortfolio : {false, true}) {
     FreePortfolioManager();
-    PM.reset(onePortfolio ? TORUObjectLoader::LoadAndMergePortfolioManagersIntoOnePortfolio<TORUPortfolioManager>(names)
-                          : TORUObjectLoader::LoadAndMergePortfolioManagers<TORUPortfolioManager>(names));
+    PM.reset(
+        onePortfolio
+            ? TORUObjectLoader::LoadAndMergePortfolioManagersIntoOnePortfolio<TORUPortfolioManager>(names)
+            : TORUObjectLoader::LoadAndMergePortfolioManagers<TORUPortfolioManager>(names));
     Check(PM != nullptr, "The merged files gave no portfolio manager");
     FPort = PM->GetPortfolio(0);
     PM->PrepareForValuation();
@@ -384,7 +401,8 @@ void TORUPortfolioTestsScenarioApproach::AggregateCase(bool ATraditional) {
     sum += value(third->GetDCFScenarioFromInitYield(0.076));
     FScenario = FPort->GetAggregateDCFScenario();
   }
-  Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The aggregate scenario has no record");
+  Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr,
+        "The aggregate scenario has no record");
   const double aggregate = value(FScenario);
   const long long s = Truncated(sum);
   const long long a = Truncated(aggregate);

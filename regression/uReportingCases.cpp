@@ -18,7 +18,8 @@ void TORUBasicObjectTestsScenarioApproach::BasicReportingScenario() {
   FEstate->AddALoan();
 
   FScenario = FEstate->GetDCFScenarioFromObjectsYields();
-  Check(FScenario != nullptr && FScenario->MainHoldingCFRecord() != nullptr, "The DCF run gave no holding record");
+  Check(FScenario != nullptr && FScenario->MainHoldingCFRecord() != nullptr,
+        "The DCF run gave no holding record");
   TORUHoldingObjectCFDataRecord* holding = FScenario->MainHoldingCFRecord();
   for (const TValuationPeriod period : {vpMONTHLY, vpQUARTERLY, vpTHREEMONTHLY, vpTWELVEMONTHLY, vpYEARLY})
     holding->GetCFDataRecordForReport(period);
@@ -29,6 +30,7 @@ void TORUBasicObjectTestsScenarioApproach::BasicReportingScenario() {
   FTenancy->GetCFDataRecordForReport(vpMONTHLY, vtDCF);
 
   FIRRScenario = case_figures::IRRRun(*FPort, 100000, 150000);
-  Check(FIRRScenario != nullptr && FIRRScenario->MainHoldingCFRecord() != nullptr, "The IRR run gave no holding record");
+  Check(FIRRScenario != nullptr && FIRRScenario->MainHoldingCFRecord() != nullptr,
+        "The IRR run gave no holding record");
   FIRRScenario->MainHoldingCFRecord()->GetCFDataRecordForReport(vpMONTHLY);
 }

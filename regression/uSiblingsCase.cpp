@@ -171,7 +171,8 @@ void TORUMiscObjectMethodsScenarioApproach::Siblings() {
     leaseStart->Current();
     leaseStart->CurrentCompleted();
     leaseStart->CurrentUncompleted();
-    auto* leaseEnd = dynamic_cast<TORULeaseEndEvent*>(RequireEvent(FirstEvent<TORULeaseEndEvent>(FTenancy), "lease end"));
+    auto* leaseEnd =
+        dynamic_cast<TORULeaseEndEvent*>(RequireEvent(FirstEvent<TORULeaseEndEvent>(FTenancy), "lease end"));
     leaseEnd->ContractedRent();
     leaseEnd->Test();
   }
@@ -210,7 +211,8 @@ void TORUMiscObjectMethodsScenarioApproach::Siblings() {
     if (FTenancy->AddChild(attached)) cost.release();
     attached->GetTradValueForDateForRate(0, 0.1);
     FScenario = FEstate->GetTradScenarioFromObjectsYields();
-    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The traditional run gave no record");
+    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr,
+          "The traditional run gave no record");
     TORUCFDataRecord* record = FScenario->GetCFDataRecordForObject(FTenancy);
     Check(record != nullptr, "The tenancy has no record");
     auto* valuation = dynamic_cast<TORUTraditionalValueForTenancy*>(record->TradValuationObject());
@@ -240,7 +242,8 @@ void TORUMiscObjectMethodsScenarioApproach::Siblings() {
   // 13. A review marked as the first status.
   SetUpStandardPortfolio();
   FTenancy->PrepareForValuation();
-  if (TORUEvent* review = FirstEvent<TORURentReviewEvent>(FTenancy)) review->SetStatus(static_cast<TORUEventStatus>(1));
+  if (TORUEvent* review = FirstEvent<TORURentReviewEvent>(FTenancy))
+    review->SetStatus(static_cast<TORUEventStatus>(1));
   FTenancy->EventList()->GetFirstUncompletedActualReviewAfterDate(Day("1/9/2006"));
 
   // 14. The event list's own test.
@@ -263,7 +266,8 @@ void TORUMiscObjectMethodsScenarioApproach::Siblings() {
     groundRent->CurrentRentTracksProperty = false;
     groundRent->SetCurrentRentPA(Currency::FromInt(1000));
     groundRent->PrepareForValuation();
-    if (TORUEvent* before = groundRent->EventList()->GetEventBeforeDate(Day("1/1/2000"))) before->PassingRent();
+    if (TORUEvent* before = groundRent->EventList()->GetEventBeforeDate(Day("1/1/2000")))
+      before->PassingRent();
     groundRent->EventList()->GetNextRentReviewAfterDate(Day("1/1/2010"));
   }
 
@@ -291,7 +295,8 @@ void TORUMiscObjectMethodsScenarioApproach::Siblings() {
   TORUTenancy* looseTenancy = loose->AddBlankTenancy();
   TORUObject* looseCost = loose->AddAdvancedCost();
   auto* looseLoan = dynamic_cast<TORULoan*>(loose->AddALoan());
-  Check(looseTenancy != nullptr && looseCost != nullptr && looseLoan != nullptr, "The loose estate is incomplete");
+  Check(looseTenancy != nullptr && looseCost != nullptr && looseLoan != nullptr,
+        "The loose estate is incomplete");
   looseLoan->Description = "asdfsadfsa";
   looseLoan->ShortName();
   auto tryFormulas = [this](TORUAdvancedCost* ACost) {
@@ -313,7 +318,8 @@ void TORUMiscObjectMethodsScenarioApproach::Siblings() {
     tryFormulas(cost);
     cost->SetFormula("UnitRent");
     FScenario = FEstate->GetTradScenarioFromObjectsYields();
-    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr, "The traditional run gave no record");
+    Check(FScenario != nullptr && FScenario->MainCFDataRecord() != nullptr,
+          "The traditional run gave no record");
     TORUCFDataRecord* main = FScenario->MainCFDataRecord();
     TORUCFDataRecord* tenancyRecord = FScenario->GetCFDataRecordForObject(FTenancy);
     Check(tenancyRecord != nullptr, "The tenancy has no record");
@@ -326,16 +332,16 @@ void TORUMiscObjectMethodsScenarioApproach::Siblings() {
                                                            static_cast<TValuationAdvanceOrArrears>(0));
     if (TORUCFDataRecord* costRecord = FScenario->GetCFDataRecordForObject(cost))
       if (costRecord->TradValuationObject())
-        costRecord->TradValuationObject()->SetBasisAndAdvanceArrears(static_cast<TValuationPeriod>(0),
-                                                                     static_cast<TValuationAdvanceOrArrears>(0));
+        costRecord->TradValuationObject()->SetBasisAndAdvanceArrears(
+            static_cast<TValuationPeriod>(0), static_cast<TValuationAdvanceOrArrears>(0));
     FTenancy->DestroyChild(cost, false);
   }
   FEstate->AddALoan();
   FEstate->AddALoan();
   FEstate->AddAdvancedCost();
   FEstate->AddGroundRent();
-  const std::vector<TORUObject*> targets = {FPort, FEstate, FEstate->GetLoan(0), FEstate->GetCostOwn(0),
-                                            FEstate->GetGroundRent(0), FTenancy};
+  const std::vector<TORUObject*> targets = {
+      FPort, FEstate, FEstate->GetLoan(0), FEstate->GetCostOwn(0), FEstate->GetGroundRent(0), FTenancy};
   const std::vector<TORUObject*> dropped = {looseTenancy, looseCost, looseLoan, loose};
   for (TORUObject* target : targets) {
     Check(target != nullptr, "A sibling target is missing");

@@ -36,24 +36,21 @@ std::unique_ptr<TRmtValueObject> ReadObjectFromCode(const std::string& text, int
 // A new T read from its item at pos; pos moves past the item only when it
 // reads without error.
 template <class T>
-std::unique_ptr<T> RmtCreateFromCode(const std::string& text, int64_t& pos)
-{
-    auto obj = std::make_unique<T>();
-    int64_t p = pos;
-    obj->from_Code(text, p);
-    pos = p;
-    return obj;
+std::unique_ptr<T> RmtCreateFromCode(const std::string& text, int64_t& pos) {
+  auto obj = std::make_unique<T>();
+  int64_t p = pos;
+  obj->from_Code(text, p);
+  pos = p;
+  return obj;
 }
 
 // The same for a text that is the item and nothing more.
 template <class T>
-std::unique_ptr<T> RmtCreateFromCode(const std::string& text)
-{
-    int64_t pos = 0;
-    auto obj = RmtCreateFromCode<T>(text, pos);
-    if (static_cast<uint64_t>(pos) != text.size())
-        throw ERmtError("String contains more data than expected.");
-    return obj;
+std::unique_ptr<T> RmtCreateFromCode(const std::string& text) {
+  int64_t pos = 0;
+  auto obj = RmtCreateFromCode<T>(text, pos);
+  if (static_cast<uint64_t>(pos) != text.size()) throw ERmtError("String contains more data than expected.");
+  return obj;
 }
 
 // Items nest at most this deep in text that is read.

@@ -6,8 +6,8 @@
 #include "platform/Exceptions.h"
 
 class ERmtError : public Exception {
-public:
-    using Exception::Exception;
+ public:
+  using Exception::Exception;
 };
 
 // Conversion errors are the run-time layer's EConvertError.

@@ -8,9 +8,9 @@
 
 // Ordinals are fixed: callers pass the numbers.
 enum FileShareMode : int {
-    ShareAll = 0,        // others may read and write while the file is open
-    ShareDenyWrite = 1,  // others may only read
-    ShareExclusive = 2   // others may not open it
+  ShareAll = 0,        // others may read and write while the file is open
+  ShareDenyWrite = 1,  // others may only read
+  ShareExclusive = 2   // others may not open it
 };
 
 // An open file holding the advisory locks that stand for its sharing mode
@@ -18,23 +18,23 @@ enum FileShareMode : int {
 // shuts out all others; an opener that denies writing shuts out writers
 // and is refused while another opener writes.
 class RmtLockedFile {
-public:
-    RmtLockedFile() = default;
-    RmtLockedFile(const RmtLockedFile&) = delete;
-    RmtLockedFile& operator=(const RmtLockedFile&) = delete;
-    ~RmtLockedFile() { Close(); }
+ public:
+  RmtLockedFile() = default;
+  RmtLockedFile(const RmtLockedFile&) = delete;
+  RmtLockedFile& operator=(const RmtLockedFile&) = delete;
+  ~RmtLockedFile() { Close(); }
 
-    // flags as for open(2); writing is any access mode but O_RDONLY.
-    bool Open(const std::string& name, int flags, FileShareMode mode);
-    bool IsOpen() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
-    int64_t Size() const;
-    void Close();
+  // flags as for open(2); writing is any access mode but O_RDONLY.
+  bool Open(const std::string& name, int flags, FileShareMode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  int64_t Size() const;
+  void Close();
 
-private:
-    bool TakeLocks(bool writes, FileShareMode mode);
+ private:
+  bool TakeLocks(bool writes, FileShareMode mode);
 
-    int fd_ = -1;
+  int fd_ = -1;
 };
 
 // Bytes from offset (negative: 0), at most size bytes (negative: to the end).
@@ -63,7 +63,7 @@ std::u16string Utf8ToWide(const std::string& s);
 std::string AnsiToUtf8Text(const std::string& s);
 std::string Utf8TextToAnsi(const std::string& s);  // "" when not valid UTF-8
 std::u16string AnsiToWide(const std::string& s);
-std::string WideToAnsi(const std::u16string& s);   // missing characters become '?'
+std::string WideToAnsi(const std::u16string& s);  // missing characters become '?'
 
 // Full path of the running program file.
 const std::string& ProgramPath();

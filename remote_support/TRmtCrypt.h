@@ -7,29 +7,29 @@
 #include <string>
 
 class TRmtCrypt {
-public:
-    TRmtCrypt() { Reset(); }
-    explicit TRmtCrypt(const std::string& key) { CryptKey(key); }
+ public:
+  TRmtCrypt() { Reset(); }
+  explicit TRmtCrypt(const std::string& key) { CryptKey(key); }
 
-    // Stores the key and resets the state.
-    void CryptKey(const std::string& key);
+  // Stores the key and resets the state.
+  void CryptKey(const std::string& key);
 
-    void Crypt(std::string& data);
-    void DeCrypt(std::string& data);
-    void Crypt(unsigned char* data, std::size_t length);
-    void DeCrypt(unsigned char* data, std::size_t length);
+  void Crypt(std::string& data);
+  void DeCrypt(std::string& data);
+  void Crypt(unsigned char* data, std::size_t length);
+  void DeCrypt(unsigned char* data, std::size_t length);
 
-private:
-    void Reset();
-    void Fold();
-    void TakeMask();
-    void Step(unsigned char plain);
+ private:
+  void Reset();
+  void Fold();
+  void TakeMask();
+  void Step(unsigned char plain);
 
-    std::string key_;
-    uint32_t running_ = 0;
-    uint32_t initial_ = 0;
-    unsigned char mask_ = 0;
-    std::size_t position_ = 0;
+  std::string key_;
+  uint32_t running_ = 0;
+  uint32_t initial_ = 0;
+  unsigned char mask_ = 0;
+  std::size_t position_ = 0;
 };
 
 // One-off cipher runs with a fresh cipher of the key.

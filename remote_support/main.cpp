@@ -17,36 +17,33 @@
 #include "remote_support/portal/RmtHostSettings.h"
 #include "remote_support/ui/TSupportHostMainForm.h"
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("ORU Remote Support");
-    Randomize();
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("ORU Remote Support");
+  Randomize();
 
-    // One host per user session.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QLockFile lock(QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath("ORURemoteSupport.lock"));
-    if (!lock.tryLock(0))
-        return 0;
+  // One host per user session.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  QLockFile lock(QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath("ORURemoteSupport.lock"));
+  if (!lock.tryLock(0)) return 0;
 
-    SetUserInteraction(std::make_shared<TQtUserInteraction>());
-    std::vector<std::string> args;
-    for (const QString& a : QApplication::arguments().mid(1))
-        args.push_back(a.toStdString());
-    const TRmtStartup startup = RmtParseStartup(args);
+  SetUserInteraction(std::make_shared<TQtUserInteraction>());
+  std::vector<std::string> args;
+  for (const QString& a : QApplication::arguments().mid(1)) args.push_back(a.toStdString());
+  const TRmtStartup startup = RmtParseStartup(args);
 
-    TSupportHostMainForm::Options options;
-    options.UserName = startup.UserName;
-    options.Unattended = startup.Unattended;
-    options.SettingsFile = RmtHostSettingsFileName();
-    options.PositionFile = RmtWindowPositionFileName();
-    options.InboxPath = (std::filesystem::path(ProgramPath()).parent_path() / "INBOX").string();
-    int result = 0;
-    {
-        TSupportHostMainForm form(options);
-        form.show();
-        result = QApplication::exec();
-    }
-    SetUserInteraction(nullptr);
-    return result;
+  TSupportHostMainForm::Options options;
+  options.UserName = startup.UserName;
+  options.Unattended = startup.Unattended;
+  options.SettingsFile = RmtHostSettingsFileName();
+  options.PositionFile = RmtWindowPositionFileName();
+  options.InboxPath = (std::filesystem::path(ProgramPath()).parent_path() / "INBOX").string();
+  int result = 0;
+  {
+    TSupportHostMainForm form(options);
+    form.show();
+    result = QApplication::exec();
+  }
+  SetUserInteraction(nullptr);
+  return result;
 }

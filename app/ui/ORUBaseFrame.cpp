@@ -24,7 +24,8 @@ void TBaseFrame::SetDisplayObject(TORUSaveableObject* Value) {
 
 void TBaseFrame::UpdateObject() {
   for (int i = 0; i < FstrlMulti->Count(); ++i)
-    if (auto* object = static_cast<TORUSaveableObject*>(FstrlMulti->Objects(i))) UpdateMultiSelectObject(object);
+    if (auto* object = static_cast<TORUSaveableObject*>(FstrlMulti->Objects(i)))
+      UpdateMultiSelectObject(object);
   if (OnUpdatedObject) OnUpdatedObject(this);
 }
 

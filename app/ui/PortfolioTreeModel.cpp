@@ -220,8 +220,8 @@ bool TPortfolioTreeModel::DropObject(TORUObject* ADragged, TORUObject* ATarget) 
     parent->RemoveReferenceToChild(ADragged, false);
     if (!AOwner->AddChild(ADragged)) parent->AddChild(ADragged, from);
   };
-  const bool newOwner = (IsDataObject(ADragged) && IsEstate(ATarget)) ||
-                        (IsAdvancedCost(ADragged) && IsTenancy(ATarget));
+  const bool newOwner =
+      (IsDataObject(ADragged) && IsEstate(ATarget)) || (IsAdvancedCost(ADragged) && IsTenancy(ATarget));
   if (newOwner) {
     if (ATarget != parent) moveTo(ATarget);
   } else if (IsDataObject(ADragged)) {

@@ -107,7 +107,8 @@ void TORUKestroMainForm::InstallFileDialogs() {
   };
   DM().OnAskSaveFileName = [this](const std::string& AFolder, const std::string& AFileName) {
     const QString start = AFileName.empty() ? Q(AFolder) : Q(AFileName);
-    return Std(QFileDialog::getSaveFileName(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)"));
+    return Std(
+        QFileDialog::getSaveFileName(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)"));
   };
 }
 
@@ -171,7 +172,9 @@ void TORUKestroMainForm::BuildLeftColumn() {
   column->addWidget(btnExit);
 }
 
-bool TORUKestroMainForm::SplashShown() const { return fArguments.isEmpty() || fArguments.first() != "NoSplash"; }
+bool TORUKestroMainForm::SplashShown() const {
+  return fArguments.isEmpty() || fArguments.first() != "NoSplash";
+}
 
 void TORUKestroMainForm::showEvent(QShowEvent* AEvent) {
   QMainWindow::showEvent(AEvent);

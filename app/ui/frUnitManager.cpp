@@ -106,11 +106,14 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   addButton->setToolTip("Click here to add new units, fixed costs, loans or properties to your valuation");
   addButton->setPopupMode(QToolButton::InstantPopup);
   auto* addMenu = new QMenu(addButton);
-  QAction* addProperty = addMenu->addAction("Property", [] { DM().NotifyAddNewProperty.SendAfterChangeMessage(); });
+  QAction* addProperty =
+      addMenu->addAction("Property", [] { DM().NotifyAddNewProperty.SendAfterChangeMessage(); });
   addProperty->setShortcut(QKeySequence("Ctrl+R"));
-  QAction* addUnit = addMenu->addAction("Unit / Tenancy", [] { DM().NotifyAddNewTenancy.SendAfterChangeMessage(); });
+  QAction* addUnit =
+      addMenu->addAction("Unit / Tenancy", [] { DM().NotifyAddNewTenancy.SendAfterChangeMessage(); });
   addUnit->setShortcut(QKeySequence("Ctrl+T"));
-  QAction* addHead = addMenu->addAction("Head Lease", [] { DM().NotifyAddNewHeadLease.SendAfterChangeMessage(); });
+  QAction* addHead =
+      addMenu->addAction("Head Lease", [] { DM().NotifyAddNewHeadLease.SendAfterChangeMessage(); });
   addHead->setShortcut(QKeySequence("Ctrl+H"));
   addButton->setMenu(addMenu);
   toolbar->addWidget(addButton);
@@ -217,7 +220,8 @@ std::vector<QModelIndex> TUnitManagerFrame::NodesInOrder() const {
     const QModelIndex index = stack.back();
     stack.pop_back();
     nodes.push_back(index);
-    for (int row = FModel->rowCount(index) - 1; row >= 0; --row) stack.push_back(FModel->index(row, 0, index));
+    for (int row = FModel->rowCount(index) - 1; row >= 0; --row)
+      stack.push_back(FModel->index(row, 0, index));
   }
   return nodes;
 }

@@ -9,20 +9,20 @@ class QLabel;
 class QTimer;
 
 class TORUFlashMessage : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TORUFlashMessage(QWidget* parent = nullptr);
+ public:
+  explicit TORUFlashMessage(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QTimer* Timer1;
+  QLabel* Label1;
+  QTimer* Timer1;
 
-    void SetColor(const QColor& c);
+  void SetColor(const QColor& c);
 
-protected:
-    void showEvent(QShowEvent* e) override;
+ protected:
+  void showEvent(QShowEvent* e) override;
 
-private:
-    void Tick();
-    QFrame* panel_;
+ private:
+  void Tick();
+  QFrame* panel_;
 };

@@ -9,17 +9,17 @@ class QPlainTextEdit;
 class QPushButton;
 
 class TGetDateMultiLineForm : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TGetDateMultiLineForm(QWidget* parent = nullptr);
+ public:
+  explicit TGetDateMultiLineForm(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QPlainTextEdit* ORUdit1;
-    QPushButton* OKButton;
-    QPushButton* CancelButton;
+  QLabel* Label1;
+  QPlainTextEdit* ORUdit1;
+  QPushButton* OKButton;
+  QPushButton* CancelButton;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int result) override;
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void done(int result) override;
 };

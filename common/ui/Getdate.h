@@ -9,17 +9,17 @@ class QPushButton;
 class TORUdit;
 
 class TGetDateForm : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TGetDateForm(QWidget* parent = nullptr);
+ public:
+  explicit TGetDateForm(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    TORUdit* ORUdit1;
-    QPushButton* OKButton;
-    QPushButton* CancelButton;
+  QLabel* Label1;
+  TORUdit* ORUdit1;
+  QPushButton* OKButton;
+  QPushButton* CancelButton;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int result) override;
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void done(int result) override;
 };

@@ -12,80 +12,80 @@
 #include "common/ORULib.h"
 
 class TORUCustomEdit : public QLineEdit {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TORUCustomEdit(QWidget* parent = nullptr);
+ public:
+  explicit TORUCustomEdit(QWidget* parent = nullptr);
 
-    TDataType DataType() const { return dataType_; }
-    void SetDataType(TDataType v) { dataType_ = v; }
-    int DecimalPlaces() const { return decimalPlaces_; }
-    void SetDecimalPlaces(int v) { decimalPlaces_ = v; }
-    TDateFormat DateFormat() const { return dateFormat_; }
-    void SetDateFormat(TDateFormat v) { dateFormat_ = v; }
-    QString Suffix() const { return suffix_; }
-    void SetSuffix(const QString& v) { suffix_ = v; }
-    QString ErrorMessage() const { return errorMessage_; }
-    void SetErrorMessage(const QString& v) { errorMessage_ = v; }
-    bool BlankIfZero() const { return blankIfZero_; }
-    void SetBlankIfZero(bool v) { blankIfZero_ = v; }
-    bool FormatOnExit() const { return formatOnExit_; }
-    void SetFormatOnExit(bool v) { formatOnExit_ = v; }
+  TDataType DataType() const { return dataType_; }
+  void SetDataType(TDataType v) { dataType_ = v; }
+  int DecimalPlaces() const { return decimalPlaces_; }
+  void SetDecimalPlaces(int v) { decimalPlaces_ = v; }
+  TDateFormat DateFormat() const { return dateFormat_; }
+  void SetDateFormat(TDateFormat v) { dateFormat_ = v; }
+  QString Suffix() const { return suffix_; }
+  void SetSuffix(const QString& v) { suffix_ = v; }
+  QString ErrorMessage() const { return errorMessage_; }
+  void SetErrorMessage(const QString& v) { errorMessage_ = v; }
+  bool BlankIfZero() const { return blankIfZero_; }
+  void SetBlankIfZero(bool v) { blankIfZero_ = v; }
+  bool FormatOnExit() const { return formatOnExit_; }
+  void SetFormatOnExit(bool v) { formatOnExit_ = v; }
 
-    // The number in the text (digits and the decimal separator; a leading
-    // '-' or '(' is negative). Writing puts the number's general form in the
-    // box and formats it.
-    double Value() const;
-    void SetValue(double x);
-    // A percentage box's value as a fraction; 0 (and no effect) otherwise.
-    double UserPercentageDisplay() const;
-    void SetUserPercentageDisplay(double x);
+  // The number in the text (digits and the decimal separator; a leading
+  // '-' or '(' is negative). Writing puts the number's general form in the
+  // box and formats it.
+  double Value() const;
+  void SetValue(double x);
+  // A percentage box's value as a fraction; 0 (and no effect) otherwise.
+  double UserPercentageDisplay() const;
+  void SetUserPercentageDisplay(double x);
 
-    // Formats the text and answers the date it holds (0 when none, 407966 for "Perp").
-    TDateTime Date();
-    // The last formatting failed.
-    bool Error() const { return error_; }
-    void FormatData();
+  // Formats the text and answers the date it holds (0 when none, 407966 for "Perp").
+  TDateTime Date();
+  // The last formatting failed.
+  bool Error() const { return error_; }
+  void FormatData();
 
-    virtual void SetToReadOnly(bool makeItReadOnly);
+  virtual void SetToReadOnly(bool makeItReadOnly);
 
-    // The background of the box.
-    QColor Color() const { return color_; }
-    void SetColor(const QColor& c);
-    QColor FontColor() const { return fontColor_; }
-    void SetFontColor(const QColor& c);
+  // The background of the box.
+  QColor Color() const { return color_; }
+  void SetColor(const QColor& c);
+  QColor FontColor() const { return fontColor_; }
+  void SetFontColor(const QColor& c);
 
-    static QColor ButtonFaceColor();
-    static QColor WindowColor();
+  static QColor ButtonFaceColor();
+  static QColor WindowColor();
 
-protected:
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-    void changeEvent(QEvent* e) override;
+ protected:
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
-    // The text of a full date (not "Perp") in the box's DateFormat.
-    virtual std::string FullDateText(TDateTime d) const = 0;
-    // The background the box shows now.
-    virtual QColor CurrentBackground() const;
-    void ApplyColors();
-    void SetBold(bool bold);
-    // Bold alone, or no style at all.
-    void SetFontStyle(bool bold);
+  // The text of a full date (not "Perp") in the box's DateFormat.
+  virtual std::string FullDateText(TDateTime d) const = 0;
+  // The background the box shows now.
+  virtual QColor CurrentBackground() const;
+  void ApplyColors();
+  void SetBold(bool bold);
+  // Bold alone, or no style at all.
+  void SetFontStyle(bool bold);
 
-private:
-    std::string Text() const;
-    void SetText(const std::string& s);
-    std::string FormatForKind(const std::string& text, double multiplier);
+ private:
+  std::string Text() const;
+  void SetText(const std::string& s);
+  std::string FormatForKind(const std::string& text, double multiplier);
 
-    TDataType dataType_ = dtCurrency;
-    int decimalPlaces_ = 0;
-    TDateFormat dateFormat_ = dfLong;
-    QString suffix_;
-    QString errorMessage_;
-    bool blankIfZero_ = false;
-    bool formatOnExit_ = true;
-    bool error_ = false;
-    TDateTime storedDate_ = 0;
-    QColor color_;
-    QColor fontColor_;
+  TDataType dataType_ = dtCurrency;
+  int decimalPlaces_ = 0;
+  TDateFormat dateFormat_ = dfLong;
+  QString suffix_;
+  QString errorMessage_;
+  bool blankIfZero_ = false;
+  bool formatOnExit_ = true;
+  bool error_ = false;
+  TDateTime storedDate_ = 0;
+  QColor color_;
+  QColor fontColor_;
 };

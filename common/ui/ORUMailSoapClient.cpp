@@ -44,7 +44,8 @@ THttpAnswer Await(QNetworkReply* AReply, int ATimeoutMs, const std::string& AWha
   answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   answer.body = reply->readAll().toStdString();
   if (reply->error() != QNetworkReply::NoError && answer.status == 0) {
-    throw Exception("Could not reach the mail service (" + AWhat + "): " + reply->errorString().toStdString());
+    throw Exception("Could not reach the mail service (" + AWhat +
+                    "): " + reply->errorString().toStdString());
   }
   return answer;
 }
@@ -52,7 +53,8 @@ THttpAnswer Await(QNetworkReply* AReply, int ATimeoutMs, const std::string& AWha
 QUrl CheckedUrl(const std::string& AURL, bool AAllowHttp) {
   CheckMailServiceAddress(AURL, AAllowHttp);
   const QUrl url(QString::fromStdString(AURL), QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) throw Exception("The mail service address is not valid: " + AURL);
+  if (!url.isValid() || url.host().isEmpty())
+    throw Exception("The mail service address is not valid: " + AURL);
   return url;
 }
 

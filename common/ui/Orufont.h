@@ -9,22 +9,22 @@
 #include <QString>
 
 class TORUFontDlg : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TORUFontDlg(QObject* parent = nullptr, const QString& name = "ORUFontDlg");
+ public:
+  explicit TORUFontDlg(QObject* parent = nullptr, const QString& name = "ORUFontDlg");
 
-    QFont Font;
-    QColor FontColor = Qt::black;
-    QString IniFileName;
+  QFont Font;
+  QColor FontColor = Qt::black;
+  QString IniFileName;
 
-    QString Name() const { return objectName(); }
+  QString Name() const { return objectName(); }
 
-    // Lets the user choose a font; true when confirmed.
-    bool Execute(QWidget* parent = nullptr);
-    void SaveToIniFile();
-    void LoadFromIniFile();
+  // Lets the user choose a font; true when confirmed.
+  bool Execute(QWidget* parent = nullptr);
+  void SaveToIniFile();
+  void LoadFromIniFile();
 
-private:
-    std::string FileName() const;
+ private:
+  std::string FileName() const;
 };

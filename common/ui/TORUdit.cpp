@@ -5,9 +5,8 @@
 
 TORUdit::TORUdit(QWidget* parent) : TORUCustomEdit(parent) {}
 
-std::string TORUdit::FullDateText(TDateTime d) const
-{
-    const std::string sep = "\"" + std::string(1, FormatSettings().DateSeparator) + "\"";
-    return FormatDateTime(DateFormat() == dfLong ? "dd" + sep + "mmm" + sep + "yyyy" : "dd" + sep + "mm" + sep + "yyyy",
-                          d);
+std::string TORUdit::FullDateText(TDateTime d) const {
+  const std::string sep = "\"" + std::string(1, FormatSettings().DateSeparator) + "\"";
+  return FormatDateTime(
+      DateFormat() == dfLong ? "dd" + sep + "mmm" + sep + "yyyy" : "dd" + sep + "mm" + sep + "yyyy", d);
 }

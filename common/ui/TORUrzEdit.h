@@ -7,31 +7,31 @@
 #include "common/ui/ORUEditLib.h"
 
 class TORUrzEdit : public TORUCustomEdit {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TORUrzEdit(QWidget* parent = nullptr);
+ public:
+  explicit TORUrzEdit(QWidget* parent = nullptr);
 
-    TORUEditStyle ORUStyle() const { return oruStyle_; }
-    void SetORUStyle(TORUEditStyle style);
+  TORUEditStyle ORUStyle() const { return oruStyle_; }
+  void SetORUStyle(TORUEditStyle style);
 
-    void SetToReadOnly(bool makeItReadOnly) override;
-    void DisableEdit();
-    void EnableEdit();
+  void SetToReadOnly(bool makeItReadOnly) override;
+  void DisableEdit();
+  void EnableEdit();
 
-    // Background while the box has the focus, and while it is read-only.
-    QColor FocusColor() const { return focusColor_; }
-    void SetFocusColor(const QColor& c);
-    QColor ReadOnlyColor() const { return readOnlyColor_; }
-    void SetReadOnlyColor(const QColor& c);
+  // Background while the box has the focus, and while it is read-only.
+  QColor FocusColor() const { return focusColor_; }
+  void SetFocusColor(const QColor& c);
+  QColor ReadOnlyColor() const { return readOnlyColor_; }
+  void SetReadOnlyColor(const QColor& c);
 
-protected:
-    // dfLong "dd-mmm-yyyy", dfShort the short date form of the format settings.
-    std::string FullDateText(TDateTime d) const override;
-    QColor CurrentBackground() const override;
+ protected:
+  // dfLong "dd-mmm-yyyy", dfShort the short date form of the format settings.
+  std::string FullDateText(TDateTime d) const override;
+  QColor CurrentBackground() const override;
 
-private:
-    TORUEditStyle oruStyle_ = bsInput;
-    QColor focusColor_;
-    QColor readOnlyColor_;
+ private:
+  TORUEditStyle oruStyle_ = bsInput;
+  QColor focusColor_;
+  QColor readOnlyColor_;
 };

@@ -12,25 +12,26 @@
 class QProgressDialog;
 
 class TQtUserInteraction : public IUserInteraction {
-public:
-    TQtUserInteraction();
-    ~TQtUserInteraction() override;
+ public:
+  TQtUserInteraction();
+  ~TQtUserInteraction() override;
 
-    TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
-                            const std::string& caption = "") override;
-    void ShowMessage(const std::string& text) override;
-    void ShowError(const std::string& text) override;
-    void FlashMessage(const std::string& text, double seconds) override;
-    void ProgressBegin(const std::string& caption, int max) override;
-    void ProgressStep(int position, const std::string& text = "") override;
-    void ProgressEnd() override;
-    void SetProgressCancelHandler(std::function<void()> handler) override;
-    void ProcessMessages() override;
-    std::string AskForText(const std::string& caption, const std::string& prompt, const std::string& def) override;
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                          const std::string& caption = "") override;
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void FlashMessage(const std::string& text, double seconds) override;
+  void ProgressBegin(const std::string& caption, int max) override;
+  void ProgressStep(int position, const std::string& text = "") override;
+  void ProgressEnd() override;
+  void SetProgressCancelHandler(std::function<void()> handler) override;
+  void ProcessMessages() override;
+  std::string AskForText(const std::string& caption, const std::string& prompt,
+                         const std::string& def) override;
 
-private:
-    void ApplyCancelButton();
+ private:
+  void ApplyCancelButton();
 
-    QPointer<QProgressDialog> progress_;
-    std::function<void()> cancelHandler_;
+  QPointer<QProgressDialog> progress_;
+  std::function<void()> cancelHandler_;
 };

@@ -9,17 +9,17 @@ class QLineEdit;
 class QPushButton;
 
 class TGetPasswordForm : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TGetPasswordForm(QWidget* parent = nullptr);
+ public:
+  explicit TGetPasswordForm(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLineEdit* ORUdit1;
-    QPushButton* OKButton;
-    QPushButton* CancelButton;
+  QLabel* Label1;
+  QLineEdit* ORUdit1;
+  QPushButton* OKButton;
+  QPushButton* CancelButton;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int result) override;
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void done(int result) override;
 };

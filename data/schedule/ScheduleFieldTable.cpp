@@ -338,51 +338,65 @@ const TFieldLayout kScheduleFields[] = {
 };
 
 TField& MakeField(TDataSet& ds, const TFieldLayout& s) {
-    switch (s.Kind) {
-    case fsString: return ds.AddField<TStringField>(s.Name, s.Size);
-    case fsWide: return ds.AddField<TWideStringField>(s.Name, s.Size);
-    case fsFloat: return ds.AddField<TFloatField>(s.Name);
-    case fsMoney: return ds.AddField<TCurrencyField>(s.Name);
-    case fsInteger: return ds.AddField<TIntegerField>(s.Name);
-    case fsDateTime: return ds.AddField<TDateTimeField>(s.Name);
-    case fsDate: return ds.AddField<TDateField>(s.Name);
-    case fsMemo: return ds.AddField<TMemoField>(s.Name);
-    case fsBlob: return ds.AddField<TBlobField>(s.Name);
-    case fsBoolean: return ds.AddField<TBooleanField>(s.Name);
-    case fsNested: return ds.AddField<TDataSetField>(s.Name);
-    }
-    return ds.AddField<TStringField>(s.Name, s.Size);
+  switch (s.Kind) {
+    case fsString:
+      return ds.AddField<TStringField>(s.Name, s.Size);
+    case fsWide:
+      return ds.AddField<TWideStringField>(s.Name, s.Size);
+    case fsFloat:
+      return ds.AddField<TFloatField>(s.Name);
+    case fsMoney:
+      return ds.AddField<TCurrencyField>(s.Name);
+    case fsInteger:
+      return ds.AddField<TIntegerField>(s.Name);
+    case fsDateTime:
+      return ds.AddField<TDateTimeField>(s.Name);
+    case fsDate:
+      return ds.AddField<TDateField>(s.Name);
+    case fsMemo:
+      return ds.AddField<TMemoField>(s.Name);
+    case fsBlob:
+      return ds.AddField<TBlobField>(s.Name);
+    case fsBoolean:
+      return ds.AddField<TBooleanField>(s.Name);
+    case fsNested:
+      return ds.AddField<TDataSetField>(s.Name);
+  }
+  return ds.AddField<TStringField>(s.Name, s.Size);
 }
 
 void AddOne(TDataSet& ds, const TFieldLayout& s) {
-    TField& f = MakeField(ds, s);
-    if (s.Label && *s.Label) f.SetDisplayLabel(s.Label);
-    if (s.Format) {
-        f.SetDisplayFormat(s.Format);
-        if ((s.Kind == fsDateTime || s.Kind == fsDate) && std::string(s.Format) == kD)
-            f.SetAlignment(TAlignment::taRightJustify);
-    }
-    if (s.EditFormat && *s.EditFormat) f.SetEditFormat(s.EditFormat);
-    if (s.Flags & kHidden) f.SetVisible(false);
-    if (s.Flags & kKey) {
-        TProviderFlags flags = f.ProviderFlags();
-        flags.Include(TProviderFlag::pfInKey);
-        f.SetProviderFlags(flags);
-    }
+  TField& f = MakeField(ds, s);
+  if (s.Label && *s.Label) f.SetDisplayLabel(s.Label);
+  if (s.Format) {
+    f.SetDisplayFormat(s.Format);
+    if ((s.Kind == fsDateTime || s.Kind == fsDate) && std::string(s.Format) == kD)
+      f.SetAlignment(TAlignment::taRightJustify);
+  }
+  if (s.EditFormat && *s.EditFormat) f.SetEditFormat(s.EditFormat);
+  if (s.Flags & kHidden) f.SetVisible(false);
+  if (s.Flags & kKey) {
+    TProviderFlags flags = f.ProviderFlags();
+    flags.Include(TProviderFlag::pfInKey);
+    f.SetProviderFlags(flags);
+  }
 }
 
 }  // namespace
 
-std::span<const TFieldLayout> ScheduleFieldLayouts() { return {std::begin(kScheduleFields), std::end(kScheduleFields)}; }
+std::span<const TFieldLayout> ScheduleFieldLayouts() {
+  return {std::begin(kScheduleFields), std::end(kScheduleFields)};
+}
 
-void AddFieldsFromLayouts(TDataSet& ds, std::span<const TFieldLayout> layouts, std::initializer_list<const char*> skip) {
-    for (const TFieldLayout& s : layouts) {
-        const bool skipped =
-            std::any_of(skip.begin(), skip.end(), [&](const char* n) { return SameText(n, s.Name); });
-        if (!skipped) AddOne(ds, s);
-    }
+void AddFieldsFromLayouts(TDataSet& ds, std::span<const TFieldLayout> layouts,
+                          std::initializer_list<const char*> skip) {
+  for (const TFieldLayout& s : layouts) {
+    const bool skipped =
+        std::any_of(skip.begin(), skip.end(), [&](const char* n) { return SameText(n, s.Name); });
+    if (!skipped) AddOne(ds, s);
+  }
 }
 
 void AddFieldsFromLayouts(TDataSet& ds, std::initializer_list<TFieldLayout> layouts) {
-    for (const TFieldLayout& s : layouts) AddOne(ds, s);
+  for (const TFieldLayout& s : layouts) AddOne(ds, s);
 }

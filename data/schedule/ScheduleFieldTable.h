@@ -9,16 +9,28 @@
 #include <span>
 #include <string>
 
-enum class TFieldLayoutKind { fsString, fsWide, fsFloat, fsMoney, fsInteger, fsDateTime, fsDate, fsMemo, fsBlob, fsBoolean, fsNested };
+enum class TFieldLayoutKind {
+  fsString,
+  fsWide,
+  fsFloat,
+  fsMoney,
+  fsInteger,
+  fsDateTime,
+  fsDate,
+  fsMemo,
+  fsBlob,
+  fsBoolean,
+  fsNested
+};
 
 struct TFieldLayout {
-    const char* Name;
-    TFieldLayoutKind Kind;
-    int Size;                // characters of a text field
-    const char* Label;       // "" shows the name
-    const char* Format;      // display format, or nullptr
-    const char* EditFormat;  // "" for none
-    unsigned Flags;          // TFieldLayoutFlag bits
+  const char* Name;
+  TFieldLayoutKind Kind;
+  int Size;                // characters of a text field
+  const char* Label;       // "" shows the name
+  const char* Format;      // display format, or nullptr
+  const char* EditFormat;  // "" for none
+  unsigned Flags;          // TFieldLayoutFlag bits
 };
 
 enum TFieldLayoutFlag : unsigned { kHidden = 1, kKey = 2 };
@@ -45,5 +57,5 @@ std::span<const TFieldLayout> ScheduleFieldLayouts();
 // formatted "dd-mmm-yyyy" are right-aligned. Names listed in skip (matched
 // without case) are left out.
 void AddFieldsFromLayouts(TDataSet& ds, std::span<const TFieldLayout> layouts,
-                        std::initializer_list<const char*> skip = {});
+                          std::initializer_list<const char*> skip = {});
 void AddFieldsFromLayouts(TDataSet& ds, std::initializer_list<TFieldLayout> layouts);

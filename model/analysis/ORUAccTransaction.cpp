@@ -25,39 +25,40 @@ const char* const kDescriptionPrompt = "Enter the description for the new analys
 ORU_REGISTER_CLASS(TORUAccTransaction);
 const TORUClassInfo& TORUAccTransaction::StaticClassInfo() {
   using T = TORUAccTransaction;
-  static const TORUClassInfo info = TORUClassInfo::Make<T, TORUObject>("TORUAccTransaction", [](TORUPropertyTable<T>& p) {
-    p.Boolean("IsBudgetRent", &T::FIsBudgetRent);
-    p.String("EventType", &T::EventType, &T::SetEventType);
-    p.Date("EventDate", &T::EventDate, &T::SetEventDate);
-    p.Double("NewRent", &T::NewRent, &T::SetNewRent);
-    p.Double("OldRent", &T::OldRent, &T::SetOldRent);
-    p.Double("Rent", &T::Rent, &T::SetRent);
-    p.String("Comments", &T::Comments, &T::SetComments);
-    p.String("LandlordName", &T::FLandlordName);
-    p.String("LandlordCode", &T::LandlordCode, &T::SetLandlordCode);
-    p.String("LandlordAgentName", &T::LandlordAgentName, &T::SetLandlordAgentName);
-    p.String("LandlordAgentCode", &T::LandlordAgentCode, &T::SetLandlordAgentCode);
-    p.String("TenantAgentName", &T::TenantAgentName, &T::SetTenantAgentName);
-    p.String("TenantAgentCode", &T::TenantAgentCode, &T::SetTenantAgentCode);
-    p.String("TenantName", &T::FTenantName);
-    p.String("TenantCode", &T::TenantCode, &T::SetTenantCode);
-    p.String("ThirdPartyName", &T::ThirdPartyName, &T::SetThirdPartyName);
-    p.String("ThirdPartyCode", &T::ThirdPartyCode, &T::SetThirdPartyCode);
-    p.String("TenancyCode", &T::TenancyCode, &T::SetTenancyCode);
-    p.Double("ZoneA", &T::ZoneA, &T::SetZoneA);
-    p.Double("Premium", &T::Premium, &T::SetPremium);
-    p.Boolean("ReversePremium", &T::ReversePremium, &T::SetReversePremium);
-    p.String("RentFree", &T::RentFree, &T::SetRentFree);
-    p.String("Incentives", &T::Incentives, &T::SetIncentives);
-    p.Boolean("IncentivesFlag", &T::IncentivesFlag, &T::SetIncentivesFlag);
-    p.String("Source", &T::Source, &T::SetSource);
-    p.String("AccUser", &T::AccUser, &T::SetAccUser);
-    p.String("Planning", &T::Planning, &T::SetPlanning);
-    p.Boolean("LandlordInHouse", &T::LandlordInHouse, &T::SetLandlordInHouse);
-    p.Boolean("TenantInHouse", &T::TenantInHouse, &T::SetTenantInHouse);
-    p.String("Address", &T::Address, &T::SetAddress);
-    p.String("Town", &T::Town, &T::SetTown);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<T, TORUObject>("TORUAccTransaction", [](TORUPropertyTable<T>& p) {
+        p.Boolean("IsBudgetRent", &T::FIsBudgetRent);
+        p.String("EventType", &T::EventType, &T::SetEventType);
+        p.Date("EventDate", &T::EventDate, &T::SetEventDate);
+        p.Double("NewRent", &T::NewRent, &T::SetNewRent);
+        p.Double("OldRent", &T::OldRent, &T::SetOldRent);
+        p.Double("Rent", &T::Rent, &T::SetRent);
+        p.String("Comments", &T::Comments, &T::SetComments);
+        p.String("LandlordName", &T::FLandlordName);
+        p.String("LandlordCode", &T::LandlordCode, &T::SetLandlordCode);
+        p.String("LandlordAgentName", &T::LandlordAgentName, &T::SetLandlordAgentName);
+        p.String("LandlordAgentCode", &T::LandlordAgentCode, &T::SetLandlordAgentCode);
+        p.String("TenantAgentName", &T::TenantAgentName, &T::SetTenantAgentName);
+        p.String("TenantAgentCode", &T::TenantAgentCode, &T::SetTenantAgentCode);
+        p.String("TenantName", &T::FTenantName);
+        p.String("TenantCode", &T::TenantCode, &T::SetTenantCode);
+        p.String("ThirdPartyName", &T::ThirdPartyName, &T::SetThirdPartyName);
+        p.String("ThirdPartyCode", &T::ThirdPartyCode, &T::SetThirdPartyCode);
+        p.String("TenancyCode", &T::TenancyCode, &T::SetTenancyCode);
+        p.Double("ZoneA", &T::ZoneA, &T::SetZoneA);
+        p.Double("Premium", &T::Premium, &T::SetPremium);
+        p.Boolean("ReversePremium", &T::ReversePremium, &T::SetReversePremium);
+        p.String("RentFree", &T::RentFree, &T::SetRentFree);
+        p.String("Incentives", &T::Incentives, &T::SetIncentives);
+        p.Boolean("IncentivesFlag", &T::IncentivesFlag, &T::SetIncentivesFlag);
+        p.String("Source", &T::Source, &T::SetSource);
+        p.String("AccUser", &T::AccUser, &T::SetAccUser);
+        p.String("Planning", &T::Planning, &T::SetPlanning);
+        p.Boolean("LandlordInHouse", &T::LandlordInHouse, &T::SetLandlordInHouse);
+        p.Boolean("TenantInHouse", &T::TenantInHouse, &T::SetTenantInHouse);
+        p.String("Address", &T::Address, &T::SetAddress);
+        p.String("Town", &T::Town, &T::SetTown);
+      });
   return info;
 }
 
@@ -66,9 +67,9 @@ TORUAccTransaction::TORUAccTransaction(TORUObject* AParent) : TORUObject(AParent
   FEventType = "Not Set";
 }
 
-#define ORU_MODIFYING_SETTER(Type, Name)                   \
-  void TORUAccTransaction::Set##Name(Type AValue) {        \
-    if (Store(F##Name, AValue)) MarkModified();            \
+#define ORU_MODIFYING_SETTER(Type, Name)            \
+  void TORUAccTransaction::Set##Name(Type AValue) { \
+    if (Store(F##Name, AValue)) MarkModified();     \
   }
 ORU_MODIFYING_SETTER(const std::string&, AccUser)
 ORU_MODIFYING_SETTER(const std::string&, Comments)
@@ -238,7 +239,8 @@ TORUAccommodationList* TORUAccTransaction::GetMasterAnalysis() const {
   return nullptr;
 }
 
-TORUAccommodationList* TORUAccTransaction::GetAnalysisForID(const std::string& iID, bool iUseExternalReference) const {
+TORUAccommodationList* TORUAccTransaction::GetAnalysisForID(const std::string& iID,
+                                                            bool iUseExternalReference) const {
   for (int i = 0; i < NumberOfAnalyses(); ++i) {
     TORUAccommodationList* analysis = Analysis(i);
     if (!analysis) continue;
@@ -325,7 +327,8 @@ TORUAccommodationList* TORUAccTransactionManager::FindMasterAnalysis() const {
   return nullptr;
 }
 
-void TORUAccTransactionManager::ForEachTransaction(const std::function<void(TORUAccTransaction&)>& AAction) const {
+void TORUAccTransactionManager::ForEachTransaction(
+    const std::function<void(TORUAccTransaction&)>& AAction) const {
   for (int i = 0; i < NumberOfTransactions(); ++i) {
     if (TORUAccTransaction* trans = Transaction(i)) AAction(*trans);
   }
@@ -364,7 +367,8 @@ void TORUAccTransactionManager::SetTenantCode(const std::string& AValue) {
   if (Store(FTenantCode, AValue)) MarkModified();
 }
 
-std::unique_ptr<TORUAccTransaction> TORUAccTransactionManager::SetBudgetRent(std::unique_ptr<TORUAccTransaction> AValue) {
+std::unique_ptr<TORUAccTransaction> TORUAccTransactionManager::SetBudgetRent(
+    std::unique_ptr<TORUAccTransaction> AValue) {
   if (!AValue || AValue == FBudgetRent) return AValue;
   std::unique_ptr<TORUAccTransaction> previous = std::move(FBudgetRent);
   previous->OnMakeMasterAnalysis = nullptr;
@@ -387,7 +391,8 @@ int TORUAccTransactionManager::NumberOfAnalyses() const {
   return count;
 }
 
-TORUAccTransaction* TORUAccTransactionManager::AddTransaction(bool iAddLLandTenantData, TDateTime iTransactDate) {
+TORUAccTransaction* TORUAccTransactionManager::AddTransaction(bool iAddLLandTenantData,
+                                                              TDateTime iTransactDate) {
   auto trans = std::make_unique<TORUAccTransaction>(this);
   if (iTransactDate != 0) trans->SetEventDate(iTransactDate);
   return AddTransaction(std::move(trans), iAddLLandTenantData);
@@ -434,7 +439,9 @@ void TORUAccTransactionManager::DeleteTransaction(int iIndex) {
   MarkModified();
 }
 
-void TORUAccTransactionManager::DeleteTransaction(TORUAccTransaction* iTrans) { DeleteTransaction(IndexOfChild(iTrans)); }
+void TORUAccTransactionManager::DeleteTransaction(TORUAccTransaction* iTrans) {
+  DeleteTransaction(IndexOfChild(iTrans));
+}
 
 void TORUAccTransactionManager::DeleteTransaction(const std::string& iORUID) {
   for (int i = 0; i < NumberOfTransactions(); ++i) {
@@ -458,7 +465,8 @@ TORUAccommodationList* TORUAccTransactionManager::GetAnalysisForID(const std::st
   if (TORUAccommodationList* found = FBudgetRent->GetAnalysisForID(iID, iUseExternalReference)) return found;
   for (int i = 0; i < NumberOfTransactions(); ++i) {
     TORUAccTransaction* trans = Transaction(i);
-    if (TORUAccommodationList* found = trans ? trans->GetAnalysisForID(iID, iUseExternalReference) : nullptr) {
+    if (TORUAccommodationList* found =
+            trans ? trans->GetAnalysisForID(iID, iUseExternalReference) : nullptr) {
       return found;
     }
   }

@@ -25,7 +25,8 @@ void TORUHoldingObject::ResetIRR() {
 
 TORUCashflow& TORUHoldingObject::IRRPurchaseCashflow() {
   if (!FIRRPurchaseCashflow)
-    FIRRPurchaseCashflow = TCashflowSlot(new TORUCashflow(), [](TORUCashflow* ACashflow) { delete ACashflow; });
+    FIRRPurchaseCashflow =
+        TCashflowSlot(new TORUCashflow(), [](TORUCashflow* ACashflow) { delete ACashflow; });
   return *FIRRPurchaseCashflow;
 }
 

@@ -66,7 +66,9 @@ double TORUAccommodationList::GetTotalFixedAmountOfOtherAdj() const {
   return total;
 }
 
-double TORUAccommodationList::GetTotalERVAndAdjustments() const { return GetTotalERV() + GetTotalAdjustments(); }
+double TORUAccommodationList::GetTotalERVAndAdjustments() const {
+  return GetTotalERV() + GetTotalAdjustments();
+}
 
 double TORUAccommodationList::GetTotalERVAndDeductions() const {
   return GetTotalERV() + GetTotalOfDeductions(FTargetRentForDeductions.ToDouble());
@@ -101,8 +103,9 @@ double TORUAccommodationList::GetValueOfFitOutAllowance() const {
 }
 
 double TORUAccommodationList::GetTotalOfDeductions(double iTargetRent) const {
-  return GetValueOfRentFreeDeductionFromRent(iTargetRent) + GetValueOfFitOutRentFreeDeductionFromRent(iTargetRent) +
-         GetValueOfCapitalContribution() + GetValueOfFitOutAllowance();
+  return GetValueOfRentFreeDeductionFromRent(iTargetRent) +
+         GetValueOfFitOutRentFreeDeductionFromRent(iTargetRent) + GetValueOfCapitalContribution() +
+         GetValueOfFitOutAllowance();
 }
 
 bool TORUAccommodationList::AreThereIncentives() const {
@@ -141,7 +144,8 @@ double TORUAccommodationList::GetTotalRentOfGFAdjNotLinkedToRate() const {
     const double amount = gf->AmountAdjustment();
     total += amount;
     for (const auto& adj : FOtherAdjustments) {
-      if (adj->AppliesTo() == atOverallAndGFAdj && IsPercentage(*adj)) total += amount * adj->PercentageAdjustment();
+      if (adj->AppliesTo() == atOverallAndGFAdj && IsPercentage(*adj))
+        total += amount * adj->PercentageAdjustment();
     }
   }
   return total;
@@ -166,7 +170,8 @@ double TORUAccommodationList::GetTotalWeightedAreaOfGFAdjLinkedToRate() const {
     }
     total += own;
     for (const auto& adj : FOtherAdjustments) {
-      if (adj->AppliesTo() == atOverallAndGFAdj && IsPercentage(*adj)) total += own * adj->PercentageAdjustment();
+      if (adj->AppliesTo() == atOverallAndGFAdj && IsPercentage(*adj))
+        total += own * adj->PercentageAdjustment();
     }
   }
   return total;
@@ -186,7 +191,8 @@ double TORUAccommodationList::GetTotalWeightedGFAreaOfOtherAdjLinkedToRate() con
 
 // ---- the zone A rate of a rent
 
-TZoneACalcRec TORUAccommodationList::CalculateZoneARateFromTargetRent(double iTargetRent, bool iSetZoneARate) {
+TZoneACalcRec TORUAccommodationList::CalculateZoneARateFromTargetRent(double iTargetRent,
+                                                                      bool iSetZoneARate) {
   SetTargetRentForDeductions(Currency::FromDouble(iTargetRent));
   TZoneACalcRec result;
   if (FAccommodationType == accOffices || FAccommodationType == accIndustrial) return result;
@@ -219,22 +225,32 @@ TZoneACalcRec TORUAccommodationList::CalculateZoneARateFromTargetRent(double iTa
   return result;
 }
 
-void TORUAccommodationList::CalculateZoneARateFromERVSay() { CalculateZoneARateFromTargetRent(FERVSay, false); }
+void TORUAccommodationList::CalculateZoneARateFromERVSay() {
+  CalculateZoneARateFromTargetRent(FERVSay, false);
+}
 
 // ---- external references
 
 void TORUAccommodationList::SetAdjustmentParticularIDsToORUIDsFromExtRef() {
   for (const auto& adj : FGFAdjustments) {
     if (adj->AppliesTo() != atParticularZone) continue;
-    if (const TORUAccommodation* zone = GetGFAccomForID(adj->ParticularAccID())) adj->SetParticularAccID(zone->ORUID());
+    if (const TORUAccommodation* zone = GetGFAccomForID(adj->ParticularAccID()))
+      adj->SetParticularAccID(zone->ORUID());
   }
   for (const auto& adj : FOtherAdjustments) {
     const TORUAccommodation* line = nullptr;
     switch (adj->AppliesTo()) {
-      case atParticularAncillary: line = GetAncillaryAccomForID(adj->ParticularAccID()); break;
-      case atParticularOther: line = GetOtherIncomeForID(adj->ParticularAccID()); break;
-      case atParticularBasic: line = GetBasicAccommodationForID(adj->ParticularAccID()); break;
-      default: break;
+      case atParticularAncillary:
+        line = GetAncillaryAccomForID(adj->ParticularAccID());
+        break;
+      case atParticularOther:
+        line = GetOtherIncomeForID(adj->ParticularAccID());
+        break;
+      case atParticularBasic:
+        line = GetBasicAccommodationForID(adj->ParticularAccID());
+        break;
+      default:
+        break;
     }
     if (line) adj->SetParticularAccID(line->ORUID());
   }
@@ -280,11 +296,16 @@ TORUAccommodationType TORUAccommodationList::GetAccTypeFromZelmoraCode(const std
 
 std::string TORUAccommodationList::GetZelmoraCodeFromAccType(TORUAccommodationType iType) {
   switch (iType) {
-    case accZoned: return "Z";
-    case accA3: return "A";
-    case accOffices: return "F";
-    case accIndustrial: return "I";
-    case accGeneric: return "S";
+    case accZoned:
+      return "Z";
+    case accA3:
+      return "A";
+    case accOffices:
+      return "F";
+    case accIndustrial:
+      return "I";
+    case accGeneric:
+      return "S";
   }
   return "S";
 }

@@ -24,8 +24,12 @@ namespace {
 bool IsHolding(const TORUObject* AObject) {
   return AObject && AObject->ClassInfo().InheritsFrom("TORUHoldingObject");
 }
-bool IsEstate(const TORUObject* AObject) { return AObject && AObject->ClassInfo().InheritsFrom("TORUEstate"); }
-bool IsPortfolio(const TORUObject* AObject) { return AObject && AObject->ClassInfo().InheritsFrom("TORUPortfolio"); }
+bool IsEstate(const TORUObject* AObject) {
+  return AObject && AObject->ClassInfo().InheritsFrom("TORUEstate");
+}
+bool IsPortfolio(const TORUObject* AObject) {
+  return AObject && AObject->ClassInfo().InheritsFrom("TORUPortfolio");
+}
 
 // Every unit below a holding object (ground rents left out), depth first.
 template <class F>
@@ -44,25 +48,26 @@ void ForEachUnit(const TORUObject* AObject, F&& f) {
 // A number in plain decimal notation with a full stop, whatever the locale.
 std::string PlainNumber(double v) { return FloatToStr(v, TFormatSettings()); }
 
-const char* const kUnitRent[] = {"UnitRent", "UnitR", "URent", "UR", "Unit_Rent", "U_Rent",
-                                 "TenancyRent", "TenRent", "TRent", "TenancyR", "TenR", "TR"};
-const char* const kUnitERV[] = {"UnitERV", "UnitE", "UERV", "UE", "Unit_ERV", "U_ERV",
-                                "TenancyERV", "TenERV", "TERV", "TenancyE", "TenE", "TE"};
-const char* const kUnitArea[] = {"UnitArea", "UnitA", "UArea", "UA", "Unit_Area", "U_Area",
-                                 "TenancyArea", "TenArea", "TArea", "TenancyA", "TenA", "TA"};
+const char* const kUnitRent[] = {"UnitRent",    "UnitR",   "URent", "UR",       "Unit_Rent", "U_Rent",
+                                 "TenancyRent", "TenRent", "TRent", "TenancyR", "TenR",      "TR"};
+const char* const kUnitERV[] = {"UnitERV",    "UnitE",  "UERV", "UE",       "Unit_ERV", "U_ERV",
+                                "TenancyERV", "TenERV", "TERV", "TenancyE", "TenE",     "TE"};
+const char* const kUnitArea[] = {"UnitArea",    "UnitA",   "UArea", "UA",       "Unit_Area", "U_Area",
+                                 "TenancyArea", "TenArea", "TArea", "TenancyA", "TenA",      "TA"};
 const char* const kPropRent[] = {"PropertyRent", "PropertyR", "Property_Rent", "PropRent",
-                                 "PropR", "Prop_Rent", "PRent", "PR"};
+                                 "PropR",        "Prop_Rent", "PRent",         "PR"};
 const char* const kPropERV[] = {"PropertyERV", "PropertyE", "Property_ERV", "PropERV",
-                                "PropE", "Prop_ERV", "PERV", "PE"};
+                                "PropE",       "Prop_ERV",  "PERV",         "PE"};
 const char* const kPropArea[] = {"PropertyArea", "PropertyA", "Property_Area", "PropArea",
-                                 "PropA", "Prop_Area", "PArea", "PA"};
+                                 "PropA",        "Prop_Area", "PArea",         "PA"};
 
 bool IsNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
@@ -107,7 +112,8 @@ int InsertVariablePrefix(std::string& AFormula, const std::string& AName, const 
     const bool lead = i == 0 || IsVariableLead(upper[i - 1]);
     const size_t after = i + name.size();
     // A whole name only: "R" is not the start of ROUND( nor of RENT.
-    if (lead && upper.compare(i, name.size(), name) == 0 && (after >= upper.size() || !IsNamePart(upper[after])) &&
+    if (lead && upper.compare(i, name.size(), name) == 0 &&
+        (after >= upper.size() || !IsNamePart(upper[after])) &&
         (after >= upper.size() || upper[after] != '(')) {
       out += APrefix + name;
       i = after;
@@ -124,29 +130,31 @@ int InsertVariablePrefix(std::string& AFormula, const std::string& AName, const 
 ORU_REGISTER_CLASS(TORUAdvancedCost);
 const TORUClassInfo& TORUAdvancedCost::StaticClassInfo() {
   using C = TORUAdvancedCost;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUCost>("TORUAdvancedCost", [](TORUPropertyTable<C>& p) {
-    p.Enum("AdvancedCostType", &C::AdvancedCostType, &C::SetAdvancedCostType);
-    p.Boolean("Enabled", &C::Enabled);
-    p.Enum("CostPaymentType", &C::CostPaymentType);
-    p.Boolean("AppliedPerUnit", &C::AppliedPerUnit, &C::SetAppliedPerUnit);
-    p.Integer("DeferCostInMonths", &C::DeferCostInMonths);
-    p.Boolean("TempAllocatedCost", &C::TempAllocatedCost);
-    p.Boolean("VoidCostAllocatedOverPeriod", &C::VoidCostAllocatedOverPeriod);
-    p.Boolean("VoidCostRepeatedForEachPeriod", &C::VoidCostRepeatedForEachPeriod);
-    p.Boolean("IsReceipt", &C::IsReceipt);
-    p.String("Formula", &C::Formula, &C::SetFormula);
-    p.String("FormulaForDisplay", &C::FormulaForDisplay, &C::SetFormulaForDisplay);
-    p.Boolean("IncludeInInitialYieldRent", &C::IncludeInInitialYieldRent);
-    p.Enum("VacantCostPaymentInterval", &C::VacantCostPaymentInterval, &C::SetVacantCostPaymentInterval);
-    p.Enum("LetCostPaymentInterval", &C::LetCostPaymentInterval, &C::SetLetCostPaymentInterval);
-    p.Enum("FromDateCostPaymentInterval", &C::FromDateCostPaymentInterval, &C::SetFromDateCostPaymentInterval);
-    p.Enum("FromDateCostPaymentsEnd", &C::FromDateCostPaymentsEnd, &C::SetFromDateCostPaymentsEnd);
-    p.Enum("CostFormulaType", &C::CostFormulaType);
-    p.Double("InputAmount", &C::InputAmount);
-    p.Double("InputRentPercentage", &C::InputRentPercentage);
-    p.Double("InputERVPercentage", &C::InputERVPercentage);
-    p.String("InputCustomFormula", &C::InputCustomFormula);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUCost>("TORUAdvancedCost", [](TORUPropertyTable<C>& p) {
+        p.Enum("AdvancedCostType", &C::AdvancedCostType, &C::SetAdvancedCostType);
+        p.Boolean("Enabled", &C::Enabled);
+        p.Enum("CostPaymentType", &C::CostPaymentType);
+        p.Boolean("AppliedPerUnit", &C::AppliedPerUnit, &C::SetAppliedPerUnit);
+        p.Integer("DeferCostInMonths", &C::DeferCostInMonths);
+        p.Boolean("TempAllocatedCost", &C::TempAllocatedCost);
+        p.Boolean("VoidCostAllocatedOverPeriod", &C::VoidCostAllocatedOverPeriod);
+        p.Boolean("VoidCostRepeatedForEachPeriod", &C::VoidCostRepeatedForEachPeriod);
+        p.Boolean("IsReceipt", &C::IsReceipt);
+        p.String("Formula", &C::Formula, &C::SetFormula);
+        p.String("FormulaForDisplay", &C::FormulaForDisplay, &C::SetFormulaForDisplay);
+        p.Boolean("IncludeInInitialYieldRent", &C::IncludeInInitialYieldRent);
+        p.Enum("VacantCostPaymentInterval", &C::VacantCostPaymentInterval, &C::SetVacantCostPaymentInterval);
+        p.Enum("LetCostPaymentInterval", &C::LetCostPaymentInterval, &C::SetLetCostPaymentInterval);
+        p.Enum("FromDateCostPaymentInterval", &C::FromDateCostPaymentInterval,
+               &C::SetFromDateCostPaymentInterval);
+        p.Enum("FromDateCostPaymentsEnd", &C::FromDateCostPaymentsEnd, &C::SetFromDateCostPaymentsEnd);
+        p.Enum("CostFormulaType", &C::CostFormulaType);
+        p.Double("InputAmount", &C::InputAmount);
+        p.Double("InputRentPercentage", &C::InputRentPercentage);
+        p.Double("InputERVPercentage", &C::InputERVPercentage);
+        p.String("InputCustomFormula", &C::InputCustomFormula);
+      });
   return info;
 }
 
@@ -229,7 +237,9 @@ TDateTime TORUAdvancedCost::CostStartDate() {
   return FAdvancedCostType == actFromDate ? TORUCost::CostStartDate() : 0;
 }
 
-TDateTime TORUAdvancedCost::CostEndDate() { return FAdvancedCostType == actFromDate ? TORUCost::CostEndDate() : 0; }
+TDateTime TORUAdvancedCost::CostEndDate() {
+  return FAdvancedCostType == actFromDate ? TORUCost::CostEndDate() : 0;
+}
 
 void TORUAdvancedCost::SetCostPerPeriod(Currency AValue) {
   SetFormula(CurrToStrF(AValue, TFloatFormat::ffGeneral, 4, TFormatSettings()));
@@ -276,7 +286,8 @@ double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
   return sum;
 }
 
-const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula(const std::string& AFormula) {
+const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula(
+    const std::string& AFormula) {
   if (FHaveNames && AFormula == FNamesFor) return FNamesInFormula;
   static const std::array<std::span<const char* const>, 6> inputs = {
       std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
@@ -329,7 +340,8 @@ double TORUAdvancedCost::FormulaValue() {
     // Only the names the formula uses: the evaluator looks names up by
     // scanning, and the others cannot change the result.
     if (IsFormulaLinked())
-      for (const auto& [input, name] : NamesInFormula(formula)) values.Add(name, inputs[static_cast<size_t>(input)]);
+      for (const auto& [input, name] : NamesInFormula(formula))
+        values.Add(name, inputs[static_cast<size_t>(input)]);
     result = static_cast<double>(FEvaluator->Value());
     if (!std::isfinite(result)) result = 0;
   } catch (const std::exception&) {
@@ -368,8 +380,8 @@ void TORUAdvancedCost::SetFormulaFromInputDetails() {
 
 bool TORUAdvancedCost::IsFormulaLinked() const {
   for (char c : Formula()) {
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' ||
-        c == '/' || c == '\\')
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '*' || c == '+' ||
+        c == '-' || c == '/' || c == '\\')
       return true;
   }
   return false;
@@ -442,9 +454,11 @@ void TORUAdvancedCost::CheckFormula() {
     const int inserted = prefix.empty() ? 0 : InsertVariablePrefix(FFormula, name, prefix);
     if (prefix.empty()) FFormula = UpperCase(FFormula);
     for (int i = 0; i < inserted; ++i)
-      FstrlGuessesOnLoading.push_back(std::string("The variable: ") + name + " has been changed to: " + prefix + name);
+      FstrlGuessesOnLoading.push_back(std::string("The variable: ") + name +
+                                      " has been changed to: " + prefix + name);
   }
-  for (const std::string& message : FstrlGuessesOnLoading) AddToListOfGuessedChanges(ShortName() + " - " + message);
+  for (const std::string& message : FstrlGuessesOnLoading)
+    AddToListOfGuessedChanges(ShortName() + " - " + message);
 }
 
 // ---- names and tree -------------------------------------------------------------------------------
@@ -471,8 +485,11 @@ std::string TORUAdvancedCost::ShortName() const {
       if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') digits += c;
     double number = 0;
     TryStrToFloat(digits, number, TFormatSettings());
-    amount = " of " + CurrToStrF(Currency::FromDouble(RoundToMoney(number)), TFloatFormat::ffCurrency, 0) + " " +
-             (CostPaymentType == cptYearly ? "pa" : FAdvancedCostType == actUnitVacant ? "per void period" : "per payment");
+    amount = " of " + CurrToStrF(Currency::FromDouble(RoundToMoney(number)), TFloatFormat::ffCurrency, 0) +
+             " " +
+             (CostPaymentType == cptYearly         ? "pa"
+              : FAdvancedCostType == actUnitVacant ? "per void period"
+                                                   : "per payment");
   }
   switch (FAdvancedCostType) {
     case actUnitLet:
@@ -562,8 +579,8 @@ bool TORUAdvancedCost::PrepareForValuation() {
       if (!tenancy) continue;
       TORUSetOfDates dates;
       if (FAdvancedCostType == actUnitLet) {
-        tenancy->GetUnitLetPaymentDatesForPeriod(valuationDate, endDate, MonthsBetweenPayments(), DeferCostInMonths,
-                                                 *this, dates);
+        tenancy->GetUnitLetPaymentDatesForPeriod(valuationDate, endDate, MonthsBetweenPayments(),
+                                                 DeferCostInMonths, *this, dates);
       } else {
         const TDateTime from = tenancy->CurrentlyVacant() ? valuationDate - 1 : valuationDate;
         tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, dates);
@@ -574,8 +591,8 @@ bool TORUAdvancedCost::PrepareForValuation() {
     if (first) FExplicitPaymentDates->PrepareForValuation(TORUSetOfDates(), true, nullptr);
   } else {
     const TDateTime end = CostEndDate();
-    FExplicitPaymentDates->PrepareForValuation(valuationDate, end, CostStartDate(), end, MonthsBetweenPayments(),
-                                               &units, AppliedPerUnit());
+    FExplicitPaymentDates->PrepareForValuation(valuationDate, end, CostStartDate(), end,
+                                               MonthsBetweenPayments(), &units, AppliedPerUnit());
   }
   PreparationSucceeded(valuationDate, endDate);
   FHaveDonePrepareForValuation = true;
@@ -606,7 +623,7 @@ std::unique_ptr<TORUResidual> TORUAdvancedCost::GetResidualObject() {
 
 // ---- revenue adjustments ------------------------------------------------------------------------------
 std::vector<TORUCostPayment> GroupCostPaymentsByYear(const std::vector<TORUCostPayment>& APayments,
-                                                    bool ALastContinuous) {
+                                                     bool ALastContinuous) {
   std::vector<TORUCostPayment> steps;
   if (APayments.empty()) return steps;
   TDateTime start = APayments.front().Date;
@@ -626,8 +643,8 @@ std::vector<TORUCostPayment> GroupCostPaymentsByYear(const std::vector<TORUCostP
   return steps;
 }
 
-void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& ATenancy, TDateTime APeriodStart,
-                                                                 TDateTime APeriodEnd,
+void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& ATenancy,
+                                                                 TDateTime APeriodStart, TDateTime APeriodEnd,
                                                                  const TAddRevenueAdjustment& iAddRecord) {
   TORUTemporaryParent asUnit(*this, &ATenancy);
   PrepareForRun();

@@ -31,7 +31,7 @@ struct TORUCostPayment {
 // Payments (in date order) grouped into twelve-month windows from the first
 // one: each window's total at its start; only the last may be continuous.
 std::vector<TORUCostPayment> GroupCostPaymentsByYear(const std::vector<TORUCostPayment>& APayments,
-                                                    bool ALastContinuous);
+                                                     bool ALastContinuous);
 
 enum TORUAdvCostType : int { actFromDate, actUnitVacant, actUnitLet };
 enum TORUCostPaymentType : int { cptPerPeriod, cptYearly };
@@ -129,7 +129,8 @@ class TORUAdvancedCost : public TORUCost {
   // the tenancy's period), at the tenancy's discount rate.
   using TAddRevenueAdjustment = std::function<TORURevenueAdjustmentOther*()>;
   void GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& ATenancy, TDateTime APeriodStart,
-                                                 TDateTime APeriodEnd, const TAddRevenueAdjustment& iAddRecord);
+                                                 TDateTime APeriodEnd,
+                                                 const TAddRevenueAdjustment& iAddRecord);
   // Adds the payments, a step a year, to the tenancy's income changes.
   void GetPaymentsForRevenueAdjustmentForIncomeChanges(TORUTenancy& ATenancy);
 

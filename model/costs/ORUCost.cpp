@@ -44,20 +44,21 @@ TORUTemporaryParent::~TORUTemporaryParent() {
 
 const TORUClassInfo& TORUCost::StaticClassInfo() {
   using C = TORUCost;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUDataObject>("TORUCost", [](TORUPropertyTable<C>& p) {
-    p.Currency("CostPerPeriod", &C::CostPerPeriod, &C::SetCostPerPeriod);
-    p.Boolean("Continuous", &C::Continuous, &C::SetContinuous);
-    p.Integer("NumberOfPayments", &C::NumberOfPayments, &C::SetNumberOfPayments);
-    p.Integer("MonthsBetweenPayments", &C::MonthsBetweenPayments, &C::SetMonthsBetweenPayments);
-    p.String("Description", &C::Description, &C::SetDescription);
-    p.Date("CostStartDate", &C::CostStartDate, &C::SetCostStartDate);
-    p.Date("CostEndDate", &C::CostEndDate, &C::SetCostEndDate);
-    p.Boolean("UseEndDate", &C::UseEndDate);
-    p.String("CostValuationSettingsID", &C::CostValuationSettingsID);
-    p.Double("CostRate", &C::CostRate);
-    p.Boolean("IsCapitalExpenditure", &C::IsCapitalExpenditure, &C::SetIsCapitalExpenditure);
-    p.String("Notes", &C::Notes, &C::SetNotes);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUDataObject>("TORUCost", [](TORUPropertyTable<C>& p) {
+        p.Currency("CostPerPeriod", &C::CostPerPeriod, &C::SetCostPerPeriod);
+        p.Boolean("Continuous", &C::Continuous, &C::SetContinuous);
+        p.Integer("NumberOfPayments", &C::NumberOfPayments, &C::SetNumberOfPayments);
+        p.Integer("MonthsBetweenPayments", &C::MonthsBetweenPayments, &C::SetMonthsBetweenPayments);
+        p.String("Description", &C::Description, &C::SetDescription);
+        p.Date("CostStartDate", &C::CostStartDate, &C::SetCostStartDate);
+        p.Date("CostEndDate", &C::CostEndDate, &C::SetCostEndDate);
+        p.Boolean("UseEndDate", &C::UseEndDate);
+        p.String("CostValuationSettingsID", &C::CostValuationSettingsID);
+        p.Double("CostRate", &C::CostRate);
+        p.Boolean("IsCapitalExpenditure", &C::IsCapitalExpenditure, &C::SetIsCapitalExpenditure);
+        p.String("Notes", &C::Notes, &C::SetNotes);
+      });
   return info;
 }
 const TORUClassInfo& TORUCost::ClassInfo() const { return StaticClassInfo(); }
@@ -155,14 +156,17 @@ TORUObject* CostOrLoanSiblingTarget(TORUObject& ATarget, TORUObject* ADropped) {
   return nullptr;
 }
 
-TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) { return CostOrLoanSiblingTarget(*this, ADropped); }
+TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) {
+  return CostOrLoanSiblingTarget(*this, ADropped);
+}
 
 void TORUCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
   if (auto* period = dynamic_cast<TORUCostCashflowPeriod*>(&iIncome))
     SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddCostAtDate(); });
 }
 
-void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord) {
+void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
+                                            const TAddCostRecord& iAddRecord) {
   if (iIncome.ExtraPeriod()) return;
   const TDateTime start = iIncome.StartDate();
   const TDateTime end = iIncome.EndDate();
@@ -192,7 +196,8 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, con
   }
   const TDateTime first = GetFirstPaymentDate();
   const TDateTime last = GetLastPaymentDate();
-  if (NumberOfPayments() != 0 && first > start && first < end) iIncome.AddDescription("First Payment " + ShortName());
+  if (NumberOfPayments() != 0 && first > start && first < end)
+    iIncome.AddDescription("First Payment " + ShortName());
   if (NumberOfPayments() > 1 && last > start && last < end && !Continuous())
     iIncome.AddDescription("Last Payment " + ShortName());
 }

@@ -68,7 +68,8 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   // A cost period of the run: its records are made by the period.
   void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
   bool IsAdvancedCost() const override { return false; }
-  virtual void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddCostRecord& iAddRecord);
+  virtual void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
+                                            const TAddCostRecord& iAddRecord);
   // The exit value: the traditional value from the valuation end date at CostRate.
   std::unique_ptr<TORUResidual> GetResidualObject() override;
   // The traditional value (negative for a cost) from ADate at ARate.
@@ -93,7 +94,9 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
  private:
   int FNumberOfPayments = 1;
   int FMonthsBetweenPayments = 1;
-  std::string FDescription = "0 Payments of \xC2\xA3" "0";
+  std::string FDescription =
+      "0 Payments of \xC2\xA3"
+      "0";
   TDateTime FCostStartDate = 0;
   TDateTime FCostEndDate = 0;
 };

@@ -30,16 +30,19 @@ void TORUAdvancedCost::GetPaymentsForTrad(TORUTraditionalCostPaymentList& AList,
     GetPaymentsForTradForProperty(AList, AStartDate);
 }
 
-void TORUAdvancedCost::GetPaymentsForTradPerUnit(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate) {
+void TORUAdvancedCost::GetPaymentsForTradPerUnit(TORUTraditionalCostPaymentList& AList,
+                                                 TDateTime AStartDate) {
   if (auto* tenancy = dynamic_cast<TORUTenancy*>(Parent()))
     GetPaymentsForTradForSingleUnit(*tenancy, AList, AStartDate);
 }
 
-void TORUAdvancedCost::GetPaymentsForTradForProperty(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate) {
+void TORUAdvancedCost::GetPaymentsForTradForProperty(TORUTraditionalCostPaymentList& AList,
+                                                     TDateTime AStartDate) {
   AddPaymentsForTrad(AList, AStartDate, nullptr);
 }
 
-void TORUAdvancedCost::GetPaymentsForTradForSingleUnit(TORUTenancy& ATenancy, TORUTraditionalCostPaymentList& AList,
+void TORUAdvancedCost::GetPaymentsForTradForSingleUnit(TORUTenancy& ATenancy,
+                                                       TORUTraditionalCostPaymentList& AList,
                                                        TDateTime AStartDate) {
   FCostPaymentObject = &ATenancy;
   TORUTemporaryParent asUnit(*this, &ATenancy);

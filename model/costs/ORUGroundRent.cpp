@@ -57,21 +57,22 @@ bool FormulaNamesVariableG(const std::string& AFormula) {
 ORU_REGISTER_CLASS(TORUGroundRent);
 const TORUClassInfo& TORUGroundRent::StaticClassInfo() {
   using C = TORUGroundRent;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUTenancy>("TORUGroundRent", [](TORUPropertyTable<C>& p) {
-    p.Currency("CurrentRentPA", &C::CurrentRentPA, &C::SetCurrentRentPA);
-    p.Boolean("CurrentRentTracksProperty", &C::CurrentRentTracksProperty);
-    p.String("ReviewFormula", &C::ReviewFormula, &C::SetReviewFormula);
-    p.Double("FixedAmount", &C::FixedAmount);
-    p.Enum("ValuationMethod", &C::ValuationMethod);
-    p.Double("ValuationTaxRate", &C::ValuationTaxRate);
-    p.Boolean("UseDefaultRates", &C::UseDefaultRates);
-    p.Integer("PiscesLeaseholdBasis", &C::PiscesLeaseholdBasis);
-    p.Double("PiscesReviewPercentage", &C::PiscesReviewPercentage, &C::SetPiscesReviewPercentage);
-    p.Double("MinimumGRValue", &C::MinimumGRValue);
-    p.Boolean("UseSinkingFund", &C::UseSinkingFund);
-    p.Double("TaxRate", &C::TaxRate);
-    p.Double("SinkingFund", &C::SinkingFund);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUTenancy>("TORUGroundRent", [](TORUPropertyTable<C>& p) {
+        p.Currency("CurrentRentPA", &C::CurrentRentPA, &C::SetCurrentRentPA);
+        p.Boolean("CurrentRentTracksProperty", &C::CurrentRentTracksProperty);
+        p.String("ReviewFormula", &C::ReviewFormula, &C::SetReviewFormula);
+        p.Double("FixedAmount", &C::FixedAmount);
+        p.Enum("ValuationMethod", &C::ValuationMethod);
+        p.Double("ValuationTaxRate", &C::ValuationTaxRate);
+        p.Boolean("UseDefaultRates", &C::UseDefaultRates);
+        p.Integer("PiscesLeaseholdBasis", &C::PiscesLeaseholdBasis);
+        p.Double("PiscesReviewPercentage", &C::PiscesReviewPercentage, &C::SetPiscesReviewPercentage);
+        p.Double("MinimumGRValue", &C::MinimumGRValue);
+        p.Boolean("UseSinkingFund", &C::UseSinkingFund);
+        p.Double("TaxRate", &C::TaxRate);
+        p.Double("SinkingFund", &C::SinkingFund);
+      });
   return info;
 }
 
@@ -125,8 +126,9 @@ void TORUGroundRent::SetPiscesReviewPercentage(double AValue) {
 }
 
 std::string TORUGroundRent::GuessedFormulaMessage() const {
-  std::string text = "The formula for the ground rent in Property " + (Parent() ? Parent()->ShortName() : std::string()) +
-                     " has had " + "to be changed, as it contained elements which are now longer supported. " +
+  std::string text = "The formula for the ground rent in Property " +
+                     (Parent() ? Parent()->ShortName() : std::string()) + " has had " +
+                     "to be changed, as it contained elements which are now longer supported. " +
                      "It was previously \"" + FOldFormula + "\". The formula is now blank";
   text += FixedAmount != 0 ? " plus a fixed element of " + FloatToStr(FixedAmount) + "." : std::string(".");
   return text + " You should check this is correct before proceeding with your valuation.";
@@ -217,7 +219,8 @@ bool TORUGroundRent::PrepareForValuation() {
     EventList()->SetPassedEventsAsCompleted(valuationDate + 1);
     EventList()->SetUpPassingRents();
     if (set) ERV()->SetGrowth(set->Growth());
-    PaymentDates()->WorkOutPaymentDates(EventList(), valuationDate, endDate, PaymentsMade, RentInAdvanceOrArrears);
+    PaymentDates()->WorkOutPaymentDates(EventList(), valuationDate, endDate, PaymentsMade,
+                                        RentInAdvanceOrArrears);
   }
   FHaveDonePrepareForValuation = true;
   return true;

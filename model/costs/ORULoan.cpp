@@ -70,27 +70,28 @@ TORULoanRateDate::TORULoanRateDate(TORUSaveableObject* AParent) : TORUSaveableOb
 ORU_REGISTER_CLASS(TORULoan);
 const TORUClassInfo& TORULoan::StaticClassInfo() {
   using C = TORULoan;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUDataObject>("TORULoan", [](TORUPropertyTable<C>& p) {
-    p.Double("Principal", &C::Principal, &C::SetPrincipal);
-    p.Double("PrincipalRemaining", &C::PrincipalRemaining, &C::SetPrincipalRemaining);
-    p.Double("AnnualInterestRate", &C::AnnualInterestRate, &C::SetAnnualInterestRateFromFile);
-    p.Enum("LoanType", &C::LoanType, &C::SetLoanType);
-    p.Date("LoanRecievedDate", &C::LoanRecievedDate, &C::SetLoanRecievedDate);
-    p.Date("FirstPaymentDate", &C::FirstPaymentDate, &C::SetFirstPaymentDate);
-    p.Integer("MonthsBetweenRepayments", &C::MonthsBetweenRepayments, &C::SetMonthsBetweenRepayments);
-    p.Date("LoanEndDate", &C::LoanEndDate, &C::SetLoanEndDate);
-    p.String("NameOfLender", &C::NameOfLender);
-    p.String("Description", &C::Description);
-    p.Boolean("RePayOverHoldPeriod", &C::RePayOverHoldPeriod);
-    p.Double("AmortisationExitAmount", &C::AmortisationExitAmount);
-    p.Double("DiscountRate", &C::DiscountRate);
-    p.Double("PurchasePriceRatio", &C::PurchasePriceRatio);
-    p.Boolean("TrackPurchasePrice", &C::TrackPurchasePrice);
-    p.Double("Gearing", &C::Gearing, &C::SetGearing);
-    p.Double("ArrangementFeePercentage", &C::ArrangementFeePercentage);
-    p.Double("ArrangementFeeFixedAmount", &C::ArrangementFeeFixedAmount);
-    p.Double("LoanReceived", &C::LoanReceived, &C::SetLoanReceived);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUDataObject>("TORULoan", [](TORUPropertyTable<C>& p) {
+        p.Double("Principal", &C::Principal, &C::SetPrincipal);
+        p.Double("PrincipalRemaining", &C::PrincipalRemaining, &C::SetPrincipalRemaining);
+        p.Double("AnnualInterestRate", &C::AnnualInterestRate, &C::SetAnnualInterestRateFromFile);
+        p.Enum("LoanType", &C::LoanType, &C::SetLoanType);
+        p.Date("LoanRecievedDate", &C::LoanRecievedDate, &C::SetLoanRecievedDate);
+        p.Date("FirstPaymentDate", &C::FirstPaymentDate, &C::SetFirstPaymentDate);
+        p.Integer("MonthsBetweenRepayments", &C::MonthsBetweenRepayments, &C::SetMonthsBetweenRepayments);
+        p.Date("LoanEndDate", &C::LoanEndDate, &C::SetLoanEndDate);
+        p.String("NameOfLender", &C::NameOfLender);
+        p.String("Description", &C::Description);
+        p.Boolean("RePayOverHoldPeriod", &C::RePayOverHoldPeriod);
+        p.Double("AmortisationExitAmount", &C::AmortisationExitAmount);
+        p.Double("DiscountRate", &C::DiscountRate);
+        p.Double("PurchasePriceRatio", &C::PurchasePriceRatio);
+        p.Boolean("TrackPurchasePrice", &C::TrackPurchasePrice);
+        p.Double("Gearing", &C::Gearing, &C::SetGearing);
+        p.Double("ArrangementFeePercentage", &C::ArrangementFeePercentage);
+        p.Double("ArrangementFeeFixedAmount", &C::ArrangementFeeFixedAmount);
+        p.Double("LoanReceived", &C::LoanReceived, &C::SetLoanReceived);
+      });
   return info;
 }
 
@@ -136,7 +137,9 @@ std::string TORULoan::ShortName() const {
          Fixed2(FAnnualInterestRate * 100) + "%";
 }
 
-TORUObject* TORULoan::GetObjectToAddSiblingTo(TORUObject* ADropped) { return CostOrLoanSiblingTarget(*this, ADropped); }
+TORUObject* TORULoan::GetObjectToAddSiblingTo(TORUObject* ADropped) {
+  return CostOrLoanSiblingTarget(*this, ADropped);
+}
 
 // ---- rate changes --------------------------------------------------------------------------------
 TORULoanRateDate* TORULoan::AddLoanRateDate(TDateTime iDate, double iRate) {
@@ -185,8 +188,9 @@ void TORULoan::LinkChild(TORUSaveableObject* AChild) {
   auto* rate = dynamic_cast<TORULoanRateDate*>(AChild);
   if (!rate) return;
   // Kept in date order; a date already present goes after its equals.
-  auto at = std::upper_bound(FstrlLoanRates.begin(), FstrlLoanRates.end(), rate->Date,
-                             [](TDateTime d, const std::unique_ptr<TORULoanRateDate>& r) { return d < r->Date; });
+  auto at =
+      std::upper_bound(FstrlLoanRates.begin(), FstrlLoanRates.end(), rate->Date,
+                       [](TDateTime d, const std::unique_ptr<TORULoanRateDate>& r) { return d < r->Date; });
   FstrlLoanRates.insert(at, std::unique_ptr<TORULoanRateDate>(rate));
 }
 
@@ -202,9 +206,13 @@ void TORULoan::AddLoanReCalc(double iAmountPayedOff, TDateTime iDate) {
   FstrlReCalcs.push_back(TORULoanReCalc{iDate, iAmountPayedOff});
 }
 
-const TORULoanReCalc* TORULoan::GetNextReCalc() const { return FstrlReCalcs.empty() ? nullptr : &FstrlReCalcs.front(); }
+const TORULoanReCalc* TORULoan::GetNextReCalc() const {
+  return FstrlReCalcs.empty() ? nullptr : &FstrlReCalcs.front();
+}
 
-TDateTime TORULoan::GetNextReCalcDate() const { return FstrlReCalcs.empty() ? 0 : FstrlReCalcs.front().ReCalcDate; }
+TDateTime TORULoan::GetNextReCalcDate() const {
+  return FstrlReCalcs.empty() ? 0 : FstrlReCalcs.front().ReCalcDate;
+}
 
 double TORULoan::GetNextReCalcAmountPaidOff() const {
   return FstrlReCalcs.empty() ? -1 : FstrlReCalcs.front().PrincipalPayedOff;
@@ -257,7 +265,8 @@ void TORULoan::PrepareDates(TDateTime iPeriodStart, TDateTime iPaymentsStart) {
 }
 
 int TORULoan::PaymentsInHold() {
-  if (FNumberOfPaymentsInHold == 0) FNumberOfPaymentsInHold = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+  if (FNumberOfPaymentsInHold == 0)
+    FNumberOfPaymentsInHold = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
   return FNumberOfPaymentsInHold;
 }
 
@@ -276,15 +285,18 @@ bool TORULoan::PrepareForValuation() {
 void TORULoan::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
   auto* period = dynamic_cast<TORULoanCashflowPeriod*>(&iIncome);
   if (!period || !(FPrincipalRemaining > 0)) return;
-  period->LoanPrincipalRemaining = SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddLoanAtDate(); });
+  period->LoanPrincipalRemaining =
+      SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddLoanAtDate(); });
 }
 
-double TORULoan::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord) {
+double TORULoan::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome,
+                                           const TAddLoanRecord& iAddRecord) {
   if (!(FPrincipalRemaining > 0)) return FPrincipalRemaining;
   return SetUpNewCashflowUsingAtDates(iIncome, iAddRecord);
 }
 
-double TORULoan::SetUpNewCashflowForPeriodWithReCalc(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord,
+double TORULoan::SetUpNewCashflowForPeriodWithReCalc(TORUBaseCashflowPeriod& iIncome,
+                                                     const TAddLoanRecord& iAddRecord,
                                                      TDateTime iDateOfReCalc, double iPrincipalRepaid) {
   FReCalcDate = iDateOfReCalc;
   FReCalcPrincipalRepayed = iPrincipalRepaid;
@@ -300,7 +312,8 @@ TORULoanAtDate* TORULoan::NewRecord(const TAddLoanRecord& iAddRecord, TDateTime 
   return record;
 }
 
-double TORULoan::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord) {
+double TORULoan::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
+                                              const TAddLoanRecord& iAddRecord) {
   const TDateTime start = iIncome.StartDate();
   const TDateTime end = iIncome.EndDate();
   if (FLoanRecievedDate >= start && FLoanRecievedDate <= end) {
@@ -374,8 +387,10 @@ void TORULoan::BookPayment(TDateTime iDate, const TAddLoanRecord& iAddRecord) {
     } else {
       const double r = rate / perYear;
       const int n = PaymentsInHold();
-      record->LoanCapital = -AnnuityCapitalPart(r, FCurrentPaymentNumber, n, FPrincipalToUse, -AmortisationExitAmount);
-      record->LoanInterest = -AnnuityInterestPart(r, FCurrentPaymentNumber, n, FPrincipalToUse, -AmortisationExitAmount);
+      record->LoanCapital =
+          -AnnuityCapitalPart(r, FCurrentPaymentNumber, n, FPrincipalToUse, -AmortisationExitAmount);
+      record->LoanInterest =
+          -AnnuityInterestPart(r, FCurrentPaymentNumber, n, FPrincipalToUse, -AmortisationExitAmount);
       FPrincipalRemaining -= record->LoanCapital;
     }
   }

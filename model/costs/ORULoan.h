@@ -126,8 +126,9 @@ class TORULoan : public TORUDataObject, public IORUCashflowLoan {
   // A loan period of the run: nothing once the principal is repaid.
   void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
   double SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord);
-  double SetUpNewCashflowForPeriodWithReCalc(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord,
-                                             TDateTime iDateOfReCalc, double iPrincipalRepaid);
+  double SetUpNewCashflowForPeriodWithReCalc(TORUBaseCashflowPeriod& iIncome,
+                                             const TAddLoanRecord& iAddRecord, TDateTime iDateOfReCalc,
+                                             double iPrincipalRepaid);
   double SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome, const TAddLoanRecord& iAddRecord);
   // Restarts the schedule after an early repayment of iPrincipalRepaid on iDateFrom.
   void ReCalculateLoanPayments(TDateTime iDateFrom, double iPrincipalRepaid);

@@ -35,11 +35,9 @@ TDateTime TORUTenancyRelatedCostPaymentDates::FirstPaymentOfRun(TDateTime iDate)
   return Day(iDate) > first ? AddMonthsKeepingStartDay(1, first) : first;
 }
 
-void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileLet(const TORUEventList* iEventList,
-                                                                    TDateTime iPeriodStartDate,
-                                                                    TDateTime iPeriodEndDate,
-                                                                    int iMonthsBetweenPayments, int iMonthsDeferral,
-                                                                    const TORUAdvancedCost& iCost) {
+void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileLet(
+    const TORUEventList* iEventList, TDateTime iPeriodStartDate, TDateTime iPeriodEndDate,
+    int iMonthsBetweenPayments, int iMonthsDeferral, const TORUAdvancedCost& iCost) {
   FPaymentDatesInHoldPeriod->Clear();
   if (!iEventList) return;
   const TORUEventList& list = *iEventList;

@@ -102,7 +102,8 @@ void TCashflowInputs::SortByStartdate() {
   FSorting = true;
   for (int i = 0; i + 1 < Count(); ++i)
     for (int j = i + 1; j < Count(); ++j)
-      if (FItems[static_cast<size_t>(j)]->FStartDate < FItems[static_cast<size_t>(i)]->FStartDate) MoveItem(j, i);
+      if (FItems[static_cast<size_t>(j)]->FStartDate < FItems[static_cast<size_t>(i)]->FStartDate)
+        MoveItem(j, i);
   FSorting = false;
 }
 
@@ -161,8 +162,10 @@ void TCashflowOutputs::Sort() {
       const TCashflowOutput& b = *FItems[static_cast<size_t>(j)];
       bool move = b.StartDate < a.StartDate;
       if (b.StartDate == a.StartDate) {
-        if (a.LowAmount > 0 && b.LowAmount > 0) move = b.LowAmount < a.LowAmount;
-        else if (a.LowAmount <= 0 && b.LowAmount <= 0) move = b.LowAmount > a.LowAmount;
+        if (a.LowAmount > 0 && b.LowAmount > 0)
+          move = b.LowAmount < a.LowAmount;
+        else if (a.LowAmount <= 0 && b.LowAmount <= 0)
+          move = b.LowAmount > a.LowAmount;
       }
       if (move) MoveItem(j, i);
     }
@@ -209,8 +212,10 @@ void TCashflowAnalyser::EndUpdate() {
 }
 
 void TCashflowAnalyser::Recalculate() {
-  if (FValuationMethod == tvmTermAndReversion) SliceIntoTermAndReversion();
-  else SliceIntoLayers();
+  if (FValuationMethod == tvmTermAndReversion)
+    SliceIntoTermAndReversion();
+  else
+    SliceIntoLayers();
 }
 
 void TCashflowAnalyser::CutAt(Currency iLevel, bool iSetOverrentedWhenWhole) {
@@ -223,7 +228,8 @@ void TCashflowAnalyser::CutAt(Currency iLevel, bool iSetOverrentedWhenWhole) {
       if (iSetOverrentedWhenWhole) output.FOverrented = levelNotAboveLow;
       continue;
     }
-    TCashflowOutput* upper = FOutputs.Add(AsCurrency(output.HighAmount), iLevel, output.StartDate, output.EndDate);
+    TCashflowOutput* upper =
+        FOutputs.Add(AsCurrency(output.HighAmount), iLevel, output.StartDate, output.EndDate);
     upper->FOverrented = true;
     output.HighAmount = iLevel.ToDouble();
     output.FOverrented = false;
@@ -343,7 +349,8 @@ void TCashflowAnalyser::SliceIntoTermAndReversion() {
 
 // ---- sample profiles ------------------------------------------------------------------
 
-void TCashflowAnalyser::LoadProfile(int AStartYear, int AEndYear, const std::vector<std::pair<int, double>>& AInputs) {
+void TCashflowAnalyser::LoadProfile(int AStartYear, int AEndYear,
+                                    const std::vector<std::pair<int, double>>& AInputs) {
   Reset();
   SetStartDate(YearStart(AStartYear));
   SetEndDate(YearStart(AEndYear));
@@ -364,22 +371,32 @@ void TCashflowAnalyser::TestCase03() {
   LoadProfile(2001, 0, {{2000, 5000}, {2002, 10000}, {2004, 0}, {2006, 5000}, {2008, 10000}});
 }
 
-void TCashflowAnalyser::TestCase04() { LoadProfile(2001, 2050, {{1999, 5000}, {2004, 15000}, {2008, 10000}}); }
+void TCashflowAnalyser::TestCase04() {
+  LoadProfile(2001, 2050, {{1999, 5000}, {2004, 15000}, {2008, 10000}});
+}
 
 void TCashflowAnalyser::TestCase05() { LoadProfile(2001, 0, {{1990, 5000}, {2005, 10000}}); }
 
 void TCashflowAnalyser::TestCase06() {
   LoadProfile(2000, 0,
-              {{1990, 5000}, {2002, 10000}, {2005, 15000}, {2008, 20000}, {2010, 18000}, {2012, 16000}, {2014, 0},
+              {{1990, 5000},
+               {2002, 10000},
+               {2005, 15000},
+               {2008, 20000},
+               {2010, 18000},
+               {2012, 16000},
+               {2014, 0},
                {2016, 10000}});
 }
 
 void TCashflowAnalyser::TestCase07() {
-  LoadProfile(2000, 2050, {{1991, 5000}, {1996, 5000}, {1998, 5000}, {2005, 5000}, {2010, 5000}, {2020, 10000}});
+  LoadProfile(2000, 2050,
+              {{1991, 5000}, {1996, 5000}, {1998, 5000}, {2005, 5000}, {2010, 5000}, {2020, 10000}});
 }
 
 void TCashflowAnalyser::TestCase08() {
-  LoadProfile(2001, 2040, {{1995, 5000}, {2003, 8000}, {2006, 12000}, {2010, 10000}, {2012, 0}, {2014, 15000}});
+  LoadProfile(2001, 2040,
+              {{1995, 5000}, {2003, 8000}, {2006, 12000}, {2010, 10000}, {2012, 0}, {2014, 15000}});
 }
 
 void TCashflowAnalyser::TestCase09() {
@@ -389,7 +406,13 @@ void TCashflowAnalyser::TestCase09() {
 
 void TCashflowAnalyser::TestCase10() {
   LoadProfile(2001, 2040,
-              {{1995, -5000}, {2003, 8000}, {2006, 12000}, {2010, -4000}, {2012, -8000}, {2014, 0}, {2015, -4000},
+              {{1995, -5000},
+               {2003, 8000},
+               {2006, 12000},
+               {2010, -4000},
+               {2012, -8000},
+               {2014, 0},
+               {2015, -4000},
                {2018, -15000}});
 }
 

@@ -28,12 +28,23 @@ void TORUBaseCashflowPeriod::SetStampDutyType(TStampDutyType AValue) {
   FStampDutyType = AValue;
   if (AValue != sdtNone && !FBandTable) FBandTable = std::make_unique<TORUBandedCostEntryList>();
   switch (AValue) {
-    case sdtNone: break;
-    case sdtEngResi: FBandTable->SetUpUKDefaults(true, false); break;
-    case sdtEngCom: FBandTable->SetUpUKDefaults(false, false); break;
-    case sdtScotResi: FBandTable->SetUpScottishDefaults(true); break;
-    case sdtScotCom: FBandTable->SetUpScottishDefaults(false); break;
-    case sdtEngCom2016: FBandTable->SetUpUKDefaults2016(); break;
+    case sdtNone:
+      break;
+    case sdtEngResi:
+      FBandTable->SetUpUKDefaults(true, false);
+      break;
+    case sdtEngCom:
+      FBandTable->SetUpUKDefaults(false, false);
+      break;
+    case sdtScotResi:
+      FBandTable->SetUpScottishDefaults(true);
+      break;
+    case sdtScotCom:
+      FBandTable->SetUpScottishDefaults(false);
+      break;
+    case sdtEngCom2016:
+      FBandTable->SetUpUKDefaults2016();
+      break;
   }
 }
 
@@ -57,7 +68,8 @@ double TORUBaseCashflowPeriod::GetMiscCosts() const { return 0; }
 double TORUBaseCashflowPeriod::GetCapitalExpenditureCosts() const { return 0; }
 
 double TORUBaseCashflowPeriod::GetCapitalExpenditureCostsDiscounted() const {
-  return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetCapitalExpenditureCostsDiscounted(); });
+  return SumOverChildren(
+      [](const TORUBaseCashflowPeriod& c) { return c.GetCapitalExpenditureCostsDiscounted(); });
 }
 
 double TORUBaseCashflowPeriod::GetRevenueAdjustmentsOther() const { return 0; }
@@ -110,7 +122,9 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
   return child;
 }
 
-void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double) const { ioTerms.MarkUnusable(); }
+void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double) const {
+  ioTerms.MarkUnusable();
+}
 
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::Child(int iIndex) const {
   TORUObject* child = TORUObject::Child(iIndex);
@@ -139,7 +153,8 @@ double TORUBaseCashflowPeriod::IncreaseByPurchaseCosts(double iValue, bool /*iEx
 }
 
 double TORUBaseCashflowPeriod::ReduceByPurchaseCosts(double iValue) const {
-  if (UseStampDutyBands()) return FBandTable->GetOriginalCostIncludingPurchaseCosts(false, FPurchaseCosts, iValue);
+  if (UseStampDutyBands())
+    return FBandTable->GetOriginalCostIncludingPurchaseCosts(false, FPurchaseCosts, iValue);
   if (1 + FPurchaseCosts == 0) throw EZeroDivide("Floating point division by zero");
   return iValue / (1 + FPurchaseCosts);
 }

@@ -5,14 +5,16 @@
 #include "platform/Exceptions.h"
 
 double TORUBaseAtDate::DiscountAmount(double iAmount, double iRate) const {
-  if (FGlobalSettings == nullptr) throw EArgumentError("An amount at a date cannot be discounted without settings");
+  if (FGlobalSettings == nullptr)
+    throw EArgumentError("An amount at a date cannot be discounted without settings");
   return iAmount * DiscountFactorForPeriod(iRate, FPeriodNumber, FGlobalSettings->CashflowPeriods(),
                                            FGlobalSettings->ValuationInAdvanceOrArrears());
 }
 
 void TORUDiscountTerms::Add(const TORUBaseAtDate& iRecord, double iAmount) {
   if (!FUsable) return;
-  if (iRecord.GlobalSettings() == nullptr) throw EArgumentError("An amount at a date cannot be discounted without settings");
+  if (iRecord.GlobalSettings() == nullptr)
+    throw EArgumentError("An amount at a date cannot be discounted without settings");
   if (FSettings == nullptr) FSettings = iRecord.GlobalSettings();
   const int n = iRecord.PeriodNumber();
   if (iRecord.GlobalSettings() != FSettings || n < 0 || n >= MaxPeriods) return MarkUnusable();
@@ -32,9 +34,13 @@ double TORUDiscountTerms::ValueAt(double iRate) const {
 
 double TORULoanAtDate::LoanAnnualPayment() const {
   switch (LoanPaymentFrequencyInMonths) {
-    case 1: return GetLoanPayments() * 12;
-    case 3: return GetLoanPayments() * 4;
-    case 4: return GetLoanPayments() * 3;
-    default: return GetLoanPayments();
+    case 1:
+      return GetLoanPayments() * 12;
+    case 3:
+      return GetLoanPayments() * 4;
+    case 4:
+      return GetLoanPayments() * 3;
+    default:
+      return GetLoanPayments();
   }
 }

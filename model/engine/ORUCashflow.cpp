@@ -35,14 +35,16 @@ bool ResidualIsIgnoredCapEx(const TORUResidualHolder& iHolder, bool iIgnoreCapEx
 double TORUHOResidualHolder::ResidualValueDiscountedWithoutPurchaseCosts() const {
   double sum = 0;
   for (const TORUResidualHolder* child : FChildren)
-    if (!ResidualIsIgnoredCapEx(*child, IgnoreCapEx)) sum += child->ResidualValueDiscountedWithoutPurchaseCosts();
+    if (!ResidualIsIgnoredCapEx(*child, IgnoreCapEx))
+      sum += child->ResidualValueDiscountedWithoutPurchaseCosts();
   return sum;
 }
 
 double TORUHOResidualHolder::ResidualValueNoDiscountWithoutPurchaseCosts() const {
   double sum = 0;
   for (const TORUResidualHolder* child : FChildren)
-    if (!ResidualIsIgnoredCapEx(*child, IgnoreCapEx)) sum += child->ResidualValueNoDiscountWithoutPurchaseCosts();
+    if (!ResidualIsIgnoredCapEx(*child, IgnoreCapEx))
+      sum += child->ResidualValueNoDiscountWithoutPurchaseCosts();
   return sum;
 }
 
@@ -150,7 +152,9 @@ TORUBaseCashflowPeriod* TORUCashflow::PeriodForObject(int iIndex, const TORUObje
   return periods[static_cast<size_t>(iIndex)];
 }
 
-TORUBaseCashflowPeriod* TORUCashflow::MainPeriod(int iIndex) const { return PeriodForObject(iIndex, FMainObject); }
+TORUBaseCashflowPeriod* TORUCashflow::MainPeriod(int iIndex) const {
+  return PeriodForObject(iIndex, FMainObject);
+}
 
 // ---- set-up -------------------------------------------------------------------
 
@@ -180,7 +184,8 @@ void TORUCashflow::CopyGlobalSettings(const TORUGlobalValuationSettings& iGlobal
 
 void TORUCashflow::SetUpCashflowDates() {
   const TORUGlobalValuationSettings& own = *FSettings;
-  TORUCashflowDates::SetUpCashflowPeriods(own.ValuationDate(), own.EndDate(), own.CashflowPeriods(), *FPaymentPeriods);
+  TORUCashflowDates::SetUpCashflowPeriods(own.ValuationDate(), own.EndDate(), own.CashflowPeriods(),
+                                          *FPaymentPeriods);
   const int count = FPaymentPeriods->NumberOfPaymentPeriods();
   auto add = [this](int iNumber, TDateTime iStart, TDateTime iEnd, bool iExtra) {
     auto period = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&FArena);
@@ -316,7 +321,8 @@ TORUPortfolioCashflowPeriod* TORUCashflow::SetUpPortfolioCFPeriod(TORUPortfolio*
   TORUPortfolioCashflowPeriod* pp = AddPortfolioPeriod(iPort);
   TStringList properties;
   iPort->GetListOfAllPropertiesInPortfolio(properties);
-  for (int i = 0; i < properties.Count(); ++i) SetUpEstateCFPeriod(pp, static_cast<TORUEstate*>(properties.Objects(i)));
+  for (int i = 0; i < properties.Count(); ++i)
+    SetUpEstateCFPeriod(pp, static_cast<TORUEstate*>(properties.Objects(i)));
   SetUpPortfolioLoansAndCosts(pp, iPort);
   return pp;
 }
@@ -443,8 +449,8 @@ void TORUCashflow::RecordEarlyPropertySale(TORUPortfolioCashflowPeriod* iPortCFP
   if (iPortCFPeriod) RepayLoanFromSale(*iPortCFPeriod, estate->RepayFromSaleLoanID, net, estate->SaleDate());
 }
 
-void TORUCashflow::RecordEarlyTenancySale(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstateCashflowPeriod*,
-                                          TORUTenancy* iTenancy) {
+void TORUCashflow::RecordEarlyTenancySale(TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                                          TORUEstateCashflowPeriod*, TORUTenancy* iTenancy) {
   if (iPortCFPeriod && iTenancy)
     RepayLoanFromSale(*iPortCFPeriod, iTenancy->RepayFromSaleLoanID, iTenancy->SalePriceNet(),
                       iTenancy->TenancySaleDate);
@@ -477,7 +483,8 @@ TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriod(TORUEstateCashflow
 }
 
 TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriodOfKind(TORUEstateCashflowPeriod* iEstateCFPeriod,
-                                                                    TORUDataObject* iDataObject, unsigned char iKind) {
+                                                                    TORUDataObject* iDataObject,
+                                                                    unsigned char iKind) {
   TORUBaseCashflowPeriod* period = nullptr;
   if (iEstateCFPeriod) {
     if (iKind & ckGroundRent)
@@ -493,7 +500,8 @@ TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriodOfKind(TORUEstateCa
       period->SetStampDutyType(iEstateCFPeriod->StampDutyType());
     }
   } else {
-    period = FCurrentPeriod->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(&FArena), iDataObject);
+    period = FCurrentPeriod->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(&FArena),
+                                      iDataObject);
   }
   if (!period) return nullptr;
   iDataObject->SetUpNewCashflowForPeriod(*period);
@@ -611,13 +619,14 @@ double TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, 
   return ReduceByPurchaseCosts(iObj, GetDCFValueForRateForObjectWithoutPurchaseCosts(iRate, iObj), false);
 }
 
-double TORUCashflow::ReduceByPurchaseCosts(TORUCashFlowObject* iObj, double iValue, bool iExitValuation) const {
+double TORUCashflow::ReduceByPurchaseCosts(TORUCashFlowObject* iObj, double iValue,
+                                           bool iExitValuation) const {
   TORUHoldingObject* holding = AsHolding(iObj);
   if (!holding) return iValue;
   TORUHOValuationSettings* sets = holding->HoldingObjectValSets();
   if (!sets) return iValue;
-  const double rate =
-      iExitValuation && sets->DifferentCostsForIRRExit() ? sets->IRRExitPurchaseCosts() : sets->PurchaseCosts();
+  const double rate = iExitValuation && sets->DifferentCostsForIRRExit() ? sets->IRRExitPurchaseCosts()
+                                                                         : sets->PurchaseCosts();
   if (sets->StampDutyType() != sdtNone) {
     // The band table of the object's first period carries its stamp duty.
     if (const TORUBaseCashflowPeriod* first = PeriodForObject(0, iObj))
@@ -643,7 +652,8 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
     AddDiscountTermsForObject(iObj, terms);
     if (terms.Usable())
       trial = [&, withCosts](double iRate) {
-        double value = terms.ValueAt(iRate) + GetResidualValueDiscountedWithoutPurchForRateForObject(iObj, iRate);
+        double value =
+            terms.ValueAt(iRate) + GetResidualValueDiscountedWithoutPurchForRateForObject(iObj, iRate);
         if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
         return withCosts ? ReduceByPurchaseCosts(iObj, value, false) : value;
       };
@@ -653,17 +663,19 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
   return result;
 }
 
-double TORUCashflow::EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj) {
-  return DoBinaryIterationForDCFValue(iValue, iObj, &TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts);
+double TORUCashflow::EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue,
+                                                                       TORUCashFlowObject* iObj) {
+  return DoBinaryIterationForDCFValue(iValue, iObj,
+                                      &TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts);
 }
 
 double TORUCashflow::EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj) {
-  return DoBinaryIterationForDCFValue(iValue, iObj, &TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts);
+  return DoBinaryIterationForDCFValue(iValue, iObj,
+                                      &TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts);
 }
 
 double TORUCashflow::ExitEqYieldWithSaleCostsForValueForObj(double iValue, TORUCashFlowObject* iObj) {
-  return DoBinaryIterationForDCFValue(iValue, iObj,
-                                      &TORUCashflow::ExitValueWithPurchaseCostsForRate);
+  return DoBinaryIterationForDCFValue(iValue, iObj, &TORUCashflow::ExitValueWithPurchaseCostsForRate);
 }
 
 double TORUCashflow::ExitValueWithPurchaseCostsForRate(double iRate, TORUCashFlowObject* iObj) {
@@ -729,7 +741,8 @@ double TORUCashflow::CalculatePurchasePriceFromIRRAndSale(double iIRR, double iS
   BookPrices(std::nullopt, iSale);
   const double periodic = PeriodicRateFromAnnual(FSettings->CashflowPeriods(), iIRR);
   TORUHoldingObject* holding = AsHolding(FMainObject);
-  if (holding && holding->AreTherePurchasePriceTrackingLoans()) return DoBinaryItterationForPurchasePrice(iIRR, iSale);
+  if (holding && holding->AreTherePurchasePriceTrackingLoans())
+    return DoBinaryItterationForPurchasePrice(iIRR, iSale);
   TArrayOfDouble amounts;
   GetArrayOfIRRCashflow(amounts);
   return ReduceByPurchaseCosts(FMainObject, PresentValueInFirstPeriod(amounts, periodic), false);
@@ -782,10 +795,12 @@ TORUResidualHolder* TORUCashflow::GetResidualHolderForObj(const TORUObject* iObj
 namespace {
 
 // Takes the residuals the list owns, in order, with their keys.
-void TakeResiduals(TStringList& ioList, std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>& oTaken) {
+void TakeResiduals(TStringList& ioList,
+                   std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>& oTaken) {
   oTaken.reserve(oTaken.size() + static_cast<size_t>(ioList.Count()));
   for (int i = 0; i < ioList.Count(); ++i)
-    oTaken.emplace_back(ioList.Strings(i), std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(ioList.Objects(i))));
+    oTaken.emplace_back(ioList.Strings(i),
+                        std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(ioList.Objects(i))));
   ioList.Clear();
 }
 
@@ -840,12 +855,14 @@ void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
   TStringList dataObjects;
   iObj->GetListOfAllDataObjects(dataObjects);
   for (int i = 0; i < dataObjects.Count(); ++i)
-    if (const TORUResidualHolder* child = GetResidualHolderForObj(static_cast<TORUObject*>(dataObjects.Objects(i))))
+    if (const TORUResidualHolder* child =
+            GetResidualHolderForObj(static_cast<TORUObject*>(dataObjects.Objects(i))))
       holder->AddChildResidualHolder(child);
   FHolderIndex.emplace(holder->DataObjectID, holder.get());
   FHolders.push_back(std::move(holder));
   for (int i = 0; i < iObj->NumberOfChildren(); ++i)
-    if (auto* child = dynamic_cast<TORUHoldingObject*>(iObj->Child(i))) SetUpResidualHolderForHoldingObj(child);
+    if (auto* child = dynamic_cast<TORUHoldingObject*>(iObj->Child(i)))
+      SetUpResidualHolderForHoldingObj(child);
 }
 
 void TORUCashflow::ResetTempResiduals() {
@@ -921,19 +938,22 @@ double TORUCashflow::SumOfTempHolders(bool iDiscounted) const {
   return sum;
 }
 
-double TORUCashflow::GetResidualValueDiscountedWithoutPurchForRateForObject(TORUCashFlowObject* iObj, double iRate) {
+double TORUCashflow::GetResidualValueDiscountedWithoutPurchForRateForObject(TORUCashFlowObject* iObj,
+                                                                            double iRate) {
   SetUpTempResidualHoldersForObj(iObj, iRate);
   return SumOfTempHolders(true);
 }
 
-double TORUCashflow::GetResidualValueNoDiscountWithoutPurchForRateForObject(TORUCashFlowObject* iObj, double iRate) {
+double TORUCashflow::GetResidualValueNoDiscountWithoutPurchForRateForObject(TORUCashFlowObject* iObj,
+                                                                            double iRate) {
   SetUpTempResidualHoldersForObj(iObj, iRate);
   return SumOfTempHolders(false);
 }
 
 double TORUCashflow::GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(double iRate,
                                                                                  TORUCashFlowObject* iObj) {
-  return ReduceByPurchaseCosts(iObj, GetResidualValueNoDiscountWithoutPurchForRateForObject(iObj, iRate), FExitCalc);
+  return ReduceByPurchaseCosts(iObj, GetResidualValueNoDiscountWithoutPurchForRateForObject(iObj, iRate),
+                               FExitCalc);
 }
 
 void TORUCashflow::SetEquivalentRatesForResiduals() {
@@ -947,7 +967,7 @@ void TORUCashflow::SetForIRRExitCalc() {
   MakeTempResiduals();
   for (auto& residual : FTempResiduals)
     residual->SetBasisAndAdvanceArrears(FSettings->IRRExitYieldBasisPeriod(),
-                                            FSettings->IRRExitYieldAdvanceOrArrears());
+                                        FSettings->IRRExitYieldAdvanceOrArrears());
 }
 
 void TORUCashflow::ResetAfterIRRExitCalc() {
@@ -955,5 +975,6 @@ void TORUCashflow::ResetAfterIRRExitCalc() {
   if (!FSettings->IRRExitYieldBasisDifferentFromValuation()) return;
   MakeTempResiduals();
   for (auto& residual : FTempResiduals)
-    residual->SetBasisAndAdvanceArrears(FSettings->CashflowPeriods(), FSettings->ValuationInAdvanceOrArrears());
+    residual->SetBasisAndAdvanceArrears(FSettings->CashflowPeriods(),
+                                        FSettings->ValuationInAdvanceOrArrears());
 }

@@ -142,14 +142,16 @@ class TORUCashflow {
   TORUPortfolioCashflowPeriod* AddPortfolioPeriod(TORUPortfolio* iPort);
   void SetUpPortfolioEstateByEstate(TORUPortfolio* iPort);
   void SetUpPortfolioLoansAndCosts(TORUPortfolioCashflowPeriod* pp, TORUPortfolio* iPort);
-  TORUEstateCashflowPeriod* SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstate* iEstate);
+  TORUEstateCashflowPeriod* SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                                                TORUEstate* iEstate);
   TORUBaseCashflowPeriod* SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                   TORUDataObject* iDataObject);
   // Books a sale within the hold period of an IRR run of a portfolio, and
   // the loan repayments it pays for.
-  void RecordEarlyPropertySale(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstateCashflowPeriod* iEstateCFPeriod);
-  void RecordEarlyTenancySale(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstateCashflowPeriod* iEstateCFPeriod,
-                              TORUTenancy* iTenancy);
+  void RecordEarlyPropertySale(TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                               TORUEstateCashflowPeriod* iEstateCFPeriod);
+  void RecordEarlyTenancySale(TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                              TORUEstateCashflowPeriod* iEstateCFPeriod, TORUTenancy* iTenancy);
   // True once the property is sold in this run.
   bool PropertySold(const std::string& iORUID) const { return FSoldProperties.count(iORUID) != 0; }
 
@@ -181,7 +183,8 @@ class TORUCashflow {
   double EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
   double ExitEqYieldWithSaleCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
   using TORUDCFValuationMethod = double (TORUCashflow::*)(double, TORUCashFlowObject*);
-  double DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObject* iObj, TORUDCFValuationMethod iValMethod);
+  double DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObject* iObj,
+                                      TORUDCFValuationMethod iValMethod);
   void SetEquivalentYield(double iRate);
   double GetDCFValueForCapitalExpenditures();
 

@@ -56,11 +56,16 @@ void TORUCashflowDates::AddPeriodsBetween(TDateTime iStartDate, TDateTime iEndDa
 
 TDateTime TORUCashflowDates::NextPeriodStart(TDateTime iDate, TValuationPeriod iValuationPeriod) const {
   switch (iValuationPeriod) {
-    case vpMONTHLY: return AddMonthsKeepingStartDay(1, iDate);
-    case vpQUARTERLY: return FirstDayOfNextQuarter(iDate);
-    case vpTHREEMONTHLY: return AddMonthsKeepingStartDay(3, iDate);
-    case vpYEARLY: return EncodeDate(YearOf(iDate) + 1, 1, 1);
-    case vpTWELVEMONTHLY: return AddMonthsKeepingStartDay(12, iDate);
+    case vpMONTHLY:
+      return AddMonthsKeepingStartDay(1, iDate);
+    case vpQUARTERLY:
+      return FirstDayOfNextQuarter(iDate);
+    case vpTHREEMONTHLY:
+      return AddMonthsKeepingStartDay(3, iDate);
+    case vpYEARLY:
+      return EncodeDate(YearOf(iDate) + 1, 1, 1);
+    case vpTWELVEMONTHLY:
+      return AddMonthsKeepingStartDay(12, iDate);
   }
   throw ECustomNotYetSupported("Custom Payments Made not currently supported");
 }

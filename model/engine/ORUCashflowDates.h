@@ -16,7 +16,8 @@ class TORUCashflowDates : public TORUBaseDates {
   // Appends the grid to oPaymentPeriods (which is not cleared). A start of 0
   // or less, or one not before the end, adds nothing. A period type outside
   // TValuationPeriod raises ECustomNotYetSupported and adds nothing.
-  static void SetUpCashflowPeriods(TDateTime iStartDate, TDateTime iEndDate, TValuationPeriod iValuationPeriod,
+  static void SetUpCashflowPeriods(TDateTime iStartDate, TDateTime iEndDate,
+                                   TValuationPeriod iValuationPeriod,
                                    TORUSetOfPaymentPeriods& oPaymentPeriods);
 
   void AddPeriodsBetween(TDateTime iStartDate, TDateTime iEndDate, TValuationPeriod iValuationPeriod,

@@ -41,8 +41,9 @@ double SolverMiss(double iValue, double iTarget, double iScale) {
 
 bool SolverAccepts(double iMiss) { return std::fabs(iMiss) < SolverAcceptedMiss; }
 
-TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale, bool iRecordMiss,
-                                  const std::function<double(double)>& iTrial, double iMaxInputMagnitude) {
+TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale,
+                                  bool iRecordMiss, const std::function<double(double)>& iTrial,
+                                  double iMaxInputMagnitude) {
   TORUSolverOutcome outcome;
   outcome.Input = ioSearch.NextInput();
   while (outcome.Trials < SolverMaxTrials) {
@@ -128,7 +129,9 @@ double ExitDiscountYears(TDateTime iValuationDate, TDateTime iEndDate) {
   return ValuationPeriodsBetween(vpYEARLY, iValuationDate, iEndDate + 1);
 }
 
-double ExitDiscountFactorOverYears(double iExitRate, double iYears) { return PresentValueOfOne(iExitRate, iYears); }
+double ExitDiscountFactorOverYears(double iExitRate, double iYears) {
+  return PresentValueOfOne(iExitRate, iYears);
+}
 
 // ---- level incomes -----------------------------------------------------------------
 
@@ -138,8 +141,8 @@ double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TD
                                  const std::optional<TORUSinkingFund>& iSinkingFund) {
   const double n = ValuationPeriodsBetween(iPeriodType, iStartDate, iEndDate + 1);
   const double m = ValuationPeriodsBetween(iPeriodType, iValuationDate, iStartDate);
-  return CapitalValueOfLevelIncomeOverPeriods(iAmountPerYear, n, m, iAnnualRate, iPeriodType, iAdvanceOrArrears,
-                                              iSinkingFund);
+  return CapitalValueOfLevelIncomeOverPeriods(iAmountPerYear, n, m, iAnnualRate, iPeriodType,
+                                              iAdvanceOrArrears, iSinkingFund);
 }
 
 double CapitalValueOfLevelIncomeOverPeriods(double iAmountPerYear, double iPeriods, double iPeriodsToStart,
@@ -240,7 +243,8 @@ bool ScanForRoot(const TArrayOfDouble& iAmounts, double iGuess, double& oRate) {
     const double xNext = x * 1.05;
     const double f = NetPresentValue(iAmounts, xNext - 1);
     if (std::isfinite(f) && std::isfinite(fPrev) && (f == 0 || (f < 0) != (fPrev < 0))) {
-      const double distance = std::min(std::fabs(std::log(x) - guessLog), std::fabs(std::log(xNext) - guessLog));
+      const double distance =
+          std::min(std::fabs(std::log(x) - guessLog), std::fabs(std::log(xNext) - guessLog));
       if (!found || distance < bestDistance) {
         oRate = f == 0 ? xNext - 1 : Bisect(iAmounts, x - 1, xNext - 1);
         bestDistance = distance;
@@ -309,7 +313,8 @@ bool MissAtMostAccepted(double iMiss) { return std::fabs(iMiss) <= SolverAccepte
 
 }  // namespace
 
-double SolveDCFEquivalentYield(double iTarget, double iStartingGuess, const std::function<double(double)>& iValuation) {
+double SolveDCFEquivalentYield(double iTarget, double iStartingGuess,
+                               const std::function<double(double)>& iValuation) {
   auto atPercent = [&iValuation](double percent) { return iValuation(percent / 100); };
   // A target of 0 gives no scale of its own; both searches aim at the target.
   const double scale = iTarget == 0 ? 100000 : iTarget;
@@ -333,7 +338,8 @@ double SolveDCFEquivalentYield(double iTarget, double iStartingGuess, const std:
   return SolverAccepts(outcome.LastMiss) ? outcome.Input / 100 : 0;
 }
 
-double SolvePurchasePriceForIRR(double iTargetIRR, double iStartMax, const std::function<double(double)>& iIRRAtPrice) {
+double SolvePurchasePriceForIRR(double iTargetIRR, double iStartMax,
+                                const std::function<double(double)>& iIRRAtPrice) {
   TORUBinarySearch search;
   search.SetTargetValue(iTargetIRR);
   search.SetStartMax(iStartMax);

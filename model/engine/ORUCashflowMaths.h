@@ -59,8 +59,8 @@ struct TORUSolverOutcome {
 // SolverMiss against iTarget on iMissScale. A next
 // input that is not finite, or whose magnitude exceeds iMaxInputMagnitude,
 // ends the loop unconverged.
-TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale, bool iRecordMiss,
-                                  const std::function<double(double)>& iTrial,
+TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale,
+                                  bool iRecordMiss, const std::function<double(double)>& iTrial,
                                   double iMaxInputMagnitude = std::numeric_limits<double>::infinity());
 
 // ---- discounting -----------------------------------------------------------
@@ -99,10 +99,10 @@ double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TD
 // The same with the periods counted before: iPeriods it runs (start to the
 // day after its end) and iPeriodsToStart from the valuation date to its
 // start (before the step back of an income in advance).
-double CapitalValueOfLevelIncomeOverPeriods(double iAmountPerYear, double iPeriods, double iPeriodsToStart,
-                                            double iAnnualRate, TValuationPeriod iPeriodType,
-                                            TValuationAdvanceOrArrears iAdvanceOrArrears,
-                                            const std::optional<TORUSinkingFund>& iSinkingFund = std::nullopt);
+double CapitalValueOfLevelIncomeOverPeriods(
+    double iAmountPerYear, double iPeriods, double iPeriodsToStart, double iAnnualRate,
+    TValuationPeriod iPeriodType, TValuationAdvanceOrArrears iAdvanceOrArrears,
+    const std::optional<TORUSinkingFund>& iSinkingFund = std::nullopt);
 
 // ---- arrays of period net incomes -----------------------------------------
 
@@ -138,9 +138,11 @@ double BalancingAmountInLastPeriod(const TArrayOfDouble& iAmounts, double iPerio
 // starts at 20%) and 2%, then, when that misses by more than 0.5%, afresh
 // from 2% and -2%. The miss for a target of 0 is taken on a scale of
 // 100,000. 0 when the last trial misses by 0.5% or more.
-double SolveDCFEquivalentYield(double iTarget, double iStartingGuess, const std::function<double(double)>& iValuation);
+double SolveDCFEquivalentYield(double iTarget, double iStartingGuess,
+                               const std::function<double(double)>& iValuation);
 
 // The purchase price at which iIRRAtPrice(price) comes to iTargetIRR,
 // searched from iStartMax (the value at 10%) and iStartMax - 100,000 (not
 // below 0); 0 when the last trial misses by 0.5% or more.
-double SolvePurchasePriceForIRR(double iTargetIRR, double iStartMax, const std::function<double(double)>& iIRRAtPrice);
+double SolvePurchasePriceForIRR(double iTargetIRR, double iStartMax,
+                                const std::function<double(double)>& iIRRAtPrice);

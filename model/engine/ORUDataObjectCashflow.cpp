@@ -144,7 +144,8 @@ TORURentAtDate* TORUTenancyCashflowPeriod::RentAtDate(int iIndex) const { return
 
 double TORUTenancyCashflowPeriod::GetNetIncome() const {
   const double sale = ValuationType() == vtIRR ? (1 - SaleCosts()) * SalePrice() : 0;
-  return GetGrossRent() + GetBalancingPayments() - GetRevenueAdjustment() + sale - GetCosts() - GetGroundRent();
+  return GetGrossRent() + GetBalancingPayments() - GetRevenueAdjustment() + sale - GetCosts() -
+         GetGroundRent();
 }
 
 double TORUTenancyCashflowPeriod::Discounted(const double* iRate) const {
@@ -174,7 +175,9 @@ void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, dou
 }
 
 double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return Discounted(nullptr); }
-double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const { return Discounted(&iRate); }
+double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
+  return Discounted(&iRate);
+}
 
 double TORUTenancyCashflowPeriod::GetCosts() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetCosts(); });
@@ -252,7 +255,8 @@ double TORUGroundRentCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const 
 }
 
 double TORUGroundRentCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
-  return SumOver(FGroundRents, [iRate](const TORUGroundRentAtDate& r) { return r.GetGRDiscountedIncome(iRate); });
+  return SumOver(FGroundRents,
+                 [iRate](const TORUGroundRentAtDate& r) { return r.GetGRDiscountedIncome(iRate); });
 }
 
 void TORUGroundRentCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {

@@ -13,24 +13,28 @@ double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
 
 double TORUHoldingObjectCashflowPeriod::DiscountedSum(const double* iRate) const {
   return SumOverChildren([iRate](const TORUBaseCashflowPeriod& c) {
-    const double value = iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
+    const double value =
+        iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
     return c.IsOutgoing() ? -value : value;
   });
 }
 
-double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return DiscountedSum(nullptr); }
+double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
+  return DiscountedSum(nullptr);
+}
 double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) const {
   return DiscountedSum(&iRate);
 }
 
 void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   for (int i = 0; i < NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = Child(i)) child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
+    if (const TORUBaseCashflowPeriod* child = Child(i))
+      child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
 }
 
-#define ORU_SUM_OF_CHILDREN(Name)                                                             \
-  double TORUHoldingObjectCashflowPeriod::Name() const {                                      \
-    return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.Name(); });         \
+#define ORU_SUM_OF_CHILDREN(Name)                                                     \
+  double TORUHoldingObjectCashflowPeriod::Name() const {                              \
+    return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.Name(); }); \
   }
 ORU_SUM_OF_CHILDREN(GetCosts)
 ORU_SUM_OF_CHILDREN(GetMiscCosts)
@@ -92,7 +96,8 @@ void TORUHoldingObjectCashflowPeriod::NoteFindableChild(TORUBaseCashflowPeriod* 
   if (FChildForObject) FChildForObject->emplace(iChild->ORUObject(), iChild);
 }
 
-TORUBaseCashflowPeriod* TORUHoldingObjectCashflowPeriod::ChildPeriodForObject(const TORUObject* iObject) const {
+TORUBaseCashflowPeriod* TORUHoldingObjectCashflowPeriod::ChildPeriodForObject(
+    const TORUObject* iObject) const {
   const int count = NumberOfChildren();
   // Scans while they have cost less than a few times what the map costs to make.
   if (!FChildForObject && count > kScanLimit && (FScanned += count) > kScansPerMap * count) {
@@ -107,7 +112,8 @@ TORUBaseCashflowPeriod* TORUHoldingObjectCashflowPeriod::ChildPeriodForObject(co
     return found == FChildForObject->end() ? nullptr : found->second;
   }
   for (int i = 0; i < count; ++i)
-    if (TORUBaseCashflowPeriod* child = Child(i); child && child->FindableByObject() && child->ORUObject() == iObject)
+    if (TORUBaseCashflowPeriod* child = Child(i);
+        child && child->FindableByObject() && child->ORUObject() == iObject)
       return child;
   return nullptr;
 }

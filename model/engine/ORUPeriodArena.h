@@ -33,8 +33,8 @@ class TORUPeriodArena {
   };
   static constexpr size_t kBlockSize = size_t{1} << 20;
   std::vector<TBlock> FBlocks;
-  size_t FBlock = 0;  // the block being filled
-  size_t FUsed = 0;   // bytes used of it
+  size_t FBlock = 0;        // the block being filled
+  size_t FUsed = 0;         // bytes used of it
   bool FHandedOut = false;  // a piece was handed out since the last rewind
 };
 

@@ -5,9 +5,11 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
 
-TORUResidual::TORUResidual(TORUCashFlowObject* iDataObject, std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
-                           double iExitCapRate)
-    : FTradValuationObject(std::move(iTradValObject)), FExitCapRate(iExitCapRate), FORUDataObject(iDataObject) {
+TORUResidual::TORUResidual(TORUCashFlowObject* iDataObject,
+                           std::unique_ptr<TORUTraditionalValueBase> iTradValObject, double iExitCapRate)
+    : FTradValuationObject(std::move(iTradValObject)),
+      FExitCapRate(iExitCapRate),
+      FORUDataObject(iDataObject) {
   if (!FTradValuationObject) throw EArgumentError("A residual needs a traditional valuation");
 }
 
@@ -17,14 +19,15 @@ TORUResidual::TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, do
 
 TORUResidual::~TORUResidual() = default;
 
-std::unique_ptr<TORUResidual> TORUResidual::GetORUResidual(TORUCashFlowObject* iDataObject,
-                                                           std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
-                                                           double iExitCapRate) {
+std::unique_ptr<TORUResidual> TORUResidual::GetORUResidual(
+    TORUCashFlowObject* iDataObject, std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
+    double iExitCapRate) {
   return std::make_unique<TORUResidual>(iDataObject, std::move(iTradValObject), iExitCapRate);
 }
 
 std::unique_ptr<TORUResidual> TORUResidual::CloneResidualObject() {
-  auto clone = std::unique_ptr<TORUResidual>(new TORUResidual(FTradValuationObject, FExitCapRate, FORUDataObject));
+  auto clone =
+      std::unique_ptr<TORUResidual>(new TORUResidual(FTradValuationObject, FExitCapRate, FORUDataObject));
   FHasBeenCloned = true;
   return clone;
 }
@@ -38,7 +41,8 @@ void TORUResidual::SetRates(double iRate) {
   FExitCapRate = iRate;
 }
 
-void TORUResidual::SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears) {
+void TORUResidual::SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
+                                             TValuationAdvanceOrArrears iAdvanceArrears) {
   FTradValuationObject->SetBasisAndAdvanceArrears(iBasis, iAdvanceArrears);
 }
 
@@ -52,7 +56,8 @@ double TORUResidual::GetValueNoDiscount() {
 double TORUResidual::GetValueDiscounted() { return Discounted(GetValueNoDiscount()); }
 
 double TORUResidual::Discounted(double iValueNoDiscount) const {
-  const TORUGlobalValuationSettings* global = FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
+  const TORUGlobalValuationSettings* global =
+      FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
   if (!global) throw EArgumentError("An exit value cannot be discounted without valuation settings");
   TExitYears& y = FExitYears;
   if (!y.Counted || y.ValuationDate != global->ValuationDate() || y.EndDate != global->EndDate()) {

@@ -20,9 +20,9 @@ class TORUResidual {
   TORUResidual(const TORUResidual&) = delete;
   TORUResidual& operator=(const TORUResidual&) = delete;
 
-  static std::unique_ptr<TORUResidual> GetORUResidual(TORUCashFlowObject* iDataObject,
-                                                      std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
-                                                      double iExitCapRate);
+  static std::unique_ptr<TORUResidual> GetORUResidual(
+      TORUCashFlowObject* iDataObject, std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
+      double iExitCapRate);
   // A residual with the same valuation object, rate and data object; the
   // valuation object is shared and kept alive by whichever outlives the other.
   std::unique_ptr<TORUResidual> CloneResidualObject();
@@ -48,7 +48,8 @@ class TORUResidual {
   double Discounted(double iValueNoDiscount) const;
 
  private:
-  TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate, TORUCashFlowObject* iDataObject);
+  TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate,
+               TORUCashFlowObject* iDataObject);
 
   std::shared_ptr<TORUTraditionalValueBase> FTradValuationObject;
   double FExitCapRate = 0;

@@ -32,8 +32,10 @@ struct TSliceRates {
 
 double SplitYieldRate(const TSliceRates& r, const TORUValuationSlice& s) {
   const bool reversion = [&](bool iStrictReview) {
-    const bool review = r.NextReview > 0 && (iStrictReview ? r.NextReview < s.StartDate : r.NextReview <= s.StartDate);
-    return review || r.LeaseEnd <= s.StartDate || (r.OperateBreakClauses && r.NextBreak > 0 && r.NextBreak <= s.StartDate);
+    const bool review =
+        r.NextReview > 0 && (iStrictReview ? r.NextReview < s.StartDate : r.NextReview <= s.StartDate);
+    return review || r.LeaseEnd <= s.StartDate ||
+           (r.OperateBreakClauses && r.NextBreak > 0 && r.NextBreak <= s.StartDate);
   }(r.Overrented);
   if (r.Method == tvmdTERMANDREVERSION) {
     if (r.Overrented && s.LowerAmount >= r.Erv) return r.Froth;
@@ -128,7 +130,8 @@ void TSliceBuilder::GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalVa
 }
 
 std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(
-    TORUTenancy& iTenancy, TORUCashflow* iCashflow, bool iWithoutCosts, TDateTime iDateFrom, TDateTime iEndDate) {
+    TORUTenancy& iTenancy, TORUCashflow* iCashflow, bool iWithoutCosts, TDateTime iDateFrom,
+    TDateTime iEndDate) {
   TORUTenancy* headLease = HeadLeaseOf(iTenancy);
   if (headLease && dynamic_cast<TORUEstate*>(iTenancy.Parent())) iEndDate = headLease->LeaseEnd();
   auto node = std::make_unique<TORUTraditionalValueForTenancy>();
@@ -144,7 +147,8 @@ std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyF
       adjustment.Date = a->Date();
       adjustment.CostPerPeriod = a->RevenueAdjustment;
       adjustment.Description = a->Description();
-      adjustment.SetPeriodsTillStart(ValuationPeriodsBetween(global->CashflowPeriods(), iDateFrom, a->Date()));
+      adjustment.SetPeriodsTillStart(
+          ValuationPeriodsBetween(global->CashflowPeriods(), iDateFrom, a->Date()));
       adjustment.DiscountRate = set ? set->HardcoreRate() : 0;
       adjustment.CashflowPeriods = global->CashflowPeriods();
       adjustment.InAdvanceOrArrears = global->ValuationInAdvanceOrArrears();

@@ -12,8 +12,8 @@ class TORUTenancy;
 class TSliceBuilder {
  public:
   // Adds the tenancy's slices from iDateFrom to iEndDate to ioNode.
-  static void GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& ioNode, TDateTime iDateFrom,
-                                  TDateTime iEndDate);
+  static void GetSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& ioNode,
+                                  TDateTime iDateFrom, TDateTime iEndDate);
 };
 
 // The traditional value of a tenancy (or ground rent) from iDateFrom to
@@ -23,4 +23,5 @@ class TSliceBuilder {
 // capital-expenditure costs become child nodes valued from the valuation
 // date.
 std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyFromDate(
-    TORUTenancy& iTenancy, TORUCashflow* iCashflow, bool iWithoutCosts, TDateTime iDateFrom, TDateTime iEndDate);
+    TORUTenancy& iTenancy, TORUCashflow* iCashflow, bool iWithoutCosts, TDateTime iDateFrom,
+    TDateTime iEndDate);

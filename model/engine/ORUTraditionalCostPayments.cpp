@@ -40,7 +40,8 @@ TORUTraditionalCostPaymentList::TORUTraditionalCostPaymentList(const TORUTraditi
   for (const auto& payment : iOther.FPayments) FPayments.push_back(payment->Clone());
 }
 
-TORUTraditionalCostPaymentList& TORUTraditionalCostPaymentList::operator=(const TORUTraditionalCostPaymentList& iOther) {
+TORUTraditionalCostPaymentList& TORUTraditionalCostPaymentList::operator=(
+    const TORUTraditionalCostPaymentList& iOther) {
   if (this != &iOther) {
     TORUTraditionalCostPaymentList copy(iOther);
     FPayments.swap(copy.FPayments);

@@ -30,10 +30,13 @@ double NetOfPurchaseCosts(TORUCashFlowObject& iObject, double iValue) {
   return holding ? holding->ReduceByPurchaseCosts(iValue, false) : iValue;
 }
 
-bool Accepted(const TORUSolverOutcome& iOutcome) { return std::fabs(iOutcome.LastMiss) <= SolverAcceptedMiss; }
+bool Accepted(const TORUSolverOutcome& iOutcome) {
+  return std::fabs(iOutcome.LastMiss) <= SolverAcceptedMiss;
+}
 
 void WarnUnlessAccepted(TORUCashFlowObject& iObject, const TORUSolverOutcome& iOutcome) {
-  if (!Accepted(iOutcome) && !iObject.NoValuationWarnings()) UserInteraction().FlashMessage(kInaccurateYield, 1);
+  if (!Accepted(iOutcome) && !iObject.NoValuationWarnings())
+    UserInteraction().FlashMessage(kInaccurateYield, 1);
 }
 
 std::unique_ptr<TORUTraditionalValueBase> TreeForSearch(TORUCashFlowObject& iObject, bool iTrueEquivalent,
@@ -47,7 +50,7 @@ std::unique_ptr<TORUTraditionalValueBase> TreeForSearch(TORUCashFlowObject& iObj
 // ---- building ---------------------------------------------------------------------------
 
 std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancy(TORUTenancy& iTenancy,
-                                                                               TORUCashflow* iCashflow) {
+                                                                                TORUCashflow* iCashflow) {
   return BuildTraditionalValueForTenancyFromDate(iTenancy, iCashflow, false, GlobalValuationDate(iTenancy),
                                                  kOpenEndDate);
 }
@@ -57,14 +60,14 @@ std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(TORUCo
 }
 
 std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(TORUCost& iCost,
-                                                                                 TDateTime iDateFrom) {
+                                                                                  TDateTime iDateFrom) {
   auto node = std::make_unique<TORUTraditionalValueForCost>();
   node->SetCost(iCost, iDateFrom);
   return node;
 }
 
 std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TORUEstate& iEstate,
-                                                                             TORUCashflow* iCashflow) {
+                                                                              TORUCashflow* iCashflow) {
   auto node = std::make_unique<TORUTraditionalValueForEstate>();
   node->SetORUObject(&iEstate);
   TORUGlobalValuationSettings* global = iEstate.GlobalValuationSettings();
@@ -84,7 +87,7 @@ std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TO
 }
 
 std::unique_ptr<TORUTraditionalValueForPortfolio> BuildTraditionalValueForPortfolio(TORUPortfolio& iPortfolio,
-                                                                                   TORUCashflow* iCashflow) {
+                                                                                    TORUCashflow* iCashflow) {
   auto node = std::make_unique<TORUTraditionalValueForPortfolio>();
   node->SetORUObject(&iPortfolio);
   for (int i = 0; i < iPortfolio.NumberOfChildren(); ++i) {
@@ -127,7 +130,8 @@ double TraditionalValueAtRateNetOfPurchaseCosts(TORUCashFlowObject& iObject, TOR
 
 std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCashFlowObject& iObject,
                                                                           bool iTrueEquivalent,
-                                                                          TORUCashflow* iCashflow, double iTarget) {
+                                                                          TORUCashflow* iCashflow,
+                                                                          double iTarget) {
   std::unique_ptr<TORUTraditionalValueBase> tree = TreeForSearch(iObject, iTrueEquivalent, iCashflow);
   if (!tree) return nullptr;
   auto trial = [&tree](double iPercent) {

@@ -19,18 +19,18 @@ class TORUTenancy;
 
 // A tenancy's tree with its costs, from the valuation date to the open end.
 std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancy(TORUTenancy& iTenancy,
-                                                                               TORUCashflow* iCashflow);
+                                                                                TORUCashflow* iCashflow);
 // A cost's payments, from the valuation date or from iDateFrom.
 std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(TORUCost& iCost);
 std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(TORUCost& iCost,
-                                                                                 TDateTime iDateFrom);
+                                                                                  TDateTime iDateFrom);
 // Its tenancies, its ground rent unless ground rent is allocated to the
 // units, and its own capital-expenditure costs that are not per unit.
 std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TORUEstate& iEstate,
-                                                                             TORUCashflow* iCashflow);
+                                                                              TORUCashflow* iCashflow);
 // Its estates and its own capital-expenditure costs.
 std::unique_ptr<TORUTraditionalValueForPortfolio> BuildTraditionalValueForPortfolio(TORUPortfolio& iPortfolio,
-                                                                                   TORUCashflow* iCashflow);
+                                                                                    TORUCashflow* iCashflow);
 
 // The tree of a tenancy (ground rents included), an estate or a portfolio;
 // null for any other object. A cash flow's IgnoreCapEx is passed down it.
@@ -52,7 +52,8 @@ double TraditionalValueAtRateNetOfPurchaseCosts(TORUCashFlowObject& iObject, TOR
 // Null for an object without a tree; a target of 0 raises EZeroDivide.
 std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCashFlowObject& iObject,
                                                                           bool iTrueEquivalent,
-                                                                          TORUCashflow* iCashflow, double iTarget);
+                                                                          TORUCashflow* iCashflow,
+                                                                          double iTarget);
 // The same for a price net of purchase costs: one search from the starting
 // guess (as given) and 2%, each trial's total reduced by the purchase costs.
 std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYieldNetOfPurchaseCosts(

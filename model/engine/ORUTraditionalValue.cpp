@@ -14,7 +14,9 @@
 
 namespace {
 std::string Money(double iValue) { return FloatToStrF(iValue, TFloatFormat::ffCurrency, 15, 0); }
-std::string Fixed(double iValue, int iDigits) { return FloatToStrF(iValue, TFloatFormat::ffFixed, 15, iDigits); }
+std::string Fixed(double iValue, int iDigits) {
+  return FloatToStrF(iValue, TFloatFormat::ffFixed, 15, iDigits);
+}
 }  // namespace
 
 double TORUTraditionalValueBase::GetTotalValue() {
@@ -29,7 +31,8 @@ double TORUTraditionalValueBase::GetTotalValue() {
 double TORUTraditionalValueBase::GetTotalValueOfCapitalExpenditures() {
   double total = 0;
   for (auto& child : FChildren)
-    total += child->IsCapitalExpenditureCost() ? child->GetTotalValue() : child->GetTotalValueOfCapitalExpenditures();
+    total += child->IsCapitalExpenditureCost() ? child->GetTotalValue()
+                                               : child->GetTotalValueOfCapitalExpenditures();
   return total;
 }
 
@@ -83,7 +86,8 @@ std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForPortfolio::Clon
   return copy;
 }
 
-TORUTraditionalValueBase* TORUTraditionalValueBase::AddChild(std::unique_ptr<TORUTraditionalValueBase> iChild) {
+TORUTraditionalValueBase* TORUTraditionalValueBase::AddChild(
+    std::unique_ptr<TORUTraditionalValueBase> iChild) {
   if (!iChild) throw EArgumentError("No traditional valuation node to add");
   FChildren.push_back(std::move(iChild));
   return FChildren.back().get();
@@ -115,7 +119,8 @@ std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForTenancy::Clone(
   for (const TLabelledSlice& s : FSlices)
     copy->FSlices.push_back({s.LabelSource, std::make_unique<TORUValuationSlice>(*s.Slice)});
   copy->FAdjustments.reserve(FAdjustments.size());
-  for (const auto& a : FAdjustments) copy->FAdjustments.push_back(std::make_unique<TORUTraditionalRevenueAdjustment>(*a));
+  for (const auto& a : FAdjustments)
+    copy->FAdjustments.push_back(std::make_unique<TORUTraditionalRevenueAdjustment>(*a));
   return copy;
 }
 
@@ -149,8 +154,10 @@ void TORUTraditionalValueForTenancy::SetForTrueEquivalentYieldCalc() {
   TORUTraditionalValueBase::SetForTrueEquivalentYieldCalc();
 }
 
-void TORUTraditionalValueForTenancy::GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) {
-  if (ORUObject() == iTradReport.Tenancy()) TORUTraditionalValueBase::GetEntriesForTenancyTradCostReport(iTradReport);
+void TORUTraditionalValueForTenancy::GetEntriesForTenancyTradCostReport(
+    TORUTenancyTradCostReport& iTradReport) {
+  if (ORUObject() == iTradReport.Tenancy())
+    TORUTraditionalValueBase::GetEntriesForTenancyTradCostReport(iTradReport);
 }
 
 TORUTraditionalRevenueAdjustment* TORUTraditionalValueForTenancy::AddNewAdjustment() {
@@ -255,7 +262,8 @@ std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstat
     if (!estate || !iEstateTradRecord) throw EArgumentError("The estate has no traditional valuation");
     TORUCFDataRecord* record = iEstateTradRecord;
     if (dynamic_cast<TORUPortfolioCFDataRecord*>(record)) record = record->GetCFDataRecordForObject(estate);
-    if (!record || !record->TradValuationObject()) throw EArgumentError("The estate has no traditional valuation");
+    if (!record || !record->TradValuationObject())
+      throw EArgumentError("The estate has no traditional valuation");
     std::unique_ptr<TORUTenancyTradCostReport> report =
         record->TradValuationObject()->GetTradCostReportForTenancy(tenancy);
     double costs = 0;
@@ -296,7 +304,9 @@ double TORUTraditionalValueForCost::GetTotalValue() {
 
 void TORUTraditionalValueForCost::SetRate(double iRate) { FCostRate = iRate; }
 
-void TORUTraditionalValueForCost::SetForTrueEquivalentYieldCalc() { FPayments.SetForTrueEquivalentYieldCalc(); }
+void TORUTraditionalValueForCost::SetForTrueEquivalentYieldCalc() {
+  FPayments.SetForTrueEquivalentYieldCalc();
+}
 
 void TORUTraditionalValueForCost::SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
                                                             TValuationAdvanceOrArrears iAdvanceArrears) {
@@ -307,7 +317,8 @@ bool TORUTraditionalValueForCost::IsCapEx() const { return FCost && FCost->IsCap
 
 void TORUTraditionalValueForCost::SetCost(TORUCost& iCost, TDateTime iDateFrom) {
   auto* advanced = dynamic_cast<TORUAdvancedCost*>(&iCost);
-  FCost = advanced && advanced->TempAllocatedCost && advanced->OrriginalCost ? advanced->OrriginalCost : &iCost;
+  FCost =
+      advanced && advanced->TempAllocatedCost && advanced->OrriginalCost ? advanced->OrriginalCost : &iCost;
   SetORUObject(FCost);
   FCostRate = iCost.CostRate;
   if (advanced) advanced->GetPaymentsForTrad(FPayments, iDateFrom);

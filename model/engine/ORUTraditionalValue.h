@@ -82,14 +82,15 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   double GetTotalValue() override;
   void SetRate(double iRate) override;
   void SetForTrueEquivalentYieldCalc() override;
-  void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears) override;
+  void SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
+                                 TValuationAdvanceOrArrears iAdvanceArrears) override;
   // Only a report for this node's tenancy is passed to the children.
   void GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) override;
 
   // Adds the slice under its descriptive text as it stands now.
   TORUValuationSlice* AddSlice(std::unique_ptr<TORUValuationSlice> iSlice);
   TORUValuationSlice* GetSlice(int iIndex) const;  // null when out of range
-  std::string SliceLabel(int iIndex) const;  // empty when out of range
+  std::string SliceLabel(int iIndex) const;        // empty when out of range
   int NumberOfSlices() const { return static_cast<int>(FSlices.size()); }
   TORUTraditionalRevenueAdjustment* AddNewAdjustment();
   TORUTraditionalRevenueAdjustment* GetAdjustment(int iIndex) const;  // null when out of range
@@ -126,7 +127,8 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
   double GetTotalValue() override;
   void SetRate(double iRate) override;  // the cost rate only
   void SetForTrueEquivalentYieldCalc() override;
-  void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears) override;
+  void SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
+                                 TValuationAdvanceOrArrears iAdvanceArrears) override;
   // An entry for a per-unit cost whose payments for the tenancy are worth something.
   void GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) override;
 

@@ -10,7 +10,9 @@ TValuationPeriod TORUValuationSlice::CashflowPeriods() const {
   return FCashflowPeriods;
 }
 
-double TORUValuationSlice::InterestRate() const { return PeriodicRateFromAnnual(CashflowPeriods(), FAnnualRate); }
+double TORUValuationSlice::InterestRate() const {
+  return PeriodicRateFromAnnual(CashflowPeriods(), FAnnualRate);
+}
 
 double TORUValuationSlice::GetAnnualisedRate() const {
   return AnnualRateFromPeriodic(CashflowPeriods(), InterestRate());

@@ -95,19 +95,55 @@ constexpr ld kInt64Min = -9223372036854775808.0L;
 constexpr ld kInt64Max = 9223372036854775807.0L;
 
 enum Fn {
-  fnArcCos, fnArcCosD, fnArcCosH, fnArcSin, fnArcSinD, fnArcSinH, fnArcTanH, fnCosecant, fnCosH,
-  fnCotan, fnLog10, fnLog2, fnLn, fnSecant, fnSinH, fnGradToRad, fnRadToGrad, fnCeil, fnFloor,
-  fnAbs, fnArcTan, fnArcTanD, fnCos, fnCosD, fnExp, fnFrac, fnRound, fnSin, fnSinD, fnSqr,
-  fnSqrt, fnTan, fnTanD, fnTanH, fnTrunc, fnDegToRad, fnRadToDeg, fnMin, fnMax, fnPower,
+  fnArcCos,
+  fnArcCosD,
+  fnArcCosH,
+  fnArcSin,
+  fnArcSinD,
+  fnArcSinH,
+  fnArcTanH,
+  fnCosecant,
+  fnCosH,
+  fnCotan,
+  fnLog10,
+  fnLog2,
+  fnLn,
+  fnSecant,
+  fnSinH,
+  fnGradToRad,
+  fnRadToGrad,
+  fnCeil,
+  fnFloor,
+  fnAbs,
+  fnArcTan,
+  fnArcTanD,
+  fnCos,
+  fnCosD,
+  fnExp,
+  fnFrac,
+  fnRound,
+  fnSin,
+  fnSinD,
+  fnSqr,
+  fnSqrt,
+  fnTan,
+  fnTanD,
+  fnTanH,
+  fnTrunc,
+  fnDegToRad,
+  fnRadToDeg,
+  fnMin,
+  fnMax,
+  fnPower,
   fnCount
 };
 
 const std::array<const char*, fnCount> kFunctionNames = {
-    "ArcCos", "ArcCosD", "ArcCosH", "ArcSin",    "ArcSinD",   "ArcSinH", "ArcTanH", "Cosecant",
-    "CosH",   "Cotan",   "Log10",   "Log2",      "Ln",        "Secant",  "SinH",    "GradToRad",
-    "RadToGrad", "Ceil", "Floor",   "Abs",       "ArcTan",    "ArcTanD", "Cos",     "CosD",
-    "Exp",    "Frac",    "Round",   "Sin",       "SinD",      "Sqr",     "Sqrt",    "Tan",
-    "TanD",   "TanH",    "Trunc",   "DegToRad",  "RadToDeg",  "Min",     "Max",     "Power"};
+    "ArcCos",    "ArcCosD", "ArcCosH", "ArcSin",   "ArcSinD",  "ArcSinH", "ArcTanH", "Cosecant",
+    "CosH",      "Cotan",   "Log10",   "Log2",     "Ln",       "Secant",  "SinH",    "GradToRad",
+    "RadToGrad", "Ceil",    "Floor",   "Abs",      "ArcTan",   "ArcTanD", "Cos",     "CosD",
+    "Exp",       "Frac",    "Round",   "Sin",      "SinD",     "Sqr",     "Sqrt",    "Tan",
+    "TanD",      "TanH",    "Trunc",   "DegToRad", "RadToDeg", "Min",     "Max",     "Power"};
 
 int FunctionIndex(const std::string& name) {
   for (int i = 0; i < fnCount; ++i)
@@ -117,54 +153,92 @@ int FunctionIndex(const std::string& name) {
 
 ld ApplyFunction(int fn, ld x, ld b) {
   switch (fn) {
-    case fnArcCos: return Checked(std::acos(x), x);
-    case fnArcCosD: return Mul(Checked(std::acos(x), x), kRadToDeg);
-    case fnArcCosH: return Ln(Add(x, Mul(Add(x, 1), Sqrt(Div(Sub(x, 1), Add(x, 1))))));
-    case fnArcSin: return Checked(std::asin(x), x);
-    case fnArcSinD: return Mul(Checked(std::asin(x), x), kRadToDeg);
-    case fnArcSinH: return Ln(Add(x, Sqrt(Add(Mul(x, x), 1))));
+    case fnArcCos:
+      return Checked(std::acos(x), x);
+    case fnArcCosD:
+      return Mul(Checked(std::acos(x), x), kRadToDeg);
+    case fnArcCosH:
+      return Ln(Add(x, Mul(Add(x, 1), Sqrt(Div(Sub(x, 1), Add(x, 1))))));
+    case fnArcSin:
+      return Checked(std::asin(x), x);
+    case fnArcSinD:
+      return Mul(Checked(std::asin(x), x), kRadToDeg);
+    case fnArcSinH:
+      return Ln(Add(x, Sqrt(Add(Mul(x, x), 1))));
     case fnArcTanH:
       if (std::fabs(x - 1) <= 1e-19L) return INFINITY;
       if (std::fabs(x + 1) <= 1e-19L) return -INFINITY;
       return Mul(0.5L, Ln(Div(Add(x, 1), Sub(1, x))));
-    case fnCosecant: return Div(1, Checked(std::sin(x), x));
-    case fnCosH: return Checked(std::cosh(x), x);
-    case fnCotan: return Div(1, Checked(std::tan(x), x));
+    case fnCosecant:
+      return Div(1, Checked(std::sin(x), x));
+    case fnCosH:
+      return Checked(std::cosh(x), x);
+    case fnCotan:
+      return Div(1, Checked(std::tan(x), x));
     case fnLog10:
       if (x == 0) throw EExpressionError(kZeroDivide);
       return Checked(std::log10(x), x);
     case fnLog2:
       if (x == 0) throw EExpressionError(kZeroDivide);
       return Checked(std::log2(x), x);
-    case fnLn: return Ln(x);
-    case fnSecant: return Div(1, Checked(std::cos(x), x));
-    case fnSinH: return Checked(std::sinh(x), x);
-    case fnGradToRad: return Mul(x, kGradToRad);
-    case fnRadToGrad: return Mul(x, kRadToGrad);
-    case fnCeil: return WholeInRange(std::ceil(x), kInt32Min, kInt32Max);
-    case fnFloor: return WholeInRange(std::floor(x), kInt32Min, kInt32Max);
-    case fnAbs: return std::fabs(x);
-    case fnArcTan: return std::atan(x);
-    case fnArcTanD: return Mul(std::atan(x), kRadToDeg);
-    case fnCos: return Checked(std::cos(x), x);
-    case fnCosD: return Checked(std::cos(Mul(x, kDegToRad)), x);
-    case fnExp: return Exp(x);
-    case fnFrac: return Sub(x, std::trunc(x));
-    case fnRound: return WholeInRange(std::nearbyint(x), kInt64Min, kInt64Max);
-    case fnSin: return Checked(std::sin(x), x);
-    case fnSinD: return Checked(std::sin(Mul(x, kDegToRad)), x);
-    case fnSqr: return Mul(x, x);
-    case fnSqrt: return Sqrt(x);
-    case fnTan: return Checked(std::tan(x), x);
-    case fnTanD: return Checked(std::tan(Mul(x, kDegToRad)), x);
-    case fnTanH: return std::tanh(x);
-    case fnTrunc: return WholeInRange(std::trunc(x), kInt64Min, kInt64Max);
-    case fnDegToRad: return Mul(x, kDegToRad);
-    case fnRadToDeg: return Mul(x, kRadToDeg);
-    case fnMin: return b < x ? b : x;
-    case fnMax: return b > x ? b : x;
-    case fnPower: return Power(x, b);
-    default: return 0;
+    case fnLn:
+      return Ln(x);
+    case fnSecant:
+      return Div(1, Checked(std::cos(x), x));
+    case fnSinH:
+      return Checked(std::sinh(x), x);
+    case fnGradToRad:
+      return Mul(x, kGradToRad);
+    case fnRadToGrad:
+      return Mul(x, kRadToGrad);
+    case fnCeil:
+      return WholeInRange(std::ceil(x), kInt32Min, kInt32Max);
+    case fnFloor:
+      return WholeInRange(std::floor(x), kInt32Min, kInt32Max);
+    case fnAbs:
+      return std::fabs(x);
+    case fnArcTan:
+      return std::atan(x);
+    case fnArcTanD:
+      return Mul(std::atan(x), kRadToDeg);
+    case fnCos:
+      return Checked(std::cos(x), x);
+    case fnCosD:
+      return Checked(std::cos(Mul(x, kDegToRad)), x);
+    case fnExp:
+      return Exp(x);
+    case fnFrac:
+      return Sub(x, std::trunc(x));
+    case fnRound:
+      return WholeInRange(std::nearbyint(x), kInt64Min, kInt64Max);
+    case fnSin:
+      return Checked(std::sin(x), x);
+    case fnSinD:
+      return Checked(std::sin(Mul(x, kDegToRad)), x);
+    case fnSqr:
+      return Mul(x, x);
+    case fnSqrt:
+      return Sqrt(x);
+    case fnTan:
+      return Checked(std::tan(x), x);
+    case fnTanD:
+      return Checked(std::tan(Mul(x, kDegToRad)), x);
+    case fnTanH:
+      return std::tanh(x);
+    case fnTrunc:
+      return WholeInRange(std::trunc(x), kInt64Min, kInt64Max);
+    case fnDegToRad:
+      return Mul(x, kDegToRad);
+    case fnRadToDeg:
+      return Mul(x, kRadToDeg);
+    case fnMin:
+      return b < x ? b : x;
+    case fnMax:
+      return b > x ? b : x;
+    case fnPower:
+      return Power(x, b);
+    default:
+      return 0;
   }
 }
 
@@ -276,9 +350,7 @@ void TExpressionEvaluator::Changed() {
 
 bool TExpressionEvaluator::IsBuiltIn(const std::string& name) { return FunctionIndex(name) >= 0; }
 
-char TExpressionEvaluator::Current() const {
-  return FPos < FExpression.size() ? FExpression[FPos] : '\0';
-}
+char TExpressionEvaluator::Current() const { return FPos < FExpression.size() ? FExpression[FPos] : '\0'; }
 
 void TExpressionEvaluator::NextChar() {
   if (FPos < FExpression.size()) ++FPos;

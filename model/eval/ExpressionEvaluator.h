@@ -12,32 +12,32 @@
 #include "platform/Exceptions.h"
 
 class EBadName : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 class ENoSuchName : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 class ENoSuchIndex : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 class EExpressionError : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 class TNamedValue {
-public:
+ public:
   TNamedValue(const std::string& name, long double value) : FName(name), FValue(value) {}
   const std::string& Name() const { return FName; }
   long double Value() const { return FValue; }
 
-private:
+ private:
   std::string FName;
   long double FValue;
 };
@@ -45,7 +45,7 @@ private:
 // Named values in the order added; adding a name again replaces its value
 // and moves it to the end.
 class TNamedValues {
-public:
+ public:
   TNamedValues() = default;
   TNamedValues(const TNamedValues&) = delete;
   TNamedValues& operator=(const TNamedValues&) = delete;
@@ -60,8 +60,8 @@ public:
   void Add(const std::string& name, long double value);
   // Letters, digits and "_" only; the empty name is valid.
   static bool IsValidName(const std::string& name);
-  int IndexOf(const std::string& name) const;  // -1 when absent
-  void Delete(const std::string& name);        // throws ENoSuchName
+  int IndexOf(const std::string& name) const;                 // -1 when absent
+  void Delete(const std::string& name);                       // throws ENoSuchName
   long double GetValueByName(const std::string& name) const;  // throws ENoSuchName
   const TNamedValue& GetValues(int index) const;              // throws ENoSuchIndex
   long double GetValueByIndex(int index) const;
@@ -70,7 +70,7 @@ public:
   void EndUpdate();
   void Assign(const TNamedValues& source);
 
-private:
+ private:
   void Changed();
 
   std::vector<std::unique_ptr<TNamedValue>> FValues;
@@ -86,7 +86,7 @@ using TGetValueEvent = std::function<void(TExpressionEvaluator& sender, const st
                                           long double& value, bool& undefined)>;
 
 class TExpressionEvaluator {
-public:
+ public:
   TExpressionEvaluator();
   TExpressionEvaluator(const TExpressionEvaluator&) = delete;
   TExpressionEvaluator& operator=(const TExpressionEvaluator&) = delete;
@@ -108,7 +108,7 @@ public:
   // One of the built-in function names, compared without case.
   static bool IsBuiltIn(const std::string& name);
 
-private:
+ private:
   void Changed();
   char Current() const;
   void NextChar();

@@ -17,9 +17,12 @@ TTenancyPaymentsMade TextToTenancyPaymentsMade(const std::string& text) {
 
 int PaymentsPerYear(TTenancyPaymentsMade paymentsMade) {
   switch (paymentsMade) {
-    case pmMonthly: return 12;
-    case pmAnnual: return 1;
-    default: return 4;
+    case pmMonthly:
+      return 12;
+    case pmAnnual:
+      return 1;
+    default:
+      return 4;
   }
 }
 
@@ -36,7 +39,8 @@ void TORUBaseDates::GetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime i
 void TORUBaseDates::GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const {
   oPaymentDatesInPeriod.Clear();
   const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
-  for (int i = 0; i < s.Count(); ++i) oPaymentDatesInPeriod.AddDateInOrder(s.GetDate(i), s.GetObjectForDate(i), 1);
+  for (int i = 0; i < s.Count(); ++i)
+    oPaymentDatesInPeriod.AddDateInOrder(s.GetDate(i), s.GetObjectForDate(i), 1);
 }
 
 int TORUBaseDates::GetNumberOfPaymentsInHoldPeriod() const { return FPaymentDatesInHoldPeriod->Count(); }
@@ -103,7 +107,8 @@ TDateTime TORUBaseDates::FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateT
   DecodeDate(d, fromY, fromM, fromD);
   DecodeDate(iTarget, toY, toM, toD);
   // Steps that end in a month before the target's cannot reach it.
-  const int64_t monthsApart = (static_cast<int64_t>(toY) * 12 + toM) - (static_cast<int64_t>(fromY) * 12 + fromM);
+  const int64_t monthsApart =
+      (static_cast<int64_t>(toY) * 12 + toM) - (static_cast<int64_t>(fromY) * 12 + fromM);
   const int64_t before = monthsApart / iMonths - 1;
   if (before > 0) d = AddMonthsKeepingStartDay(static_cast<int>(before * iMonths), d);
   while (d < iTarget) d = AddMonthsKeepingStartDay(iMonths, d);

@@ -43,7 +43,8 @@ void TORUExplicitPaymentDates::PrepareForValuation(TDateTime iPeriodStartDate, T
                                                    TDateTime iPaymentsStart, TDateTime iPaymentsEnd,
                                                    int iMonthsBetweenPayments,
                                                    TORUSetOfDates*& oPaymentDatesInHoldPeriod) {
-  PrepareForValuation(iPeriodStartDate, iPeroidEndDate, iPaymentsStart, iPaymentsEnd, iMonthsBetweenPayments, 1);
+  PrepareForValuation(iPeriodStartDate, iPeroidEndDate, iPaymentsStart, iPaymentsEnd, iMonthsBetweenPayments,
+                      1);
   oPaymentDatesInHoldPeriod = FPaymentDatesInHoldPeriod.get();
 }
 
@@ -55,7 +56,8 @@ void TORUExplicitPaymentDates::PrepareForValuation(const TORUSetOfDates& iSetOfD
 
 std::unique_ptr<TORUExplicitPaymentDates> TORUExplicitPaymentDates::DuplicateList() const {
   auto copy = std::make_unique<TORUExplicitPaymentDates>();
-  copy->PrepareForValuation(FPeriodStart, FPeriodEnd, FPaymentsStart, FPaymentsEnd, FMonthsBetweenPayments, 1);
+  copy->PrepareForValuation(FPeriodStart, FPeriodEnd, FPaymentsStart, FPaymentsEnd, FMonthsBetweenPayments,
+                            1);
   return copy;
 }
 

@@ -7,51 +7,50 @@
 
 namespace {
 
-const char* const kBuildingPrefixes[] = {"Kestrel ",  "Riverside ", "Oakmere ",   "Highgate ",
-                                                       "Northgate ", "Belmont ",   "Thornbury ", "Ashcombe ",
-                                                       "Meridian ",  "Harbour "};
+const char* const kBuildingPrefixes[] = {"Kestrel ", "Riverside ", "Oakmere ",  "Highgate ", "Northgate ",
+                                         "Belmont ", "Thornbury ", "Ashcombe ", "Meridian ", "Harbour "};
 
-const char* const kBuildingSuffixes[] = {"Towers", "Park",    "Centre",  "Manors", "Buildings",
-                                                       "Estates", "Hall",   "Gardens", "Mews",   "Outlet"};
+const char* const kBuildingSuffixes[] = {"Towers",  "Park", "Centre",  "Manors", "Buildings",
+                                         "Estates", "Hall", "Gardens", "Mews",   "Outlet"};
 
-const char* const kSurnames[] = {
-    "Smith",  "Jones",   "Taylor",  "Brown",  "Williams", "Wilson",    "Johnson", "Davies",
-    "Walker", "Wright",  "Thompson", "Evans", "Robinson", "White",     "Roberts", "Green",
-    "Hall",   "Wood",    "Jackson", "Clarke", "Hughes",   "Harris",    "Lewis",   "Turner",
-    "Baker",  "Butcher", "Mason",   "Cooper", "Fletcher", "Carpenter"};
+const char* const kSurnames[] = {"Smith",    "Jones",   "Taylor",  "Brown",  "Williams", "Wilson",
+                                 "Johnson",  "Davies",  "Walker",  "Wright", "Thompson", "Evans",
+                                 "Robinson", "White",   "Roberts", "Green",  "Hall",     "Wood",
+                                 "Jackson",  "Clarke",  "Hughes",  "Harris", "Lewis",    "Turner",
+                                 "Baker",    "Butcher", "Mason",   "Cooper", "Fletcher", "Carpenter"};
 
 const char* const kTradeSuffixes[] = {
-    " PLC",          " and Co",        " and Sons",     " Ltd",        " Shoes",      " Retail Ltd",
-    " and Partners", " Inc",           " the Grocers",  " Undertakers", " Travel Agents",
-    " Estate Agents", " Kebabs",       " Newsagents",   " Associates", " Furniture",  " Surveyors",
-    " Insurance",    " Bookmakers",    " Discounts",    " Technology", " Antiques"};
+    " PLC",          " and Co",     " and Sons",    " Ltd",         " Shoes",         " Retail Ltd",
+    " and Partners", " Inc",        " the Grocers", " Undertakers", " Travel Agents", " Estate Agents",
+    " Kebabs",       " Newsagents", " Associates",  " Furniture",   " Surveyors",     " Insurance",
+    " Bookmakers",   " Discounts",  " Technology",  " Antiques"};
 
-const char* const kInvestorSuffixes[] = {
-    " Real Estate", " Investments",   " Holdings",            " Equity Partners",    " Commercial",
-    " Property Ltd", " Property Fund", " Investment Partners", " Commercial Partners"};
+const char* const kInvestorSuffixes[] = {" Real Estate",     " Investments",         " Holdings",
+                                         " Equity Partners", " Commercial",          " Property Ltd",
+                                         " Property Fund",   " Investment Partners", " Commercial Partners"};
 
 // London is listed twice.
 const char* const kTowns[] = {
-    "London",     "Birmingham", "Manchester", "Leeds",       "Glasgow",     "Edinburgh",  "Liverpool",
-    "Bristol",    "Sheffield",  "Cardiff",    "Belfast",     "Leicester",   "Coventry",   "Nottingham",
-    "Newcastle",  "Bradford",   "Hull",       "Plymouth",    "Southampton", "Portsmouth", "Derby",
-    "Stoke",      "Wolverhampton", "Aberdeen", "Dundee",     "Swansea",     "Newport",    "Sunderland",
-    "Brighton",   "Reading",    "Oxford",     "Cambridge",   "York",        "Exeter",     "Norwich",
-    "Bath",       "Chester",    "Lincoln",    "Gloucester",  "Worcester",   "Hereford",   "Carlisle",
-    "Durham",     "Lancaster",  "Preston",    "Salford",     "Wakefield",   "Peterborough", "Canterbury",
-    "Chichester", "Winchester", "Salisbury",  "Wells",       "Ely",         "Lichfield",  "Ripon",
-    "Truro",      "Inverness",  "Perth",      "Stirling",    "Bangor",      "St Davids",  "Armagh",
+    "London",      "Birmingham",    "Manchester", "Leeds",      "Glasgow",     "Edinburgh",    "Liverpool",
+    "Bristol",     "Sheffield",     "Cardiff",    "Belfast",    "Leicester",   "Coventry",     "Nottingham",
+    "Newcastle",   "Bradford",      "Hull",       "Plymouth",   "Southampton", "Portsmouth",   "Derby",
+    "Stoke",       "Wolverhampton", "Aberdeen",   "Dundee",     "Swansea",     "Newport",      "Sunderland",
+    "Brighton",    "Reading",       "Oxford",     "Cambridge",  "York",        "Exeter",       "Norwich",
+    "Bath",        "Chester",       "Lincoln",    "Gloucester", "Worcester",   "Hereford",     "Carlisle",
+    "Durham",      "Lancaster",     "Preston",    "Salford",    "Wakefield",   "Peterborough", "Canterbury",
+    "Chichester",  "Winchester",    "Salisbury",  "Wells",      "Ely",         "Lichfield",    "Ripon",
+    "Truro",       "Inverness",     "Perth",      "Stirling",   "Bangor",      "St Davids",    "Armagh",
     "Londonderry", "London"};
 
 const char* const kStreetNames[] = {
-    "North",    "South",     "East",     "West",     "Kent",      "Surrey",   "Essex",     "Devon",
-    "Cornwall", "Dorset",    "Norfolk",  "Suffolk",  "Oak",       "Ash",      "Elm",       "Birch",
-    "Beech",    "Willow",    "Chestnut", "Maple",    "King",      "Queen",    "Prince",    "Victoria",
-    "Albert",   "George",    "Edward",   "Charles",  "William",   "Mary",     "Church",    "Mill",
-    "Station",  "Park",      "High",     "Market",   "Castle",    "Bridge",   "Meadow",    "Orchard"};
+    "North",    "South",  "East",     "West",    "Kent",    "Surrey", "Essex",  "Devon",
+    "Cornwall", "Dorset", "Norfolk",  "Suffolk", "Oak",     "Ash",    "Elm",    "Birch",
+    "Beech",    "Willow", "Chestnut", "Maple",   "King",    "Queen",  "Prince", "Victoria",
+    "Albert",   "George", "Edward",   "Charles", "William", "Mary",   "Church", "Mill",
+    "Station",  "Park",   "High",     "Market",  "Castle",  "Bridge", "Meadow", "Orchard"};
 
-const char* const kStreetTypes[] = {" Street", " Lane", " Crescent", " Drove",  " Park",
-                                                  " Buildings", " Way", " Grove",   " Road",   " Fields"};
+const char* const kStreetTypes[] = {" Street",    " Lane", " Crescent", " Drove", " Park",
+                                    " Buildings", " Way",  " Grove",    " Road",  " Fields"};
 
 static_assert(std::size(kBuildingPrefixes) == 10);
 static_assert(std::size(kBuildingSuffixes) == 10);

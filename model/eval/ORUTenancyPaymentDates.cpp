@@ -18,18 +18,25 @@ const QuarterDay kOldScottish[4] = {{2, 2}, {5, 15}, {8, 3}, {11, 11}};
 
 const QuarterDay* QuarterDays(TTenancyPaymentsMade p) {
   switch (p) {
-    case pmEnglish: return kEnglish;
-    case pmNewScottish: return kNewScottish;
-    case pmOldScottish: return kOldScottish;
-    default: return nullptr;
+    case pmEnglish:
+      return kEnglish;
+    case pmNewScottish:
+      return kNewScottish;
+    case pmOldScottish:
+      return kOldScottish;
+    default:
+      return nullptr;
   }
 }
 
 int MonthsStepped(TTenancyPaymentsMade p) {
   switch (p) {
-    case pmMonthly: return 1;
-    case pmAnnual: return 12;
-    default: return 3;
+    case pmMonthly:
+      return 1;
+    case pmAnnual:
+      return 12;
+    default:
+      return 3;
   }
 }
 
@@ -49,13 +56,15 @@ TDateTime TORUTenancyPaymentDates::NextQuarterDay(TTenancyPaymentsMade iPayments
   return EncodeDate(year + 1, table[0].month, table[0].day);
 }
 
-TDateTime TORUTenancyPaymentDates::NextPaymentDate(TTenancyPaymentsMade iPaymentsMade, TDateTime iDate) const {
+TDateTime TORUTenancyPaymentDates::NextPaymentDate(TTenancyPaymentsMade iPaymentsMade,
+                                                   TDateTime iDate) const {
   if (QuarterDays(iPaymentsMade) != nullptr) return NextQuarterDay(iPaymentsMade, iDate);
   return AddMonthsKeepingStartDay(MonthsStepped(iPaymentsMade), iDate);
 }
 
-void TORUTenancyPaymentDates::AddLeasePeriodPayments(TDateTime iStart, TDateTime iEnd, TDateTime iHoldPeriodStart,
-                                                     TDateTime iHoldPeriodEnd, TTenancyPaymentsMade iPaymentsMade,
+void TORUTenancyPaymentDates::AddLeasePeriodPayments(TDateTime iStart, TDateTime iEnd,
+                                                     TDateTime iHoldPeriodStart, TDateTime iHoldPeriodEnd,
+                                                     TTenancyPaymentsMade iPaymentsMade,
                                                      TAdvanceOrArrears iAdvanceOrArrears) {
   const TDateTime s = std::trunc(iStart);
   const TDateTime e = std::trunc(iEnd);
@@ -88,13 +97,15 @@ void TORUTenancyPaymentDates::AddLeasePeriodPayments(TDateTime iStart, TDateTime
 }
 
 void TORUTenancyPaymentDates::WorkOutPaymentDates(const TORUEventList* iEventList, TDateTime iHoldPeriodStart,
-                                                  TDateTime iHoldPeriodEnd, TTenancyPaymentsMade iPaymentsMade,
+                                                  TDateTime iHoldPeriodEnd,
+                                                  TTenancyPaymentsMade iPaymentsMade,
                                                   TAdvanceOrArrears iAdvanceOrArrears) {
   FPaymentDatesInHoldPeriod->Clear();
   if (iEventList == nullptr) return;
   const TDateTime hs = std::trunc(iHoldPeriodStart);
   const TDateTime he = std::trunc(iHoldPeriodEnd);
-  const bool byMonths = iPaymentsMade == pmMonthly || iPaymentsMade == pmQuarterly || iPaymentsMade == pmAnnual;
+  const bool byMonths =
+      iPaymentsMade == pmMonthly || iPaymentsMade == pmQuarterly || iPaymentsMade == pmAnnual;
 
   TORUEvent* leaseStart = iEventList->GetLastLeaseStartBeforeDate(hs);
   if (leaseStart == nullptr) leaseStart = iEventList->GetFirstLeaseStart();

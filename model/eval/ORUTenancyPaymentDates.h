@@ -15,8 +15,9 @@ class TORUTenancyPaymentDates : public TORUExplicitPaymentDates {
 
   // The rent dates of every lease period of the event list's chain within
   // the hold period (no dates without a lease start and its lease end).
-  void WorkOutPaymentDates(const TORUEventList* iEventList, TDateTime iHoldPeriodStart, TDateTime iHoldPeriodEnd,
-                           TTenancyPaymentsMade iPaymentsMade, TAdvanceOrArrears iAdvanceOrArrears);
+  void WorkOutPaymentDates(const TORUEventList* iEventList, TDateTime iHoldPeriodStart,
+                           TDateTime iHoldPeriodEnd, TTenancyPaymentsMade iPaymentsMade,
+                           TAdvanceOrArrears iAdvanceOrArrears);
 
   // The first quarter day of the pattern after the given day.
   static TDateTime NextQuarterDay(TTenancyPaymentsMade iPaymentsMade, TDateTime iDate);

@@ -7,13 +7,13 @@
 #include <vector>
 
 class TORUSearchResults {
-public:
+ public:
   double Input = 0;
   double Result = 0;
 };
 
 class TORUBinarySearch {
-public:
+ public:
   TORUBinarySearch() = default;
 
   double TargetValue() const { return FTargetValue; }
@@ -34,7 +34,7 @@ public:
   double HighestValue() const;
   double LowestValue() const;
 
-private:
+ private:
   const TORUSearchResults* HighestResultTrial() const;
   const TORUSearchResults* LowestResultTrial() const;
   const TORUSearchResults* NearestAbove() const;

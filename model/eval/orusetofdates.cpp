@@ -23,7 +23,8 @@ int TORUSetOfDates::GetNumberOfPaymentsSpreadOver(int iIndex) const { return At(
 void TORUSetOfDates::Insert(TDateTime date, void* object, int spreadCount) {
   Entry e{std::trunc(date), object, spreadCount};
   // Schedules grow one date at a time: start at a size that most never outgrow.
-  if (FEntries.size() == FEntries.capacity()) FEntries.reserve(std::max<size_t>(kFirstCapacity, 2 * FEntries.size()));
+  if (FEntries.size() == FEntries.capacity())
+    FEntries.reserve(std::max<size_t>(kFirstCapacity, 2 * FEntries.size()));
   if (!FSorted) {
     if (!FEntries.empty() && FEntries.back().Day > e.Day) FInOrder = false;
     FEntries.push_back(e);
@@ -81,7 +82,8 @@ void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject
   std::stable_sort(incoming.begin(), incoming.end(), byDay);
   std::vector<Entry> merged;
   merged.reserve(FEntries.size() + incoming.size());
-  std::merge(incoming.begin(), incoming.end(), FEntries.begin(), FEntries.end(), std::back_inserter(merged), byDay);
+  std::merge(incoming.begin(), incoming.end(), FEntries.begin(), FEntries.end(), std::back_inserter(merged),
+             byDay);
   FEntries.swap(merged);
   FInOrder = true;
 }

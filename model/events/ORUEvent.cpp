@@ -33,10 +33,10 @@ Currency ToMoney(double v) {
 }  // namespace
 
 const TORUEnumInfo& EnumInfoOf(TORUEventStatus) {
-  static const TORUEnumInfo info{"TORUEventStatus",
-                                 {"esHistorical", "esCurrentCompleted", "esCurrentProjected",
-                                  "esCurrentDateAndRentSet", "esCurrentDateOnlySet", "esProjected",
-                                  "esProjectedAgreed", "esUnknown"}};
+  static const TORUEnumInfo info{
+      "TORUEventStatus",
+      {"esHistorical", "esCurrentCompleted", "esCurrentProjected", "esCurrentDateAndRentSet",
+       "esCurrentDateOnlySet", "esProjected", "esProjectedAgreed", "esUnknown"}};
   return info;
 }
 
@@ -47,14 +47,22 @@ const TORUEnumInfo& EnumInfoOf(TBreakClauseType) {
 
 std::string EventStatusSuffix(TORUEventStatus AStatus) {
   switch (AStatus) {
-    case esHistorical: return " (Historical)";
-    case esCurrentCompleted: return " (Current Completed)";
-    case esCurrentProjected: return " (Current projected)";
-    case esCurrentDateAndRentSet: return " (Current Rent and Date Set)";
-    case esCurrentDateOnlySet: return " (Current Date Only Set)";
-    case esProjected: return " (projected)";
-    case esUnknown: return " (Unknown)";
-    default: return "";
+    case esHistorical:
+      return " (Historical)";
+    case esCurrentCompleted:
+      return " (Current Completed)";
+    case esCurrentProjected:
+      return " (Current projected)";
+    case esCurrentDateAndRentSet:
+      return " (Current Rent and Date Set)";
+    case esCurrentDateOnlySet:
+      return " (Current Date Only Set)";
+    case esProjected:
+      return " (projected)";
+    case esUnknown:
+      return " (Unknown)";
+    default:
+      return "";
   }
 }
 
@@ -68,22 +76,23 @@ std::string MoneyFormulaText(Currency AAmount) {
 ORU_REGISTER_CLASS(TORUEvent);
 const TORUClassInfo& TORUEvent::StaticClassInfo() {
   using C = TORUEvent;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUSaveableObject>("TORUEvent", [](TORUPropertyTable<C>& p) {
-    p.Enum("Status", &C::Status, &C::SetStatus);
-    p.String("NextEventID", &C::NextEventID, &C::SetNextEventID);
-    p.String("PreviousEventID", &C::PreviousEventID, &C::SetPreviousEventID);
-    p.Currency("NewRent", &C::NewRent, &C::SetNewRent);
-    p.Date("EventDate", &C::EventDate, &C::SetEventDate);
-    p.String("ERVID", &C::ERVID, &C::SetERVID);
-    p.Date("CompletedDate", &C::CompletedDate);
-    p.Boolean("NoRentIncreasesAtAll", &C::NoRentIncreasesAtAll);
-    p.Boolean("NoRentReviewIncreases", &C::NoRentReviewIncreases);
-    p.Boolean("UserDefined", &C::UserDefined);
-    p.Boolean("CompletedUserDefined", &C::CompletedUserDefined);
-    p.Boolean("UserFixed", &C::UserFixed);
-    p.String("RentFormula", &C::RentFormula, &C::SetRentFormula);
-    p.Boolean("UseRentFormula", &C::UseRentFormula);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUSaveableObject>("TORUEvent", [](TORUPropertyTable<C>& p) {
+        p.Enum("Status", &C::Status, &C::SetStatus);
+        p.String("NextEventID", &C::NextEventID, &C::SetNextEventID);
+        p.String("PreviousEventID", &C::PreviousEventID, &C::SetPreviousEventID);
+        p.Currency("NewRent", &C::NewRent, &C::SetNewRent);
+        p.Date("EventDate", &C::EventDate, &C::SetEventDate);
+        p.String("ERVID", &C::ERVID, &C::SetERVID);
+        p.Date("CompletedDate", &C::CompletedDate);
+        p.Boolean("NoRentIncreasesAtAll", &C::NoRentIncreasesAtAll);
+        p.Boolean("NoRentReviewIncreases", &C::NoRentReviewIncreases);
+        p.Boolean("UserDefined", &C::UserDefined);
+        p.Boolean("CompletedUserDefined", &C::CompletedUserDefined);
+        p.Boolean("UserFixed", &C::UserFixed);
+        p.String("RentFormula", &C::RentFormula, &C::SetRentFormula);
+        p.Boolean("UseRentFormula", &C::UseRentFormula);
+      });
   return info;
 }
 
@@ -142,21 +151,22 @@ bool TORUEvent::Completed() const {
   return FStatus == esHistorical || FStatus == esCurrentCompleted || CompletedUserDefined;
 }
 bool TORUEvent::Current() const {
-  return FStatus == esCurrentCompleted || FStatus == esCurrentProjected || FStatus == esCurrentDateAndRentSet ||
-         FStatus == esCurrentDateOnlySet || UserFixed;
+  return FStatus == esCurrentCompleted || FStatus == esCurrentProjected ||
+         FStatus == esCurrentDateAndRentSet || FStatus == esCurrentDateOnlySet || UserFixed;
 }
 bool TORUEvent::CurrentCompleted() const {
   return FStatus == esCurrentCompleted || (UserFixed && CompletedUserDefined);
 }
 bool TORUEvent::CurrentUncompleted() const {
-  return FStatus == esCurrentProjected || FStatus == esCurrentDateAndRentSet || FStatus == esCurrentDateOnlySet ||
-         (UserFixed && !CompletedUserDefined);
+  return FStatus == esCurrentProjected || FStatus == esCurrentDateAndRentSet ||
+         FStatus == esCurrentDateOnlySet || (UserFixed && !CompletedUserDefined);
 }
 bool TORUEvent::Projected() const {
   return FStatus == esCurrentProjected || FStatus == esProjected || FStatus == esProjectedAgreed;
 }
 bool TORUEvent::FixedDate() const {
-  return FStatus == esCurrentDateAndRentSet || FStatus == esCurrentDateOnlySet || FStatus == esProjectedAgreed;
+  return FStatus == esCurrentDateAndRentSet || FStatus == esCurrentDateOnlySet ||
+         FStatus == esProjectedAgreed;
 }
 bool TORUEvent::RentAgreed() const { return FStatus == esCurrentDateAndRentSet; }
 bool TORUEvent::CompletedOrRentAgreed() const {
@@ -165,9 +175,13 @@ bool TORUEvent::CompletedOrRentAgreed() const {
 }
 
 // ---- helpers
-TORUTenancy* TORUEvent::ParentTenancy() const { return FParentEventList ? FParentEventList->ParentTenancy() : nullptr; }
+TORUTenancy* TORUEvent::ParentTenancy() const {
+  return FParentEventList ? FParentEventList->ParentTenancy() : nullptr;
+}
 
-Currency TORUEvent::ERVValueAt(TDateTime ADate) const { return FERV ? FERV->GetERVForDate(ADate) : Currency(); }
+Currency TORUEvent::ERVValueAt(TDateTime ADate) const {
+  return FERV ? FERV->GetERVForDate(ADate) : Currency();
+}
 
 bool TORUEvent::OnOrAfterValuationDay() const {
   const TDateTime valuationDate = FParentEventList ? FParentEventList->ValuationDate : 0;
@@ -183,7 +197,9 @@ Currency TORUEvent::BasePassingRent() {
   return FNewRent;
 }
 
-Currency TORUEvent::PreviousNewRent() const { return FPreviousEvent ? FPreviousEvent->NewRent() : Currency(); }
+Currency TORUEvent::PreviousNewRent() const {
+  return FPreviousEvent ? FPreviousEvent->NewRent() : Currency();
+}
 Currency TORUEvent::PreviousPassingRent() const {
   return FPreviousEvent ? FPreviousEvent->PassingRent() : Currency();
 }
@@ -314,7 +330,8 @@ ORU_REGISTER_CLASS(TORURentReviewEvent);
 const TORUClassInfo& TORURentReviewEvent::StaticClassInfo() {
   using C = TORURentReviewEvent;
   static const TORUClassInfo info = TORUClassInfo::Make<C, TORUEvent>(
-      "TORURentReviewEvent", [](TORUPropertyTable<C>& p) { p.Currency("UserDefinedNewRent", &C::UserDefinedNewRent); });
+      "TORURentReviewEvent",
+      [](TORUPropertyTable<C>& p) { p.Currency("UserDefinedNewRent", &C::UserDefinedNewRent); });
   return info;
 }
 
@@ -425,13 +442,14 @@ Currency TORUFixedUpliftEvent::GetERVForDate(TDateTime ADate) {
 ORU_REGISTER_CLASS(TORUBreakClauseEvent);
 const TORUClassInfo& TORUBreakClauseEvent::StaticClassInfo() {
   using C = TORUBreakClauseEvent;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUEvent>("TORUBreakClauseEvent", [](TORUPropertyTable<C>& p) {
-    p.Enum("BreakClauseType", &C::BreakClauseType);
-    p.Boolean("ActivateBreakClause", &C::ActivateBreakClause);
-    p.Boolean("SelectedBreakClause", &C::SelectedBreakClause);
-    p.String("IncentiveToStay", &C::IncentiveToStay);
-    p.String("PenaltyOnBreaking", &C::PenaltyOnBreaking);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUEvent>("TORUBreakClauseEvent", [](TORUPropertyTable<C>& p) {
+        p.Enum("BreakClauseType", &C::BreakClauseType);
+        p.Boolean("ActivateBreakClause", &C::ActivateBreakClause);
+        p.Boolean("SelectedBreakClause", &C::SelectedBreakClause);
+        p.String("IncentiveToStay", &C::IncentiveToStay);
+        p.String("PenaltyOnBreaking", &C::PenaltyOnBreaking);
+      });
   return info;
 }
 
@@ -465,12 +483,12 @@ Currency TORUBreakClauseEvent::GetERVAtEventStart() {
 }
 
 // ---- plain kinds --------------------------------------------------------------------------
-#define ORU_PLAIN_EVENT_CLASS(T, TBase)                                              \
-  ORU_REGISTER_CLASS(T);                                                             \
-  const TORUClassInfo& T::StaticClassInfo() {                                        \
-    static const TORUClassInfo info = TORUClassInfo::Make<T, TBase>(#T);             \
-    return info;                                                                     \
-  }                                                                                  \
+#define ORU_PLAIN_EVENT_CLASS(T, TBase)                                  \
+  ORU_REGISTER_CLASS(T);                                                 \
+  const TORUClassInfo& T::StaticClassInfo() {                            \
+    static const TORUClassInfo info = TORUClassInfo::Make<T, TBase>(#T); \
+    return info;                                                         \
+  }                                                                      \
   T::T(TORUSaveableObject* AParent) : TBase(AParent) {}
 
 ORU_PLAIN_EVENT_CLASS(TORUFellVacantEvent, TORUEvent)
@@ -492,7 +510,8 @@ void TORULeaseEndEvent::Test() { (void)RentFormula(); }
 // ---- TORULeaseStartEvent -----------------------------------------------------------------
 ORU_REGISTER_CLASS(TORULeaseStartEvent);
 const TORUClassInfo& TORULeaseStartEvent::StaticClassInfo() {
-  static const TORUClassInfo info = TORUClassInfo::Make<TORULeaseStartEvent, TORUEvent>("TORULeaseStartEvent");
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<TORULeaseStartEvent, TORUEvent>("TORULeaseStartEvent");
   return info;
 }
 TORULeaseStartEvent::TORULeaseStartEvent(TORUSaveableObject* AParent) : TORUEvent(AParent) {}
@@ -532,8 +551,8 @@ bool TORULeaseStartEvent::IsEventActualRentStart() const { return !NextIsRentSta
 ORU_REGISTER_CLASS(TORUAssignmentEvent);
 const TORUClassInfo& TORUAssignmentEvent::StaticClassInfo() {
   using C = TORUAssignmentEvent;
-  static const TORUClassInfo info =
-      TORUClassInfo::Make<C, TORUEvent>("TORUAssignmentEvent", [](TORUPropertyTable<C>& p) { p.String("Notes", &C::Notes); });
+  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUEvent>(
+      "TORUAssignmentEvent", [](TORUPropertyTable<C>& p) { p.String("Notes", &C::Notes); });
   return info;
 }
 TORUAssignmentEvent::TORUAssignmentEvent(TORUSaveableObject* AParent) : TORUEvent(AParent) {}
@@ -613,7 +632,8 @@ Currency TORUGroundRentReviewEvent::PassingRent() {
 
     Currency rent;
     if (!formula.empty()) {
-      if (tenancy) AllocatedGRForCurrentParentTenancy = evaluate(tenancyRent, tenancyERV, tenancyArea) + share(fixed);
+      if (tenancy)
+        AllocatedGRForCurrentParentTenancy = evaluate(tenancyRent, tenancyERV, tenancyArea) + share(fixed);
       try {
         rent = Currency(fixed + evaluate(propertyRent, propertyERV, propertyArea));
       } catch (const std::exception&) {
@@ -635,8 +655,8 @@ Currency TORUGroundRentReviewEvent::PassingRent() {
 ORU_REGISTER_CLASS(TORUGroundRentFixedUpliftEvent);
 const TORUClassInfo& TORUGroundRentFixedUpliftEvent::StaticClassInfo() {
   using C = TORUGroundRentFixedUpliftEvent;
-  static const TORUClassInfo info =
-      TORUClassInfo::Make<C, TORUGroundRentReviewEvent>("TORUGroundRentFixedUpliftEvent", [](TORUPropertyTable<C>& p) {
+  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUGroundRentReviewEvent>(
+      "TORUGroundRentFixedUpliftEvent", [](TORUPropertyTable<C>& p) {
         p.Currency("UpLiftAmount", &C::UpLiftAmount, &C::SetUpLiftAmountFromFile);
         p.String("UpLiftFormula", &C::UpLiftFormulaForFile, &C::SetUpLiftFormulaAsWritten);
       });
@@ -703,7 +723,8 @@ const TORUClassInfo* GetEventClassForTypeName(const std::string& AName) {
 }
 
 TORUEvent* CreateEventOfClass(const TORUClassInfo& AClass, TORUSaveableObject* AParent) {
-  if (!AClass.InheritsFrom(TORUEvent::StaticClassInfo())) throw Exception(AClass.ClassName() + " is not an event class");
+  if (!AClass.InheritsFrom(TORUEvent::StaticClassInfo()))
+    throw Exception(AClass.ClassName() + " is not an event class");
   auto* event = static_cast<TORUEvent*>(AClass.CreateInstance());
   if (AParent) event->SetParentID(AParent->ORUID());
   event->AttachToList(AParent);

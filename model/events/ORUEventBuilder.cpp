@@ -20,9 +20,9 @@ TDateTime AddMonths(TDateTime ADate, int AMonths) { return IncValuationPeriods(A
 }  // namespace
 
 void TORUEventBuilder::Initialise(TORUEventList* iCurrentEventList, double iCurrentRent, TDateTime iStartDate,
-                                  TDateTime iEndDate, TDateTime iRentStart, TDateTime iNextReview, int iReviewPattern,
-                                  int iNewLeaseLengthInMonths, int iLettingVoidInMonths, bool iRenewLeases,
-                                  bool iOperateBreakClause, int iNewReviewPattern) {
+                                  TDateTime iEndDate, TDateTime iRentStart, TDateTime iNextReview,
+                                  int iReviewPattern, int iNewLeaseLengthInMonths, int iLettingVoidInMonths,
+                                  bool iRenewLeases, bool iOperateBreakClause, int iNewReviewPattern) {
   FEventList = iCurrentEventList;
   FReviewPatternInMonths = iReviewPattern;
   FNewReviewPattern = iNewReviewPattern;
@@ -38,22 +38,29 @@ void TORUEventBuilder::Initialise(TORUEventList* iCurrentEventList, double iCurr
 }
 
 void TORUEventBuilder::InitialiseForGroundRent(TORUEventList* iCurrentEventList, double iCurrentRent,
-                                               TDateTime iStartDate, TDateTime iEndDate, TDateTime iNextReview,
-                                               int iReviewPattern) {
+                                               TDateTime iStartDate, TDateTime iEndDate,
+                                               TDateTime iNextReview, int iReviewPattern) {
   FBuilderType = btGroundRent;
-  Initialise(iCurrentEventList, iCurrentRent, iStartDate, iEndDate, 0, iNextReview, iReviewPattern, 0, 0, false,
-             false, 0);
+  Initialise(iCurrentEventList, iCurrentRent, iStartDate, iEndDate, 0, iNextReview, iReviewPattern, 0, 0,
+             false, false, 0);
 }
 
 // ---- making events ----------------------------------------------------------------------
 TORUEvent* TORUEventBuilder::MakeLeaseStart(TDateTime ADate) {
-  TORUEvent* e = FBuilderType == btGroundRent ? static_cast<TORUEvent*>(new TORUGroundRentStartEvent(FEventList))
-                                              : new TORULeaseStartEvent(FEventList);
+  TORUEvent* e = FBuilderType == btGroundRent
+                     ? static_cast<TORUEvent*>(new TORUGroundRentStartEvent(FEventList))
+                     : new TORULeaseStartEvent(FEventList);
   e->SetEventDate(ADate);
   switch (FLeaseStatus) {
-    case lsCurrent: e->SetStatus(ADate >= ValuationDate ? esCurrentProjected : esCurrentCompleted); break;
-    case lsHistoric: e->SetStatus(esHistorical); break;
-    case lsProjected: e->SetStatus(esProjected); break;
+    case lsCurrent:
+      e->SetStatus(ADate >= ValuationDate ? esCurrentProjected : esCurrentCompleted);
+      break;
+    case lsHistoric:
+      e->SetStatus(esHistorical);
+      break;
+    case lsProjected:
+      e->SetStatus(esProjected);
+      break;
   }
   if (FLeaseStatus != lsProjected) e->SetNewRent(Currency(FCurrentRent));
   return e;
@@ -62,24 +69,29 @@ TORUEvent* TORUEventBuilder::MakeLeaseStart(TDateTime ADate) {
 namespace {
 TORUEventStatus StatusFor(TBuilderLeaseStatus s) {
   switch (s) {
-    case lsCurrent: return esCurrentProjected;
-    case lsProjected: return esProjected;
-    default: return esHistorical;
+    case lsCurrent:
+      return esCurrentProjected;
+    case lsProjected:
+      return esProjected;
+    default:
+      return esHistorical;
   }
 }
 }  // namespace
 
 TORUEvent* TORUEventBuilder::MakeReview(TDateTime ADate) {
-  TORUEvent* e = FBuilderType == btGroundRent ? static_cast<TORUEvent*>(new TORUGroundRentReviewEvent(FEventList))
-                                              : new TORURentReviewEvent(FEventList);
+  TORUEvent* e = FBuilderType == btGroundRent
+                     ? static_cast<TORUEvent*>(new TORUGroundRentReviewEvent(FEventList))
+                     : new TORURentReviewEvent(FEventList);
   e->SetEventDate(ADate);
   e->SetStatus(StatusFor(FLeaseStatus));
   return e;
 }
 
 TORUEvent* TORUEventBuilder::MakeLeaseEnd(TDateTime ADate) {
-  TORUEvent* e = FBuilderType == btGroundRent ? static_cast<TORUEvent*>(new TORUGroundRentEndEvent(FEventList))
-                                              : new TORULeaseEndEvent(FEventList);
+  TORUEvent* e = FBuilderType == btGroundRent
+                     ? static_cast<TORUEvent*>(new TORUGroundRentEndEvent(FEventList))
+                     : new TORULeaseEndEvent(FEventList);
   e->SetEventDate(ADate);
   e->SetStatus(StatusFor(FLeaseStatus));
   return e;
@@ -113,7 +125,8 @@ TORUEvent* TORUEventBuilder::CurrentLeaseStart() const {
 
 TDateTime TORUEventBuilder::CurrentLeaseEndDate() const {
   TORUEvent* start = CurrentLeaseStart();
-  const TDateTime startDate = start ? start->EventDate() : (FLastEvent ? FLastEvent->EventDate() : FStartDate);
+  const TDateTime startDate =
+      start ? start->EventDate() : (FLastEvent ? FLastEvent->EventDate() : FStartDate);
   TDateTime end;
   if (FLastEvent && FLastEvent->Current() && FEndDate > startDate) {
     end = FEndDate;
@@ -289,7 +302,8 @@ void TORUEventBuilder::BuildList(TDateTime iDateToBuildTo) {
 
   if (!FLastEvent || dynamic_cast<TORUFellVacantEvent*>(FLastEvent)) {
     TORUEvent* start = MakeLeaseStart(FStartDate);
-    if (auto* leaseStart = dynamic_cast<TORULeaseStartEvent*>(start)) leaseStart->LettingVacantUnit = CurrentlyVacant;
+    if (auto* leaseStart = dynamic_cast<TORULeaseStartEvent*>(start))
+      leaseStart->LettingVacantUnit = CurrentlyVacant;
     Add(start);
     FLastEvent = start;
     if (FRentStart != 0) {
@@ -312,7 +326,8 @@ void TORUEventBuilder::BuildList(TDateTime iDateToBuildTo) {
   }
   if (FNextReviewDate != 0) {
     TORUEvent* review = MakeReview(FNextReviewDate);
-    if (auto* rentReview = dynamic_cast<TORURentReviewEvent*>(review)) rentReview->UserDefinedNextReview = true;
+    if (auto* rentReview = dynamic_cast<TORURentReviewEvent*>(review))
+      rentReview->UserDefinedNextReview = true;
     Add(review);
     FLastEvent = review;
   }

@@ -20,9 +20,10 @@ class TORUEventBuilder {
   TORUEventBuilder(const TORUEventBuilder&) = delete;
   TORUEventBuilder& operator=(const TORUEventBuilder&) = delete;
 
-  void Initialise(TORUEventList* iCurrentEventList, double iCurrentRent, TDateTime iStartDate, TDateTime iEndDate,
-                  TDateTime iRentStart, TDateTime iNextReview, int iReviewPattern, int iNewLeaseLengthInMonths,
-                  int iLettingVoidInMonths, bool iRenewLeases, bool iOperateBreakClause, int iNewReviewPattern);
+  void Initialise(TORUEventList* iCurrentEventList, double iCurrentRent, TDateTime iStartDate,
+                  TDateTime iEndDate, TDateTime iRentStart, TDateTime iNextReview, int iReviewPattern,
+                  int iNewLeaseLengthInMonths, int iLettingVoidInMonths, bool iRenewLeases,
+                  bool iOperateBreakClause, int iNewReviewPattern);
   void InitialiseForGroundRent(TORUEventList* iCurrentEventList, double iCurrentRent, TDateTime iStartDate,
                                TDateTime iEndDate, TDateTime iNextReview, int iReviewPattern);
 

@@ -98,7 +98,9 @@ TORUEvent* TORUBaseEventList::EventBeforeDayExcept(TDateTime ADate, const TORUEv
   return last;
 }
 
-TORUEvent* TORUBaseEventList::GetEventBeforeDate(TDateTime ADate) const { return EventBeforeDayExcept(ADate, nullptr); }
+TORUEvent* TORUBaseEventList::GetEventBeforeDate(TDateTime ADate) const {
+  return EventBeforeDayExcept(ADate, nullptr);
+}
 
 bool TORUBaseEventList::ChainCached() const {
   const unsigned long long revision = TORUEvent::ChainRevision();
@@ -253,12 +255,13 @@ void TORUBaseEventList::ReSetEventLinks() {
 ORU_REGISTER_CLASS(TORUEventList);
 const TORUClassInfo& TORUEventList::StaticClassInfo() {
   using C = TORUEventList;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUBaseEventList>("TORUEventList", [](TORUPropertyTable<C>& p) {
-    p.Boolean("HasBeenModifedByUser", &C::HasBeenModifedByUser);
-    p.Boolean("BelongsToGroundRent", &C::BelongsToGroundRent);
-    p.Date("ValuationDate", &C::ValuationDate);
-    p.Boolean("RentReviewOutstanding", &C::RentReviewOutstanding);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUBaseEventList>("TORUEventList", [](TORUPropertyTable<C>& p) {
+        p.Boolean("HasBeenModifedByUser", &C::HasBeenModifedByUser);
+        p.Boolean("BelongsToGroundRent", &C::BelongsToGroundRent);
+        p.Date("ValuationDate", &C::ValuationDate);
+        p.Boolean("RentReviewOutstanding", &C::RentReviewOutstanding);
+      });
   return info;
 }
 
@@ -314,9 +317,9 @@ void TORUEventList::LinkChild(TORUSaveableObject* AChild) {
 void TORUEventList::ReadEvent(TORUEvent* AEvent, bool AFreeDiscarded) {
   AEvent->SetParentEventList(this);
   if (AEvent->EventDate() == 0) {
-    UserInteraction().ShowMessage("An event (" + (GetEventTypeName(AEvent).empty() ? AEvent->ClassName()
-                                                                                   : GetEventTypeName(AEvent)) +
-                                  ") without a date has been left out.");
+    UserInteraction().ShowMessage(
+        "An event (" + (GetEventTypeName(AEvent).empty() ? AEvent->ClassName() : GetEventTypeName(AEvent)) +
+        ") without a date has been left out.");
     if (AFreeDiscarded) delete AEvent;
     return;
   }
@@ -338,7 +341,8 @@ void TORUEventList::ReadEvent(TORUEvent* AEvent, bool AFreeDiscarded) {
     return;
   }
   if (auto* grUplift = dynamic_cast<TORUGroundRentFixedUpliftEvent*>(AEvent)) {
-    if (grUplift->UpLiftFormula().empty()) grUplift->SetUpLiftFormulaAsWritten(MoneyFormulaText(grUplift->NewRent()));
+    if (grUplift->UpLiftFormula().empty())
+      grUplift->SetUpLiftFormulaAsWritten(MoneyFormulaText(grUplift->NewRent()));
   }
   AddANewEvent(AEvent);
 }
@@ -363,7 +367,9 @@ void TORUEventList::SetChildren(const TORULoadedObjectList& AList) {
 TORUBreakClauseEvent* TORUEventList::AddNewBreakClause(TDateTime ADate, bool AMakeSelected) {
   return FBreakClauseList->AddNewBreakClause(ADate, AMakeSelected);
 }
-TORUBreakClauseEvent* TORUEventList::GetSelectedBreakClause() const { return FBreakClauseList->GetSelectedBreakClause(); }
+TORUBreakClauseEvent* TORUEventList::GetSelectedBreakClause() const {
+  return FBreakClauseList->GetSelectedBreakClause();
+}
 void TORUEventList::SetOperateBreakClause(bool AValue) { FBreakClauseList->SetOperateBreakClause(AValue); }
 TORUFixedUpliftEvent* TORUEventList::AddNewFixedUplift(TDateTime ADate, double AAmount) {
   return FFixedUpliftList->AddNewFixedUplift(ADate, AAmount);
@@ -420,7 +426,8 @@ TDateTime TORUEventList::GetLeaseEndDate() const {
 TORUEvent* TORUEventList::GetRentStart() const { return FirstInChain(Is<TORURentStartEvent>); }
 
 TORUEvent* TORUEventList::GetNextEventOfCorrectType(const TORUClassInfo& AClass, TDateTime ADate) const {
-  return FirstInChain([&](TORUEvent* e) { return e->ClassInfo().InheritsFrom(AClass) && e->EventDate() >= ADate; });
+  return FirstInChain(
+      [&](TORUEvent* e) { return e->ClassInfo().InheritsFrom(AClass) && e->EventDate() >= ADate; });
 }
 TORUEvent* TORUEventList::GetNextBreakOption(TDateTime ADate) const {
   return FirstInChain([&](TORUEvent* e) { return Is<TORUBreakClauseEvent>(e) && e->EventDate() >= ADate; });
@@ -443,8 +450,8 @@ TORUEvent* TORUEventList::GetNextRentReviewAfterDate(TDateTime ADate) const {
   if (!BelongsToGroundRent) return GetNextRentReview(ADate);
   TDateTime from = ADate;
   for (;;) {
-    TORUEvent* e =
-        FirstInChain([&](TORUEvent* x) { return Is<TORUGroundRentReviewEvent>(x) && x->EventDate() >= from; });
+    TORUEvent* e = FirstInChain(
+        [&](TORUEvent* x) { return Is<TORUGroundRentReviewEvent>(x) && x->EventDate() >= from; });
     if (!e || !Is<TORUGroundRentFixedUpliftEvent>(e)) return e;
     from = Day(e->EventDate()) + 1;
   }
@@ -526,7 +533,8 @@ TORUEvent* TORUEventList::GetLastCompletedActualEvent() const {
   return e;
 }
 TORUEvent* TORUEventList::GetLastCompletedEventForDate(TDateTime ADate) const {
-  return LastInChain([&](TORUEvent* e) { return Day(e->EventDate()) <= Day(ADate) && e->CurrentCompleted(); });
+  return LastInChain(
+      [&](TORUEvent* e) { return Day(e->EventDate()) <= Day(ADate) && e->CurrentCompleted(); });
 }
 TORUEvent* TORUEventList::GetLastCompletedEvent() const {
   return LastInChain([](TORUEvent* e) { return e->Completed(); });
@@ -591,17 +599,20 @@ void TORUEventList::GetListOfEventsOnDate(TDateTime ADay, TStringList& AStrings)
     if (Day(e->EventDate()) == ADay) AStrings.AddObject(TextForEvent(e), e);
   }
 }
-void TORUEventList::GetEventsInPeriodInclusive(TDateTime AStart, TDateTime AEnd, TStringList& AStrings) const {
+void TORUEventList::GetEventsInPeriodInclusive(TDateTime AStart, TDateTime AEnd,
+                                               TStringList& AStrings) const {
   for (TORUEvent* e = GetFirstEvent(); e; e = e->NextEvent()) {
     const double d = Day(e->EventDate());
     if (d >= Day(AStart) && d <= Day(AEnd)) AStrings.AddObject(TextForEvent(e), e);
   }
 }
 void TORUEventList::GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd,
-                                                            const TORUClassInfo& AClass, TORUSetOfDates& ADates) const {
+                                                            const TORUClassInfo& AClass,
+                                                            TORUSetOfDates& ADates) const {
   for (TORUEvent* e = GetFirstEvent(); e; e = e->NextEvent()) {
     const double d = Day(e->EventDate());
-    if (d >= Day(AStart) && d <= Day(AEnd) && e->ClassInfo().InheritsFrom(AClass)) ADates.AddDate(e->EventDate(), 1);
+    if (d >= Day(AStart) && d <= Day(AEnd) && e->ClassInfo().InheritsFrom(AClass))
+      ADates.AddDate(e->EventDate(), 1);
   }
 }
 void TORUEventList::GetListOfFixedUplifts(TStringList& AStrings) const {
@@ -621,7 +632,8 @@ std::string TORUEventList::GetAssignmentNotes() const {
   std::string notes;
   for (TORUEvent* e = GetFirstEvent(); e; e = e->NextEvent()) {
     auto* assignment = dynamic_cast<TORUAssignmentEvent*>(e);
-    if (assignment && assignment->Current()) notes += assignment->Notes + " " + DateToStr(e->EventDate()) + "; ";
+    if (assignment && assignment->Current())
+      notes += assignment->Notes + " " + DateToStr(e->EventDate()) + "; ";
   }
   return notes;
 }
@@ -722,15 +734,16 @@ void AddSet(TORUEventList& list, TDateTime start, TDateTime end, int years) {
 }
 }  // namespace
 
-void TORUEventList::AddASetOfEventsForTenancy(TDateTime ALeaseStart, TDateTime ALeaseEnd, int AReviewPatternInYears) {
+void TORUEventList::AddASetOfEventsForTenancy(TDateTime ALeaseStart, TDateTime ALeaseEnd,
+                                              int AReviewPatternInYears) {
   AddSet<TORULeaseStartEvent, TORURentReviewEvent, TORULeaseEndEvent>(*this, ALeaseStart, ALeaseEnd,
                                                                       AReviewPatternInYears);
 }
 
 void TORUEventList::AddASetOfEventsForGroundRent(TDateTime ALeaseStart, TDateTime ALeaseEnd,
                                                  int AReviewPatternInYears) {
-  AddSet<TORUGroundRentStartEvent, TORUGroundRentReviewEvent, TORUGroundRentEndEvent>(*this, ALeaseStart, ALeaseEnd,
-                                                                                     AReviewPatternInYears);
+  AddSet<TORUGroundRentStartEvent, TORUGroundRentReviewEvent, TORUGroundRentEndEvent>(
+      *this, ALeaseStart, ALeaseEnd, AReviewPatternInYears);
 }
 
 void TORUEventList::AddRentStart(TDateTime ADate, double ARent) {
@@ -787,7 +800,8 @@ void TORUEventList::RemoveRROnSameDateAsFU() {
   }
   if (days.empty()) return;
   RemoveWhere([&days](TORUEvent* e) {
-    return Is<TORURentReviewEvent>(e) && std::find(days.begin(), days.end(), Day(e->EventDate())) != days.end();
+    return Is<TORURentReviewEvent>(e) &&
+           std::find(days.begin(), days.end(), Day(e->EventDate())) != days.end();
   });
 }
 
@@ -811,7 +825,8 @@ void TORUEventList::ClearAllEventsAfterDate(TDateTime ADate) {
 }
 void TORUEventList::ClearAllEventsButBCAndFU() {
   RemoveWhere([](TORUEvent* e) {
-    return !Is<TORUBreakClauseEvent>(e) && !Is<TORUFixedUpliftEvent>(e) && !Is<TORUGroundRentFixedUpliftEvent>(e);
+    return !Is<TORUBreakClauseEvent>(e) && !Is<TORUFixedUpliftEvent>(e) &&
+           !Is<TORUGroundRentFixedUpliftEvent>(e);
   });
 }
 void TORUEventList::ClearAllNotFixedEvents() {
@@ -926,7 +941,8 @@ void TORUEventList::AddIndexing(double APercentage, double AAllocation, int AInd
 }
 
 void TORUEventList::TransferUpliftAmountsToFormula() {
-  TORUEvent* e = FirstInChain([this](TORUEvent* x) { return IsFixedUpliftKind(x) && x->CurrentUncompleted(); });
+  TORUEvent* e =
+      FirstInChain([this](TORUEvent* x) { return IsFixedUpliftKind(x) && x->CurrentUncompleted(); });
   while (e) {
     Currency amount;
     if (auto* uplift = dynamic_cast<TORUFixedUpliftEvent*>(e)) amount = uplift->UpLiftAmount();
@@ -964,7 +980,8 @@ void TORUEventList::Test() {
 // ---- side lists --------------------------------------------------------------------------
 ORU_REGISTER_CLASS(TORUBreakClauseList);
 const TORUClassInfo& TORUBreakClauseList::StaticClassInfo() {
-  static const TORUClassInfo info = TORUClassInfo::Make<TORUBreakClauseList, TORUBaseEventList>("TORUBreakClauseList");
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<TORUBreakClauseList, TORUBaseEventList>("TORUBreakClauseList");
   return info;
 }
 
@@ -1008,7 +1025,8 @@ TDateTime TORUBreakClauseList::GetSelectedBreakClauseDate() const {
 
 void TORUBreakClauseList::SetOperateBreakClause(bool AValue) {
   for (auto& entry : FEvents) {
-    if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second)) option->ActivateBreakClause = AValue;
+    if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second))
+      option->ActivateBreakClause = AValue;
   }
 }
 
@@ -1029,7 +1047,8 @@ void TORUBreakClauseList::GetListOfContainedObjects(std::vector<TORUSaveableObje
 
 ORU_REGISTER_CLASS(TORUFixedUpliftList);
 const TORUClassInfo& TORUFixedUpliftList::StaticClassInfo() {
-  static const TORUClassInfo info = TORUClassInfo::Make<TORUFixedUpliftList, TORUBaseEventList>("TORUFixedUpliftList");
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<TORUFixedUpliftList, TORUBaseEventList>("TORUFixedUpliftList");
   return info;
 }
 

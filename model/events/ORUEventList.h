@@ -35,8 +35,8 @@ class TORUBaseEventList : public TORUSaveableObject {
   // Places and links the event and takes ownership. Throws "No Event Date set
   // when event links are being set" for a date of 0 (the event stays the caller's).
   void AddANewEvent(TORUEvent* AEvent);
-  void RemoveAnEvent(int AIndex);          // -1 does nothing
-  void RemoveAnEvent(TORUEvent* AEvent);   // not in the list: nothing
+  void RemoveAnEvent(int AIndex);         // -1 does nothing
+  void RemoveAnEvent(TORUEvent* AEvent);  // not in the list: nothing
   void ClearAllEvents();
   int NumberOfEvents() const { return static_cast<int>(FEvents.size()); }
   virtual TORUEvent* Event(int AIndex) const;  // null at or past the end

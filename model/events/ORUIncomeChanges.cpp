@@ -73,23 +73,27 @@ double TORUIncomeChanges::GetIncome(int AIndex, bool AIncludeRevAdj, bool AInclu
   return step ? step->GetIncome(AIncludeRevAdj, AIncludeGroundRent) : 0;
 }
 
-double TORUIncomeChanges::GetIncomeForDate(TDateTime ADate, bool AIncludeRevAdj, bool AIncludeGroundRent) const {
+double TORUIncomeChanges::GetIncomeForDate(TDateTime ADate, bool AIncludeRevAdj,
+                                           bool AIncludeGroundRent) const {
   TORUIncomeChange* step = GetIncomeChangeForDate(ADate);
   return step ? step->GetIncome(AIncludeRevAdj, AIncludeGroundRent) : 0;
 }
 
 void TORUIncomeChanges::RemoveIncomeChange(TORUIncomeChange* AChange) {
-  auto it = std::find_if(FSteps.begin(), FSteps.end(), [AChange](const auto& s) { return s.get() == AChange; });
+  auto it =
+      std::find_if(FSteps.begin(), FSteps.end(), [AChange](const auto& s) { return s.get() == AChange; });
   if (it != FSteps.end()) FSteps.erase(it);
 }
 
-void TORUIncomeChanges::AddRevAdj(TDateTime ADate, double AAmount, bool AContinuous, const std::string& ADescription) {
+void TORUIncomeChanges::AddRevAdj(TDateTime ADate, double AAmount, bool AContinuous,
+                                  const std::string& ADescription) {
   auto holder = std::make_unique<TORURevAdjDataHolder>();
   holder->SetDate(ADate);
   if (AContinuous) holder->EndDate = 0;
   holder->Amount = AAmount;
   holder->Description = ADescription;
-  auto at = std::find_if(FHolders.begin(), FHolders.end(), [ADate](const auto& h) { return h->Date() > ADate; });
+  auto at =
+      std::find_if(FHolders.begin(), FHolders.end(), [ADate](const auto& h) { return h->Date() > ADate; });
   FHolders.insert(at, std::move(holder));
 }
 
@@ -142,12 +146,14 @@ void TORUIncomeChanges::BuildFromChain(TORUEventList* AList) {
     const bool groundRentEnd = dynamic_cast<TORUGroundRentEndEvent*>(e) != nullptr;
     bool inheritGross = false;
     if (!tenancyIsGroundRent && allocate && dynamic_cast<TORUGroundRentEvent*>(e)) {
-      step->GroundRent = groundRent ? groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate()) : 0;
+      step->GroundRent =
+          groundRent ? groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate()) : 0;
       if (groundRentEnd) step->GrossRent = step->GroundRent = step->RevenueAdjustments = 0;
       inheritGross = true;
     } else if (!tenancyIsGroundRent) {
       step->GrossRent = e->NewRent().ToDouble();
-      if (allocate && groundRent) step->GroundRent = groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate());
+      if (allocate && groundRent)
+        step->GroundRent = groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate());
       step->AddDescription(FTenancy->GetIncomeDescriptionFromEvent(e));
     } else {
       step->GroundRent = e->NewRent().ToDouble();

@@ -58,8 +58,8 @@ class TORUIncomeChanges {
   virtual void GetIncomeChanges();
 
   int NumberOfIncomeChanges() const { return static_cast<int>(FSteps.size()); }
-  TORUIncomeChange* IncomeChange(int AIndex) const;        // null at or past the end
-  TORUIncomeChange* IncomeChange(TDateTime ADate) const;   // exact date; null when none
+  TORUIncomeChange* IncomeChange(int AIndex) const;       // null at or past the end
+  TORUIncomeChange* IncomeChange(TDateTime ADate) const;  // exact date; null when none
   TORUIncomeChange* GetIncomeChangeForDate(TDateTime ADate) const;
   double GetIncome(int AIndex, bool AIncludeRevAdj, bool AIncludeGroundRent) const;
   double GetIncomeForDate(TDateTime ADate, bool AIncludeRevAdj, bool AIncludeGroundRent) const;

@@ -126,7 +126,9 @@ TORUZonedAccommodation::TORUZonedAccommodation(TORUObject* AParent) : TORUAccomm
   FUse = "Retail (Zone A)";
 }
 
-double TORUZonedAccommodation::WeightedArea() const { return FManualITZA ? 0 : TORUAccommodation::WeightedArea(); }
+double TORUZonedAccommodation::WeightedArea() const {
+  return FManualITZA ? 0 : TORUAccommodation::WeightedArea();
+}
 
 // ---- TORUAncillaryAccommodation ----------------------------------------------
 
@@ -161,7 +163,8 @@ void TORUAncillaryAccommodation::SetDenominator(double AValue) {
 }
 
 double TORUAncillaryAccommodation::WeightedArea() const {
-  if (FAccommodationType == accGeneric || FAccommodationType == accA3) return FArea * FPercentageWeighting / 100;
+  if (FAccommodationType == accGeneric || FAccommodationType == accA3)
+    return FArea * FPercentageWeighting / 100;
   return TORUAccommodation::WeightedArea();
 }
 
@@ -189,10 +192,8 @@ TORUBasicAccommodation::TORUBasicAccommodation(TORUObject* AParent) : TORUAncill
 ORU_REGISTER_CLASS(TORUOtherAccommodation);
 const TORUClassInfo& TORUOtherAccommodation::StaticClassInfo() {
   using A = TORUOtherAccommodation;
-  static const TORUClassInfo info =
-      TORUClassInfo::Make<A, TORUAccommodation>("TORUOtherAccommodation", [](TORUPropertyTable<A>& p) {
-        p.Double("Rent", &A::Rent, &A::SetRent);
-      });
+  static const TORUClassInfo info = TORUClassInfo::Make<A, TORUAccommodation>(
+      "TORUOtherAccommodation", [](TORUPropertyTable<A>& p) { p.Double("Rent", &A::Rent, &A::SetRent); });
   return info;
 }
 
@@ -210,10 +211,8 @@ bool TORUOtherAccommodation::IsBlank() const { return FRent == 0; }
 ORU_REGISTER_CLASS(TORUAccSpecification);
 const TORUClassInfo& TORUAccSpecification::StaticClassInfo() {
   using A = TORUAccSpecification;
-  static const TORUClassInfo info =
-      TORUClassInfo::Make<A, TORUAccommodation>("TORUAccSpecification", [](TORUPropertyTable<A>& p) {
-        p.String("Specification", &A::FSpecification);
-      });
+  static const TORUClassInfo info = TORUClassInfo::Make<A, TORUAccommodation>(
+      "TORUAccSpecification", [](TORUPropertyTable<A>& p) { p.String("Specification", &A::FSpecification); });
   return info;
 }
 
@@ -278,20 +277,32 @@ bool TORUAccAdjustment::IsBlank() const { return FAmountAdjustment + FPercentage
 
 std::string TORUAccAdjustment::GetZelmoraAdjustmentType() const {
   const bool negative = GetAdjustmentPercentageOrAmount() < 0;
-  auto pick = [negative](const char* ANegative, const char* AOther) { return std::string(negative ? ANegative : AOther); };
+  auto pick = [negative](const char* ANegative, const char* AOther) {
+    return std::string(negative ? ANegative : AOther);
+  };
   switch (FAppliesTo) {
-    case atGroundFloor: return pick("A", "B");
+    case atGroundFloor:
+      return pick("A", "B");
     case atAncillary:
-    case atBasicIncome: return pick("C", "D");
-    case atOverall: return pick("E", "F");
-    case atParticularZone: return pick("G", "H");
+    case atBasicIncome:
+      return pick("C", "D");
+    case atOverall:
+      return pick("E", "F");
+    case atParticularZone:
+      return pick("G", "H");
     case atParticularAncillary:
-    case atParticularBasic: return pick("I", "J");
-    case atOtherIncome: return pick("K", "L");
-    case atParticularOther: return pick("M", "N");
-    case atOverallAndGFAdj: return "O";
-    case atUserSpecifiedText: return "Q";
-    case atGFUserSpecifiedText: return "P";
+    case atParticularBasic:
+      return pick("I", "J");
+    case atOtherIncome:
+      return pick("K", "L");
+    case atParticularOther:
+      return pick("M", "N");
+    case atOverallAndGFAdj:
+      return "O";
+    case atUserSpecifiedText:
+      return "Q";
+    case atGFUserSpecifiedText:
+      return "P";
   }
   return "";
 }
@@ -317,11 +328,13 @@ const TORUClassInfo& TORUAccommodationList::StaticClassInfo() {
         p.Boolean("AnalysisAgreed", &L::AnalysisAgreed, &L::SetAnalysisAgreed);
         p.Boolean("AreasLocked", &L::AreasLocked, &L::SetAreasLocked);
         p.Double("ERVSay", &L::ERVSay, &L::SetERVSay);
-        p.Integer("AmortisationPeriodInMonths", &L::AmortisationPeriodInMonths, &L::SetAmortisationPeriodInMonths);
+        p.Integer("AmortisationPeriodInMonths", &L::AmortisationPeriodInMonths,
+                  &L::SetAmortisationPeriodInMonths);
         p.Double("RentFreePeriodInMonths", &L::RentFreePeriodInMonths, &L::SetRentFreePeriodInMonths);
         p.Double("FitOutPeriodInMonths", &L::FitOutPeriodInMonths, &L::SetFitOutPeriodInMonths);
         p.Boolean("FitOutPeriodExplicit", &L::FitOutPeriodExplicit, &L::SetFitOutPeriodExplicit);
-        p.Double("CapitalContributionCurrency", &L::CapitalContributionCurrency, &L::SetCapitalContributionCurrency);
+        p.Double("CapitalContributionCurrency", &L::CapitalContributionCurrency,
+                 &L::SetCapitalContributionCurrency);
         p.Double("FitOutAllowanceCurrency", &L::FitOutAllowanceCurrency, &L::SetFitOutAllowanceCurrency);
         p.Currency("TargetRentForDeductions", &L::TargetRentForDeductions, &L::SetTargetRentForDeductions);
         p.Double("ZoneARate", &L::ZoneARate, &L::SetZoneARate);
@@ -522,7 +535,9 @@ void TORUAccommodationList::TakeAdjustment(TORUAccAdjustment* AAdj, bool AGround
   AAdj->SetParent(this);
   AAdj->SetParentID(ORUID());
   if (AGroundFloor) {
-    AAdj->OnGetLinkedRentEvent = [this](const std::string& id, TORUAccAdjustmentType) { return GFLinkedRent(id); };
+    AAdj->OnGetLinkedRentEvent = [this](const std::string& id, TORUAccAdjustmentType) {
+      return GFLinkedRent(id);
+    };
   } else {
     AAdj->OnGetLinkedRentEvent = [this](const std::string& id, TORUAccAdjustmentType type) {
       return OtherLinkedRent(id, type);
@@ -587,7 +602,8 @@ TORUOtherAccommodation* TORUAccommodationList::AddOtherIncome() {
   return AddOtherIncome(std::move(income));
 }
 
-TORUOtherAccommodation* TORUAccommodationList::AddOtherIncome(std::unique_ptr<TORUOtherAccommodation> iAccommodation) {
+TORUOtherAccommodation* TORUAccommodationList::AddOtherIncome(
+    std::unique_ptr<TORUOtherAccommodation> iAccommodation) {
   TORUOtherAccommodation* income = FOtherIncomes.Append(std::move(iAccommodation));
   if (!income) return nullptr;
   income->SetSortIndex(NumberOfOtherIncomes() + 1);
@@ -692,11 +708,16 @@ double TORUAccommodationList::GFLinkedRent(const std::string& iLinkedAccomID) co
 double TORUAccommodationList::OtherLinkedRent(const std::string& iLinkedAccomID,
                                               TORUAccAdjustmentType iAdjType) const {
   switch (iAdjType) {
-    case atOverall: return GetTotalERV();
-    case atOverallAndGFAdj: return GetTotalERV() + GetGFAdjustmentsTotal();
-    case atAncillary: return GetAncillaryERV();
-    case atOtherIncome: return GetOtherIncomeTotal();
-    case atBasicIncome: return GetBasicAccommodationTotalERV();
+    case atOverall:
+      return GetTotalERV();
+    case atOverallAndGFAdj:
+      return GetTotalERV() + GetGFAdjustmentsTotal();
+    case atAncillary:
+      return GetAncillaryERV();
+    case atOtherIncome:
+      return GetOtherIncomeTotal();
+    case atBasicIncome:
+      return GetBasicAccommodationTotalERV();
     case atParticularAncillary: {
       const TORUAncillaryAccommodation* area = GetAncillaryAccomForID(iLinkedAccomID);
       return area ? area->TotalERV() : 0;
@@ -709,7 +730,8 @@ double TORUAccommodationList::OtherLinkedRent(const std::string& iLinkedAccomID,
       const TORUBasicAccommodation* line = GetBasicAccommodationForID(iLinkedAccomID);
       return line ? line->TotalERV() : 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -768,7 +790,9 @@ double TORUAccommodationList::GetAncillaryWeightedArea() const {
   return total;
 }
 
-double TORUAccommodationList::GetTotalWeightedAncillaryAreaLinkedToRate() const { return GetAncillaryWeightedArea(); }
+double TORUAccommodationList::GetTotalWeightedAncillaryAreaLinkedToRate() const {
+  return GetAncillaryWeightedArea();
+}
 
 double TORUAccommodationList::GetAncillaryERV() const {
   double total = 0;
@@ -833,7 +857,8 @@ double TORUAccommodationList::GetNextZoneDenominator() const {
 }
 
 std::string TORUAccommodationList::GetNextAncillaryName() const {
-  static const char* const zoned[] = {"Basement", "Ground Floor", "First Floor", "Second Floor", "Third Floor"};
+  static const char* const zoned[] = {"Basement", "Ground Floor", "First Floor", "Second Floor",
+                                      "Third Floor"};
   static const char* const other[] = {"Ground Floor", "First Floor", "Second Floor", "Third Floor"};
   const int n = NumberOfAncillaryAccommodations();
   if (FAccommodationType == accZoned) return n < 5 ? zoned[n] : "New Area";

@@ -51,7 +51,8 @@ const TORUEnumInfo& EnumInfoOf(TORUAccAdjustmentModel);
 // A change notice; the sender is the object that changed.
 using TORUObjectNotifyEvent = std::function<void(TORUObject* ASender)>;
 // The rent an adjustment applies to, by the line it names and its kind.
-using TORUGetLinkedRentEvent = std::function<double(const std::string& iLinkedAccomID, TORUAccAdjustmentType iAdjType)>;
+using TORUGetLinkedRentEvent =
+    std::function<double(const std::string& iLinkedAccomID, TORUAccAdjustmentType iAdjType)>;
 
 // ---- items ------------------------------------------------------------------
 
@@ -409,8 +410,12 @@ class TORUAccommodationList : public TORUObject {
   void DeleteGFAccommodation(int AIndex) { FZones.Delete(AIndex); }
   void DeleteGFAccommodation(const TORUAccommodation* AItem) { FZones.Delete(FZones.IndexOf(AItem)); }
   void ClearGFAccomodations() { FZones.Clear(); }
-  void MoveGFAccom(const TORUAccommodation* iSource, const TORUAccommodation* iDest) { FZones.Move(iSource, iDest); }
-  TORUZonedAccommodation* GetGFAccomForID(const std::string& iID) const { return FZones.FindByExternalReference(iID); }
+  void MoveGFAccom(const TORUAccommodation* iSource, const TORUAccommodation* iDest) {
+    FZones.Move(iSource, iDest);
+  }
+  TORUZonedAccommodation* GetGFAccomForID(const std::string& iID) const {
+    return FZones.FindByExternalReference(iID);
+  }
 
   // ---- ancillary areas
   int NumberOfAncillaryAccommodations() const { return FAncillary.Count(); }
@@ -418,9 +423,12 @@ class TORUAccommodationList : public TORUObject {
   TORUAncillaryAccommodation* AddAncillaryAccommodation();
   // An area named "Overall" holding a unit's whole area and its rent per unit.
   TORUAncillaryAccommodation* AddAncillaryAccommodation(double AnArea, double ARate);
-  TORUAncillaryAccommodation* AddAncillaryAccommodation(std::unique_ptr<TORUAncillaryAccommodation> iAccommodation);
+  TORUAncillaryAccommodation* AddAncillaryAccommodation(
+      std::unique_ptr<TORUAncillaryAccommodation> iAccommodation);
   void DeleteAncillaryAccommodation(int AIndex) { FAncillary.Delete(AIndex); }
-  void DeleteAncillaryAccommodation(const TORUAccommodation* AItem) { FAncillary.Delete(FAncillary.IndexOf(AItem)); }
+  void DeleteAncillaryAccommodation(const TORUAccommodation* AItem) {
+    FAncillary.Delete(FAncillary.IndexOf(AItem));
+  }
   void ClearAncillaryAccomodations() { FAncillary.Clear(); }
   void MoveAncillaryAccom(const TORUAccommodation* iSource, const TORUAccommodation* iDest) {
     FAncillary.Move(iSource, iDest);
@@ -435,7 +443,9 @@ class TORUAccommodationList : public TORUObject {
   TORUOtherAccommodation* AddOtherIncome();
   TORUOtherAccommodation* AddOtherIncome(std::unique_ptr<TORUOtherAccommodation> iAccommodation);
   void DeleteOtherIncome(int AIndex) { FOtherIncomes.Delete(AIndex); }
-  void DeleteOtherIncome(const TORUAccommodation* AItem) { FOtherIncomes.Delete(FOtherIncomes.IndexOf(AItem)); }
+  void DeleteOtherIncome(const TORUAccommodation* AItem) {
+    FOtherIncomes.Delete(FOtherIncomes.IndexOf(AItem));
+  }
   void ClearOtherIncomes() { FOtherIncomes.Clear(); }
   void MoveOtherAccom(const TORUAccommodation* iSource, const TORUAccommodation* iDest) {
     FOtherIncomes.Move(iSource, iDest);
@@ -452,7 +462,9 @@ class TORUAccommodationList : public TORUObject {
   void DeleteBasicAccommodation(int AIndex) { FBasic.Delete(AIndex); }
   void DeleteBasicAccommodation(const TORUAccommodation* AItem) { FBasic.Delete(FBasic.IndexOf(AItem)); }
   void ClearBasicAccommodation() { FBasic.Clear(); }
-  void MoveBasicAccom(const TORUAccommodation* iSource, const TORUAccommodation* iDest) { FBasic.Move(iSource, iDest); }
+  void MoveBasicAccom(const TORUAccommodation* iSource, const TORUAccommodation* iDest) {
+    FBasic.Move(iSource, iDest);
+  }
   TORUBasicAccommodation* GetBasicAccommodationForID(const std::string& iID) const {
     return FBasic.FindByExternalReference(iID);
   }
@@ -463,7 +475,9 @@ class TORUAccommodationList : public TORUObject {
   TORUAccSpecification* AddSpecification();
   TORUAccSpecification* AddSpecification(std::unique_ptr<TORUAccSpecification> iSpec);
   void DeleteSpecification(int AIndex) { FSpecifications.Delete(AIndex); }
-  void DeleteSpecification(const TORUAccommodation* AItem) { FSpecifications.Delete(FSpecifications.IndexOf(AItem)); }
+  void DeleteSpecification(const TORUAccommodation* AItem) {
+    FSpecifications.Delete(FSpecifications.IndexOf(AItem));
+  }
   void ClearSpecifications() { FSpecifications.Clear(); }
   void MoveSpecification(const TORUAccommodation* iSource, const TORUAccommodation* iDest) {
     FSpecifications.Move(iSource, iDest);
@@ -475,7 +489,9 @@ class TORUAccommodationList : public TORUObject {
   TORUAccAdjustment* AddGFAdjustment();
   TORUAccAdjustment* AddGFAdjustment(std::unique_ptr<TORUAccAdjustment> iAdj);
   void DeleteGFAdjustment(int AIndex) { FGFAdjustments.Delete(AIndex); }
-  void DeleteGFAdjustment(const TORUAccAdjustment* AAdj) { FGFAdjustments.Delete(FGFAdjustments.IndexOf(AAdj)); }
+  void DeleteGFAdjustment(const TORUAccAdjustment* AAdj) {
+    FGFAdjustments.Delete(FGFAdjustments.IndexOf(AAdj));
+  }
   void ClearGFAdjustments() { FGFAdjustments.Clear(); }
   void MoveGFAdj(const TORUAccAdjustment* iSource, const TORUAccAdjustment* iDest) {
     FGFAdjustments.Move(iSource, iDest);

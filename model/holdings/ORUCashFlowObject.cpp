@@ -17,38 +17,39 @@
 ORU_REGISTER_CLASS(TORUCashFlowObject);
 const TORUClassInfo& TORUCashFlowObject::StaticClassInfo() {
   using C = TORUCashFlowObject;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUObject>("TORUCashFlowObject", [](TORUPropertyTable<C>& p) {
-    p.String("DatabaseID", &C::DatabaseID, &C::SetDatabaseID);
-    p.Enum("ValuationType", &C::ValuationType, &C::SetValuationType);
-    p.Enum("TradOrDCFCalculationType", &C::TradOrDCFCalculationType, &C::SetTradOrDCFCalculationType);
-    p.Double("LastDCFValue", &C::LastDCFValue);
-    p.Double("LastEqYieldValue", &C::LastEqYieldValue);
-    p.Double("LastInitYieldValue", &C::LastInitYieldValue);
-    p.Double("LastRevYieldValue", &C::LastRevYieldValue);
-    p.Double("LastDCFValueNoCapEx", &C::LastDCFValueNoCapEx);
-    p.Double("LastEqYieldValueNoCapEx", &C::LastEqYieldValueNoCapEx);
-    p.Double("LastInitYieldValueNoCapEx", &C::LastInitYieldValueNoCapEx);
-    p.Double("LastRevYieldValueNoCapEx", &C::LastRevYieldValueNoCapEx);
-    p.Double("LastTradValue", &C::LastTradValue);
-    p.Double("LastTradEqYieldValue", &C::LastTradEqYieldValue);
-    p.Double("LastTradInitYieldValue", &C::LastTradInitYieldValue);
-    p.Double("LastTradRevYieldValue", &C::LastTradRevYieldValue);
-    p.Double("LastTradValueNoCapEx", &C::LastTradValueNoCapEx);
-    p.Double("LastTradEqYieldValueNoCapEx", &C::LastTradEqYieldValueNoCapEx);
-    p.Double("LastTradInitYieldValueNoCapEx", &C::LastTradInitYieldValueNoCapEx);
-    p.Double("LastTradRevYieldValueNoCapEx", &C::LastTradRevYieldValueNoCapEx);
-    p.Boolean("IgnoreEarlySales", &C::IgnoreEarlySales, &C::SetIgnoreEarlySales);
-    p.String("ImportedReference", &C::ImportedReference);
-    p.String("ImportedReferenceOrigin", &C::ImportedReferenceOrigin);
-    p.Boolean("IRRDoubleSignChangeWarning", &C::IRRDoubleSignChangeWarning);
-    p.Double("UserEnteredDCFValue", &C::UserEnteredDCFValue);
-    p.Double("UserEnteredDCFInitYield", &C::UserEnteredDCFInitYield);
-    p.Enum("UserEnteredDCFCalculationType", &C::UserEnteredDCFCalculationType);
-    p.Double("UserEnteredTradValue", &C::UserEnteredTradValue);
-    p.Double("UserEnteredTradInitYield", &C::UserEnteredTradInitYield);
-    p.Enum("UserEnteredTradCalculationType", &C::UserEnteredTradCalculationType);
-    p.Boolean("ValuationIsZero", &C::ValuationIsZero, &C::SetValuationIsZero);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUObject>("TORUCashFlowObject", [](TORUPropertyTable<C>& p) {
+        p.String("DatabaseID", &C::DatabaseID, &C::SetDatabaseID);
+        p.Enum("ValuationType", &C::ValuationType, &C::SetValuationType);
+        p.Enum("TradOrDCFCalculationType", &C::TradOrDCFCalculationType, &C::SetTradOrDCFCalculationType);
+        p.Double("LastDCFValue", &C::LastDCFValue);
+        p.Double("LastEqYieldValue", &C::LastEqYieldValue);
+        p.Double("LastInitYieldValue", &C::LastInitYieldValue);
+        p.Double("LastRevYieldValue", &C::LastRevYieldValue);
+        p.Double("LastDCFValueNoCapEx", &C::LastDCFValueNoCapEx);
+        p.Double("LastEqYieldValueNoCapEx", &C::LastEqYieldValueNoCapEx);
+        p.Double("LastInitYieldValueNoCapEx", &C::LastInitYieldValueNoCapEx);
+        p.Double("LastRevYieldValueNoCapEx", &C::LastRevYieldValueNoCapEx);
+        p.Double("LastTradValue", &C::LastTradValue);
+        p.Double("LastTradEqYieldValue", &C::LastTradEqYieldValue);
+        p.Double("LastTradInitYieldValue", &C::LastTradInitYieldValue);
+        p.Double("LastTradRevYieldValue", &C::LastTradRevYieldValue);
+        p.Double("LastTradValueNoCapEx", &C::LastTradValueNoCapEx);
+        p.Double("LastTradEqYieldValueNoCapEx", &C::LastTradEqYieldValueNoCapEx);
+        p.Double("LastTradInitYieldValueNoCapEx", &C::LastTradInitYieldValueNoCapEx);
+        p.Double("LastTradRevYieldValueNoCapEx", &C::LastTradRevYieldValueNoCapEx);
+        p.Boolean("IgnoreEarlySales", &C::IgnoreEarlySales, &C::SetIgnoreEarlySales);
+        p.String("ImportedReference", &C::ImportedReference);
+        p.String("ImportedReferenceOrigin", &C::ImportedReferenceOrigin);
+        p.Boolean("IRRDoubleSignChangeWarning", &C::IRRDoubleSignChangeWarning);
+        p.Double("UserEnteredDCFValue", &C::UserEnteredDCFValue);
+        p.Double("UserEnteredDCFInitYield", &C::UserEnteredDCFInitYield);
+        p.Enum("UserEnteredDCFCalculationType", &C::UserEnteredDCFCalculationType);
+        p.Double("UserEnteredTradValue", &C::UserEnteredTradValue);
+        p.Double("UserEnteredTradInitYield", &C::UserEnteredTradInitYield);
+        p.Enum("UserEnteredTradCalculationType", &C::UserEnteredTradCalculationType);
+        p.Boolean("ValuationIsZero", &C::ValuationIsZero, &C::SetValuationIsZero);
+      });
   return info;
 }
 
@@ -78,8 +79,9 @@ TORUCashFlowObject::~TORUCashFlowObject() {
 // and a dynamic cast compares type names level by level.
 TORUCashFlowObject* TORUCashFlowObject::CashFlowParent() const {
   TORUObject* parent = Parent();
-  return parent && parent->ClassInfo().InheritsFrom(StaticClassInfo()) ? static_cast<TORUCashFlowObject*>(parent)
-                                                                         : nullptr;
+  return parent && parent->ClassInfo().InheritsFrom(StaticClassInfo())
+             ? static_cast<TORUCashFlowObject*>(parent)
+             : nullptr;
 }
 
 // ---- published writers ------------------------------------------------------------------
@@ -197,9 +199,10 @@ bool TORUCashFlowObject::SetUpUnitsNotIncludedInValuationList() {
   return parent ? parent->SetUpUnitsNotIncludedInValuationList() : false;
 }
 
-void TORUCashFlowObject::ReportValuationError(const std::string& AActualMessage, const std::string& AUserMessage,
-                                              TORUCashFlowObject* AObject) {
-  if (TORUCashFlowObject* parent = CashFlowParent()) parent->ReportValuationError(AActualMessage, AUserMessage, AObject);
+void TORUCashFlowObject::ReportValuationError(const std::string& AActualMessage,
+                                              const std::string& AUserMessage, TORUCashFlowObject* AObject) {
+  if (TORUCashFlowObject* parent = CashFlowParent())
+    parent->ReportValuationError(AActualMessage, AUserMessage, AObject);
 }
 
 void TORUCashFlowObject::AddToUnitsNotValuedList(const std::string& AText) {
@@ -263,7 +266,8 @@ TORUReusePreparation::~TORUReusePreparation() { tRun.Reuse = FSaved; }
 bool TORUCashFlowObject::PreparationReusable(TDateTime AValuationDate, TDateTime AEndDate) const {
   const TPreparation& p = FPreparation;
   return tRun.Reuse && tRun.Open && p.Run == tRun.Number && tRun.TreeRevision == ChildrenRevision() &&
-         p.Parent == Parent() && p.ValuationDate == AValuationDate && p.EndDate == AEndDate && p.Today == Today();
+         p.Parent == Parent() && p.ValuationDate == AValuationDate && p.EndDate == AEndDate &&
+         p.Today == Today();
 }
 
 void TORUCashFlowObject::StartPreparation() {
@@ -460,9 +464,12 @@ void TORUCashFlowObject::ResetScenario() {
 // ---- scenario entry points ------------------------------------------------------------------
 TORUScenario* TORUCashFlowObject::LastScenario() const {
   switch (FValuationType) {
-    case vtDCF: return FLastDCFScenario;
-    case vtTrad: return FLastTradScenario;
-    case vtIRR: break;
+    case vtDCF:
+      return FLastDCFScenario;
+    case vtTrad:
+      return FLastTradScenario;
+    case vtIRR:
+      break;
   }
   return FLastIRRScenario;
 }
@@ -516,7 +523,8 @@ TORUReportingScenario* TORUCashFlowObject::GetReportingScenarioFromCashflow(TORU
 
 TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrDCFCalculationType ACalcType,
                                                         const std::function<void(TORUCashflow&)>& ASolve,
-                                                        std::optional<double> AValue, std::optional<double> AInitYield,
+                                                        std::optional<double> AValue,
+                                                        std::optional<double> AInitYield,
                                                         bool ASetChildrensScenario) {
   const bool dcf = AKind == vtDCF;
   BeginValuation();
@@ -558,9 +566,12 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
       TORUScenario* companion = scenario->GetScenarioWithNoCapEx();
       if (const TORUCFDataRecord* free = companion ? companion->MainCFDataRecord() : nullptr) {
         (dcf ? LastDCFValueNoCapEx : LastTradValueNoCapEx) = valueOf(*free);
-        (dcf ? LastInitYieldValueNoCapEx : LastTradInitYieldValueNoCapEx) = free->InitYieldValueWithoutPurchaseCosts();
-        (dcf ? LastRevYieldValueNoCapEx : LastTradRevYieldValueNoCapEx) = free->RevYieldValueWithoutPurchaseCosts();
-        (dcf ? LastEqYieldValueNoCapEx : LastTradEqYieldValueNoCapEx) = free->EquivalentYieldWithoutPurchaseCosts();
+        (dcf ? LastInitYieldValueNoCapEx : LastTradInitYieldValueNoCapEx) =
+            free->InitYieldValueWithoutPurchaseCosts();
+        (dcf ? LastRevYieldValueNoCapEx : LastTradRevYieldValueNoCapEx) =
+            free->RevYieldValueWithoutPurchaseCosts();
+        (dcf ? LastEqYieldValueNoCapEx : LastTradEqYieldValueNoCapEx) =
+            free->EquivalentYieldWithoutPurchaseCosts();
       }
       userInitYield = initYield;
       userValue = value;
@@ -568,7 +579,10 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
     (dcf ? UserEnteredDCFCalculationType : UserEnteredTradCalculationType) = ACalcType;
 
     if (ASetChildrensScenario) {
-      if (dcf) SetLastDCFScenario(scenario); else SetLastTradScenario(scenario);
+      if (dcf)
+        SetLastDCFScenario(scenario);
+      else
+        SetLastTradScenario(scenario);
     } else {
       (dcf ? FLastDCFScenario : FLastTradScenario) = scenario;
     }
@@ -588,11 +602,13 @@ TORUScenario* TORUCashFlowObject::GetDCFScenarioFromObjectsYields() {
       std::nullopt, true);
 }
 
-TORUScenario* TORUCashFlowObject::GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario, double) {
+TORUScenario* TORUCashFlowObject::GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
+                                                             double) {
   if (!ValidateDCFSettings()) return nullptr;
   return RunScenarioEntryPoint(
-      vtDCF, dcfYieldFromValue, [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); },
-      ADCFValue, std::nullopt, ASetChildrensScenario);
+      vtDCF, dcfYieldFromValue,
+      [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); }, ADCFValue,
+      std::nullopt, ASetChildrensScenario);
 }
 
 TORUScenario* TORUCashFlowObject::GetDCFScenarioFromInitYield(double AInitYield) {
@@ -611,12 +627,13 @@ TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromObjectsYields() {
       std::nullopt, true));
 }
 
-TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
-                                                                  double) {
+TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromDCFValue(double ADCFValue,
+                                                                  bool ASetChildrensScenario, double) {
   if (!ValidateTradSettings()) return nullptr;
   return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
-      vtTrad, dcfYieldFromValue, [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); },
-      ADCFValue, std::nullopt, ASetChildrensScenario));
+      vtTrad, dcfYieldFromValue,
+      [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); }, ADCFValue,
+      std::nullopt, ASetChildrensScenario));
 }
 
 TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromInitYield(double AInitYield) {
@@ -629,23 +646,30 @@ TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromInitYield(double AInitY
 
 TORUScenario* TORUCashFlowObject::RefreshDCFScenario() {
   switch (UserEnteredDCFCalculationType) {
-    case dcfValueFromInitYield: return GetDCFScenarioFromInitYield(UserEnteredDCFInitYield);
-    case dcfYieldFromValue: return GetDCFScenarioFromDCFValue(UserEnteredDCFValue, true, -1);
-    case dcfValueFromYield: break;
+    case dcfValueFromInitYield:
+      return GetDCFScenarioFromInitYield(UserEnteredDCFInitYield);
+    case dcfYieldFromValue:
+      return GetDCFScenarioFromDCFValue(UserEnteredDCFValue, true, -1);
+    case dcfValueFromYield:
+      break;
   }
   return GetDCFScenarioFromObjectsYields();
 }
 
 TORUScenario* TORUCashFlowObject::RefreshTradScenario() {
   switch (UserEnteredTradCalculationType) {
-    case dcfValueFromInitYield: return GetTradScenarioFromInitYield(UserEnteredTradInitYield);
-    case dcfYieldFromValue: return GetTradScenarioFromDCFValue(UserEnteredTradValue, true, -1);
-    case dcfValueFromYield: break;
+    case dcfValueFromInitYield:
+      return GetTradScenarioFromInitYield(UserEnteredTradInitYield);
+    case dcfYieldFromValue:
+      return GetTradScenarioFromDCFValue(UserEnteredTradValue, true, -1);
+    case dcfValueFromYield:
+      break;
   }
   return GetTradScenarioFromObjectsYields();
 }
 
-TORUCFDataRecord* TORUCashFlowObject::GetCFDataRecordForReport(TValuationPeriod ACFPeriodType, TValType AValuationType) {
+TORUCFDataRecord* TORUCashFlowObject::GetCFDataRecordForReport(TValuationPeriod ACFPeriodType,
+                                                               TValType AValuationType) {
   BeginValuation();
   TORUReportingScenario* scenario = nullptr;
   try {

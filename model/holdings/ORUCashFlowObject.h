@@ -286,7 +286,7 @@ class TORUCashFlowObject : public TORUObject {
   TORUScenario* FLastDCFScenario = nullptr;
   TORUScenario* FLastTradScenario = nullptr;
   TORUIRRScenario* FLastIRRScenario = nullptr;
-  TORUScenario* FPersonalDCFScenario = nullptr;      // owned by the scenario manager
+  TORUScenario* FPersonalDCFScenario = nullptr;       // owned by the scenario manager
   TORUTradScenario* FPersonalTradScenario = nullptr;  // owned by the scenario manager
   double FLastValueWithPurchaseCosts = 0;
   double FLastValueWithoutPurchaseCosts = 0;
@@ -296,8 +296,9 @@ class TORUCashFlowObject : public TORUObject {
   // personal scenario, store the last values and scenario pointers, end.
   // AValue / AInitYield, when given, are stored instead of the record's.
   TORUScenario* RunScenarioEntryPoint(TValType AKind, TTradOrDCFCalculationType ACalcType,
-                                      const std::function<void(TORUCashflow&)>& ASolve, std::optional<double> AValue,
-                                      std::optional<double> AInitYield, bool ASetChildrensScenario);
+                                      const std::function<void(TORUCashflow&)>& ASolve,
+                                      std::optional<double> AValue, std::optional<double> AInitYield,
+                                      bool ASetChildrensScenario);
 };
 
 // While alive, objects asked to prepare may keep what they prepared earlier

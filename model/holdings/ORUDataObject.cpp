@@ -47,7 +47,8 @@ void TORUDataObject::GetResidualObjectsInList(TStringList& AList) {
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   const bool soldBeforeTheEnd = FUsePropertySaleDate && global && global->EndDate() > FPropertySaleDate;
   if (!soldBeforeTheEnd) {
-    if (std::unique_ptr<TORUResidual> residual = GetResidualObject()) AList.AddObject(ORUID(), residual.release());
+    if (std::unique_ptr<TORUResidual> residual = GetResidualObject())
+      AList.AddObject(ORUID(), residual.release());
   }
   TORUCashFlowObject::GetResidualObjectsInList(AList);
 }

@@ -39,25 +39,33 @@ void SetProperty(TORUObject& AObject, const char* AName, const TORUPropValue& AV
 ORU_REGISTER_CLASS(TORUAddress);
 const TORUClassInfo& TORUAddress::StaticClassInfo() {
   using C = TORUAddress;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUSaveableObject>("TORUAddress", [](TORUPropertyTable<C>& p) {
-    p.String("SecondaryAddressableObject", &C::SecondaryAddressableObject);
-    p.String("PrimaryAddressableObject", &C::PrimaryAddressableObject);
-    p.String("Street", &C::Street);
-    p.String("Locality", &C::Locality);
-    p.String("Town", &C::Town);
-    p.String("AdministrativeArea", &C::AdministrativeArea);
-    p.String("PostalCounty", &C::PostalCounty);
-    p.String("PostCode", &C::PostCode);
-    p.String("Country", &C::Country);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUSaveableObject>("TORUAddress", [](TORUPropertyTable<C>& p) {
+        p.String("SecondaryAddressableObject", &C::SecondaryAddressableObject);
+        p.String("PrimaryAddressableObject", &C::PrimaryAddressableObject);
+        p.String("Street", &C::Street);
+        p.String("Locality", &C::Locality);
+        p.String("Town", &C::Town);
+        p.String("AdministrativeArea", &C::AdministrativeArea);
+        p.String("PostalCounty", &C::PostalCounty);
+        p.String("PostCode", &C::PostCode);
+        p.String("Country", &C::Country);
+      });
   return info;
 }
 
 TORUAddress::TORUAddress(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
 
 std::vector<const std::string*> TORUAddress::Fields() const {
-  return {&SecondaryAddressableObject, &PrimaryAddressableObject, &Street, &Locality, &Town,
-          &AdministrativeArea, &PostalCounty, &PostCode, &Country};
+  return {&SecondaryAddressableObject,
+          &PrimaryAddressableObject,
+          &Street,
+          &Locality,
+          &Town,
+          &AdministrativeArea,
+          &PostalCounty,
+          &PostCode,
+          &Country};
 }
 
 void TORUAddress::GetAsStrings(TStringList& AList) const {
@@ -87,7 +95,8 @@ const TORUClassInfo& TORUPreviousValuationEntry::StaticClassInfo() {
   return info;
 }
 
-TORUPreviousValuationEntry::TORUPreviousValuationEntry(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
+TORUPreviousValuationEntry::TORUPreviousValuationEntry(TORUSaveableObject* AParent)
+    : TORUSaveableObject(AParent) {}
 
 ORU_REGISTER_CLASS(TORUPreviousValuations);
 const TORUClassInfo& TORUPreviousValuations::StaticClassInfo() {
@@ -164,28 +173,29 @@ void TORUPreviousValuations::GetListOfContainedObjects(std::vector<TORUSaveableO
 ORU_REGISTER_CLASS(TORUEstate);
 const TORUClassInfo& TORUEstate::StaticClassInfo() {
   using C = TORUEstate;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUHoldingObject>("TORUEstate", [](TORUPropertyTable<C>& p) {
-    p.String("TownName", &C::TownName);
-    p.String("EstateName", &C::EstateName);
-    p.Boolean("Archived", &C::Archived);
-    p.Date("ArchivedDate", &C::ArchivedDate);
-    p.String("PortfolioNames", &C::PortfolioNames);
-    p.String("CommaSeperatedPortfolioNames", &C::CommaSeperatedPortfolioNames);
-    p.String("ImperialOrMetric", &C::ImperialOrMetric);
-    p.Boolean("SellPropertyEarly", &C::SellPropertyEarly);
-    p.Double("PercentageOwned", &C::PercentageOwned);
-    p.String("PrimaryUse", &C::PrimaryUse);
-    p.String("Region", &C::Region);
-    p.String("RepayFromSaleLoanID", &C::RepayFromSaleLoanID);
-    p.String("PropertyReference", &C::PropertyReference);
-    p.String("ReportGroup", &C::ReportGroup);
-    p.String("AnalysisGroup1", &C::AnalysisGroup1);
-    p.String("AnalysisGroup2", &C::AnalysisGroup2);
-    p.String("AnalysisGroup3", &C::AnalysisGroup3);
-    p.String("AnalysisGroup4", &C::AnalysisGroup4);
-    p.String("Tags", &C::Tags);
-    p.String("SurveyorName", &C::SurveyorName);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUHoldingObject>("TORUEstate", [](TORUPropertyTable<C>& p) {
+        p.String("TownName", &C::TownName);
+        p.String("EstateName", &C::EstateName);
+        p.Boolean("Archived", &C::Archived);
+        p.Date("ArchivedDate", &C::ArchivedDate);
+        p.String("PortfolioNames", &C::PortfolioNames);
+        p.String("CommaSeperatedPortfolioNames", &C::CommaSeperatedPortfolioNames);
+        p.String("ImperialOrMetric", &C::ImperialOrMetric);
+        p.Boolean("SellPropertyEarly", &C::SellPropertyEarly);
+        p.Double("PercentageOwned", &C::PercentageOwned);
+        p.String("PrimaryUse", &C::PrimaryUse);
+        p.String("Region", &C::Region);
+        p.String("RepayFromSaleLoanID", &C::RepayFromSaleLoanID);
+        p.String("PropertyReference", &C::PropertyReference);
+        p.String("ReportGroup", &C::ReportGroup);
+        p.String("AnalysisGroup1", &C::AnalysisGroup1);
+        p.String("AnalysisGroup2", &C::AnalysisGroup2);
+        p.String("AnalysisGroup3", &C::AnalysisGroup3);
+        p.String("AnalysisGroup4", &C::AnalysisGroup4);
+        p.String("Tags", &C::Tags);
+        p.String("SurveyorName", &C::SurveyorName);
+      });
   return info;
 }
 
@@ -296,7 +306,8 @@ void TORUEstate::SetSingleTenancyToValue(TORUTenancy* ATenancy) {
 void TORUEstate::SetAllTenanciesToFollowValuationSetting(TORUTenancyValuationSettings* ASet) {
   if (!ASet) return;
   for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (auto* t = dynamic_cast<TORUTenancy*>(Child(i)); t && ORUIsTenancy(t)) t->SetTenancyValuationSettingsID(ASet->ORUID());
+    if (auto* t = dynamic_cast<TORUTenancy*>(Child(i)); t && ORUIsTenancy(t))
+      t->SetTenancyValuationSettingsID(ASet->ORUID());
   }
 }
 
@@ -477,7 +488,8 @@ double TORUEstate::SalePriceNet() {
 
 double TORUEstate::GetResidualValueWithPurchaseCostsForDateForRate(TDateTime ADate, double ARate) {
   double total = 0;
-  for (int i = 0; i < GetNumberOfTenancies(); ++i) total += GetTenancy(i)->GetTradValueForDateForRate(ADate, ARate);
+  for (int i = 0; i < GetNumberOfTenancies(); ++i)
+    total += GetTenancy(i)->GetTradValueForDateForRate(ADate, ARate);
   return ReduceByPurchaseCosts(total, false);
 }
 
@@ -495,7 +507,8 @@ void TORUEstate::CreateRandomTenancies(int AHowMany, bool ANoHeadLease) {
       groundRent->SetReviewPatternInYears(2);
       groundRent->PrepareForValuation();
       TORUEvent* review = groundRent->EventList()->GetFirstUncompletedActualReview();
-      if (review && review->EventDate() > GlobalValuationDate()) groundRent->SetNextReview(review->EventDate());
+      if (review && review->EventDate() > GlobalValuationDate())
+        groundRent->SetNextReview(review->EventDate());
     }
   }
 
@@ -534,7 +547,8 @@ void TORUEstate::CreateRandomTenancies(int AHowMany, bool ANoHeadLease) {
     TORUAccommodationList* accommodation = t->AccomList();
     accommodation->SetAccommodationType(accZoned);
     const double area = Random(1000) + 10;
-    TORUZonedAccommodation* zone = accommodation->AddGFAccommodation(area, t->ERV()->AmountUnweighted().ToDouble() / area);
+    TORUZonedAccommodation* zone =
+        accommodation->AddGFAccommodation(area, t->ERV()->AmountUnweighted().ToDouble() / area);
     zone->SetAccUnitName("Overall");
   }
 
@@ -610,8 +624,12 @@ bool TORUEstate::SoldBeforeTheEnd() {
   return SellPropertyEarly && global && global->EndDate() > SaleDate();
 }
 
-double TORUEstate::GetLastRentReceived() { return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastRentReceived(); }
-double TORUEstate::GetLastPassingRent() { return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastPassingRent(); }
+double TORUEstate::GetLastRentReceived() {
+  return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastRentReceived();
+}
+double TORUEstate::GetLastPassingRent() {
+  return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastPassingRent();
+}
 
 bool TORUEstate::PrepareForValuation() {
   LookUpHoldingObjectValSets();

@@ -46,9 +46,15 @@ T PropertyOr(const TORUObject* AObject, const char* AName, T AFallback) {
 Currency Money(double AValue) { return Currency(AValue); }
 }  // namespace
 
-bool ORUIsGroundRent(const TORUObject* AObject) { return dynamic_cast<const TORUGroundRentSource*>(AObject) != nullptr; }
-bool ORUIsTenancyKind(const TORUObject* AObject) { return dynamic_cast<const TORUTenancy*>(AObject) != nullptr; }
-bool ORUIsTenancy(const TORUObject* AObject) { return ORUIsTenancyKind(AObject) && !ORUIsGroundRent(AObject); }
+bool ORUIsGroundRent(const TORUObject* AObject) {
+  return dynamic_cast<const TORUGroundRentSource*>(AObject) != nullptr;
+}
+bool ORUIsTenancyKind(const TORUObject* AObject) {
+  return dynamic_cast<const TORUTenancy*>(AObject) != nullptr;
+}
+bool ORUIsTenancy(const TORUObject* AObject) {
+  return ORUIsTenancyKind(AObject) && !ORUIsGroundRent(AObject);
+}
 // The kinds below are asked per object and period of every run: the class
 // names are made once, and a real cost is asked its flag directly.
 bool ORUIsLoan(const TORUObject* AObject) {
@@ -190,7 +196,8 @@ int TORUHoldingObject::GetIndexOfLastChildOfType(const std::string& AClassName) 
   return -1;
 }
 
-int TORUHoldingObject::GetIndexOfLastChildOfType(const std::string& AClassName, const std::string& ANotOfClass) const {
+int TORUHoldingObject::GetIndexOfLastChildOfType(const std::string& AClassName,
+                                                 const std::string& ANotOfClass) const {
   for (int i = NumberOfChildren() - 1; i >= 0; --i) {
     const TORUClassInfo& info = Child(i)->ClassInfo();
     if (info.InheritsFrom(AClassName) && !info.InheritsFrom(ANotOfClass)) return i;
@@ -225,13 +232,16 @@ static TORUObject* AddRegisteredBeforeLast(TORUHoldingObject& AHolding, const ch
 }
 
 TORUObject* TORUHoldingObject::AddALoan() { return AddRegisteredBeforeLast(*this, "TORULoan"); }
-TORUObject* TORUHoldingObject::AddAdvancedCost() { return AddRegisteredBeforeLast(*this, "TORUAdvancedCost"); }
+TORUObject* TORUHoldingObject::AddAdvancedCost() {
+  return AddRegisteredBeforeLast(*this, "TORUAdvancedCost");
+}
 
 namespace {
 // The cost kinds in the order of their enumeration: from date, unit vacant, unit let.
 TORUObject* WithCostType(TORUObject* ACost, int32_t AType) {
   if (!ACost) return nullptr;
-  if (const TORUPropInfo* type = ACost->ClassInfo().FindProperty("AdvancedCostType")) type->Set(*ACost, AType);
+  if (const TORUPropInfo* type = ACost->ClassInfo().FindProperty("AdvancedCostType"))
+    type->Set(*ACost, AType);
   return ACost;
 }
 }  // namespace
@@ -242,7 +252,8 @@ TORUObject* TORUHoldingObject::AddLetUnitCost() { return WithCostType(AddAdvance
 TORUObject* TORUHoldingObject::AddFromDateCost() {
   TORUObject* cost = WithCostType(AddAdvancedCost(), 0);
   if (cost) {
-    if (const TORUPropInfo* include = cost->ClassInfo().FindProperty("IncludeInInitialYieldRent")) include->Set(*cost, false);
+    if (const TORUPropInfo* include = cost->ClassInfo().FindProperty("IncludeInInitialYieldRent"))
+      include->Set(*cost, false);
   }
   return cost;
 }
@@ -307,10 +318,16 @@ void TORUHoldingObject::GetListOfAllChildren(TStringList& AList) const {
   for (TORUObject* o : Descendants().All) AList.AddObject(o->ShortName(), o);
 }
 
-int TORUHoldingObject::GetNumberOfTenancies() const { return static_cast<int>(Descendants().Tenancies.size()); }
+int TORUHoldingObject::GetNumberOfTenancies() const {
+  return static_cast<int>(Descendants().Tenancies.size());
+}
 TORUTenancy* TORUHoldingObject::GetTenancy(int AIndex) const { return At(Descendants().Tenancies, AIndex); }
-int TORUHoldingObject::GetNumberOfGroundRents() const { return static_cast<int>(Descendants().GroundRents.size()); }
-TORUTenancy* TORUHoldingObject::GetGroundRent(int AIndex) const { return At(Descendants().GroundRents, AIndex); }
+int TORUHoldingObject::GetNumberOfGroundRents() const {
+  return static_cast<int>(Descendants().GroundRents.size());
+}
+TORUTenancy* TORUHoldingObject::GetGroundRent(int AIndex) const {
+  return At(Descendants().GroundRents, AIndex);
+}
 int TORUHoldingObject::GetNumberOfLoans() const { return static_cast<int>(Descendants().Loans.size()); }
 TORUObject* TORUHoldingObject::GetLoan(int AIndex) const { return At(Descendants().Loans, AIndex); }
 
@@ -351,8 +368,12 @@ TORUObject* TORUHoldingObject::GetCostOwn(int AIndex) const {
 int TORUHoldingObject::GetNumberOfChildrensCosts() const {
   return static_cast<int>(Descendants().ChildrensCosts.size());
 }
-TORUObject* TORUHoldingObject::GetCostChildrens(int AIndex) const { return At(Descendants().ChildrensCosts, AIndex); }
-int TORUHoldingObject::GetNumberOfAllCosts() const { return GetNumberOfOwnCosts() + GetNumberOfChildrensCosts(); }
+TORUObject* TORUHoldingObject::GetCostChildrens(int AIndex) const {
+  return At(Descendants().ChildrensCosts, AIndex);
+}
+int TORUHoldingObject::GetNumberOfAllCosts() const {
+  return GetNumberOfOwnCosts() + GetNumberOfChildrensCosts();
+}
 TORUObject* TORUHoldingObject::GetCostAll(int AIndex) const { return At(Descendants().AllCosts, AIndex); }
 
 int TORUHoldingObject::GetNumberOfChildOfType(const std::string& AClassName) const {
@@ -370,7 +391,8 @@ int TORUHoldingObject::GetNumberOfChildOfType(const std::string& AClassName) con
 
 int TORUHoldingObject::GetNumberOfOwnChildOfType(const std::string& AClassName) const {
   int count = 0;
-  for (int i = 0; i < NumberOfChildren(); ++i) count += Child(i)->ClassInfo().InheritsFrom(AClassName) ? 1 : 0;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    count += Child(i)->ClassInfo().InheritsFrom(AClassName) ? 1 : 0;
   return count;
 }
 
@@ -446,7 +468,8 @@ void TORUHoldingObject::GetListOfAllDataObjects(TStringList& AList) const {
     TORUObject* child = Child(i);
     if (dynamic_cast<TORUDataObject*>(child)) {
       AList.AddObject(child->ORUID(), child);
-      for (int j = 0; j < child->NumberOfChildren(); ++j) AList.AddObject(child->Child(j)->ORUID(), child->Child(j));
+      for (int j = 0; j < child->NumberOfChildren(); ++j)
+        AList.AddObject(child->Child(j)->ORUID(), child->Child(j));
     } else if (auto* holding = dynamic_cast<const TORUHoldingObject*>(child)) {
       holding->GetListOfAllDataObjects(AList);
     }
@@ -470,7 +493,8 @@ void TORUHoldingObject::GetListOfParentsRevenueAdjustments(std::vector<TORUObjec
 void TORUHoldingObject::GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd,
                                                                 const TORUClassInfo& AEventClass,
                                                                 TORUSetOfDates& ADates) const {
-  for (TORUTenancy* t : Descendants().Tenancies) t->GetDatesOfEventsOfTypeInPeriodInclusive(AStart, AEnd, AEventClass, ADates);
+  for (TORUTenancy* t : Descendants().Tenancies)
+    t->GetDatesOfEventsOfTypeInPeriodInclusive(AStart, AEnd, AEventClass, ADates);
 }
 
 // Nothing fills the relative-cost lists; there is nothing to add.
@@ -655,8 +679,8 @@ THORentSummaryRec TORUHoldingObject::GetInitialRentSummaryRec() {
 
 // ---- movement summaries ------------------------------------------------------------------------------------
 void TORUHoldingObject::GetListOfTenanciesWhere(std::vector<TORUTenancy*>& AList,
-                                                bool (*AKeep)(TORUTenancy*, TDateTime, TDateTime), TDateTime AStart,
-                                                TDateTime AEnd) const {
+                                                bool (*AKeep)(TORUTenancy*, TDateTime, TDateTime),
+                                                TDateTime AStart, TDateTime AEnd) const {
   for (TORUTenancy* t : Descendants().TenancyKinds) {
     if (AKeep(t, AStart, AEnd)) AList.push_back(t);
   }
@@ -690,11 +714,13 @@ void TORUHoldingObject::GetMSDataAtDate(TMovementSummaryDataArray& AData, TDateT
   for (TORUTenancy* t : list) AddFigures(AData, t, ADate);
 }
 
-void TORUHoldingObject::GetMSPurchaseData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd) {
+void TORUHoldingObject::GetMSPurchaseData(TMovementSummaryDataArray& AData, TDateTime AStart,
+                                          TDateTime AEnd) {
   AData.fill(0);
   std::vector<TORUTenancy*> list;
   GetListOfTenanciesWhere(
-      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->PurchaseDate >= s && t->PurchaseDate <= e; },
+      list,
+      [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->PurchaseDate >= s && t->PurchaseDate <= e; },
       AStart, AEnd);
   for (TORUTenancy* t : list) AddFigures(AData, t, t->PurchaseDate + 1);
 }
@@ -712,11 +738,15 @@ void TORUHoldingObject::GetMSSaleData(TMovementSummaryDataArray& AData, TDateTim
   for (TORUTenancy* t : list) AddFigures(AData, t, t->SaleDate() - 1);
 }
 
-void TORUHoldingObject::GetMSLettingsData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd) {
+void TORUHoldingObject::GetMSLettingsData(TMovementSummaryDataArray& AData, TDateTime AStart,
+                                          TDateTime AEnd) {
   AData.fill(0);
   std::vector<TORUTenancy*> list;
   GetListOfTenanciesWhere(
-      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->PurchasePrice == 0 && t->LetDuringPeriod(s, e); },
+      list,
+      [](TORUTenancy* t, TDateTime s, TDateTime e) {
+        return t->PurchasePrice == 0 && t->LetDuringPeriod(s, e);
+      },
       AStart, AEnd);
   for (TORUTenancy* t : list) {
     AData[msNumVacant] += 1;
@@ -725,12 +755,15 @@ void TORUHoldingObject::GetMSLettingsData(TMovementSummaryDataArray& AData, TDat
   }
 }
 
-void TORUHoldingObject::GetMSLeaseExpiresData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd) {
+void TORUHoldingObject::GetMSLeaseExpiresData(TMovementSummaryDataArray& AData, TDateTime AStart,
+                                              TDateTime AEnd) {
   AData.fill(0);
   std::vector<TORUTenancy*> list;
   GetListOfTenanciesWhere(
       list,
-      [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->PurchasePrice == 0 && t->LeaseExpiresDuringPeriod(s, e); },
+      [](TORUTenancy* t, TDateTime s, TDateTime e) {
+        return t->PurchasePrice == 0 && t->LeaseExpiresDuringPeriod(s, e);
+      },
       AStart, AEnd);
   for (TORUTenancy* t : list) {
     AData[msNumUnits] += 1;
@@ -771,7 +804,8 @@ void TORUHoldingObject::GetMSRentReviewData(TMovementSummaryDataArray&, TMovemen
                                             TDateTime AStart, TDateTime AEnd) {
   std::vector<TORUTenancy*> list;
   GetListOfTenanciesWhere(
-      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->RentReviewInPeriod(s, e); }, AStart, AEnd);
+      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->RentReviewInPeriod(s, e); }, AStart,
+      AEnd);
   AddRises(ANewData, list, AStart, AEnd, false);
 }
 
@@ -779,7 +813,8 @@ void TORUHoldingObject::GetMSFixedUpliftData(TMovementSummaryDataArray&, TMoveme
                                              TDateTime AStart, TDateTime AEnd) {
   std::vector<TORUTenancy*> list;
   GetListOfTenanciesWhere(
-      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->FixedUpliftInPeriod(s, e); }, AStart, AEnd);
+      list, [](TORUTenancy* t, TDateTime s, TDateTime e) { return t->FixedUpliftInPeriod(s, e); }, AStart,
+      AEnd);
   AddRises(ANewData, list, AStart, AEnd, true);
 }
 
@@ -787,15 +822,27 @@ void TORUHoldingObject::GetMSFixedUpliftData(TMovementSummaryDataArray&, TMoveme
 void TORUHoldingObject::DoLastCalculation() {
   if (ValuationType() == vtTrad) {
     switch (TradOrDCFCalculationType()) {
-      case dcfValueFromYield: GetTradScenarioFromObjectsYields(); break;
-      case dcfYieldFromValue: GetTradScenarioFromDCFValue(LastTradValue, true, -1); break;
-      case dcfValueFromInitYield: GetTradScenarioFromInitYield(LastTradInitYieldValue); break;
+      case dcfValueFromYield:
+        GetTradScenarioFromObjectsYields();
+        break;
+      case dcfYieldFromValue:
+        GetTradScenarioFromDCFValue(LastTradValue, true, -1);
+        break;
+      case dcfValueFromInitYield:
+        GetTradScenarioFromInitYield(LastTradInitYieldValue);
+        break;
     }
   } else if (ValuationType() == vtDCF) {
     switch (TradOrDCFCalculationType()) {
-      case dcfValueFromYield: GetDCFScenarioFromObjectsYields(); break;
-      case dcfYieldFromValue: GetDCFScenarioFromDCFValue(LastDCFValue, true, -1); break;
-      case dcfValueFromInitYield: GetDCFScenarioFromInitYield(LastInitYieldValue); break;
+      case dcfValueFromYield:
+        GetDCFScenarioFromObjectsYields();
+        break;
+      case dcfYieldFromValue:
+        GetDCFScenarioFromDCFValue(LastDCFValue, true, -1);
+        break;
+      case dcfValueFromInitYield:
+        GetDCFScenarioFromInitYield(LastInitYieldValue);
+        break;
     }
   }
 }
@@ -833,7 +880,8 @@ double TORUHoldingObject::GetInitYieldForInitialRent() {
   const TDateTime valuationDate = global ? global->ValuationDate() : 0;
   Currency total;
   for (TORUTenancy* t : Descendants().TenancyKinds) {
-    const Currency rent = Money(ORUIsGroundRent(t) ? t->GetInitYieldForInitialRent() : t->GetInitialRentForDate(valuationDate));
+    const Currency rent =
+        Money(ORUIsGroundRent(t) ? t->GetInitYieldForInitialRent() : t->GetInitialRentForDate(valuationDate));
     total += ORUIsGroundRent(t) ? -rent : rent;
   }
   return total.ToDouble();
@@ -849,12 +897,23 @@ TStampDutyType TORUHoldingObject::SetUpBandTable() {
   TORUHOValuationSettings* sets = HoldingObjectValSets();
   const TStampDutyType type = sets ? sets->StampDutyType() : sdtNone;
   switch (type) {
-    case sdtEngResi: FBandedCosts->SetUpUKDefaults(true, false); break;
-    case sdtEngCom: FBandedCosts->SetUpUKDefaults(false, false); break;
-    case sdtScotResi: FBandedCosts->SetUpScottishDefaults(true); break;
-    case sdtScotCom: FBandedCosts->SetUpScottishDefaults(false); break;
-    case sdtEngCom2016: FBandedCosts->SetUpUKDefaults2016(); break;
-    case sdtNone: break;
+    case sdtEngResi:
+      FBandedCosts->SetUpUKDefaults(true, false);
+      break;
+    case sdtEngCom:
+      FBandedCosts->SetUpUKDefaults(false, false);
+      break;
+    case sdtScotResi:
+      FBandedCosts->SetUpScottishDefaults(true);
+      break;
+    case sdtScotCom:
+      FBandedCosts->SetUpScottishDefaults(false);
+      break;
+    case sdtEngCom2016:
+      FBandedCosts->SetUpUKDefaults2016();
+      break;
+    case sdtNone:
+      break;
   }
   return type;
 }
@@ -881,7 +940,9 @@ double TORUHoldingObject::IncreaseByPurchaseCosts(double AValue) {
 double TORUHoldingObject::ReduceByPurchaseCosts(double AValue, bool AIsExitCalc) {
   TORUHOValuationSettings* sets = HoldingObjectValSets();
   double rate = 0;
-  if (sets) rate = AIsExitCalc && sets->DifferentCostsForIRRExit() ? sets->IRRExitPurchaseCosts() : sets->PurchaseCosts();
+  if (sets)
+    rate = AIsExitCalc && sets->DifferentCostsForIRRExit() ? sets->IRRExitPurchaseCosts()
+                                                           : sets->PurchaseCosts();
   if (UseStampDutyBands()) return FBandedCosts->GetOriginalCostIncludingPurchaseCosts(false, rate, AValue);
   if (1 + rate == 0) throw EZeroDivide("Floating point division by zero");
   return AValue / (1 + rate);
@@ -931,7 +992,8 @@ TORUScenario* TORUHoldingObject::GetDCFScenarioFromDCFValue(double ADCFValue, bo
 TORUTradScenario* TORUHoldingObject::GetTradScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
                                                                  double AGrossValue) {
   const double gross = AGrossValue == -1 ? IncreaseByPurchaseCosts(ADCFValue) : AGrossValue;
-  TORUTradScenario* scenario = TORUCashFlowObject::GetTradScenarioFromDCFValue(gross, ASetChildrensScenario, -1);
+  TORUTradScenario* scenario =
+      TORUCashFlowObject::GetTradScenarioFromDCFValue(gross, ASetChildrensScenario, -1);
   if (scenario && !ValuationIsZero()) {
     LastTradValue = ADCFValue;
     UserEnteredTradValue = ADCFValue;
@@ -964,11 +1026,13 @@ double AverageOver(const std::vector<TORUTenancy*>& ATenancies, F&& AGuess) {
 }  // namespace
 
 double TORUHoldingObject::GetDCFEquivalentYieldStartingGuess() {
-  return AverageOver(Descendants().Tenancies, [](TORUTenancy& t) { return t.GetDCFEquivalentYieldStartingGuess(); });
+  return AverageOver(Descendants().Tenancies,
+                     [](TORUTenancy& t) { return t.GetDCFEquivalentYieldStartingGuess(); });
 }
 
 double TORUHoldingObject::GetTradEquivalentYieldStartingGuess() {
-  return AverageOver(Descendants().Tenancies, [](TORUTenancy& t) { return t.GetTradEquivalentYieldStartingGuess(); });
+  return AverageOver(Descendants().Tenancies,
+                     [](TORUTenancy& t) { return t.GetTradEquivalentYieldStartingGuess(); });
 }
 
 void TORUHoldingObject::GetIncomeChanges() {
@@ -1030,7 +1094,8 @@ void TORUHoldingObject::PrepareForDCFSensitivity() {
 }
 
 void TORUHoldingObject::ChangeToDCFSensitivityValue(TDCFSensitivityField AField, double AIncrement) {
-  ForEachSet(*this, [&](TORUTenancyValuationSettings* s) { s->ChangeToDCFSensitivityValue(AField, AIncrement); });
+  ForEachSet(*this,
+             [&](TORUTenancyValuationSettings* s) { s->ChangeToDCFSensitivityValue(AField, AIncrement); });
 }
 
 void TORUHoldingObject::ResetAfterDCFSensitivity() {
@@ -1051,7 +1116,8 @@ void TORUHoldingObject::PrepareForTradSensitivity() {
 }
 
 void TORUHoldingObject::ChangeToTradSensitivityValue(TTradSensitivityField AField, double AIncrement) {
-  ForEachSet(*this, [&](TORUTenancyValuationSettings* s) { s->ChangeToTradSensitivityValue(AField, AIncrement); });
+  ForEachSet(*this,
+             [&](TORUTenancyValuationSettings* s) { s->ChangeToTradSensitivityValue(AField, AIncrement); });
 }
 
 void TORUHoldingObject::ResetAfterTradSensitivity() {
@@ -1069,13 +1135,15 @@ double TORUHoldingObject::GetValueOfTradSensitivityField(TTradSensitivityField A
 
 bool TORUHoldingObject::IsDCFSensitivityValid() const {
   bool valid = true;
-  ForEachSet(*this, [&](TORUTenancyValuationSettings* s) { valid = valid && !s->ErrorDCFSensitivityField(); });
+  ForEachSet(*this,
+             [&](TORUTenancyValuationSettings* s) { valid = valid && !s->ErrorDCFSensitivityField(); });
   return valid;
 }
 
 bool TORUHoldingObject::IsTradSensitivityValid() const {
   bool valid = true;
-  ForEachSet(*this, [&](TORUTenancyValuationSettings* s) { valid = valid && !s->ErrorTradSensitivityField(); });
+  ForEachSet(*this,
+             [&](TORUTenancyValuationSettings* s) { valid = valid && !s->ErrorTradSensitivityField(); });
   return valid;
 }
 

@@ -44,13 +44,21 @@ struct THORentSummaryRec {
   double PassingTotal = 0;
 };
 
-enum TMovementSummaryDataTypes : int { msNumUnits, msArea, msNumVacant, msVacantArea, msRent, msERV, msCarry };
+enum TMovementSummaryDataTypes : int {
+  msNumUnits,
+  msArea,
+  msNumVacant,
+  msVacantArea,
+  msRent,
+  msERV,
+  msCarry
+};
 using TMovementSummaryDataArray = std::array<double, 7>;
 
 // Kinds of objects below a holding, told apart by class (the cost and loan
 // classes are known by name, so this layer does not depend on them).
 bool ORUIsGroundRent(const TORUObject* AObject);
-bool ORUIsTenancy(const TORUObject* AObject);  // a tenancy that is not a ground rent
+bool ORUIsTenancy(const TORUObject* AObject);      // a tenancy that is not a ground rent
 bool ORUIsTenancyKind(const TORUObject* AObject);  // tenancy or ground rent
 bool ORUIsLoan(const TORUObject* AObject);
 bool ORUIsCost(const TORUObject* AObject);  // any cost class
@@ -151,7 +159,8 @@ class TORUHoldingObject : public TORUCashFlowObject {
   void GetListOfAllDataObjects(TStringList& AList) const;
   void GetListOfAllOwnRevenueAdjustments(std::vector<TORUObject*>& AList) const;
   void GetListOfParentsRevenueAdjustments(std::vector<TORUObject*>& AList) override;
-  void GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd, const TORUClassInfo& AEventClass,
+  void GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd,
+                                               const TORUClassInfo& AEventClass,
                                                TORUSetOfDates& ADates) const;
   void GetListOfRelativeCosts(TStringList& AList) const;
 
@@ -189,8 +198,8 @@ class TORUHoldingObject : public TORUCashFlowObject {
   void GetMSLettingsData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
   void GetMSLeaseExpiresData(TMovementSummaryDataArray& AData, TDateTime AStart, TDateTime AEnd);
   // Only the new-data array is zeroed and filled; the old-data one is left as it is.
-  void GetMSRentReviewData(TMovementSummaryDataArray& AOldData, TMovementSummaryDataArray& ANewData, TDateTime AStart,
-                           TDateTime AEnd);
+  void GetMSRentReviewData(TMovementSummaryDataArray& AOldData, TMovementSummaryDataArray& ANewData,
+                           TDateTime AStart, TDateTime AEnd);
   void GetMSFixedUpliftData(TMovementSummaryDataArray& AOldData, TMovementSummaryDataArray& ANewData,
                             TDateTime AStart, TDateTime AEnd);
 
@@ -269,7 +278,7 @@ class TORUHoldingObject : public TORUCashFlowObject {
   using TCashflowSlot = std::unique_ptr<TORUCashflow, void (*)(TORUCashflow*)>;
   TCashflowSlot FIRRPurchaseCashflow{nullptr, nullptr};
   TORUHOValuationSettings* FHoldingObjectValSets = nullptr;
-  bool FResettingIRR = false;  // while set, writing PurchasePrice leaves the loans alone
+  bool FResettingIRR = false;                       // while set, writing PurchasePrice leaves the loans alone
   TORUIRRScenario* FPersonalIRRScenario = nullptr;  // owned by the scenario manager
 
  private:
@@ -280,7 +289,7 @@ class TORUHoldingObject : public TORUCashFlowObject {
     std::vector<TORUTenancy*> GroundRents;
     std::vector<TORUTenancy*> TenancyKinds;  // tenancies and ground rents
     std::vector<TORUObject*> Loans;
-    std::vector<TORUObject*> AllCosts;       // advanced costs in depth-first order
+    std::vector<TORUObject*> AllCosts;        // advanced costs in depth-first order
     std::vector<TORUObject*> ChildrensCosts;  // costs of direct tenancies, then of child holdings
   };
   const TDescendants& Descendants() const;
@@ -290,8 +299,9 @@ class TORUHoldingObject : public TORUCashFlowObject {
   void CollectInto(TDescendants& AOut) const;
   // Loads the band table for the settings' stamp-duty type (sdtNone leaves it); the type.
   TStampDutyType SetUpBandTable();
-  void GetListOfTenanciesWhere(std::vector<TORUTenancy*>& AList, bool (*AKeep)(TORUTenancy*, TDateTime, TDateTime),
-                               TDateTime AStart, TDateTime AEnd) const;
+  void GetListOfTenanciesWhere(std::vector<TORUTenancy*>& AList,
+                               bool (*AKeep)(TORUTenancy*, TDateTime, TDateTime), TDateTime AStart,
+                               TDateTime AEnd) const;
 
   double FPurchasePrice = 0;
   TDateTime FSaleDate = 0;

@@ -128,12 +128,14 @@ int TORUPortfolio::NumberOfProperties() const { return static_cast<int>(AllPrope
 int TORUPortfolio::NumberOfPortfolios() const {
   int count = 0;
   for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (auto* portfolio = dynamic_cast<TORUPortfolio*>(Child(i))) count += 1 + portfolio->NumberOfPortfolios();
+    if (auto* portfolio = dynamic_cast<TORUPortfolio*>(Child(i)))
+      count += 1 + portfolio->NumberOfPortfolios();
   }
   return count;
 }
 
-void TORUPortfolio::GetListOfAllDataObjectTypeInPortfolio(TStringList& AList, const std::string& AClassName) const {
+void TORUPortfolio::GetListOfAllDataObjectTypeInPortfolio(TStringList& AList,
+                                                          const std::string& AClassName) const {
   for (TORUEstate* estate : AllProperties()) {
     for (int i = 0; i < estate->NumberOfChildren(); ++i) {
       TORUObject* child = estate->Child(i);
@@ -162,18 +164,21 @@ void TORUPortfolio::GetListOfAllDataObjectsInPortfolio(TStringList& AList) const
   for (TORUEstate* estate : AllProperties()) {
     for (int i = 0; i < estate->NumberOfChildren(); ++i) {
       TORUObject* child = estate->Child(i);
-      if (ORUIsTenancyKind(child) || ORUIsCost(child) || ORUIsLoan(child)) AList.AddObject(child->ShortName(), child);
+      if (ORUIsTenancyKind(child) || ORUIsCost(child) || ORUIsLoan(child))
+        AList.AddObject(child->ShortName(), child);
     }
   }
 }
 
-void TORUPortfolio::GetListOfPropertiesPurchasedInRange(TStringList& AList, TDateTime AStart, TDateTime AEnd) const {
+void TORUPortfolio::GetListOfPropertiesPurchasedInRange(TStringList& AList, TDateTime AStart,
+                                                        TDateTime AEnd) const {
   for (TORUEstate* estate : AllProperties()) {
     if (estate->PurchaseDate >= AStart && estate->PurchaseDate <= AEnd) AList.AddObject("", estate);
   }
 }
 
-void TORUPortfolio::GetListOfPropertiesSoldInRange(TStringList& AList, TDateTime AStart, TDateTime AEnd) const {
+void TORUPortfolio::GetListOfPropertiesSoldInRange(TStringList& AList, TDateTime AStart,
+                                                   TDateTime AEnd) const {
   for (TORUEstate* estate : AllProperties()) {
     if (estate->SaleDate() >= AStart && estate->SaleDate() <= AEnd) AList.AddObject("", estate);
   }
@@ -199,7 +204,8 @@ std::string TORUPortfolio::TenureSummary() const {
 void TORUPortfolio::ConvertAllAreasToImperial() {
   for (TORUEstate* estate : AllProperties()) {
     for (int i = 0; i < estate->NumberOfChildren(); ++i) {
-      if (auto* t = dynamic_cast<TORUTenancy*>(estate->Child(i))) t->AccomList()->ConvertFromMetricToImperial();
+      if (auto* t = dynamic_cast<TORUTenancy*>(estate->Child(i)))
+        t->AccomList()->ConvertFromMetricToImperial();
     }
   }
 }
@@ -207,7 +213,8 @@ void TORUPortfolio::ConvertAllAreasToImperial() {
 void TORUPortfolio::ConvertAllAreasToMetric() {
   for (TORUEstate* estate : AllProperties()) {
     for (int i = 0; i < estate->NumberOfChildren(); ++i) {
-      if (auto* t = dynamic_cast<TORUTenancy*>(estate->Child(i))) t->AccomList()->ConvertFromImperialToMetric();
+      if (auto* t = dynamic_cast<TORUTenancy*>(estate->Child(i)))
+        t->AccomList()->ConvertFromImperialToMetric();
     }
   }
 }

@@ -109,22 +109,23 @@ bool TORUPortfolioManager::DeleteEstate(TORUEstate* AEstate) {
 }
 
 // ---- tenancies following a set ---------------------------------------------------------------------
-int TORUPortfolioManager::GetNumberOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet) const {
+int TORUPortfolioManager::GetNumberOfTenanciesThatFollowTenValSets(
+    const TORUTenancyValuationSettings* ASet) const {
   int count = 0;
   for (int i = 0; i < GetNumberOfTenancies(); ++i) count += GetTenancy(i)->TenValSets() == ASet ? 1 : 0;
   return count;
 }
 
 void TORUPortfolioManager::GetTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet,
-                                                             TStringList& AList) const {
+                                                            TStringList& AList) const {
   for (int i = 0; i < GetNumberOfTenancies(); ++i) {
     TORUTenancy* t = GetTenancy(i);
     if (t->TenValSets() == ASet) AList.AddObject(t->DisplayName(), t);
   }
 }
 
-void TORUPortfolioManager::FixWeightedERVOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet,
-                                                                        double AWeighting) {
+void TORUPortfolioManager::FixWeightedERVOfTenanciesThatFollowTenValSets(
+    const TORUTenancyValuationSettings* ASet, double AWeighting) {
   for (int i = 0; i < GetNumberOfTenancies(); ++i) {
     TORUTenancy* t = GetTenancy(i);
     if (t->TenValSets() != ASet) continue;
@@ -215,18 +216,23 @@ bool TORUPortfolioManager::SetUpUnitsNotIncludedInValuationList() {
   return UnitsNotValuedList.Count() > 0;
 }
 
-void TORUPortfolioManager::ReportValuationError(const std::string& AActualMessage, const std::string& AUserMessage,
+void TORUPortfolioManager::ReportValuationError(const std::string& AActualMessage,
+                                                const std::string& AUserMessage,
                                                 TORUCashFlowObject* AObject) {
   FErrorList->AddError(AActualMessage, AUserMessage, true, AObject);
 }
 
-void TORUPortfolioManager::AddToUnitsNotValuedList(const std::string& AText) { UnitsNotValuedList.Add(AText); }
+void TORUPortfolioManager::AddToUnitsNotValuedList(const std::string& AText) {
+  UnitsNotValuedList.Add(AText);
+}
 
 TORUGlobalValuationSettings* TORUPortfolioManager::GlobalValuationSettings() {
   return FValuationSettingsManager->GlobalValuationSettings();
 }
 
-void TORUPortfolioManager::AddToListOfGuessedChanges(const std::string& AText) { CostsGuessedList.Add(AText); }
+void TORUPortfolioManager::AddToListOfGuessedChanges(const std::string& AText) {
+  CostsGuessedList.Add(AText);
+}
 void TORUPortfolioManager::AddToListOfGRGuessedChanges(const std::string& AText) { GRGuessedList.Add(AText); }
 
 // ---- file ----------------------------------------------------------------------------------------------------

@@ -57,7 +57,8 @@ class TORUPortfolioManager : public TORUPortfolio {
   int GetNumberOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet) const;
   void GetTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet, TStringList& AList) const;
   // Fixes the rental value of each such tenancy with the weighting, then prepares it again.
-  void FixWeightedERVOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet, double AWeighting);
+  void FixWeightedERVOfTenanciesThatFollowTenValSets(const TORUTenancyValuationSettings* ASet,
+                                                     double AWeighting);
 
   // ---- merging files
   // Takes over the other manager's settings sets and children (placed before

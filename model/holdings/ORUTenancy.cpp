@@ -39,59 +39,61 @@ double Day(TDateTime d) { return std::trunc(d); }
 ORU_REGISTER_CLASS(TORUTenancy);
 const TORUClassInfo& TORUTenancy::StaticClassInfo() {
   using C = TORUTenancy;
-  static const TORUClassInfo info = TORUClassInfo::Make<C, TORUDataObject>("TORUTenancy", [](TORUPropertyTable<C>& p) {
-    p.Currency("CurrentRentPA", &C::CurrentRentPA, &C::SetCurrentRentPA);
-    p.Date("LeaseStart", &C::LeaseStart, &C::SetLeaseStart);
-    p.Date("RentStart", &C::RentStart, &C::SetRentStart);
-    p.Integer("LeaseLengthInMonths", &C::LeaseLengthInMonths, &C::SetLeaseLengthInMonths);
-    p.Date("LeaseEnd", &C::LeaseEnd, &C::SetLeaseEnd);
-    p.Date("NextReview", &C::NextReview, &C::SetNextReview);
-    p.Integer("ReviewPatternInMonths", &C::ReviewPatternInMonths, &C::SetReviewPatternInMonths);
-    p.Integer("ReviewPatternInYears", &C::ReviewPatternInYears, &C::SetReviewPatternInYearsFromFile);
-    p.String("TenantName", &C::TenantName);
-    p.String("UnitAddressName", &C::UnitAddressName);
-    p.Date("DateAtWhichDataIsValid", &C::DateAtWhichDataIsValid);
-    p.Boolean("CurrentlyVacant", &C::CurrentlyVacant, &C::SetCurrentlyVacant);
-    p.String("Notes", &C::Notes, &C::SetNotes);
-    p.String("RepairTerms", &C::RepairTerms);
-    p.Currency("CarryCosts", &C::CarryCosts);
-    p.Boolean("ImmediateRentStart", &C::ImmediateRentStart);
-    p.String("GroundRentID", &C::GroundRentID);
-    p.Boolean("PrintComments", &C::PrintComments);
-    p.Boolean("IsLeaseHold", &C::IsLeaseHold);
-    p.Boolean("Archived", &C::Archived);
-    p.Date("ArchivedDate", &C::ArchivedDate);
-    p.Date("PurchaseDate", &C::PurchaseDate);
-    p.Double("PurchasePrice", &C::PurchasePrice);
-    p.Double("Premium", &C::Premium);
-    p.Enum("RentInAdvanceOrArrears", &C::RentInAdvanceOrArrears);
-    p.String("PiscesActivityCode", &C::PiscesActivityCode);
-    p.Boolean("UpwardOnlyRentReviews", &C::UpwardOnlyRentReviews);
-    p.String("CovenantStrengthDescription", &C::CovenantStrengthDescription);
-    p.Integer("CovenantStrengthWeight", &C::CovenantStrengthWeight);
-    p.String("PreviousTenancyCode", &C::PreviousTenancyCode);
-    p.Date("SaleDateTerrier", &C::SaleDateTerrier);
-    p.Double("MaintRent", &C::MaintRent);
-    p.Double("RentDeposit", &C::RentDeposit);
-    p.String("TenantUsage", &C::TenantUsage);
-    p.Enum("PaymentsMade", &C::PaymentsMade);
-    p.String("TenancyValuationSettingsID", &C::TenancyValuationSettingsID, &C::SetTenancyValuationSettingsID);
-    p.Boolean("UserDefinedEvents", &C::UserDefinedEvents);
-    p.Boolean("SellTenancyEarly", &C::SellTenancyEarly);
-    p.Date("TenancySaleDate", &C::TenancySaleDate);
-    p.Date("TenancySalePrice", &C::TenancySalePrice);
-    p.Double("TenancySaleCosts", &C::TenancySaleCosts);
-    p.Boolean("IndexedReviews", &C::IndexedReviews, &C::SetIndexedReviews);
-    p.Double("IndexPercentage", &C::IndexPercentage);
-    p.Double("IndexAllocation", &C::IndexAllocation);
-    p.Integer("IndexedReviewType", &C::IndexedReviewType);
-    p.Date("EffectiveDate", &C::EffectiveDate);
-    p.String("RepayFromSaleLoanID", &C::RepayFromSaleLoanID);
-    p.String("UnitRef", &C::UnitRef);
-    p.String("TenantRef", &C::TenantRef);
-    p.String("NumberOfFutureUnits", &C::NumberOfFutureUnits);
-    p.Boolean("RentReviewOutstanding", &C::RentReviewOutstanding, &C::SetRentReviewOutstanding);
-  });
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<C, TORUDataObject>("TORUTenancy", [](TORUPropertyTable<C>& p) {
+        p.Currency("CurrentRentPA", &C::CurrentRentPA, &C::SetCurrentRentPA);
+        p.Date("LeaseStart", &C::LeaseStart, &C::SetLeaseStart);
+        p.Date("RentStart", &C::RentStart, &C::SetRentStart);
+        p.Integer("LeaseLengthInMonths", &C::LeaseLengthInMonths, &C::SetLeaseLengthInMonths);
+        p.Date("LeaseEnd", &C::LeaseEnd, &C::SetLeaseEnd);
+        p.Date("NextReview", &C::NextReview, &C::SetNextReview);
+        p.Integer("ReviewPatternInMonths", &C::ReviewPatternInMonths, &C::SetReviewPatternInMonths);
+        p.Integer("ReviewPatternInYears", &C::ReviewPatternInYears, &C::SetReviewPatternInYearsFromFile);
+        p.String("TenantName", &C::TenantName);
+        p.String("UnitAddressName", &C::UnitAddressName);
+        p.Date("DateAtWhichDataIsValid", &C::DateAtWhichDataIsValid);
+        p.Boolean("CurrentlyVacant", &C::CurrentlyVacant, &C::SetCurrentlyVacant);
+        p.String("Notes", &C::Notes, &C::SetNotes);
+        p.String("RepairTerms", &C::RepairTerms);
+        p.Currency("CarryCosts", &C::CarryCosts);
+        p.Boolean("ImmediateRentStart", &C::ImmediateRentStart);
+        p.String("GroundRentID", &C::GroundRentID);
+        p.Boolean("PrintComments", &C::PrintComments);
+        p.Boolean("IsLeaseHold", &C::IsLeaseHold);
+        p.Boolean("Archived", &C::Archived);
+        p.Date("ArchivedDate", &C::ArchivedDate);
+        p.Date("PurchaseDate", &C::PurchaseDate);
+        p.Double("PurchasePrice", &C::PurchasePrice);
+        p.Double("Premium", &C::Premium);
+        p.Enum("RentInAdvanceOrArrears", &C::RentInAdvanceOrArrears);
+        p.String("PiscesActivityCode", &C::PiscesActivityCode);
+        p.Boolean("UpwardOnlyRentReviews", &C::UpwardOnlyRentReviews);
+        p.String("CovenantStrengthDescription", &C::CovenantStrengthDescription);
+        p.Integer("CovenantStrengthWeight", &C::CovenantStrengthWeight);
+        p.String("PreviousTenancyCode", &C::PreviousTenancyCode);
+        p.Date("SaleDateTerrier", &C::SaleDateTerrier);
+        p.Double("MaintRent", &C::MaintRent);
+        p.Double("RentDeposit", &C::RentDeposit);
+        p.String("TenantUsage", &C::TenantUsage);
+        p.Enum("PaymentsMade", &C::PaymentsMade);
+        p.String("TenancyValuationSettingsID", &C::TenancyValuationSettingsID,
+                 &C::SetTenancyValuationSettingsID);
+        p.Boolean("UserDefinedEvents", &C::UserDefinedEvents);
+        p.Boolean("SellTenancyEarly", &C::SellTenancyEarly);
+        p.Date("TenancySaleDate", &C::TenancySaleDate);
+        p.Date("TenancySalePrice", &C::TenancySalePrice);
+        p.Double("TenancySaleCosts", &C::TenancySaleCosts);
+        p.Boolean("IndexedReviews", &C::IndexedReviews, &C::SetIndexedReviews);
+        p.Double("IndexPercentage", &C::IndexPercentage);
+        p.Double("IndexAllocation", &C::IndexAllocation);
+        p.Integer("IndexedReviewType", &C::IndexedReviewType);
+        p.Date("EffectiveDate", &C::EffectiveDate);
+        p.String("RepayFromSaleLoanID", &C::RepayFromSaleLoanID);
+        p.String("UnitRef", &C::UnitRef);
+        p.String("TenantRef", &C::TenantRef);
+        p.String("NumberOfFutureUnits", &C::NumberOfFutureUnits);
+        p.Boolean("RentReviewOutstanding", &C::RentReviewOutstanding, &C::SetRentReviewOutstanding);
+      });
   return info;
 }
 
@@ -115,7 +117,8 @@ TORUTenancy::TORUTenancy(TORUObject* AParent)
   FEventList->SetERV(FERV);
   if (TORUValuationSettingsManager* manager = ValuationSettingsManager()) {
     if (TORUTenancyValuationSettingsList* sets = manager->TenancyValuationSettingsList()) {
-      if (TORUTenancyValuationSettings* set = sets->GetDefaultTenValSet()) FTenancyValuationSettingsID = set->ORUID();
+      if (TORUTenancyValuationSettings* set = sets->GetDefaultTenValSet())
+        FTenancyValuationSettingsID = set->ORUID();
     }
   }
   PrepareIfManaged();
@@ -229,8 +232,9 @@ void TORUTenancy::SetUpTenancyValuationSettings() {
   TORUValuationSettingsManager* manager = ValuationSettingsManager();
   if (!manager || !manager->TenancyValuationSettingsList()) return;
   TORUTenancyValuationSettingsList* sets = manager->TenancyValuationSettingsList();
-  TORUTenancyValuationSettings* set =
-      FTenancyValuationSettingsID.empty() ? sets->GetDefaultTenValSet() : sets->GetTenValSet(FTenancyValuationSettingsID);
+  TORUTenancyValuationSettings* set = FTenancyValuationSettingsID.empty()
+                                          ? sets->GetDefaultTenValSet()
+                                          : sets->GetTenValSet(FTenancyValuationSettingsID);
   if (!set) return;
   FTenValSets = set;
   FTenancyValuationSettingsID = set->ORUID();
@@ -239,7 +243,8 @@ void TORUTenancy::SetUpTenancyValuationSettings() {
 
 void TORUTenancy::GetListOfTenValSets(TStringList& AList) {
   TORUValuationSettingsManager* manager = ValuationSettingsManager();
-  if (manager && manager->TenancyValuationSettingsList()) manager->TenancyValuationSettingsList()->FillListOfTenValSets(AList);
+  if (manager && manager->TenancyValuationSettingsList())
+    manager->TenancyValuationSettingsList()->FillListOfTenValSets(AList);
 }
 
 void TORUTenancy::ReBuildEvents() {
@@ -272,7 +277,9 @@ T* NearestAncestor(const TORUObject* AFrom) {
 }
 }  // namespace
 
-TORUPortfolioManager* TORUTenancy::GetPortfolioManager() const { return NearestAncestor<TORUPortfolioManager>(this); }
+TORUPortfolioManager* TORUTenancy::GetPortfolioManager() const {
+  return NearestAncestor<TORUPortfolioManager>(this);
+}
 TORUPortfolio* TORUTenancy::GetParentPortfolio() const { return NearestAncestor<TORUPortfolio>(this); }
 
 // ---- names --------------------------------------------------------------------------------
@@ -304,7 +311,9 @@ std::string TORUTenancy::DisplayName() const {
   return name.empty() ? TORUDataObject::DisplayName() : name;
 }
 
-std::string TORUTenancy::VeryShortDisplayName() const { return UnitAddressName.empty() ? TenantName : UnitAddressName; }
+std::string TORUTenancy::VeryShortDisplayName() const {
+  return UnitAddressName.empty() ? TenantName : UnitAddressName;
+}
 
 int TORUTenancy::LeaseRemainingInMonthsUntilExpiry() const {
   return static_cast<int>(std::trunc(std::fabs(FLeaseEnd - Now()) / 30.4375));
@@ -346,7 +355,9 @@ std::string TORUTenancy::GetIncomeDescriptionFromEvent(const TORUEvent* AEvent) 
 }
 
 // ---- rent and date queries -------------------------------------------------------------------
-TORUEvent* TORUTenancy::EventInForceAt(TDateTime ADate) const { return FEventList->GetEventBeforeDate(ADate + 1); }
+TORUEvent* TORUTenancy::EventInForceAt(TDateTime ADate) const {
+  return FEventList->GetEventBeforeDate(ADate + 1);
+}
 
 TDateTime TORUTenancy::GlobalEndDate() {
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
@@ -545,7 +556,8 @@ bool TORUTenancy::FixedUpliftInPeriod(TDateTime AStart, TDateTime AEnd) const {
 }
 
 TDateTime TORUTenancy::SaleDate() const {
-  if (auto* estate = dynamic_cast<const TORUEstate*>(Parent()); estate && estate->Archived) return estate->ArchivedDate;
+  if (auto* estate = dynamic_cast<const TORUEstate*>(Parent()); estate && estate->Archived)
+    return estate->ArchivedDate;
   if (Premium != 0) {
     if (TORUEvent* start = FEventList->GetActualLeaseStart()) return start->EventDate();
   }
@@ -576,7 +588,8 @@ TDateTime TORUTenancy::GuessEffectiveDate() {
 }
 
 void TORUTenancy::GetDatesOfEventsOfTypeInPeriodInclusive(TDateTime AStart, TDateTime AEnd,
-                                                          const TORUClassInfo& AClass, TORUSetOfDates& ADates) const {
+                                                          const TORUClassInfo& AClass,
+                                                          TORUSetOfDates& ADates) const {
   FEventList->GetDatesOfEventsOfTypeInPeriodInclusive(AStart, AEnd, AClass, ADates);
 }
 
@@ -612,7 +625,8 @@ double TORUTenancy::GetAnnualisedTotalOfRevenueAdjustmentsForVacantTrigger() {
   double total = 0;
   for (int i = 0; i < NumberOfChildren(); ++i) {
     TORUAdvancedCost* cost = GetCost(i);
-    if (IsRevenueCost(cost) && cost->AdvancedCostType() == actUnitVacant) total += cost->GetAnnualisedCostAmount();
+    if (IsRevenueCost(cost) && cost->AdvancedCostType() == actUnitVacant)
+      total += cost->GetAnnualisedCostAmount();
   }
   return total;
 }
@@ -642,7 +656,9 @@ TORUAdvancedCost* TORUTenancy::AddFromDateCost() {
   return cost;
 }
 
-TORUAdvancedCost* TORUTenancy::GetCost(int AIndex) const { return dynamic_cast<TORUAdvancedCost*>(Child(AIndex)); }
+TORUAdvancedCost* TORUTenancy::GetCost(int AIndex) const {
+  return dynamic_cast<TORUAdvancedCost*>(Child(AIndex));
+}
 
 bool TORUTenancy::HasCapitalExpenditure() {
   for (int i = 0; i < NumberOfChildren(); ++i) {
@@ -660,12 +676,13 @@ bool TORUTenancy::HasRevenueAdjustment() const {
 
 void TORUTenancy::RemoveTempAllocatedCosts() {
   for (int i = NumberOfChildren() - 1; i >= 0; --i) {
-    if (TORUAdvancedCost* cost = GetCost(i); cost && cost->TempAllocatedCost) DestroyChildDontResetScenario(cost);
+    if (TORUAdvancedCost* cost = GetCost(i); cost && cost->TempAllocatedCost)
+      DestroyChildDontResetScenario(cost);
   }
 }
 
-void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime, const TORUAdvancedCost& iCost,
-                                               TORUSetOfDates& ioDates) {
+void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime,
+                                               const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates) {
   if (!FEventList->GetLastEvent()) return;
   const TDateTime endDate = GlobalEndDate();
   TORUTenancyRelatedCostPaymentDates dates;
@@ -673,7 +690,8 @@ void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime
   const TORUSetOfDates& found = dates.Dates();
   for (int i = 0; i < found.Count(); ++i) {
     if (found.GetDate(i) <= endDate)
-      ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i), found.GetNumberOfPaymentsSpreadOver(i));
+      ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i),
+                             found.GetNumberOfPaymentsSpreadOver(i));
   }
 }
 
@@ -688,10 +706,12 @@ void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateT
   const TDateTime endDate = GlobalEndDate();
   if (end > endDate) end = endDate;
   TORUTenancyRelatedCostPaymentDates dates;
-  dates.AddPaymentsForCostWhileLet(FEventList, iPeriodStart, end, iMonthsBetweenPayments, iMonthsDeferral, iCost);
+  dates.AddPaymentsForCostWhileLet(FEventList, iPeriodStart, end, iMonthsBetweenPayments, iMonthsDeferral,
+                                   iCost);
   const TORUSetOfDates& found = dates.Dates();
   for (int i = 0; i < found.Count(); ++i)
-    ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i), found.GetNumberOfPaymentsSpreadOver(i));
+    ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i),
+                           found.GetNumberOfPaymentsSpreadOver(i));
 }
 
 // ---- validation, settings and sensitivity -------------------------------------------------------
@@ -780,7 +800,8 @@ TORUObject* TORUTenancy::GetObjectToAddSiblingTo(TORUObject* ADropped) {
 }
 
 int TORUTenancy::GetMemorySize() const {
-  return TORUDataObject::GetMemorySize() + FEventList->GetMemorySize() + (FAccomList ? FAccomList->GetMemorySize() : 0);
+  return TORUDataObject::GetMemorySize() + FEventList->GetMemorySize() +
+         (FAccomList ? FAccomList->GetMemorySize() : 0);
 }
 
 // Parts handed over by the file reader replace the ones made at creation;
@@ -894,14 +915,15 @@ bool TORUTenancy::PrepareForValuation() {
 
       TORUEventBuilder builder;
       builder.Initialise(FEventList, fCurrentRent.ToDouble(), FLeaseStart, FLeaseEnd, FRentStart, nextReview,
-                         ReviewPatternInYears() * 12, newLeaseMonths, set->LettingVoidInMonths(), set->RenewLease(),
-                         set->OperateBreakClauses(), newReviewYears * 12);
+                         ReviewPatternInYears() * 12, newLeaseMonths, set->LettingVoidInMonths(),
+                         set->RenewLease(), set->OperateBreakClauses(), newReviewYears * 12);
       builder.HoldPeriodEndDate = endDate;
       auto* holding = dynamic_cast<TORUHoldingObject*>(Parent());
       if (holding) builder.GroundRentEndDate = holding->GetGroundRentDateIfExists();
       builder.CurrentlyVacant = FCurrentlyVacant;
       builder.RentFreeReletPeriod = set->RentFreePeriodOnReLet();
-      builder.UnitSaleDate = ValuationType() == vtIRR && SellTenancyEarly && !IgnoreEarlySales() ? TenancySaleDate : 0;
+      builder.UnitSaleDate =
+          ValuationType() == vtIRR && SellTenancyEarly && !IgnoreEarlySales() ? TenancySaleDate : 0;
       if (ValuationType() == vtIRR && holding && holding->HoldingObjectValSets()) {
         builder.HoldPeriodEndDate =
             IncValuationPeriods(holding->HoldingObjectValSets()->IRRVoidExtension(), vpMONTHLY, endDate);
@@ -921,12 +943,14 @@ bool TORUTenancy::PrepareForValuation() {
       }
       FEventsNeedUpdating = false;
     }
-    FPaymentDates->WorkOutPaymentDates(FEventList, valuationDate, endDate, PaymentsMade, RentInAdvanceOrArrears);
+    FPaymentDates->WorkOutPaymentDates(FEventList, valuationDate, endDate, PaymentsMade,
+                                       RentInAdvanceOrArrears);
     PreparationSucceeded(valuationDate, endDate);
     StateOfEvents(FPreparedEvents);
   } catch (const std::exception& e) {
     const std::string parentName = Parent() ? Parent()->ShortName() : std::string();
-    ReportValuationError(e.what(), "Please check the Events for " + parentName + "; Unit: " + UnitAddressName, this);
+    ReportValuationError(e.what(), "Please check the Events for " + parentName + "; Unit: " + UnitAddressName,
+                         this);
   }
   return TORUDataObject::PrepareForValuation();
 }
@@ -937,8 +961,9 @@ std::int64_t Bits(double AValue) { return std::bit_cast<std::int64_t>(AValue); }
 void AddStateOfEvents(const TORUBaseEventList& AList, std::vector<std::int64_t>& oState) {
   for (int i = 0; i < AList.NumberOfEvents(); ++i) {
     const TORUEvent* e = AList.Event(i);
-    oState.insert(oState.end(), {static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(e)), Bits(e->EventDate()),
-                                 e->NewRent().Raw(), static_cast<std::int64_t>(e->Status()), Bits(e->CompletedDate)});
+    oState.insert(oState.end(),
+                  {static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(e)), Bits(e->EventDate()),
+                   e->NewRent().Raw(), static_cast<std::int64_t>(e->Status()), Bits(e->CompletedDate)});
   }
 }
 }  // namespace
@@ -977,7 +1002,8 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
   dates.Clear();
   if (!iIncome.ExtraPeriod()) FPaymentDates->GetPaymentDatesForPeriod(start, end, dates);
 
-  if (SellTenancyEarly && !IgnoreEarlySales() && Day(TenancySaleDate) >= start && Day(TenancySaleDate) <= end) {
+  if (SellTenancyEarly && !IgnoreEarlySales() && Day(TenancySaleDate) >= start &&
+      Day(TenancySaleDate) <= end) {
     iIncome.SetSalePrice(TenancySalePrice);
     iIncome.SetSaleCosts(TenancySaleCosts);
   }
@@ -1025,8 +1051,8 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
   for (int i = 0; i < NumberOfChildren(); ++i) {
     TORUAdvancedCost* cost = GetCost(i);
     if (IsRevenueCost(cost))
-      cost->GetPaymentsForRevenueAdjustmentForTenancy(*this, start, end,
-                                                      [&iIncome] { return iIncome.AddRevenueAdjustmentOther(); });
+      cost->GetPaymentsForRevenueAdjustmentForTenancy(
+          *this, start, end, [&iIncome] { return iIncome.AddRevenueAdjustmentOther(); });
   }
 }
 
@@ -1034,7 +1060,8 @@ void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymen
                                         TORUEvent* iEvent, TDateTime iDate) {
   const double base = GetRentStartBaseRent();
   TORUEvent* event = iEvent;
-  if (dynamic_cast<TORULeaseEndEvent*>(event) && Day(event->EventDate()) == Day(iDate) && event->PreviousEvent())
+  if (dynamic_cast<TORULeaseEndEvent*>(event) && Day(event->EventDate()) == Day(iDate) &&
+      event->PreviousEvent())
     event = event->PreviousEvent();
   const double rent = event->PassingRent().ToDouble();
   const double k = RentFractionForPayment(event, iDate, iPaymentsMade);
@@ -1095,7 +1122,8 @@ double TORUTenancy::GetBalancingPaymentForInAdvance(TDateTime iTransactionDate) 
   const TDateTime previous = Day(FPaymentDates->GetPreviousPaymentBeforeDate(t + 1));
   const TDateTime next = Day(FPaymentDates->GetNextPaymentAfterDate(t));
   TDateTime end = next;
-  for (TORUEvent* e = inForce->NextEvent(); e && (next == 0 || Day(e->EventDate()) < next); e = e->NextEvent()) {
+  for (TORUEvent* e = inForce->NextEvent(); e && (next == 0 || Day(e->EventDate()) < next);
+       e = e->NextEvent()) {
     if (e->IsEventActivatedLeaseEnd()) {
       end = Day(e->EventDate());
       break;
@@ -1149,7 +1177,8 @@ struct TEventAdjustment {
   std::string Description;
 };
 
-TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationSettings& ASet, TORUEvent* AEvent) {
+TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationSettings& ASet,
+                                    TORUEvent* AEvent) {
   TEventAdjustment result;
   auto take = [&](TORUBaseAdjustment* AAdjustment, TEventAdjustment::TKind AKind) {
     if (!AAdjustment || !AAdjustment->Enabled()) return;
@@ -1166,7 +1195,8 @@ TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationS
   } else if (dynamic_cast<TORUFixedUpliftEvent*>(AEvent)) {
     take(ASet.FixedUpliftAdjustment(), TEventAdjustment::kFixedUplift);
   } else if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(AEvent)) {
-    const std::string& formula = option->ActivateBreakClause ? option->PenaltyOnBreaking : option->IncentiveToStay;
+    const std::string& formula =
+        option->ActivateBreakClause ? option->PenaltyOnBreaking : option->IncentiveToStay;
     if (!formula.empty()) {
       TORUBreakClauseAdjustment adjustment;
       adjustment.SetFormula(formula);
@@ -1185,12 +1215,23 @@ void TORUTenancy::AddRevenueAdjustmentsForEvent(TORUEvent* iEvent, TORUTenancyCa
   const TEventAdjustment found = AdjustmentForEvent(*this, *set, iEvent);
   TORURevenueAdjustmentAtDate* record = nullptr;
   switch (found.Kind) {
-    case TEventAdjustment::kNone: return;
-    case TEventAdjustment::kRentReview: record = iPeriod.AddRevenueAdjustmentRentReview(); break;
-    case TEventAdjustment::kNewLetting: record = iPeriod.AddRevenueAdjustmentNewLetting(); break;
-    case TEventAdjustment::kLeaseExpiry: record = iPeriod.AddRevenueAdjustmentLeaseExpiry(); break;
-    case TEventAdjustment::kFixedUplift: record = iPeriod.AddRevenueAdjustmentFixedUplift(); break;
-    case TEventAdjustment::kBreakClause: record = iPeriod.AddRevenueAdjustmentBreakClause(); break;
+    case TEventAdjustment::kNone:
+      return;
+    case TEventAdjustment::kRentReview:
+      record = iPeriod.AddRevenueAdjustmentRentReview();
+      break;
+    case TEventAdjustment::kNewLetting:
+      record = iPeriod.AddRevenueAdjustmentNewLetting();
+      break;
+    case TEventAdjustment::kLeaseExpiry:
+      record = iPeriod.AddRevenueAdjustmentLeaseExpiry();
+      break;
+    case TEventAdjustment::kFixedUplift:
+      record = iPeriod.AddRevenueAdjustmentFixedUplift();
+      break;
+    case TEventAdjustment::kBreakClause:
+      record = iPeriod.AddRevenueAdjustmentBreakClause();
+      break;
   }
   record->SetDate(iEvent->EventDate());
   record->DiscountRate = set->DiscountRate();
@@ -1203,8 +1244,9 @@ void TORUTenancy::AddIncomeChangeAdjustmentsForEvent(TORUEvent* iEvent) {
   if (!set) return;
   const TEventAdjustment found = AdjustmentForEvent(*this, *set, iEvent);
   if (found.Kind == TEventAdjustment::kNone || !(iEvent->EventDate() > 0)) return;
-  const std::string description =
-      found.Kind == TEventAdjustment::kBreakClause ? GetIncomeDescriptionFromEvent(iEvent) : found.Description;
+  const std::string description = found.Kind == TEventAdjustment::kBreakClause
+                                      ? GetIncomeDescriptionFromEvent(iEvent)
+                                      : found.Description;
   FIncomeChanges->AddRevAdj(iEvent->EventDate(), found.Amount, false, description);
 }
 

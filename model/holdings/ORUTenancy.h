@@ -212,13 +212,14 @@ class TORUTenancy : public TORUDataObject {
   void RemoveTempAllocatedCosts();
   // The dates a cost is paid while the unit is vacant, from iPeriodStart to
   // the valuation end date, added to ioDates; nothing without events.
-  void GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, const TORUAdvancedCost& iCost,
-                                    TORUSetOfDates& ioDates);
+  void GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
+                                    const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates);
   // The dates a cost is paid while the unit is let, added to ioDates. An
   // iPeriodEnd of 0 means the last event's day; it never passes the
   // valuation end date.
-  void GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, int iMonthsBetweenPayments,
-                                       int iMonthsDeferral, const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates);
+  void GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
+                                       int iMonthsBetweenPayments, int iMonthsDeferral,
+                                       const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates);
 
   // ---- validation, settings and sensitivity
   bool ValidateSelf() override;
@@ -244,8 +245,8 @@ class TORUTenancy : public TORUDataObject {
   // Books the period's rents, balancing payments, sale and revenue
   // adjustments; the period type is not used by a tenancy.
   virtual void SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncome, TValuationPeriod iPeriodType);
-  virtual void AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade, TORUEvent* iEvent,
-                                     TDateTime iDate);
+  virtual void AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade,
+                                     TORUEvent* iEvent, TDateTime iDate);
   // The fraction of a year paid at a payment date.
   double RentFractionForPayment(const TORUEvent* iEvent, TDateTime iDate, TTenancyPaymentsMade iPaymentsMade);
   double GetPurchaseBalancingPayment();

@@ -28,7 +28,8 @@ TORURevAdjSummary::TORURevAdjSummary(TORUSaveableObject* AParent) : TORUSaveable
 
 const TORUClassInfo& TORURevAdjSummary::ClassInfo() const { return StaticClassInfo(); }
 const TORUClassInfo& TORURevAdjSummary::StaticClassInfo() {
-  static const TORUClassInfo info = TORUClassInfo::Make<TORURevAdjSummary, TORUSaveableObject>("TORURevAdjSummary");
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<TORURevAdjSummary, TORUSaveableObject>("TORURevAdjSummary");
   return info;
 }
 
@@ -117,7 +118,9 @@ double TORUCFPeriodData::RunningYieldOnNetRent(double iBasis) const {
   return RunningYield(NetRent() - GR - LoanPayments, iBasis);
 }
 
-double TORUCFPeriodData::RunningYieldOnGrossRent(double iBasis) const { return RunningYield(GrossRent - GR, iBasis); }
+double TORUCFPeriodData::RunningYieldOnGrossRent(double iBasis) const {
+  return RunningYield(GrossRent - GR, iBasis);
+}
 
 TORURevAdjSummary* TORUCFPeriodData::AddRevAdjustmentSummary() {
   FRevAdjSummaries.push_back(std::make_unique<TORURevAdjSummary>(this));
@@ -146,14 +149,18 @@ const TORUClassInfo& TORUCFDataRecord::StaticClassInfo() {
   using R = TORUCFDataRecord;
   static const TORUClassInfo info =
       TORUClassInfo::Make<R, TORUSaveableObject>("TORUCFDataRecord", [](TORUPropertyTable<R>& p) {
-        p.Double("EquivalentYieldWithoutPurchaseCostsWithoutLoans", &R::EquivalentYieldWithoutPurchaseCostsWithoutLoans);
-        p.Double("EquivalentYieldWithoutPurchaseCostsWithLoans", &R::EquivalentYieldWithoutPurchaseCostsWithLoans);
+        p.Double("EquivalentYieldWithoutPurchaseCostsWithoutLoans",
+                 &R::EquivalentYieldWithoutPurchaseCostsWithoutLoans);
+        p.Double("EquivalentYieldWithoutPurchaseCostsWithLoans",
+                 &R::EquivalentYieldWithoutPurchaseCostsWithLoans);
         p.Double("TrueEquivalentYieldWithoutLoans", &R::TrueEquivalentYieldWithoutLoans);
         p.Double("TrueEquivalentYieldWithLoans", &R::TrueEquivalentYieldWithLoans);
         p.Double("ResidualValueNoDiscount", &R::ResidualValueNoDiscount);
         p.Double("ResidualValueDiscounted", &R::ResidualValueDiscounted);
-        p.Double("ResidualValueNoDiscountWithoutPurchaseCosts", &R::ResidualValueNoDiscountWithoutPurchaseCosts);
-        p.Double("ResidualValueDiscountedWithoutPurchaseCosts", &R::ResidualValueDiscountedWithoutPurchaseCosts);
+        p.Double("ResidualValueNoDiscountWithoutPurchaseCosts",
+                 &R::ResidualValueNoDiscountWithoutPurchaseCosts);
+        p.Double("ResidualValueDiscountedWithoutPurchaseCosts",
+                 &R::ResidualValueDiscountedWithoutPurchaseCosts);
         p.Double("ResidualValueNoDiscountWithPurchaseCosts", &R::ResidualValueNoDiscountWithPurchaseCosts);
         p.Double("ResidualValueDiscountedWithPurchaseCosts", &R::ResidualValueDiscountedWithPurchaseCosts);
         p.Double("InitContractedRent", &R::InitContractedRent);
@@ -180,12 +187,23 @@ const TORUClassInfo& TORUCFDataRecord::StaticClassInfo() {
 void TORUCFDataRecord::SetStampDutyType(TStampDutyType AValue) {
   FStampDutyType = AValue;
   switch (AValue) {
-    case sdtNone: break;
-    case sdtEngResi: FBandList.SetUpUKDefaults(true, false); break;
-    case sdtEngCom: FBandList.SetUpUKDefaults(false, false); break;
-    case sdtScotResi: FBandList.SetUpScottishDefaults(true); break;
-    case sdtScotCom: FBandList.SetUpScottishDefaults(false); break;
-    case sdtEngCom2016: FBandList.SetUpUKDefaults2016(); break;
+    case sdtNone:
+      break;
+    case sdtEngResi:
+      FBandList.SetUpUKDefaults(true, false);
+      break;
+    case sdtEngCom:
+      FBandList.SetUpUKDefaults(false, false);
+      break;
+    case sdtScotResi:
+      FBandList.SetUpScottishDefaults(true);
+      break;
+    case sdtScotCom:
+      FBandList.SetUpScottishDefaults(false);
+      break;
+    case sdtEngCom2016:
+      FBandList.SetUpUKDefaults2016();
+      break;
   }
 }
 
@@ -201,8 +219,9 @@ void TORUCFDataRecord::SetIncludeLoansInDCF(bool AValue) {
 
 TORUCFPeriodData* TORUCFDataRecord::AddCFPeriodData() {
   // Periods are filled in order, so the last one's running total carries all earlier ones.
-  const double capExBefore =
-      FPeriods.empty() ? 0 : FPeriods.back()->TotalCapitalExpenditureCostsBeforePeriod + FPeriods.back()->CapitalExpenditureCosts;
+  const double capExBefore = FPeriods.empty() ? 0
+                                              : FPeriods.back()->TotalCapitalExpenditureCostsBeforePeriod +
+                                                    FPeriods.back()->CapitalExpenditureCosts;
   auto period = std::make_unique<TORUCFPeriodData>();
   period->CashflowPeriods = CashflowPeriods;
   period->CashflowPeriodsDifferFromValuation = CashflowPeriodsDifferFromValuation;
@@ -246,7 +265,9 @@ TORUCFDataRecord* TORUCFDataRecord::GetCFDataRecordForObject(const TORUObject* i
 
 double TORUCFDataRecord::NetIncome(int iPeriod) const { return CFPeriodData(iPeriod)->NetIncome(); }
 
-double TORUCFDataRecord::DiscountedNetIncome(int iPeriod) const { return CFPeriodData(iPeriod)->DiscountedNetIncome; }
+double TORUCFDataRecord::DiscountedNetIncome(int iPeriod) const {
+  return CFPeriodData(iPeriod)->DiscountedNetIncome;
+}
 
 double TORUCFDataRecord::DiscountedNetIncomeWithoutLoans(int iPeriod) const {
   return CFPeriodData(iPeriod)->DiscountedNetIncomeWithoutLoans;
@@ -265,7 +286,8 @@ double TORUCFDataRecord::DiscountedNetIncomeWithoutLoans() const {
 }
 
 double TORUCFDataRecord::DCFValueWithoutPurchaseCosts() const {
-  return (FIncludeLoansInDCF ? DiscountedNetIncome() : DiscountedNetIncomeWithoutLoans()) + ResidualValueDiscounted;
+  return (FIncludeLoansInDCF ? DiscountedNetIncome() : DiscountedNetIncomeWithoutLoans()) +
+         ResidualValueDiscounted;
 }
 
 double TORUCFDataRecord::DCFValueWithPurchaseCosts() const {
@@ -276,7 +298,9 @@ double TORUCFDataRecord::GetTraditionalValueWithoutPurchaseCosts() const {
   return FTradValuationObject ? FTradValuationObject->GetTotalValue() : 0;
 }
 
-void TORUCFDataRecord::SetResidualObject(std::unique_ptr<TORUResidual> AValue) { FResidualObject = std::move(AValue); }
+void TORUCFDataRecord::SetResidualObject(std::unique_ptr<TORUResidual> AValue) {
+  FResidualObject = std::move(AValue);
+}
 
 void TORUCFDataRecord::SetResidualRates(double iRate) {
   if (FResidualObject) FResidualObject->SetRates(iRate);
@@ -306,9 +330,12 @@ double TORUCFDataRecord::InitRentForMethod(TInitialYieldMethod iMethod) const {
 
 double TORUCFDataRecord::ExitRentForMethod(TExitYieldMethod iMethod) const {
   switch (iMethod) {
-    case eyOnLastRentReceived: return ExitLastRentRecieved;
-    case eyOnLastRentPassing: return ExitLastPassingRent;
-    case eyOnERVAtValuationEndDate: return ExitERVAtValuationEndDate;
+    case eyOnLastRentReceived:
+      return ExitLastRentRecieved;
+    case eyOnLastRentPassing:
+      return ExitLastPassingRent;
+    case eyOnERVAtValuationEndDate:
+      return ExitERVAtValuationEndDate;
   }
   return 0;
 }
@@ -318,14 +345,16 @@ double TORUCFDataRecord::InitYieldRent() const { return InitRentForMethod(InitYi
 double TORUCFDataRecord::ExitYieldRent() const { return ExitRentForMethod(ExitYieldMethod); }
 
 double TORUCFDataRecord::YieldBasisWithoutPurchaseCosts() const {
-  return FValuationType == vtTrad ? GetTraditionalValueWithoutPurchaseCosts() : DCFValueWithoutPurchaseCosts();
+  return FValuationType == vtTrad ? GetTraditionalValueWithoutPurchaseCosts()
+                                  : DCFValueWithoutPurchaseCosts();
 }
 
 double TORUCFDataRecord::YieldBasisWithPurchaseCosts() const {
   return FValuationType == vtTrad ? GetTraditionalValueWithPurchaseCosts() : DCFValueWithPurchaseCosts();
 }
 
-double TORUCFDataRecord::InitYieldValueWithoutPurchaseCostsForMethod(TInitialYieldMethod iInitYieldMethod) const {
+double TORUCFDataRecord::InitYieldValueWithoutPurchaseCostsForMethod(
+    TInitialYieldMethod iInitYieldMethod) const {
   return Ratio(InitRentForMethod(iInitYieldMethod), YieldBasisWithoutPurchaseCosts());
 }
 
@@ -395,7 +424,8 @@ const TORUClassInfo& TORULoanCFDataRecord::StaticClassInfo() {
   return info;
 }
 
-void TORULoanCFDataRecord::AddPrincipalRemaining(TDateTime iDate, double iPayment, double iPrincipalRemaining) {
+void TORULoanCFDataRecord::AddPrincipalRemaining(TDateTime iDate, double iPayment,
+                                                 double iPrincipalRemaining) {
   const long long day = WholeDay(iDate);
   auto it = FEntryOfDay.find(day);
   if (it == FEntryOfDay.end()) {
@@ -483,15 +513,25 @@ R* NthOrNull(const std::vector<R*>& AList, int i) {
 
 }  // namespace
 
-TORUTenancyCFDataRecord* TORUHoldingObjectCFDataRecord::AddTenancy() { return AddRecord<TORUTenancyCFDataRecord>(*this); }
-TORUCostCFDataRecord* TORUHoldingObjectCFDataRecord::AddCost() { return AddRecord<TORUCostCFDataRecord>(*this); }
+TORUTenancyCFDataRecord* TORUHoldingObjectCFDataRecord::AddTenancy() {
+  return AddRecord<TORUTenancyCFDataRecord>(*this);
+}
+TORUCostCFDataRecord* TORUHoldingObjectCFDataRecord::AddCost() {
+  return AddRecord<TORUCostCFDataRecord>(*this);
+}
 TORUGroundRentCFDataRecord* TORUHoldingObjectCFDataRecord::AddGroundRent() {
   return AddRecord<TORUGroundRentCFDataRecord>(*this);
 }
-TORULoanCFDataRecord* TORUHoldingObjectCFDataRecord::AddLoan() { return AddRecord<TORULoanCFDataRecord>(*this); }
-TORUEstateCFDataRecord* TORUHoldingObjectCFDataRecord::AddEstate() { return AddRecord<TORUEstateCFDataRecord>(*this); }
+TORULoanCFDataRecord* TORUHoldingObjectCFDataRecord::AddLoan() {
+  return AddRecord<TORULoanCFDataRecord>(*this);
+}
+TORUEstateCFDataRecord* TORUHoldingObjectCFDataRecord::AddEstate() {
+  return AddRecord<TORUEstateCFDataRecord>(*this);
+}
 
-TORUTenancyCFDataRecord* TORUHoldingObjectCFDataRecord::Tenancy(int i) const { return NthOrNull(FTenancies, i); }
+TORUTenancyCFDataRecord* TORUHoldingObjectCFDataRecord::Tenancy(int i) const {
+  return NthOrNull(FTenancies, i);
+}
 TORUCostCFDataRecord* TORUHoldingObjectCFDataRecord::Cost(int i) const { return NthOrNull(FCosts, i); }
 TORULoanCFDataRecord* TORUHoldingObjectCFDataRecord::Loan(int i) const { return NthOrNull(FLoans, i); }
 TORUEstateCFDataRecord* TORUHoldingObjectCFDataRecord::Estate(int i) const { return NthOrNull(FEstates, i); }
@@ -509,8 +549,8 @@ double TORUHoldingObjectCFDataRecord::GetPurchInitYieldFromPrice(double iPurch) 
   return Ratio(InitYieldRent(), GrossUpForPurchaseCosts(false, iPurch));
 }
 
-double TORUHoldingObjectCFDataRecord::GetPurchInitYieldFromPriceForMethod(TInitialYieldMethod iInitYieldMethod,
-                                                                        double iPurch) const {
+double TORUHoldingObjectCFDataRecord::GetPurchInitYieldFromPriceForMethod(
+    TInitialYieldMethod iInitYieldMethod, double iPurch) const {
   return Ratio(InitRentForMethod(iInitYieldMethod), GrossUpForPurchaseCosts(false, iPurch));
 }
 
@@ -523,7 +563,8 @@ double TORUHoldingObjectCFDataRecord::GetSaleInitYieldFromPrice(double iSale) co
   return Ratio(ExitYieldRent(), GrossUpForPurchaseCosts(true, iSale));
 }
 
-double TORUHoldingObjectCFDataRecord::GetSaleInitYieldFromPriceForMethod(TExitYieldMethod iMethod, double iSale) const {
+double TORUHoldingObjectCFDataRecord::GetSaleInitYieldFromPriceForMethod(TExitYieldMethod iMethod,
+                                                                         double iSale) const {
   if (iSale == 0) return 0;
   return Ratio(ExitRentForMethod(iMethod), GrossUpForPurchaseCosts(true, iSale));
 }
@@ -592,7 +633,8 @@ const TORUClassInfo& TORUEstateCFDataRecord::StaticClassInfo() {
 const TORUClassInfo& TORUPortfolioCFDataRecord::ClassInfo() const { return StaticClassInfo(); }
 const TORUClassInfo& TORUPortfolioCFDataRecord::StaticClassInfo() {
   static const TORUClassInfo info =
-      TORUClassInfo::Make<TORUPortfolioCFDataRecord, TORUHoldingObjectCFDataRecord>("TORUPortfolioCFDataRecord");
+      TORUClassInfo::Make<TORUPortfolioCFDataRecord, TORUHoldingObjectCFDataRecord>(
+          "TORUPortfolioCFDataRecord");
   return info;
 }
 

@@ -97,7 +97,9 @@ class TORUCFPeriodData : public TORUSaveableObject {
   double NetRent() const { return GrossRent - RevenueAdjustment - GroundRent; }
   double PurchaseAndSaleCosts() const { return PurchaseCosts + SaleCosts; }
   double TotalRevenueAdjustments() const;
-  double AllCosts() const { return PurchaseAndSaleCosts() + TotalRevenueAdjustments() + CapitalExpenditureCosts; }
+  double AllCosts() const {
+    return PurchaseAndSaleCosts() + TotalRevenueAdjustments() + CapitalExpenditureCosts;
+  }
   double NetReceipts() const { return GrossRent - TotalRevenueAdjustments() - LoanPayments; }
   double TotalCapitalExpenditureCostsToDate() const {
     return TotalCapitalExpenditureCostsBeforePeriod + CapitalExpenditureCosts;

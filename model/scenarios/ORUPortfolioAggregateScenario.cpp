@@ -38,8 +38,9 @@ TORUScenario* TORUPortfolioAggregateScenario::CreateScenario() {
         dcf ? record->DCFValueWithoutPurchaseCosts() : record->GetTraditionalValueWithoutPurchaseCosts();
   }
 
-  FPortfolioScenario = dcf ? ParentPortfolio->GetDCFScenarioFromDCFValue(TotalValue, false, FTotalGrossValue)
-                           : ParentPortfolio->GetTradScenarioFromDCFValue(TotalValue, false, FTotalGrossValue);
+  FPortfolioScenario =
+      dcf ? ParentPortfolio->GetDCFScenarioFromDCFValue(TotalValue, false, FTotalGrossValue)
+          : ParentPortfolio->GetTradScenarioFromDCFValue(TotalValue, false, FTotalGrossValue);
   if (!FPortfolioScenario) return nullptr;
   TORUCFDataRecord* main = FPortfolioScenario->MainCFDataRecord();
   auto* portfolioRecord = dynamic_cast<TORUPortfolioCFDataRecord*>(main);
@@ -48,6 +49,7 @@ TORUScenario* TORUPortfolioAggregateScenario::CreateScenario() {
   portfolioRecord->DontDestroyChildren = true;
   for (TORUCFDataRecord* record : FlstEstateCFDataRecords) portfolioRecord->AddChild(record);
   portfolioRecord->IsAggregateScenario = true;
-  if (TORUScenarioManager* manager = ParentPortfolio->ScenarioManager()) manager->AddAggregateScenario(FPortfolioScenario);
+  if (TORUScenarioManager* manager = ParentPortfolio->ScenarioManager())
+    manager->AddAggregateScenario(FPortfolioScenario);
   return FPortfolioScenario;
 }

@@ -29,7 +29,7 @@ class TORUPortfolioAggregateScenario {
   TValType ValType = vtDCF;
 
  private:
-  double FTotalGrossValue = 0;                          // sum of their values before purchase costs
+  double FTotalGrossValue = 0;                             // sum of their values before purchase costs
   std::vector<TORUCFDataRecord*> FlstEstateCFDataRecords;  // not owned
   TORUScenario* FPortfolioScenario = nullptr;
 };

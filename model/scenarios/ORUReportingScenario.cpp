@@ -8,7 +8,8 @@ void TORUReportingScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRec
   if (ValuationType == vtIRR) TORUIRRScenario::SetEquivalentYieldsForRecord(ioRecord, iObject);
 }
 
-void TORUReportingScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
+void TORUReportingScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow,
+                                                         TORUBaseCashflowPeriod* iPeriod) {
   if (ValuationType == vtIRR) TORUIRRScenario::SetPeriodLoanPurchaseAndSale(ioRow, iPeriod);
 }
 

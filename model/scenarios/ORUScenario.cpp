@@ -37,8 +37,10 @@ class TObjectLoansSwitch {
   TObjectLoansSwitch(const TObjectLoansSwitch&) = delete;
   TObjectLoansSwitch& operator=(const TObjectLoansSwitch&) = delete;
   void Set(bool AValue) {
-    if (FObject) FCashflow.SetIncludeLoansInDCFForObject(FObject, AValue);
-    else FCashflow.SetIncludeLoansInDCF(AValue);
+    if (FObject)
+      FCashflow.SetIncludeLoansInDCFForObject(FObject, AValue);
+    else
+      FCashflow.SetIncludeLoansInDCF(AValue);
   }
 
  private:
@@ -126,7 +128,8 @@ void TORUScenario::BuildRecords() {
       if (ORUIsLoan(portfolio->Child(i))) NewRecord<TORULoanCFDataRecord>(record, portfolio->Child(i));
     for (int i = 0; i < portfolio->NumberOfChildren(); ++i) {
       TORUObject* child = portfolio->Child(i);
-      if (ORUIsAdvancedCost(child) && ORUObjectGetsCFDataRecord(child)) NewRecord<TORUCostCFDataRecord>(record, child);
+      if (ORUIsAdvancedCost(child) && ORUObjectGetsCFDataRecord(child))
+        NewRecord<TORUCostCFDataRecord>(record, child);
     }
   } else if (auto* estate = dynamic_cast<TORUEstate*>(FMainObject)) {
     BuildEstateBranch(nullptr, estate);
@@ -176,12 +179,14 @@ void TORUScenario::BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObjec
     if (ORUIsTenancy(tenancy)) BuildTenancyBranch(record, tenancy);
   for (int i = 0; i < iEstate->NumberOfChildren(); ++i) {
     auto* cost = dynamic_cast<TORUAdvancedCost*>(iEstate->Child(i));
-    if (cost && !cost->AppliedPerUnit() && ORUObjectGetsCFDataRecord(cost)) NewRecord<TORUCostCFDataRecord>(record, cost);
+    if (cost && !cost->AppliedPerUnit() && ORUObjectGetsCFDataRecord(cost))
+      NewRecord<TORUCostCFDataRecord>(record, cost);
   }
   if (!Global().AllocateGroundRentToUnits())
     for (TORUTenancy* groundRent : iEstate->AllTenancyKinds())
       if (ORUIsGroundRent(groundRent)) NewRecord<TORUGroundRentCFDataRecord>(record, groundRent);
-  for (int i = 0; i < iEstate->GetNumberOfLoans(); ++i) NewRecord<TORULoanCFDataRecord>(record, iEstate->GetLoan(i));
+  for (int i = 0; i < iEstate->GetNumberOfLoans(); ++i)
+    NewRecord<TORULoanCFDataRecord>(record, iEstate->GetLoan(i));
 }
 
 void TORUScenario::BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTenancy) {
@@ -241,7 +246,8 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   DataRecordFilled(ioRecord, iObject);
 }
 
-void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject, TORUBaseCashflowPeriod* iPeriod) {
+void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
+                                TORUBaseCashflowPeriod* iPeriod) {
   TORUCFPeriodData* row = ioRecord->AddCFPeriodData();
   row->StartDate = iPeriod->StartDate();
   row->EndDate = iPeriod->EndDate();
@@ -339,7 +345,8 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
   const double withLoans = ioRecord->DCFValueWithoutPurchaseCosts();
   if (withLoans > 0)
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithLoans =
-        SameSolveWithLoans(object, value, withLoans, ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans)
+        SameSolveWithLoans(object, value, withLoans,
+                           ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans)
             ? ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans
             : Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, object);
 }
@@ -386,7 +393,8 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
       TObjectLoansSwitch loans(*Cashflow, holding);
       const double value = record->DCFValueWithoutPurchaseCosts();
       if (value > 0)
-        record->TrueEquivalentYieldWithoutLoans = Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, holding);
+        record->TrueEquivalentYieldWithoutLoans =
+            Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, holding);
       loans.Set(true);
       const double withLoans = record->DCFValueWithoutPurchaseCosts();
       if (withLoans > 0)
@@ -399,7 +407,9 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
 }
 
 // ---- the companion without capital expenditure ------------------------------------------------------------
-std::unique_ptr<TORUScenario> TORUScenario::CreateScenarioWithNoCapEx() { return std::make_unique<TORUScenario>(this); }
+std::unique_ptr<TORUScenario> TORUScenario::CreateScenarioWithNoCapEx() {
+  return std::make_unique<TORUScenario>(this);
+}
 
 double TORUScenario::GetNoCapExEquivalentYield() {
   return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(Cashflow->DCFValueNoCapEx, FMainObject);
@@ -417,7 +427,8 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
   }
   Cashflow->SetIgnoreCapEx(true);
   try {
-    if (TradOrDCFCalculationType != dcfValueFromYield) Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
+    if (TradOrDCFCalculationType != dcfValueFromYield)
+      Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
     FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
   } catch (...) {
     Cashflow->SetIgnoreCapEx(false);
@@ -428,7 +439,8 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
 
 // ---- objects leaving the file -----------------------------------------------------------------------------
 namespace {
-bool RecordsReferToAny(const TORUCFDataRecord* iRecord, const std::unordered_set<const TORUObject*>& iObjects) {
+bool RecordsReferToAny(const TORUCFDataRecord* iRecord,
+                       const std::unordered_set<const TORUObject*>& iObjects) {
   if (iObjects.count(iRecord->ORUObject())) return true;
   for (int i = 0; i < iRecord->NumberOfChildren(); ++i)
     if (RecordsReferToAny(iRecord->Child(i), iObjects)) return true;

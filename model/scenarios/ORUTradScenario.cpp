@@ -22,7 +22,8 @@ void TORUTradScenario::Reset() {
 }
 
 namespace {
-bool TreeRefersToAny(const TORUTraditionalValueBase* iNode, const std::unordered_set<const TORUObject*>& iObjects) {
+bool TreeRefersToAny(const TORUTraditionalValueBase* iNode,
+                     const std::unordered_set<const TORUObject*>& iObjects) {
   if (!iNode) return false;
   if (iObjects.count(iNode->ORUObject())) return true;
   for (int i = 0; i < iNode->NumberOfChildren(); ++i)
@@ -55,7 +56,8 @@ void TORUTradScenario::DataRecordCreated(TORUCFDataRecord* ioRecord) {
   else if (ScenarioInNoCapExMode)
     FMainTree = std::move(FScenarioNoCapExMainValObj);
   else
-    FMainTree = SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow, NetRunValue());
+    FMainTree =
+        SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow, NetRunValue());
   ioRecord->SetTradValuationObject(FMainTree.get());
 }
 

@@ -7,7 +7,9 @@
 
 class TMainFiguresOnly {
  public:
-  explicit TMainFiguresOnly(TORUScenario& AScenario) : FScenario(AScenario) { FScenario.MainFiguresOnly = true; }
+  explicit TMainFiguresOnly(TORUScenario& AScenario) : FScenario(AScenario) {
+    FScenario.MainFiguresOnly = true;
+  }
   ~TMainFiguresOnly() { FScenario.MainFiguresOnly = false; }
   TMainFiguresOnly(const TMainFiguresOnly&) = delete;
   TMainFiguresOnly& operator=(const TMainFiguresOnly&) = delete;

@@ -141,7 +141,9 @@ class TSensitivityDM::TDCFKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfDCFSensitivityField(static_cast<TDCFSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetDCFScenarioFromObjectsYields(); }
-  TORUScenario& Scenario(TORUHoldingObject& AObject) const override { return *AObject.GetPersonalDCFScenario(); }
+  TORUScenario& Scenario(TORUHoldingObject& AObject) const override {
+    return *AObject.GetPersonalDCFScenario();
+  }
   bool IsValid(const TORUHoldingObject& AObject) const override { return AObject.IsDCFSensitivityValid(); }
   void ResetErrorChecking(const TORUHoldingObject& AObject) const override {
     AObject.ResetDCFSensitivityErrorChecking();
@@ -182,7 +184,9 @@ class TSensitivityDM::TTradKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfTradSensitivityField(static_cast<TTradSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetTradScenarioFromObjectsYields(); }
-  TORUScenario& Scenario(TORUHoldingObject& AObject) const override { return *AObject.GetPersonalTradScenario(); }
+  TORUScenario& Scenario(TORUHoldingObject& AObject) const override {
+    return *AObject.GetPersonalTradScenario();
+  }
   bool IsValid(const TORUHoldingObject& AObject) const override { return AObject.IsTradSensitivityValid(); }
   void ResetErrorChecking(const TORUHoldingObject& AObject) const override {
     AObject.ResetTradSensitivityErrorChecking();
@@ -204,8 +208,8 @@ class TSensitivityDM::TTradKind : public TSensitivityDM::TKind {
 
 TSensitivityDM::TSensitivityDM() { CreateComponents(); }
 
-TSensitivityDM::TSensitivityDM(TORUHoldingObject* SelectedHoldingObject, TORUPortfolioManager* APortfolioManager,
-                               TORULoan* ALoan) {
+TSensitivityDM::TSensitivityDM(TORUHoldingObject* SelectedHoldingObject,
+                               TORUPortfolioManager* APortfolioManager, TORULoan* ALoan) {
   CreateComponents();
   MakeWorkingCopyThroughFile(SelectedHoldingObject, APortfolioManager, ALoan);
 }
@@ -242,7 +246,7 @@ void TSensitivityDM::CreateComponents() {
     SetFormat(f, kLoanRateFormat);
   }
   const std::pair<const char*, const char*> prices[] = {{"PurchasePrice", "Purchase Price"},
-                                                         {"SalePrice", "Sale Price"}};
+                                                        {"SalePrice", "Sale Price"}};
   for (const auto& [name, label] : prices) {
     TField& f = cdLoanSensitivity.AddField(TFieldType::ftCurrency, name);
     f.SetDisplayLabel(label);
@@ -333,7 +337,8 @@ void TSensitivityDM::SetPortfolioManagerAndMainObjectTrad(TORUPortfolioManager* 
 // ---- DCF and traditional builds -------------------------------------------------
 
 void TSensitivityDM::BuildDCFSensitivity1Field(TDCFSensitivityField iDCFSenField, double iIncrement,
-                                               int iNumberOfResultsEitherSide, TORUProgressBarDisplay* iProgBar) {
+                                               int iNumberOfResultsEitherSide,
+                                               TORUProgressBarDisplay* iProgBar) {
   Build(TDCFKind(), iDCFSenField, 0, iIncrement, 0, iNumberOfResultsEitherSide, false, iProgBar);
 }
 
@@ -346,7 +351,8 @@ void TSensitivityDM::BuildDCFSensitivity2Fields(TDCFSensitivityField iDCFSenFiel
 }
 
 void TSensitivityDM::BuildTradSensitivity1Field(TTradSensitivityField iTradSenField, double iIncrement,
-                                                int iNumberOfResultsEitherSide, TORUProgressBarDisplay* iProgBar) {
+                                                int iNumberOfResultsEitherSide,
+                                                TORUProgressBarDisplay* iProgBar) {
   Build(TTradKind(), iTradSenField, 0, iIncrement, 0, iNumberOfResultsEitherSide, false, iProgBar);
 }
 
@@ -354,12 +360,13 @@ void TSensitivityDM::BuildTradSensitivity2Fields(TTradSensitivityField iTradSenF
                                                  TTradSensitivityField iTradSenField2, double iIncrement1,
                                                  double iIncrement2, int iNumberOfResultsEitherSide,
                                                  TORUProgressBarDisplay* iProgBar) {
-  Build(TTradKind(), iTradSenField1, iTradSenField2, iIncrement1, iIncrement2, iNumberOfResultsEitherSide, true,
-        iProgBar);
+  Build(TTradKind(), iTradSenField1, iTradSenField2, iIncrement1, iIncrement2, iNumberOfResultsEitherSide,
+        true, iProgBar);
 }
 
-void TSensitivityDM::Build(const TKind& AKind, int AField1, int AField2, double AIncrement1, double AIncrement2,
-                           int AEitherSide, bool ATwoFields, TORUProgressBarDisplay* AProgBar) {
+void TSensitivityDM::Build(const TKind& AKind, int AField1, int AField2, double AIncrement1,
+                           double AIncrement2, int AEitherSide, bool ATwoFields,
+                           TORUProgressBarDisplay* AProgBar) {
   TORUHoldingObject* main = AKind.MainObject(*this);
   if (!main) throw Exception("There is no working copy of the file to analyse.");
   const int n = AEitherSide;
@@ -448,11 +455,16 @@ namespace {
 
 std::string ResultFieldName(const std::string& APrefix, TSensitivityResultType AType) {
   switch (AType) {
-    case srtNetValue: return APrefix + "ValueWithPurchCosts";
-    case srtGrossValue: return APrefix + "ValueWithoutPurchCosts";
-    case srtInitYield: return "InitYield";
-    case srtRevYield: return "RevYield";
-    case srtEqYield: return "EqYield";
+    case srtNetValue:
+      return APrefix + "ValueWithPurchCosts";
+    case srtGrossValue:
+      return APrefix + "ValueWithoutPurchCosts";
+    case srtInitYield:
+      return "InitYield";
+    case srtRevYield:
+      return "RevYield";
+    case srtEqYield:
+      return "EqYield";
   }
   return "EqYield";
 }
@@ -546,13 +558,18 @@ void TSensitivityDM::CreateGraph(const TKind& AKind, TSensitivityLineSeries* ALi
     if (!ALine) return;
     ALine->Clear();
     for (results.First(); !results.Eof(); results.Next())
-      ALine->Add(results.FieldByName(resultName).AsFloat(), PercentLabel(results.FieldByName("FieldValue").AsFloat()));
+      ALine->Add(results.FieldByName(resultName).AsFloat(),
+                 PercentLabel(results.FieldByName("FieldValue").AsFloat()));
   }
 }
 
-bool TSensitivityDM::IsDCFResultValid(int iColumn, int iRow) { return IsResultValid(TDCFKind(), iColumn, iRow); }
+bool TSensitivityDM::IsDCFResultValid(int iColumn, int iRow) {
+  return IsResultValid(TDCFKind(), iColumn, iRow);
+}
 
-bool TSensitivityDM::IsTradResultValid(int iColumn, int iRow) { return IsResultValid(TTradKind(), iColumn, iRow); }
+bool TSensitivityDM::IsTradResultValid(int iColumn, int iRow) {
+  return IsResultValid(TTradKind(), iColumn, iRow);
+}
 
 bool TSensitivityDM::IsResultValid(const TKind& AKind, int AColumn, int ARow) {
   TClientDataSet& results = AKind.Results(*this);
@@ -575,7 +592,8 @@ void OpenEmpty(TClientDataSet& ATable) {
 
 }  // namespace
 
-void TSensitivityDM::AddHardcoreRow(TORUHoldingObject* AHoldingObject, TORUTenancyValuationSettings* ASettings) {
+void TSensitivityDM::AddHardcoreRow(TORUHoldingObject* AHoldingObject,
+                                    TORUTenancyValuationSettings* ASettings) {
   AHoldingObject->GetTradScenarioFromObjectsYields();
   const TORUScenario* scenario = AHoldingObject->LastTradScenario();
   const TORUCFDataRecord* record = scenario ? scenario->MainCFDataRecord() : nullptr;
@@ -606,7 +624,8 @@ void TSensitivityDM::AddEntriesForTraditionalRate(TORUHoldingObject* HoldingObje
 }
 
 void TSensitivityDM::AddEntriesForSplitYields(TORUHoldingObject* HoldingObject, double HardcoreStartRate,
-                                              double TopSliceStartRate, double Increments, int NumberOfEntries,
+                                              double TopSliceStartRate, double Increments,
+                                              int NumberOfEntries,
                                               TORUTenancyValuationSettings* ValuationSettings) {
   if (!HoldingObject || !ValuationSettings) throw Exception("There is no holding object to analyse.");
   OpenEmpty(cdTradSensitivity);

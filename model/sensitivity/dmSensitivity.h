@@ -68,19 +68,22 @@ class TSensitivityDM {
   int TradField2OrriginalIndex = 0;
 
   // ---- working copy by deep copy; replaces an earlier copy
-  void SetPortfolioManagerAndMainObjectDCF(TORUPortfolioManager* iPortfolioManager, TORUHoldingObject* iMainObject);
-  void SetPortfolioManagerAndMainObjectTrad(TORUPortfolioManager* iPortfolioManager, TORUHoldingObject* iMainObject);
+  void SetPortfolioManagerAndMainObjectDCF(TORUPortfolioManager* iPortfolioManager,
+                                           TORUHoldingObject* iMainObject);
+  void SetPortfolioManagerAndMainObjectTrad(TORUPortfolioManager* iPortfolioManager,
+                                            TORUHoldingObject* iMainObject);
   TORUPortfolioManager* PortfolioManager() const { return FPortfolioManager.get(); }
   TORUHoldingObject* CurrentHoldingObject() const { return FHoldingObject; }
 
   // ---- DCF tables (increments are fractions; results are in per cent)
-  void BuildDCFSensitivity1Field(TDCFSensitivityField iDCFSenField, double iIncrement, int iNumberOfResultsEitherSide,
-                                 TORUProgressBarDisplay* iProgBar);
+  void BuildDCFSensitivity1Field(TDCFSensitivityField iDCFSenField, double iIncrement,
+                                 int iNumberOfResultsEitherSide, TORUProgressBarDisplay* iProgBar);
   void BuildDCFSensitivity2Fields(TDCFSensitivityField iDCFSenField1, TDCFSensitivityField iDCFSenField2,
                                   double iIncrement1, double iIncrement2, int iNumberOfResultsEitherSide,
                                   TORUProgressBarDisplay* iProgBar);
   void CreateDCFSensitivityDisplay(TSensitivityResultType iResultType);
-  void CreateDCFSensitivityGraph(TSensitivityLineSeries* iLineSeries, TSensitivitySurfaceSeries* iSurfaceSeries,
+  void CreateDCFSensitivityGraph(TSensitivityLineSeries* iLineSeries,
+                                 TSensitivitySurfaceSeries* iSurfaceSeries,
                                  TSensitivityResultType iResultType);
   // Whether the run shown at (column, row) of the display had valid rates;
   // true when there is no such run. Moves the results table's cursor.
@@ -93,15 +96,16 @@ class TSensitivityDM {
                                    double iIncrement1, double iIncrement2, int iNumberOfResultsEitherSide,
                                    TORUProgressBarDisplay* iProgBar);
   void CreateTradSensitivityDisplay(TSensitivityResultType iResultType);
-  void CreateTradSensitivityGraph(TSensitivityLineSeries* iLineSeries, TSensitivitySurfaceSeries* iSurfaceSeries,
+  void CreateTradSensitivityGraph(TSensitivityLineSeries* iLineSeries,
+                                  TSensitivitySurfaceSeries* iSurfaceSeries,
                                   TSensitivityResultType iResultType);
   bool IsTradResultValid(int iColumn, int iRow);
 
   // ---- hardcore tables (the caller passes objects of the working copy)
   void AddEntriesForTraditionalRate(TORUHoldingObject* HoldingObject, double StartingRate, double Increments,
                                     int NumberOfEntries, TORUTenancyValuationSettings* ValuationSettings);
-  void AddEntriesForSplitYields(TORUHoldingObject* HoldingObject, double HardcoreStartRate, double TopSliceStartRate,
-                                double Increments, int NumberOfEntries,
+  void AddEntriesForSplitYields(TORUHoldingObject* HoldingObject, double HardcoreStartRate,
+                                double TopSliceStartRate, double Increments, int NumberOfEntries,
                                 TORUTenancyValuationSettings* ValuationSettings);
 
   // ---- loan optimiser (rates and gearing are fractions; steps must be > 0).
@@ -109,8 +113,9 @@ class TSensitivityDM {
   // rate/gearing combination of the loan; false when nothing was built.
   // Afterwards the holding's IRR scenario holds the main record of the last
   // combination only.
-  bool AddLoanEntriesForOptimiser(double StartIntRate, double EndIntRate, double IntIncrements, double StartGearing,
-                                  double EndGearing, double IntGearing, TORUProgressBarDisplay* AProgressBar);
+  bool AddLoanEntriesForOptimiser(double StartIntRate, double EndIntRate, double IntIncrements,
+                                  double StartGearing, double EndGearing, double IntGearing,
+                                  TORUProgressBarDisplay* AProgressBar);
   void ExportLoanSensitivityToExcel(const std::string& Title);
 
  private:
@@ -124,10 +129,12 @@ class TSensitivityDM {
   class TTradKind;
 
   void CreateComponents();
-  void MakeWorkingCopyThroughFile(TORUHoldingObject* ASelected, TORUPortfolioManager* AManager, TORULoan* ALoan);
-  TORUHoldingObject* MakeWorkingCopyByDeepCopy(TORUPortfolioManager* AManager, TORUHoldingObject* AMainObject);
-  void Build(const TKind& AKind, int AField1, int AField2, double AIncrement1, double AIncrement2, int AEitherSide,
-             bool ATwoFields, TORUProgressBarDisplay* AProgBar);
+  void MakeWorkingCopyThroughFile(TORUHoldingObject* ASelected, TORUPortfolioManager* AManager,
+                                  TORULoan* ALoan);
+  TORUHoldingObject* MakeWorkingCopyByDeepCopy(TORUPortfolioManager* AManager,
+                                               TORUHoldingObject* AMainObject);
+  void Build(const TKind& AKind, int AField1, int AField2, double AIncrement1, double AIncrement2,
+             int AEitherSide, bool ATwoFields, TORUProgressBarDisplay* AProgBar);
   void CreateDisplay(const TKind& AKind, TSensitivityResultType AResultType);
   void CreateGraph(const TKind& AKind, TSensitivityLineSeries* ALine, TSensitivitySurfaceSeries* ASurface,
                    TSensitivityResultType AResultType);

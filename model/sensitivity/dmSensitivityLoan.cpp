@@ -18,7 +18,8 @@ namespace {
 const char* const kNoIRRPrices =
     "Sorry, this screen is only available if you have entered an IRR purchase and sale price.";
 const char* const kNoSteps = "Sorry, the interest rate and gearing steps must be greater than zero.";
-const char* const kTooManySteps = "Sorry, the interest rate and gearing steps are too small for their ranges.";
+const char* const kTooManySteps =
+    "Sorry, the interest rate and gearing steps are too small for their ranges.";
 const char* const kBuilding = "Building... please wait";
 const double kBuildingNoticeSeconds = 2;
 

@@ -5,9 +5,7 @@
 
 #include "model/settings/ORUIndexedEntries.h"
 
-void TORUBandedCostEntry::SetPercentagePayable(double v) {
-  FPercentagePayable = v > 100 ? v / 100 : v;
-}
+void TORUBandedCostEntry::SetPercentagePayable(double v) { FPercentagePayable = v > 100 ? v / 100 : v; }
 
 double TORUBandedCostEntry::GetPayment(bool isSlab, double price) const {
   if (price < FLowerLimit) return 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 class TORUBandedCostEntry {
-public:
+ public:
   const std::string& EntryDescription() const { return FEntryDescription; }
   void SetEntryDescription(const std::string& v) { FEntryDescription = v; }
   double LowerLimit() const { return FLowerLimit; }
@@ -26,7 +26,7 @@ public:
   // in the band, else the part of the price inside the band.
   double GetPayment(bool isSlab, double price) const;
 
-private:
+ private:
   std::string FEntryDescription;
   double FLowerLimit = 0;
   int FEntryIndex = 0;
@@ -35,7 +35,7 @@ private:
 };
 
 class TORUBandedCostEntryList {
-public:
+ public:
   TORUBandedCostEntryList() = default;
   TORUBandedCostEntryList(const TORUBandedCostEntryList&) = delete;
   TORUBandedCostEntryList& operator=(const TORUBandedCostEntryList&) = delete;
@@ -60,6 +60,6 @@ public:
   double GetOriginalCostIncludingPurchaseCosts(bool isSlab, double purchaseCostRate, double total) const;
   double GetOriginalCost(bool isSlab, double total) const;
 
-private:
+ private:
   std::vector<std::pair<std::string, std::unique_ptr<TORUBandedCostEntry>>> FEntries;
 };

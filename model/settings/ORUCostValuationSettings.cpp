@@ -7,12 +7,14 @@ const TORUClassInfo& TORUCostValuationSettings::StaticClassInfo() {
   return info;
 }
 
-TORUCostValuationSettings::TORUCostValuationSettings(TORUObject* AParent) : TORUBaseValuationSettings(AParent) {}
+TORUCostValuationSettings::TORUCostValuationSettings(TORUObject* AParent)
+    : TORUBaseValuationSettings(AParent) {}
 
 ORU_REGISTER_CLASS(TORUCostValuationSettingsList);
 const TORUClassInfo& TORUCostValuationSettingsList::StaticClassInfo() {
-  static const TORUClassInfo info = TORUClassInfo::Make<TORUCostValuationSettingsList, TORUBaseValuationSettingsList>(
-      "TORUCostValuationSettingsList");
+  static const TORUClassInfo info =
+      TORUClassInfo::Make<TORUCostValuationSettingsList, TORUBaseValuationSettingsList>(
+          "TORUCostValuationSettingsList");
   return info;
 }
 
@@ -27,7 +29,8 @@ TORUCostValuationSettings* TORUCostValuationSettingsList::GetCostValSet(int AInd
 }
 
 void TORUCostValuationSettingsList::LinkChild(TORUSaveableObject* AChild) {
-  if (auto* group = dynamic_cast<TORUCostValuationSettings*>(AChild)) FSets.emplace_back(std::string(), group);
+  if (auto* group = dynamic_cast<TORUCostValuationSettings*>(AChild))
+    FSets.emplace_back(std::string(), group);
 }
 
 void TORUCostValuationSettingsList::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {

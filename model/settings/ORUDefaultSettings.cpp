@@ -57,7 +57,8 @@ TDateTime HoldPeriodStartDateFromText(const std::string& AText) {
   TDateTime d = 0;
   if (TryStrToDate(text, d)) return d;
   double serial = 0;
-  if (TryStrToFloat(text, serial, TFormatSettings::Invariant()) && serial >= kFirstDay && serial < kLastDay + 1)
+  if (TryStrToFloat(text, serial, TFormatSettings::Invariant()) && serial >= kFirstDay &&
+      serial < kLastDay + 1)
     return serial;
   return Date();
 }
@@ -150,7 +151,8 @@ void TORUDefaultSettings::LoadDefaultSettings() {
   FSaleCosts = ReadDouble(ini, "Sale Costs 2011", 0.018);
   FIRRVoidExtension = ini.ReadInteger(kMain, "IRR Void Extension", 0);
   FHoldPeriodStartDate = HoldPeriodStartDateFromText(holdPeriodStartText);
-  FInitYieldMethod = ReadEnum(ini, "Init Yield Method", kInitYieldMethodTexts, iymInitialRent, iymContractedRent);
+  FInitYieldMethod =
+      ReadEnum(ini, "Init Yield Method", kInitYieldMethodTexts, iymInitialRent, iymContractedRent);
   FExitYieldMethod =
       ReadEnum(ini, "Exit Yield Method", kExitYieldMethodTexts, eyOnLastRentReceived, eyOnLastRentReceived);
   FRentReceived = TextToTenancyPaymentsMade(ini.ReadString(kMain, "Rent Received", "Quarterly"));
@@ -167,8 +169,9 @@ void TORUDefaultSettings::LoadDefaultSettings() {
   FIRRExitAdvanceArrears =
       ini.ReadString(kMain, "IRR Exit InAdvance", "InArrears") == "InAdvance" ? valInAdvance : valInArrears;
   FIRRExitBasisDiffersFromCashflow = ini.ReadBool(kMain, "IRR Exit Basis differs from Cashflow", false);
-  FIRRPurchaseCalcMethod =
-      ini.ReadString(kMain, "IRR Purchase Method", "IRRPurchTrad") == "IRRPurchTrad" ? IRRPurchTrad : IRRPurchDCF;
+  FIRRPurchaseCalcMethod = ini.ReadString(kMain, "IRR Purchase Method", "IRRPurchTrad") == "IRRPurchTrad"
+                               ? IRRPurchTrad
+                               : IRRPurchDCF;
   FLeaseLength = ini.ReadInteger(kMain, "Lease Length", 25);
   FRentReviews = ini.ReadInteger(kMain, "Rent Reviews", 5);
   FHardcoreRate = ReadDouble(ini, "Hardcore Rate", 0.1);
@@ -188,7 +191,8 @@ void TORUDefaultSettings::LoadDefaultSettings() {
   FRentFreePeriodOnReLet = ini.ReadInteger(kMain, "Rent Free Period on ReLet", 0);
   int saving = ini.ReadInteger(kMain, "Saving Method", smToFile);
   FSavingMethod = saving == smToDB ? smToDB : smToFile;
-  FSearchForCurrentPropertyOnDBFormShow = ini.ReadBool(kDB, "Search For Current Property On DB Form Show", true);
+  FSearchForCurrentPropertyOnDBFormShow =
+      ini.ReadBool(kDB, "Search For Current Property On DB Form Show", true);
   if (stamp) {
     std::lock_guard<std::mutex> lock(cache.Lock);
     cache.Valid = true;
@@ -206,8 +210,10 @@ void TORUDefaultSettings::SaveDefaultSettings() const {
   ini.WriteFloat(kMain, "Sale Costs 2011", FSaleCosts);
   ini.WriteInteger(kMain, "IRR Void Extension", FIRRVoidExtension);
   ini.WriteString(kMain, kHoldPeriodStartDate, "");
-  ini.WriteString(kMain, "Init Yield Method", kInitYieldMethodTexts.at(static_cast<size_t>(FInitYieldMethod)));
-  ini.WriteString(kMain, "Exit Yield Method", kExitYieldMethodTexts.at(static_cast<size_t>(FExitYieldMethod)));
+  ini.WriteString(kMain, "Init Yield Method",
+                  kInitYieldMethodTexts.at(static_cast<size_t>(FInitYieldMethod)));
+  ini.WriteString(kMain, "Exit Yield Method",
+                  kExitYieldMethodTexts.at(static_cast<size_t>(FExitYieldMethod)));
   ini.WriteString(kMain, "Rent Received", TenancyPaymentsMadeTexts.at(static_cast<size_t>(FRentReceived)));
   ini.WriteInteger(kMain, "Letting Voids", FLettingVoids);
   ini.WriteBool(kMain, "Renew Leases", FRenewLeasesOnExpiry);
@@ -219,9 +225,11 @@ void TORUDefaultSettings::SaveDefaultSettings() const {
   ini.WriteFloat(kMain, "IRR Guess", FIRRGuess);
   ini.WriteBool(kMain, "AllocateGroundRentToUnits", FAllocateGroundRentToUnits);
   ini.WriteString(kMain, "IRR Exit Basis", kValuationPeriodTexts.at(static_cast<size_t>(FIRRExitBasis)));
-  ini.WriteString(kMain, "IRR Exit InAdvance", FIRRExitAdvanceArrears == valInAdvance ? "InAdvance" : "InArrears");
+  ini.WriteString(kMain, "IRR Exit InAdvance",
+                  FIRRExitAdvanceArrears == valInAdvance ? "InAdvance" : "InArrears");
   ini.WriteBool(kMain, "IRR Exit Basis differs from Cashflow", FIRRExitBasisDiffersFromCashflow);
-  ini.WriteString(kMain, "IRR Purchase Method", FIRRPurchaseCalcMethod == IRRPurchDCF ? "IRRPurchDCF" : "IRRPurchTrad");
+  ini.WriteString(kMain, "IRR Purchase Method",
+                  FIRRPurchaseCalcMethod == IRRPurchDCF ? "IRRPurchDCF" : "IRRPurchTrad");
   ini.WriteInteger(kMain, "Lease Length", FLeaseLength);
   ini.WriteInteger(kMain, "Rent Reviews", FRentReviews);
   ini.WriteFloat(kMain, "Hardcore Rate", FHardcoreRate);

@@ -104,7 +104,9 @@ class TORUDefaultSettings {
   TSavingMethod SavingMethod() const { return FSavingMethod; }
   void SetSavingMethod(TSavingMethod AValue) { FSavingMethod = AValue; }
   bool SearchForCurrentPropertyOnDBFormShow() const { return FSearchForCurrentPropertyOnDBFormShow; }
-  void SetSearchForCurrentPropertyOnDBFormShow(bool AValue) { FSearchForCurrentPropertyOnDBFormShow = AValue; }
+  void SetSearchForCurrentPropertyOnDBFormShow(bool AValue) {
+    FSearchForCurrentPropertyOnDBFormShow = AValue;
+  }
 
  private:
   void LoadDefaultSettings();

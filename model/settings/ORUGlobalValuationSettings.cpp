@@ -15,15 +15,18 @@ const TORUClassInfo& TORUGlobalValuationSettings::StaticClassInfo() {
         p.Date("ValuationDate", &T::ValuationDate, &T::SetValuationDate);
         p.Integer("HoldPeriod", &T::HoldPeriod, &T::SetHoldPeriod);
         p.Date("EndDate", &T::EndDate, &T::SetEndDate);
-        p.Enum("ValuationInAdvanceOrArrears", &T::ValuationInAdvanceOrArrears, &T::SetValuationInAdvanceOrArrears);
+        p.Enum("ValuationInAdvanceOrArrears", &T::ValuationInAdvanceOrArrears,
+               &T::SetValuationInAdvanceOrArrears);
         p.Boolean("IncludeLoansInDCF", &T::IncludeLoansInDCF, &T::SetIncludeLoansInDCF);
         p.Boolean("BalancingPayments", &T::BalancingPayments, &T::SetBalancingPayments);
         p.Double("IRRGuess", &T::IRRGuess, &T::SetIRRGuess);
-        p.Boolean("AllocateGroundRentToUnits", &T::AllocateGroundRentToUnits, &T::SetAllocateGroundRentToUnits);
+        p.Boolean("AllocateGroundRentToUnits", &T::AllocateGroundRentToUnits,
+                  &T::SetAllocateGroundRentToUnits);
         p.Boolean("IRRExitYieldBasisDifferentFromValuation", &T::IRRExitYieldBasisDifferentFromValuation,
                   &T::SetIRRExitYieldBasisDifferentFromValuation);
         p.Enum("IRRExitYieldBasisPeriod", &T::IRRExitYieldBasisPeriod, &T::SetIRRExitYieldBasisPeriod);
-        p.Enum("IRRExitYieldAdvanceOrArrears", &T::IRRExitYieldAdvanceOrArrears, &T::SetIRRExitYieldAdvanceOrArrears);
+        p.Enum("IRRExitYieldAdvanceOrArrears", &T::IRRExitYieldAdvanceOrArrears,
+               &T::SetIRRExitYieldAdvanceOrArrears);
         p.Enum("IRRPurchaseCalcMethod", &T::IRRPurchaseCalcMethod, &T::SetIRRPurchaseCalcMethod);
       });
   return info;
@@ -46,7 +49,8 @@ void TORUGlobalValuationSettings::SetEndDate(TDateTime AValue) {
   FEndDate = AValue;
   if (FValuationDate > 0 && FEndDate > 0) {
     const TDateTime dayAfter = FEndDate + 1;
-    FHoldPeriod = (YearOf(dayAfter) - YearOf(FValuationDate)) * 12 + (MonthOf(dayAfter) - MonthOf(FValuationDate));
+    FHoldPeriod =
+        (YearOf(dayAfter) - YearOf(FValuationDate)) * 12 + (MonthOf(dayAfter) - MonthOf(FValuationDate));
   }
 }
 

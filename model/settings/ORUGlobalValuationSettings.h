@@ -29,7 +29,9 @@ class TORUGlobalValuationSettings : public TORUSaveableObject {
   TDateTime EndDate() const { return FEndDate; }
   void SetEndDate(TDateTime AValue);
   TValuationAdvanceOrArrears ValuationInAdvanceOrArrears() const { return FValuationInAdvanceOrArrears; }
-  void SetValuationInAdvanceOrArrears(TValuationAdvanceOrArrears AValue) { FValuationInAdvanceOrArrears = AValue; }
+  void SetValuationInAdvanceOrArrears(TValuationAdvanceOrArrears AValue) {
+    FValuationInAdvanceOrArrears = AValue;
+  }
   bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
   void SetIncludeLoansInDCF(bool AValue) { FIncludeLoansInDCF = AValue; }
   bool BalancingPayments() const { return FBalancingPayments; }
@@ -39,11 +41,15 @@ class TORUGlobalValuationSettings : public TORUSaveableObject {
   bool AllocateGroundRentToUnits() const { return FAllocateGroundRentToUnits; }
   void SetAllocateGroundRentToUnits(bool AValue) { FAllocateGroundRentToUnits = AValue; }
   bool IRRExitYieldBasisDifferentFromValuation() const { return FIRRExitYieldBasisDifferentFromValuation; }
-  void SetIRRExitYieldBasisDifferentFromValuation(bool AValue) { FIRRExitYieldBasisDifferentFromValuation = AValue; }
+  void SetIRRExitYieldBasisDifferentFromValuation(bool AValue) {
+    FIRRExitYieldBasisDifferentFromValuation = AValue;
+  }
   TValuationPeriod IRRExitYieldBasisPeriod() const { return FIRRExitYieldBasisPeriod; }
   void SetIRRExitYieldBasisPeriod(TValuationPeriod AValue) { FIRRExitYieldBasisPeriod = AValue; }
   TValuationAdvanceOrArrears IRRExitYieldAdvanceOrArrears() const { return FIRRExitYieldAdvanceOrArrears; }
-  void SetIRRExitYieldAdvanceOrArrears(TValuationAdvanceOrArrears AValue) { FIRRExitYieldAdvanceOrArrears = AValue; }
+  void SetIRRExitYieldAdvanceOrArrears(TValuationAdvanceOrArrears AValue) {
+    FIRRExitYieldAdvanceOrArrears = AValue;
+  }
   TIRRPurchaseCalcMethod IRRPurchaseCalcMethod() const { return FIRRPurchaseCalcMethod; }
   void SetIRRPurchaseCalcMethod(TIRRPurchaseCalcMethod AValue) { FIRRPurchaseCalcMethod = AValue; }
 

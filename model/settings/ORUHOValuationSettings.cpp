@@ -8,8 +8,8 @@
 ORU_REGISTER_CLASS(TORUHOValuationSettings);
 const TORUClassInfo& TORUHOValuationSettings::StaticClassInfo() {
   using T = TORUHOValuationSettings;
-  static const TORUClassInfo info =
-      TORUClassInfo::Make<T, TORUBaseValuationSettings>("TORUHOValuationSettings", [](TORUPropertyTable<T>& p) {
+  static const TORUClassInfo info = TORUClassInfo::Make<T, TORUBaseValuationSettings>(
+      "TORUHOValuationSettings", [](TORUPropertyTable<T>& p) {
         p.Double("PurchaseCosts", &T::PurchaseCosts, &T::SetPurchaseCosts);
         p.Double("SaleCosts", &T::SaleCosts, &T::SetSaleCosts);
         p.Enum("StampDutyType", &T::StampDutyType, &T::SetStampDutyType);
@@ -67,7 +67,8 @@ void TORUHOValuationSettings::LinkChild(TORUSaveableObject* AChild) {
 ORU_REGISTER_CLASS(TORUHOValuationSettingsList);
 const TORUClassInfo& TORUHOValuationSettingsList::StaticClassInfo() {
   static const TORUClassInfo info =
-      TORUClassInfo::Make<TORUHOValuationSettingsList, TORUBaseValuationSettingsList>("TORUHOValuationSettingsList");
+      TORUClassInfo::Make<TORUHOValuationSettingsList, TORUBaseValuationSettingsList>(
+          "TORUHOValuationSettingsList");
   return info;
 }
 
@@ -114,7 +115,8 @@ TORUHOValuationSettings* TORUHOValuationSettingsList::GetHOValSet(const std::str
   return nullptr;
 }
 
-TORUHOValuationSettings* TORUHOValuationSettingsList::GetHOValSetForEstate(const std::string& AEstateID) const {
+TORUHOValuationSettings* TORUHOValuationSettingsList::GetHOValSetForEstate(
+    const std::string& AEstateID) const {
   for (const auto& e : FSets)
     if (e.second->CorrespondingEstateID() == AEstateID) return e.second;
   return nullptr;

@@ -20,12 +20,14 @@ ORU_REGISTER_CLASS(TORUPurchaseCostEntryList);
 const TORUClassInfo& TORUPurchaseCostEntryList::StaticClassInfo() {
   static const TORUClassInfo info = TORUClassInfo::Make<TORUPurchaseCostEntryList, TORUSaveableObject>(
       "TORUPurchaseCostEntryList", [](TORUPropertyTable<TORUPurchaseCostEntryList>& p) {
-        p.Boolean("IsSaleCost", &TORUPurchaseCostEntryList::IsSaleCost, &TORUPurchaseCostEntryList::SetIsSaleCost);
+        p.Boolean("IsSaleCost", &TORUPurchaseCostEntryList::IsSaleCost,
+                  &TORUPurchaseCostEntryList::SetIsSaleCost);
       });
   return info;
 }
 
-TORUPurchaseCostEntryList::TORUPurchaseCostEntryList(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
+TORUPurchaseCostEntryList::TORUPurchaseCostEntryList(TORUSaveableObject* AParent)
+    : TORUSaveableObject(AParent) {}
 
 TORUPurchaseCostEntryList::~TORUPurchaseCostEntryList() = default;
 

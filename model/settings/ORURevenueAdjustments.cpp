@@ -69,12 +69,12 @@ void TORUBaseAdjustment::PostLoadingInitialisation() {
   CleanUpFormula(FFormula);
 }
 
-#define ORU_ADJUSTMENT_CLASS(T, TBase)                                                  \
-  ORU_REGISTER_CLASS(T);                                                                \
-  const TORUClassInfo& T::StaticClassInfo() {                                           \
-    static const TORUClassInfo info = TORUClassInfo::Make<T, TBase>(#T);                \
-    return info;                                                                        \
-  }                                                                                     \
+#define ORU_ADJUSTMENT_CLASS(T, TBase)                                   \
+  ORU_REGISTER_CLASS(T);                                                 \
+  const TORUClassInfo& T::StaticClassInfo() {                            \
+    static const TORUClassInfo info = TORUClassInfo::Make<T, TBase>(#T); \
+    return info;                                                         \
+  }                                                                      \
   T::T(TORUObject* AParent) : TBase(AParent) {}
 
 ORU_ADJUSTMENT_CLASS(TORURentReviewAdjustment, TORUBaseAdjustment)

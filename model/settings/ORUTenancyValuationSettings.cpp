@@ -23,7 +23,8 @@ const TORUClassInfo& TORUTenancyValuationSettings::StaticClassInfo() {
         p.Double("DiscountRate", &T::DiscountRate, &T::SetDiscountRate);
         p.Double("ExitCapRate", &T::ExitCapRate, &T::SetExitCapRate);
         p.Enum("ValuationType", &T::ValuationType, &T::SetValuationType);
-        p.Enum("TraditionalValuationMethod", &T::TraditionalValuationMethod, &T::SetTraditionalValuationMethod);
+        p.Enum("TraditionalValuationMethod", &T::TraditionalValuationMethod,
+               &T::SetTraditionalValuationMethod);
         p.Enum("TradOrDCFCalculationType", &T::TradOrDCFCalculationType, &T::SetTradOrDCFCalculationType);
         p.Boolean("OperateBreakClauses", &T::OperateBreakClauses, &T::SetOperateBreakClauses);
         p.Boolean("RenewLease", &T::RenewLease, &T::SetRenewLease);
@@ -37,7 +38,8 @@ const TORUClassInfo& TORUTenancyValuationSettings::StaticClassInfo() {
         p.Double("ERVPercentage", &T::ERVPercentage, &T::SetERVPercentage);
         p.Integer("RentFreePeriodOnReLet", &T::RentFreePeriodOnReLet, &T::SetRentFreePeriodOnReLet);
         p.Boolean("ErrorDCFSensitivityField", &T::ErrorDCFSensitivityField, &T::SetErrorDCFSensitivityField);
-        p.Boolean("ErrorTradSensitivityField", &T::ErrorTradSensitivityField, &T::SetErrorTradSensitivityField);
+        p.Boolean("ErrorTradSensitivityField", &T::ErrorTradSensitivityField,
+                  &T::SetErrorTradSensitivityField);
         p.Boolean("VacantAssumedStartToTrackVoidPeriods", &T::VacantAssumedStartToTrackVoidPeriods,
                   &T::SetVacantAssumedStartToTrackVoidPeriods);
       });
@@ -130,7 +132,8 @@ void TORUTenancyValuationSettings::PrepareForDCFSensitivity() {
   FErrorDCFSensitivityField = false;
 }
 
-void TORUTenancyValuationSettings::ChangeToDCFSensitivityValue(TDCFSensitivityField AField, double AIncrement) {
+void TORUTenancyValuationSettings::ChangeToDCFSensitivityValue(TDCFSensitivityField AField,
+                                                               double AIncrement) {
   switch (AField) {
     case dcf_sen_DiscountRate:
       SetDiscountRate(FSenDiscountRate + AIncrement);
@@ -154,9 +157,12 @@ void TORUTenancyValuationSettings::ResetAfterDCFSensitivity() {
 
 double TORUTenancyValuationSettings::GetDCFSensitivityFieldValue(TDCFSensitivityField AField) const {
   switch (AField) {
-    case dcf_sen_DiscountRate: return DiscountRate();
-    case dcf_sen_ExitCapRate: return ExitCapRate();
-    case dcf_sen_Growth: return FGrowth->Rate(0);
+    case dcf_sen_DiscountRate:
+      return DiscountRate();
+    case dcf_sen_ExitCapRate:
+      return ExitCapRate();
+    case dcf_sen_Growth:
+      return FGrowth->Rate(0);
   }
   return 0;
 }
@@ -184,11 +190,21 @@ void TORUTenancyValuationSettings::ChangeToTradSensitivityValue(TTradSensitivity
       write(&T::SetTopsliceRate, FSenTopsliceRate);
       write(&T::SetFrothRate, FSenFrothRate);
       break;
-    case trad_sen_HardcoreRate: write(&T::SetHardcoreRate, FSenHardcoreRate); break;
-    case trad_sen_TopsliceRate: write(&T::SetTopsliceRate, FSenTopsliceRate); break;
-    case trad_sen_TermRate: write(&T::SetTermRate, FSenTermRate); break;
-    case trad_sen_ReversionRate: write(&T::SetReversionRate, FSenReversionRate); break;
-    case trad_sen_FrothRate: write(&T::SetFrothRate, FSenFrothRate); break;
+    case trad_sen_HardcoreRate:
+      write(&T::SetHardcoreRate, FSenHardcoreRate);
+      break;
+    case trad_sen_TopsliceRate:
+      write(&T::SetTopsliceRate, FSenTopsliceRate);
+      break;
+    case trad_sen_TermRate:
+      write(&T::SetTermRate, FSenTermRate);
+      break;
+    case trad_sen_ReversionRate:
+      write(&T::SetReversionRate, FSenReversionRate);
+      break;
+    case trad_sen_FrothRate:
+      write(&T::SetFrothRate, FSenFrothRate);
+      break;
     case trad_sen_AllRates:
       if (FTraditionalValuationMethod == tvmdTERMANDREVERSION) {
         write(&T::SetTermRate, FSenTermRate);
@@ -213,12 +229,18 @@ void TORUTenancyValuationSettings::ResetAfterTradSensitivity() {
 double TORUTenancyValuationSettings::GetTradSensitivityFieldValue(TTradSensitivityField AField) const {
   switch (AField) {
     case trad_sen_CapRate:
-    case trad_sen_HardcoreRate: return FHardcoreRate;
-    case trad_sen_TopsliceRate: return FTopsliceRate;
-    case trad_sen_TermRate: return FTermRate;
-    case trad_sen_ReversionRate: return FReversionRate;
-    case trad_sen_FrothRate: return FFrothRate;
-    case trad_sen_AllRates: return 0;
+    case trad_sen_HardcoreRate:
+      return FHardcoreRate;
+    case trad_sen_TopsliceRate:
+      return FTopsliceRate;
+    case trad_sen_TermRate:
+      return FTermRate;
+    case trad_sen_ReversionRate:
+      return FReversionRate;
+    case trad_sen_FrothRate:
+      return FFrothRate;
+    case trad_sen_AllRates:
+      return 0;
   }
   return 0;
 }
@@ -379,7 +401,8 @@ void TORUTenancyValuationSettingsList::FillListOfTenValSetsForEstate(TORUEstate*
     auto* manager = Parent() ? dynamic_cast<TORUPortfolioManager*>(Parent()->Parent()) : nullptr;
     if (!manager) throw Exception("TenancyValuationSettingsList has no Parent");
     for (const auto& e : FSets) {
-      if (manager->GetNumberOfTenanciesThatFollowTenValSets(e.second) == 0) byID.AddObject(e.second->ORUID(), e.second);
+      if (manager->GetNumberOfTenanciesThatFollowTenValSets(e.second) == 0)
+        byID.AddObject(e.second->ORUID(), e.second);
     }
   }
   AList.SetSorted(true);

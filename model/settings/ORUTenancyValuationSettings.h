@@ -76,7 +76,9 @@ class TORUTenancyValuationSettings : public TORUBaseValuationSettings {
   bool ErrorTradSensitivityField() const { return FErrorTradSensitivityField; }
   void SetErrorTradSensitivityField(bool AValue) { FErrorTradSensitivityField = AValue; }
   bool VacantAssumedStartToTrackVoidPeriods() const { return FVacantAssumedStartToTrackVoidPeriods; }
-  void SetVacantAssumedStartToTrackVoidPeriods(bool AValue) { FVacantAssumedStartToTrackVoidPeriods = AValue; }
+  void SetVacantAssumedStartToTrackVoidPeriods(bool AValue) {
+    FVacantAssumedStartToTrackVoidPeriods = AValue;
+  }
 
   // ---- owned parts
   TORUGrowth* Growth() const { return FGrowth; }

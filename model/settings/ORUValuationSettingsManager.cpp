@@ -45,11 +45,17 @@ void TORUValuationSettingsManager::SetDefaultSettingsObjectNoResetValues(TORUDef
 double TORUValuationSettingsManager::ScaleRate(double ARate) const {
   double power = 1.0 / 12;
   switch (FGlobalValuationSettings->CashflowPeriods()) {
-    case vpMONTHLY: power = 1.0 / 12; break;
+    case vpMONTHLY:
+      power = 1.0 / 12;
+      break;
     case vpQUARTERLY:
-    case vpTHREEMONTHLY: power = 1.0 / 4; break;
+    case vpTHREEMONTHLY:
+      power = 1.0 / 4;
+      break;
     case vpYEARLY:
-    case vpTWELVEMONTHLY: power = 1; break;
+    case vpTWELVEMONTHLY:
+      power = 1;
+      break;
   }
   return std::pow(1 + ARate, power) - 1;
 }

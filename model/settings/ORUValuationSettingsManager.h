@@ -21,9 +21,15 @@ class TORUValuationSettingsManager : public TORUObject {
   ~TORUValuationSettingsManager() override;
   ORU_DECLARE_CLASS_INFO();
 
-  TORUTenancyValuationSettingsList* TenancyValuationSettingsList() const { return FTenancyValuationSettingsList; }
-  TORUHOValuationSettingsList* HoldingObjectValuationSettingsList() const { return FHoldingObjectValuationSettingsList; }
-  TORUCostValuationSettingsList* CostValuationSettingsList() const { return FCostValuationSettingsList; }  // may be null
+  TORUTenancyValuationSettingsList* TenancyValuationSettingsList() const {
+    return FTenancyValuationSettingsList;
+  }
+  TORUHOValuationSettingsList* HoldingObjectValuationSettingsList() const {
+    return FHoldingObjectValuationSettingsList;
+  }
+  TORUCostValuationSettingsList* CostValuationSettingsList() const {
+    return FCostValuationSettingsList;
+  }  // may be null
   TORUGlobalValuationSettings* GlobalValuationSettings() const { return FGlobalValuationSettings; }
 
   TORUDefaultSettings* DefaultSettings() const { return FDefaultSettings; }

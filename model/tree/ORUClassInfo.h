@@ -67,8 +67,8 @@ class TORUClassInfo {
  public:
   using TFactory = TORUSaveableObject* (*)();
 
-  TORUClassInfo(std::string className, const TORUClassInfo* parent, std::type_index type, std::size_t instanceSize,
-                TFactory factory);
+  TORUClassInfo(std::string className, const TORUClassInfo* parent, std::type_index type,
+                std::size_t instanceSize, TFactory factory);
 
   // The class info of T (deriving from TBase), its properties declared by `declare`.
   template <class T, class TBase>
@@ -79,10 +79,10 @@ class TORUClassInfo {
   const TORUClassInfo* Parent() const { return parent_; }
   std::type_index Type() const { return type_; }
   std::size_t InstanceSize() const { return instanceSize_; }
-  bool InheritsFrom(const TORUClassInfo& other) const;     // true for itself too
-  bool InheritsFrom(const std::string& className) const;   // by exact class name
+  bool InheritsFrom(const TORUClassInfo& other) const;    // true for itself too
+  bool InheritsFrom(const std::string& className) const;  // by exact class name
   bool CanCreate() const { return factory_ != nullptr; }
-  TORUSaveableObject* CreateInstance() const;               // throws when CanCreate is false
+  TORUSaveableObject* CreateInstance() const;  // throws when CanCreate is false
 
   // Published properties in file order.
   const std::vector<TORUPropInfo>& Properties() const { return props_; }
@@ -159,39 +159,67 @@ class TORUPropertyTable {
   explicit TORUPropertyTable(TORUClassInfo& info) : info_(info) {}
 
   template <class G, class S>
-  void String(const std::string& n, G g, S s) { Add<std::string>(n, TORUPropType::ptString, g, s); }
+  void String(const std::string& n, G g, S s) {
+    Add<std::string>(n, TORUPropType::ptString, g, s);
+  }
   template <class F>
-  void String(const std::string& n, F f) { Add<std::string>(n, TORUPropType::ptString, f, f); }
+  void String(const std::string& n, F f) {
+    Add<std::string>(n, TORUPropType::ptString, f, f);
+  }
 
   template <class G, class S>
-  void Integer(const std::string& n, G g, S s) { Add<int32_t>(n, TORUPropType::ptInteger, g, s); }
+  void Integer(const std::string& n, G g, S s) {
+    Add<int32_t>(n, TORUPropType::ptInteger, g, s);
+  }
   template <class F>
-  void Integer(const std::string& n, F f) { Add<int32_t>(n, TORUPropType::ptInteger, f, f); }
+  void Integer(const std::string& n, F f) {
+    Add<int32_t>(n, TORUPropType::ptInteger, f, f);
+  }
 
   template <class G, class S>
-  void Int64(const std::string& n, G g, S s) { Add<int64_t>(n, TORUPropType::ptInt64, g, s); }
+  void Int64(const std::string& n, G g, S s) {
+    Add<int64_t>(n, TORUPropType::ptInt64, g, s);
+  }
   template <class F>
-  void Int64(const std::string& n, F f) { Add<int64_t>(n, TORUPropType::ptInt64, f, f); }
+  void Int64(const std::string& n, F f) {
+    Add<int64_t>(n, TORUPropType::ptInt64, f, f);
+  }
 
   template <class G, class S>
-  void Double(const std::string& n, G g, S s) { Add<double>(n, TORUPropType::ptDouble, g, s); }
+  void Double(const std::string& n, G g, S s) {
+    Add<double>(n, TORUPropType::ptDouble, g, s);
+  }
   template <class F>
-  void Double(const std::string& n, F f) { Add<double>(n, TORUPropType::ptDouble, f, f); }
+  void Double(const std::string& n, F f) {
+    Add<double>(n, TORUPropType::ptDouble, f, f);
+  }
 
   template <class G, class S>
-  void Currency(const std::string& n, G g, S s) { Add<::Currency>(n, TORUPropType::ptCurrency, g, s); }
+  void Currency(const std::string& n, G g, S s) {
+    Add<::Currency>(n, TORUPropType::ptCurrency, g, s);
+  }
   template <class F>
-  void Currency(const std::string& n, F f) { Add<::Currency>(n, TORUPropType::ptCurrency, f, f); }
+  void Currency(const std::string& n, F f) {
+    Add<::Currency>(n, TORUPropType::ptCurrency, f, f);
+  }
 
   template <class G, class S>
-  void Date(const std::string& n, G g, S s) { Add<double>(n, TORUPropType::ptDateTime, g, s); }
+  void Date(const std::string& n, G g, S s) {
+    Add<double>(n, TORUPropType::ptDateTime, g, s);
+  }
   template <class F>
-  void Date(const std::string& n, F f) { Add<double>(n, TORUPropType::ptDateTime, f, f); }
+  void Date(const std::string& n, F f) {
+    Add<double>(n, TORUPropType::ptDateTime, f, f);
+  }
 
   template <class G, class S>
-  void Boolean(const std::string& n, G g, S s) { Add<bool>(n, TORUPropType::ptBoolean, g, s); }
+  void Boolean(const std::string& n, G g, S s) {
+    Add<bool>(n, TORUPropType::ptBoolean, g, s);
+  }
   template <class F>
-  void Boolean(const std::string& n, F f) { Add<bool>(n, TORUPropType::ptBoolean, f, f); }
+  void Boolean(const std::string& n, F f) {
+    Add<bool>(n, TORUPropType::ptBoolean, f, f);
+  }
 
   // The enumeration type E comes from the getter; its identifiers from EnumInfoOf(E).
   template <class G, class S>
@@ -212,7 +240,9 @@ class TORUPropertyTable {
     info_.AddProperty(std::move(p));
   }
   template <class F>
-  void Enum(const std::string& n, F f) { Enum(n, f, f); }
+  void Enum(const std::string& n, F f) {
+    Enum(n, f, f);
+  }
 
  private:
   template <class V, class G, class S>
@@ -247,13 +277,13 @@ TORUClassInfo TORUClassInfo::Make(const std::string& className,
 }
 
 // In the class body (public section): the static table and its virtual accessor.
-#define ORU_DECLARE_CLASS_INFO()                  \
+#define ORU_DECLARE_CLASS_INFO()                 \
   static const TORUClassInfo& StaticClassInfo(); \
   const TORUClassInfo& ClassInfo() const override
 
 // Defines ClassInfo() and registers the class for its class key (in the .cpp).
-#define ORU_REGISTER_CLASS(T)                                                     \
-  const TORUClassInfo& T::ClassInfo() const { return T::StaticClassInfo(); }      \
+#define ORU_REGISTER_CLASS(T)                                                \
+  const TORUClassInfo& T::ClassInfo() const { return T::StaticClassInfo(); } \
   [[maybe_unused]] static const bool oru_registered_##T = RegisterORUClass(T::StaticClassInfo())
 
 // ---- the class-key table ----------------------------------------------------

@@ -24,7 +24,8 @@ TORUNotifyTicket* TORUNotify::GetNotificationTicket(const std::string& ASubscrib
 }
 
 bool TORUNotify::RemoveTicket(TORUNotifyTicket* ATicket) {
-  auto it = std::find_if(FTickets.begin(), FTickets.end(), [&](const auto& e) { return e.second == ATicket; });
+  auto it =
+      std::find_if(FTickets.begin(), FTickets.end(), [&](const auto& e) { return e.second == ATicket; });
   if (it == FTickets.end()) return false;
   if (FSending > 0) {
     it->second = nullptr;  // keeps the positions of a send in progress
@@ -35,8 +36,9 @@ bool TORUNotify::RemoveTicket(TORUNotifyTicket* ATicket) {
 }
 
 void TORUNotify::Compact() {
-  FTickets.erase(std::remove_if(FTickets.begin(), FTickets.end(), [](const auto& e) { return e.second == nullptr; }),
-                 FTickets.end());
+  FTickets.erase(
+      std::remove_if(FTickets.begin(), FTickets.end(), [](const auto& e) { return e.second == nullptr; }),
+      FTickets.end());
 }
 
 void TORUNotify::Send(bool ABefore) {

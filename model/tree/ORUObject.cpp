@@ -6,8 +6,7 @@
 #include "platform/StringList.h"
 #include "platform/UserInteraction.h"
 
-TORUObject::TORUObject(TORUObject* AParent)
-    : TORUSaveableObject(AParent) {
+TORUObject::TORUObject(TORUObject* AParent) : TORUSaveableObject(AParent) {
   SetParent(AParent);
   SetDestroyChildrenOnFree(true);
   FValuationSettingsIndex = 0;
@@ -34,7 +33,8 @@ TORUSetOfDates& TORUObject::ScratchDates() {
 const TORUClassInfo& TORUObject::StaticClassInfo() {
   static const TORUClassInfo info =
       TORUClassInfo::Make<TORUObject, TORUSaveableObject>("TORUObject", [](TORUPropertyTable<TORUObject>& p) {
-        p.Boolean("DestroyChildrenOnFree", &TORUObject::DestroyChildrenOnFree, &TORUObject::SetDestroyChildrenOnFree);
+        p.Boolean("DestroyChildrenOnFree", &TORUObject::DestroyChildrenOnFree,
+                  &TORUObject::SetDestroyChildrenOnFree);
         p.String("Notes", &TORUObject::FNotes);
         p.Integer("ValuationSettingsIndex", &TORUObject::FValuationSettingsIndex);
         p.Boolean("NoValuationWarnings", &TORUObject::FNoValuationWarnings);
@@ -180,9 +180,8 @@ void TORUObject::GetListOfAllChildren(TStringList& AStrings) const {
 bool TORUObject::RemoveReferenceToChild(int AIndex, bool AConfirm) {
   if (AIndex < 0 || AIndex >= NumberOfChildren()) return false;
   TORUObject* child = FChildren[static_cast<size_t>(AIndex)];
-  if (AConfirm &&
-      UserInteraction().MessageDlg("Remove " + child->ShortName() + " from " + ShortName() + "?",
-                                   TMsgDlgType::mtConfirmation, mbYesNo) != TModalResult::mrYes) {
+  if (AConfirm && UserInteraction().MessageDlg("Remove " + child->ShortName() + " from " + ShortName() + "?",
+                                               TMsgDlgType::mtConfirmation, mbYesNo) != TModalResult::mrYes) {
     return false;
   }
   if (child->Parent() == this) child->SetParent(nullptr);

@@ -146,7 +146,8 @@ TORUSaveableObject* TORURepeatedCopy::MakeCopy() {
         throw EConvertError("'" + line.Text + "' is not a valid value for " + line.Prop->Name);
       }
     } catch (const std::exception&) {
-      UserInteraction().ShowMessage(copy->ClassName() + "; " + line.Key + "; " + (line.IsNewID ? id : line.Text));
+      UserInteraction().ShowMessage(copy->ClassName() + "; " + line.Key + "; " +
+                                    (line.IsNewID ? id : line.Text));
     }
   }
   // As the loader ends: the id once more, linking, the parts named by their

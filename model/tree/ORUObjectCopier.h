@@ -60,8 +60,8 @@ class TORURepeatedCopy {
 
   TORUSaveableObject* FObject;
   const TORUClassInfo* FClass = nullptr;
-  bool FNewID = false;          // the object has an id: each copy gets a new one
-  bool FSectionIDIsNew = false; // the section's id is the new one (else FSectionID)
+  bool FNewID = false;           // the object has an id: each copy gets a new one
+  bool FSectionIDIsNew = false;  // the section's id is the new one (else FSectionID)
   std::string FSectionID;
   std::vector<TLine> FLines;
 };

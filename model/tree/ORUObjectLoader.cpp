@@ -81,10 +81,11 @@ TORUSaveableObject* TORUObjectLoader::LoadORUObjects(const std::string& AFileNam
   }
   TORUSaveableObject* root = LoadFromText(ReadTextFile(AFileName), !HideProgressBar);
   if (!FEndsAsWritten) {
-    UserInteraction().MessageDlg("The file " + AFileName +
-                                     " looks incomplete: its last line is missing, so it may have been cut short. "
-                                     "What it holds has been loaded; please check it before saving over it.",
-                                 TMsgDlgType::mtWarning, mbOKOnly);
+    UserInteraction().MessageDlg(
+        "The file " + AFileName +
+            " looks incomplete: its last line is missing, so it may have been cut short. "
+            "What it holds has been loaded; please check it before saving over it.",
+        TMsgDlgType::mtWarning, mbOKOnly);
   }
   return root;
 }
@@ -227,19 +228,20 @@ void TORUObjectLoader::LoadSection(int ASectionIndex) {
 
   const int position = FLoadedObjects.Count() - 1;
   std::string value;
-  ForEachPropertyLine(section, object->ClassInfo(),
-                      [&](const TORUPropInfo& AProp, std::string_view AKey, std::string_view AValue) {
-                        value.assign(AValue);
-                        try {
-                          SetPropertyText(*object, AProp, value);
-                        } catch (const std::exception&) {
-                          UserInteraction().ShowMessage(object->ClassName() + "; " + std::string(AKey) + "; " + value);
-                        }
-                        if (FLoadedObjects.Object(position) != object) {
-                          throw Exception("The object of section [" + std::string(section.Name) +
-                                          "] was freed while its values were read");
-                        }
-                      });
+  ForEachPropertyLine(
+      section, object->ClassInfo(),
+      [&](const TORUPropInfo& AProp, std::string_view AKey, std::string_view AValue) {
+        value.assign(AValue);
+        try {
+          SetPropertyText(*object, AProp, value);
+        } catch (const std::exception&) {
+          UserInteraction().ShowMessage(object->ClassName() + "; " + std::string(AKey) + "; " + value);
+        }
+        if (FLoadedObjects.Object(position) != object) {
+          throw Exception("The object of section [" + std::string(section.Name) +
+                          "] was freed while its values were read");
+        }
+      });
 }
 
 void TORUObjectLoader::LinkObjects() {
@@ -285,7 +287,8 @@ void TORUObjectLoader::LinkObjects() {
     const std::string parentID = detach ? object->ParentID() : std::string();
     if (detach) object->SetParentID("");
     object->SetChildren(FLoadedObjects);
-    if (detach && FLoadedObjects.Object(i) == object && object->ParentID().empty()) object->SetParentID(parentID);
+    if (detach && FLoadedObjects.Object(i) == object && object->ParentID().empty())
+      object->SetParentID(parentID);
   }
 }
 
@@ -357,8 +360,9 @@ void TORUObjectLoader::ReportLeftOut(const std::vector<TORUSaveableObject*>& ATr
     TORUSaveableObject* object = FLoadedObjects.Object(i);
     if (object && inTree.Contains(object)) continue;
     if (parent[static_cast<size_t>(i)] < 0 && !named[static_cast<size_t>(i)]) continue;
-    leftOut.push_back("[" + std::string(FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])].Name) +
-                      "]");
+    leftOut.push_back(
+        "[" + std::string(FSections[static_cast<size_t>(FSectionOfObject[static_cast<size_t>(i)])].Name) +
+        "]");
   }
   if (leftOut.empty()) return;
   std::string list;
@@ -366,9 +370,9 @@ void TORUObjectLoader::ReportLeftOut(const std::vector<TORUSaveableObject*>& ATr
   if (leftOut.size() > kMaxListedLeftOut) {
     list += " and " + IntToStr(static_cast<int>(leftOut.size() - kMaxListedLeftOut)) + " more";
   }
-  UserInteraction().MessageDlg("Some objects in the file could not be placed in its tree and have been left out: " +
-                                   list + ".",
-                               TMsgDlgType::mtWarning, mbOKOnly);
+  UserInteraction().MessageDlg(
+      "Some objects in the file could not be placed in its tree and have been left out: " + list + ".",
+      TMsgDlgType::mtWarning, mbOKOnly);
 }
 
 void TORUObjectLoader::NameHolders(const std::vector<TORUSaveableObject*>& ATree) {

@@ -60,7 +60,8 @@ class TORUObjectLoader {
   // Lines without a value or a known key are left out; older files' key
   // "UnitName" of a unit or an accommodation names its current key.
   template <class TVisit>
-  static void ForEachPropertyLine(const TORUFileSection& ASection, const TORUClassInfo& AInfo, TVisit&& AVisit);
+  static void ForEachPropertyLine(const TORUFileSection& ASection, const TORUClassInfo& AInfo,
+                                  TVisit&& AVisit);
   // The objects reachable from the root through children and contained objects.
   static std::vector<TORUSaveableObject*> ObjectsInTree(TORUSaveableObject* ARoot);
   // Parts held outside the children list name their holder by ParentID, also

@@ -118,7 +118,8 @@ void TORUObjectSaver::SaveObject(TORUSaveableObject* AObject, TStringList& ALine
   saver.CreateStringListForObject(AObject, ALines);
 }
 
-bool TORUObjectSaver::HasObjectBeenModifiedFromFile(TORUSaveableObject* AObject, const std::string& AFileName) {
+bool TORUObjectSaver::HasObjectBeenModifiedFromFile(TORUSaveableObject* AObject,
+                                                    const std::string& AFileName) {
   if (!FileExists(AFileName)) return true;
   TStringList fileLines;
   for (const TORUFileSection& section : ParseValuationFileText(ReadTextFile(AFileName))) {

@@ -55,7 +55,8 @@ class TORUPointerIndex {
   // The slot of the key, or the empty one where it would go.
   size_t SlotOf(const void* key) const {
     const size_t mask = slots_.size() - 1;
-    size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+    size_t i =
+        static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 32) & mask;
     while (slots_[i].key != key && slots_[i].key != nullptr) i = (i + 1) & mask;
     return i;
   }

@@ -74,8 +74,8 @@ const char kHex[] = "0123456789ABCDEF";
 
 std::string EscapeFileValue(const std::string& AValue) {
   const bool marked = AValue.rfind(kEscapeMark, 0) == 0;
-  const bool needed = AValue.find_first_of("\r\n") != std::string::npos ||
-                      (marked && AValue.find('\\') != std::string::npos);
+  const bool needed =
+      AValue.find_first_of("\r\n") != std::string::npos || (marked && AValue.find('\\') != std::string::npos);
   if (!needed) return AValue;
   std::string out = kEscapeMark;
   for (size_t i = 0; i < AValue.size(); ++i) {
@@ -122,14 +122,21 @@ std::string UnescapeFileValue(const std::string& AText) {
 
 std::string PropertyValueToText(const TORUPropInfo& AProp, const TORUPropValue& AValue) {
   switch (AProp.Type) {
-    case TORUPropType::ptString: return EscapeFileValue(std::get<std::string>(AValue));
-    case TORUPropType::ptInteger: return IntToStr(std::get<int32_t>(AValue));
-    case TORUPropType::ptInt64: return IntToStr(std::get<int64_t>(AValue));
+    case TORUPropType::ptString:
+      return EscapeFileValue(std::get<std::string>(AValue));
+    case TORUPropType::ptInteger:
+      return IntToStr(std::get<int32_t>(AValue));
+    case TORUPropType::ptInt64:
+      return IntToStr(std::get<int64_t>(AValue));
     case TORUPropType::ptDouble:
-    case TORUPropType::ptDateTime: return NumberText(std::get<double>(AValue));
-    case TORUPropType::ptCurrency: return CurrToStr(std::get<Currency>(AValue), Invariant());
-    case TORUPropType::ptBoolean: return std::get<bool>(AValue) ? "True" : "False";
-    case TORUPropType::ptEnum: return AProp.Enum->NameOf(std::get<int32_t>(AValue));
+    case TORUPropType::ptDateTime:
+      return NumberText(std::get<double>(AValue));
+    case TORUPropType::ptCurrency:
+      return CurrToStr(std::get<Currency>(AValue), Invariant());
+    case TORUPropType::ptBoolean:
+      return std::get<bool>(AValue) ? "True" : "False";
+    case TORUPropType::ptEnum:
+      return AProp.Enum->NameOf(std::get<int32_t>(AValue));
   }
   return "";
 }
@@ -140,7 +147,9 @@ std::string GetPropertyText(const TORUSaveableObject& AObject, const TORUPropInf
 
 bool TryTextToPropertyValue(const TORUPropInfo& AProp, const std::string& AText, TORUPropValue& AValue) {
   switch (AProp.Type) {
-    case TORUPropType::ptString: AValue = UnescapeFileValue(AText); return true;
+    case TORUPropType::ptString:
+      AValue = UnescapeFileValue(AText);
+      return true;
     case TORUPropType::ptInteger: {
       int v = 0;
       if (!TryStrToInt(AText, v)) return false;

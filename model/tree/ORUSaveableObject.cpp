@@ -137,6 +137,7 @@ void TORUSaveableObject::SetChildren(const TORULoadedObjectList& AList) {
 
 void TORUSaveableObject::PostLoadingInitialisation() {}
 
-TORUSaveableObject* TORUSaveableObject::FindObjectByID(const TORULoadedObjectList& AList, const std::string& AID) {
+TORUSaveableObject* TORUSaveableObject::FindObjectByID(const TORULoadedObjectList& AList,
+                                                       const std::string& AID) {
   return AList.Find(AID);
 }

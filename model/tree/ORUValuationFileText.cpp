@@ -179,7 +179,8 @@ void ReplaceIDsInLines(TStringList& lines, const TORUIDMap& ids) {
     if (eq == std::string::npos) continue;
     const std::string key = Trim(line.substr(0, eq));
     if (!IsIDKey(info, key)) continue;
-    if (const std::string* fresh = MappedValue(Trim(line.substr(eq + 1)), ids)) lines.SetString(i, key + "=" + *fresh);
+    if (const std::string* fresh = MappedValue(Trim(line.substr(eq + 1)), ids))
+      lines.SetString(i, key + "=" + *fresh);
   }
 }
 
@@ -194,7 +195,8 @@ void ReplaceIDsInSection(TORUFileText& file, size_t index, const TORUIDMap& ids)
   std::string body;
   bool changed = false;
   for (const TORUFileLine& line : section.Lines()) {
-    const std::string* fresh = line.HasEquals && IsIDKey(info, line.Key) ? MappedValue(line.Value, ids) : nullptr;
+    const std::string* fresh =
+        line.HasEquals && IsIDKey(info, line.Key) ? MappedValue(line.Value, ids) : nullptr;
     if (line.HasEquals) body.append(line.Key).append("=");
     body.append(fresh ? std::string_view(*fresh) : line.Value).append("\n");
     changed = changed || fresh;

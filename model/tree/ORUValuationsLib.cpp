@@ -10,10 +10,10 @@
 #include "platform/SysUtils.h"
 
 // ---- identifier tables -----------------------------------------------------
-#define ORU_ENUM_INFO(T, ...)                                      \
-  const TORUEnumInfo& EnumInfoOf(T) {                              \
-    static const TORUEnumInfo info{#T, {__VA_ARGS__}};             \
-    return info;                                                   \
+#define ORU_ENUM_INFO(T, ...)                          \
+  const TORUEnumInfo& EnumInfoOf(T) {                  \
+    static const TORUEnumInfo info{#T, {__VA_ARGS__}}; \
+    return info;                                       \
   }
 
 ORU_ENUM_INFO(TAdvanceOrArrears, "pdInArrears", "pdInAdvance")
@@ -24,11 +24,13 @@ ORU_ENUM_INFO(TDCFSensitivityField, "dcf_sen_DiscountRate", "dcf_sen_ExitCapRate
 ORU_ENUM_INFO(TTradSensitivityField, "trad_sen_CapRate", "trad_sen_HardcoreRate", "trad_sen_TopsliceRate",
               "trad_sen_TermRate", "trad_sen_ReversionRate", "trad_sen_FrothRate", "trad_sen_AllRates")
 ORU_ENUM_INFO(TTradSensitivityType, "tstAllRates", "tstCap", "tstHardcore", "tstTermRev", "tstNone")
-ORU_ENUM_INFO(TSensitivityResultType, "srtNetValue", "srtGrossValue", "srtInitYield", "srtRevYield", "srtEqYield")
-ORU_ENUM_INFO(TEventType, "etRentStart", "etRentReview", "etUnitSale", "etLeaseEnd", "etLeaseStart", "etUpLift",
-              "etNoEvent", "etTenantBreakClause", "etRentReceived", "etLandlordBreakClause", "etHeadLeaseExpiry",
-              "etHeadLeaseReview", "etHeadLeaseStart", "etAssignment", "etGroundRentStart", "etGroundRentEnd",
-              "etGroundRentReview", "etFellVacant", "etGroundRentFixedUpliftEvent")
+ORU_ENUM_INFO(TSensitivityResultType, "srtNetValue", "srtGrossValue", "srtInitYield", "srtRevYield",
+              "srtEqYield")
+ORU_ENUM_INFO(TEventType, "etRentStart", "etRentReview", "etUnitSale", "etLeaseEnd", "etLeaseStart",
+              "etUpLift", "etNoEvent", "etTenantBreakClause", "etRentReceived", "etLandlordBreakClause",
+              "etHeadLeaseExpiry", "etHeadLeaseReview", "etHeadLeaseStart", "etAssignment",
+              "etGroundRentStart", "etGroundRentEnd", "etGroundRentReview", "etFellVacant",
+              "etGroundRentFixedUpliftEvent")
 ORU_ENUM_INFO(TValuationPeriod, "vpMONTHLY", "vpQUARTERLY", "vpTHREEMONTHLY", "vpYEARLY", "vpTWELVEMONTHLY")
 ORU_ENUM_INFO(TValuationSliceMethod, "YPSR", "YPDR", "YPREVTOPERP")
 ORU_ENUM_INFO(TTradValuationMethod, "tvmdHARDCORE", "tvmdTERMANDREVERSION")
@@ -39,7 +41,8 @@ ORU_ENUM_INFO(TValType, "vtIRR", "vtDCF", "vtTrad")
 ORU_ENUM_INFO(TTradOrDCFCalculationType, "dcfValueFromYield", "dcfYieldFromValue", "dcfValueFromInitYield")
 ORU_ENUM_INFO(TIRRPurchaseCalcMethod, "IRRPurchTrad", "IRRPurchDCF")
 ORU_ENUM_INFO(TSavingMethod, "smToFile", "smToDB")
-ORU_ENUM_INFO(TStampDutyType, "sdtNone", "sdtEngResi", "sdtEngCom", "sdtScotResi", "sdtScotCom", "sdtEngCom2016")
+ORU_ENUM_INFO(TStampDutyType, "sdtNone", "sdtEngResi", "sdtEngCom", "sdtScotResi", "sdtScotCom",
+              "sdtEngCom2016")
 
 #undef ORU_ENUM_INFO
 
@@ -57,10 +60,10 @@ const std::vector<std::string> kInitialYieldTexts{"From Contracted Rent", "From 
 const std::vector<std::string> kExitYieldTexts{"On Last Rent Received", "On Passing Rent at Exit",
                                                "On ERV at Valuation End Date"};
 const std::vector<std::string> kDCFFieldTexts{"Discount Rate", "Exit Cap Rate", "Initial Growth Rate"};
-const std::vector<std::string> kTradFieldTexts{"Cap Rate",       "Hardcore Rate", "Topslice Rate", "Term Rate",
-                                               "Reversion Rate", "Froth Rate",    "All Rates"};
-const std::vector<std::string> kResultTypeTexts{"Net Value", "Gross Value", "Initial Yield", "Reversionary Yield",
-                                                "Equivalent Yield"};
+const std::vector<std::string> kTradFieldTexts{
+    "Cap Rate", "Hardcore Rate", "Topslice Rate", "Term Rate", "Reversion Rate", "Froth Rate", "All Rates"};
+const std::vector<std::string> kResultTypeTexts{"Net Value", "Gross Value", "Initial Yield",
+                                                "Reversionary Yield", "Equivalent Yield"};
 
 // The value whose text equals s exactly, else the fallback.
 template <class E>
@@ -127,11 +130,16 @@ void FillOtherDCFSensitivityFields(TStringList& list, TDCFSensitivityField field
 namespace {
 std::vector<TTradSensitivityField> TradFieldsOf(TTradSensitivityType type) {
   switch (type) {
-    case tstAllRates: return {trad_sen_AllRates};
-    case tstCap: return {trad_sen_CapRate};
-    case tstHardcore: return {trad_sen_HardcoreRate, trad_sen_TopsliceRate, trad_sen_FrothRate};
-    case tstTermRev: return {trad_sen_TermRate, trad_sen_ReversionRate, trad_sen_FrothRate};
-    default: return {};
+    case tstAllRates:
+      return {trad_sen_AllRates};
+    case tstCap:
+      return {trad_sen_CapRate};
+    case tstHardcore:
+      return {trad_sen_HardcoreRate, trad_sen_TopsliceRate, trad_sen_FrothRate};
+    case tstTermRev:
+      return {trad_sen_TermRate, trad_sen_ReversionRate, trad_sen_FrothRate};
+    default:
+      return {};
   }
 }
 }  // namespace
@@ -140,7 +148,8 @@ void FillTradSensitivityFieldList(TStringList& list, TTradSensitivityType type) 
   for (TTradSensitivityField f : TradFieldsOf(type)) list.Add(TradText(f));
 }
 
-void FillOtherTradSensitivityFields(TStringList& list, TTradSensitivityType type, TTradSensitivityField field) {
+void FillOtherTradSensitivityFields(TStringList& list, TTradSensitivityType type,
+                                    TTradSensitivityField field) {
   if (type != tstHardcore && type != tstTermRev) return;
   for (TTradSensitivityField f : TradFieldsOf(type)) {
     if (f != field) list.Add(TradText(f));
@@ -170,10 +179,15 @@ double PeriodicRateFromAnnual(TValuationPeriod period, double annualRate) {
   double k = 0.083333333;
   switch (period) {
     case vpQUARTERLY:
-    case vpTHREEMONTHLY: k = 0.25; break;
+    case vpTHREEMONTHLY:
+      k = 0.25;
+      break;
     case vpYEARLY:
-    case vpTWELVEMONTHLY: k = 1; break;
-    default: break;
+    case vpTWELVEMONTHLY:
+      k = 1;
+      break;
+    default:
+      break;
   }
   return Checked(PowerMinusOne(annualRate, k));
 }
@@ -182,12 +196,19 @@ double AnnualRateFromPeriodic(TValuationPeriod period, double periodicRate) {
   if (periodicRate > 2 || periodicRate == -1) return 0;
   double n = 365;
   switch (period) {
-    case vpMONTHLY: n = 12; break;
+    case vpMONTHLY:
+      n = 12;
+      break;
     case vpQUARTERLY:
-    case vpTHREEMONTHLY: n = 4; break;
+    case vpTHREEMONTHLY:
+      n = 4;
+      break;
     case vpYEARLY:
-    case vpTWELVEMONTHLY: n = 1; break;
-    default: break;
+    case vpTWELVEMONTHLY:
+      n = 1;
+      break;
+    default:
+      break;
   }
   return Checked(PowerMinusOne(periodicRate, n));
 }
@@ -234,20 +255,28 @@ void DiscountArray(TArrayOfDouble& values, double rate) {
 // ---- periods -----------------------------------------------------------------------
 int PeriodsPerYear(TValuationPeriod period) {
   switch (period) {
-    case vpMONTHLY: return 12;
+    case vpMONTHLY:
+      return 12;
     case vpQUARTERLY:
-    case vpTHREEMONTHLY: return 4;
-    default: return 1;
+    case vpTHREEMONTHLY:
+      return 4;
+    default:
+      return 1;
   }
 }
 
 TDateTime IncValuationPeriods(int n, TValuationPeriod period, TDateTime date) {
   int months = 12 * n;
   switch (period) {
-    case vpMONTHLY: months = n; break;
+    case vpMONTHLY:
+      months = n;
+      break;
     case vpQUARTERLY:
-    case vpTHREEMONTHLY: months = 3 * n; break;
-    default: break;
+    case vpTHREEMONTHLY:
+      months = 3 * n;
+      break;
+    default:
+      break;
   }
   return IncMonth(date, months);
 }
@@ -263,24 +292,32 @@ int CalendarMonthsBetween(TDateTime fromDate, TDateTime toDate) {
 
 int WholeValuationPeriodsBetween(TValuationPeriod period, TDateTime fromDate, TDateTime toDate) {
   switch (period) {
-    case vpMONTHLY: return CalendarMonthsBetween(fromDate, toDate);
+    case vpMONTHLY:
+      return CalendarMonthsBetween(fromDate, toDate);
     case vpYEARLY:
-    case vpTWELVEMONTHLY: return static_cast<int>(std::trunc((toDate - fromDate + 1) / 365.25));
+    case vpTWELVEMONTHLY:
+      return static_cast<int>(std::trunc((toDate - fromDate + 1) / 365.25));
     case vpQUARTERLY:
-    case vpTHREEMONTHLY: return 4 * static_cast<int>(std::trunc((toDate - fromDate + 1) / 365.25));
-    default: return 0;
+    case vpTHREEMONTHLY:
+      return 4 * static_cast<int>(std::trunc((toDate - fromDate + 1) / 365.25));
+    default:
+      return 0;
   }
 }
 
 double ValuationPeriodsBetween(TValuationPeriod period, TDateTime fromDate, TDateTime toDate) {
   const double months = CalendarMonthsBetween(fromDate, toDate);
   switch (period) {
-    case vpMONTHLY: return months;
+    case vpMONTHLY:
+      return months;
     case vpQUARTERLY:
-    case vpTHREEMONTHLY: return months / 3;
+    case vpTHREEMONTHLY:
+      return months / 3;
     case vpYEARLY:
-    case vpTWELVEMONTHLY: return months / 12;
-    default: return 0;
+    case vpTWELVEMONTHLY:
+      return months / 12;
+    default:
+      return 0;
   }
 }
 
@@ -336,16 +373,20 @@ TDateTime FlexibleStrToDate(const std::string& s) {
       year = numbers[1];
       break;
     case 3: {
-      const bool dayFirst = !fs.ShortDateFormat.empty() && (fs.ShortDateFormat[0] == 'd' || fs.ShortDateFormat[0] == 'D');
+      const bool dayFirst =
+          !fs.ShortDateFormat.empty() && (fs.ShortDateFormat[0] == 'd' || fs.ShortDateFormat[0] == 'D');
       day = dayFirst ? numbers[0] : numbers[1];
       month = dayFirst ? numbers[1] : numbers[0];
       year = numbers[2];
       break;
     }
-    default: return 0;
+    default:
+      return 0;
   }
-  if (year < 50) year += 2000;
-  else if (year >= 50 && year <= 99) year += 1900;
+  if (year < 50)
+    year += 2000;
+  else if (year >= 50 && year <= 99)
+    year += 1900;
   if (day == 0) day = 1;
   if (month == 0) month = 1;
   TDateTime result = 0;
@@ -419,7 +460,6 @@ void CleanUpFormula(std::string& formula) {
   if (fs.ThousandSeparator != '\0') formula = StripThousandSeparators(formula, fs.ThousandSeparator);
   formula = InsertZeroBeforeDecimalPoints(formula);
 }
-
 
 std::string InsertZeroBeforeDecimalPoints(const std::string& s) {
   if (Trim(s).empty()) return "";

@@ -123,7 +123,8 @@ const std::string& TradSensitivityFieldText(TTradSensitivityField f);
 void FillDCFSensitivityFieldList(TStringList& list);
 void FillOtherDCFSensitivityFields(TStringList& list, TDCFSensitivityField field);
 void FillTradSensitivityFieldList(TStringList& list, TTradSensitivityType type);
-void FillOtherTradSensitivityFields(TStringList& list, TTradSensitivityType type, TTradSensitivityField field);
+void FillOtherTradSensitivityFields(TStringList& list, TTradSensitivityType type,
+                                    TTradSensitivityField field);
 void FillSensitivityResultTypeList(TStringList& list);
 void ObjectDataErrorsToStrings(TObjectDataErrorSet errors, TStringList& list);
 

@@ -23,29 +23,29 @@ constexpr int Modified = 8;
 }  // namespace PacketRowState
 
 struct TPacketRow {
-    std::vector<TVariant> Values;                       // one per field definition
-    std::vector<std::shared_ptr<const TPacketTable>> Nested;  // per definition; set for nested fields
-    int RowState = PacketRowState::Unmodified;
+  std::vector<TVariant> Values;                             // one per field definition
+  std::vector<std::shared_ptr<const TPacketTable>> Nested;  // per definition; set for nested fields
+  int RowState = PacketRowState::Unmodified;
 };
 
 struct TPacketTable {
-    TFieldDefs Fields;
-    std::vector<TPacketRow> Rows;
+  TFieldDefs Fields;
+  std::vector<TPacketRow> Rows;
 };
 
 class TDataPacket {
-public:
-    TDataPacket() = default;
-    explicit TDataPacket(std::shared_ptr<const TPacketTable> table) : table_(std::move(table)) {}
-    bool IsEmpty() const { return !table_; }
-    const TPacketTable* Table() const { return table_.get(); }
-    const std::shared_ptr<const TPacketTable>& Shared() const { return table_; }
+ public:
+  TDataPacket() = default;
+  explicit TDataPacket(std::shared_ptr<const TPacketTable> table) : table_(std::move(table)) {}
+  bool IsEmpty() const { return !table_; }
+  const TPacketTable* Table() const { return table_.get(); }
+  const std::shared_ptr<const TPacketTable>& Shared() const { return table_; }
 
-    // The XML data-packet form. FromXML throws EDatabaseError on text that
-    // is not a data packet.
-    std::string ToXML() const;
-    static TDataPacket FromXML(const std::string& xml);
+  // The XML data-packet form. FromXML throws EDatabaseError on text that
+  // is not a data packet.
+  std::string ToXML() const;
+  static TDataPacket FromXML(const std::string& xml);
 
-private:
-    std::shared_ptr<const TPacketTable> table_;
+ private:
+  std::shared_ptr<const TPacketTable> table_;
 };

@@ -5,16 +5,16 @@
 class TDataSet;
 
 class TDataSetRef {
-public:
-    TDataSetRef() = default;
-    ~TDataSetRef() { Reset(nullptr); }
-    TDataSetRef(const TDataSetRef&) = delete;
-    TDataSetRef& operator=(const TDataSetRef&) = delete;
+ public:
+  TDataSetRef() = default;
+  ~TDataSetRef() { Reset(nullptr); }
+  TDataSetRef(const TDataSetRef&) = delete;
+  TDataSetRef& operator=(const TDataSetRef&) = delete;
 
-    TDataSet* Get() const { return dataSet_; }
-    void Reset(TDataSet* ds);
+  TDataSet* Get() const { return dataSet_; }
+  void Reset(TDataSet* ds);
 
-private:
-    TDataSet* dataSet_ = nullptr;
-    int observer_ = 0;
+ private:
+  TDataSet* dataSet_ = nullptr;
+  int observer_ = 0;
 };

@@ -6,10 +6,10 @@
 #include "platform/FormatSettings.h"
 
 struct TExcelNumberFormat {
-    std::string FormatCode = "General";
-    // The format shows a percentage: the cell holds the figure divided by 100,
-    // so that the spreadsheet's percent sign shows the same digits.
-    bool Percent = false;
+  std::string FormatCode = "General";
+  // The format shows a percentage: the cell holds the figure divided by 100,
+  // so that the spreadsheet's percent sign shows the same digits.
+  bool Percent = false;
 };
 
 // A float display pattern ("#", "0", ",", ".", E+/E-, up to three sections
@@ -19,8 +19,7 @@ TExcelNumberFormat FloatFormatToExcel(const std::string& displayFormat);
 
 // A date/time display pattern (d, m, y, h, n, s, z, am/pm, ddddd, c, "/", ":")
 // as a spreadsheet date format; "/" and ":" become the settings' separators.
-std::string DateFormatToExcel(const std::string& displayFormat,
-                              const TFormatSettings& fs = FormatSettings());
+std::string DateFormatToExcel(const std::string& displayFormat, const TFormatSettings& fs = FormatSettings());
 
 // The format of money cells: the currency symbol followed by "###,##0.00".
 std::string CurrencyFormatToExcel(const TFormatSettings& fs = FormatSettings());

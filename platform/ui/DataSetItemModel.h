@@ -18,56 +18,56 @@ class TField;
 enum class TDataEvent;
 
 class TDataSetItemModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit TDataSetItemModel(QObject* parent = nullptr);
-    explicit TDataSetItemModel(TDataSet* dataSet, QObject* parent = nullptr);
-    ~TDataSetItemModel() override;
+  Q_OBJECT
+ public:
+  explicit TDataSetItemModel(QObject* parent = nullptr);
+  explicit TDataSetItemModel(TDataSet* dataSet, QObject* parent = nullptr);
+  ~TDataSetItemModel() override;
 
-    TDataSet* DataSet() const { return dataSet_; }
-    void SetDataSet(TDataSet* dataSet);
-    // The field shown in a column (null outside the columns).
-    TField* FieldAt(int column) const;
-    int ColumnOf(const TField* field) const;
-    // Shows the dataset afresh (after fields were shown or hidden).
-    void Refresh();
+  TDataSet* DataSet() const { return dataSet_; }
+  void SetDataSet(TDataSet* dataSet);
+  // The field shown in a column (null outside the columns).
+  TField* FieldAt(int column) const;
+  int ColumnOf(const TField* field) const;
+  // Shows the dataset afresh (after fields were shown or hidden).
+  void Refresh();
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Moves the dataset to the row, edits the field through its text setter
-    // and posts; a refused value is cancelled and shown as an error.
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Moves the dataset to the row, edits the field through its text setter
+  // and posts; a refused value is cancelled and shown as an error.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-signals:
-    // The dataset's current record moved to this row (-1: none).
-    void currentRowChanged(int row);
+ signals:
+  // The dataset's current record moved to this row (-1: none).
+  void currentRowChanged(int row);
 
-private:
-    void Attach();
-    void Detach();
-    void Rebuild();
-    void OnDataEvent(TDataEvent event, const TField* field);
-    int CurrentRow() const;
+ private:
+  void Attach();
+  void Detach();
+  void Rebuild();
+  void OnDataEvent(TDataEvent event, const TField* field);
+  int CurrentRow() const;
 
-    TDataSet* dataSet_ = nullptr;
-    int observer_ = 0;
-    std::vector<TField*> fields_;
-    uint64_t layout_ = 0;  // LayoutVersion of the dataset when fields_ was taken
-    int rows_ = 0;
-    bool posting_ = false;       // inside setData
-    bool resetPending_ = false;  // a reset waits until setData is over
+  TDataSet* dataSet_ = nullptr;
+  int observer_ = 0;
+  std::vector<TField*> fields_;
+  uint64_t layout_ = 0;  // LayoutVersion of the dataset when fields_ was taken
+  int rows_ = 0;
+  bool posting_ = false;       // inside setData
+  bool resetPending_ = false;  // a reset waits until setData is over
 };
 
 // Editing in a grid over a dataset: Enter, like Tab, commits the cell (the
 // model posts it at once) and moves on to the next cell.
 class TDataSetGridDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
-    bool eventFilter(QObject* editor, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* editor, QEvent* event) override;
 };

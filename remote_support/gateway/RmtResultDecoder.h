@@ -13,10 +13,10 @@ class TRmtCryptClient;
 class TRmtValue;
 
 enum class RmtBodyVerdict {
-    Ok,
-    WrongKey,          // the tail is not the request's control code
-    NotSupported,      // plain body while encryption is forced
-    Damaged            // a zlib stream that does not inflate (or too large)
+  Ok,
+  WrongKey,      // the tail is not the request's control code
+  NotSupported,  // plain body while encryption is forced
+  Damaged        // a zlib stream that does not inflate (or too large)
 };
 
 // Turns the raw body into the code text of the results. `state` may be

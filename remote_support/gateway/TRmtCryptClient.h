@@ -9,20 +9,20 @@
 #include "remote_support/TRmtValueObject.h"
 
 class TRmtCryptClient : public TRmtObject {
-public:
-    bool HaveHello = false;
-    bool HaveStart = false;
-    int ControlCounter = 0;
-    std::string ClientHello;
-    std::string ServerHello;
-    std::string ClientKey;
-    std::string ServerKey;
-    std::string ControlKey;
-    std::unique_ptr<TRmtCrypt> ReadCipher;
-    std::unique_ptr<TRmtCrypt> WriteCipher;
+ public:
+  bool HaveHello = false;
+  bool HaveStart = false;
+  int ControlCounter = 0;
+  std::string ClientHello;
+  std::string ServerHello;
+  std::string ClientKey;
+  std::string ServerKey;
+  std::string ControlKey;
+  std::unique_ptr<TRmtCrypt> ReadCipher;
+  std::unique_ptr<TRmtCrypt> WriteCipher;
 
-    // Clears both flags, the counter and the keys, and frees both ciphers.
-    void Reset();
-    // Advances the counter and makes a fresh ControlKey.
-    const std::string& NewControlKey();
+  // Clears both flags, the counter and the keys, and frees both ciphers.
+  void Reset();
+  // Advances the counter and makes a fresh ControlKey.
+  const std::string& NewControlKey();
 };

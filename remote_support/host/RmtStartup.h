@@ -7,8 +7,8 @@
 #include <vector>
 
 struct TRmtStartup {
-    std::string UserName;  // the gateway user name made from the address; empty without one
-    bool Unattended = false;
+  std::string UserName;  // the gateway user name made from the address; empty without one
+  bool Unattended = false;
 };
 
 // args without the program path; the address is the first argument that

@@ -6,9 +6,9 @@
 #include <string>
 
 struct TRmtWindowPosition {
-    int Top = 0;
-    int Left = 0;
-    std::optional<int> Width, Height;
+  int Top = 0;
+  int Left = 0;
+  std::optional<int> Width, Height;
 };
 
 // The file beside the program: its full path with the extension ".ini".
@@ -18,5 +18,5 @@ std::string RmtWindowPositionFileName();
 std::optional<TRmtWindowPosition> RmtLoadWindowPosition(const std::string& fileName, const std::string& name,
                                                         bool withSize);
 // Keeps the other windows' records of the file.
-bool RmtSaveWindowPosition(const std::string& fileName, const std::string& name, const TRmtWindowPosition& pos,
-                           bool withSize);
+bool RmtSaveWindowPosition(const std::string& fileName, const std::string& name,
+                           const TRmtWindowPosition& pos, bool withSize);

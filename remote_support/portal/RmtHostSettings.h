@@ -22,10 +22,12 @@ std::unique_ptr<TRmtRecord> RmtUnframeSettings(const std::string& bytes, const s
 
 // The settings record of the client in file order; "Password" and
 // "SavePassword" only when the password is to be saved.
-std::unique_ptr<TRmtRecord> RmtHostSettingsRecord(TRmtHttpPortalClient& client, bool savePassword, bool autoConnect);
+std::unique_ptr<TRmtRecord> RmtHostSettingsRecord(TRmtHttpPortalClient& client, bool savePassword,
+                                                  bool autoConnect);
 // Applies the fields in file order; a missing field applies as empty, false
 // or 0. Answers the "SavePassword" and "AutoConnect" boxes.
-void RmtApplyHostSettings(TRmtHttpPortalClient& client, TRmtRecord& settings, bool& savePassword, bool& autoConnect);
+void RmtApplyHostSettings(TRmtHttpPortalClient& client, TRmtRecord& settings, bool& savePassword,
+                          bool& autoConnect);
 
 // The file beside the program: its full path with the extension ".inf".
 std::string RmtHostSettingsFileName();

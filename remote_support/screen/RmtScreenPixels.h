@@ -21,8 +21,12 @@ const std::array<uint32_t, 256>& RmtPalette256();
 std::string RmtPaletteRecord(int count);
 
 // 0x00RRGGBB as 16-bit 5-6-5 and 5-5-5 pixels (low bits dropped).
-inline uint16_t RmtRgb565(uint32_t c) { return static_cast<uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F)); }
-inline uint16_t RmtRgb555(uint32_t c) { return static_cast<uint16_t>((c >> 9 & 0x7C00) | (c >> 6 & 0x03E0) | (c >> 3 & 0x001F)); }
+inline uint16_t RmtRgb565(uint32_t c) {
+  return static_cast<uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+}
+inline uint16_t RmtRgb555(uint32_t c) {
+  return static_cast<uint16_t>((c >> 9 & 0x7C00) | (c >> 6 & 0x03E0) | (c >> 3 & 0x001F));
+}
 
 // Converts one row of 0x00RRGGBB pixels into the pixel code's format at dest.
 void RmtPackRow(const uint32_t* rgb, int width, int pixelCode, uint8_t* dest);

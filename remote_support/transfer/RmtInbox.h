@@ -16,6 +16,7 @@ bool RmtSplitReceivedName(const std::string& name, std::vector<std::string>& par
 // creating the missing folders below the inbox (and the inbox itself). The
 // file gets no execute bits. False, with nothing written, for a refused name
 // or a path that leaves the inbox through a link.
-bool RmtWriteInboxFile(const std::string& inbox, const std::string& name, int64_t offset, const std::string& data);
+bool RmtWriteInboxFile(const std::string& inbox, const std::string& name, int64_t offset,
+                       const std::string& data);
 // Sets the last-write time (seconds since 1970) of a file written above.
 bool RmtSetInboxFileTime(const std::string& inbox, const std::string& name, int64_t unixSeconds);

@@ -31,645 +31,599 @@ const char NoGateway[] = "< Click to set up connection >";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* MakeLight(QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setFixedSize(14, 14);
-    l->setStyleSheet("border-radius: 7px; background: silver; border: 1px solid black;");
-    return l;
+QLabel* MakeLight(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFixedSize(14, 14);
+  l->setStyleSheet("border-radius: 7px; background: silver; border: 1px solid black;");
+  return l;
 }
 
 }  // namespace
 
 TSupportHostMainForm::TSupportHostMainForm(const Options& options, QWidget* parent)
-    : QWidget(parent), options_(options)
-{
-    setWindowTitle("ORU Remote Support");
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
-    setAcceptDrops(false);
-    BuildWindow();
+    : QWidget(parent), options_(options) {
+  setWindowTitle("ORU Remote Support");
+  setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+  setAcceptDrops(false);
+  BuildWindow();
 
-    client_.SetUserVisible(true);
-    client_.GwStoreParams = true;
-    client_.AutoSyncEvents = true;
-    client_.SetDataEncrypt(16);
-    client_.SetDataForceEncrypt(true);
-    client_.RetryOtherCalls = 5;
-    client_.MultiThreaded = true;
-    files_.BeTheHost = true;
-    files_.GwStoreParams = true;
-    files_.FileInboxPath = options_.InboxPath;
-    files_.SetClient(&client_);
-    chat_.BeTheHost = true;
-    chat_.GwStoreParams = true;
-    chat_.SetClient(&client_);
-    desktop_.GwStoreParams = true;
-    desktop_.SetClient(&client_);
-    desktop_.SetFileTransfer(&files_);
-    BindEvents();
+  client_.SetUserVisible(true);
+  client_.GwStoreParams = true;
+  client_.AutoSyncEvents = true;
+  client_.SetDataEncrypt(16);
+  client_.SetDataForceEncrypt(true);
+  client_.RetryOtherCalls = 5;
+  client_.MultiThreaded = true;
+  files_.BeTheHost = true;
+  files_.GwStoreParams = true;
+  files_.FileInboxPath = options_.InboxPath;
+  files_.SetClient(&client_);
+  chat_.BeTheHost = true;
+  chat_.GwStoreParams = true;
+  chat_.SetClient(&client_);
+  desktop_.GwStoreParams = true;
+  desktop_.SetClient(&client_);
+  desktop_.SetFileTransfer(&files_);
+  BindEvents();
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move((r.width() - width()) / 2, (r.height() - height()) / 2);
-    }
-    LoadHostSettings();
-    eUserName->setText(Q(client_.LoginUserName()));
-    ePassword->setText(Q(client_.LoginPassword()));
-    if (options_.Unattended)
-        QTimer::singleShot(0, this, [this] {
-            autoMinimise_ = true;
-            Login(true);
-        });
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->geometry();
+    move((r.width() - width()) / 2, (r.height() - height()) / 2);
+  }
+  LoadHostSettings();
+  eUserName->setText(Q(client_.LoginUserName()));
+  ePassword->setText(Q(client_.LoginPassword()));
+  if (options_.Unattended)
+    QTimer::singleShot(0, this, [this] {
+      autoMinimise_ = true;
+      Login(true);
+    });
 }
 
-TSupportHostMainForm::~TSupportHostMainForm()
-{
-    delete chatForm_;
-    for (auto& [user, form] : fileForms_)
-        delete form;
-    TimerCount->stop();
-    client_.OnLogIn = nullptr;
-    client_.OnLogOut = nullptr;
-    client_.OnParams = nullptr;
-    client_.OnStart = nullptr;
-    client_.OnError = nullptr;
-    client_.OnFatalError = nullptr;
-    client_.OnStatusGet = nullptr;
-    client_.OnStatusPut = nullptr;
-    desktop_.SetFileTransfer(nullptr);
-    client_.SetActive(false);
+TSupportHostMainForm::~TSupportHostMainForm() {
+  delete chatForm_;
+  for (auto& [user, form] : fileForms_) delete form;
+  TimerCount->stop();
+  client_.OnLogIn = nullptr;
+  client_.OnLogOut = nullptr;
+  client_.OnParams = nullptr;
+  client_.OnStart = nullptr;
+  client_.OnError = nullptr;
+  client_.OnFatalError = nullptr;
+  client_.OnStatusGet = nullptr;
+  client_.OnStatusPut = nullptr;
+  desktop_.SetFileTransfer(nullptr);
+  client_.SetActive(false);
+  client_.DisconnectAndWait();
+}
+
+void TSupportHostMainForm::BuildWindow() {
+  setFixedSize(273, 406);
+  QFont small = font();  // the window is laid out for 8-point text
+  small.setPointSize(8);
+  setFont(small);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* bar = new QWidget(this);
+  bar->setObjectName("pTitlebar");
+  bar->setFixedHeight(28);
+  bar->setAutoFillBackground(true);
+  bar->setStyleSheet("#pTitlebar { background: rgb(166, 202, 241); }");
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(4, 2, 2, 2);
+  barLayout->setSpacing(3);
+  cTitleBar = new QLabel("ORU Remote Support", bar);
+  cTitleBar->setStyleSheet("font-weight: bold;");
+  auto* version = new QLabel("v1.00", bar);
+  version->setStyleSheet("font-weight: bold; color: maroon;");
+  btnMinimize = new QPushButton("Minimize", bar);
+  btnClose = new QPushButton("X", bar);
+  btnClose->setStyleSheet("font-weight: bold;");
+  btnClose->setFixedWidth(22);
+  btnMinimize->setStyleSheet("padding: 1px 3px;");
+  btnMinimize->setFixedWidth(btnMinimize->fontMetrics().horizontalAdvance("Minimize") + 10);
+  barLayout->addWidget(cTitleBar);
+  barLayout->addWidget(version);
+  barLayout->addStretch();
+  barLayout->addWidget(btnMinimize);
+  barLayout->addWidget(btnClose);
+  outer->addWidget(bar);
+
+  Pages = new QStackedWidget(this);
+  tsSetup = new QWidget(Pages);
+  auto* setup = new QVBoxLayout(tsSetup);
+  setup->addWidget(new QLabel("Gateway", tsSetup));
+  btnGateway = new QPushButton(NoGateway, tsSetup);
+  setup->addWidget(btnGateway);
+  setup->addWidget(new QLabel("Username", tsSetup));
+  eUserName = new QLineEdit(tsSetup);
+  setup->addWidget(eUserName);
+  setup->addWidget(new QLabel("Password", tsSetup));
+  auto* pwRow = new QHBoxLayout;
+  ePassword = new QLineEdit(tsSetup);
+  ePassword->setEchoMode(QLineEdit::Password);
+  xSavePassword = new QCheckBox("Save", tsSetup);
+  xSavePassword->setToolTip("Check this box if you want your password to be saved for the next time");
+  pwRow->addWidget(ePassword);
+  pwRow->addWidget(xSavePassword);
+  setup->addLayout(pwRow);
+  xAdvanced = new QCheckBox("Change Settings", tsSetup);
+  xAdvanced->setToolTip("Check this box if you want to change settings before you start hosting");
+  xAutoConnect = new QCheckBox("Auto Re-Login", tsSetup);
+  xAutoConnect->setToolTip(
+      "Check thix box if you want to be logged in automatically after any kind of connection problems");
+  setup->addWidget(xAdvanced);
+  setup->addWidget(xAutoConnect);
+  btnLogin = new QPushButton("START", tsSetup);
+  btnLogin->setFixedSize(73, 41);
+  btnLogin->setDefault(true);
+  setup->addWidget(btnLogin, 0, Qt::AlignRight);
+  setup->addStretch();
+  Pages->addWidget(tsSetup);
+
+  tsHosting = new QWidget(Pages);
+  auto* hosting = new QVBoxLayout(tsHosting);
+  auto* usersRow = new QHBoxLayout;
+  usersRow->addWidget(new QLabel("Users connected to this Host:", tsHosting));
+  sStatus1 = MakeLight(tsHosting);
+  sStatus2 = MakeLight(tsHosting);
+  usersRow->addWidget(sStatus1);
+  usersRow->addWidget(sStatus2);
+  hosting->addLayout(usersRow);
+  eConnected = new QListWidget(tsHosting);
+  hosting->addWidget(eConnected);
+  auto* prioRow = new QHBoxLayout;
+  prioRow->addWidget(new QLabel("Priority:", tsHosting));
+  cPriority = new QComboBox(tsHosting);
+  cPriority->addItems({"HIGH", "NORMAL", "LOW"});
+  cPriority->setCurrentIndex(1);
+  prioRow->addWidget(cPriority);
+  hosting->addLayout(prioRow);
+  pSendFiles = new QLabel("To download Files or Folders, drag them here from Windows Explorer.", tsHosting);
+  pSendFiles->setWordWrap(true);
+  pSendFiles->setStyleSheet("background: teal; color: white;");
+  pSendFiles->setVisible(false);
+  hosting->addWidget(pSendFiles);
+  auto* buttons = new QHBoxLayout;
+  btnLogout = new QPushButton("LOG OUT", tsHosting);
+  btnSettings = new QPushButton("Change Settings", tsHosting);
+  btnSettings->setDefault(true);
+  buttons->addWidget(btnLogout);
+  buttons->addWidget(btnSettings);
+  hosting->addLayout(buttons);
+  Pages->addWidget(tsHosting);
+  Pages->setCurrentWidget(tsSetup);
+  outer->addWidget(Pages, 1);
+
+  lblStatus = new QLabel(StartText, this);
+  lblStatus->setObjectName("lblStatus");
+  lblStatus->setAlignment(Qt::AlignCenter);
+  lblStatus->setWordWrap(true);
+  lblStatus->setFixedHeight(33);
+  lblStatus->setStyleSheet("#lblStatus { background: grey; color: white; }");
+  outer->addWidget(lblStatus);
+
+  TimerCount = new QTimer(this);
+  TimerCount->setInterval(3000);
+  tray_ = new QSystemTrayIcon(this);
+  tray_->setToolTip("RMT Host");
+  tray_->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+}
+
+void TSupportHostMainForm::BindEvents() {
+  connect(btnLogin, &QPushButton::clicked, this, [this] { Login(true); });
+  connect(btnLogout, &QPushButton::clicked, this, [this] { Logout(); });
+  connect(btnSettings, &QPushButton::clicked, this, [this] { ShowHostSettings(); });
+  connect(btnGateway, &QPushButton::clicked, this, [this] {
+    CloseSettings();
     client_.DisconnectAndWait();
-}
+    if (TrdClientSettings::Execute(client_, this)) {
+      UpdateGatewayCaption();
+      if (!client_.GateAddr().empty() && !client_.GatePort().empty()) SaveHostSettings();
+    }
+  });
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnMinimize, &QPushButton::clicked, this, [this] {
+    HideToTray();
+    showMinimized();
+  });
+  connect(TimerCount, &QTimer::timeout, this, [this] { TimerTick(); });
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) {
+      RestoreFromTray();
+      raise();
+      activateWindow();
+    }
+  });
+  connect(eUserName, &QLineEdit::textChanged, this,
+          [this](const QString& t) { client_.SetLoginUserName(t.trimmed().toStdString()); });
+  connect(ePassword, &QLineEdit::textChanged, this,
+          [this](const QString& t) { client_.SetLoginPassword(t.trimmed().toStdString()); });
+  connect(xAdvanced, &QCheckBox::clicked, this, [this](bool on) {
+    if (on) {
+      btnLogin->setText("Settings");
+      Status("Click \"Settings\" to change Host settings.");
+      Login(true);
+    } else {
+      btnLogin->setText("START");
+      Status(StartText);
+    }
+  });
+  connect(cPriority, &QComboBox::currentIndexChanged, this, [](int i) {
+    // HIGH needs privileges a user session rarely has; the attempt is harmless.
+    ::setpriority(PRIO_PROCESS, 0, i == 0 ? -5 : i == 2 ? 19 : 0);
+  });
 
-void TSupportHostMainForm::BuildWindow()
-{
-    setFixedSize(273, 406);
-    QFont small = font();  // the window is laid out for 8-point text
-    small.setPointSize(8);
-    setFont(small);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto* bar = new QWidget(this);
-    bar->setObjectName("pTitlebar");
-    bar->setFixedHeight(28);
-    bar->setAutoFillBackground(true);
-    bar->setStyleSheet("#pTitlebar { background: rgb(166, 202, 241); }");
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 2, 2);
-    barLayout->setSpacing(3);
-    cTitleBar = new QLabel("ORU Remote Support", bar);
-    cTitleBar->setStyleSheet("font-weight: bold;");
-    auto* version = new QLabel("v1.00", bar);
-    version->setStyleSheet("font-weight: bold; color: maroon;");
-    btnMinimize = new QPushButton("Minimize", bar);
-    btnClose = new QPushButton("X", bar);
-    btnClose->setStyleSheet("font-weight: bold;");
-    btnClose->setFixedWidth(22);
-    btnMinimize->setStyleSheet("padding: 1px 3px;");
-    btnMinimize->setFixedWidth(btnMinimize->fontMetrics().horizontalAdvance("Minimize") + 10);
-    barLayout->addWidget(cTitleBar);
-    barLayout->addWidget(version);
-    barLayout->addStretch();
-    barLayout->addWidget(btnMinimize);
-    barLayout->addWidget(btnClose);
-    outer->addWidget(bar);
-
-    Pages = new QStackedWidget(this);
-    tsSetup = new QWidget(Pages);
-    auto* setup = new QVBoxLayout(tsSetup);
-    setup->addWidget(new QLabel("Gateway", tsSetup));
-    btnGateway = new QPushButton(NoGateway, tsSetup);
-    setup->addWidget(btnGateway);
-    setup->addWidget(new QLabel("Username", tsSetup));
-    eUserName = new QLineEdit(tsSetup);
-    setup->addWidget(eUserName);
-    setup->addWidget(new QLabel("Password", tsSetup));
-    auto* pwRow = new QHBoxLayout;
-    ePassword = new QLineEdit(tsSetup);
-    ePassword->setEchoMode(QLineEdit::Password);
-    xSavePassword = new QCheckBox("Save", tsSetup);
-    xSavePassword->setToolTip("Check this box if you want your password to be saved for the next time");
-    pwRow->addWidget(ePassword);
-    pwRow->addWidget(xSavePassword);
-    setup->addLayout(pwRow);
-    xAdvanced = new QCheckBox("Change Settings", tsSetup);
-    xAdvanced->setToolTip("Check this box if you want to change settings before you start hosting");
-    xAutoConnect = new QCheckBox("Auto Re-Login", tsSetup);
-    xAutoConnect->setToolTip(
-        "Check thix box if you want to be logged in automatically after any kind of connection problems");
-    setup->addWidget(xAdvanced);
-    setup->addWidget(xAutoConnect);
-    btnLogin = new QPushButton("START", tsSetup);
-    btnLogin->setFixedSize(73, 41);
-    btnLogin->setDefault(true);
-    setup->addWidget(btnLogin, 0, Qt::AlignRight);
-    setup->addStretch();
-    Pages->addWidget(tsSetup);
-
-    tsHosting = new QWidget(Pages);
-    auto* hosting = new QVBoxLayout(tsHosting);
-    auto* usersRow = new QHBoxLayout;
-    usersRow->addWidget(new QLabel("Users connected to this Host:", tsHosting));
-    sStatus1 = MakeLight(tsHosting);
-    sStatus2 = MakeLight(tsHosting);
-    usersRow->addWidget(sStatus1);
-    usersRow->addWidget(sStatus2);
-    hosting->addLayout(usersRow);
-    eConnected = new QListWidget(tsHosting);
-    hosting->addWidget(eConnected);
-    auto* prioRow = new QHBoxLayout;
-    prioRow->addWidget(new QLabel("Priority:", tsHosting));
-    cPriority = new QComboBox(tsHosting);
-    cPriority->addItems({"HIGH", "NORMAL", "LOW"});
-    cPriority->setCurrentIndex(1);
-    prioRow->addWidget(cPriority);
-    hosting->addLayout(prioRow);
-    pSendFiles = new QLabel("To download Files or Folders, drag them here from Windows Explorer.", tsHosting);
-    pSendFiles->setWordWrap(true);
-    pSendFiles->setStyleSheet("background: teal; color: white;");
+  client_.OnLogIn = [this](TAbsPortalClient*) {
+    CloseSettings();
+    desktopUsers_ = 0;
+    eConnected->clear();
+    btnLogout->setEnabled(true);
+    setAcceptDrops(false);
     pSendFiles->setVisible(false);
-    hosting->addWidget(pSendFiles);
-    auto* buttons = new QHBoxLayout;
-    btnLogout = new QPushButton("LOG OUT", tsHosting);
-    btnSettings = new QPushButton("Change Settings", tsHosting);
-    btnSettings->setDefault(true);
-    buttons->addWidget(btnLogout);
-    buttons->addWidget(btnSettings);
-    hosting->addLayout(buttons);
-    Pages->addWidget(tsHosting);
-    Pages->setCurrentWidget(tsSetup);
-    outer->addWidget(Pages, 1);
-
-    lblStatus = new QLabel(StartText, this);
-    lblStatus->setObjectName("lblStatus");
-    lblStatus->setAlignment(Qt::AlignCenter);
-    lblStatus->setWordWrap(true);
-    lblStatus->setFixedHeight(33);
-    lblStatus->setStyleSheet("#lblStatus { background: grey; color: white; }");
-    outer->addWidget(lblStatus);
-
-    TimerCount = new QTimer(this);
-    TimerCount->setInterval(3000);
-    tray_ = new QSystemTrayIcon(this);
-    tray_->setToolTip("RMT Host");
-    tray_->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-}
-
-void TSupportHostMainForm::BindEvents()
-{
-    connect(btnLogin, &QPushButton::clicked, this, [this] { Login(true); });
-    connect(btnLogout, &QPushButton::clicked, this, [this] { Logout(); });
-    connect(btnSettings, &QPushButton::clicked, this, [this] { ShowHostSettings(); });
-    connect(btnGateway, &QPushButton::clicked, this, [this] {
-        CloseSettings();
-        client_.DisconnectAndWait();
-        if (TrdClientSettings::Execute(client_, this)) {
-            UpdateGatewayCaption();
-            if (!client_.GateAddr().empty() && !client_.GatePort().empty())
-                SaveHostSettings();
+    Status("Logged in as \"" + Q(client_.LoginUserName()) + "\".");
+    if (autoMinimise_)
+      QTimer::singleShot(0, this, [this] {
+        if (autoMinimise_) {
+          autoMinimise_ = false;
+          btnMinimize->click();
         }
-    });
-    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(btnMinimize, &QPushButton::clicked, this, [this] {
-        HideToTray();
-        showMinimized();
-    });
-    connect(TimerCount, &QTimer::timeout, this, [this] { TimerTick(); });
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) {
-            RestoreFromTray();
-            raise();
-            activateWindow();
-        }
-    });
-    connect(eUserName, &QLineEdit::textChanged, this,
-            [this](const QString& t) { client_.SetLoginUserName(t.trimmed().toStdString()); });
-    connect(ePassword, &QLineEdit::textChanged, this,
-            [this](const QString& t) { client_.SetLoginPassword(t.trimmed().toStdString()); });
-    connect(xAdvanced, &QCheckBox::clicked, this, [this](bool on) {
-        if (on) {
-            btnLogin->setText("Settings");
-            Status("Click \"Settings\" to change Host settings.");
-            Login(true);
-        } else {
-            btnLogin->setText("START");
-            Status(StartText);
-        }
-    });
-    connect(cPriority, &QComboBox::currentIndexChanged, this, [](int i) {
-        // HIGH needs privileges a user session rarely has; the attempt is harmless.
-        ::setpriority(PRIO_PROCESS, 0, i == 0 ? -5 : i == 2 ? 19 : 0);
-    });
+      });
+  };
+  client_.OnParams = [this](TAbsPortalClient*, TRmtValueObject*) {
+    if (xAdvanced->isChecked()) {
+      xAdvanced->setChecked(false);
+      btnLogin->setText("START");
+      ShowHostSettings();
+      btnLogin->setEnabled(true);
+    } else if (!desktop_.GFullScreen() && desktop_.ScreenRect.Right == desktop_.ScreenRect.Left) {
+      desktop_.SetGFullScreen(true);
+    }
+  };
+  client_.OnStart = [this](TAbsPortalClient*, TRmtValueObject*) {
+    ShowPage(tsHosting);
+    Status("Connected as Host \"" + Q(client_.LoginUserName()) + "\".");
+    const std::string problem = desktop_.DesktopProblem();
+    if (!problem.empty()) Status(lblStatus->text() + "\n" + Q(problem));
+  };
+  client_.OnLogOut = [this](TAbsPortalClient*) {
+    CloseSettings();
+    ShowPage(tsSetup);
+    btnLogin->setEnabled(true);
+    Status("Logged out. Click \"" + btnLogin->text() + "\" to connect again.");
+  };
+  client_.OnFatalError = [this](TAbsPortalClient*, const std::string& m) { Failed(m, true); };
+  client_.OnError = [this](TAbsPortalClient*, const std::string& m) { Failed(m, false); };
+  client_.OnStatusPut = [this](TRmtHttpPortalClient*, TRmtPHttpConnStatus s) { Light(sStatus1, s, false); };
+  client_.OnStatusGet = [this](TRmtHttpPortalClient*, TRmtPHttpConnStatus s) { Light(sStatus2, s, true); };
 
-    client_.OnLogIn = [this](TAbsPortalClient*) {
-        CloseSettings();
-        desktopUsers_ = 0;
-        eConnected->clear();
-        btnLogout->setEnabled(true);
-        setAcceptDrops(false);
-        pSendFiles->setVisible(false);
-        Status("Logged in as \"" + Q(client_.LoginUserName()) + "\".");
-        if (autoMinimise_)
-            QTimer::singleShot(0, this, [this] {
-                if (autoMinimise_) {
-                    autoMinimise_ = false;
-                    btnMinimize->click();
-                }
-            });
-    };
-    client_.OnParams = [this](TAbsPortalClient*, TRmtValueObject*) {
-        if (xAdvanced->isChecked()) {
-            xAdvanced->setChecked(false);
-            btnLogin->setText("START");
-            ShowHostSettings();
-            btnLogin->setEnabled(true);
-        } else if (!desktop_.GFullScreen() && desktop_.ScreenRect.Right == desktop_.ScreenRect.Left) {
-            desktop_.SetGFullScreen(true);
-        }
-    };
-    client_.OnStart = [this](TAbsPortalClient*, TRmtValueObject*) {
-        ShowPage(tsHosting);
-        Status("Connected as Host \"" + Q(client_.LoginUserName()) + "\".");
-        const std::string problem = desktop_.DesktopProblem();
-        if (!problem.empty())
-            Status(lblStatus->text() + "\n" + Q(problem));
-    };
-    client_.OnLogOut = [this](TAbsPortalClient*) {
-        CloseSettings();
-        ShowPage(tsSetup);
-        btnLogin->setEnabled(true);
-        Status("Logged out. Click \"" + btnLogin->text() + "\" to connect again.");
-    };
-    client_.OnFatalError = [this](TAbsPortalClient*, const std::string& m) { Failed(m, true); };
-    client_.OnError = [this](TAbsPortalClient*, const std::string& m) { Failed(m, false); };
-    client_.OnStatusPut = [this](TRmtHttpPortalClient*, TRmtPHttpConnStatus s) { Light(sStatus1, s, false); };
-    client_.OnStatusGet = [this](TRmtHttpPortalClient*, TRmtPHttpConnStatus s) { Light(sStatus2, s, true); };
-
-    desktop_.OnUserJoined = [this](TRmtPDesktopHost*, const std::string& u) { UserJoined(u, "Desktop"); };
-    desktop_.OnUserLeft = [this](TRmtPDesktopHost*, const std::string& u) { UserLeft(u, "Desktop"); };
-    files_.OnUserJoined = [this](TRmtPFileTransfer*, const std::string& u) { UserJoined(u, "Files"); };
-    files_.OnUserLeft = [this](TRmtPFileTransfer*, const std::string& u) { UserLeft(u, "Files"); };
-    chat_.OnUserJoined = [this](TRmtPChat*, const std::string& u) { UserJoined(u, "Chat"); };
-    chat_.OnUserLeft = [this](TRmtPChat*, const std::string& u) { UserLeft(u, "Chat"); };
-    files_.OnNewUI = [this](TRmtPFileTransfer*, const std::string& user) {
-        if (FileForm(user))
-            return;
-        auto* form = new TrdFileTransfer(&files_, user);
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        fileForms_[user] = form;
-        form->showMinimized();
-    };
-    files_.On_FileTransInit = [this](TRmtPFileTransfer*, const std::string& u) {
-        ToFileForm(u, [](TrdFileTransfer& f) { f.Init(); });
-    };
-    files_.On_FileTransOpen = [this](TRmtPFileTransfer*, const std::string& u) {
-        ToFileForm(u, [](TrdFileTransfer& f) { f.Open(); });
-    };
-    files_.On_FileTransClose = [this](TRmtPFileTransfer*, const std::string& u) {
-        ToFileForm(u, [](TrdFileTransfer& f) { f.Close(); });
-    };
-    files_.On_FileSendStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-        ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStart(job, n); });
-    };
-    files_.On_FileSend = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-        ToFileForm(u, [&](TrdFileTransfer& f) { f.Send(job, n); });
-    };
-    files_.On_FileSendUpdate = [this](TRmtPFileTransfer*, const std::string& u, const std::string&, int64_t) {
-        ToFileForm(u, [](TrdFileTransfer& f) { f.SendUpdate(); });
-    };
-    files_.On_FileSendStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-        ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStop(job, n); });
-    };
-    files_.On_FileRecvStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-        ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStart(job, n); });
-    };
-    files_.On_FileRecv = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-        ToFileForm(u, [&](TrdFileTransfer& f) { f.Recv(job, n); });
-    };
-    files_.On_FileRecvStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-        ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStop(job, n); });
-    };
-    chat_.OnNewUI = [this](TRmtPChat*, const std::string& room) {
-        if (chatForm_)
-            return;
-        chatForm_ = new TrdChatForm(room, client_.LoginUserName(),
-                                    [this, room](const std::string& text) { chat_.SendText(room, text); });
-        chatForm_->setAttribute(Qt::WA_DeleteOnClose);
-        chatForm_->show();
-        chatForm_->raise();
-    };
-    chat_.On_ChatInit = [this](TRmtPChat*, const std::string&) {
-        if (chatForm_)
-            chatForm_->Init();
-    };
-    chat_.On_ChatOpen = [this](TRmtPChat*, const std::string&) {
-        if (chatForm_)
-            chatForm_->Open();
-    };
-    chat_.On_ChatClose = [this](TRmtPChat*, const std::string&) {
-        if (chatForm_)
-            chatForm_->Close();
-    };
-    chat_.On_ChatUserJoined = [this](TRmtPChat*, const std::string&, const std::string& u) {
-        if (chatForm_)
-            chatForm_->UserJoined(u);
-    };
-    chat_.On_ChatUserLeft = [this](TRmtPChat*, const std::string&, const std::string& u) {
-        if (chatForm_)
-            chatForm_->UserLeft(u);
-    };
-    chat_.On_ChatMessage = [this](TRmtPChat*, const std::string&, const std::string& u, const std::string& m) {
-        if (chatForm_)
-            chatForm_->Message(u, m);
-    };
-    // Supporters not on the access list need the local user's yes.
-    client_.OnConfirmUser = [this](TAbsPortalClient*, const std::string& user) {
-        return UserInteraction().MessageDlg("Allow \"" + user + "\" to connect to this computer?",
-                                            TMsgDlgType::mtConfirmation, mbYesNo) == TModalResult::mrYes;
-    };
+  desktop_.OnUserJoined = [this](TRmtPDesktopHost*, const std::string& u) { UserJoined(u, "Desktop"); };
+  desktop_.OnUserLeft = [this](TRmtPDesktopHost*, const std::string& u) { UserLeft(u, "Desktop"); };
+  files_.OnUserJoined = [this](TRmtPFileTransfer*, const std::string& u) { UserJoined(u, "Files"); };
+  files_.OnUserLeft = [this](TRmtPFileTransfer*, const std::string& u) { UserLeft(u, "Files"); };
+  chat_.OnUserJoined = [this](TRmtPChat*, const std::string& u) { UserJoined(u, "Chat"); };
+  chat_.OnUserLeft = [this](TRmtPChat*, const std::string& u) { UserLeft(u, "Chat"); };
+  files_.OnNewUI = [this](TRmtPFileTransfer*, const std::string& user) {
+    if (FileForm(user)) return;
+    auto* form = new TrdFileTransfer(&files_, user);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    fileForms_[user] = form;
+    form->showMinimized();
+  };
+  files_.On_FileTransInit = [this](TRmtPFileTransfer*, const std::string& u) {
+    ToFileForm(u, [](TrdFileTransfer& f) { f.Init(); });
+  };
+  files_.On_FileTransOpen = [this](TRmtPFileTransfer*, const std::string& u) {
+    ToFileForm(u, [](TrdFileTransfer& f) { f.Open(); });
+  };
+  files_.On_FileTransClose = [this](TRmtPFileTransfer*, const std::string& u) {
+    ToFileForm(u, [](TrdFileTransfer& f) { f.Close(); });
+  };
+  files_.On_FileSendStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
+                                   int64_t n) {
+    ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStart(job, n); });
+  };
+  files_.On_FileSend = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+    ToFileForm(u, [&](TrdFileTransfer& f) { f.Send(job, n); });
+  };
+  files_.On_FileSendUpdate = [this](TRmtPFileTransfer*, const std::string& u, const std::string&, int64_t) {
+    ToFileForm(u, [](TrdFileTransfer& f) { f.SendUpdate(); });
+  };
+  files_.On_FileSendStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
+                                  int64_t n) {
+    ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStop(job, n); });
+  };
+  files_.On_FileRecvStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
+                                   int64_t n) {
+    ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStart(job, n); });
+  };
+  files_.On_FileRecv = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
+    ToFileForm(u, [&](TrdFileTransfer& f) { f.Recv(job, n); });
+  };
+  files_.On_FileRecvStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
+                                  int64_t n) {
+    ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStop(job, n); });
+  };
+  chat_.OnNewUI = [this](TRmtPChat*, const std::string& room) {
+    if (chatForm_) return;
+    chatForm_ = new TrdChatForm(room, client_.LoginUserName(),
+                                [this, room](const std::string& text) { chat_.SendText(room, text); });
+    chatForm_->setAttribute(Qt::WA_DeleteOnClose);
+    chatForm_->show();
+    chatForm_->raise();
+  };
+  chat_.On_ChatInit = [this](TRmtPChat*, const std::string&) {
+    if (chatForm_) chatForm_->Init();
+  };
+  chat_.On_ChatOpen = [this](TRmtPChat*, const std::string&) {
+    if (chatForm_) chatForm_->Open();
+  };
+  chat_.On_ChatClose = [this](TRmtPChat*, const std::string&) {
+    if (chatForm_) chatForm_->Close();
+  };
+  chat_.On_ChatUserJoined = [this](TRmtPChat*, const std::string&, const std::string& u) {
+    if (chatForm_) chatForm_->UserJoined(u);
+  };
+  chat_.On_ChatUserLeft = [this](TRmtPChat*, const std::string&, const std::string& u) {
+    if (chatForm_) chatForm_->UserLeft(u);
+  };
+  chat_.On_ChatMessage = [this](TRmtPChat*, const std::string&, const std::string& u, const std::string& m) {
+    if (chatForm_) chatForm_->Message(u, m);
+  };
+  // Supporters not on the access list need the local user's yes.
+  client_.OnConfirmUser = [this](TAbsPortalClient*, const std::string& user) {
+    return UserInteraction().MessageDlg("Allow \"" + user + "\" to connect to this computer?",
+                                        TMsgDlgType::mtConfirmation, mbYesNo) == TModalResult::mrYes;
+  };
 }
 
 void TSupportHostMainForm::ShowPage(QWidget* page) { Pages->setCurrentWidget(page); }
 
-void TSupportHostMainForm::Status(const QString& text)
-{
-    lblStatus->setText(text);
-    lblStatus->repaint();
+void TSupportHostMainForm::Status(const QString& text) {
+  lblStatus->setText(text);
+  lblStatus->repaint();
 }
 
-void TSupportHostMainForm::Failed(const std::string& message, bool fatal)
-{
-    CloseSettings();
-    client_.Disconnect();
-    ShowPage(tsSetup);
-    btnLogin->setEnabled(true);
-    Status(Q(message));
-    QApplication::beep();
-    // The window shows the real state: a failed call may have left the gateway logged in.
-    if (!fatal && xAutoConnect->isChecked())
-        client_.SetActive(true);
+void TSupportHostMainForm::Failed(const std::string& message, bool fatal) {
+  CloseSettings();
+  client_.Disconnect();
+  ShowPage(tsSetup);
+  btnLogin->setEnabled(true);
+  Status(Q(message));
+  QApplication::beep();
+  // The window shows the real state: a failed call may have left the gateway logged in.
+  if (!fatal && xAutoConnect->isChecked()) client_.SetActive(true);
 }
 
-void TSupportHostMainForm::Light(QLabel* light, TRmtPHttpConnStatus status, bool receiving)
-{
-    QString fill, outline = "black";
-    switch (status) {
+void TSupportHostMainForm::Light(QLabel* light, TRmtPHttpConnStatus status, bool receiving) {
+  QString fill, outline = "black";
+  switch (status) {
     case TRmtPHttpConnStatus::rmtcClosed:
-        fill = receiving ? "red" : "grey";
-        if (receiving)
-            outline = "maroon";
-        break;
-    case TRmtPHttpConnStatus::rmtcOpen: fill = "navy"; break;
+      fill = receiving ? "red" : "grey";
+      if (receiving) outline = "maroon";
+      break;
+    case TRmtPHttpConnStatus::rmtcOpen:
+      fill = "navy";
+      break;
     case TRmtPHttpConnStatus::rmtcSending: {
-        int& step = receiving ? getStep_ : putStep_;
-        static const char* const outlines[] = {"black", "grey", "silver", "white", "silver", "grey"};
-        fill = "green";
-        outline = outlines[step];
-        step = step == 5 ? 0 : step + 1;
-        break;
+      int& step = receiving ? getStep_ : putStep_;
+      static const char* const outlines[] = {"black", "grey", "silver", "white", "silver", "grey"};
+      fill = "green";
+      outline = outlines[step];
+      step = step == 5 ? 0 : step + 1;
+      break;
     }
-    case TRmtPHttpConnStatus::rmtcReceiving: fill = "lime"; break;
+    case TRmtPHttpConnStatus::rmtcReceiving:
+      fill = "lime";
+      break;
     default:
-        fill = "fuchsia";
-        outline = "red";
+      fill = "fuchsia";
+      outline = "red";
+  }
+  light->setStyleSheet("border-radius: 7px; background: " + fill + "; border: 1px solid " + outline + ";");
+  light->repaint();
+}
+
+void TSupportHostMainForm::UserJoined(const std::string& user, const char* kind) {
+  eConnected->addItem(Q(user) + " - " + kind);
+  if (std::string(kind) == "Desktop" && desktopUsers_++ == 0) {
+    pSendFiles->setVisible(true);
+    setAcceptDrops(true);
+  }
+}
+
+void TSupportHostMainForm::UserLeft(const std::string& user, const char* kind) {
+  if (std::string(kind) == "Desktop" && desktopUsers_ > 0 && desktopUsers_-- == 1) {
+    setAcceptDrops(false);
+    pSendFiles->setVisible(false);
+  }
+  const auto found = eConnected->findItems(Q(user) + " - " + kind, Qt::MatchExactly);
+  if (!found.isEmpty()) delete eConnected->takeItem(eConnected->row(found.first()));
+}
+
+void TSupportHostMainForm::Login(bool withSender) {
+  if (withSender) {
+    SaveHostSettings();
+    if (client_.GateAddr().empty()) {
+      UserInteraction().ShowMessage("Please, enter your Gateway's Address.");
+      btnGateway->setFocus();
+      return;
     }
-    light->setStyleSheet("border-radius: 7px; background: " + fill + "; border: 1px solid " + outline + ";");
-    light->repaint();
-}
-
-void TSupportHostMainForm::UserJoined(const std::string& user, const char* kind)
-{
-    eConnected->addItem(Q(user) + " - " + kind);
-    if (std::string(kind) == "Desktop" && desktopUsers_++ == 0) {
-        pSendFiles->setVisible(true);
-        setAcceptDrops(true);
+    if (client_.GatePort().empty()) {
+      UserInteraction().ShowMessage("Please, enter your Gateway's Port.");
+      btnGateway->setFocus();
+      return;
     }
-}
-
-void TSupportHostMainForm::UserLeft(const std::string& user, const char* kind)
-{
-    if (std::string(kind) == "Desktop" && desktopUsers_ > 0 && desktopUsers_-- == 1) {
-        setAcceptDrops(false);
-        pSendFiles->setVisible(false);
+    if (client_.LoginUserName().empty()) {
+      UserInteraction().ShowMessage("Please, enter your Username and Password.");
+      eUserName->setFocus();
+      return;
     }
-    const auto found = eConnected->findItems(Q(user) + " - " + kind, Qt::MatchExactly);
-    if (!found.isEmpty())
-        delete eConnected->takeItem(eConnected->row(found.first()));
+    Status("Preparing the connection ...");
+    btnLogin->setEnabled(false);
+    client_.SetActive(false);
+    Status("Logging on to the Gateway ...");
+  } else {
+    client_.Disconnect();
+    btnLogin->setEnabled(false);
+    Status(lblStatus->text() + "\nMaking a new Login attempt ...");
+  }
+  putStep_ = getStep_ = 0;
+  sessionEnd_ = Now() + 1.0 / 48;
+  TimerCount->start();
+  client_.RetryOtherCalls = xAutoConnect->isChecked() ? 10 : 3;
+  if (xAdvanced->isChecked())
+    client_.SetGParamsLoaded(true);
+  else
+    client_.SetActive(true);
 }
 
-void TSupportHostMainForm::Login(bool withSender)
-{
-    if (withSender) {
-        SaveHostSettings();
-        if (client_.GateAddr().empty()) {
-            UserInteraction().ShowMessage("Please, enter your Gateway's Address.");
-            btnGateway->setFocus();
-            return;
-        }
-        if (client_.GatePort().empty()) {
-            UserInteraction().ShowMessage("Please, enter your Gateway's Port.");
-            btnGateway->setFocus();
-            return;
-        }
-        if (client_.LoginUserName().empty()) {
-            UserInteraction().ShowMessage("Please, enter your Username and Password.");
-            eUserName->setFocus();
-            return;
-        }
-        Status("Preparing the connection ...");
-        btnLogin->setEnabled(false);
-        client_.SetActive(false);
-        Status("Logging on to the Gateway ...");
-    } else {
-        client_.Disconnect();
-        btnLogin->setEnabled(false);
-        Status(lblStatus->text() + "\nMaking a new Login attempt ...");
-    }
-    putStep_ = getStep_ = 0;
-    sessionEnd_ = Now() + 1.0 / 48;
-    TimerCount->start();
-    client_.RetryOtherCalls = xAutoConnect->isChecked() ? 10 : 3;
-    if (xAdvanced->isChecked())
-        client_.SetGParamsLoaded(true);
-    else
-        client_.SetActive(true);
+void TSupportHostMainForm::Logout() {
+  CloseSettings();
+  btnLogout->setEnabled(false);
+  if (client_.Active()) {
+    client_.SetActive(false);
+  } else {
+    btnLogin->setEnabled(true);
+    ShowPage(tsSetup);
+  }
+  TimerCount->stop();
+  cTitleBar->setText("ORU Remote Support");
+  client_.DisconnectAndWait();
 }
 
-void TSupportHostMainForm::Logout()
-{
-    CloseSettings();
-    btnLogout->setEnabled(false);
-    if (client_.Active()) {
-        client_.SetActive(false);
-    } else {
-        btnLogin->setEnabled(true);
-        ShowPage(tsSetup);
-    }
-    TimerCount->stop();
-    cTitleBar->setText("ORU Remote Support");
-    client_.DisconnectAndWait();
+void TSupportHostMainForm::TimerTick() {
+  cTitleBar->setText("Session ends: " + Q(FormatDateTime(FormatSettings().LongTimeFormat, sessionEnd_)));
+  if (Now() > sessionEnd_) Logout();
 }
 
-void TSupportHostMainForm::TimerTick()
-{
-    cTitleBar->setText("Session ends: " + Q(FormatDateTime(FormatSettings().LongTimeFormat, sessionEnd_)));
-    if (Now() > sessionEnd_)
-        Logout();
+void TSupportHostMainForm::UpdateGatewayCaption() {
+  if (!client_.GateAddr().empty() && !client_.GatePort().empty())
+    btnGateway->setText(Q(client_.GateAddr() + ":" + client_.GatePort()));
+  else
+    btnGateway->setText(NoGateway);
 }
 
-void TSupportHostMainForm::UpdateGatewayCaption()
-{
-    if (!client_.GateAddr().empty() && !client_.GatePort().empty())
-        btnGateway->setText(Q(client_.GateAddr() + ":" + client_.GatePort()));
-    else
-        btnGateway->setText(NoGateway);
+void TSupportHostMainForm::LoadHostSettings() {
+  if (auto settings = RmtLoadHostSettings(options_.SettingsFile)) {
+    bool save = false, autoConnect = false;
+    RmtApplyHostSettings(client_, *settings, save, autoConnect);
+    xSavePassword->setChecked(save);
+    xAutoConnect->setChecked(autoConnect);
+  }
+  UpdateGatewayCaption();
+  if (const auto pos = RmtLoadWindowPosition(options_.PositionFile, "MainForm", false))
+    move(pos->Left, pos->Top);
 }
 
-void TSupportHostMainForm::LoadHostSettings()
-{
-    if (auto settings = RmtLoadHostSettings(options_.SettingsFile)) {
-        bool save = false, autoConnect = false;
-        RmtApplyHostSettings(client_, *settings, save, autoConnect);
-        xSavePassword->setChecked(save);
-        xAutoConnect->setChecked(autoConnect);
-    }
-    UpdateGatewayCaption();
-    if (const auto pos = RmtLoadWindowPosition(options_.PositionFile, "MainForm", false))
-        move(pos->Left, pos->Top);
+void TSupportHostMainForm::SaveHostSettings() {
+  RmtSaveHostSettings(options_.SettingsFile,
+                      *RmtHostSettingsRecord(client_, xSavePassword->isChecked(), xAutoConnect->isChecked()));
 }
 
-void TSupportHostMainForm::SaveHostSettings()
-{
-    RmtSaveHostSettings(options_.SettingsFile,
-                        *RmtHostSettingsRecord(client_, xSavePassword->isChecked(), xAutoConnect->isChecked()));
+void TSupportHostMainForm::SavePosition() {
+  RmtSaveWindowPosition(options_.PositionFile, "MainForm", {y(), x(), {}, {}}, false);
 }
 
-void TSupportHostMainForm::SavePosition()
-{
-    RmtSaveWindowPosition(options_.PositionFile, "MainForm", {y(), x(), {}, {}}, false);
+void TSupportHostMainForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  if (!options_.UserName.empty()) {
+    // The address names the user only; the password stays the one entered or saved.
+    eUserName->setText(Q(options_.UserName));
+    Login(false);
+  }
 }
 
-void TSupportHostMainForm::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    if (shownOnce_)
-        return;
-    shownOnce_ = true;
-    if (!options_.UserName.empty()) {
-        // The address names the user only; the password stays the one entered or saved.
-        eUserName->setText(Q(options_.UserName));
-        Login(false);
-    }
-}
-
-void TSupportHostMainForm::closeEvent(QCloseEvent* e)
-{
-    if (Pages->currentWidget() == tsHosting && eConnected->count() > 0 &&
-        UserInteraction().MessageDlg("Are you sure you want to close the Host?\r\nThere are users connected to this "
-                                     "Host.\r\nClosing the Host will disconnect them all.",
-                                     TMsgDlgType::mtWarning, mbYesNo) != TModalResult::mrYes) {
-        e->ignore();
-        SavePosition();
-        return;
-    }
-    Logout();
-    RestoreFromTray();
+void TSupportHostMainForm::closeEvent(QCloseEvent* e) {
+  if (Pages->currentWidget() == tsHosting && eConnected->count() > 0 &&
+      UserInteraction().MessageDlg(
+          "Are you sure you want to close the Host?\r\nThere are users connected to this "
+          "Host.\r\nClosing the Host will disconnect them all.",
+          TMsgDlgType::mtWarning, mbYesNo) != TModalResult::mrYes) {
+    e->ignore();
     SavePosition();
-    e->accept();
+    return;
+  }
+  Logout();
+  RestoreFromTray();
+  SavePosition();
+  e->accept();
 }
 
-void TSupportHostMainForm::HideToTray()
-{
-    if (inTray_)
-        return;
-    tray_->show();
-    hide();
-    inTray_ = true;
+void TSupportHostMainForm::HideToTray() {
+  if (inTray_) return;
+  tray_->show();
+  hide();
+  inTray_ = true;
 }
 
-void TSupportHostMainForm::RestoreFromTray()
-{
-    if (!inTray_)
-        return;
-    tray_->hide();
-    show();
-    showNormal();
-    inTray_ = false;
+void TSupportHostMainForm::RestoreFromTray() {
+  if (!inTray_) return;
+  tray_->hide();
+  show();
+  showNormal();
+  inTray_ = false;
 }
 
-void TSupportHostMainForm::SendDroppedFiles(const QStringList& paths)
-{
-    const std::string user = desktop_.LastMouseUser();
-    if (!client_.Active()) {
-        QApplication::beep();
-        return;
-    }
-    if (user.empty())
-        return;
-    for (const QString& p : paths)
-        if (p.size() <= 1024)
-            files_.Send(user, p.toStdString());
+void TSupportHostMainForm::SendDroppedFiles(const QStringList& paths) {
+  const std::string user = desktop_.LastMouseUser();
+  if (!client_.Active()) {
+    QApplication::beep();
+    return;
+  }
+  if (user.empty()) return;
+  for (const QString& p : paths)
+    if (p.size() <= 1024) files_.Send(user, p.toStdString());
 }
 
-void TSupportHostMainForm::dragEnterEvent(QDragEnterEvent* e)
-{
-    if (e->mimeData()->hasUrls())
-        e->acceptProposedAction();
+void TSupportHostMainForm::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 
-void TSupportHostMainForm::dropEvent(QDropEvent* e)
-{
-    QStringList paths;
-    for (const QUrl& u : e->mimeData()->urls())
-        if (u.isLocalFile())
-            paths << u.toLocalFile();
-    SendDroppedFiles(paths);
-    e->acceptProposedAction();
+void TSupportHostMainForm::dropEvent(QDropEvent* e) {
+  QStringList paths;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) paths << u.toLocalFile();
+  SendDroppedFiles(paths);
+  e->acceptProposedAction();
 }
 
-void TSupportHostMainForm::mousePressEvent(QMouseEvent* e)
-{
-    dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    QWidget::mousePressEvent(e);
+void TSupportHostMainForm::mousePressEvent(QMouseEvent* e) {
+  dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+  QWidget::mousePressEvent(e);
 }
 
-void TSupportHostMainForm::mouseMoveEvent(QMouseEvent* e)
-{
-    if (e->buttons() & Qt::LeftButton)
-        move(e->globalPosition().toPoint() - dragFrom_);
-    QWidget::mouseMoveEvent(e);
+void TSupportHostMainForm::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() & Qt::LeftButton) move(e->globalPosition().toPoint() - dragFrom_);
+  QWidget::mouseMoveEvent(e);
 }
 
-TrdHostSettings* TSupportHostMainForm::ShowHostSettings()
-{
-    if (!settings_)
-        settings_ = new TrdHostSettings(this);
-    settings_->ShowFor(&client_, &desktop_, &chat_, &files_);
-    return settings_;
+TrdHostSettings* TSupportHostMainForm::ShowHostSettings() {
+  if (!settings_) settings_ = new TrdHostSettings(this);
+  settings_->ShowFor(&client_, &desktop_, &chat_, &files_);
+  return settings_;
 }
 
-void TSupportHostMainForm::CloseSettings()
-{
-    if (settings_ && settings_->isVisible())
-        settings_->close();
+void TSupportHostMainForm::CloseSettings() {
+  if (settings_ && settings_->isVisible()) settings_->close();
 }
 
-TrdFileTransfer* TSupportHostMainForm::FileForm(const std::string& user) const
-{
-    const auto it = fileForms_.find(user);
-    return it == fileForms_.end() ? nullptr : it->second.data();
+TrdFileTransfer* TSupportHostMainForm::FileForm(const std::string& user) const {
+  const auto it = fileForms_.find(user);
+  return it == fileForms_.end() ? nullptr : it->second.data();
 }
 
-void TSupportHostMainForm::ToFileForm(const std::string& user, const std::function<void(TrdFileTransfer&)>& f)
-{
-    TrdFileTransfer* form = FileForm(user);
-    if (!form)
-        return;
-    try {
-        f(*form);
-    } catch (const Exception&) {
-        // A report the window cannot place (an unknown job) changes nothing.
-    }
+void TSupportHostMainForm::ToFileForm(const std::string& user,
+                                      const std::function<void(TrdFileTransfer&)>& f) {
+  TrdFileTransfer* form = FileForm(user);
+  if (!form) return;
+  try {
+    f(*form);
+  } catch (const Exception&) {
+    // A report the window cannot place (an unknown job) changes nothing.
+  }
 }

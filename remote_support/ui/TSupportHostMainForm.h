@@ -30,98 +30,98 @@
 #include "remote_support/ui/TrdHostSettings.h"
 
 class TSupportHostMainForm : public QWidget {
-    Q_OBJECT
-public:
-    struct Options {
-        std::string UserName;  // from the start-up address; empty without one
-        bool Unattended = false;
-        std::string SettingsFile, PositionFile, InboxPath;
-    };
-    explicit TSupportHostMainForm(const Options& options, QWidget* parent = nullptr);
-    ~TSupportHostMainForm() override;
+  Q_OBJECT
+ public:
+  struct Options {
+    std::string UserName;  // from the start-up address; empty without one
+    bool Unattended = false;
+    std::string SettingsFile, PositionFile, InboxPath;
+  };
+  explicit TSupportHostMainForm(const Options& options, QWidget* parent = nullptr);
+  ~TSupportHostMainForm() override;
 
-    TRmtHttpPortalClient& PClient() { return client_; }
-    TRmtPDesktopHost& PDesktopHost() { return desktop_; }
-    TRmtPFileTransfer& PFileTrans() { return files_; }
-    TRmtPChat& PChat() { return chat_; }
-    TDateTime SessionEnd() const { return sessionEnd_; }
-    int ConnectedDesktopUsers() const { return desktopUsers_; }
+  TRmtHttpPortalClient& PClient() { return client_; }
+  TRmtPDesktopHost& PDesktopHost() { return desktop_; }
+  TRmtPFileTransfer& PFileTrans() { return files_; }
+  TRmtPChat& PChat() { return chat_; }
+  TDateTime SessionEnd() const { return sessionEnd_; }
+  int ConnectedDesktopUsers() const { return desktopUsers_; }
 
-    QLabel* cTitleBar = nullptr;
-    QLabel* lblStatus = nullptr;
-    QStackedWidget* Pages = nullptr;
-    QWidget* tsSetup = nullptr;
-    QWidget* tsHosting = nullptr;
-    QPushButton* btnGateway = nullptr;
-    QLineEdit* eUserName = nullptr;
-    QLineEdit* ePassword = nullptr;
-    QCheckBox* xSavePassword = nullptr;
-    QCheckBox* xAdvanced = nullptr;
-    QCheckBox* xAutoConnect = nullptr;
-    QPushButton* btnLogin = nullptr;
-    QLabel* sStatus1 = nullptr;
-    QLabel* sStatus2 = nullptr;
-    QListWidget* eConnected = nullptr;
-    QComboBox* cPriority = nullptr;
-    QLabel* pSendFiles = nullptr;
-    QPushButton* btnLogout = nullptr;
-    QPushButton* btnSettings = nullptr;
-    QPushButton* btnMinimize = nullptr;
-    QPushButton* btnClose = nullptr;
-    QTimer* TimerCount = nullptr;
+  QLabel* cTitleBar = nullptr;
+  QLabel* lblStatus = nullptr;
+  QStackedWidget* Pages = nullptr;
+  QWidget* tsSetup = nullptr;
+  QWidget* tsHosting = nullptr;
+  QPushButton* btnGateway = nullptr;
+  QLineEdit* eUserName = nullptr;
+  QLineEdit* ePassword = nullptr;
+  QCheckBox* xSavePassword = nullptr;
+  QCheckBox* xAdvanced = nullptr;
+  QCheckBox* xAutoConnect = nullptr;
+  QPushButton* btnLogin = nullptr;
+  QLabel* sStatus1 = nullptr;
+  QLabel* sStatus2 = nullptr;
+  QListWidget* eConnected = nullptr;
+  QComboBox* cPriority = nullptr;
+  QLabel* pSendFiles = nullptr;
+  QPushButton* btnLogout = nullptr;
+  QPushButton* btnSettings = nullptr;
+  QPushButton* btnMinimize = nullptr;
+  QPushButton* btnClose = nullptr;
+  QTimer* TimerCount = nullptr;
 
-    // START with a sender (a click); false: the start-up path.
-    void Login(bool withSender);
-    void Logout();
-    void SaveHostSettings();
-    void LoadHostSettings();
-    // Files dropped on the window go to the viewer who last used the mouse.
-    void SendDroppedFiles(const QStringList& paths);
-    void HideToTray();
-    void RestoreFromTray();
-    bool InTray() const { return inTray_; }
-    // The host settings window, made on first use and kept.
-    TrdHostSettings* ShowHostSettings();
-    TrdChatForm* ChatForm() const { return chatForm_; }
-    TrdFileTransfer* FileForm(const std::string& user) const;
+  // START with a sender (a click); false: the start-up path.
+  void Login(bool withSender);
+  void Logout();
+  void SaveHostSettings();
+  void LoadHostSettings();
+  // Files dropped on the window go to the viewer who last used the mouse.
+  void SendDroppedFiles(const QStringList& paths);
+  void HideToTray();
+  void RestoreFromTray();
+  bool InTray() const { return inTray_; }
+  // The host settings window, made on first use and kept.
+  TrdHostSettings* ShowHostSettings();
+  TrdChatForm* ChatForm() const { return chatForm_; }
+  TrdFileTransfer* FileForm(const std::string& user) const;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void dropEvent(QDropEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
 
-private:
-    void BuildWindow();
-    void BindEvents();
-    void ShowPage(QWidget* page);
-    void Status(const QString& text);
-    void Light(QLabel* light, TRmtPHttpConnStatus status, bool receiving);
-    void UserJoined(const std::string& user, const char* kind);
-    void UserLeft(const std::string& user, const char* kind);
-    void Failed(const std::string& message, bool fatal);
-    void TimerTick();
-    void UpdateGatewayCaption();
-    void SavePosition();
-    void CloseSettings();
-    void ToFileForm(const std::string& user, const std::function<void(TrdFileTransfer&)>& f);
+ private:
+  void BuildWindow();
+  void BindEvents();
+  void ShowPage(QWidget* page);
+  void Status(const QString& text);
+  void Light(QLabel* light, TRmtPHttpConnStatus status, bool receiving);
+  void UserJoined(const std::string& user, const char* kind);
+  void UserLeft(const std::string& user, const char* kind);
+  void Failed(const std::string& message, bool fatal);
+  void TimerTick();
+  void UpdateGatewayCaption();
+  void SavePosition();
+  void CloseSettings();
+  void ToFileForm(const std::string& user, const std::function<void(TrdFileTransfer&)>& f);
 
-    Options options_;
-    TRmtHttpPortalClient client_;
-    TRmtPFileTransfer files_;
-    TRmtPChat chat_;
-    TRmtPDesktopHost desktop_;
-    QSystemTrayIcon* tray_ = nullptr;
-    bool inTray_ = false;
-    bool autoMinimise_ = false;
-    bool shownOnce_ = false;
-    TDateTime sessionEnd_ = 0;
-    int desktopUsers_ = 0;
-    int putStep_ = 0, getStep_ = 0;
-    QPoint dragFrom_;
-    QPointer<TrdHostSettings> settings_;
-    QPointer<TrdChatForm> chatForm_;
-    std::map<std::string, QPointer<TrdFileTransfer>> fileForms_;
+  Options options_;
+  TRmtHttpPortalClient client_;
+  TRmtPFileTransfer files_;
+  TRmtPChat chat_;
+  TRmtPDesktopHost desktop_;
+  QSystemTrayIcon* tray_ = nullptr;
+  bool inTray_ = false;
+  bool autoMinimise_ = false;
+  bool shownOnce_ = false;
+  TDateTime sessionEnd_ = 0;
+  int desktopUsers_ = 0;
+  int putStep_ = 0, getStep_ = 0;
+  QPoint dragFrom_;
+  QPointer<TrdHostSettings> settings_;
+  QPointer<TrdChatForm> chatForm_;
+  std::map<std::string, QPointer<TrdFileTransfer>> fileForms_;
 };

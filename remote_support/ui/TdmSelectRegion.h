@@ -8,23 +8,23 @@
 #include <QRect>
 
 class TdmSelectRegion : public QDialog {
-    Q_OBJECT
-public:
-    explicit TdmSelectRegion(const QImage& screen, QWidget* parent = nullptr);
-    // The rectangle drawn, left <= right and top <= bottom (right and bottom
-    // one past the last pixel).
-    QRect Region() const;
+  Q_OBJECT
+ public:
+  explicit TdmSelectRegion(const QImage& screen, QWidget* parent = nullptr);
+  // The rectangle drawn, left <= right and top <= bottom (right and bottom
+  // one past the last pixel).
+  QRect Region() const;
 
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
-    QImage screen_;
-    bool pressed_ = false;
-    QPoint pointer_, from_, to_;
+ private:
+  QImage screen_;
+  bool pressed_ = false;
+  QPoint pointer_, from_, to_;
 };
 
 // Shows the picker over a grab of the whole screen; an empty rectangle when

@@ -18,74 +18,74 @@
 // One participant's box: a header with the name, the previous line and the
 // line in progress.
 class TRdUserChatField : public QWidget {
-    Q_OBJECT
-public:
-    TRdUserChatField(const QString& name, const QColor& header, const QColor& body, QWidget* parent);
-    QString Text() const { return text_; }
-    void SetText(const QString& t);
-    void SetSuffix(const QString& s);
-    QString Suffix() const { return suffix_; }
-    void Commit();
-    QString Shown() const;  // prefix + text + suffix as displayed
-    QColor Header() const { return header_; }
+  Q_OBJECT
+ public:
+  TRdUserChatField(const QString& name, const QColor& header, const QColor& body, QWidget* parent);
+  QString Text() const { return text_; }
+  void SetText(const QString& t);
+  void SetSuffix(const QString& s);
+  QString Suffix() const { return suffix_; }
+  void Commit();
+  QString Shown() const;  // prefix + text + suffix as displayed
+  QColor Header() const { return header_; }
 
-private:
-    void Relayout();
-    QString text_, previous_, suffix_;
-    QColor header_;
-    QLabel* name_;
-    QLabel* previousLine_;
-    QLabel* currentLine_;
+ private:
+  void Relayout();
+  QString text_, previous_, suffix_;
+  QColor header_;
+  QLabel* name_;
+  QLabel* previousLine_;
+  QLabel* currentLine_;
 };
 
 class TrdChatForm : public QWidget {
-    Q_OBJECT
-public:
-    // send: hands a text to the room (the module's "msg").
-    TrdChatForm(const std::string& room, const std::string& me, std::function<void(const std::string&)> send,
-                QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  // send: hands a text to the room (the module's "msg").
+  TrdChatForm(const std::string& room, const std::string& me, std::function<void(const std::string&)> send,
+              QWidget* parent = nullptr);
 
-    // Reports of the chat module.
-    void Init();
-    void Open();
-    void Close(const QString& prefix = "(Closed) ");
-    void UserJoined(const std::string& user);
-    void UserLeft(const std::string& user);
-    void Message(const std::string& user, const std::string& msg);
+  // Reports of the chat module.
+  void Init();
+  void Open();
+  void Close(const QString& prefix = "(Closed) ");
+  void UserJoined(const std::string& user);
+  void UserLeft(const std::string& user);
+  void Message(const std::string& user, const std::string& msg);
 
-    QTextEdit* History = nullptr;
-    QLabel* lblTitle = nullptr;
-    QPushButton* btnTyping = nullptr;
-    QPushButton* btnClearHistory = nullptr;
-    QPushButton* btnHideHistory = nullptr;
-    QPushButton* btnLock = nullptr;
-    QPushButton* btnToTop = nullptr;
-    TRdUserChatField* Own() const { return own_; }
-    TRdUserChatField* Box(const std::string& user) const;
-    bool TypingHidden() const { return typingHidden_; }
-    void SaveHistory(const QString& fileName) const;
-    void LoadHistory(const QString& fileName);
+  QTextEdit* History = nullptr;
+  QLabel* lblTitle = nullptr;
+  QPushButton* btnTyping = nullptr;
+  QPushButton* btnClearHistory = nullptr;
+  QPushButton* btnHideHistory = nullptr;
+  QPushButton* btnLock = nullptr;
+  QPushButton* btnToTop = nullptr;
+  TRdUserChatField* Own() const { return own_; }
+  TRdUserChatField* Box(const std::string& user) const;
+  bool TypingHidden() const { return typingHidden_; }
+  void SaveHistory(const QString& fileName) const;
+  void LoadHistory(const QString& fileName);
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 
-private:
-    enum class Kind { Own, Other, Joined, Left };
-    void Write(const QString& speaker, const QString& text, const QColor& colour, Kind kind);
-    TRdUserChatField* Ensure(const std::string& user);
-    void MoveUp(TRdUserChatField* box);
-    void Send(const std::string& text);
-    void OwnLineDone(bool sendWhole);
-    void Paste(const QString& text);
+ private:
+  enum class Kind { Own, Other, Joined, Left };
+  void Write(const QString& speaker, const QString& text, const QColor& colour, Kind kind);
+  TRdUserChatField* Ensure(const std::string& user);
+  void MoveUp(TRdUserChatField* box);
+  void Send(const std::string& text);
+  void OwnLineDone(bool sendWhole);
+  void Paste(const QString& text);
 
-    std::string room_, me_;
-    std::function<void(const std::string&)> send_;
-    TRdUserChatField* own_ = nullptr;
-    QWidget* boxArea_ = nullptr;
-    QVBoxLayout* boxes_ = nullptr;
-    std::map<std::string, TRdUserChatField*> others_;
-    QString lastSpeaker_;
-    int colour_ = 0;
-    bool opened_ = false, locked_ = false, typingHidden_ = false;
-    QTimer* blink_ = nullptr;
+  std::string room_, me_;
+  std::function<void(const std::string&)> send_;
+  TRdUserChatField* own_ = nullptr;
+  QWidget* boxArea_ = nullptr;
+  QVBoxLayout* boxes_ = nullptr;
+  std::map<std::string, TRdUserChatField*> others_;
+  QString lastSpeaker_;
+  int colour_ = 0;
+  bool opened_ = false, locked_ = false, typingHidden_ = false;
+  QTimer* blink_ = nullptr;
 };

@@ -18,108 +18,105 @@ std::string Trimmed(const QLineEdit* e) { return e->text().trimmed().toStdString
 }  // namespace
 
 TrdClientSettings::TrdClientSettings(TRmtHttpPortalClient& client, QWidget* parent)
-    : QDialog(parent), client_(client)
-{
-    setWindowTitle("Connection Settings");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setMinimumSize(273, 238);
-    QFont small = font();  // the window is laid out for 8-point text
-    small.setPointSize(8);
-    setFont(small);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Gateway information (where to connect) ...", this));
-    auto* grid = new QGridLayout;
-    eAddress = new QLineEdit(this);
-    eAddress->setToolTip("Enter Gateway Address here");
-    xSSL = new QCheckBox("SSL", this);
-    xProxy = new QCheckBox("Proxy", this);
-    xProxy->setToolTip("if you are behind a HTTP Proxy, check this box");
-    xWinHTTP = new QCheckBox("WinHTTP", this);
-    xWinHTTP->setToolTip("if you want to use the WinHTTP API, check this box");
-    ePort = new QLineEdit(this);
-    ePort->setToolTip("Enter Gateway Port here");
-    eSecureKey = new QLineEdit(this);
-    eSecureKey->setEchoMode(QLineEdit::Password);
-    eSecureKey->setToolTip("Enter the Secure Key set up on the Gateway");
-    xISAPI = new QCheckBox("ISAPI", this);
-    xISAPI->setToolTip("Is the Gateway running as an ISAPI DLL?");
-    eISAPI = new QLineEdit(this);
-    eISAPI->setEchoMode(QLineEdit::Password);
-    eISAPI->setToolTip("Enter the PATH to the Gateway ISAPI DLL");
-    cbCompress = new QComboBox(this);
-    cbCompress->addItems({"Normal", "Maximum", "Minimum"});
-    grid->addWidget(new QLabel("Address", this), 0, 0);
-    grid->addWidget(eAddress, 0, 1, 1, 2);
-    grid->addWidget(xSSL, 1, 0);
-    grid->addWidget(xProxy, 1, 1);
-    grid->addWidget(xWinHTTP, 1, 2);
-    grid->addWidget(new QLabel("Port", this), 2, 0);
-    grid->addWidget(ePort, 2, 1, 1, 2);
-    grid->addWidget(new QLabel("Secure Key", this), 3, 0);
-    grid->addWidget(eSecureKey, 3, 1, 1, 2);
-    grid->addWidget(xISAPI, 4, 0);
-    grid->addWidget(eISAPI, 4, 1, 1, 2);
-    grid->addWidget(new QLabel("Compression", this), 5, 0);
-    grid->addWidget(cbCompress, 5, 1, 1, 2);
-    layout->addLayout(grid);
-    auto* note = new QLabel("More Compression = less Traffic, more CPU usage", this);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    auto* buttons = new QHBoxLayout;
-    btnCancel = new QPushButton("Cancel", this);
-    btnOK = new QPushButton("OK", this);
-    btnOK->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnOK);
-    layout->addLayout(buttons);
+    : QDialog(parent), client_(client) {
+  setWindowTitle("Connection Settings");
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setMinimumSize(273, 238);
+  QFont small = font();  // the window is laid out for 8-point text
+  small.setPointSize(8);
+  setFont(small);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Gateway information (where to connect) ...", this));
+  auto* grid = new QGridLayout;
+  eAddress = new QLineEdit(this);
+  eAddress->setToolTip("Enter Gateway Address here");
+  xSSL = new QCheckBox("SSL", this);
+  xProxy = new QCheckBox("Proxy", this);
+  xProxy->setToolTip("if you are behind a HTTP Proxy, check this box");
+  xWinHTTP = new QCheckBox("WinHTTP", this);
+  xWinHTTP->setToolTip("if you want to use the WinHTTP API, check this box");
+  ePort = new QLineEdit(this);
+  ePort->setToolTip("Enter Gateway Port here");
+  eSecureKey = new QLineEdit(this);
+  eSecureKey->setEchoMode(QLineEdit::Password);
+  eSecureKey->setToolTip("Enter the Secure Key set up on the Gateway");
+  xISAPI = new QCheckBox("ISAPI", this);
+  xISAPI->setToolTip("Is the Gateway running as an ISAPI DLL?");
+  eISAPI = new QLineEdit(this);
+  eISAPI->setEchoMode(QLineEdit::Password);
+  eISAPI->setToolTip("Enter the PATH to the Gateway ISAPI DLL");
+  cbCompress = new QComboBox(this);
+  cbCompress->addItems({"Normal", "Maximum", "Minimum"});
+  grid->addWidget(new QLabel("Address", this), 0, 0);
+  grid->addWidget(eAddress, 0, 1, 1, 2);
+  grid->addWidget(xSSL, 1, 0);
+  grid->addWidget(xProxy, 1, 1);
+  grid->addWidget(xWinHTTP, 1, 2);
+  grid->addWidget(new QLabel("Port", this), 2, 0);
+  grid->addWidget(ePort, 2, 1, 1, 2);
+  grid->addWidget(new QLabel("Secure Key", this), 3, 0);
+  grid->addWidget(eSecureKey, 3, 1, 1, 2);
+  grid->addWidget(xISAPI, 4, 0);
+  grid->addWidget(eISAPI, 4, 1, 1, 2);
+  grid->addWidget(new QLabel("Compression", this), 5, 0);
+  grid->addWidget(cbCompress, 5, 1, 1, 2);
+  layout->addLayout(grid);
+  auto* note = new QLabel("More Compression = less Traffic, more CPU usage", this);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  auto* buttons = new QHBoxLayout;
+  btnCancel = new QPushButton("Cancel", this);
+  btnOK = new QPushButton("OK", this);
+  btnOK->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(btnOK);
+  layout->addLayout(buttons);
 
-    xProxy->setChecked(client.Gate_Proxy());
-    xWinHTTP->setChecked(client.Gate_WinHttp());
-    xSSL->setChecked(client.Gate_SSL());
-    eAddress->setText(QString::fromStdString(client.GateAddr()));
-    ePort->setText(QString::fromStdString(client.GatePort()));
-    xISAPI->setChecked(!client.Gate_ISAPI().empty());
-    eISAPI->setText(QString::fromStdString(client.Gate_ISAPI()));
-    eSecureKey->setText(QString::fromStdString(client.DataSecureKey()));
-    const int level = static_cast<int>(client.DataCompress);
-    cbCompress->setCurrentIndex(level >= 0 && level <= 2 ? level : 0);
-    if (ePort->text().isEmpty()) {
-        eAddress->setText(RmtDefaultGatewayAddress);
-        xProxy->setChecked(true);
-        ePort->setText("80");
-        xISAPI->setChecked(true);
-        eISAPI->setText(DefaultIsapi);
-    }
-    eISAPI->setEnabled(xISAPI->isChecked());
+  xProxy->setChecked(client.Gate_Proxy());
+  xWinHTTP->setChecked(client.Gate_WinHttp());
+  xSSL->setChecked(client.Gate_SSL());
+  eAddress->setText(QString::fromStdString(client.GateAddr()));
+  ePort->setText(QString::fromStdString(client.GatePort()));
+  xISAPI->setChecked(!client.Gate_ISAPI().empty());
+  eISAPI->setText(QString::fromStdString(client.Gate_ISAPI()));
+  eSecureKey->setText(QString::fromStdString(client.DataSecureKey()));
+  const int level = static_cast<int>(client.DataCompress);
+  cbCompress->setCurrentIndex(level >= 0 && level <= 2 ? level : 0);
+  if (ePort->text().isEmpty()) {
+    eAddress->setText(RmtDefaultGatewayAddress);
+    xProxy->setChecked(true);
+    ePort->setText("80");
+    xISAPI->setChecked(true);
+    eISAPI->setText(DefaultIsapi);
+  }
+  eISAPI->setEnabled(xISAPI->isChecked());
 
-    connect(xSSL, &QCheckBox::clicked, this, [this](bool on) {
-        if (on && ePort->text() == "80")
-            ePort->setText("443");
-        else if (!on && ePort->text() == "443")
-            ePort->setText("80");
-    });
-    connect(xISAPI, &QCheckBox::clicked, this, [this](bool on) { eISAPI->setEnabled(on); });
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(xSSL, &QCheckBox::clicked, this, [this](bool on) {
+    if (on && ePort->text() == "80")
+      ePort->setText("443");
+    else if (!on && ePort->text() == "443")
+      ePort->setText("80");
+  });
+  connect(xISAPI, &QCheckBox::clicked, this, [this](bool on) { eISAPI->setEnabled(on); });
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TrdClientSettings::accept()
-{
-    client_.SetGateAddr(Trimmed(eAddress));
-    client_.SetGatePort(Trimmed(ePort));
-    client_.SetGate_Proxy(xProxy->isChecked());
-    client_.SetGate_WinHttp(xWinHTTP->isChecked());
-    client_.SetGate_SSL(xSSL->isChecked());
-    client_.SetGate_ISAPI(xISAPI->isChecked() ? Trimmed(eISAPI) : std::string());
-    client_.SetDataSecureKey(Trimmed(eSecureKey));
-    client_.DataCompress = static_cast<TrmtpCompressLevel>(cbCompress->currentIndex());
-    QDialog::accept();
+void TrdClientSettings::accept() {
+  client_.SetGateAddr(Trimmed(eAddress));
+  client_.SetGatePort(Trimmed(ePort));
+  client_.SetGate_Proxy(xProxy->isChecked());
+  client_.SetGate_WinHttp(xWinHTTP->isChecked());
+  client_.SetGate_SSL(xSSL->isChecked());
+  client_.SetGate_ISAPI(xISAPI->isChecked() ? Trimmed(eISAPI) : std::string());
+  client_.SetDataSecureKey(Trimmed(eSecureKey));
+  client_.DataCompress = static_cast<TrmtpCompressLevel>(cbCompress->currentIndex());
+  QDialog::accept();
 }
 
-bool TrdClientSettings::Execute(TRmtHttpPortalClient& client, QWidget* parent)
-{
-    TrdClientSettings dialog(client, parent);
-    dialog.move(parent ? parent->geometry().center() - dialog.rect().center() : dialog.pos());
-    return dialog.exec() == QDialog::Accepted;
+bool TrdClientSettings::Execute(TRmtHttpPortalClient& client, QWidget* parent) {
+  TrdClientSettings dialog(client, parent);
+  dialog.move(parent ? parent->geometry().center() - dialog.rect().center() : dialog.pos());
+  return dialog.exec() == QDialog::Accepted;
 }

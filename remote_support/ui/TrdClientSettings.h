@@ -13,26 +13,26 @@ class TRmtHttpPortalClient;
 extern const char* const RmtDefaultGatewayAddress;
 
 class TrdClientSettings : public QDialog {
-    Q_OBJECT
-public:
-    explicit TrdClientSettings(TRmtHttpPortalClient& client, QWidget* parent = nullptr);
-    // True when closed with OK; the client then holds the entries.
-    static bool Execute(TRmtHttpPortalClient& client, QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  explicit TrdClientSettings(TRmtHttpPortalClient& client, QWidget* parent = nullptr);
+  // True when closed with OK; the client then holds the entries.
+  static bool Execute(TRmtHttpPortalClient& client, QWidget* parent = nullptr);
 
-    QLineEdit* eAddress = nullptr;
-    QCheckBox* xSSL = nullptr;
-    QCheckBox* xProxy = nullptr;
-    QCheckBox* xWinHTTP = nullptr;
-    QLineEdit* ePort = nullptr;
-    QLineEdit* eSecureKey = nullptr;
-    QCheckBox* xISAPI = nullptr;
-    QLineEdit* eISAPI = nullptr;
-    QComboBox* cbCompress = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
+  QLineEdit* eAddress = nullptr;
+  QCheckBox* xSSL = nullptr;
+  QCheckBox* xProxy = nullptr;
+  QCheckBox* xWinHTTP = nullptr;
+  QLineEdit* ePort = nullptr;
+  QLineEdit* eSecureKey = nullptr;
+  QCheckBox* xISAPI = nullptr;
+  QLineEdit* eISAPI = nullptr;
+  QComboBox* cbCompress = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
 
-    void accept() override;
+  void accept() override;
 
-private:
-    TRmtHttpPortalClient& client_;
+ private:
+  TRmtHttpPortalClient& client_;
 };

@@ -8,12 +8,11 @@
 
 // The message of the error of type E that f raises, or "<no error>".
 template <class E = Exception, class F>
-std::string ErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "<no error>";
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return "<no error>";
 }

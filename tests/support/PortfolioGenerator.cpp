@@ -51,7 +51,8 @@ constexpr std::array<TKind, 3> kKinds = {{
 
 const char* const kTenants[] = {"Harbour Logistics", "Fenwick & Sons", "Copperleaf Foods", "Northgate Legal",
                                 "Blue Heron Cafe",   "Ashdown Print",  "Meridian Health",  "Quayside Tools"};
-const char* const kTowns[] = {"Leeds", "Bristol", "Reading", "Norwich", "Preston", "Swindon", "Chester", "Exeter"};
+const char* const kTowns[] = {"Leeds",   "Bristol", "Reading", "Norwich",
+                              "Preston", "Swindon", "Chester", "Exeter"};
 
 class TGenerator {
  public:
@@ -148,7 +149,8 @@ class TGenerator {
     if (Chance(0.1)) {
       const TDateTime uplift = IncYear(valuationDate, 1 + Pick(4));
       if (uplift < unit->LeaseEnd()) {
-        unit->EventList()->FixedUpliftList()->AddNewFixedUplift(uplift, unit->CurrentRentPA().ToDouble() * 1.1);
+        unit->EventList()->FixedUpliftList()->AddNewFixedUplift(uplift,
+                                                                unit->CurrentRentPA().ToDouble() * 1.1);
         ++FCounts.FixedUplifts;
       }
     }
@@ -215,7 +217,8 @@ class TGenerator {
 
 TDateTime GeneratedValuationDate() { return EncodeDate(2025, 3, 25); }
 
-std::unique_ptr<TORUPortfolioManager> GeneratePortfolio(int iUnits, TGeneratedPortfolio* oCounts, std::uint32_t iSeed) {
+std::unique_ptr<TORUPortfolioManager> GeneratePortfolio(int iUnits, TGeneratedPortfolio* oCounts,
+                                                        std::uint32_t iSeed) {
   TGeneratedPortfolio counts;
   TGenerator generator(iSeed, counts);
   std::unique_ptr<TORUPortfolioManager> manager = generator.NewFile();
@@ -231,7 +234,8 @@ std::unique_ptr<TORUPortfolioManager> GeneratePortfolio(int iUnits, TGeneratedPo
   return manager;
 }
 
-std::unique_ptr<TORUPortfolioManager> GenerateEstate(int iUnits, TGeneratedPortfolio* oCounts, std::uint32_t iSeed) {
+std::unique_ptr<TORUPortfolioManager> GenerateEstate(int iUnits, TGeneratedPortfolio* oCounts,
+                                                     std::uint32_t iSeed) {
   TGeneratedPortfolio counts;
   TGenerator generator(iSeed, counts);
   std::unique_ptr<TORUPortfolioManager> manager = generator.NewFile();
@@ -255,8 +259,8 @@ std::vector<TPeriodNode> FlattenPeriodTrees(const TORUCashflow& iCashflow) {
   std::vector<TPeriodNode> nodes;
   auto walk = [&](auto&& self, const TORUBaseCashflowPeriod* iPeriod) -> void {
     nodes.push_back({PathOf(iPeriod->ORUObject()), iPeriod->NumberOfChildren(), iPeriod->GetNetIncome(),
-                     iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(), iPeriod->GetGrossRent(),
-                     iPeriod->GetLoanPayments()});
+                     iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(),
+                     iPeriod->GetGrossRent(), iPeriod->GetLoanPayments()});
     for (int i = 0; i < iPeriod->NumberOfChildren(); ++i) self(self, iPeriod->Child(i));
   };
   for (int i = 0; i < iCashflow.NumberOfCashflowPeriods(); ++i) walk(walk, iCashflow.CashflowPeriod(i));

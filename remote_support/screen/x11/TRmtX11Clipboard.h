@@ -11,17 +11,17 @@
 #include "remote_support/screen/TRmtDesktop.h"
 
 class TRmtX11Clipboard {
-public:
-    explicit TRmtX11Clipboard(std::string displayName);
-    ~TRmtX11Clipboard();
-    TRmtX11Clipboard(const TRmtX11Clipboard&) = delete;
-    TRmtX11Clipboard& operator=(const TRmtX11Clipboard&) = delete;
+ public:
+  explicit TRmtX11Clipboard(std::string displayName);
+  ~TRmtX11Clipboard();
+  TRmtX11Clipboard(const TRmtX11Clipboard&) = delete;
+  TRmtX11Clipboard& operator=(const TRmtX11Clipboard&) = delete;
 
-    std::vector<TRmtClipFormat> Formats();
-    void Set(const std::vector<TRmtClipFormat>& formats);
+  std::vector<TRmtClipFormat> Formats();
+  void Set(const std::vector<TRmtClipFormat>& formats);
 
-private:
-    struct Owner;
-    std::string displayName_;
-    std::unique_ptr<Owner> owner_;
+ private:
+  struct Owner;
+  std::string displayName_;
+  std::unique_ptr<Owner> owner_;
 };

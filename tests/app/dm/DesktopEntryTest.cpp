@@ -21,12 +21,17 @@ TEST(DesktopEntryTest, EntryAndMimePackageAgree) {
   ASSERT_FALSE(mime.empty());
   EXPECT_NE(entry.find("\nExec=ORUKestro %f\n"), std::string::npos);
   EXPECT_NE(entry.find("\nMimeType=application/x-oru-kestro;application/x-tolvar-tvx;\n"), std::string::npos);
-  struct Case { const char* type; const char* glob; };
-  for (const Case& c : {Case{"application/x-oru-kestro", "*.okf"}, Case{"application/x-tolvar-tvx", "*.tvx"}}) {
+  struct Case {
+    const char* type;
+    const char* glob;
+  };
+  for (const Case& c :
+       {Case{"application/x-oru-kestro", "*.okf"}, Case{"application/x-tolvar-tvx", "*.tvx"}}) {
     const size_t at = mime.find(std::string("<mime-type type=\"") + c.type + "\">");
     ASSERT_NE(at, std::string::npos) << c.type;
     const size_t end = mime.find("</mime-type>", at);
-    EXPECT_NE(mime.substr(at, end - at).find(std::string("<glob pattern=\"") + c.glob + "\"/>"), std::string::npos)
+    EXPECT_NE(mime.substr(at, end - at).find(std::string("<glob pattern=\"") + c.glob + "\"/>"),
+              std::string::npos)
         << c.type;
   }
 }

@@ -51,7 +51,11 @@ TEST_F(KestroDMTest, FirstStartMakesTheDefaultListsAndSavesUsesAndRegionsAtShutD
     EXPECT_EQ(regions.Count(), 10);
     EXPECT_EQ(dm.cdCovenants().RecordCount(), 5);
 
-    struct Case { const char* name; const char* text; int expected; };
+    struct Case {
+      const char* name;
+      const char* text;
+      int expected;
+    };
     const Case cases[] = {
         {"use found without case", "retail", 1},
         {"last default use", "Other", 5},
@@ -197,9 +201,9 @@ TEST_F(KestroDMTest, VantelListIsWrittenWithTheDefaultsWhenMissing) {
 TEST_F(KestroDMTest, DisablingSwitchesOffExactlySixNotifiers) {
   TKestroDM dm;
   dm.DisableNotificationMessages();
-  for (TORUNotify* n : {&dm.NotifyNewFileLoaded, &dm.NotifyNewCalculation, &dm.NotifyDisplayValSettingsChanged,
-                        &dm.NotifyValSettingsChanged, &dm.NotifyCurrentlyDisplayedObjectChange,
-                        &dm.NotifyEstateDetailsChanged})
+  for (TORUNotify* n : {&dm.NotifyNewFileLoaded, &dm.NotifyNewCalculation,
+                        &dm.NotifyDisplayValSettingsChanged, &dm.NotifyValSettingsChanged,
+                        &dm.NotifyCurrentlyDisplayedObjectChange, &dm.NotifyEstateDetailsChanged})
     EXPECT_TRUE(n->Disabled()) << n->Name();
   EXPECT_FALSE(dm.NotifySaveCurrentData.Disabled());
   EXPECT_FALSE(dm.nfyValuationModeChanged.Disabled());

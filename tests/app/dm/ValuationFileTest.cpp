@@ -90,7 +90,8 @@ TEST_F(ValuationFileTest, ASavedNewFileReopensUnmodifiedWhateverTheClockDoes) {
   dm->CreateNewFile(true);
   TORUTenancy* unit = FirstUnit();
   ASSERT_NE(unit, nullptr);
-  EXPECT_EQ(unit->LeaseEnd(), IncValuationPeriods(unit->LeaseLengthInMonths(), vpMONTHLY, unit->LeaseStart()) - 1)
+  EXPECT_EQ(unit->LeaseEnd(),
+            IncValuationPeriods(unit->LeaseLengthInMonths(), vpMONTHLY, unit->LeaseStart()) - 1)
       << "the sample unit's lease end follows its lease start";
   std::string name = root.Str() + "/ticking.okf";
   ASSERT_TRUE(dm->SaveAsORUKestroFile(name, true));
@@ -129,7 +130,13 @@ TEST_F(ValuationFileTest, ABadFileRaisesWithItsNameAndKeepsTheCurrentFile) {
 }
 
 TEST_F(ValuationFileTest, SaveQuestionAnswers) {
-  struct Case { const char* name; TModalResult answer; std::string dialogAnswer; bool goOn; bool saved; };
+  struct Case {
+    const char* name;
+    TModalResult answer;
+    std::string dialogAnswer;
+    bool goOn;
+    bool saved;
+  };
   const std::string target = root.Str() + "/answer.okf";
   const Case cases[] = {
       {"Cancel stops the caller", TModalResult::mrCancel, "", false, false},

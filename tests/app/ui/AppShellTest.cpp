@@ -48,7 +48,11 @@ TEST_F(AppShellTest, MainWindowShowsTheLeftColumnAtItsDesignSize) {
   EXPECT_EQ(form.btnExit->text(), "Exit ORU Kestro");
   EXPECT_EQ(form.lbRecentFiles->toolTip(), "Double-click to open");
 
-  struct Case { const char* name; int height; bool filesVisible; };
+  struct Case {
+    const char* name;
+    int height;
+    bool filesVisible;
+  };
   const Case cases[] = {{"700 pixels hides Files", 700, false}, {"701 pixels shows Files", 701, true}};
   for (const Case& c : cases) {
     form.resize(1084, c.height);

@@ -28,7 +28,6 @@
 #include "platform/UserInteraction.h"
 #include "tests/app/KestroTestHome.h"
 
-
 namespace {
 
 class MainWindowFileTest : public kestro_test::KestroTestHome {
@@ -64,7 +63,6 @@ class MainWindowFileTest : public kestro_test::KestroTestHome {
     }
     return {};
   }
-
 };
 
 TEST_F(MainWindowFileTest, RenameDragSaveAndReload) {
@@ -214,12 +212,12 @@ TEST_F(MainWindowFileTest, RefreshingAllValuationsVisitsEachPropertyOnce) {
     dm->RefreshAllValuations();  // never re-enters
   };
   std::vector<std::string> progress;
-  dm->RefreshAllValuations([&](int AStep, const std::string& AName) {
-    progress.push_back(std::to_string(AStep) + " " + AName);
-  });
+  dm->RefreshAllValuations(
+      [&](int AStep, const std::string& AName) { progress.push_back(std::to_string(AStep) + " " + AName); });
   EXPECT_EQ(valued, (std::vector<std::string>{"Castle Park", "Mill Yard"}));
   EXPECT_EQ(progress, (std::vector<std::string>{"1 Castle Park", "2 Mill Yard"}));
-  EXPECT_EQ(dm->CurrentPortfolio(), dm->PortfolioManager()->GetPortfolio(0)) << "the pass ends on the portfolio";
+  EXPECT_EQ(dm->CurrentPortfolio(), dm->PortfolioManager()->GetPortfolio(0))
+      << "the pass ends on the portfolio";
   dm->OnDoValuation = nullptr;
 }
 
@@ -230,8 +228,7 @@ TEST_F(MainWindowFileTest, ABadFileOnTheCommandLineIsReportedAndStartUpGoesOn) {
   form.show();
   form.SplashTimerTimer();
   ASSERT_EQ(Ui().Errors().size(), 1u);
-  EXPECT_NE(Ui().Errors()[0].find("Sorry, there was a problem loading this file: " + bad),
-            std::string::npos);
+  EXPECT_NE(Ui().Errors()[0].find("Sorry, there was a problem loading this file: " + bad), std::string::npos);
   EXPECT_TRUE(form.lbHint->text().startsWith("TODAY'S TIP")) << "start-up went on";
   EXPECT_EQ(dm->CurrentFilePath(), "");
 }

@@ -60,7 +60,12 @@ TEST(PortfolioTreeModelTest, PassesTheModelTesterThroughRenameAndDrop) {
   EXPECT_TRUE(model.index(0, 0, group).data().toString().startsWith("Shop A: "));
   EXPECT_FALSE(model.setData(group, "x")) << "a plain object has no name to give";
 
-  struct Case { const char* name; int dragged; int target; const char* order; };
+  struct Case {
+    const char* name;
+    int dragged;
+    int target;
+    const char* order;
+  };
   const Case cases[] = {
       {"dropped down lands after the target", 0, 2, "Unit 2,Unit 3,Shop A"},
       {"dropped up lands before the target", 2, 0, "Shop A,Unit 2,Unit 3"},
@@ -87,7 +92,8 @@ TEST(PortfolioTreeModelTest, RefusesDropsItCannotPlace) {
   EXPECT_FALSE(model.canDropMimeData(data.get(), Qt::MoveAction, -1, 0, model.index(0, 0, group)))
       << "onto itself";
   EXPECT_FALSE(model.canDropMimeData(data.get(), Qt::MoveAction, -1, 0, QModelIndex())) << "no node under it";
-  EXPECT_FALSE(model.canDropMimeData(data.get(), Qt::CopyAction, -1, 0, model.index(1, 0, group))) << "a copy";
+  EXPECT_FALSE(model.canDropMimeData(data.get(), Qt::CopyAction, -1, 0, model.index(1, 0, group)))
+      << "a copy";
   QMimeData foreign;
   foreign.setData(TPortfolioTreeModel::kNodeMimeType, QByteArray::fromStdString(tree.units[0]->ORUID()));
   TPortfolioTreeModel other;
@@ -152,8 +158,8 @@ struct File {
     return estate;
   }
   TORUObject* Named(const std::string& name) const {
-    for (TORUObject* o : {static_cast<TORUObject*>(portfolio), static_cast<TORUObject*>(e1),
-                          static_cast<TORUObject*>(e2)}) {
+    for (TORUObject* o :
+         {static_cast<TORUObject*>(portfolio), static_cast<TORUObject*>(e1), static_cast<TORUObject*>(e2)}) {
       if (name == "P" && o == portfolio) return o;
       if (auto* e = dynamic_cast<TORUEstate*>(o); e && e->EstateName == name) return e;
       for (int i = 0; i < o->NumberOfChildren(); ++i)
@@ -168,7 +174,8 @@ struct File {
       if (!estate) continue;
       text += (text.empty() ? "" : " ") + estate->EstateName + "(";
       for (int j = 0; j < estate->NumberOfChildren(); ++j)
-        if (auto* t = dynamic_cast<TORUTenancy*>(estate->Child(j))) text += (j ? "," : "") + t->UnitAddressName;
+        if (auto* t = dynamic_cast<TORUTenancy*>(estate->Child(j)))
+          text += (j ? "," : "") + t->UnitAddressName;
       text += ")";
     }
     return text;
@@ -176,7 +183,13 @@ struct File {
 };
 
 TEST(PortfolioTreeDropTest, DropsFollowTheTreeRules) {
-  struct Case { const char* name; const char* dragged; const char* target; bool accepted; const char* layout; };
+  struct Case {
+    const char* name;
+    const char* dragged;
+    const char* target;
+    bool accepted;
+    const char* layout;
+  };
   const Case cases[] = {
       {"a unit onto a portfolio is refused", "a1", "P", false, "E1(a1,a2) E2(b1)"},
       {"a unit onto another estate moves there", "a1", "E2", true, "E1(a2) E2(b1,a1)"},
@@ -196,12 +209,12 @@ TEST(PortfolioTreeDropTest, DropsFollowTheTreeRules) {
     TORUObject* target = file.Named(c.target);
     ASSERT_TRUE(dragged && target) << c.name;
     std::unique_ptr<QMimeData> data(model.mimeData({model.IndexOf(dragged)}));
-    const bool accepted =
-        model.canDropMimeData(data.get(), Qt::MoveAction, -1, 0, model.IndexOf(target)) &&
-        model.dropMimeData(data.get(), Qt::MoveAction, -1, 0, model.IndexOf(target));
+    const bool accepted = model.canDropMimeData(data.get(), Qt::MoveAction, -1, 0, model.IndexOf(target)) &&
+                          model.dropMimeData(data.get(), Qt::MoveAction, -1, 0, model.IndexOf(target));
     EXPECT_EQ(accepted, c.accepted) << c.name;
     EXPECT_EQ(file.Layout(), c.layout) << c.name;
-    EXPECT_EQ(model.flags(model.IndexOf(dragged)).testFlag(Qt::ItemIsDragEnabled), std::string(c.dragged) != "P")
+    EXPECT_EQ(model.flags(model.IndexOf(dragged)).testFlag(Qt::ItemIsDragEnabled),
+              std::string(c.dragged) != "P")
         << c.name;
   }
 }

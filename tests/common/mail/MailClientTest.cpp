@@ -62,12 +62,14 @@ class TStandInService {
                  Base() + "/soap\"/></port></service></definitions>");
     } else if (mode_ == Accept) {
       Answer(ASocket, "200 OK",
-             "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+             "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+             "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
              "<SOAP-ENV:Body><NS1:SendMailResponse xmlns:NS1=\"urn:ORUMailIntf-IORUMail\"/></SOAP-ENV:Body>"
              "</SOAP-ENV:Envelope>");
     } else if (mode_ == Fault) {
       Answer(ASocket, "500 Internal Server Error",
-             "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+             "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+             "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
              "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
              "<faultstring>Mail relay refused &amp; closed</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>"
              "</SOAP-ENV:Envelope>");
@@ -75,9 +77,10 @@ class TStandInService {
   }
 
   static void Answer(QTcpSocket* ASocket, const char* AStatus, const std::string& ABody) {
-    const std::string reply = std::string("HTTP/1.1 ") + AStatus +
-                              "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                              std::to_string(ABody.size()) + "\r\nConnection: close\r\n\r\n" + ABody;
+    const std::string reply =
+        std::string("HTTP/1.1 ") + AStatus +
+        "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(ABody.size()) +
+        "\r\nConnection: close\r\n\r\n" + ABody;
     ASocket->write(reply.data(), static_cast<qint64>(reply.size()));
     ASocket->disconnectFromHost();
   }
@@ -143,7 +146,8 @@ TEST_F(MailClient, SendsTheSoapCallToTheEndpointOfTheWSDL) {
   const std::string expected =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
       " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
       "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
       "<NS1:SendMail xmlns:NS1=\"urn:ORUMailIntf-IORUMail\">"
@@ -154,8 +158,10 @@ TEST_F(MailClient, SendsTheSoapCallToTheEndpointOfTheWSDL) {
       "<CC xsi:type=\"xsd:string\">copy@example.org</CC>"
       "<BCC xsi:type=\"xsd:string\">blind@example.org</BCC>"
       "<EmailSubject xsi:type=\"xsd:string\">ORU Kestro</EmailSubject>"
-      "<EmailMessageHTML xsi:type=\"xsd:string\">&lt;b&gt;Try it&lt;/b&gt;&#13;\nRegards&#13;\n</EmailMessageHTML>"
-      "<EmailMessagePlain xsi:type=\"xsd:string\">Try it&#13;\nRegards &amp; thanks&#13;\n</EmailMessagePlain>"
+      "<EmailMessageHTML xsi:type=\"xsd:string\">&lt;b&gt;Try "
+      "it&lt;/b&gt;&#13;\nRegards&#13;\n</EmailMessageHTML>"
+      "<EmailMessagePlain xsi:type=\"xsd:string\">Try it&#13;\nRegards &amp; "
+      "thanks&#13;\n</EmailMessagePlain>"
       "<IsHtml xsi:type=\"xsd:boolean\">true</IsHtml>"
       "</NS1:SendMail></SOAP-ENV:Body></SOAP-ENV:Envelope>";
   EXPECT_EQ(body, expected);
@@ -177,16 +183,17 @@ TEST_F(MailClient, FailuresAreReportedToTheCaller) {
     TStandInService::TMode mode;
     bool useRefused;
     bool useHttps;
-    const char* reason;     // part of the error shown and kept
-    int requestsExpected;   // reaching the stand-in
+    const char* reason;    // part of the error shown and kept
+    int requestsExpected;  // reaching the stand-in
   };
   const std::string allowed = std::string("Password=") + kPassword + "\r\nAllowHttp=1\r\n";
   const Case cases[] = {
-      {"connection refused", allowed, TStandInService::Accept, true, false, "Could not reach the mail service", 0},
+      {"connection refused", allowed, TStandInService::Accept, true, false,
+       "Could not reach the mail service", 0},
       {"no answer in time", allowed, TStandInService::Silent, false, false, "did not answer in time", 2},
       {"SOAP fault", allowed, TStandInService::Fault, false, false, "Mail relay refused & closed", 2},
-      {"http without the setting", std::string("Password=") + kPassword + "\r\n", TStandInService::Accept, false,
-       false, "must begin with https://", 0},
+      {"http without the setting", std::string("Password=") + kPassword + "\r\n", TStandInService::Accept,
+       false, false, "must begin with https://", 0},
       {"no password", "AllowHttp=1\r\n", TStandInService::Accept, false, false, "password is not set", 0},
       {"bad https address", allowed, TStandInService::Accept, false, true, "not valid", 0},
   };
@@ -258,8 +265,9 @@ TEST(MailEnvelope, TextIsValidXml) {
             std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<IsHtml xsi:type=\"xsd:boolean\">false</IsHtml>"), std::string::npos);
-  EXPECT_EQ(SoapEndpointFromWSDL("<port><soap:address location='https://a.example/soap?x=1&amp;y=2'/></port>"),
-            "https://a.example/soap?x=1&y=2");
+  EXPECT_EQ(
+      SoapEndpointFromWSDL("<port><soap:address location='https://a.example/soap?x=1&amp;y=2'/></port>"),
+      "https://a.example/soap?x=1&y=2");
   EXPECT_EQ(SoapEndpointFromWSDL("<definitions/>"), "");
   EXPECT_NO_THROW(CheckMailServiceAddress("HTTPS://mail.example.org/wsdl", false));
   EXPECT_THROW(CheckMailServiceAddress("http://mail.example.org/wsdl", false), std::exception);

@@ -204,11 +204,20 @@ TEST(RentAnalysis, ExchangeLetters) {
     const char* code;
   };
   const Case cases[] = {
-      {atGroundFloor, 0, "B"},        {atGroundFloor, -0.05, "A"},   {atAncillary, -1, "C"},
-      {atBasicIncome, 1, "D"},        {atOverall, -1, "E"},          {atOverall, 1, "F"},
-      {atParticularZone, 0, "H"},     {atParticularBasic, -1, "I"},  {atParticularAncillary, 1, "J"},
-      {atOtherIncome, -1, "K"},       {atParticularOther, 1, "N"},   {atOverallAndGFAdj, -1, "O"},
-      {atUserSpecifiedText, 1, "Q"},  {atGFUserSpecifiedText, 1, "P"},
+      {atGroundFloor, 0, "B"},
+      {atGroundFloor, -0.05, "A"},
+      {atAncillary, -1, "C"},
+      {atBasicIncome, 1, "D"},
+      {atOverall, -1, "E"},
+      {atOverall, 1, "F"},
+      {atParticularZone, 0, "H"},
+      {atParticularBasic, -1, "I"},
+      {atParticularAncillary, 1, "J"},
+      {atOtherIncome, -1, "K"},
+      {atParticularOther, 1, "N"},
+      {atOverallAndGFAdj, -1, "O"},
+      {atUserSpecifiedText, 1, "Q"},
+      {atGFUserSpecifiedText, 1, "P"},
   };
   for (const Case& c : cases) {
     TORUAccAdjustment adj;
@@ -225,9 +234,10 @@ TEST(RentAnalysis, ExchangeLetters) {
   const struct {
     const char* code;
     TORUAccommodationType type;
-  } kinds[] = {{"S", accGeneric}, {"o", accGeneric}, {"a", accA3}, {"F", accOffices},
-               {"I", accIndustrial}, {"Z", accZoned}, {"", accZoned}};
-  for (const auto& k : kinds) EXPECT_EQ(TORUAccommodationList::GetAccTypeFromZelmoraCode(k.code), k.type) << k.code;
+  } kinds[] = {{"S", accGeneric},    {"o", accGeneric}, {"a", accA3},  {"F", accOffices},
+               {"I", accIndustrial}, {"Z", accZoned},   {"", accZoned}};
+  for (const auto& k : kinds)
+    EXPECT_EQ(TORUAccommodationList::GetAccTypeFromZelmoraCode(k.code), k.type) << k.code;
   const TORUAccommodationType all[] = {accZoned, accGeneric, accA3, accOffices, accIndustrial};
   const char* codes[] = {"Z", "S", "A", "F", "I"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(TORUAccommodationList::GetZelmoraCodeFromAccType(all[i]), codes[i]);
@@ -257,9 +267,12 @@ TEST(RentAnalysis, ListOfOtherAdjustmentsByKind) {
     const char* expected;
   };
   const Case cases[] = {
-      {accZoned, "\"Overall excl. GF Adj\",Overall,\"All Ancillary\",\"All Other Income\",Basement,\"New Income\""},
-      {accGeneric, "\"Overall excl. GF Adj\",\"All Areas\",\"All Other Income\",\"Ground Floor\",\"New Income\""},
-      {accOffices, "\"Overall excl. GF Adj\",\"All Areas\",\"All Other Income\",\"New Accommodation\",\"New Income\""},
+      {accZoned,
+       "\"Overall excl. GF Adj\",Overall,\"All Ancillary\",\"All Other Income\",Basement,\"New Income\""},
+      {accGeneric,
+       "\"Overall excl. GF Adj\",\"All Areas\",\"All Other Income\",\"Ground Floor\",\"New Income\""},
+      {accOffices,
+       "\"Overall excl. GF Adj\",\"All Areas\",\"All Other Income\",\"New Accommodation\",\"New Income\""},
   };
   for (const Case& c : cases) {
     TORUAccommodationList list;

@@ -276,13 +276,16 @@ using Listing = std::vector<std::pair<TDateTime, int>>;
 TEST(TenancyRelatedCostPaymentDates, WhileLet) {
   Occupation unit(Day(2022, 6, 1));
   TORUTenancyRelatedCostPaymentDates dates;
-  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2021, 1, 1), Day(2021, 12, 31), 3, 0, unit.cost);
+  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2021, 1, 1), Day(2021, 12, 31), 3, 0,
+                                   unit.cost);
   EXPECT_EQ(Listed(dates), (Listing{{Day(2021, 6, 15), 1}, {Day(2021, 9, 15), 1}, {Day(2021, 12, 15), 1}}))
       << "15 March falls before the deferral to 15 April";
   unit.cost.SetLetCostPaymentInterval(lpiSingle);
-  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2021, 1, 1), Day(2021, 12, 31), 3, 0, unit.cost);
+  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2021, 1, 1), Day(2021, 12, 31), 3, 0,
+                                   unit.cost);
   EXPECT_EQ(Listed(dates), (Listing{{Day(2021, 6, 15), 1}}));
-  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 30), 3, 0, unit.cost);
+  dates.AddPaymentsForCostWhileLet(unit.tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 30), 3, 0,
+                                   unit.cost);
   EXPECT_TRUE(Listed(dates).empty()) << "the letting's single payment belongs to the year before";
 }
 
@@ -293,7 +296,8 @@ TEST(TenancyRelatedCostPaymentDates, WhileVacant) {
     Listing expected;
   };
   const Case cases[] = {
-      {"void from 31 March to 1 June, monthly, spread over its payments", Day(2022, 6, 1),
+      {"void from 31 March to 1 June, monthly, spread over its payments",
+       Day(2022, 6, 1),
        {{Day(2022, 4, 30), 2}, {Day(2022, 5, 31), 2}}},
       {"re-let within 28 days: no vacancy", Day(2022, 4, 10), {}},
   };
@@ -302,7 +306,8 @@ TEST(TenancyRelatedCostPaymentDates, WhileVacant) {
     Occupation unit(c.relet);
     unit.cost.SetVacantCostPaymentInterval(vpiMonthly);
     TORUTenancyRelatedCostPaymentDates dates;
-    dates.AddPaymentsForCostWhileVacant(unit.tenancy.EventList(), Day(2022, 1, 1), Day(2022, 12, 31), unit.cost);
+    dates.AddPaymentsForCostWhileVacant(unit.tenancy.EventList(), Day(2022, 1, 1), Day(2022, 12, 31),
+                                        unit.cost);
     EXPECT_EQ(Listed(dates), c.expected);
   }
 }
@@ -315,7 +320,8 @@ TEST(TenancyRelatedCostPaymentDates, NoEventsMeansVacantFromThePeriodStart) {
   cost.SetVacantCostPaymentInterval(vpiMonthly);
   TORUTenancyRelatedCostPaymentDates dates;
   dates.AddPaymentsForCostWhileVacant(tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 31), cost);
-  EXPECT_EQ(Listed(dates), (Listing{{Day(2022, 2, 1), 2}, {Day(2022, 3, 1), 2}})) << "deferred a month from 1 January";
+  EXPECT_EQ(Listed(dates), (Listing{{Day(2022, 2, 1), 2}, {Day(2022, 3, 1), 2}}))
+      << "deferred a month from 1 January";
   dates.AddPaymentsForCostWhileLet(tenancy.EventList(), Day(2022, 1, 1), Day(2022, 3, 31), 1, 0, cost);
   EXPECT_TRUE(Listed(dates).empty());
 }

@@ -32,7 +32,9 @@ class CostRoot : public TORUCashFlowObject {
   }
   TORUDefaultSettings* DefaultSettings() override { return &Defaults; }
   TORUValuationSettingsManager* ValuationSettingsManager() override { return &Manager; }
-  TORUGlobalValuationSettings* GlobalValuationSettings() override { return Manager.GlobalValuationSettings(); }
+  TORUGlobalValuationSettings* GlobalValuationSettings() override {
+    return Manager.GlobalValuationSettings();
+  }
   TORUGlobalValuationSettings* Global() { return Manager.GlobalValuationSettings(); }
   template <class T>
   T* Add() {
@@ -72,7 +74,8 @@ class LoanPeriod : public TORUBaseCashflowPeriod {
 };
 
 // The periods of a grid of AType from AStart to AEnd, plus the extra period.
-inline std::vector<std::unique_ptr<LoanPeriod>> PeriodGrid(TValuationPeriod AType, TDateTime AStart, TDateTime AEnd) {
+inline std::vector<std::unique_ptr<LoanPeriod>> PeriodGrid(TValuationPeriod AType, TDateTime AStart,
+                                                           TDateTime AEnd) {
   std::vector<std::unique_ptr<LoanPeriod>> grid;
   for (int k = 0;; ++k) {
     const TDateTime start = IncValuationPeriods(k, AType, AStart);

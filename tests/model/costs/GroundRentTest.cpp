@@ -97,7 +97,8 @@ TEST(GroundRent, PiscesParameters) {
     int basis;
     const char* formula;
   };
-  for (const Case c : {Case{1, "E * 0.1250"}, Case{2, "R * 0.1250"}, Case{3, "R * 0.1250"}, Case{4, "R * 0.1250"}}) {
+  for (const Case c :
+       {Case{1, "E * 0.1250"}, Case{2, "R * 0.1250"}, Case{3, "R * 0.1250"}, Case{4, "R * 0.1250"}}) {
     groundRent.PiscesLeaseholdBasis = c.basis;
     groundRent.BuildFormulaFromPiscesParameters();
     EXPECT_EQ(groundRent.ReviewFormula(), c.formula) << "basis " << c.basis << " (4 leaves the formula)";
@@ -164,8 +165,10 @@ TEST(GroundRent, OldFormulaIsReportedAfterLoading) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->ReviewFormula(), "");
   EXPECT_EQ(loaded->GuessedFormulaMessage(),
-            "The formula for the ground rent in Property  has had to be changed, as it contained elements which are "
-            "now longer supported. It was previously \"E*0.1+g\". The formula is now blank. You should check this is "
+            "The formula for the ground rent in Property  has had to be changed, as it contained elements "
+            "which are "
+            "now longer supported. It was previously \"E*0.1+g\". The formula is now blank. You should check "
+            "this is "
             "correct before proceeding with your valuation.");
 }
 

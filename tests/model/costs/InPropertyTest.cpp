@@ -21,8 +21,8 @@
 namespace {
 
 using kestro_test::D;
-using kestro_test::PropertyFile;
 using kestro_test::LetUnit;
+using kestro_test::PropertyFile;
 
 }  // namespace
 
@@ -128,7 +128,8 @@ TEST(InProperty, SampleCostsAndLoansSaveTheSameAfterLoading) {
     for (int i = 0; i < first.Count(); ++i) {
       int s = i;
       while (s > 0 && first[s].rfind("[", 0) != 0) --s;
-      const bool costOrLoan = first[s].rfind("[TORUAdvancedCost", 0) == 0 || first[s].rfind("[TORULoan", 0) == 0;
+      const bool costOrLoan =
+          first[s].rfind("[TORUAdvancedCost", 0) == 0 || first[s].rfind("[TORULoan", 0) == 0;
       if (costOrLoan && first[i] != second[i]) {
         ADD_FAILURE() << first[s] << " line " << i << ": " << first[i] << " / " << second[i];
       }

@@ -31,8 +31,7 @@ std::vector<std::unique_ptr<LoanPeriod>> RunLoan(TORULoan& ALoan, TValuationPeri
   ALoan.PrepareForValuation();
   for (auto& p : grid) {
     LoanPeriod& period = *p;
-    period.PrincipalRemaining =
-        ALoan.SetUpNewCashflowForPeriod(period, [&period] { return period.Add(); });
+    period.PrincipalRemaining = ALoan.SetUpNewCashflowForPeriod(period, [&period] { return period.Add(); });
   }
   return grid;
 }
@@ -67,16 +66,19 @@ TEST(AnnuityRoutines, MatchHandCalculations) {
   };
   const Case cases[] = {
       // payment = pv r / (1 - (1+r)^-n); interest of payment 1 = -pv r
-      {"5% monthly over 10 years, first payment", 0.05 / 12, 1, 120, 100000, 0, -1060.6551523907, -416.6666666667},
+      {"5% monthly over 10 years, first payment", 0.05 / 12, 1, 120, 100000, 0, -1060.6551523907,
+       -416.6666666667},
       {"10% quarterly over 5 years, last payment", 0.025, 20, 20, 60000, 0, -3848.8277240685, -93.8738469285},
       {"no interest: capital spread evenly", 0, 3, 4, 1000, 0, -250, 0},
-      {"balloon of 250,000 left at the end", 0.05 / 12, 1, 120, 500000, -250000, -3693.3045476436, -2083.3333333333},
+      {"balloon of 250,000 left at the end", 0.05 / 12, 1, 120, 500000, -250000, -3693.3045476436,
+       -2083.3333333333},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(AnnuityPayment(c.rate, c.n, c.pv, c.fv), c.payment, 1e-6);
     EXPECT_NEAR(AnnuityInterestPart(c.rate, c.per, c.n, c.pv, c.fv), c.interest, 1e-6);
-    EXPECT_NEAR(AnnuityCapitalPart(c.rate, c.per, c.n, c.pv, c.fv) + AnnuityInterestPart(c.rate, c.per, c.n, c.pv, c.fv),
+    EXPECT_NEAR(AnnuityCapitalPart(c.rate, c.per, c.n, c.pv, c.fv) +
+                    AnnuityInterestPart(c.rate, c.per, c.n, c.pv, c.fv),
                 c.payment, 1e-9);
   }
 }
@@ -205,7 +207,8 @@ TEST(Loan, ShortName) {
   TORULoan loan;
   loan.SetPrincipal(250000);
   loan.SetAnnualInterestRate(0.065);
-  EXPECT_EQ(loan.ShortName(), "Loan: " + CurrToStrF(Currency(250000.0), TFloatFormat::ffCurrency, 0) + " at 6.50%");
+  EXPECT_EQ(loan.ShortName(),
+            "Loan: " + CurrToStrF(Currency(250000.0), TFloatFormat::ffCurrency, 0) + " at 6.50%");
   loan.Description = "Bank";
   EXPECT_EQ(loan.ShortName(), "Bank");
 }
@@ -308,7 +311,8 @@ TEST(LoanRun, IntervalsOverAYearNeverDivideByZero) {
       EXPECT_TRUE(std::isfinite(p->PrincipalRemaining));
     }
     if (type == ltInterestOnly) {
-      EXPECT_DOUBLE_EQ(grid.at(2)->Sum(&TORULoanAtDate::LoanInterest), 10000) << "two years' interest a payment";
+      EXPECT_DOUBLE_EQ(grid.at(2)->Sum(&TORULoanAtDate::LoanInterest), 10000)
+          << "two years' interest a payment";
     }
   }
 }
@@ -354,7 +358,8 @@ TEST(LoanRun, TheExitPeriodCarriesOnePaymentAfterTheHold) {
     if (c.type == ltAmortised) {
       const double r = 0.06 / 12;
       const double firstCapital = 75000 * r / (std::pow(1 + r, 121) - 1);
-      EXPECT_NEAR(grid.front()->Records.at(1)->LoanCapital, firstCapital, 1e-9) << "annuity over 121 payments";
+      EXPECT_NEAR(grid.front()->Records.at(1)->LoanCapital, firstCapital, 1e-9)
+          << "annuity over 121 payments";
     }
   }
 }

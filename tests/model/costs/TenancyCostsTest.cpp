@@ -18,10 +18,12 @@
 namespace {
 
 using kestro_test::D;
-using kestro_test::PropertyFile;
 using kestro_test::LetUnit;
+using kestro_test::PropertyFile;
 
-TORUAdvancedCost* AddEstateCost(TORUEstate& AEstate) { return dynamic_cast<TORUAdvancedCost*>(AEstate.AddAdvancedCost()); }
+TORUAdvancedCost* AddEstateCost(TORUEstate& AEstate) {
+  return dynamic_cast<TORUAdvancedCost*>(AEstate.AddAdvancedCost());
+}
 
 }  // namespace
 
@@ -83,7 +85,8 @@ TEST(TenancyCosts, VoidCostMakesTheInitialYieldRentNegative) {
   unit->SetCurrentlyVacant(false);
   unit->SetLeaseStart(D(2012, 1, 1));
   f.estate->PrepareForValuation();
-  EXPECT_DOUBLE_EQ(unit->GetInitialAnnualisedTotalOfRevenueAdjustments(), 0) << "a let unit pays no void cost";
+  EXPECT_DOUBLE_EQ(unit->GetInitialAnnualisedTotalOfRevenueAdjustments(), 0)
+      << "a let unit pays no void cost";
 }
 
 // Two units let from 1 January 2012 on the 1st of the month; the estate's
@@ -131,10 +134,12 @@ TEST(TenancyCosts, ARunCopiesTheEstatesPerUnitCostsOntoItsUnitsAndDropsThem) {
     const TORUBaseCashflowPeriod* own = cf.PeriodForObject(0, unit);
     ASSERT_NE(own, nullptr);
     EXPECT_DOUBLE_EQ(own->GetRevenueAdjustmentsOther(), 100.0 * months) << unit->UnitAddressName;
-    EXPECT_DOUBLE_EQ(own->GetCapitalExpenditureCosts(), 300) << unit->UnitAddressName << ": booked by its copy";
+    EXPECT_DOUBLE_EQ(own->GetCapitalExpenditureCosts(), 300)
+        << unit->UnitAddressName << ": booked by its copy";
   }
   const TORUBaseCashflowPeriod* estateCost = cf.PeriodForObject(0, perUnitCapital);
-  EXPECT_TRUE(estateCost == nullptr || estateCost->GetCosts() == 0) << "not booked a second time by the estate";
+  EXPECT_TRUE(estateCost == nullptr || estateCost->GetCosts() == 0)
+      << "not booked a second time by the estate";
   f.estate->EndValuation();
   EXPECT_EQ(first->GetNumberOfCosts(), 0);
   EXPECT_EQ(second->GetNumberOfCosts(), 0);
@@ -167,9 +172,9 @@ TEST(TenancyCosts, TotalsOfCosts) {
     double amount;
     bool capital;
   } costs[] = {
-      {f.estate, 3, 500, true},   // 1,500 of capital expenditure
-      {f.estate, 4, 25, false},   // 100 of revenue
-      {unit, 2, 100, true},       // 200 of the unit's capital expenditure
+      {f.estate, 3, 500, true},  // 1,500 of capital expenditure
+      {f.estate, 4, 25, false},  // 100 of revenue
+      {unit, 2, 100, true},      // 200 of the unit's capital expenditure
   };
   for (const Cost& c : costs) {
     TORUAdvancedCost* cost = c.owner == f.estate ? AddEstateCost(*f.estate) : unit->AddAdvancedCost();

@@ -28,8 +28,8 @@ std::string Describe(const TCashflowAnalyser& a) {
   std::ostringstream s;
   for (int i = 0; i < a.NumberOfOutputs(); ++i) {
     const TCashflowOutput& o = *a.GetOutput(i);
-    s << "  " << o.LowAmount << " to " << o.HighAmount << " " << YearText(o.StartDate) << "-" << YearText(o.EndDate)
-      << (o.Overrented() ? " overrented" : "") << "\n";
+    s << "  " << o.LowAmount << " to " << o.HighAmount << " " << YearText(o.StartDate) << "-"
+      << YearText(o.EndDate) << (o.Overrented() ? " overrented" : "") << "\n";
   }
   return s.str();
 }
@@ -59,46 +59,96 @@ struct ProfileCase {
 
 const std::vector<ProfileCase>& Profiles() {
   static const std::vector<ProfileCase> cases = {
-      {"TestCase01", &TCashflowAnalyser::TestCase01,
-       {{0, 5000, 2000, kOpen}, {5000, 8000, 2002, kOpen}, {8000, 10000, 2002, 2006}, {10000, 15000, 2004, 2006},
+      {"TestCase01",
+       &TCashflowAnalyser::TestCase01,
+       {{0, 5000, 2000, kOpen},
+        {5000, 8000, 2002, kOpen},
+        {8000, 10000, 2002, 2006},
+        {10000, 15000, 2004, 2006},
         {8000, 20000, 2008, kOpen}},
-       {{0, 5000, 2000, 2002}, {0, 10000, 2002, 2004}, {0, 15000, 2004, 2006}, {0, 8000, 2006, 2008},
+       {{0, 5000, 2000, 2002},
+        {0, 10000, 2002, 2004},
+        {0, 15000, 2004, 2006},
+        {0, 8000, 2006, 2008},
         {0, 20000, 2008, kOpen}}},
-      {"TestCase02", &TCashflowAnalyser::TestCase02,
+      {"TestCase02",
+       &TCashflowAnalyser::TestCase02,
        {{0, 5000, 2000, 2004}, {5000, 10000, 2002, 2004}, {0, 5000, 2006, kOpen}, {5000, 10000, 2008, kOpen}},
        {{0, 5000, 2000, 2002}, {0, 10000, 2002, 2004}, {0, 5000, 2006, 2008}, {0, 10000, 2008, kOpen}}},
-      {"TestCase03", &TCashflowAnalyser::TestCase03,
+      {"TestCase03",
+       &TCashflowAnalyser::TestCase03,
        {{0, 5000, 2001, 2004}, {5000, 10000, 2002, 2004}, {0, 5000, 2006, kOpen}, {5000, 10000, 2008, kOpen}},
        {{0, 5000, 2001, 2002}, {0, 10000, 2002, 2004}, {0, 5000, 2006, 2008}, {0, 10000, 2008, kOpen}}},
-      {"TestCase04", &TCashflowAnalyser::TestCase04,
+      {"TestCase04",
+       &TCashflowAnalyser::TestCase04,
        {{0, 5000, 2001, 2050}, {5000, 10000, 2004, 2050}, {10000, 15000, 2004, 2008}},
        {{0, 5000, 2001, 2004}, {0, 15000, 2004, 2008}, {0, 10000, 2008, 2050}}},
-      {"TestCase05", &TCashflowAnalyser::TestCase05,
+      {"TestCase05",
+       &TCashflowAnalyser::TestCase05,
        {{0, 5000, 2001, kOpen}, {5000, 10000, 2005, kOpen}},
        {{0, 5000, 2001, 2005}, {0, 10000, 2005, kOpen}}},
-      {"TestCase06", &TCashflowAnalyser::TestCase06,
-       {{0, 5000, 2000, 2014}, {5000, 10000, 2002, 2014}, {10000, 15000, 2005, 2014}, {15000, 16000, 2008, 2014},
-        {16000, 18000, 2008, 2012}, {18000, 20000, 2008, 2010}, {0, 10000, 2016, kOpen}},
-       {{0, 5000, 2000, 2002}, {0, 10000, 2002, 2005}, {0, 15000, 2005, 2008}, {0, 20000, 2008, 2010},
-        {0, 18000, 2010, 2012}, {0, 16000, 2012, 2014}, {0, 10000, 2016, kOpen}}},
-      {"TestCase07", &TCashflowAnalyser::TestCase07,
+      {"TestCase06",
+       &TCashflowAnalyser::TestCase06,
+       {{0, 5000, 2000, 2014},
+        {5000, 10000, 2002, 2014},
+        {10000, 15000, 2005, 2014},
+        {15000, 16000, 2008, 2014},
+        {16000, 18000, 2008, 2012},
+        {18000, 20000, 2008, 2010},
+        {0, 10000, 2016, kOpen}},
+       {{0, 5000, 2000, 2002},
+        {0, 10000, 2002, 2005},
+        {0, 15000, 2005, 2008},
+        {0, 20000, 2008, 2010},
+        {0, 18000, 2010, 2012},
+        {0, 16000, 2012, 2014},
+        {0, 10000, 2016, kOpen}}},
+      {"TestCase07",
+       &TCashflowAnalyser::TestCase07,
        {{0, 5000, 2000, 2050}, {5000, 10000, 2020, 2050}},
        {{0, 5000, 2000, 2020}, {0, 10000, 2020, 2050}}},
-      {"TestCase08", &TCashflowAnalyser::TestCase08,
-       {{0, 5000, 2001, 2012}, {5000, 8000, 2003, 2012}, {8000, 10000, 2006, 2012}, {10000, 12000, 2006, 2010},
+      {"TestCase08",
+       &TCashflowAnalyser::TestCase08,
+       {{0, 5000, 2001, 2012},
+        {5000, 8000, 2003, 2012},
+        {8000, 10000, 2006, 2012},
+        {10000, 12000, 2006, 2010},
         {0, 15000, 2014, 2040}},
-       {{0, 5000, 2001, 2003}, {0, 8000, 2003, 2006}, {0, 12000, 2006, 2010}, {0, 10000, 2010, 2012},
+       {{0, 5000, 2001, 2003},
+        {0, 8000, 2003, 2006},
+        {0, 12000, 2006, 2010},
+        {0, 10000, 2010, 2012},
         {0, 15000, 2014, 2040}}},
-      {"TestCase09", &TCashflowAnalyser::TestCase09,
-       {{0, -5000, 2001, 2040}, {-5000, -8000, 2003, 2040}, {-8000, -9000, 2006, 2040}, {-9000, -10000, 2006, 2012},
-        {-10000, -12000, 2006, 2010}, {-9000, -15000, 2014, 2040}},
-       {{0, -5000, 2001, 2003}, {0, -8000, 2003, 2006}, {0, -12000, 2006, 2010}, {0, -10000, 2010, 2012},
-        {0, -9000, 2012, 2014}, {0, -15000, 2014, 2040}}},
-      {"TestCase10", &TCashflowAnalyser::TestCase10,
-       {{0, -5000, 2001, 2003}, {0, 8000, 2003, 2010}, {8000, 12000, 2006, 2010}, {0, -4000, 2010, 2014},
-        {-4000, -8000, 2012, 2014}, {0, -4000, 2015, 2040}, {-4000, -15000, 2018, 2040}},
-       {{0, -5000, 2001, 2003}, {0, 8000, 2003, 2006}, {0, 12000, 2006, 2010}, {0, -4000, 2010, 2012},
-        {0, -8000, 2012, 2014}, {0, -4000, 2015, 2018}, {0, -15000, 2018, 2040}}},
+      {"TestCase09",
+       &TCashflowAnalyser::TestCase09,
+       {{0, -5000, 2001, 2040},
+        {-5000, -8000, 2003, 2040},
+        {-8000, -9000, 2006, 2040},
+        {-9000, -10000, 2006, 2012},
+        {-10000, -12000, 2006, 2010},
+        {-9000, -15000, 2014, 2040}},
+       {{0, -5000, 2001, 2003},
+        {0, -8000, 2003, 2006},
+        {0, -12000, 2006, 2010},
+        {0, -10000, 2010, 2012},
+        {0, -9000, 2012, 2014},
+        {0, -15000, 2014, 2040}}},
+      {"TestCase10",
+       &TCashflowAnalyser::TestCase10,
+       {{0, -5000, 2001, 2003},
+        {0, 8000, 2003, 2010},
+        {8000, 12000, 2006, 2010},
+        {0, -4000, 2010, 2014},
+        {-4000, -8000, 2012, 2014},
+        {0, -4000, 2015, 2040},
+        {-4000, -15000, 2018, 2040}},
+       {{0, -5000, 2001, 2003},
+        {0, 8000, 2003, 2006},
+        {0, 12000, 2006, 2010},
+        {0, -4000, 2010, 2012},
+        {0, -8000, 2012, 2014},
+        {0, -4000, 2015, 2018},
+        {0, -15000, 2018, 2040}}},
   };
   return cases;
 }
@@ -156,8 +206,10 @@ TEST(CashflowAnalyser, ErvCutsALayerOnlyStrictlyInsideIt) {
     std::vector<bool> overrented;
   };
   const ErvCase cases[] = {
-      {"ERV inside the layer cuts it in two with the same dates", 3000,
-       {{0, 3000, 2001, 2040}, {3000, 5000, 2001, 2040}}, {false, true}},
+      {"ERV inside the layer cuts it in two with the same dates",
+       3000,
+       {{0, 3000, 2001, 2040}, {3000, 5000, 2001, 2040}},
+       {false, true}},
       {"ERV equal to the low leaves it whole and overrented", 0, {{0, 5000, 2001, 2040}}, {true}},
       {"ERV equal to the high leaves it whole, not overrented", 5000, {{0, 5000, 2001, 2040}}, {false}},
       {"ERV above the high: not overrented", 7000, {{0, 5000, 2001, 2040}}, {false}},
@@ -250,7 +302,8 @@ TEST(CashflowAnalyser, WhatRerunsTheSlicing) {
   EXPECT_EQ(a.GetOutput(0)->StartDate, Year(2001));
 
   a.GetInput(0)->SetIncome(6000);
-  EXPECT_EQ(a.NumberOfOutputs(), 3) << "an input change reruns it with the new ERV and starting rent\n" << Describe(a);
+  EXPECT_EQ(a.NumberOfOutputs(), 3) << "an input change reruns it with the new ERV and starting rent\n"
+                                    << Describe(a);
 
   a.BeginUpdate();
   a.GetInput(0)->SetIncome(7000);

@@ -35,26 +35,79 @@ struct GridCase {
 
 TEST(CashflowDates, GridsByPeriodType) {
   const GridCase cases[] = {
-      {"monthly from 31 Jan keeps the 31st, lowered in short months", D(2024, 1, 31), D(2025, 1, 30), vpMONTHLY, 12,
+      {"monthly from 31 Jan keeps the 31st, lowered in short months",
+       D(2024, 1, 31),
+       D(2025, 1, 30),
+       vpMONTHLY,
+       12,
        {D(2024, 1, 31), D(2024, 2, 29), D(2024, 3, 31), D(2024, 4, 30), D(2024, 5, 31), D(2024, 6, 30),
         D(2024, 7, 31)},
-       D(2024, 2, 28), D(2024, 12, 31)},
-      {"calendar quarters: a short first quarter, then whole quarters", D(2024, 2, 15), D(2034, 2, 14), vpQUARTERLY,
-       41, {D(2024, 2, 15), D(2024, 4, 1), D(2024, 7, 1)}, D(2024, 3, 31), D(2034, 1, 1)},
-      {"calendar quarters: a quarter start on the end date closes at it", D(2024, 1, 2), D(2034, 1, 1), vpQUARTERLY,
-       40, {D(2024, 1, 2), D(2024, 4, 1)}, D(2024, 3, 31), D(2033, 10, 1)},
-      {"three-monthly from 31 Jan stays on the month end", D(2024, 1, 31), D(2025, 1, 30), vpTHREEMONTHLY, 4,
-       {D(2024, 1, 31), D(2024, 4, 30), D(2024, 7, 31), D(2024, 10, 31)}, D(2024, 4, 29), D(2024, 10, 31)},
-      {"calendar years from 1 January: whole years", D(2020, 1, 1), D(2024, 12, 31), vpYEARLY, 5,
-       {D(2020, 1, 1), D(2021, 1, 1)}, D(2020, 12, 31), D(2024, 1, 1)},
-      {"calendar years from mid-year: a short first year", D(2020, 9, 1), D(2023, 8, 31), vpYEARLY, 4,
-       {D(2020, 9, 1), D(2021, 1, 1)}, D(2020, 12, 31), D(2023, 1, 1)},
-      {"twelve-monthly from 29 Feb keeps the 29th where it can", D(2024, 2, 29), D(2027, 2, 28), vpTWELVEMONTHLY, 3,
-       {D(2024, 2, 29), D(2025, 2, 28), D(2026, 2, 28)}, D(2025, 2, 27), D(2026, 2, 28)},
-      {"standard portfolio: 1 Sep 2006 to 1 Sep 2016, 12-monthly", D(2006, 9, 1), D(2016, 9, 1), vpTWELVEMONTHLY, 10,
-       {D(2006, 9, 1), D(2007, 9, 1)}, D(2007, 8, 31), D(2015, 9, 1)},
-      {"a grid shorter than one period", D(2024, 1, 10), D(2024, 1, 20), vpYEARLY, 1, {D(2024, 1, 10)},
-       D(2024, 1, 20), D(2024, 1, 10)},
+       D(2024, 2, 28),
+       D(2024, 12, 31)},
+      {"calendar quarters: a short first quarter, then whole quarters",
+       D(2024, 2, 15),
+       D(2034, 2, 14),
+       vpQUARTERLY,
+       41,
+       {D(2024, 2, 15), D(2024, 4, 1), D(2024, 7, 1)},
+       D(2024, 3, 31),
+       D(2034, 1, 1)},
+      {"calendar quarters: a quarter start on the end date closes at it",
+       D(2024, 1, 2),
+       D(2034, 1, 1),
+       vpQUARTERLY,
+       40,
+       {D(2024, 1, 2), D(2024, 4, 1)},
+       D(2024, 3, 31),
+       D(2033, 10, 1)},
+      {"three-monthly from 31 Jan stays on the month end",
+       D(2024, 1, 31),
+       D(2025, 1, 30),
+       vpTHREEMONTHLY,
+       4,
+       {D(2024, 1, 31), D(2024, 4, 30), D(2024, 7, 31), D(2024, 10, 31)},
+       D(2024, 4, 29),
+       D(2024, 10, 31)},
+      {"calendar years from 1 January: whole years",
+       D(2020, 1, 1),
+       D(2024, 12, 31),
+       vpYEARLY,
+       5,
+       {D(2020, 1, 1), D(2021, 1, 1)},
+       D(2020, 12, 31),
+       D(2024, 1, 1)},
+      {"calendar years from mid-year: a short first year",
+       D(2020, 9, 1),
+       D(2023, 8, 31),
+       vpYEARLY,
+       4,
+       {D(2020, 9, 1), D(2021, 1, 1)},
+       D(2020, 12, 31),
+       D(2023, 1, 1)},
+      {"twelve-monthly from 29 Feb keeps the 29th where it can",
+       D(2024, 2, 29),
+       D(2027, 2, 28),
+       vpTWELVEMONTHLY,
+       3,
+       {D(2024, 2, 29), D(2025, 2, 28), D(2026, 2, 28)},
+       D(2025, 2, 27),
+       D(2026, 2, 28)},
+      {"standard portfolio: 1 Sep 2006 to 1 Sep 2016, 12-monthly",
+       D(2006, 9, 1),
+       D(2016, 9, 1),
+       vpTWELVEMONTHLY,
+       10,
+       {D(2006, 9, 1), D(2007, 9, 1)},
+       D(2007, 8, 31),
+       D(2015, 9, 1)},
+      {"a grid shorter than one period",
+       D(2024, 1, 10),
+       D(2024, 1, 20),
+       vpYEARLY,
+       1,
+       {D(2024, 1, 10)},
+       D(2024, 1, 20),
+       D(2024, 1, 10)},
   };
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +121,8 @@ TEST(CashflowDates, GridsByPeriodType) {
     EXPECT_EQ(grid.StartDate(c.count - 1), c.lastStart) << DateText(grid.StartDate(c.count - 1));
     EXPECT_EQ(grid.EndDate(c.count - 1), c.end) << "the last period ends on the end date";
     for (int i = 1; i < c.count; ++i)
-      EXPECT_EQ(grid.StartDate(i), grid.EndDate(i - 1) + 1) << "periods " << i - 1 << " and " << i << " touch";
+      EXPECT_EQ(grid.StartDate(i), grid.EndDate(i - 1) + 1)
+          << "periods " << i - 1 << " and " << i << " touch";
   }
 }
 
@@ -103,7 +157,8 @@ TEST(CashflowDates, AppendsToTheCallersListAndTakesWholeDays) {
 TEST(CashflowDates, UnknownPeriodTypeRaisesAndAddsNothing) {
   TORUSetOfPaymentPeriods grid;
   try {
-    TORUCashflowDates::SetUpCashflowPeriods(D(2024, 1, 1), D(2030, 1, 1), static_cast<TValuationPeriod>(7), grid);
+    TORUCashflowDates::SetUpCashflowPeriods(D(2024, 1, 1), D(2030, 1, 1), static_cast<TValuationPeriod>(7),
+                                            grid);
     FAIL() << "no exception";
   } catch (const ECustomNotYetSupported& e) {
     EXPECT_EQ(e.Message(), "Custom Payments Made not currently supported");
@@ -116,8 +171,8 @@ TEST(CashflowDates, NonFiniteDatesAreRefused) {
   EXPECT_THROW(TORUCashflowDates::SetUpCashflowPeriods(D(2024, 1, 1), std::numeric_limits<double>::infinity(),
                                                        vpMONTHLY, grid),
                EArgumentError);
-  EXPECT_THROW(TORUCashflowDates::SetUpCashflowPeriods(std::numeric_limits<double>::quiet_NaN(), D(2024, 1, 1),
-                                                       vpMONTHLY, grid),
+  EXPECT_THROW(TORUCashflowDates::SetUpCashflowPeriods(std::numeric_limits<double>::quiet_NaN(),
+                                                       D(2024, 1, 1), vpMONTHLY, grid),
                EArgumentError);
   EXPECT_EQ(grid.NumberOfPaymentPeriods(), 0);
 }

@@ -22,7 +22,8 @@ struct ValueCase {
 
 void ExpectCases(std::initializer_list<ValueCase> cases) {
   for (const ValueCase& c : cases)
-    EXPECT_NEAR(c.value, c.expected, c.tolerance) << c.name << ": found " << c.value << ", expected " << c.expected;
+    EXPECT_NEAR(c.value, c.expected, c.tolerance)
+        << c.name << ": found " << c.value << ", expected " << c.expected;
 }
 
 TEST(CashflowMaths, PinnedFigures) {
@@ -30,16 +31,16 @@ TEST(CashflowMaths, PinnedFigures) {
   ExpectCases({
       {"perpetuity of 10,000 at 7%, yearly in arrears (pinned)",
        CapitalValueOfLevelIncome(10000, vd, kOpenEnd, vd, 0.07, vpYEARLY, valInArrears), 142857, 1},
-      {"the same in advance (pinned)", CapitalValueOfLevelIncome(10000, vd, kOpenEnd, vd, 0.07, vpYEARLY, valInAdvance),
-       152857, 1},
+      {"the same in advance (pinned)",
+       CapitalValueOfLevelIncome(10000, vd, kOpenEnd, vd, 0.07, vpYEARLY, valInAdvance), 152857, 1},
       {"the same quarterly in arrears (pinned)",
        CapitalValueOfLevelIncome(10000, vd, kOpenEnd, vd, 0.07, vpQUARTERLY, valInArrears), 146554, 1},
       {"purchase price of incomes (0, 100, 100, 1100) at 10% (pinned)",
        PresentValueInFirstPeriod({0, 100, 100, 1100}, PeriodicRateFromAnnual(vpYEARLY, 0.1)), 1000, 1e-9},
       {"sale price of incomes (-1000, 100, 100, 0) at 10% (pinned)",
        BalancingAmountInLastPeriod({-1000, 100, 100, 0}, PeriodicRateFromAnnual(vpYEARLY, 0.1)), 1100, 1e-9},
-      {"quarterly periodic IRR 0.02 as an annual rate (pinned)", AnnualRateFromPeriodic(vpQUARTERLY, 0.02), 0.082432,
-       5e-7},
+      {"quarterly periodic IRR 0.02 as an annual rate (pinned)", AnnualRateFromPeriodic(vpQUARTERLY, 0.02),
+       0.082432, 5e-7},
       {"quarterly periodic IRR -0.01 as an annual rate (pinned)", AnnualRateFromPeriodic(vpQUARTERLY, -0.01),
        -0.039404, 5e-7},
       {"IRR of a quarterly array at 2% a quarter, annualised (1.02^4 - 1)",
@@ -91,7 +92,8 @@ TEST(CashflowMaths, LevelIncomes) {
       {"an end before the start is worth 0",
        CapitalValueOfLevelIncome(1000, fiveYears, vd, vd, 0.1, vpYEARLY, valInArrears), 0, 0},
       {"dual rate: YP at 10% with a 3% sinking fund, no tax",
-       CapitalValueOfLevelIncome(1000, vd, fiveYears, vd, 0.1, vpYEARLY, valInArrears, TORUSinkingFund{0.03, 0}),
+       CapitalValueOfLevelIncome(1000, vd, fiveYears, vd, 0.1, vpYEARLY, valInArrears,
+                                 TORUSinkingFund{0.03, 0}),
        1000 / (0.1 + 0.03 / (std::pow(1.03, 5) - 1)), 1e-6},
   });
 }
@@ -100,14 +102,14 @@ TEST(CashflowMaths, DiscountFactorsByPeriodNumber) {
   ExpectCases({
       {"period 0 in advance", DiscountFactorForPeriod(0.1, 0, vpYEARLY, valInAdvance), 1, 0},
       {"period 0 in arrears", DiscountFactorForPeriod(0.1, 0, vpYEARLY, valInArrears), 1 / 1.1, 1e-15},
-      {"period 3 quarterly in advance", DiscountFactorForPeriod(0.1, 4, vpQUARTERLY, valInAdvance), 1 / 1.1, 1e-12},
+      {"period 3 quarterly in advance", DiscountFactorForPeriod(0.1, 4, vpQUARTERLY, valInAdvance), 1 / 1.1,
+       1e-12},
       {"an exit of 1,000,000 at 6%, 15 Mar 2024 to 14 Mar 2034: 120 months (pinned about 558,395)",
        1e6 * ExitDiscountFactor(0.06, EncodeDate(2024, 3, 15), EncodeDate(2034, 3, 14)), 558395, 0.5},
       {"an exit ignores the days of the month: 1 Mar to 30 Mar is 0 months",
        ExitDiscountFactor(0.06, EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 29)), 1, 0},
-      {"extra period of a 10-year yearly grid in arrears", DiscountFactorForPeriod(0.1, 10, vpTWELVEMONTHLY,
-                                                                                   valInArrears),
-       std::pow(1.1, -11), 1e-15},
+      {"extra period of a 10-year yearly grid in arrears",
+       DiscountFactorForPeriod(0.1, 10, vpTWELVEMONTHLY, valInArrears), std::pow(1.1, -11), 1e-15},
   });
 }
 
@@ -116,8 +118,8 @@ TEST(CashflowMaths, InternalRateOfReturn) {
       {"(-1000, 100, 100, 1100): 10%", InternalRateOfReturn(0.05, {-1000, 100, 100, 1100}), 0.1, 1e-12},
       {"(-100, 10, 10, 110): 10%", InternalRateOfReturn(0, {-100, 10, 10, 110}), 0.1, 1e-12},
       {"a far guess still finds the only rate", InternalRateOfReturn(5, {-100, 10, 10, 110}), 0.1, 1e-12},
-      {"a loss: (-100, 50, 40): negative rate", NetPresentValue({-100, 50, 40}, InternalRateOfReturn(0.1, {-100, 50, 40})),
-       0, 1e-9},
+      {"a loss: (-100, 50, 40): negative rate",
+       NetPresentValue({-100, 50, 40}, InternalRateOfReturn(0.1, {-100, 50, 40})), 0, 1e-9},
       {"two rates, guess near 10%", InternalRateOfReturn(0.05, {-100, 230, -132}), 0.1, 1e-12},
       {"two rates, guess near 20%", InternalRateOfReturn(0.25, {-100, 230, -132}), 0.2, 1e-12},
       {"zeros at the ends", InternalRateOfReturn(0.1, {0, -1000, 0, 1210, 0}), 0.1, 1e-12},
@@ -148,7 +150,9 @@ TEST(CashflowMaths, DoubleSignChange) {
       {"(-100, 10, 10, 110): one change", {-100, 10, 10, 110}, false},
       {"(-100, 250, -160): two changes", {-100, 250, -160}, true},
       {"(-100, 0, 50): a zero breaks the change", {-100, 0, 50}, false},
-      {"(-100, 0, 50, -10, 5): changes across zeros are not counted, later ones are", {-100, 0, 50, -10, 5}, true},
+      {"(-100, 0, 50, -10, 5): changes across zeros are not counted, later ones are",
+       {-100, 0, 50, -10, 5},
+       true},
       {"empty", {}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckIRRArrayForDoubleSignChange(c.amounts), c.warning) << c.name;
@@ -248,7 +252,8 @@ TEST(CashflowSearches, EquivalentYield) {
       {"the same from a guess below 2%", 125000, 0.01, Perpetuity, 0.08},
       {"a negative yield, which only the second search (2%, -2%) brackets", 110000, 0.05,
        [](double r) { return 100000 * (1 - 10 * r); }, -0.01},
-      {"a target of 0 (its miss on a scale of 100,000)", 0, 0.07, [](double r) { return 1e6 * (0.05 - r); }, 0.05},
+      {"a target of 0 (its miss on a scale of 100,000)", 0, 0.07, [](double r) { return 1e6 * (0.05 - r); },
+       0.05},
   };
   for (const Case& c : cases) {
     const double rate = SolveDCFEquivalentYield(c.target, c.guess, c.valuation);
@@ -268,10 +273,11 @@ TEST(CashflowSearches, EquivalentYieldFirstTrialsAndMisses) {
   EXPECT_DOUBLE_EQ(trials[1], 0.02) << "the second is 2%";
 
   trials.clear();
-  EXPECT_EQ(SolveDCFEquivalentYield(125000, 0.07, [&trials](double r) {
-              trials.push_back(r);
-              return 5.0;
-            }),
+  EXPECT_EQ(SolveDCFEquivalentYield(125000, 0.07,
+                                    [&trials](double r) {
+                                      trials.push_back(r);
+                                      return 5.0;
+                                    }),
             0)
       << "no rate reaches the value: 0";
   EXPECT_LE(trials.size(), 2u * SolverMaxTrials) << "at most 100 trials in each of the two searches";
@@ -281,8 +287,10 @@ TEST(CashflowSearches, PurchasePriceForAnIRR) {
   // Incomes (100,000, 100,000, 1,100,000) after a price paid in period 0.
   auto irrAtPrice = [](double price) { return AnnualIRR(0.1, {-price, 1e5, 1e5, 1.1e6}, vpYEARLY); };
   const double startMax = 1.2e6;
-  EXPECT_NEAR(SolvePurchasePriceForIRR(0.1, startMax, irrAtPrice), 1e6, 1e6 * 2e-5) << "10% is paid by 1,000,000";
-  EXPECT_EQ(SolvePurchasePriceForIRR(0.1, startMax, [](double) { return 0.5; }), 0) << "no price reaches it: 0";
+  EXPECT_NEAR(SolvePurchasePriceForIRR(0.1, startMax, irrAtPrice), 1e6, 1e6 * 2e-5)
+      << "10% is paid by 1,000,000";
+  EXPECT_EQ(SolvePurchasePriceForIRR(0.1, startMax, [](double) { return 0.5; }), 0)
+      << "no price reaches it: 0";
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST(CashflowPeriod, PurchaseCostsWithoutStampDuty) {
   p.SetPurchaseCosts(0.068);
   EXPECT_FALSE(p.UseStampDutyBands());
   EXPECT_DOUBLE_EQ(p.IncreaseByPurchaseCosts(1000000, false), 1068000);
-  EXPECT_DOUBLE_EQ(p.IncreaseByPurchaseCosts(1000000, true), 1068000) << "an exit valuation makes no difference";
+  EXPECT_DOUBLE_EQ(p.IncreaseByPurchaseCosts(1000000, true), 1068000)
+      << "an exit valuation makes no difference";
   EXPECT_DOUBLE_EQ(p.ReduceByPurchaseCosts(1068000), 1000000);
   EXPECT_EQ(p.StampDutyForPrice(1000000), 0);
   EXPECT_DOUBLE_EQ(p.GetPurchaseCostsForPrice(1000000), 68000);

@@ -74,7 +74,8 @@ TEST(Cashflow, TheEquivalentYieldOfTheValueAtTenPerCentIsTenPerCent) {
     TORUCashflow& cf = f.Cashflow();
     cf.DoDCFForEquivYieldFromValue(f.portfolio, c.expected);
     EXPECT_NEAR(cf.EquivalentYield(), 0.1, 0.0005) << c.name;
-    EXPECT_NEAR(f.ValueAtOwnRates(), c.expected, c.expected * 0.00002) << c.name << ": the rate written everywhere";
+    EXPECT_NEAR(f.ValueAtOwnRates(), c.expected, c.expected * 0.00002)
+        << c.name << ": the rate written everywhere";
     EXPECT_EQ(cf.TradOrDCFCalculationType, dcfYieldFromValue) << c.name;
   }
 }
@@ -112,7 +113,8 @@ TEST(Cashflow, AHoldPeriodOfNoMonthsHasOnlyTheExtraPeriod) {
   cf.DoDCFFromObjectsYields(f.portfolio);
   ASSERT_EQ(cf.NumberOfCashflowPeriods(), 1);
   EXPECT_TRUE(cf.CashflowPeriod(0)->ExtraPeriod());
-  EXPECT_NEAR(f.ValueAtOwnRates(), 100000, 0.5) << "the whole value is the exit: a perpetuity at 10% not discounted";
+  EXPECT_NEAR(f.ValueAtOwnRates(), 100000, 0.5)
+      << "the whole value is the exit: a perpetuity at 10% not discounted";
 }
 
 // An end date on the valuation date's day ten years on (the regression
@@ -245,7 +247,9 @@ class FakeLoan : public TORUDataObject, public IORUCashflowLoan {
   }
   const TORUClassInfo& ClassInfo() const override { return StaticClassInfo(); }
   double PrincipalRemaining() const override { return Remaining; }
-  void AddLoanReCalc(double iAmountPaidOff, TDateTime iDate) override { ReCalcs.push_back({iAmountPaidOff, iDate}); }
+  void AddLoanReCalc(double iAmountPaidOff, TDateTime iDate) override {
+    ReCalcs.push_back({iAmountPaidOff, iDate});
+  }
 
   double Remaining;
   std::vector<std::pair<double, TDateTime>> ReCalcs;
@@ -305,7 +309,8 @@ TEST(Cashflow, TheExitYieldSearchReRatesTheTemporaryExitsOnly) {
   EXPECT_NEAR(cf.ExitEqYieldWithSaleCostsForValueForObj(125000, f.portfolio), 0.08, 0.0001);
   const TORUResidualHolder* kept = cf.GetResidualHolderForObj(f.tenancy);
   ASSERT_NE(kept, nullptr);
-  EXPECT_NEAR(kept->ResidualValueNoDiscountWithoutPurchaseCosts(), 100000, 0.5) << "the run's exit keeps its rate";
+  EXPECT_NEAR(kept->ResidualValueNoDiscountWithoutPurchaseCosts(), 100000, 0.5)
+      << "the run's exit keeps its rate";
   EXPECT_NEAR(cf.GetResidualHolderForObj(f.portfolio)->ResidualValueDiscountedWithoutPurchaseCosts(),
               100000 / std::pow(1.1, 10), 0.5)
       << "the portfolio's holder sums its unit's";
@@ -317,7 +322,8 @@ namespace {
 
 TEST(Cashflow, AnIRRWhoseIncomesChangeSignTwiceWarnsTheObject) {
   struct Case {
-    const char* name;  // net incomes: purchase in period 0, nine rents of 10,000, the sale in the extra period
+    const char*
+        name;  // net incomes: purchase in period 0, nine rents of 10,000, the sale in the extra period
     double purchase, sale;
     bool warning;
   } cases[] = {

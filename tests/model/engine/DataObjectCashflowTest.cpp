@@ -178,7 +178,8 @@ TEST(DataObjectCashflow, LoanDrawdownCountsInDiscountedFiguresOnlyWithLoansInclu
   EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(), 0);
   EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(0.1), 0);
   period.SetIncludeLoansInDCF(true);
-  EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(), -500000) << "period 0 in advance: undiscounted";
+  EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(), -500000)
+      << "period 0 in advance: undiscounted";
   EXPECT_EQ(period.NumberOfLoanAtDates(), 1);
   EXPECT_EQ(period.LoanAtDate(1), nullptr);
   period.LoanPrincipalRemaining = 480000;

@@ -163,7 +163,8 @@ TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjectsAmongManyChildren)
     for (int i = 0; i < count; ++i) {
       made.push_back(p->AddEstateCFPeriod(&estates[static_cast<size_t>(i)]));
       // Ask for an earlier one between adds: once past the scan the map must keep up.
-      EXPECT_EQ(p->AddEstateCFPeriod(&estates[static_cast<size_t>(i / 2)]), made[static_cast<size_t>(i / 2)]) << count;
+      EXPECT_EQ(p->AddEstateCFPeriod(&estates[static_cast<size_t>(i / 2)]), made[static_cast<size_t>(i / 2)])
+          << count;
     }
     for (int i = 0; i < count; ++i)
       EXPECT_EQ(p->AddEstateCFPeriod(&estates[static_cast<size_t>(i)]), made[static_cast<size_t>(i)])

@@ -16,7 +16,9 @@
 
 namespace {
 
-bool Aligned(const void* iPtr) { return reinterpret_cast<std::uintptr_t>(iPtr) % TORUPeriodArena::kAlignment == 0; }
+bool Aligned(const void* iPtr) {
+  return reinterpret_cast<std::uintptr_t>(iPtr) % TORUPeriodArena::kAlignment == 0;
+}
 
 // Counts the records of its kinds still alive.
 int gAlive = 0;

@@ -40,7 +40,8 @@ class Root : public TORUCashFlowObject {
 
 class Unit : public TORUDataObject, public IORUCashflowCost {
  public:
-  Unit(TORUObject* iParent, bool iAdvancedCapEx = false) : TORUDataObject(iParent), FAdvancedCapEx(iAdvancedCapEx) {}
+  Unit(TORUObject* iParent, bool iAdvancedCapEx = false)
+      : TORUDataObject(iParent), FAdvancedCapEx(iAdvancedCapEx) {}
   std::unique_ptr<TORUResidual> GetResidualObject() override {
     return TORUResidual::GetORUResidual(this, std::make_unique<Perpetuity>(60000), 0.06);
   }
@@ -57,8 +58,8 @@ TEST(Residual, ExitValuesAreDiscountedOverWholeCalendarMonths) {
     TDateTime valuationDate, endDate;
     double expected, tolerance;
   } cases[] = {
-      {"15 Mar 2024 to 14 Mar 2034: 120 months, about 558,395", EncodeDate(2024, 3, 15), EncodeDate(2034, 3, 14),
-       558395, 0.5},
+      {"15 Mar 2024 to 14 Mar 2034: 120 months, about 558,395", EncodeDate(2024, 3, 15),
+       EncodeDate(2034, 3, 14), 558395, 0.5},
       {"20 Jan 2024 to 10 Apr 2024: 3 months, days ignored", EncodeDate(2024, 1, 20), EncodeDate(2024, 4, 10),
        1e6 / std::pow(1.06, 0.25), 1e-6},
   };
@@ -88,7 +89,8 @@ TEST(Residual, TheDiscountFollowsNewDatesOfTheSettings) {
   for (const Case& c : cases) {
     root.Settings.SetValuationDate(c.valuationDate);
     root.Settings.SetEndDate(c.endDate);
-    EXPECT_EQ(residual.GetValueDiscounted(), 1e6 * ExitDiscountFactor(0.06, c.valuationDate, c.endDate)) << c.name;
+    EXPECT_EQ(residual.GetValueDiscounted(), 1e6 * ExitDiscountFactor(0.06, c.valuationDate, c.endDate))
+        << c.name;
   }
   EXPECT_THROW(residual.CopyResidualObject(), EArgumentError) << "a kind of node without a copy of its own";
 }
@@ -106,7 +108,8 @@ TEST(Residual, RatesReachTheValuationAndACloneKeepsItAlive) {
   EXPECT_TRUE(residual->HasBeenCloned());
   EXPECT_EQ(clone->TradValuationObject(), residual->TradValuationObject());
   residual.reset();
-  EXPECT_NEAR(clone->GetValueNoDiscount(), 500000, 1e-6) << "the clone's valuation outlives the cash flow's residual";
+  EXPECT_NEAR(clone->GetValueNoDiscount(), 500000, 1e-6)
+      << "the clone's valuation outlives the cash flow's residual";
 }
 
 TEST(Residual, WithoutSettingsTheExitCannotBeDiscounted) {
@@ -132,7 +135,8 @@ TEST(Residual, HoldingHolderLeavesOutAdvancedCapExWhileIgnored) {
   estate.IgnoreCapEx = true;
   EXPECT_DOUBLE_EQ(estate.ResidualValueDiscountedWithoutPurchaseCosts(), 100);
   EXPECT_DOUBLE_EQ(estate.ResidualValueNoDiscountWithoutPurchaseCosts(), 200);
-  EXPECT_DOUBLE_EQ(capexHolder.ResidualValueDiscountedWithoutPurchaseCosts(), -10) << "its own holder keeps the value";
+  EXPECT_DOUBLE_EQ(capexHolder.ResidualValueDiscountedWithoutPurchaseCosts(), -10)
+      << "its own holder keeps the value";
 }
 
 TEST(Residual, DataObjectsListTheirExitValuesUnlessSoldByTheEnd) {

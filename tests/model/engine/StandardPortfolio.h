@@ -28,7 +28,8 @@ namespace kestro_test {
 // Let from 1 Sep 2006 for 25 years at 10,000 a year paid quarterly, reviewed
 // every 5 years, ERV 10,000 without growth, renewed on the same terms, every
 // rate of its set at 10%.
-inline TORUTenancy* AddStandardUnit(TORUEstate& iEstate, const std::string& iName, TAdvanceOrArrears iTiming) {
+inline TORUTenancy* AddStandardUnit(TORUEstate& iEstate, const std::string& iName,
+                                    TAdvanceOrArrears iTiming) {
   TORUTenancy* unit = iEstate.AddBlankTenancy();
   unit->EventList()->ClearAllEvents();  // those built when the unit joined the tree
   unit->UnitAddressName = iName;
@@ -63,7 +64,8 @@ struct StandardPortfolio {
   TORUEstate* estate = nullptr;
   TORUTenancy* tenancy = nullptr;
 
-  explicit StandardPortfolio(TValuationPeriod iBasis, TValuationAdvanceOrArrears iTiming, int iHoldMonths = 120) {
+  explicit StandardPortfolio(TValuationPeriod iBasis, TValuationAdvanceOrArrears iTiming,
+                             int iHoldMonths = 120) {
     FormatSettings() = TFormatSettings();
     TORUGlobalValuationSettings& global = Global();
     global.SetValuationDate(EncodeDate(2006, 9, 1));
@@ -72,7 +74,8 @@ struct StandardPortfolio {
     global.SetValuationInAdvanceOrArrears(iTiming);
     portfolio = manager->AddPortfolio();
     estate = portfolio->AddEstate();
-    for (TORUHoldingObject* h : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
+    for (TORUHoldingObject* h :
+         {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
       if (TORUHOValuationSettings* sets = h->HoldingObjectValSets()) {
         sets->SetPurchaseCosts(0);
         sets->SetSaleCosts(0);

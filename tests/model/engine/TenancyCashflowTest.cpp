@@ -42,8 +42,11 @@ class Root : public TORUCashFlowObject {
   }
   TORUDefaultSettings* DefaultSettings() override { return &Defaults; }
   TORUValuationSettingsManager* ValuationSettingsManager() override { return &Manager; }
-  TORUGlobalValuationSettings* GlobalValuationSettings() override { return Manager.GlobalValuationSettings(); }
-  void ReportValuationError(const std::string& AActualMessage, const std::string&, TORUCashFlowObject*) override {
+  TORUGlobalValuationSettings* GlobalValuationSettings() override {
+    return Manager.GlobalValuationSettings();
+  }
+  void ReportValuationError(const std::string& AActualMessage, const std::string&,
+                            TORUCashFlowObject*) override {
     Errors.push_back(AActualMessage);
   }
   TORUGlobalValuationSettings& Global() { return *Manager.GlobalValuationSettings(); }
@@ -265,7 +268,8 @@ TEST(TenancyCashflow, StandardTenancyThroughItsPeriodsAndItsExit) {
     for (int p = 0; p < grid.NumberOfPaymentPeriods(); ++p)
       value += f.Fill(grid.StartDate(p), grid.EndDate(p), p)->GetDiscountedNetIncomeWithoutLoans();
     const int extra = grid.NumberOfPaymentPeriods();
-    value += f.Fill(global.EndDate() + 1, EncodeDate(9999, 1, 1), extra, true)->GetDiscountedNetIncomeWithoutLoans();
+    value += f.Fill(global.EndDate() + 1, EncodeDate(9999, 1, 1), extra, true)
+                 ->GetDiscountedNetIncomeWithoutLoans();
     std::unique_ptr<TORUResidual> exit = f.tenancy->GetResidualObject();
     ASSERT_NE(exit, nullptr) << c.name;
     value += exit->GetValueDiscounted();
@@ -286,7 +290,8 @@ TEST(TenancyCashflow, SlicesOfAReversionaryTenancyTakeTheRatesOfTheirPlace) {
   } cases[] = {
       {"split yields off: the hardcore rate throughout", false, tvmdTERMANDREVERSION, 0.05, 0.05},
       {"layers: hard core, then the top slice above the rent", true, tvmdHARDCORE, 0.05, 0.08},
-      {"term and reversion: the term, then the reversion from the review", true, tvmdTERMANDREVERSION, 0.06, 0.07},
+      {"term and reversion: the term, then the reversion from the review", true, tvmdTERMANDREVERSION, 0.06,
+       0.07},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -339,7 +344,8 @@ TEST(TenancyCashflow, EquivalentYieldRoundTripsTheValueAtARate) {
   f.tenancy->GetIncomeChangesDuringCashflowSetUp();
   const double value = TraditionalValueAtRate(*f.tenancy, nullptr, 0.08);
   ASSERT_GT(value, 0);
-  std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, value);
+  std::unique_ptr<TORUTraditionalValueBase> tree =
+      SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, value);
   ASSERT_NE(tree, nullptr);
   EXPECT_NEAR(tree->EquivalentRate(), 0.08, 0.0001);
   EXPECT_NEAR(tree->GetTotalValue(), value, value * 0.00001) << "the tree is left at the solved rate";
@@ -353,7 +359,8 @@ TEST(TenancyCashflow, AnEquivalentYieldThatCannotBeFoundWarnsUnlessWarningsAreOf
     f.tenancy->PrepareForValuation();
     f.tenancy->GetIncomeChangesDuringCashflowSetUp();
     f.tenancy->SetNoValuationWarnings(warningsOff);
-    std::unique_ptr<TORUTraditionalValueBase> tree = SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, -1000);
+    std::unique_ptr<TORUTraditionalValueBase> tree =
+        SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, -1000);
     ASSERT_NE(tree, nullptr) << "the tree is answered at the last rate tried";
     EXPECT_EQ(script.ui->Flashes().size(), warningsOff ? 0u : 1u);
     if (!warningsOff) {
@@ -362,7 +369,8 @@ TEST(TenancyCashflow, AnEquivalentYieldThatCannotBeFoundWarnsUnlessWarningsAreOf
   }
   Fixture f;
   f.tenancy->PrepareForValuation();
-  EXPECT_THROW(SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, 0), EZeroDivide) << "no miss against a target of 0";
+  EXPECT_THROW(SolveTraditionalEquivalentYield(*f.tenancy, false, nullptr, 0), EZeroDivide)
+      << "no miss against a target of 0";
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ double YP(double i, double n) { return (1 - std::pow(1 + i, -n)) / i; }
 struct Estate : kestro_test::StandardPortfolio {
   Estate() : StandardPortfolio(vpTWELVEMONTHLY, valInArrears) { manager->SetValuationType(vtTrad); }
 
-  TORUTenancy* AddUnit(const std::string& iName) { return kestro_test::AddStandardUnit(*estate, iName, pdInAdvance); }
+  TORUTenancy* AddUnit(const std::string& iName) {
+    return kestro_test::AddStandardUnit(*estate, iName, pdInAdvance);
+  }
 
   // One capital-expenditure payment of iAmount on 1 Sep 2007 (a year after the valuation date).
   TORUAdvancedCost* OnePaymentOf(TORUAdvancedCost* iCost, double iAmount) {
@@ -239,8 +241,10 @@ const RegressionCase kRegressionCases[] = {
        f.SplitYields(tvmdHARDCORE);
      },
      179713},
-    {"BasicTraditionalValuation 3: an uplift", [](RegressionEstate& f) { f.Uplift(D(2007, 9, 1), 11000); }, 115300},
-    {"BasicTraditionalValuation 5: split yields", [](RegressionEstate& f) { f.SplitYields(tvmdHARDCORE); }, 183681},
+    {"BasicTraditionalValuation 3: an uplift", [](RegressionEstate& f) { f.Uplift(D(2007, 9, 1), 11000); },
+     115300},
+    {"BasicTraditionalValuation 5: split yields", [](RegressionEstate& f) { f.SplitYields(tvmdHARDCORE); },
+     183681},
     {"BasicTraditionalValuation 5: split yields with an uplift",
      [](RegressionEstate& f) {
        f.SplitYields(tvmdHARDCORE);
@@ -403,7 +407,8 @@ TEST(TraditionalTree, TheRegressionSuitesPinnedFigures) {
     RegressionEstate f;
     c.build(f);
     const double value = f.Value();
-    EXPECT_EQ(c.truncated ? std::trunc(value) : std::nearbyint(value), c.expected) << c.name << ": found " << value;
+    EXPECT_EQ(c.truncated ? std::trunc(value) : std::nearbyint(value), c.expected)
+        << c.name << ": found " << value;
   }
 }
 
@@ -428,9 +433,10 @@ TEST(TraditionalTree, TheRegressionSuitesTrueEquivalentYield) {
   RegressionEstate f;
   f.tenancy->ERV()->SetAmount(Currency(10000.0));
   TORUTenancyValuationSettings& set = *f.tenancy->TenValSets();
-  for (auto setRate : {&TORUTenancyValuationSettings::SetDiscountRate, &TORUTenancyValuationSettings::SetExitCapRate,
-                       &TORUTenancyValuationSettings::SetHardcoreRate, &TORUTenancyValuationSettings::SetTopsliceRate,
-                       &TORUTenancyValuationSettings::SetFrothRate})
+  for (auto setRate :
+       {&TORUTenancyValuationSettings::SetDiscountRate, &TORUTenancyValuationSettings::SetExitCapRate,
+        &TORUTenancyValuationSettings::SetHardcoreRate, &TORUTenancyValuationSettings::SetTopsliceRate,
+        &TORUTenancyValuationSettings::SetFrothRate})
     (set.*setRate)(0.05);
   TORUTradScenario* scenario = f.estate->GetTradScenarioFromObjectsYields();
   ASSERT_NE(scenario, nullptr);
@@ -501,10 +507,12 @@ TEST(TraditionalTree, TheEstateTreeFollowsTheObjectTree) {
     std::vector<TORUObject*> expected;
     for (int i = 0; i < f.estate->NumberOfChildren(); ++i) {
       TORUObject* child = f.estate->Child(i);
-      if (child == f.tenancy || child == capex || (child == headLease && !allocated)) expected.push_back(child);
+      if (child == f.tenancy || child == capex || (child == headLease && !allocated))
+        expected.push_back(child);
     }
-    EXPECT_EQ(valued, expected) << "allocated " << allocated
-                                << ": the unit, the head lease unless allocated, and the capex that is not per unit";
+    EXPECT_EQ(valued, expected)
+        << "allocated " << allocated
+        << ": the unit, the head lease unless allocated, and the capex that is not per unit";
     EXPECT_EQ(tree->GetValuationForObject(headLease) != nullptr, !allocated);
   }
 }
@@ -562,7 +570,8 @@ TEST(TraditionalTree, ALeaseholdUnitIsValuedToTheHeadLeaseWithItsSinkingFund) {
     headLease->SetLeaseEnd(D(2030, 8, 31));
     headLease->UseSinkingFund = c.sinkingFund;
     f.Run();
-    std::unique_ptr<TORUTraditionalValueForTenancy> node = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+    std::unique_ptr<TORUTraditionalValueForTenancy> node =
+        BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
     ASSERT_GE(node->NumberOfSlices(), 1) << c.name;
     EXPECT_EQ(node->GetSlice(node->NumberOfSlices() - 1)->EndDate, D(2030, 8, 31)) << c.name;
     EXPECT_EQ(node->GetSlice(0)->UseSinkingFund, c.sinkingFund) << c.name;
@@ -717,7 +726,8 @@ TEST(TraditionalTree, TheSummaryReadsTheEstatesLastTraditionalRun) {
   Estate f;
   f.UnitCost(f.tenancy, 1000);
   f.Run();
-  std::unique_ptr<TORUTraditionalValueForTenancy> before = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+  std::unique_ptr<TORUTraditionalValueForTenancy> before =
+      BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
   EXPECT_EQ(before->SummaryText(), "") << "the estate has no traditional run yet";
 
   TORUTradScenario* scenario = f.estate->GetTradScenarioFromObjectsYields();
@@ -748,8 +758,10 @@ TEST(TraditionalTree, CostsThatCancelOutAreListedWithoutAnOverallTotal) {
   auto* node = dynamic_cast<TORUTraditionalValueForTenancy*>(tree->GetValuationForObject(f.tenancy));
   ASSERT_NE(node, nullptr);
   const std::string text = node->SummaryText(&record);
-  const std::string listed = "<br><br><u>Costs/Receipts x 2</u><br>Roof<IND x=\"170\">10.00%<IND x=\"300\">-\xC2\xA3"
-                             "909<br>Refund<IND x=\"170\">10.00%<IND x=\"300\">\xC2\xA3" "909";
+  const std::string listed =
+      "<br><br><u>Costs/Receipts x 2</u><br>Roof<IND x=\"170\">10.00%<IND x=\"300\">-\xC2\xA3"
+      "909<br>Refund<IND x=\"170\">10.00%<IND x=\"300\">\xC2\xA3"
+      "909";
   ASSERT_GE(text.size(), listed.size());
   EXPECT_EQ(text.substr(text.size() - listed.size()), listed) << "both listed, then nothing more";
 }
@@ -762,7 +774,8 @@ TEST(TraditionalTree, ARunsRevenueAdjustmentsAreListedButNotCounted) {
   fee.SetDescription("Review fee");
   TORUCashflow& cf = f.Run();
   std::unique_ptr<TORUTraditionalValueForTenancy> withRun = BuildTraditionalValueForTenancy(*f.tenancy, &cf);
-  std::unique_ptr<TORUTraditionalValueForTenancy> alone = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+  std::unique_ptr<TORUTraditionalValueForTenancy> alone =
+      BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
   EXPECT_EQ(alone->NumberOfAdjustments(), 0);
   ASSERT_EQ(withRun->NumberOfAdjustments(), 1);
   TORUTraditionalRevenueAdjustment& adjustment = *withRun->GetAdjustment(0);
@@ -770,7 +783,8 @@ TEST(TraditionalTree, ARunsRevenueAdjustmentsAreListedButNotCounted) {
   EXPECT_DOUBLE_EQ(adjustment.CostPerPeriod, 1000);
   EXPECT_EQ(adjustment.Description, "Review fee");
   EXPECT_DOUBLE_EQ(adjustment.DiscountRate, 0.1) << "the set's hardcore rate";
-  EXPECT_NEAR(adjustment.GetAdjustment(), 1000 / std::pow(1.1, 5), 1e-6) << "five years away, yearly in arrears";
+  EXPECT_NEAR(adjustment.GetAdjustment(), 1000 / std::pow(1.1, 5), 1e-6)
+      << "five years away, yearly in arrears";
   withRun->SetRate(0.2);
   alone->SetRate(0.2);
   EXPECT_DOUBLE_EQ(adjustment.DiscountRate, 0.2);
@@ -797,7 +811,8 @@ TEST(TraditionalTree, ABlockStartingOnTheReviewTakesTheTermRateOnlyWhenOverrente
     set.SetFrothRate(0.09);
     f.Run();
     ASSERT_EQ(f.tenancy->NextReview(), D(2011, 9, 1)) << c.name;
-    std::unique_ptr<TORUTraditionalValueForTenancy> node = BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
+    std::unique_ptr<TORUTraditionalValueForTenancy> node =
+        BuildTraditionalValueForTenancy(*f.tenancy, nullptr);
     const TORUValuationSlice* onReview = nullptr;
     for (int i = 0; i < node->NumberOfSlices(); ++i)
       if (node->GetSlice(i)->StartDate == D(2011, 9, 1)) onReview = node->GetSlice(i);
@@ -819,14 +834,17 @@ TEST(TraditionalTree, SummaryTextOfAUnitWithACost) {
   record.SetTradValuationObject(estateTree.get());
   auto* node = dynamic_cast<TORUTraditionalValueForTenancy*>(estateTree->GetValuationForObject(f.tenancy));
   ASSERT_NE(node, nullptr);
-  const std::string head = "<b>" + f.tenancy->DisplayName() + "</b><hr><br>Valuation Group: " +
-                           f.tenancy->TenValSets()->DisplayName() + "<br>";
+  const std::string head = "<b>" + f.tenancy->DisplayName() +
+                           "</b><hr><br>Valuation Group: " + f.tenancy->TenValSets()->DisplayName() + "<br>";
   const double sliceTotal = estateTree->GetTotalValue() + 1000 / 1.1;
   const std::string costs = "<br><br><u>Costs/Receipts x 1</u><br>Roof<IND x=\"170\">10.00%<IND x=\"300\">" +
                             Money(-1000 / 1.1) + "<br><br><ind x=\"220\">Overall Total<IND x=\"300\"><b>" +
                             Money(sliceTotal - 1000 / 1.1) + "</b>";
-  EXPECT_EQ(Money(-1000 / 1.1), "-\xC2\xA3" "909");
-  EXPECT_EQ(node->SummaryText(&record), head + "Cap Rate: 10.000%<BR>" + node->SummaryText_UnitsOnly() + costs);
+  EXPECT_EQ(Money(-1000 / 1.1),
+            "-\xC2\xA3"
+            "909");
+  EXPECT_EQ(node->SummaryText(&record),
+            head + "Cap Rate: 10.000%<BR>" + node->SummaryText_UnitsOnly() + costs);
 
   TORUPortfolioCFDataRecord portfolioRecord;
   portfolioRecord.SetORUObject(f.portfolio);
@@ -851,7 +869,8 @@ TEST(TraditionalTree, SummaryTextOfAUnitWithACost) {
       {"term and reversion", true, tvmdTERMANDREVERSION, 1,
        "(Method = Term and Reversion)<br>Term Rate: 6.000%; Reversion Rate: 7.000%; Froth Rate: 8.500%"},
       {"layers", true, tvmdHARDCORE, 1,
-       "(Method = Layer / Hardcore & Topslice)<br>Hardcore Rate: 5.000%; Topslice Rate: 5.500%; Froth Rate: 8.500%"},
+       "(Method = Layer / Hardcore & Topslice)<br>Hardcore Rate: 5.000%; Topslice Rate: 5.500%; Froth Rate: "
+       "8.500%"},
       {"an ERV adjustment of 90%", false, tvmdHARDCORE, 0.9, "Cap Rate: 5.000%  ERV Adjustment: 90%"},
   };
   for (const Case& c : cases) {

@@ -57,9 +57,18 @@ TEST(ValuationSlice, LabelsReadDatesAmountRateAndValue) {
     TDateTime end;
     const char* expected;
   } cases[] = {
-      {"open end: two blanks before Perp", 407966, "2016-09-02 to  Perp \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "100,000"},
-      {"a later day still reads Perp", 407967, "2016-09-02 to  Perp \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "100,000"},
-      {"a dated end", EncodeDate(2017, 9, 1), "2016-09-02 to 2017-09-01 \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "9,091"},
+      {"open end: two blanks before Perp", 407966,
+       "2016-09-02 to  Perp \xC2\xA3"
+       "10,000 @ 10.000% = \xC2\xA3"
+       "100,000"},
+      {"a later day still reads Perp", 407967,
+       "2016-09-02 to  Perp \xC2\xA3"
+       "10,000 @ 10.000% = \xC2\xA3"
+       "100,000"},
+      {"a dated end", EncodeDate(2017, 9, 1),
+       "2016-09-02 to 2017-09-01 \xC2\xA3"
+       "10,000 @ 10.000% = \xC2\xA3"
+       "9,091"},
   };
   for (const Case& c : cases) {
     TORUValuationSlice slice;
@@ -87,14 +96,19 @@ TEST(ValuationSlice, SliceTableOfATenancy) {
     slice->SetInterestRate(0.1);
     node.AddSlice(std::move(slice));
   }
-  const std::string row = "<IND x=\"110\">\xC2\xA3" "10,000<IND x=\"170\">10.00%<IND x=\"220\">10.00<IND x=\"260\">1.00"
-                          "<IND x=\"300\">\xC2\xA3" "100,000<br>";
-  EXPECT_EQ(node.SummaryText_UnitsOnly(),
-            "<br><U><IND x=\"15\">Dates<IND x=\"110\">Amount<IND x=\"170\">Rate<IND x=\"220\">YP<IND x=\"260\">PV"
-            "<IND x=\"300\">Total</U><br>"
-            "1.<IND x=\"15\">Sep-16 to Perp" + row +
-            "2.<IND x=\"15\">Sep-16 to Dec-16" + row +
-            "<br><IND x=\"260\"><b>Total<IND x=\"300\">\xC2\xA3" "200,000</b>");
+  const std::string row =
+      "<IND x=\"110\">\xC2\xA3"
+      "10,000<IND x=\"170\">10.00%<IND x=\"220\">10.00<IND x=\"260\">1.00"
+      "<IND x=\"300\">\xC2\xA3"
+      "100,000<br>";
+  EXPECT_EQ(
+      node.SummaryText_UnitsOnly(),
+      "<br><U><IND x=\"15\">Dates<IND x=\"110\">Amount<IND x=\"170\">Rate<IND x=\"220\">YP<IND x=\"260\">PV"
+      "<IND x=\"300\">Total</U><br>"
+      "1.<IND x=\"15\">Sep-16 to Perp" +
+          row + "2.<IND x=\"15\">Sep-16 to Dec-16" + row +
+          "<br><IND x=\"260\"><b>Total<IND x=\"300\">\xC2\xA3"
+          "200,000</b>");
   EXPECT_EQ(node.SliceLabel(1), node.GetSlice(1)->DescriptiveText());
 }
 
@@ -120,7 +134,10 @@ TEST(ValuationSlice, ALabelStaysTheTextOfTheSliceAsAddedAndACopyKeepsIt) {
   TORUTraditionalRevenueAdjustment& adjustment = *node.AddNewAdjustment();
   adjustment.CostPerPeriod = -500;
   adjustment.SetPeriodsTillStart(4);
-  const std::string added = "2016-09-02 to  Perp \xC2\xA3" "10,000 @ 10.000% = \xC2\xA3" "100,000";
+  const std::string added =
+      "2016-09-02 to  Perp \xC2\xA3"
+      "10,000 @ 10.000% = \xC2\xA3"
+      "100,000";
   ASSERT_EQ(node.SliceLabel(0), added);
 
   node.SetRate(0.05);
@@ -142,7 +159,8 @@ TEST(ValuationSlice, ALabelStaysTheTextOfTheSliceAsAddedAndACopyKeepsIt) {
 
 TEST(ValuationSlice, ASliceWhoseTextCannotBeWrittenIsNotAdded) {
   TORUTraditionalValueForTenancy node;
-  EXPECT_ANY_THROW(node.AddSlice(TenThousandFrom2016(EncodeDate(2020, 3, 1), -1.5))) << "a power of a negative number";
+  EXPECT_ANY_THROW(node.AddSlice(TenThousandFrom2016(EncodeDate(2020, 3, 1), -1.5)))
+      << "a power of a negative number";
   EXPECT_EQ(node.NumberOfSlices(), 0);
 }
 

@@ -12,7 +12,7 @@ namespace {
 // Runs the caller's loop: propose, evaluate, report (with or without the
 // relative miss), and returns every proposal.
 std::vector<double> RunSearch(TORUBinarySearch& s, const std::function<double(double)>& f, int trials,
-                        bool reportMiss = true) {
+                              bool reportMiss = true) {
   std::vector<double> inputs;
   for (int i = 0; i < trials; ++i) {
     double x = s.NextInput();
@@ -37,7 +37,8 @@ const std::vector<double> kExpected = {8,      2,      11.652, 16.710, 23.389, 3
 
 TEST(BinarySearch, ProposalsOfTheDecreasingExample) {
   TORUBinarySearch s = Search(500, 8, 2);
-  auto inputs = RunSearch(s, [](double x) { return 1000 - 10 * x; }, 11);
+  auto inputs = RunSearch(
+      s, [](double x) { return 1000 - 10 * x; }, 11);
   ASSERT_EQ(inputs.size(), kExpected.size());
   for (size_t i = 0; i < inputs.size(); ++i)
     EXPECT_NEAR(inputs[i], kExpected[i], 0.0005) << "proposal " << i + 1;
@@ -48,14 +49,16 @@ TEST(BinarySearch, ResultsBeyond32BitsBehaveAsInRange) {
   // The same example scaled by 5 million: every result lies above 2^31.
   const double k = 5e6;
   TORUBinarySearch s = Search(500 * k, 8, 2);
-  auto inputs = RunSearch(s, [k](double x) { return (1000 - 10 * x) * k; }, 11);
+  auto inputs = RunSearch(
+      s, [k](double x) { return (1000 - 10 * x) * k; }, 11);
   ASSERT_EQ(inputs.size(), kExpected.size());
   for (size_t i = 0; i < inputs.size(); ++i)
     EXPECT_NEAR(inputs[i], kExpected[i], 0.0005) << "proposal " << i + 1;
 
   // And with every result below -2^31.
   TORUBinarySearch n = Search(-500 * k, 8, 2);
-  auto neg = RunSearch(n, [k](double x) { return -(1000 - 10 * x) * k; }, 3);
+  auto neg = RunSearch(
+      n, [k](double x) { return -(1000 - 10 * x) * k; }, 3);
   EXPECT_TRUE(std::isfinite(neg[2]));
   EXPECT_DOUBLE_EQ(n.HighestValue(), -920 * k);
   EXPECT_DOUBLE_EQ(n.LowestValue(), -980 * k);
@@ -81,17 +84,20 @@ TEST(BinarySearch, InterpolatesBetweenNearestTrialsIgnoringExactHits) {
 
 TEST(BinarySearch, IncreasingFunctionKeepsProposingTheSameStep) {
   TORUBinarySearch s = Search(500, 8, 2);
-  auto inputs = RunSearch(s, [](double x) { return 10 * x; }, 9);
+  auto inputs = RunSearch(
+      s, [](double x) { return 10 * x; }, 9);
   for (size_t i = 2; i < inputs.size(); ++i) EXPECT_DOUBLE_EQ(inputs[i], -34) << i;
 }
 
 TEST(BinarySearch, AfterTenTrialsWithoutMissTheStepsDoubleOrMultiplyByTen) {
   TORUBinarySearch up = Search(500, 8, 2);
-  RunSearch(up, [](double x) { return 10 * x; }, 10, false);
+  RunSearch(
+      up, [](double x) { return 10 * x; }, 10, false);
   EXPECT_DOUBLE_EQ(up.NextInput(), 16);  // twice the best trial's input
 
   TORUBinarySearch down = Search(500, 8, 2);
-  auto inputs = RunSearch(down, [](double x) { return 1000 - 10 * x; }, 10, false);
+  auto inputs = RunSearch(
+      down, [](double x) { return 1000 - 10 * x; }, 10, false);
   EXPECT_DOUBLE_EQ(down.NextInput(), 10 * inputs.back());
 
   // A last miss of 100 % or more also stops the proportional steps.
@@ -139,7 +145,8 @@ TEST(BinarySearch, NonFiniteTrialsDoNotStallTheSearch) {
 
 TEST(BinarySearch, AllNaNResultsKeepToTheStartValues) {
   TORUBinarySearch s = Search(500, 8, 2);
-  auto inputs = RunSearch(s, [](double) { return std::numeric_limits<double>::quiet_NaN(); }, 6);
+  auto inputs = RunSearch(
+      s, [](double) { return std::numeric_limits<double>::quiet_NaN(); }, 6);
   EXPECT_EQ(inputs, (std::vector<double>{8, 2, 8, 2, 8, 2}));
   EXPECT_FALSE(s.HaveFoundRange());
 }

@@ -35,17 +35,17 @@ struct ValueCase {
 
 TEST(ExpressionEvaluator, ValuesFollowTheGrammar) {
   const ValueCase cases[] = {
-      {"2*3^2", 36},           // one level for * / ^, grouped from the left
-      {"2^3^2", 64},           // (2^3)^2
-      {"-2^2", -4},            // leading sign: 0 - (2^2)
+      {"2*3^2", 36},  // one level for * / ^, grouped from the left
+      {"2^3^2", 64},  // (2^3)^2
+      {"-2^2", -4},   // leading sign: 0 - (2^2)
       {"-2*3", -6},
       {"10-2-3", 5},
       {"8/2/2", 2},
       {"(1+2)*3", 9},
       {"1+2*3", 7},
       {"max(-1, 2)", 2},
-      {"1. 5", 1.5},           // blank after the point skipped
-      {"1+2   ", 3},           // trailing blanks
+      {"1. 5", 1.5},  // blank after the point skipped
+      {"1+2   ", 3},  // trailing blanks
       {"Sin(0)", 0},
       {"sin(0)", 0},
       {"SIN (0)", 0},
@@ -56,7 +56,7 @@ TEST(ExpressionEvaluator, ValuesFollowTheGrammar) {
       {"2^(0-2)", 0.25},
       {"0^0", 1},
       {"Power(0,0)", 1},
-      {"0^0.5", 0},            // base 0, fractional exponent
+      {"0^0.5", 0},  // base 0, fractional exponent
       {"Round(2.5)", 2},
       {"Round(3.5)", 4},
       {"Round(-2.5)", -2},
@@ -105,7 +105,7 @@ struct ErrorCase {
 TEST(ExpressionEvaluator, FailuresCarryTheirMessages) {
   const ErrorCase cases[] = {
       {"", "Value expected"},
-      {" 1", "Value expected"},             // no blank before the first character
+      {" 1", "Value expected"},  // no blank before the first character
       {".5", "Value expected"},
       {"2*-3", "Value expected"},
       {"2^-1", "Value expected"},
@@ -124,9 +124,9 @@ TEST(ExpressionEvaluator, FailuresCarryTheirMessages) {
       {"(0-8)^(1/3)", "Invalid floating point operation"},
       {"ArcCos(2)", "Invalid floating point operation"},
       {"Exp(100000)", "Floating point overflow"},
-      {"10^400", "Floating point overflow"},        // does not fit the caller's double
-      {"ArcTanH(1)", "Floating point overflow"},    // infinite
-      {"Ceil(3000000000)", "Invalid floating point operation"},  // beyond 32 bits
+      {"10^400", "Floating point overflow"},                               // does not fit the caller's double
+      {"ArcTanH(1)", "Floating point overflow"},                           // infinite
+      {"Ceil(3000000000)", "Invalid floating point operation"},            // beyond 32 bits
       {"Trunc(9223372036854775808)", "Invalid floating point operation"},  // beyond 64 bits
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
@@ -138,9 +138,7 @@ TEST(ExpressionEvaluator, DeepNestingFailsInsteadOfCrashing) {
   EXPECT_EQ(Eval(std::string(50, '(') + "1" + std::string(50, ')')), 1);
 }
 
-TEST(ExpressionEvaluator, ZeroCharacterEndsTheInput) {
-  EXPECT_EQ(Eval(std::string("1+2\0+5", 6)), 3);
-}
+TEST(ExpressionEvaluator, ZeroCharacterEndsTheInput) { EXPECT_EQ(Eval(std::string("1+2\0+5", 6)), 3); }
 
 TEST(ExpressionEvaluator, NextEvaluationStartsAfresh) {
   TExpressionEvaluator e;

@@ -41,8 +41,8 @@ std::vector<TDateTime> Dates(const TORUBaseDates& s) {
   return out;
 }
 
-std::vector<TDateTime> RentDates(const LeaseEvents& events, TDateTime hs, TDateTime he, TTenancyPaymentsMade p,
-                                 TAdvanceOrArrears a) {
+std::vector<TDateTime> RentDates(const LeaseEvents& events, TDateTime hs, TDateTime he,
+                                 TTenancyPaymentsMade p, TAdvanceOrArrears a) {
   TORUTenancyPaymentDates s;
   s.WorkOutPaymentDates(events.list.get(), hs, he, p, a);
   return Dates(s);
@@ -51,12 +51,13 @@ std::vector<TDateTime> RentDates(const LeaseEvents& events, TDateTime hs, TDateT
 TEST(PaymentDates, MonthlyFromTheThirtyFirstKeepsTheStartDay) {
   auto dates = RentDates(Lease(D(2024, 1, 31), D(2030, 1, 30)), D(2024, 1, 31), D(2025, 1, 30), pmMonthly,
                          pdInAdvance);
-  std::vector<TDateTime> expected = {D(2024, 1, 31),  D(2024, 2, 29),  D(2024, 3, 31), D(2024, 4, 30), D(2024, 5, 31),
-                                     D(2024, 6, 30),  D(2024, 7, 31),  D(2024, 8, 31), D(2024, 9, 30), D(2024, 10, 31),
-                                     D(2024, 11, 30), D(2024, 12, 31), D(2025, 1, 31)};
+  std::vector<TDateTime> expected = {D(2024, 1, 31), D(2024, 2, 29),  D(2024, 3, 31),  D(2024, 4, 30),
+                                     D(2024, 5, 31), D(2024, 6, 30),  D(2024, 7, 31),  D(2024, 8, 31),
+                                     D(2024, 9, 30), D(2024, 10, 31), D(2024, 11, 30), D(2024, 12, 31),
+                                     D(2025, 1, 31)};
   EXPECT_EQ(dates, expected);
-  auto nonLeap = RentDates(Lease(D(2023, 1, 31), D(2030, 1, 30)), D(2023, 1, 31), D(2023, 3, 1), pmMonthly,
-                           pdInAdvance);
+  auto nonLeap =
+      RentDates(Lease(D(2023, 1, 31), D(2030, 1, 30)), D(2023, 1, 31), D(2023, 3, 1), pmMonthly, pdInAdvance);
   EXPECT_EQ(nonLeap, (std::vector<TDateTime>{D(2023, 1, 31), D(2023, 2, 28), D(2023, 3, 31)}));
 }
 
@@ -72,22 +73,54 @@ struct QuarterCase {
 
 TEST(PaymentDates, QuarterDayPatterns) {
   const QuarterCase cases[] = {
-      {"English in advance: lease start kept as the payment before the hold period", pmEnglish, pdInAdvance,
-       D(2023, 2, 1), D(2023, 3, 1), D(2023, 12, 31),
+      {"English in advance: lease start kept as the payment before the hold period",
+       pmEnglish,
+       pdInAdvance,
+       D(2023, 2, 1),
+       D(2023, 3, 1),
+       D(2023, 12, 31),
        {D(2023, 2, 1), D(2023, 3, 25), D(2023, 6, 24), D(2023, 9, 29), D(2023, 12, 25), D(2024, 3, 25)}},
-      {"English in arrears: lease start not listed", pmEnglish, pdInArrears, D(2023, 2, 1), D(2023, 3, 1),
+      {"English in arrears: lease start not listed",
+       pmEnglish,
+       pdInArrears,
+       D(2023, 2, 1),
+       D(2023, 3, 1),
        D(2023, 12, 31),
        {D(2023, 3, 25), D(2023, 6, 24), D(2023, 9, 29), D(2023, 12, 25), D(2024, 3, 25)}},
-      {"New Scottish", pmNewScottish, pdInAdvance, D(2023, 1, 1), D(2023, 1, 1), D(2023, 12, 31),
+      {"New Scottish",
+       pmNewScottish,
+       pdInAdvance,
+       D(2023, 1, 1),
+       D(2023, 1, 1),
+       D(2023, 12, 31),
        {D(2023, 1, 1), D(2023, 2, 28), D(2023, 5, 28), D(2023, 8, 28), D(2023, 11, 28), D(2024, 2, 28)}},
-      {"Old Scottish", pmOldScottish, pdInAdvance, D(2023, 1, 1), D(2023, 1, 1), D(2023, 12, 31),
+      {"Old Scottish",
+       pmOldScottish,
+       pdInAdvance,
+       D(2023, 1, 1),
+       D(2023, 1, 1),
+       D(2023, 12, 31),
        {D(2023, 1, 1), D(2023, 2, 2), D(2023, 5, 15), D(2023, 8, 3), D(2023, 11, 11), D(2024, 2, 2)}},
-      {"quarter day on the lease start is not repeated", pmEnglish, pdInAdvance, D(2023, 3, 25), D(2023, 3, 25),
-       D(2023, 9, 30), {D(2023, 3, 25), D(2023, 6, 24), D(2023, 9, 29), D(2023, 12, 25)}},
-      {"quarterly from a lease start long before the hold period", pmQuarterly, pdInAdvance, D(2020, 1, 15),
-       D(2023, 3, 1), D(2023, 12, 31),
+      {"quarter day on the lease start is not repeated",
+       pmEnglish,
+       pdInAdvance,
+       D(2023, 3, 25),
+       D(2023, 3, 25),
+       D(2023, 9, 30),
+       {D(2023, 3, 25), D(2023, 6, 24), D(2023, 9, 29), D(2023, 12, 25)}},
+      {"quarterly from a lease start long before the hold period",
+       pmQuarterly,
+       pdInAdvance,
+       D(2020, 1, 15),
+       D(2023, 3, 1),
+       D(2023, 12, 31),
        {D(2023, 1, 15), D(2023, 4, 15), D(2023, 7, 15), D(2023, 10, 15), D(2024, 1, 15)}},
-      {"annually in arrears", pmAnnual, pdInArrears, D(2020, 6, 1), D(2023, 1, 1), D(2024, 12, 31),
+      {"annually in arrears",
+       pmAnnual,
+       pdInArrears,
+       D(2020, 6, 1),
+       D(2023, 1, 1),
+       D(2024, 12, 31),
        {D(2022, 6, 1), D(2023, 6, 1), D(2024, 6, 1), D(2025, 6, 1)}},
   };
   for (const auto& c : cases) {
@@ -128,7 +161,8 @@ TEST(PaymentDates, NoLeaseStartOrEndGivesNoDates) {
 TEST(PaymentDates, LookupsOnASchedule) {
   TORUExplicitPaymentDates s;
   s.PrepareForValuation(D(2023, 1, 1), D(2023, 12, 31), D(2023, 1, 10), D(2030, 1, 1), 3, 1);
-  ASSERT_EQ(Dates(s), (std::vector<TDateTime>{D(2023, 1, 10), D(2023, 4, 10), D(2023, 7, 10), D(2023, 10, 10)}));
+  ASSERT_EQ(Dates(s),
+            (std::vector<TDateTime>{D(2023, 1, 10), D(2023, 4, 10), D(2023, 7, 10), D(2023, 10, 10)}));
   EXPECT_EQ(s.GetPreviousPaymentBeforeDate(D(2022, 1, 1)), D(2023, 1, 10));
   EXPECT_EQ(s.GetPreviousPaymentBeforeDate(D(2023, 5, 1)), D(2023, 4, 10));
   EXPECT_EQ(s.GetPreviousPaymentBeforeDate(D(2023, 4, 10)), D(2023, 1, 10));
@@ -304,7 +338,8 @@ TEST(SetOfDates, AddingASetMatchesAddingItsDatesOneByOne) {
     for (int i = 0; i < single.Count(); ++i) {
       EXPECT_EQ(bulk.GetDate(i), single.GetDate(i)) << c.name << " at " << i;
       EXPECT_EQ(bulk.GetObjectForDate(i), single.GetObjectForDate(i)) << c.name << " at " << i;
-      EXPECT_EQ(bulk.GetNumberOfPaymentsSpreadOver(i), single.GetNumberOfPaymentsSpreadOver(i)) << c.name << " at " << i;
+      EXPECT_EQ(bulk.GetNumberOfPaymentsSpreadOver(i), single.GetNumberOfPaymentsSpreadOver(i))
+          << c.name << " at " << i;
     }
   }
 }

@@ -10,17 +10,17 @@
 namespace {
 
 const char* const kTradeSuffixes[] = {
-    " PLC",          " and Co",        " and Sons",     " Ltd",        " Shoes",      " Retail Ltd",
-    " and Partners", " Inc",           " the Grocers",  " Undertakers", " Travel Agents",
-    " Estate Agents", " Kebabs",       " Newsagents",   " Associates", " Furniture",  " Surveyors",
-    " Insurance",    " Bookmakers",    " Discounts",    " Technology", " Antiques"};
-const char* const kInvestorSuffixes[] = {
-    " Real Estate", " Investments",   " Holdings",            " Equity Partners",    " Commercial",
-    " Property Ltd", " Property Fund", " Investment Partners", " Commercial Partners"};
-const char* const kBuildingSuffixes[] = {"Towers", "Park", "Centre",  "Manors", "Buildings",
+    " PLC",          " and Co",     " and Sons",    " Ltd",         " Shoes",         " Retail Ltd",
+    " and Partners", " Inc",        " the Grocers", " Undertakers", " Travel Agents", " Estate Agents",
+    " Kebabs",       " Newsagents", " Associates",  " Furniture",   " Surveyors",     " Insurance",
+    " Bookmakers",   " Discounts",  " Technology",  " Antiques"};
+const char* const kInvestorSuffixes[] = {" Real Estate",     " Investments",         " Holdings",
+                                         " Equity Partners", " Commercial",          " Property Ltd",
+                                         " Property Fund",   " Investment Partners", " Commercial Partners"};
+const char* const kBuildingSuffixes[] = {"Towers",  "Park", "Centre",  "Manors", "Buildings",
                                          "Estates", "Hall", "Gardens", "Mews",   "Outlet"};
-const char* const kStreetTypes[] = {" Street", " Lane", " Crescent", " Drove", " Park",
-                                    " Buildings", " Way", " Grove", " Road", " Fields"};
+const char* const kStreetTypes[] = {" Street",    " Lane", " Crescent", " Drove", " Park",
+                                    " Buildings", " Way",  " Grove",    " Road",  " Fields"};
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -94,9 +94,8 @@ TEST(SampleData, AbbreviateMoney) {
     double amount;
     const char* text;
   } cases[] = {
-      {0, "£0"},           {999, "£999"},        {999.4, "£999"},       {1000, "£1.0K"},
-      {25000, "£25.0K"},   {999949, "£999.9K"},  {1500000, "£1.5M"},    {1000000, "£1.0M"},
-      {-2500, "-£2,500"},  {12345678, "£12.3M"},
+      {0, "£0"},           {999, "£999"},      {999.4, "£999"},    {1000, "£1.0K"},    {25000, "£25.0K"},
+      {999949, "£999.9K"}, {1500000, "£1.5M"}, {1000000, "£1.0M"}, {-2500, "-£2,500"}, {12345678, "£12.3M"},
   };
   for (const auto& c : cases) EXPECT_EQ(AbbreviateMoney(Currency(c.amount)), c.text) << c.amount;
 }

@@ -36,7 +36,8 @@ void ExpectRows(const TORUEventList& list, const std::vector<Row>& expected, con
   const std::vector<Row> rows = Rows(list);
   bool same = rows.size() == expected.size();
   for (size_t i = 0; same && i < rows.size(); ++i) {
-    same = rows[i].type == expected[i].type && rows[i].date == expected[i].date && rows[i].status == expected[i].status;
+    same = rows[i].type == expected[i].type && rows[i].date == expected[i].date &&
+           rows[i].status == expected[i].status;
   }
   EXPECT_TRUE(same) << name << "\nfound:\n" << Describe(rows) << "expected:\n" << Describe(expected);
 }
@@ -45,8 +46,8 @@ void ExpectRows(const TORUEventList& list, const std::vector<Row>& expected, con
 struct BuilderFixture : LeaseFixture {
   TORUEventBuilder builder;
   void Init(bool renew, TDateTime rentStart = 0, TDateTime nextReview = 0) {
-    builder.Initialise(&list, 100000, D(2010, 1, 1), D(2024, 12, 31), rentStart, nextReview, 60, 120, 6, renew,
-                       false, 60);
+    builder.Initialise(&list, 100000, D(2010, 1, 1), D(2024, 12, 31), rentStart, nextReview, 60, 120, 6,
+                       renew, false, 60);
     builder.ValuationDate = D(2015, 6, 1);
     builder.HoldPeriodEndDate = D(2029, 12, 31);
   }
@@ -114,7 +115,8 @@ TEST(EventBuilder, NextReviewRentStartAndVacancy) {
     TORUEvent* rentStart = f.list.GetFirstEvent()->NextEvent();
     ASSERT_EQ(GetEventTypeName(rentStart), "Rent Start");
     EXPECT_EQ(rentStart->EventDate(), D(2010, 4, 1));
-    EXPECT_EQ(rentStart->NextEvent()->EventDate(), D(2015, 1, 1)) << "the first review counts from the lease start";
+    EXPECT_EQ(rentStart->NextEvent()->EventDate(), D(2015, 1, 1))
+        << "the first review counts from the lease start";
   }
   {
     BuilderFixture f;
@@ -221,16 +223,19 @@ TEST(EventBuilder, GroundRentEvents) {
 TEST(EventBuilder, RenewalsOfNoLengthEnd) {
   for (int length : {0, -12}) {
     BuilderFixture f;
-    f.builder.Initialise(&f.list, 100000, D(2010, 1, 1), D(2024, 12, 31), 0, 0, 60, length, 6, true, false, 0);
+    f.builder.Initialise(&f.list, 100000, D(2010, 1, 1), D(2024, 12, 31), 0, 0, 60, length, 6, true, false,
+                         0);
     f.builder.ValuationDate = D(2015, 6, 1);
     f.builder.HoldPeriodEndDate = D(2029, 12, 31);
     f.builder.BuildList(D(2035, 7, 1));
-    EXPECT_EQ(GetEventTypeName(f.list.GetLastEvent()), "Lease End") << "renewed lease of " << length << " months";
+    EXPECT_EQ(GetEventTypeName(f.list.GetLastEvent()), "Lease End")
+        << "renewed lease of " << length << " months";
     EXPECT_LT(f.list.NumberOfEvents(), 10);
   }
   for (int pattern : {0, -60}) {
     BuilderFixture f;
-    f.builder.Initialise(&f.list, 100000, D(2010, 1, 1), D(2024, 12, 31), 0, 0, pattern, 120, 6, true, false, pattern);
+    f.builder.Initialise(&f.list, 100000, D(2010, 1, 1), D(2024, 12, 31), 0, 0, pattern, 120, 6, true, false,
+                         pattern);
     f.builder.ValuationDate = D(2015, 6, 1);
     f.builder.HoldPeriodEndDate = D(2029, 12, 31);
     f.builder.BuildList(D(2035, 7, 1));

@@ -102,7 +102,8 @@ TEST(EventList, MovingAndRemoving) {
   EXPECT_EQ(Chain(f.list), (std::vector<TORUEvent*>{b, c, a}));
   EXPECT_EQ(f.list.GetLastEvent(), a);
   c->SetEventDate(D(2012, 6, 1));
-  EXPECT_EQ(Chain(f.list), (std::vector<TORUEvent*>{b, c, a})) << "within its neighbours only the date changes";
+  EXPECT_EQ(Chain(f.list), (std::vector<TORUEvent*>{b, c, a}))
+      << "within its neighbours only the date changes";
   f.list.RemoveAnEvent(c);
   EXPECT_EQ(b->NextEvent(), a);
   f.list.RemoveAnEvent(-1);
@@ -237,7 +238,8 @@ TEST(EventList, SaveAndLoadKeepsUserEventsInDateOrder) {
   auto* start = AddEvent<TORULeaseStartEvent>(f.list, D(2010, 1, 1), esCurrentDateAndRentSet, 90000);
   auto* review = AddEvent<TORURentReviewEvent>(f.list, D(2015, 1, 1), esCurrentDateAndRentSet, 95000);
   AddEvent<TORURentReviewEvent>(f.list, D(2020, 1, 1), esCurrentProjected);  // projected: not written
-  for (TORUEvent* e : {static_cast<TORUEvent*>(end), static_cast<TORUEvent*>(start), static_cast<TORUEvent*>(review)}) {
+  for (TORUEvent* e :
+       {static_cast<TORUEvent*>(end), static_cast<TORUEvent*>(start), static_cast<TORUEvent*>(review)}) {
     e->UserDefined = true;
   }
   f.list.RemoveAnEvent(3);
@@ -276,7 +278,8 @@ TEST(EventList, OldFilesAndBrokenEventsStillLoad) {
   EXPECT_NE(ui.Scripted()->Messages()[0].find("without a date"), std::string::npos);
   TORUEventList& list = *copy->EventList();
   EXPECT_EQ(list.NumberOfEvents(), 1) << "only the lease start stays in the chain";
-  ASSERT_EQ(list.BreakClauseList()->NumberOfEvents(), 1) << "the older file's break option joins the side list";
+  ASSERT_EQ(list.BreakClauseList()->NumberOfEvents(), 1)
+      << "the older file's break option joins the side list";
   TORUBreakClauseEvent* moved = list.BreakClauseList()->BreakClause(0);
   EXPECT_TRUE(moved->SelectedBreakClause);
   EXPECT_EQ(moved->BreakClauseType, bctTenant);
@@ -288,7 +291,8 @@ TEST(EventList, GroundRentUpliftGetsItsRentAsFormulaWhenRead) {
   FormatSettings() = TFormatSettings();
   FormatSettings().DecimalSeparator = ',';
   FakeGroundRent gr;
-  auto* uplift = AddEvent<TORUGroundRentFixedUpliftEvent>(*gr.EventList(), D(2020, 1, 1), esCurrentDateAndRentSet);
+  auto* uplift =
+      AddEvent<TORUGroundRentFixedUpliftEvent>(*gr.EventList(), D(2020, 1, 1), esCurrentDateAndRentSet);
   uplift->SetUpLiftFormula("R*2");
   uplift->SetNewRent(Money(1234.5));
   TORUEventList reread;

@@ -87,7 +87,8 @@ TEST(EventRules, ProjectedRentStartTakesTheErvAtItsLeaseStart) {
   AddEvent<TORULeaseStartEvent>(f.list, D(2016, 1, 1), esProjected);
   auto* rentStart = AddEvent<TORURentStartEvent>(f.list, D(2016, 7, 1), esProjected);
   const Currency atLeaseStart = f.tenancy->ERV()->GetERVForDate(D(2016, 1, 1));
-  ASSERT_NE(atLeaseStart, f.tenancy->ERV()->GetERVForDate(D(2016, 7, 1))) << "the growth must tell the dates apart";
+  ASSERT_NE(atLeaseStart, f.tenancy->ERV()->GetERVForDate(D(2016, 7, 1)))
+      << "the growth must tell the dates apart";
   EXPECT_EQ(rentStart->PassingRent(), atLeaseStart);
   f.tenancy->ERV()->SetGrowth(nullptr);
 }
@@ -155,11 +156,11 @@ TEST(EventRules, GroundRentReview) {
     double expected, share;
   };
   const Case cases[] = {
-      {"before the valuation date the current rent passes and is shared", D(2014, 1, 1), 500, 100, 0, 0, "", false,
-       4, 500, 125},
+      {"before the valuation date the current rent passes and is shared", D(2014, 1, 1), 500, 100, 0, 0, "",
+       false, 4, 500, 125},
       {"a property without units shares nothing", D(2014, 1, 1), 500, 100, 0, 0, "", false, 0, 500, 0},
-      {"a tenth of R plus 50 is raised to the minimum of 1000", D(2016, 1, 1), 500, 1000, 50, 0, "R/10", false, 2,
-       1000, 0},
+      {"a tenth of R plus 50 is raised to the minimum of 1000", D(2016, 1, 1), 500, 1000, 50, 0, "R/10",
+       false, 2, 1000, 0},
       {"upward only keeps the previous 1200", D(2016, 1, 1), 500, 1000, 50, 1200, "R/10", true, 2, 1200, 0},
       {"fixed amount alone", D(2016, 1, 1), 0, 0, 700, 0, "", false, 2, 700, 0},
       {"A and Area are the property's area", D(2016, 1, 1), 0, 0, 0, 0, "A*2+Area", false, 2, 300, 0},
@@ -211,7 +212,8 @@ TEST(EventRules, EventTypeNames) {
 TEST(EventRules, StatusPredicates) {
   TORUEvent e;
   e.SetStatus(esCurrentDateAndRentSet);
-  EXPECT_TRUE(e.Current() && e.CurrentUncompleted() && e.FixedDate() && e.RentAgreed() && e.CompletedOrRentAgreed());
+  EXPECT_TRUE(e.Current() && e.CurrentUncompleted() && e.FixedDate() && e.RentAgreed() &&
+              e.CompletedOrRentAgreed());
   EXPECT_FALSE(e.Completed() || e.Projected());
   e.SetStatus(esProjected);
   e.UserFixed = true;

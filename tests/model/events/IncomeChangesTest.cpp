@@ -46,9 +46,7 @@ void ExpectSteps(const TORUIncomeChanges& changes, const std::vector<Step>& expe
 // A property that carries the valuation-wide settings for its tenancies.
 class Property : public TORUHoldingObject {
  public:
-  Property() : TORUHoldingObject(nullptr) {
-    Global.SetValuationDate(D(2015, 6, 1));
-  }
+  Property() : TORUHoldingObject(nullptr) { Global.SetValuationDate(D(2015, 6, 1)); }
   TORUGlobalValuationSettings* GlobalValuationSettings() override { return &Global; }
   template <class T>
   T* Add(T* child) {
@@ -80,7 +78,8 @@ TEST(IncomeChanges, EqualRentsAddNoStep) {
   TORUIncomeChanges changes;
   changes.SetTenancy(f.tenancy.get());
   changes.GetIncomeChanges();
-  ExpectSteps(changes, {{D(2010, 1, 1), 100000, 0, 0}, {D(2016, 1, 1), 120000, 0, 0}}, "two rents, three events");
+  ExpectSteps(changes, {{D(2010, 1, 1), 100000, 0, 0}, {D(2016, 1, 1), 120000, 0, 0}},
+              "two rents, three events");
   EXPECT_EQ(changes.GetIncomeForDate(D(2017, 1, 1), true, true), 120000);
   EXPECT_EQ(changes.GetIncomeForDate(D(2009, 1, 1), true, true), 0) << "before the first step";
   EXPECT_EQ(changes.IncomeChange(0)->Description, "\r Let");
@@ -101,7 +100,8 @@ TEST(IncomeChanges, RevenueAdjustments) {
                  {D(2025, 1, 1), 120000, 0, 0}},
                 "one year of 5000");
     EXPECT_TRUE(changes.NetRentDiffersFromGrossInDateRange(D(2020, 1, 1), D(2020, 6, 1)));
-    EXPECT_TRUE(changes.NetRentDiffersFromGrossInDateRange(D(2020, 3, 1), D(2020, 6, 1))) << "the step in force";
+    EXPECT_TRUE(changes.NetRentDiffersFromGrossInDateRange(D(2020, 3, 1), D(2020, 6, 1)))
+        << "the step in force";
     EXPECT_FALSE(changes.NetRentDiffersFromGrossInDateRange(D(2021, 1, 1), D(2026, 1, 1)));
   }
   {
@@ -111,9 +111,10 @@ TEST(IncomeChanges, RevenueAdjustments) {
     changes.SetTenancy(f.tenancy.get());
     changes.AddRevAdj(D(2020, 1, 1), 5000, true, "Incentive");
     changes.GetIncomeChanges();
-    ExpectSteps(changes,
-                {{D(2010, 1, 1), 100000, 0, 0}, {D(2020, 1, 1), 100000, 5000, 0}, {D(2025, 1, 1), 120000, 5000, 0}},
-                "continuous 5000");
+    ExpectSteps(
+        changes,
+        {{D(2010, 1, 1), 100000, 0, 0}, {D(2020, 1, 1), 100000, 5000, 0}, {D(2025, 1, 1), 120000, 5000, 0}},
+        "continuous 5000");
   }
   {
     LeaseFixture f;

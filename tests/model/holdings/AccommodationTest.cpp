@@ -44,8 +44,11 @@ TEST(Accommodation, FiveZonesHalvingBackWithRemainderAtATwelfth) {
     double denominator;
     double erv;  // area 20 x 100 / denominator
   };
-  const Row rows[] = {{"Zone A", 1, 2000}, {"Zone B", 2, 1000}, {"Zone C", 4, 500},
-                      {"Zone D", 8, 250},  {"Remainder", 12, 2000.0 / 12}};
+  const Row rows[] = {{"Zone A", 1, 2000},
+                      {"Zone B", 2, 1000},
+                      {"Zone C", 4, 500},
+                      {"Zone D", 8, 250},
+                      {"Remainder", 12, 2000.0 / 12}};
   ASSERT_EQ(list->NumberOfGFAccommodations(), 5);
   for (int i = 0; i < 5; ++i) {
     const TORUZonedAccommodation* zone = list->GFAccommodation(i);
@@ -197,12 +200,21 @@ TEST(Accommodation, NewLinesNamesUsesAndSortIndexes) {
     double denominator;
   };
   const Case cases[] = {
-      {"zoned", accZoned,
-       {"Basement", "Ground Floor", "First Floor", "Second Floor", "Third Floor", "New Area"}, "Ancillary", 10},
-      {"generic", accGeneric,
-       {"Ground Floor", "First Floor", "Second Floor", "Third Floor", "New Area", "New Area"}, "Sales", 0},
-      {"A3", accA3,
-       {"Ground Floor", "First Floor", "Second Floor", "Third Floor", "New Area", "New Area"}, "Ancillary", 0},
+      {"zoned",
+       accZoned,
+       {"Basement", "Ground Floor", "First Floor", "Second Floor", "Third Floor", "New Area"},
+       "Ancillary",
+       10},
+      {"generic",
+       accGeneric,
+       {"Ground Floor", "First Floor", "Second Floor", "Third Floor", "New Area", "New Area"},
+       "Sales",
+       0},
+      {"A3",
+       accA3,
+       {"Ground Floor", "First Floor", "Second Floor", "Third Floor", "New Area", "New Area"},
+       "Ancillary",
+       0},
   };
   for (const Case& c : cases) {
     TORUAccommodationList list;
@@ -374,10 +386,10 @@ TEST(Accommodation, RoundTripsThroughTheValuationFile) {
 
 TEST(Accommodation, AllClassesHaveTheirKeys) {
   const TORUClassInfo* infos[] = {
-      &TORUAccommodationList::StaticClassInfo(),      &TORUAccommodation::StaticClassInfo(),
-      &TORUZonedAccommodation::StaticClassInfo(),     &TORUAncillaryAccommodation::StaticClassInfo(),
-      &TORUBasicAccommodation::StaticClassInfo(),     &TORUOtherAccommodation::StaticClassInfo(),
-      &TORUAccSpecification::StaticClassInfo(),       &TORUAccAdjustment::StaticClassInfo(),
+      &TORUAccommodationList::StaticClassInfo(),  &TORUAccommodation::StaticClassInfo(),
+      &TORUZonedAccommodation::StaticClassInfo(), &TORUAncillaryAccommodation::StaticClassInfo(),
+      &TORUBasicAccommodation::StaticClassInfo(), &TORUOtherAccommodation::StaticClassInfo(),
+      &TORUAccSpecification::StaticClassInfo(),   &TORUAccAdjustment::StaticClassInfo(),
   };
   for (const TORUClassInfo* info : infos) {
     EXPECT_EQ(ClassKeyFor(*info), info->ClassName());

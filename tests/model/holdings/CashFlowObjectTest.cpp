@@ -22,8 +22,11 @@ class FakeManager : public TORUCashFlowObject {
   }
   TORUDefaultSettings* DefaultSettings() override { return &Defaults; }
   TORUValuationSettingsManager* ValuationSettingsManager() override { return &Manager; }
-  TORUGlobalValuationSettings* GlobalValuationSettings() override { return Manager.GlobalValuationSettings(); }
-  void ReportValuationError(const std::string& AActual, const std::string& AUser, TORUCashFlowObject* AObject) override {
+  TORUGlobalValuationSettings* GlobalValuationSettings() override {
+    return Manager.GlobalValuationSettings();
+  }
+  void ReportValuationError(const std::string& AActual, const std::string& AUser,
+                            TORUCashFlowObject* AObject) override {
     Errors.push_back(AActual + "|" + AUser);
     ErrorObjects.push_back(AObject);
   }
@@ -39,7 +42,8 @@ class FakeManager : public TORUCashFlowObject {
 
 class Node : public TORUCashFlowObject {
  public:
-  explicit Node(TORUObject* AParent, TTradSensitivityType AType = tstNone) : TORUCashFlowObject(AParent), FType(AType) {
+  explicit Node(TORUObject* AParent, TTradSensitivityType AType = tstNone)
+      : TORUCashFlowObject(AParent), FType(AType) {
     if (AParent) AParent->AddChild(this, -1);
   }
   TTradSensitivityType GetTradSensitivityType() override {
@@ -125,7 +129,8 @@ TEST(CashFlowObject, WritersPushDownTheTree) {
   EXPECT_EQ(unit->ValuationType(), vtTrad);
   EXPECT_TRUE(unit->IgnoreEarlySales());
   EXPECT_TRUE(unit->ValuationIsZero());
-  EXPECT_EQ(unit->TradOrDCFCalculationType(), dcfValueFromYield) << "the calculation type stays on the object";
+  EXPECT_EQ(unit->TradOrDCFCalculationType(), dcfValueFromYield)
+      << "the calculation type stays on the object";
   root.SetLastDCFScenario(ScenarioA());
   EXPECT_EQ(unit->LastDCFScenario(), ScenarioA());
   root.SetForSensitivityNoWarnings();

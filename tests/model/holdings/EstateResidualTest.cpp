@@ -13,6 +13,7 @@ TEST(EstateResidual, TheUnitsValuesAtTheRateLessPurchaseCosts) {
   StandardPortfolio::SetCosts(*f.estate, 0.05, 0, sdtNone);
   f.estate->GetTradScenarioFromObjectsYields();  // builds the units' income changes
   // Two units let at their rental value of 10,000 are worth 100,000 each at 10%.
-  EXPECT_NEAR(f.estate->GetResidualValueWithPurchaseCostsForDateForRate(D(2006, 9, 1), 0.1), 200000 / 1.05, 0.01);
+  EXPECT_NEAR(f.estate->GetResidualValueWithPurchaseCostsForDateForRate(D(2006, 9, 1), 0.1), 200000 / 1.05,
+              0.01);
   EXPECT_NO_THROW(f.estate->GetResidualValueWithPurchaseCostsForDateForRate(0, 0.1)) << "day zero";
 }

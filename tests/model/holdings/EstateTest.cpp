@@ -50,11 +50,13 @@ TEST(Estate, NewEstateIsUnsoldAndHasItsOwnSettingsSet) {
   EXPECT_EQ(f.estate->HOValuationSettingsID(), f.estate->OwnValSet()->ORUID());
   EXPECT_EQ(f.estate->HoldingObjectValSets(), f.estate->OwnValSet());
   TORUEstate* later = f.portfolio->AddEstate();
-  EXPECT_EQ(later->HOValuationSettingsID(), later->OwnValSet()->ORUID()) << "made while individual sets apply";
+  EXPECT_EQ(later->HOValuationSettingsID(), later->OwnValSet()->ORUID())
+      << "made while individual sets apply";
   f.portfolio->SetChildrenUseIndividualValuationSettings(false);
   EXPECT_EQ(f.estate->HOValuationSettingsID(), "");
 
-  TORUHOValuationSettingsList* sets = f.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList();
+  TORUHOValuationSettingsList* sets =
+      f.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList();
   const int before = sets->NumberOfHOValSets();
   EXPECT_TRUE(f.portfolio->DeleteEstate(later));
   EXPECT_EQ(sets->NumberOfHOValSets(), before - 1) << "deleting an estate removes its own set";
@@ -180,7 +182,8 @@ TEST(Estate, Statistics) {
   EXPECT_EQ(f.estate->AverageERVPSU(), 120) << "120,000 of ERV over 1,000";
   EXPECT_EQ(f.estate->PercentageOfERVCurrentlyVoidOrVacant(), 20000.0 / 120000.0);
   const double years =
-      ((D(2021, 12, 31) - D(2015, 6, 1)) * 60000 + (D(2023, 12, 31) - D(2015, 6, 1)) * 40000) / 100000 / 365.25;
+      ((D(2021, 12, 31) - D(2015, 6, 1)) * 60000 + (D(2023, 12, 31) - D(2015, 6, 1)) * 40000) / 100000 /
+      365.25;
   EXPECT_DOUBLE_EQ(f.estate->AverageWeightedRemainingLeaseLength(), years);
   int vacantUnits = 0, let = 0;
   f.estate->GetNumberOfCurrentlyVacantAndLetUnits(vacantUnits, let);
@@ -218,7 +221,8 @@ TEST(Estate, CopyGivesNewIDsEverywhereAndTheCopyName) {
   EXPECT_EQ(copy->BS7666Address()->ParentID(), copy->ORUID());
   ASSERT_EQ(copy->PreviousValuations()->NumberOfPreviousValuations(), 1);
   EXPECT_EQ(copy->PreviousValuations()->ParentID(), copy->ORUID());
-  EXPECT_EQ(static_cast<TORUTenancy*>(copy->Child(0))->TenancyValuationSettingsID(), unit->TenancyValuationSettingsID())
+  EXPECT_EQ(static_cast<TORUTenancy*>(copy->Child(0))->TenancyValuationSettingsID(),
+            unit->TenancyValuationSettingsID())
       << "the copy follows the same settings set";
 }
 

@@ -44,7 +44,8 @@ TResiduals FreshResiduals(TORUCashFlowObject& iMain, bool iTrueEquivalent) {
   iMain.GetResidualObjectsInList(list);
   TResiduals residuals;
   for (int i = 0; i < list.Count(); ++i)
-    residuals.emplace_back(list.Strings(i), std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(list.Objects(i))));
+    residuals.emplace_back(list.Strings(i),
+                           std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(list.Objects(i))));
   if (iTrueEquivalent)
     for (auto& entry : residuals) entry.second->SetForTrueEquivalentYieldCalc();
   return residuals;
@@ -57,8 +58,8 @@ bool IsAdvancedCapEx(const TORUResidual& iResidual) {
 
 // The exit value of the data objects iKeys at iRate summed as the cash flow
 // sums them, advanced capital expenditure left out when iIgnoreCapEx.
-double FreshSum(TResiduals& ioResiduals, const std::vector<std::string>& iKeys, double iRate, bool iDiscounted,
-                bool iIgnoreCapEx) {
+double FreshSum(TResiduals& ioResiduals, const std::vector<std::string>& iKeys, double iRate,
+                bool iDiscounted, bool iIgnoreCapEx) {
   double sum = 0;
   for (const std::string& key : iKeys)
     for (auto& [residualKey, residual] : ioResiduals) {
@@ -166,7 +167,8 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
                                             cf.GlobalValuationSettings().ValuationInAdvanceOrArrears());
   ExpectTemporaryExitValues(cf, *portfolio, fresh, "after the IRR exit");
   cf.SetIgnoreCapEx(true);
-  EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [](const auto& e) { return IsAdvancedCapEx(*e.second); }));
+  EXPECT_TRUE(
+      std::any_of(fresh.begin(), fresh.end(), [](const auto& e) { return IsAdvancedCapEx(*e.second); }));
   ExpectTemporaryExitValues(cf, *portfolio, fresh, "capital expenditure ignored");
   cf.SetIgnoreCapEx(false);
   ExpectTemporaryExitValues(cf, *portfolio, fresh, "capital expenditure counted again");
@@ -239,7 +241,8 @@ TEST(GeneratedPortfolioExitValues, CopiedTraditionalTreesValueAndReadAsTheirOrig
       copy->GetTotalValue();
       EXPECT_EQ(node->GetTotalValue(), original) << name;
       for (int i = 0; i < node->NumberOfSlices(); ++i) {
-        EXPECT_EQ(node->SliceLabel(i), texts[static_cast<size_t>(i)]) << name << ", slice " << i << " after new rates";
+        EXPECT_EQ(node->SliceLabel(i), texts[static_cast<size_t>(i)])
+            << name << ", slice " << i << " after new rates";
         EXPECT_EQ(copied->SliceLabel(i), texts[static_cast<size_t>(i)]) << name << ", copied slice " << i;
       }
     }

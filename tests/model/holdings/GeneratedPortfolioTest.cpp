@@ -190,10 +190,11 @@ TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
     EXPECT_NE(main, nullptr);
     if (!main) return Figures{};
     EXPECT_EQ(main->NumberOfChildren() == 0, iMainOnly);
-    return iDCF ? Figures{iObject.LastDCFValue, main->DCFValueWithoutPurchaseCosts(), iObject.LastInitYieldValue,
-                          iObject.LastRevYieldValue, iObject.LastEqYieldValue}
+    return iDCF ? Figures{iObject.LastDCFValue, main->DCFValueWithoutPurchaseCosts(),
+                          iObject.LastInitYieldValue, iObject.LastRevYieldValue, iObject.LastEqYieldValue}
                 : Figures{iObject.LastTradValue, main->GetTraditionalValueWithoutPurchaseCosts(),
-                          iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue, iObject.LastTradEqYieldValue};
+                          iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue,
+                          iObject.LastTradEqYieldValue};
   };
   for (TORUHoldingObject* object :
        {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)})
@@ -202,8 +203,9 @@ TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
       const Figures mainOnly = run(*object, dcf, true);
       EXPECT_GT(whole.Value, 0);
       EXPECT_GT(whole.Eq, 0);
-      EXPECT_TRUE(whole == mainOnly) << object->DisplayName() << (dcf ? " DCF " : " traditional ") << whole.Value
-                                     << " / " << mainOnly.Value << ", " << whole.Eq << " / " << mainOnly.Eq;
+      EXPECT_TRUE(whole == mainOnly) << object->DisplayName() << (dcf ? " DCF " : " traditional ")
+                                     << whole.Value << " / " << mainOnly.Value << ", " << whole.Eq << " / "
+                                     << mainOnly.Eq;
     }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
@@ -224,7 +226,8 @@ TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed
                              // name
     EXPECT_EQ(cf.NumberOfCashflowPeriods(), 0) << "nothing left that names a freed copy";
     EXPECT_EQ(cf.MainObject(), nullptr);
-    EXPECT_EQ(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, estate), 0) << "read after the run ended";
+    EXPECT_EQ(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, estate), 0)
+        << "read after the run ended";
   }
   EXPECT_EQ(values[0], values[1]) << "a second run values as the first";
   EXPECT_GT(values[0], 0);
@@ -272,7 +275,8 @@ TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
   EXPECT_EQ(same, byPeriod.size()) << "first difference at node " << same;
 
   double loanPayments = 0;
-  for (const auto& node : byPeriod) loanPayments += node.Object == kestro_test::PathOf(portfolio) ? node.Loan : 0;
+  for (const auto& node : byPeriod)
+    loanPayments += node.Object == kestro_test::PathOf(portfolio) ? node.Loan : 0;
   EXPECT_NE(loanPayments, 0) << "the portfolio's loan is in the run";
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }

@@ -34,9 +34,18 @@ class RecordingEstate : public TORUEstate {
   TORUScenario* GetDCFScenarioFromObjectsYields() override { return Record("DCF yields", 0); }
   TORUScenario* GetDCFScenarioFromDCFValue(double v, bool, double) override { return Record("DCF value", v); }
   TORUScenario* GetDCFScenarioFromInitYield(double v) override { return Record("DCF initial yield", v); }
-  TORUTradScenario* GetTradScenarioFromObjectsYields() override { Record("Trad yields", 0); return nullptr; }
-  TORUTradScenario* GetTradScenarioFromDCFValue(double v, bool, double) override { Record("Trad value", v); return nullptr; }
-  TORUTradScenario* GetTradScenarioFromInitYield(double v) override { Record("Trad initial yield", v); return nullptr; }
+  TORUTradScenario* GetTradScenarioFromObjectsYields() override {
+    Record("Trad yields", 0);
+    return nullptr;
+  }
+  TORUTradScenario* GetTradScenarioFromDCFValue(double v, bool, double) override {
+    Record("Trad value", v);
+    return nullptr;
+  }
+  TORUTradScenario* GetTradScenarioFromInitYield(double v) override {
+    Record("Trad initial yield", v);
+    return nullptr;
+  }
 
  private:
   TORUScenario* Record(const std::string& name, double v) {
@@ -129,7 +138,8 @@ TEST(HoldingObject, AddChildPlacesAfterTheLastOfItsClass) {
 TEST(HoldingObject, SettingsSetFallsBackToTheFirstSet) {
   FileFixture file;
   TORUEstate* estate = file.manager->AddPortfolio()->AddEstate();
-  TORUHOValuationSettingsList* sets = file.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList();
+  TORUHOValuationSettingsList* sets =
+      file.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList();
   EXPECT_EQ(estate->HoldingObjectValSets(), sets->GetHOValSet(0)) << "empty id";
   estate->SetHOValuationSettingsID("no such set");
   estate->LookUpHoldingObjectValSets();
@@ -252,9 +262,11 @@ TEST(HoldingObject, MovementSummaries) {
   TORUEstate* estate = file.manager->AddPortfolio()->AddEstate();
   TORUTenancy* reviewed = LetUnit(*estate, D(2010, 1, 1), 100000);
   reviewed->PurchaseDate = D(2010, 1, 1);
-  kestro_test::AddEvent<TORURentReviewEvent>(*reviewed->EventList(), D(2015, 1, 1), esCurrentDateAndRentSet, 120000);
+  kestro_test::AddEvent<TORURentReviewEvent>(*reviewed->EventList(), D(2015, 1, 1), esCurrentDateAndRentSet,
+                                             120000);
   TORUTenancy* newLetting = estate->AddBlankTenancy();
-  kestro_test::AddEvent<TORULeaseStartEvent>(*newLetting->EventList(), D(2014, 9, 1), esCurrentProjected, 30000);
+  kestro_test::AddEvent<TORULeaseStartEvent>(*newLetting->EventList(), D(2014, 9, 1), esCurrentProjected,
+                                             30000);
   const TDateTime from = D(2014, 6, 1), to = D(2015, 6, 1);
 
   TMovementSummaryDataArray old{}, data{};

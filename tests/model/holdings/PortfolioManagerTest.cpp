@@ -138,7 +138,8 @@ TEST(PortfolioManager, VariedFileSavesLoadsAndSavesAgainByteIdentically) {
   kestro_test::TempFolder folder("kestro_varied");
   BuildVariedFile(*f.manager);
   ASSERT_EQ(f.manager->GetNumberOfTenancies(), 20);
-  const int sets = f.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList()->NumberOfHOValSets();
+  const int sets =
+      f.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList()->NumberOfHOValSets();
 
   const std::string first = FileBytes(f.manager.get(), folder.Str() + "/varied.okf");
   std::unique_ptr<TORUPortfolioManager> loaded(
@@ -149,19 +150,22 @@ TEST(PortfolioManager, VariedFileSavesLoadsAndSavesAgainByteIdentically) {
   EXPECT_EQ(loaded->NumberOfPortfolios(), 2);
   EXPECT_EQ(loaded->NumberOfProperties(), 3);
   EXPECT_EQ(loaded->GetNumberOfTenancies(), 20);
-  EXPECT_EQ(loaded->ValuationSettingsManager()->HoldingObjectValuationSettingsList()->NumberOfHOValSets(), sets)
+  EXPECT_EQ(loaded->ValuationSettingsManager()->HoldingObjectValuationSettingsList()->NumberOfHOValSets(),
+            sets)
       << "a loaded estate finds its own set instead of adding one";
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(loaded->GetEstate(i)->OwnValSet(), loaded->ValuationSettingsManager()
-                                                     ->HoldingObjectValuationSettingsList()
-                                                     ->GetHOValSetForEstate(loaded->GetEstate(i)->ORUID()));
+    EXPECT_EQ(loaded->GetEstate(i)->OwnValSet(),
+              loaded->ValuationSettingsManager()->HoldingObjectValuationSettingsList()->GetHOValSetForEstate(
+                  loaded->GetEstate(i)->ORUID()));
   }
   EXPECT_EQ(loaded->GetEstate(1)->ShortName(), f.manager->GetEstate(1)->ShortName());
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(loaded->GetEstate(i)->TotalCurrentGrossRentPA(), f.manager->GetEstate(i)->TotalCurrentGrossRentPA());
+    EXPECT_EQ(loaded->GetEstate(i)->TotalCurrentGrossRentPA(),
+              f.manager->GetEstate(i)->TotalCurrentGrossRentPA());
   }
   EXPECT_EQ(loaded->GetTotalArea(), f.manager->GetTotalArea());
-  EXPECT_EQ(loaded->GetTenancy(12)->NumberOfBreakClauses(), 1) << "the break options are the user's and are kept";
+  EXPECT_EQ(loaded->GetTenancy(12)->NumberOfBreakClauses(), 1)
+      << "the break options are the user's and are kept";
   EXPECT_EQ(loaded->GetEstate(2)->PreviousValuations()->PreviousValuation(0)->GrossValue, 1234567.89);
 }
 
@@ -188,13 +192,15 @@ TEST(PortfolioManager, TenureSummary) {
     int leasehold, freehold;
     std::string expected;
   };
-  const Row rows[] = {{2, 3, "Leasehold x 2; Freehold x 3"}, {0, 3, "Freehold x 3"}, {1, 0, "Leasehold x 1"}, {0, 0, ""}};
+  const Row rows[] = {
+      {2, 3, "Leasehold x 2; Freehold x 3"}, {0, 3, "Freehold x 3"}, {1, 0, "Leasehold x 1"}, {0, 0, ""}};
   for (const Row& row : rows) {
     FileFixture f;
     TORUPortfolio* portfolio = f.manager->AddPortfolio();
     for (int i = 0; i < row.leasehold; ++i) GiveHeadLease(*portfolio->AddEstate(), D(2000, 1, 1), 100);
     for (int i = 0; i < row.freehold; ++i) portfolio->AddEstate();
-    EXPECT_EQ(portfolio->TenureSummary(), row.expected) << row.leasehold << " leasehold, " << row.freehold << " freehold";
+    EXPECT_EQ(portfolio->TenureSummary(), row.expected)
+        << row.leasehold << " leasehold, " << row.freehold << " freehold";
   }
 }
 
@@ -208,8 +214,10 @@ TEST(PortfolioManager, MergingPutsTheOtherFilesPortfoliosFirst) {
   TORUEstate* moved = q1->AddEstate();
   moved->AddBlankTenancy();
   other->AddPortfolio()->PortfolioName = "Q2";
-  TORUTenancyValuationSettingsList* tenancySets = f.manager->ValuationSettingsManager()->TenancyValuationSettingsList();
-  TORUHOValuationSettingsList* holdingSets = f.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList();
+  TORUTenancyValuationSettingsList* tenancySets =
+      f.manager->ValuationSettingsManager()->TenancyValuationSettingsList();
+  TORUHOValuationSettingsList* holdingSets =
+      f.manager->ValuationSettingsManager()->HoldingObjectValuationSettingsList();
   const int tenancySetsBefore = tenancySets->NumberOfTenValSets();
   const int holdingSetsBefore = holdingSets->NumberOfHOValSets();
 
@@ -219,7 +227,8 @@ TEST(PortfolioManager, MergingPutsTheOtherFilesPortfoliosFirst) {
   EXPECT_EQ(f.manager->GetPortfolio(1)->PortfolioName, "Q2");
   EXPECT_EQ(f.manager->GetPortfolio(2)->PortfolioName, "P");
   EXPECT_EQ(tenancySets->NumberOfTenValSets(), tenancySetsBefore + 1) << "their Standard set joins ours";
-  EXPECT_EQ(holdingSets->NumberOfHOValSets(), holdingSetsBefore + 1) << "their estate's own set; not their portfolio-wide one";
+  EXPECT_EQ(holdingSets->NumberOfHOValSets(), holdingSetsBefore + 1)
+      << "their estate's own set; not their portfolio-wide one";
   EXPECT_EQ(moved->Parent(), f.manager->GetPortfolio(0));
   EXPECT_EQ(moved->HoldingObjectValSets(), holdingSets->GetHOValSet(0)) << "bound again to this file's sets";
   EXPECT_EQ(moved->GetTenancy(0)->TenValSets(), tenancySets->GetTenValSet(tenancySetsBefore));
@@ -250,7 +259,8 @@ TEST(PortfolioManager, UnitsNotValuedNameOnlyTheirOwnFault) {
 
 TEST(PortfolioManager, SettingsSetsFollowedByAnEstate) {
   FileFixture f;
-  TORUTenancyValuationSettingsList* sets = f.manager->ValuationSettingsManager()->TenancyValuationSettingsList();
+  TORUTenancyValuationSettingsList* sets =
+      f.manager->ValuationSettingsManager()->TenancyValuationSettingsList();
   TORUTenancyValuationSettings* standard = sets->GetTenValSet(0);
   TORUTenancyValuationSettings* unused = sets->AddNewTenValSet();
   TORUTenancyValuationSettings* retail = sets->AddNewTenValSet();
@@ -307,7 +317,8 @@ TEST(PortfolioManager, LastValuedObjectIsOnePerFile) {
 
 TEST(PortfolioManager, FixingTheWeightedERVTouchesOnlyTheSetsTenancies) {
   FileFixture f;
-  TORUTenancyValuationSettingsList* sets = f.manager->ValuationSettingsManager()->TenancyValuationSettingsList();
+  TORUTenancyValuationSettingsList* sets =
+      f.manager->ValuationSettingsManager()->TenancyValuationSettingsList();
   TORUTenancyValuationSettings* retail = sets->AddNewTenValSet();
   TORUEstate* estate = f.manager->AddPortfolio()->AddEstate();
   TORUTenancy* follower = estate->AddBlankTenancy();
@@ -350,7 +361,9 @@ TEST(PortfolioManager, FilesMergeIntoOnePortfolioThroughTheLoader) {
       << "the portfolio-wide set and each estate's own";
   for (int i = 0; i < 2; ++i) {
     TORUTenancy* t = merged->GetTenancy(i);
-    EXPECT_EQ(merged->ValuationSettingsManager()->TenancyValuationSettingsList()->IndexOfTenValSet(t->TenValSets()), i)
+    EXPECT_EQ(
+        merged->ValuationSettingsManager()->TenancyValuationSettingsList()->IndexOfTenValSet(t->TenValSets()),
+        i)
         << "each unit keeps its own file's set, now in the merged list";
   }
 }

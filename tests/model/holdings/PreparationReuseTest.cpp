@@ -66,7 +66,8 @@ void ExpectSameRun(const TRunFigures& iKept, const TRunFigures& iAfresh, const s
   ASSERT_EQ(iKept.Nodes.size(), iAfresh.Nodes.size()) << iWhat;
   // The first leaf that differs names the object whose flows differ.
   size_t leaf = 0;
-  while (leaf < iKept.Nodes.size() && (iKept.Nodes[leaf] == iAfresh.Nodes[leaf] || iKept.Nodes[leaf].Children != 0))
+  while (leaf < iKept.Nodes.size() &&
+         (iKept.Nodes[leaf] == iAfresh.Nodes[leaf] || iKept.Nodes[leaf].Children != 0))
     ++leaf;
   EXPECT_EQ(leaf, iKept.Nodes.size()) << iWhat << ": first leaf that differs is node " << leaf << " ("
                                       << (leaf < iKept.Nodes.size() ? iKept.Nodes[leaf].Object : "") << ")";
@@ -78,7 +79,8 @@ void AddDates(const TORUBaseDates& iDates, const std::string& iOwner, std::vecto
   for (int i = 0; i < iDates.GetNumberOfPaymentsInHoldPeriod(); ++i) {
     const auto* unit = static_cast<const TORUObject*>(iDates.GetObjectForPayment(i));
     char line[64];
-    std::snprintf(line, sizeof line, " %.0f x%d ", iDates.GetPayment(i), iDates.GetNumberOfPaymentsSpreadOver(i));
+    std::snprintf(line, sizeof line, " %.0f x%d ", iDates.GetPayment(i),
+                  iDates.GetNumberOfPaymentsSpreadOver(i));
     ioLines.push_back(iOwner + line + (unit ? PathOf(unit) : std::string("-")));
   }
 }
@@ -112,8 +114,9 @@ void ExpectSameLines(const std::vector<std::string>& iKept, const std::vector<st
   size_t same = 0;
   while (same < iKept.size() && same < iAfresh.size() && iKept[same] == iAfresh[same]) ++same;
   EXPECT_TRUE(same == iKept.size() && same == iAfresh.size())
-      << iWhat << ": first difference at line " << same << ": " << (same < iKept.size() ? iKept[same] : "(end)")
-      << " | " << (same < iAfresh.size() ? iAfresh[same] : "(end)");
+      << iWhat << ": first difference at line " << same << ": "
+      << (same < iKept.size() ? iKept[same] : "(end)") << " | "
+      << (same < iAfresh.size() ? iAfresh[same] : "(end)");
 }
 
 }  // namespace
@@ -150,7 +153,8 @@ namespace {
 TORUTenancy* LetUnit(TORUPortfolioManager& iManager) {
   TORUEstate* estate = kestro_test::FirstEstate(iManager);
   for (int i = 0; estate && i < estate->NumberOfChildren(); ++i)
-    if (auto* unit = dynamic_cast<TORUTenancy*>(estate->Child(i)); unit && !unit->CurrentlyVacant()) return unit;
+    if (auto* unit = dynamic_cast<TORUTenancy*>(estate->Child(i)); unit && !unit->CurrentlyVacant())
+      return unit;
   return nullptr;
 }
 
@@ -161,7 +165,8 @@ TORUAdvancedCost* EstateCost(TORUPortfolioManager& iManager, TORUAdvCostType iTy
   for (int e = 0; e < estates.Count(); ++e) {
     auto* estate = static_cast<TORUEstate*>(estates.Objects(e));
     for (int i = 0; i < estate->NumberOfChildren(); ++i)
-      if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i)); cost && cost->AdvancedCostType() == iType)
+      if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i));
+          cost && cost->AdvancedCostType() == iType)
         return cost;
   }
   return nullptr;

@@ -61,7 +61,8 @@ void ExpectCopiesAsTheTextCopier(TORUSaveableObject& iObject, bool iReplays, con
     std::unique_ptr<TORUSaveableObject> replayed(copier.MakeCopy());
     ASSERT_TRUE(viaText && replayed) << iWhat;
     EXPECT_EQ(MaskedText(*replayed), MaskedText(*viaText)) << iWhat << ", copy " << i;
-    EXPECT_TRUE(ids.emplace(replayed->ORUID(), i).second) << iWhat << ": id " << replayed->ORUID() << " repeats";
+    EXPECT_TRUE(ids.emplace(replayed->ORUID(), i).second)
+        << iWhat << ": id " << replayed->ORUID() << " repeats";
     EXPECT_TRUE(ids.emplace(viaText->ORUID(), i).second) << iWhat;
   }
   EXPECT_EQ(MaskedText(iObject), before) << iWhat << ": the original changed";
@@ -135,7 +136,8 @@ TEST(RepeatedCopy, OtherObjectsCopyAsTheTextCopier) {
   loan->AddLoanRateDate(kestro_test::GeneratedValuationDate() + 1400, 0.06);
   ExpectCopiesAsTheTextCopier(*loan, false, "loan with its rate changes");
   TORUTenancy* unit = nullptr;
-  for (int i = 0; i < estate->NumberOfChildren() && !unit; ++i) unit = dynamic_cast<TORUTenancy*>(estate->Child(i));
+  for (int i = 0; i < estate->NumberOfChildren() && !unit; ++i)
+    unit = dynamic_cast<TORUTenancy*>(estate->Child(i));
   ASSERT_NE(unit, nullptr);
   ExpectCopiesAsTheTextCopier(*unit, false, "unit");
   ExpectCopiesAsTheTextCopier(*estate, false, "estate");

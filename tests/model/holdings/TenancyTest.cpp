@@ -36,7 +36,9 @@ class Root : public TORUCashFlowObject {
   }
   TORUDefaultSettings* DefaultSettings() override { return &Defaults; }
   TORUValuationSettingsManager* ValuationSettingsManager() override { return &Manager; }
-  TORUGlobalValuationSettings* GlobalValuationSettings() override { return Manager.GlobalValuationSettings(); }
+  TORUGlobalValuationSettings* GlobalValuationSettings() override {
+    return Manager.GlobalValuationSettings();
+  }
   TORUTenancy* NewTenancy() {
     auto* t = new TORUTenancy(this);
     AddChild(t, -1);
@@ -72,7 +74,8 @@ TEST(Tenancy, NewTenancyFollowsTheDefaults) {
   EXPECT_EQ(t->PiscesActivityCode, "593");
   EXPECT_TRUE(t->ImmediateRentStart);
   ASSERT_NE(t->TenValSets(), nullptr);
-  EXPECT_EQ(t->TenancyValuationSettingsID(), root.Manager.TenancyValuationSettingsList()->GetDefaultTenValSet()->ORUID());
+  EXPECT_EQ(t->TenancyValuationSettingsID(),
+            root.Manager.TenancyValuationSettingsList()->GetDefaultTenValSet()->ORUID());
   EXPECT_EQ(t->ERV()->Growth(), t->TenValSets()->Growth());
   EXPECT_EQ(t->EventList()->ParentTenancy(), t);
   EXPECT_EQ(t->EventList()->ERV(), t->ERV());
@@ -87,7 +90,8 @@ TEST(Tenancy, ShortNames) {
     const char* tenant;
     const char* expected;
   };
-  const std::string money = " (" + AbbreviateMoney(Currency(25000.0)) + ", " + AbbreviateMoney(Currency(30000.0)) + ")";
+  const std::string money =
+      " (" + AbbreviateMoney(Currency(25000.0)) + ", " + AbbreviateMoney(Currency(30000.0)) + ")";
   const std::string longName = "Thirty Character Tenant Name X";  // 30 characters
   const Case cases[] = {
       {"a vacant unit whose reference says so", true, " Empty VACANT shop ", "", "Empty VACANT shop"},
@@ -174,7 +178,8 @@ TEST(Tenancy, EffectiveDateIsGuessedOnce) {
   AddEvent<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted, 100000);
   AddEvent<TORURentReviewEvent>(*t->EventList(), D(2020, 1, 1), esCurrentProjected);
   t->SetIndexedReviews(true);
-  EXPECT_EQ(t->EffectiveDate, D(2015, 1, 1)) << "five-yearly steps back from the 2020 review to the valuation date";
+  EXPECT_EQ(t->EffectiveDate, D(2015, 1, 1))
+      << "five-yearly steps back from the 2020 review to the valuation date";
   t->EffectiveDate = D(2014, 3, 1);
   t->SetIndexedReviews(false);
   t->SetIndexedReviews(true);
@@ -252,7 +257,8 @@ TEST(Tenancy, EmptyTextsReadBackAsTheirDefaults) {
 }
 
 // The value of the key in the first section whose header starts with the prefix.
-std::string SectionValue(const std::string& AText, const std::string& AHeaderPrefix, const std::string& AKey) {
+std::string SectionValue(const std::string& AText, const std::string& AHeaderPrefix,
+                         const std::string& AKey) {
   const size_t header = AText.find("\n" + AHeaderPrefix);
   if (header == std::string::npos) return "<no section>";
   const size_t end = AText.find("\n[", header + 1);

@@ -113,7 +113,8 @@ TEST(CFDataRecord, YieldsByMethodAndTheirZeroDivisors) {
   const struct {
     TExitYieldMethod method;
     double rent;
-  } exits[] = {{eyOnLastRentReceived, 11000}, {eyOnLastRentPassing, 12000}, {eyOnERVAtValuationEndDate, 13000}};
+  } exits[] = {
+      {eyOnLastRentReceived, 11000}, {eyOnLastRentPassing, 12000}, {eyOnERVAtValuationEndDate, 13000}};
   for (const auto& e : exits) {
     r.ExitYieldMethod = e.method;
     EXPECT_DOUBLE_EQ(r.ExitYieldRent(), e.rent);
@@ -271,10 +272,8 @@ TEST(CFDataRecord, LoanEntriesOnePerDayAndQueriesByDay) {
     double principal, payments;
   };
   const Row rows[] = {
-      {"before the first entry", d1 - 1, 0, 0},
-      {"on the first day, any time", d1 + 0.25, 99000, 750},
-      {"between the entries", d1 + 100, 99000, 750},
-      {"on the second day", d2, 90000, 700},
+      {"before the first entry", d1 - 1, 0, 0},        {"on the first day, any time", d1 + 0.25, 99000, 750},
+      {"between the entries", d1 + 100, 99000, 750},   {"on the second day", d2, 90000, 700},
       {"after the last entry", d2 + 1000, 90000, 700},
   };
   for (const auto& row : rows) {
@@ -298,8 +297,9 @@ TEST(CFDataRecord, LoanTotalsOverTheTreeAndOneLevelUp) {
   estateLoan->AddCFPeriodData()->LoanPrincipalRemaining = 300;
   estateLoan->AddPrincipalRemaining(d, 20, 300);
 
-  EXPECT_DOUBLE_EQ(estate->GetTotalLoanRemainingPrincipalForPeriod(0), 50 + 1000);  // own plus the loans above
-  EXPECT_DOUBLE_EQ(portfolio.GetTotalLoanRemainingPrincipalForPeriod(0), 1);          // no parent
+  EXPECT_DOUBLE_EQ(estate->GetTotalLoanRemainingPrincipalForPeriod(0),
+                   50 + 1000);                                                // own plus the loans above
+  EXPECT_DOUBLE_EQ(portfolio.GetTotalLoanRemainingPrincipalForPeriod(0), 1);  // no parent
   EXPECT_DOUBLE_EQ(portfolio.GetLoanRemainingPrincipalForDate(d), 1000 + 300);
   EXPECT_DOUBLE_EQ(portfolio.GetLoanPaymentsForDate(d + 0.9), 10 + 20);
   EXPECT_DOUBLE_EQ(estate->GetLoanRemainingPrincipalForDate(d - 1), 0);
@@ -454,9 +454,11 @@ TEST(CFDataRecord, TraditionalValueComesFromTheTraditionalTree) {
 
 TEST(CFDataRecord, ResidualRatesReachTheRecordsOwnExitCopyAndEveryChild) {
   TORUEstateCFDataRecord estate;
-  estate.SetResidualObject(TORUResidual::GetORUResidual(nullptr, std::make_unique<TORUTraditionalValueBase>(), 0.1));
+  estate.SetResidualObject(
+      TORUResidual::GetORUResidual(nullptr, std::make_unique<TORUTraditionalValueBase>(), 0.1));
   TORUTenancyCFDataRecord* tenancy = estate.AddTenancy();
-  tenancy->SetResidualObject(TORUResidual::GetORUResidual(nullptr, std::make_unique<TORUTraditionalValueBase>(), 0.1));
+  tenancy->SetResidualObject(
+      TORUResidual::GetORUResidual(nullptr, std::make_unique<TORUTraditionalValueBase>(), 0.1));
   TORUCostCFDataRecord* cost = tenancy->AddCost();  // without an exit copy
   estate.SetResidualRates(0.075);
   EXPECT_DOUBLE_EQ(estate.ResidualObject()->ExitCapRate(), 0.075);

@@ -34,13 +34,17 @@ TEST(EntryPoints, TheStandardPortfolioValuedFromItsOwnYieldsStoresThePinnedFigur
   for (const PinnedCase& c : kPinned) {
     for (int level = 0; level < 3; ++level) {
       StandardPortfolio f(c.basis, c.timing);
-      TORUCashFlowObject* valued = level == 0 ? static_cast<TORUCashFlowObject*>(f.portfolio)
+      TORUCashFlowObject* valued = level == 0   ? static_cast<TORUCashFlowObject*>(f.portfolio)
                                    : level == 1 ? static_cast<TORUCashFlowObject*>(f.estate)
                                                 : static_cast<TORUCashFlowObject*>(f.tenancy);
-      const std::string what = std::string(c.name) + " on " + (level == 0 ? "portfolio" : level == 1 ? "estate" : "tenancy");
+      const std::string what = std::string(c.name) + " on " +
+                               (level == 0   ? "portfolio"
+                                : level == 1 ? "estate"
+                                             : "tenancy");
       TORUScenario* s = valued->GetDCFScenarioFromObjectsYields();
       ASSERT_NE(s, nullptr) << what;
-      EXPECT_EQ(std::nearbyint(valued->LastDCFValue), c.expected) << what << ": found " << valued->LastDCFValue;
+      EXPECT_EQ(std::nearbyint(valued->LastDCFValue), c.expected)
+          << what << ": found " << valued->LastDCFValue;
       EXPECT_EQ(valued->UserEnteredDCFValue, valued->LastDCFValue) << what;
       EXPECT_EQ(valued->ValuationType(), vtDCF) << what;
       EXPECT_EQ(valued->UserEnteredDCFCalculationType, dcfValueFromYield) << what;
@@ -50,7 +54,8 @@ TEST(EntryPoints, TheStandardPortfolioValuedFromItsOwnYieldsStoresThePinnedFigur
       TORUCFDataRecord* unit = s->GetCFDataRecordForObject(f.tenancy);
       ASSERT_NE(unit, nullptr) << what;
       EXPECT_EQ(std::nearbyint(unit->DCFValueWithoutPurchaseCosts()), c.expected) << what;
-      EXPECT_EQ(unit->NumberOfCFPeriods(), c.basis == vpTHREEMONTHLY ? 41 : 11) << what << ": the grid plus the exit";
+      EXPECT_EQ(unit->NumberOfCFPeriods(), c.basis == vpTHREEMONTHLY ? 41 : 11)
+          << what << ": the grid plus the exit";
     }
   }
 }
@@ -108,7 +113,8 @@ TEST(EntryPoints, FromAnInitialYieldTheYieldGivenIsStored) {
     ASSERT_NE(s, nullptr) << level;
     EXPECT_EQ(valued->LastInitYieldValue, 0.08) << level;
     EXPECT_EQ(valued->UserEnteredDCFInitYield, 0.08) << level;
-    EXPECT_NEAR(valued->LastDCFValue, 125000, 125000 * 1e-5) << level << ": 10,000 a year at 8%, within the solver's 0.001%";
+    EXPECT_NEAR(valued->LastDCFValue, 125000, 125000 * 1e-5)
+        << level << ": 10,000 a year at 8%, within the solver's 0.001%";
     EXPECT_EQ(valued->UserEnteredDCFCalculationType, dcfValueFromInitYield) << level;
   }
 }
@@ -145,8 +151,9 @@ TEST(EntryPoints, AValuationAtNilStoresZerosAndKeepsTheNoCapExFigures) {
   f.estate->UserEnteredDCFInitYield = 0.05;
   TORUScenario* s = f.estate->GetDCFScenarioFromObjectsYields();
   ASSERT_NE(s, nullptr);
-  for (double figure : {f.estate->LastDCFValue, f.estate->LastEqYieldValue, f.estate->LastInitYieldValue,
-                        f.estate->LastRevYieldValue, f.estate->UserEnteredDCFValue, f.estate->UserEnteredDCFInitYield})
+  for (double figure :
+       {f.estate->LastDCFValue, f.estate->LastEqYieldValue, f.estate->LastInitYieldValue,
+        f.estate->LastRevYieldValue, f.estate->UserEnteredDCFValue, f.estate->UserEnteredDCFInitYield})
     EXPECT_EQ(figure, 0);
   EXPECT_EQ(f.estate->LastDCFValueNoCapEx, 7);
   EXPECT_EQ(f.estate->UserEnteredDCFCalculationType, dcfValueFromYield);
@@ -269,7 +276,8 @@ TEST(EntryPoints, ClosingTheFileFreesEveryScenarioMade) {
   f.estate->GetDCFScenarioFromObjectsYields();
   f.tenancy->GetDCFScenarioFromObjectsYields();
   f.portfolio->GetTradScenarioFromObjectsYields();
-  f.estate->RemoveReferenceToChild(0, false);  // the tenancy leaves the tree but its scenario stays with the manager
+  f.estate->RemoveReferenceToChild(
+      0, false);  // the tenancy leaves the tree but its scenario stays with the manager
   std::unique_ptr<TORUTenancy> gone(f.tenancy);
   EXPECT_EQ(f.manager->ScenarioManager()->NumberOfDCFScenarios(), 2);
   f.manager.reset();

@@ -102,7 +102,8 @@ double EstateDCF(TORUEstate* iEstate) {
 
 double EstateTrad(TORUEstate* iEstate) {
   TORUTradScenario* s = iEstate->GetTradScenarioFromObjectsYields();
-  return s && s->MainCFDataRecord() ? s->MainCFDataRecord()->GetTraditionalValueWithoutPurchaseCosts() : std::nan("");
+  return s && s->MainCFDataRecord() ? s->MainCFDataRecord()->GetTraditionalValueWithoutPurchaseCosts()
+                                    : std::nan("");
 }
 
 struct RemovalCase {
@@ -113,14 +114,16 @@ struct RemovalCase {
 
 TEST(Lifetimes, ScenariosNeverNameAnObjectThatLeftTheTree) {
   const RemovalCase kCases[] = {
-      {"the unit with the cost", [](ValuedFile& f) {
+      {"the unit with the cost",
+       [](ValuedFile& f) {
          EXPECT_TRUE(f.estate->DestroyChild(f.second, false));
          f.second = nullptr;
        },
        true},
       {"the cost", [](ValuedFile& f) { EXPECT_TRUE(f.second->DestroyChild(f.capEx, false)); }, true},
       {"the estate", [](ValuedFile& f) { EXPECT_TRUE(f.manager->DeleteEstate(f.estate)); }, false},
-      {"the portfolio", [](ValuedFile& f) { EXPECT_TRUE(f.manager->DestroyChild(f.portfolio, false)); }, false},
+      {"the portfolio", [](ValuedFile& f) { EXPECT_TRUE(f.manager->DestroyChild(f.portfolio, false)); },
+       false},
   };
   for (const RemovalCase& c : kCases) {
     SCOPED_TRACE(c.name);

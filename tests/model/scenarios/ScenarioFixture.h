@@ -15,7 +15,8 @@ struct StandardPortfolio : kestro_test::StandardPortfolio {
                              TValuationAdvanceOrArrears iTiming = valInArrears)
       : kestro_test::StandardPortfolio(iBasis, iTiming) {}
 
-  static void SetCosts(TORUHoldingObject& iHolding, double iPurchase, double iSale, TStampDutyType iStampDuty) {
+  static void SetCosts(TORUHoldingObject& iHolding, double iPurchase, double iSale,
+                       TStampDutyType iStampDuty) {
     if (TORUHOValuationSettings* sets = iHolding.HoldingObjectValSets()) {
       sets->SetPurchaseCosts(iPurchase);
       sets->SetSaleCosts(iSale);

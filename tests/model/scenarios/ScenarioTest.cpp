@@ -100,7 +100,8 @@ TEST(Scenario, TheAggregateIsTheExactSumOfItsEstatesAndListsTheirOwnRecords) {
   TORUScenario* b = second->GetDCFScenarioFromDCFValue(107777);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  const double sum = a->MainCFDataRecord()->DCFValueWithPurchaseCosts() + b->MainCFDataRecord()->DCFValueWithPurchaseCosts();
+  const double sum =
+      a->MainCFDataRecord()->DCFValueWithPurchaseCosts() + b->MainCFDataRecord()->DCFValueWithPurchaseCosts();
 
   TORUScenario* aggregate = f.manager->ScenarioManager()->GetPortfolioAggregateDCFScenario(f.portfolio);
   ASSERT_NE(aggregate, nullptr);
@@ -147,13 +148,16 @@ TEST(Scenario, ThePortfolioAggregateRefreshesItsPropertiesAndSumsThem) {
       if (!f.estate->LastTradScenario()->MainCFDataRecord()->TradValuationObject()) continue;
     }
     EXPECT_TRUE(dcf ? f.portfolio->CanDoAggregateDCFScenario() : f.portfolio->CanDoAggregateTradScenario());
-    TORUScenario* aggregate = dcf ? f.portfolio->GetAggregateDCFScenario() : f.portfolio->GetAggregateTradScenario();
+    TORUScenario* aggregate =
+        dcf ? f.portfolio->GetAggregateDCFScenario() : f.portfolio->GetAggregateTradScenario();
     ASSERT_NE(aggregate, nullptr) << kind;
     const double value = dcf ? f.portfolio->LastDCFValue : f.portfolio->LastTradValue;
-    EXPECT_LT(std::fabs(std::trunc(value) - std::trunc(sum)), 5) << kind << ": sum " << sum << ", aggregate " << value;
+    EXPECT_LT(std::fabs(std::trunc(value) - std::trunc(sum)), 5)
+        << kind << ": sum " << sum << ", aggregate " << value;
     EXPECT_EQ(dcf ? f.portfolio->UserEnteredDCFValue : f.portfolio->UserEnteredTradValue, value) << kind;
     EXPECT_TRUE(dcf ? f.portfolio->UseAggregateDCF : f.portfolio->UseAggregateTrad) << kind;
-    EXPECT_EQ(dcf ? f.portfolio->AggregateDCFScenario : f.portfolio->AggregateTradScenario, aggregate) << kind;
+    EXPECT_EQ(dcf ? f.portfolio->AggregateDCFScenario : f.portfolio->AggregateTradScenario, aggregate)
+        << kind;
     EXPECT_EQ(second->LastDCFScenario() == nullptr, !dcf) << kind << ": the estates keep their own scenarios";
   }
 }

@@ -38,7 +38,8 @@ class SurfaceRecorder : public TSensitivitySurfaceSeries {
 };
 
 void SetDiscountRate(TORUHoldingObject* AHolding, double ARate) {
-  for (int i = 0; i < AHolding->GetNumberOfTenancies(); ++i) AHolding->GetTenancy(i)->TenValSets()->SetDiscountRate(ARate);
+  for (int i = 0; i < AHolding->GetNumberOfTenancies(); ++i)
+    AHolding->GetTenancy(i)->TenValSets()->SetDiscountRate(ARate);
 }
 
 std::vector<double> Column(TClientDataSet& ATable, const std::string& AField) {
@@ -47,9 +48,11 @@ std::vector<double> Column(TClientDataSet& ATable, const std::string& AField) {
   return values;
 }
 
-void ExpectSeries(const std::vector<double>& AFound, const std::vector<double>& AExpected, const char* AWhat) {
+void ExpectSeries(const std::vector<double>& AFound, const std::vector<double>& AExpected,
+                  const char* AWhat) {
   ASSERT_EQ(AFound.size(), AExpected.size()) << AWhat;
-  for (size_t i = 0; i < AFound.size(); ++i) EXPECT_NEAR(AFound[i], AExpected[i], 1e-9) << AWhat << " row " << i;
+  for (size_t i = 0; i < AFound.size(); ++i)
+    EXPECT_NEAR(AFound[i], AExpected[i], 1e-9) << AWhat << " row " << i;
 }
 
 }  // namespace
@@ -233,7 +236,8 @@ TEST(SensitivityHardcore, RateTablesStepAroundTheStart) {
   TORUHoldingObject* holding = dm.CurrentHoldingObject();
   TORUTenancyValuationSettings* set = holding->GetTenancy(0)->TenValSets();
   dm.AddEntriesForTraditionalRate(holding, 0.1, 0.01, 4, set);
-  ExpectSeries(Column(dm.cdTradSensitivity, "CapRate"), {9, 10, 11, 12}, "CapRate: (4 - 1) div 2 steps below");
+  ExpectSeries(Column(dm.cdTradSensitivity, "CapRate"), {9, 10, 11, 12},
+               "CapRate: (4 - 1) div 2 steps below");
   const std::vector<double> gross = Column(dm.cdTradSensitivity, "GrossValue");
   ASSERT_EQ(gross.size(), 4u);
   for (size_t i = 1; i < gross.size(); ++i) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool ToolAccepts(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+bool ToolAccepts(const std::string& command) {
+  return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
+}
 
 class OpenedDocuments {
  public:
@@ -70,8 +72,9 @@ TEST(SensitivityExport, LoanTableOpensAsAWorkbookWithItsTitles) {
 
   if (!ToolAccepts("/usr/bin/python3 -c 'import openpyxl'"))
     GTEST_SKIP() << "openpyxl is not installed (python3-openpyxl)";
-  EXPECT_TRUE(ToolAccepts("/usr/bin/python3 -c \"import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).active; "
-                          "sys.exit(0 if ws['A2'].value == 'Sensitivity for Loan' and ws['B4'].value == 'Rate' else 1)\" '" +
-                          path + "'"))
+  EXPECT_TRUE(ToolAccepts(
+      "/usr/bin/python3 -c \"import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).active; "
+      "sys.exit(0 if ws['A2'].value == 'Sensitivity for Loan' and ws['B4'].value == 'Rate' else 1)\" '" +
+      path + "'"))
       << "a spreadsheet reader opens " << path;
 }

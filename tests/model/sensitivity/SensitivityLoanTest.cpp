@@ -13,7 +13,8 @@ using kestro_test::TreeText;
 
 namespace {
 
-const char* const kNoPrices = "Sorry, this screen is only available if you have entered an IRR purchase and sale price.";
+const char* const kNoPrices =
+    "Sorry, this screen is only available if you have entered an IRR purchase and sale price.";
 
 }  // namespace
 
@@ -103,8 +104,8 @@ TEST(SensitivityLoanOptimiser, RefusesStepsThatCannotBuildATable) {
     f.estate1->SalePrice = 120000;
     TSensitivityDM dm(f.estate1, f.manager.get(), loan);
     TORUProgressBarDisplay bar;
-    EXPECT_FALSE(dm.AddLoanEntriesForOptimiser(c.startRate, c.endRate, c.rateStep, c.startGearing, c.endGearing,
-                                               c.gearingStep, &bar));
+    EXPECT_FALSE(dm.AddLoanEntriesForOptimiser(c.startRate, c.endRate, c.rateStep, c.startGearing,
+                                               c.endGearing, c.gearingStep, &bar));
     ASSERT_EQ(f.ui.Scripted()->Messages().size(), 1u);
     EXPECT_EQ(f.ui.Scripted()->Messages().front(), c.message);
     EXPECT_FALSE(dm.cdLoanSensitivity.Active()) << "nothing built";

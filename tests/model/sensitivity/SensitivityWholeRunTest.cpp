@@ -47,7 +47,8 @@ struct Figures {
 };
 
 // The inputs of a cell set on the caller's own file, valued whole.
-Figures WholeRun(TORUHoldingObject& iObject, bool iDCF, int iField1, double iOffset1, int iField2, double iOffset2) {
+Figures WholeRun(TORUHoldingObject& iObject, bool iDCF, int iField1, double iOffset1, int iField2,
+                 double iOffset2) {
   auto change = [&](int iField, double iOffset) {
     if (iDCF)
       iObject.ChangeToDCFSensitivityValue(static_cast<TDCFSensitivityField>(iField), iOffset);
@@ -65,11 +66,12 @@ Figures WholeRun(TORUHoldingObject& iObject, bool iDCF, int iField1, double iOff
   const TORUCFDataRecord* main = s ? s->MainCFDataRecord() : nullptr;
   EXPECT_TRUE(main && main->NumberOfChildren() > 0) << "a whole build has the records of the parts";
   if (!main) return Figures{};
-  const Figures f = iDCF ? Figures{iObject.LastDCFValue, main->DCFValueWithoutPurchaseCosts(),
-                                   iObject.LastInitYieldValue, iObject.LastRevYieldValue, iObject.LastEqYieldValue}
-                         : Figures{iObject.LastTradValue, main->GetTraditionalValueWithoutPurchaseCosts(),
-                                   iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue,
-                                   iObject.LastTradEqYieldValue};
+  const Figures f =
+      iDCF ? Figures{iObject.LastDCFValue, main->DCFValueWithoutPurchaseCosts(), iObject.LastInitYieldValue,
+                     iObject.LastRevYieldValue, iObject.LastEqYieldValue}
+           : Figures{iObject.LastTradValue, main->GetTraditionalValueWithoutPurchaseCosts(),
+                     iObject.LastTradInitYieldValue, iObject.LastTradRevYieldValue,
+                     iObject.LastTradEqYieldValue};
   if (iDCF)
     iObject.ResetAfterDCFSensitivity();
   else
@@ -87,7 +89,8 @@ struct TableCase {
 const TableCase kTables[] = {
     {"DCF: discount rate by exit cap rate", true, dcf_sen_DiscountRate, dcf_sen_ExitCapRate, 0.005, 0.0025},
     {"DCF: growth by discount rate", true, dcf_sen_Growth, dcf_sen_DiscountRate, 0.01, 0.005},
-    {"traditional: hardcore by top-slice rate", false, trad_sen_HardcoreRate, trad_sen_TopsliceRate, 0.005, 0.0025},
+    {"traditional: hardcore by top-slice rate", false, trad_sen_HardcoreRate, trad_sen_TopsliceRate, 0.005,
+     0.0025},
 };
 
 }  // namespace
@@ -95,17 +98,20 @@ const TableCase kTables[] = {
 TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
   GeneratedEstateFile f;
   ASSERT_NE(f.estate, nullptr);
-  ASSERT_TRUE(f.estate->HasCapitalExpenditure()) << "the estate should exercise the run without capital expenditure";
+  ASSERT_TRUE(f.estate->HasCapitalExpenditure())
+      << "the estate should exercise the run without capital expenditure";
   for (const TableCase& c : kTables) {
     TSensitivityDM dm;
     if (c.dcf) {
       dm.SetPortfolioManagerAndMainObjectDCF(f.manager.get(), f.estate);
       dm.BuildDCFSensitivity2Fields(static_cast<TDCFSensitivityField>(c.field1),
-                                    static_cast<TDCFSensitivityField>(c.field2), c.step1, c.step2, 1, nullptr);
+                                    static_cast<TDCFSensitivityField>(c.field2), c.step1, c.step2, 1,
+                                    nullptr);
     } else {
       dm.SetPortfolioManagerAndMainObjectTrad(f.manager.get(), f.estate);
       dm.BuildTradSensitivity2Fields(static_cast<TTradSensitivityField>(c.field1),
-                                     static_cast<TTradSensitivityField>(c.field2), c.step1, c.step2, 1, nullptr);
+                                     static_cast<TTradSensitivityField>(c.field2), c.step1, c.step2, 1,
+                                     nullptr);
     }
     TClientDataSet& results = c.dcf ? dm.cdsDCFResults : dm.cdsTradResults;
     const std::string prefix = c.dcf ? "DCF" : "Trad";
@@ -114,7 +120,8 @@ TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
     for (int j = -1; j <= 1; ++j)
       for (int i = -1; i <= 1; ++i, results.Next()) {
         const Figures whole = WholeRun(*f.estate, c.dcf, c.field1, i * c.step1, c.field2, j * c.step2);
-        const std::string cell = std::string(c.name) + ", cell " + std::to_string(i) + "/" + std::to_string(j);
+        const std::string cell =
+            std::string(c.name) + ", cell " + std::to_string(i) + "/" + std::to_string(j);
         ASSERT_TRUE(results.FieldByName("IsValueValid").AsBoolean()) << cell;
         EXPECT_GT(whole.Net, 0) << cell;
         EXPECT_GT(whole.Gross, whole.Net) << cell << ": the gross value carries the purchase costs";
@@ -132,7 +139,8 @@ TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
 // optimiser's IRRs exactly.
 TEST(SensitivityWholeRun, EveryLoanOptimiserIRRIsThatOfAWholeRun) {
   GeneratedEstateFile f;
-  ASSERT_TRUE(f.estate->HasCapitalExpenditure()) << "the estate should exercise the run without capital expenditure";
+  ASSERT_TRUE(f.estate->HasCapitalExpenditure())
+      << "the estate should exercise the run without capital expenditure";
   auto* loan = dynamic_cast<TORULoan*>(f.estate->AddALoan());
   ASSERT_NE(loan, nullptr);
   loan->SetLoanType(ltInterestOnly);

@@ -56,7 +56,8 @@ TEST(SensitivityWorkingCopy, RefusesObjectsOutsideTheFile) {
   SensitivityFile other;
   TORULoan* foreignLoan = SensitivityFile::AddLoan(f.estate1);
   EXPECT_THROW(TSensitivityDM(other.estate1, f.manager.get()), Exception) << "an estate of another file";
-  EXPECT_THROW(TSensitivityDM(f.estate2, f.manager.get(), foreignLoan), Exception) << "a loan of another estate";
+  EXPECT_THROW(TSensitivityDM(f.estate2, f.manager.get(), foreignLoan), Exception)
+      << "a loan of another estate";
   EXPECT_THROW(TSensitivityDM(nullptr, f.manager.get()), Exception);
   TSensitivityDM dm;
   EXPECT_THROW(dm.SetPortfolioManagerAndMainObjectDCF(f.manager.get(), other.estate2), Exception);

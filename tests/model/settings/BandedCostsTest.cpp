@@ -13,7 +13,13 @@ TORUBandedCostEntryList UKResi(bool secondProperty = false) {
 }  // namespace
 
 TEST(BandedCosts, UKResidentialBandsAndSlab) {
-  struct Case { const char* name; bool second; bool slab; double price; double expected; };
+  struct Case {
+    const char* name;
+    bool second;
+    bool slab;
+    double price;
+    double expected;
+  };
   const Case cases[] = {
       {"bands 275k (hand: 2499.98 + 1249.95)", false, false, 275000, 3749.93},
       {"bands 275k second property", true, false, 275000, 11999.87},

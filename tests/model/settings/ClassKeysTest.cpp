@@ -17,14 +17,23 @@
 TEST(SettingsClassKeys, EveryKeyCreatesItsClass) {
   // Referenced here so that every registration is linked in.
   const TORUClassInfo* infos[] = {
-      &TORUGrowth::StaticClassInfo(), &TORUERV::StaticClassInfo(), &TORUAmountDate::StaticClassInfo(),
-      &TORUGlobalValuationSettings::StaticClassInfo(), &TORUValuationSettingsManager::StaticClassInfo(),
-      &TORUTenancyValuationSettings::StaticClassInfo(), &TORUTenancyValuationSettingsList::StaticClassInfo(),
-      &TORUHOValuationSettings::StaticClassInfo(), &TORUHOValuationSettingsList::StaticClassInfo(),
-      &TORUCostValuationSettings::StaticClassInfo(), &TORUCostValuationSettingsList::StaticClassInfo(),
-      &TORURentReviewAdjustment::StaticClassInfo(), &TORUNewLettingAdjustment::StaticClassInfo(),
-      &TORULeaseEndAdjustment::StaticClassInfo(), &TORUFixedUpliftAdjustment::StaticClassInfo(),
-      &TORUPurchaseCostEntryList::StaticClassInfo(), &TORUPurchaseCostEntry::StaticClassInfo(),
+      &TORUGrowth::StaticClassInfo(),
+      &TORUERV::StaticClassInfo(),
+      &TORUAmountDate::StaticClassInfo(),
+      &TORUGlobalValuationSettings::StaticClassInfo(),
+      &TORUValuationSettingsManager::StaticClassInfo(),
+      &TORUTenancyValuationSettings::StaticClassInfo(),
+      &TORUTenancyValuationSettingsList::StaticClassInfo(),
+      &TORUHOValuationSettings::StaticClassInfo(),
+      &TORUHOValuationSettingsList::StaticClassInfo(),
+      &TORUCostValuationSettings::StaticClassInfo(),
+      &TORUCostValuationSettingsList::StaticClassInfo(),
+      &TORURentReviewAdjustment::StaticClassInfo(),
+      &TORUNewLettingAdjustment::StaticClassInfo(),
+      &TORULeaseEndAdjustment::StaticClassInfo(),
+      &TORUFixedUpliftAdjustment::StaticClassInfo(),
+      &TORUPurchaseCostEntryList::StaticClassInfo(),
+      &TORUPurchaseCostEntry::StaticClassInfo(),
   };
   for (const TORUClassInfo* info : infos) {
     const std::string& key = info->ClassName();

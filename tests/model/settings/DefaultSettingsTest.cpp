@@ -34,9 +34,7 @@ class DefaultSettingsTest : public ::testing::Test {
     FormatSettings().ShortDateFormat = "dd/mm/yyyy";
     FormatSettings().DateSeparator = '/';
   }
-  void TearDown() override {
-    TORUFolders::SetHomeDirectoryOverride(FSavedOverride);
-  }
+  void TearDown() override { TORUFolders::SetHomeDirectoryOverride(FSavedOverride); }
 
   std::string SettingsFile() const { return FRoot + "/docs/ORU Kestro/Settings/ORUDefaultSettings2020.ini"; }
 
@@ -319,7 +317,8 @@ TEST_F(DefaultSettingsTest, RepeatedLoadsFollowTheFileAndToday) {
   EXPECT_EQ(load()->HoldPeriod(), 120);
   EXPECT_EQ(load()->HoldPeriodStartDate(), EncodeDate(2024, 5, 17));
   FClock.Fixed()->Advance(2);
-  EXPECT_EQ(load()->HoldPeriodStartDate(), EncodeDate(2024, 5, 19)) << "no file: the start date is the day of the load";
+  EXPECT_EQ(load()->HoldPeriodStartDate(), EncodeDate(2024, 5, 19))
+      << "no file: the start date is the day of the load";
 
   for (const char* months : {"60", "48", "36"}) {
     WriteSettingsFile(std::string("[Main]\r\nHold Period=") + months + "\r\n");
@@ -337,7 +336,8 @@ TEST_F(DefaultSettingsTest, RepeatedLoadsFollowTheFileAndToday) {
 
   TORUFolders::SetHomeDirectoryOverride(FRoot + "/other");
   fs::create_directories(FRoot + "/other/Settings");
-  std::ofstream(FRoot + "/other/Settings/ORUDefaultSettings2020.ini", std::ios::binary) << "[Main]\r\nHold Period=12\r\n";
+  std::ofstream(FRoot + "/other/Settings/ORUDefaultSettings2020.ini", std::ios::binary)
+      << "[Main]\r\nHold Period=12\r\n";
   EXPECT_EQ(load()->HoldPeriod(), 12) << "another Settings folder";
   EXPECT_EQ(load()->DefaultSettingsFileName(), FRoot + "/other/Settings/ORUDefaultSettings2020.ini");
 }

@@ -104,7 +104,10 @@ TEST(SettingsManager, OwnsListsAndScalesRates) {
   EXPECT_EQ(m.CostValuationSettingsList(), nullptr);
   EXPECT_EQ(m.TenancyValuationSettingsList()->NumberOfTenValSets(), 1);
   EXPECT_EQ(m.HoldingObjectValuationSettingsList()->NumberOfHOValSets(), 1);
-  struct Case { TValuationPeriod period; double power; };
+  struct Case {
+    TValuationPeriod period;
+    double power;
+  };
   for (Case c : {Case{vpMONTHLY, 1.0 / 12}, Case{vpQUARTERLY, 0.25}, Case{vpTHREEMONTHLY, 0.25},
                  Case{vpYEARLY, 1}, Case{vpTWELVEMONTHLY, 1}}) {
     m.GlobalValuationSettings()->SetCashflowPeriods(c.period);

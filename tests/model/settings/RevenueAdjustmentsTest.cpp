@@ -22,8 +22,14 @@ TEST(RevenueAdjustment, FormulaIsCleanedAndEvaluated) {
   };
   const Case cases[] = {
       {".5*Rent", "0.5*Rent", 20000, 0, 0, 10000},
-      {"\xC2\xA3" "1,000", "1000", 0, 0, 0, 1000},
-      {"max(\xC2\xA3" "1,000, R)", "max(\xC2\xA3" "1,000, R)", 5, 0, 0, 0},  // kept whole; fails -> 0
+      {"\xC2\xA3"
+       "1,000",
+       "1000", 0, 0, 0, 1000},
+      {"max(\xC2\xA3"
+       "1,000, R)",
+       "max(\xC2\xA3"
+       "1,000, R)",
+       5, 0, 0, 0},  // kept whole; fails -> 0
       {"rent*0.1", "rent*0.1", 20000, 0, 0, 2000},
       {"RENT*0.1", "RENT*0.1", 20000, 0, 0, 2000},
       {"'E'-R+A*2", "E-R+A*2", 100, 250, 10, 170},
@@ -94,13 +100,17 @@ TEST(RevenueAdjustment, AmountForAnEventOfATenancy) {
     double expected;
   };
   const Case cases[] = {
-      {"a tenth of a review's rent of 10000", std::make_unique<TORURentReviewAdjustment>(), "0.1*Rent", review, 1000},
+      {"a tenth of a review's rent of 10000", std::make_unique<TORURentReviewAdjustment>(), "0.1*Rent",
+       review, 1000},
       {"the ERV at the event's date", std::make_unique<TORURentReviewAdjustment>(), "E", review, 80000},
-      {"a lease end sees the rent passing before it", std::make_unique<TORULeaseEndAdjustment>(), "Rent", end, 10000},
+      {"a lease end sees the rent passing before it", std::make_unique<TORULeaseEndAdjustment>(), "Rent", end,
+       10000},
       {"a break's penalty of 2*R on a previous rent of 10000 (the tenancy negates it)",
        std::make_unique<TORUBreakClauseAdjustment>(), "2*R", option, 20000},
-      {"an enabled adjustment without a formula", std::make_unique<TORUNewLettingAdjustment>(), "", review, 0},
-      {"a formula that does not evaluate", std::make_unique<TORUFixedUpliftAdjustment>(), "Rent/0", review, 0},
+      {"an enabled adjustment without a formula", std::make_unique<TORUNewLettingAdjustment>(), "", review,
+       0},
+      {"a formula that does not evaluate", std::make_unique<TORUFixedUpliftAdjustment>(), "Rent/0", review,
+       0},
   };
   for (const Case& c : cases) {
     c.adjustment->SetEnabled(true);
@@ -110,5 +120,6 @@ TEST(RevenueAdjustment, AmountForAnEventOfATenancy) {
   option->ActivateBreakClause = true;
   TORUBreakClauseAdjustment penalty;
   penalty.SetFormula("2*R");
-  EXPECT_DOUBLE_EQ(penalty.AdjustmentForEvent(option, &tenancy), 20000) << "exercised: the same rent before it";
+  EXPECT_DOUBLE_EQ(penalty.AdjustmentForEvent(option, &tenancy), 20000)
+      << "exercised: the same rent before it";
 }

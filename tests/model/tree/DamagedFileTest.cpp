@@ -200,7 +200,8 @@ TEST(DamagedFile, ExtremeValuesSurviveOrGiveAPerValueMessage) {
   } rows[] = {
       {"top of the Currency range", Currency::MaxValue(), "922337203685477.5807"},
       {"bottom of the Currency range", Currency::MinValue(), "-922337203685477.5808"},
-      {"16 significant digits (beyond a double's 15)", Currency::FromRaw(1234567890123456), "123456789012.3456"},
+      {"16 significant digits (beyond a double's 15)", Currency::FromRaw(1234567890123456),
+       "123456789012.3456"},
       {"smallest step", Currency::FromRaw(1), "0.0001"},
   };
   for (const Row& r : rows) {
@@ -270,15 +271,15 @@ TEST(DamagedFile, AFileCutShortLoadsWhatItHoldsAndWarns) {
     const auto& dialogs = ui.Scripted()->Dialogs();
     ASSERT_EQ(dialogs.size(), before + (c.warned ? 1 : 0));
     if (c.warned) {
-      EXPECT_EQ(dialogs.back().text, "The file " + path +
-                                         " looks incomplete: its last line is missing, so it may have been cut "
-                                         "short. What it holds has been loaded; please check it before saving "
-                                         "over it.");
+      EXPECT_EQ(dialogs.back().text,
+                "The file " + path +
+                    " looks incomplete: its last line is missing, so it may have been cut "
+                    "short. What it holds has been loaded; please check it before saving "
+                    "over it.");
       EXPECT_EQ(dialogs.back().type, TMsgDlgType::mtWarning);
     }
   }
 }
-
 
 TEST(DamagedFile, EveryCutBeforeTheLastLineWarnsOrFails) {
   kestro_test::TempFolder dir("kestro_cuts");
@@ -301,7 +302,8 @@ TEST(DamagedFile, EveryCutBeforeTheLastLineWarnsOrFails) {
     } catch (const Exception&) {
       continue;  // a clear error is fine
     }
-    EXPECT_EQ(ui.Scripted()->Dialogs().size() - before, length < whole ? 1u : 0u) << "cut after " << length << " bytes";
+    EXPECT_EQ(ui.Scripted()->Dialogs().size() - before, length < whole ? 1u : 0u)
+        << "cut after " << length << " bytes";
   }
 }
 
@@ -312,10 +314,12 @@ std::string CopyTextByEveryOccurrence(TORUSaveableObject* object) {
   TORUObjectSaver::SaveObject(object, lines);
   std::vector<std::string> ids;
   for (const std::string& line : lines) {
-    if (line.rfind("[", 0) == 0) ids.push_back(line.substr(line.find(':') + 1, line.size() - line.find(':') - 2));
+    if (line.rfind("[", 0) == 0)
+      ids.push_back(line.substr(line.find(':') + 1, line.size() - line.find(':') - 2));
   }
   std::string text = lines.Text();
-  for (const std::string& id : ids) text = StringReplace(text, id, TORUSaveableObject::GetORUID(), true, true);
+  for (const std::string& id : ids)
+    text = StringReplace(text, id, TORUSaveableObject::GetORUID(), true, true);
   return text;
 }
 
@@ -327,7 +331,8 @@ std::string WithNumberedIDs(std::string text) {
     const size_t colon = text.find(':', at), close = text.find(']', at);
     ids.push_back(text.substr(colon + 1, close - colon - 1));
   }
-  for (size_t i = 0; i < ids.size(); ++i) text = StringReplace(text, ids[i], "#" + IntToStr(static_cast<int>(i + 1)), true, false);
+  for (size_t i = 0; i < ids.size(); ++i)
+    text = StringReplace(text, ids[i], "#" + IntToStr(static_cast<int>(i + 1)), true, false);
   return text;
 }
 
@@ -343,11 +348,13 @@ TEST(DamagedFile, CopyGivesTheSameTextAsReplacingEveryOccurrence) {
   a->AddChild(b, -1);
   a->PartnerID = tree->ORUID();
   auto settings = std::make_unique<TORUValuationSettingsManager>();
-  settings->TenancyValuationSettingsList()->AddNewTenValSet()->Growth()->AddNewRate(3, EncodeDate(2027, 1, 1));
+  settings->TenancyValuationSettingsList()->AddNewTenValSet()->Growth()->AddNewRate(3,
+                                                                                    EncodeDate(2027, 1, 1));
   settings->HoldingObjectValuationSettingsList()->AddNewHOValSet()->SetCorrespondingEstateID("E1");
 
-  for (TORUSaveableObject* original : {static_cast<TORUSaveableObject*>(a), static_cast<TORUSaveableObject*>(tree.get()),
-                                       static_cast<TORUSaveableObject*>(settings.get())}) {
+  for (TORUSaveableObject* original :
+       {static_cast<TORUSaveableObject*>(a), static_cast<TORUSaveableObject*>(tree.get()),
+        static_cast<TORUSaveableObject*>(settings.get())}) {
     SCOPED_TRACE(original->ClassName());
     std::unique_ptr<TORUSaveableObject> copy(TORUObjectCopier::CopyObject(original));
     ASSERT_NE(copy, nullptr);

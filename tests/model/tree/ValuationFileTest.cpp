@@ -109,7 +109,8 @@ TEST_F(ValuationFile, SavesLoadsAndSavesAgainByteForByte) {
   const std::string expected =
       "\xEF\xBB\xBF\r\n[TTestRoot:" + tree->ORUID() + "]\r\nName=\r\nTag=0\r\nORUID=" + tree->ORUID() +
       "\r\nParentID=\r\nDestroyChildrenOnFree=True\r\nNotes=#ml#line one\\r\\nline two\\\\n end\r\n"
-      "ValuationSettingsIndex=0\r\nNoValuationWarnings=False\r\nExternalReference=" + tree->ORUID() +
+      "ValuationSettingsIndex=0\r\nNoValuationWarnings=False\r\nExternalReference=" +
+      tree->ORUID() +
       "\r\nTitle=Caf\xC3\xA9 \"Estate\", Exeter\r\nCount=-42\r\nBig=9000000000\r\nRate=1E-6\r\nRent=12.5\r\n"
       "When=45306.5\r\nFlag=True\r\nKind=vtTrad\r\nStrict=7";
   EXPECT_EQ(rootSection, expected);
@@ -177,7 +178,8 @@ TEST_F(ValuationFile, EveryBuiltClassRoundTrips) {
   }
   EXPECT_TRUE(ui.Scripted()->Messages().empty());
   // Classes this program never names are still linked and registered.
-  for (const char* name : {"TORUValuationSettingsManager", "TORUGrowth", "TORUERV", "TORUTenancyValuationSettings"})
+  for (const char* name :
+       {"TORUValuationSettingsManager", "TORUGrowth", "TORUERV", "TORUTenancyValuationSettings"})
     EXPECT_NE(FindRegisteredORUClass(name), nullptr) << name;
   EXPECT_GE(tried, 10) << "built classes of the class-key table round-tripped";
 }
@@ -278,10 +280,10 @@ TEST_F(ValuationFile, ReadingRulesAndBadValues) {
   EXPECT_EQ(root->Rent, Currency::FromRaw(32500));
   EXPECT_TRUE(root->Flag);
   EXPECT_EQ(ui.Scripted()->Messages(),
-            (std::vector<std::string>{"TTestRoot; Count; abc", "TTestRoot; Kind; vtNope", "TTestRoot; Flag; maybe",
-                                      "TTestRoot; Strict; -1", "TTestRoot; Big; 99999999999999999999",
-                                      "TTestRoot; ValuationSettingsIndex; 99999999999",
-                                      "TTestRoot; When; 1,234.5"}));
+            (std::vector<std::string>{
+                "TTestRoot; Count; abc", "TTestRoot; Kind; vtNope", "TTestRoot; Flag; maybe",
+                "TTestRoot; Strict; -1", "TTestRoot; Big; 99999999999999999999",
+                "TTestRoot; ValuationSettingsIndex; 99999999999", "TTestRoot; When; 1,234.5"}));
 }
 
 TEST_F(ValuationFile, LoadFailuresFreeEverything) {
@@ -291,10 +293,12 @@ TEST_F(ValuationFile, LoadFailuresFreeEverything) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"no ORUID", "[TTestRoot:R]\nORUID=R\n[TTestNode:N]\nCaption=x\n", "The section [TTestNode:N] has no ORUID"},
+      {"no ORUID", "[TTestRoot:R]\nORUID=R\n[TTestNode:N]\nCaption=x\n",
+       "The section [TTestNode:N] has no ORUID"},
       {"no sections", "Title=x\n", "The file holds no objects"},
       {"only Locale", "[Locale]\nx=1\n", "The file holds no objects"},
-      {"unknown key", "[TTestRoot:R]\nORUID=R\n[TNope:N]\nORUID=N\nParentID=R\n", "Unknown class key \"TNope\""},
+      {"unknown key", "[TTestRoot:R]\nORUID=R\n[TNope:N]\nORUID=N\nParentID=R\n",
+       "Unknown class key \"TNope\""},
   };
   for (const auto& c : cases) {
     try {
@@ -332,8 +336,10 @@ TEST_F(ValuationFile, DuplicateIDsNeverMislink) {
   EXPECT_EQ(static_cast<TTestNode*>(second->Child(0))->Partner, second);
   EXPECT_EQ(second->Child(0)->ParentID(), second->ORUID());
   ASSERT_EQ(ui.Scripted()->Dialogs().size(), 1u);
-  EXPECT_EQ(ui.Scripted()->Dialogs()[0].text, "The file holds more than one object with the ID x; the later one "
-                                              "has been given the new ID " + second->ORUID() + ".");
+  EXPECT_EQ(ui.Scripted()->Dialogs()[0].text,
+            "The file holds more than one object with the ID x; the later one "
+            "has been given the new ID " +
+                second->ORUID() + ".");
 }
 
 TEST_F(ValuationFile, ModifiedTestMissingFileAndProgress) {
@@ -406,7 +412,8 @@ std::string Dump(const TORUFileText& file) {
   for (const TORUFileSection& section : file) {
     out += "[" + std::string(section.Name) + "]";
     for (const TORUFileLine& line : section.Lines()) {
-      out += line.HasEquals ? std::string(line.Key) + "=" + std::string(line.Value) : "|" + std::string(line.Value);
+      out += line.HasEquals ? std::string(line.Key) + "=" + std::string(line.Value)
+                            : "|" + std::string(line.Value);
       out += ";";
     }
   }
@@ -422,7 +429,8 @@ TEST(ValuationFileText, ReadingRules) {
       {"CR LF, as written", "\r\n[A:1]\r\nx=1\r\ny = 2 \r\n", "[A:1]x=1;y=2;"},
       {"LF, no break after the last line", "[A:1]\nx=1\nlast", "[A:1]x=1;|last;"},
       {"lone CR, and CR CR LF", "[A:1]\rx=1\r\r\ny=\r", "[A:1]x=1;y=;"},
-      {"lines before the first section, blanks, comments", "k=v\n\n;c=1\n  [ B:2 ]  \r\n\tz=a=b\n", "[B:2]z=a=b;"},
+      {"lines before the first section, blanks, comments", "k=v\n\n;c=1\n  [ B:2 ]  \r\n\tz=a=b\n",
+       "[B:2]z=a=b;"},
       {"an empty name; an open bracket only", "[]\n[x\n=v\n", "[]|[x;=v;"},
       {"nothing", "", ""},
   };
@@ -431,7 +439,8 @@ TEST(ValuationFileText, ReadingRules) {
   }
 
   // The views outlive a move of the text, and kept replacements with it.
-  TORUFileText file = ParseValuationFileText(std::string("[A:1]\nORUID=1\nlong=") + std::string(100, 'v') + "\n");
+  TORUFileText file =
+      ParseValuationFileText(std::string("[A:1]\nORUID=1\nlong=") + std::string(100, 'v') + "\n");
   file[0].Body = file.Keep("ORUID=two\n");
   TORUFileText moved = std::move(file);
   ASSERT_TRUE(moved[0].Find("oruid").has_value());

@@ -54,7 +54,8 @@ TEST(ValuationsLib, PinnedRateFigures) {
   for (const auto& c : tiny)
     EXPECT_NEAR(c.value / c.expected, 1, 1e-14) << c.name << ": " << c.value << " against " << c.expected;
   // Not one twelfth: the round trip misses 0.1 by about 4.2e-10.
-  EXPECT_NEAR(0.1 - AnnualRateFromPeriodic(vpMONTHLY, PeriodicRateFromAnnual(vpMONTHLY, 0.1)), 4.19e-10, 1e-12);
+  EXPECT_NEAR(0.1 - AnnualRateFromPeriodic(vpMONTHLY, PeriodicRateFromAnnual(vpMONTHLY, 0.1)), 4.19e-10,
+              1e-12);
 }
 
 TEST(ValuationsLib, ArraysDiscountByPeriod) {
@@ -119,7 +120,9 @@ TEST(ValuationsLib, TextsAndFallbacks) {
 
 TEST(ValuationsLib, FormulaCleanUp) {
   FormatSettingsGuard guard;
-  std::string f = "\xC2\xA3" "1,250 + .5*Rent";
+  std::string f =
+      "\xC2\xA3"
+      "1,250 + .5*Rent";
   CleanUpFormula(f);
   EXPECT_EQ(f, "1250 + 0.5*Rent");
   f = "MAX(Rent*.5, '1,000')";
@@ -134,7 +137,9 @@ TEST(ValuationsLib, FormulaCleanUp) {
       {"power (Rent*.5,2)", "power (Rent*0.5,2)"},
       {"Power(2,500)", "Power(2,500)"},
       {"Rent*1,000 + Power(Rent, 2)", "Rent*1000 + Power(Rent, 2)"},
-      {"\xC2\xA3" "1,250,000 - Rent", "1250000 - Rent"},
+      {"\xC2\xA3"
+       "1,250,000 - Rent",
+       "1250000 - Rent"},
       {"(1,000+Rent)*2", "(1000+Rent)*2"},
       {"Power((1,000+Rent),2)", "Power((1000+Rent),2)"},
       {"Rent,2", "Rent,2"},
@@ -157,7 +162,7 @@ TEST(ValuationsLib, TolerantReading) {
   EXPECT_EQ(TolerantStrToFloat("\t-12.5 "), -12.5);
   EXPECT_EQ(FlexibleStrToDate(" 0/3/2024 "), EncodeDate(2024, 3, 1));
   EXPECT_EQ(FlexibleStrToDate("15 Feb 49"), EncodeDate(2049, 2, 15));
-  EXPECT_EQ(FlexibleStrToDate("45292"), 0);  // no serial numbers
+  EXPECT_EQ(FlexibleStrToDate("45292"), 0);                        // no serial numbers
   EXPECT_EQ(FlexibleStrToDate("1/1/(5"), EncodeDate(1995, 1, 1));  // two-digit years as the clean reader
   EXPECT_EQ(FlexibleStrToDate("1/1/99999999999"), 0);
   EXPECT_EQ(StripNonAlphaNumeric("Main St. #4 (East)"), "Main St 4 East");

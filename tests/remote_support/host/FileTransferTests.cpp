@@ -18,226 +18,204 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(std::size_t n)
-{
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return s;
+std::string Bytes(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
 }
 
-std::string Read(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Write(const fs::path& p, const std::string& data)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
+void Write(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << data;
 }
 
 // Files outside the inbox that a hostile name could reach, and the inbox.
 struct Inbox : ::testing::Test {
-    Inbox() : root(fs::temp_directory_path() / ("rmt_inbox_" + std::to_string(::getpid())))
-    {
-        fs::remove_all(root);
-        fs::create_directories(root / "INBOX");
-        Write(root / "outside" / "x", "keep");
-        inbox = (root / "INBOX").string();
-    }
-    ~Inbox() override { fs::remove_all(root); }
-    // Every file below the root except those in the inbox, with its content.
-    std::vector<std::string> Outside() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_regular_file() && e.path().string().rfind(inbox + "/", 0) != 0)
-                out.push_back(fs::relative(e.path(), root).string() + "=" + Read(e.path()));
-        return out;
-    }
-    fs::path root;
-    std::string inbox;
+  Inbox() : root(fs::temp_directory_path() / ("rmt_inbox_" + std::to_string(::getpid()))) {
+    fs::remove_all(root);
+    fs::create_directories(root / "INBOX");
+    Write(root / "outside" / "x", "keep");
+    inbox = (root / "INBOX").string();
+  }
+  ~Inbox() override { fs::remove_all(root); }
+  // Every file below the root except those in the inbox, with its content.
+  std::vector<std::string> Outside() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file() && e.path().string().rfind(inbox + "/", 0) != 0)
+        out.push_back(fs::relative(e.path(), root).string() + "=" + Read(e.path()));
+    return out;
+  }
+  fs::path root;
+  std::string inbox;
 };
 
 // Two modules whose clients pass each other's calls on.
 struct Pair : Inbox {
-    Pair()
-    {
-        Write(root / "send" / "big.bin", Bytes(250000));
-        Write(root / "send" / "dir" / "a.txt", "alpha");
-        Write(root / "send" / "dir" / "sub" / "empty", "");
-        host.BeTheHost = true;
-        host.SetClient(&hostClient);
-        staff.SetClient(&staffClient);
-        staff.FileInboxPath = inbox;
-        hostClient.SetGUsers({"staff"});
-        staffClient.SetGUsers({"host"});
-        host.On_FileSend = [this](TRmtPFileTransfer*, const std::string&, const std::string&, int64_t n) {
-            chunks.push_back(n);
-        };
-    }
-    ~Pair() override
-    {
-        host.SetClient(nullptr);
-        staff.SetClient(nullptr);
-    }
-    // Hands every call one side sent to the other.
-    void Relay()
-    {
-        for (int round = 0; round < 10; ++round) {
-            bool any = false;
-            struct Leg {
-                FakePortalClient* from;
-                FakePortalClient* to;
-                const char* name;
-            };
-            for (const Leg& leg : {Leg{&hostClient, &staffClient, "host"}, Leg{&staffClient, &hostClient, "staff"}}) {
-                auto calls = std::move(leg.from->calls);
-                leg.from->calls.clear();
-                for (auto& c : calls) {
-                    leg.to->Batch([&] { leg.to->Received(leg.name, *c); });
-                    any = true;
-                }
-            }
-            if (!any)
-                return;
+  Pair() {
+    Write(root / "send" / "big.bin", Bytes(250000));
+    Write(root / "send" / "dir" / "a.txt", "alpha");
+    Write(root / "send" / "dir" / "sub" / "empty", "");
+    host.BeTheHost = true;
+    host.SetClient(&hostClient);
+    staff.SetClient(&staffClient);
+    staff.FileInboxPath = inbox;
+    hostClient.SetGUsers({"staff"});
+    staffClient.SetGUsers({"host"});
+    host.On_FileSend = [this](TRmtPFileTransfer*, const std::string&, const std::string&, int64_t n) {
+      chunks.push_back(n);
+    };
+  }
+  ~Pair() override {
+    host.SetClient(nullptr);
+    staff.SetClient(nullptr);
+  }
+  // Hands every call one side sent to the other.
+  void Relay() {
+    for (int round = 0; round < 10; ++round) {
+      bool any = false;
+      struct Leg {
+        FakePortalClient* from;
+        FakePortalClient* to;
+        const char* name;
+      };
+      for (const Leg& leg :
+           {Leg{&hostClient, &staffClient, "host"}, Leg{&staffClient, &hostClient, "staff"}}) {
+        auto calls = std::move(leg.from->calls);
+        leg.from->calls.clear();
+        for (auto& c : calls) {
+          leg.to->Batch([&] { leg.to->Received(leg.name, *c); });
+          any = true;
         }
+      }
+      if (!any) return;
     }
-    void Partners()
-    {
-        hostClient.Joined("file", "staff");
-        staffClient.FireJoinedUsersGroup("file", "host");
-    }
+  }
+  void Partners() {
+    hostClient.Joined("file", "staff");
+    staffClient.FireJoinedUsersGroup("file", "host");
+  }
 
-    FakePortalClient hostClient, staffClient;
-    TRmtPFileTransfer host, staff;
-    std::vector<int64_t> chunks;
+  FakePortalClient hostClient, staffClient;
+  TRmtPFileTransfer host, staff;
+  std::vector<int64_t> chunks;
 };
 
 }  // namespace
 
-TEST_F(Inbox, HostileNamesWriteNothingOutside)
-{
-    ::symlink((root / "outside").c_str(), (root / "INBOX" / "link").c_str());
-    ::symlink((root / "outside" / "x").c_str(), (root / "INBOX" / "filelink").c_str());
-    struct Case {
-        const char* why;
-        std::string name;
-    };
-    const Case cases[] = {
-        {"backslash parent (pinned)", "..\\x"},
-        {"absolute (pinned)", "/etc/x"},
-        {"climbs out (pinned)", "a/../../x"},
-        {"link to a folder outside (pinned)", "link/x"},
-        {"link to a file outside", "filelink"},
-        {"drive", "C:x"},
-        {"network path", "\\\\server\\x"},
-        {"empty part", "a//x"},
-        {"NUL", std::string("a\0x", 3)},
-        {"empty", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_FALSE(RmtWriteInboxFile(inbox, c.name, 0, "evil")) << c.why;
-        EXPECT_EQ(Outside(), std::vector<std::string>{"outside/x=keep"}) << c.why;
-    }
-    EXPECT_FALSE(fs::exists(root / "x"));
+TEST_F(Inbox, HostileNamesWriteNothingOutside) {
+  ::symlink((root / "outside").c_str(), (root / "INBOX" / "link").c_str());
+  ::symlink((root / "outside" / "x").c_str(), (root / "INBOX" / "filelink").c_str());
+  struct Case {
+    const char* why;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"backslash parent (pinned)", "..\\x"}, {"absolute (pinned)", "/etc/x"},
+      {"climbs out (pinned)", "a/../../x"},   {"link to a folder outside (pinned)", "link/x"},
+      {"link to a file outside", "filelink"}, {"drive", "C:x"},
+      {"network path", "\\\\server\\x"},      {"empty part", "a//x"},
+      {"NUL", std::string("a\0x", 3)},        {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(RmtWriteInboxFile(inbox, c.name, 0, "evil")) << c.why;
+    EXPECT_EQ(Outside(), std::vector<std::string>{"outside/x=keep"}) << c.why;
+  }
+  EXPECT_FALSE(fs::exists(root / "x"));
 }
 
-TEST_F(Inbox, PlainNamesLandInTheInboxWithoutExecuteBits)
-{
-    ASSERT_TRUE(RmtWriteInboxFile(inbox, "dir\\sub/f.txt", 0, "abc"));
-    ASSERT_TRUE(RmtWriteInboxFile(inbox, "dir\\sub/f.txt", 3, "def"));
-    EXPECT_EQ(Read(root / "INBOX" / "dir" / "sub" / "f.txt"), "abcdef");
-    Write(root / "INBOX" / "run.sh", "old");
-    ::chmod((root / "INBOX" / "run.sh").c_str(), 0755);
-    ASSERT_TRUE(RmtWriteInboxFile(inbox, "run.sh", 0, "new"));
-    for (const char* f : {"run.sh", "dir/sub/f.txt"}) {
-        struct stat st {};
-        ASSERT_EQ(::stat((root / "INBOX" / f).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0111, 0u) << f;
-    }
-    EXPECT_EQ(Read(root / "INBOX" / "run.sh"), "new");
+TEST_F(Inbox, PlainNamesLandInTheInboxWithoutExecuteBits) {
+  ASSERT_TRUE(RmtWriteInboxFile(inbox, "dir\\sub/f.txt", 0, "abc"));
+  ASSERT_TRUE(RmtWriteInboxFile(inbox, "dir\\sub/f.txt", 3, "def"));
+  EXPECT_EQ(Read(root / "INBOX" / "dir" / "sub" / "f.txt"), "abcdef");
+  Write(root / "INBOX" / "run.sh", "old");
+  ::chmod((root / "INBOX" / "run.sh").c_str(), 0755);
+  ASSERT_TRUE(RmtWriteInboxFile(inbox, "run.sh", 0, "new"));
+  for (const char* f : {"run.sh", "dir/sub/f.txt"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((root / "INBOX" / f).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u) << f;
+  }
+  EXPECT_EQ(Read(root / "INBOX" / "run.sh"), "new");
 }
 
-TEST_F(Pair, BigFileGoesInThreeChunksIntoTheInbox)
-{
-    Partners();
-    host.Send("staff", (root / "send" / "big.bin").string());
-    Relay();  // putfile, pfile
-    for (int cycle = 0; cycle < 4; ++cycle) {
-        hostClient.SendCycle(host);
-        Relay();
-    }
-    EXPECT_EQ(chunks, (std::vector<int64_t>{102400, 102400, 45200}));
-    EXPECT_EQ(Read(root / "INBOX" / "big.bin"), Bytes(250000));
-}
-
-TEST_F(Pair, FolderKeepsItsSubFoldersAndEmptyFiles)
-{
-    Partners();
-    host.Send("staff", (root / "send" / "dir").string());
-    ASSERT_EQ(hostClient.calls.size(), 1u);
-    EXPECT_EQ(hostClient.calls[0]->AsLargeInt("size"), 5) << "the sum of the files below";
-    Relay();
+TEST_F(Pair, BigFileGoesInThreeChunksIntoTheInbox) {
+  Partners();
+  host.Send("staff", (root / "send" / "big.bin").string());
+  Relay();  // putfile, pfile
+  for (int cycle = 0; cycle < 4; ++cycle) {
     hostClient.SendCycle(host);
     Relay();
-    EXPECT_EQ(Read(root / "INBOX" / "dir" / "a.txt"), "alpha");
-    EXPECT_TRUE(fs::exists(root / "INBOX" / "dir" / "sub" / "empty"));
-    EXPECT_EQ(fs::file_size(root / "INBOX" / "dir" / "sub" / "empty"), 0u);
+  }
+  EXPECT_EQ(chunks, (std::vector<int64_t>{102400, 102400, 45200}));
+  EXPECT_EQ(Read(root / "INBOX" / "big.bin"), Bytes(250000));
 }
 
-TEST_F(Pair, SendingToAStrangerWaitsForThePartnership)
-{
-    host.Send("staff", (root / "send" / "dir" / "a.txt").string());
-    EXPECT_EQ(hostClient.log, std::vector<std::string>{"add staff to file"});
-    hostClient.log.clear();
-    hostClient.Joined("file", "staff");
-    EXPECT_EQ(hostClient.log, std::vector<std::string>{"to staff: putfile path,size,id"});
+TEST_F(Pair, FolderKeepsItsSubFoldersAndEmptyFiles) {
+  Partners();
+  host.Send("staff", (root / "send" / "dir").string());
+  ASSERT_EQ(hostClient.calls.size(), 1u);
+  EXPECT_EQ(hostClient.calls[0]->AsLargeInt("size"), 5) << "the sum of the files below";
+  Relay();
+  hostClient.SendCycle(host);
+  Relay();
+  EXPECT_EQ(Read(root / "INBOX" / "dir" / "a.txt"), "alpha");
+  EXPECT_TRUE(fs::exists(root / "INBOX" / "dir" / "sub" / "empty"));
+  EXPECT_EQ(fs::file_size(root / "INBOX" / "dir" / "sub" / "empty"), 0u);
 }
 
-TEST_F(Pair, ReceiverTakesOnlyWhatWasOfferedUpToItsSize)
-{
-    Partners();
-    auto file = [&](const std::string& path, int64_t at, const std::string& data) {
-        auto c = std::make_unique<TRmtFunctionInfo>();
-        c->SetFunctionName("file");
-        c->SetAsString("file", "f.bin");
-        c->SetAsString("path", path);
-        c->SetAsLargeInt("at", at);
-        c->SetAsString("data", data);
-        staffClient.Batch([&] { staffClient.Received("host", *c); });
-    };
-    file("f.bin", 0, "never offered");
-    EXPECT_FALSE(fs::exists(root / "INBOX" / "f.bin"));
-
-    auto offer = std::make_unique<TRmtFunctionInfo>();
-    offer->SetFunctionName("putfile");
-    offer->SetAsInteger("id", 0);
-    offer->SetAsString("path", "f.bin");
-    offer->SetAsLargeInt("size", 4);
-    staffClient.Batch([&] { staffClient.Received("host", *offer); });
-    file("f.bin", 0, "abcd");
-    file("f.bin", 1000000, "x");  // beyond the announced size
-    file("f.bin", 2, "xyz");      // would grow past it
-    EXPECT_EQ(Read(root / "INBOX" / "f.bin"), "abcd");
-    EXPECT_EQ(fs::file_size(root / "INBOX" / "f.bin"), 4u);
+TEST_F(Pair, SendingToAStrangerWaitsForThePartnership) {
+  host.Send("staff", (root / "send" / "dir" / "a.txt").string());
+  EXPECT_EQ(hostClient.log, std::vector<std::string>{"add staff to file"});
+  hostClient.log.clear();
+  hostClient.Joined("file", "staff");
+  EXPECT_EQ(hostClient.log, std::vector<std::string>{"to staff: putfile path,size,id"});
 }
 
-TEST_F(Pair, AcceptingAnOfferTwiceSendsItOnce)
-{
-    Partners();
-    host.Send("staff", (root / "send" / "dir" / "a.txt").string());
-    auto accept = std::make_unique<TRmtFunctionInfo>();
-    accept->SetFunctionName("pfile");
-    accept->SetAsInteger("id", 0);
-    accept->SetAsString("path", "a.txt");
-    hostClient.Batch([&] { hostClient.Received("staff", *accept); });
-    hostClient.Batch([&] { hostClient.Received("staff", *accept); });
-    hostClient.calls.clear();
-    hostClient.SendCycle(host);
-    hostClient.SendCycle(host);
-    ASSERT_EQ(hostClient.calls.size(), 1u);
-    EXPECT_EQ(hostClient.calls[0]->AsString("data"), "alpha");
+TEST_F(Pair, ReceiverTakesOnlyWhatWasOfferedUpToItsSize) {
+  Partners();
+  auto file = [&](const std::string& path, int64_t at, const std::string& data) {
+    auto c = std::make_unique<TRmtFunctionInfo>();
+    c->SetFunctionName("file");
+    c->SetAsString("file", "f.bin");
+    c->SetAsString("path", path);
+    c->SetAsLargeInt("at", at);
+    c->SetAsString("data", data);
+    staffClient.Batch([&] { staffClient.Received("host", *c); });
+  };
+  file("f.bin", 0, "never offered");
+  EXPECT_FALSE(fs::exists(root / "INBOX" / "f.bin"));
+
+  auto offer = std::make_unique<TRmtFunctionInfo>();
+  offer->SetFunctionName("putfile");
+  offer->SetAsInteger("id", 0);
+  offer->SetAsString("path", "f.bin");
+  offer->SetAsLargeInt("size", 4);
+  staffClient.Batch([&] { staffClient.Received("host", *offer); });
+  file("f.bin", 0, "abcd");
+  file("f.bin", 1000000, "x");  // beyond the announced size
+  file("f.bin", 2, "xyz");      // would grow past it
+  EXPECT_EQ(Read(root / "INBOX" / "f.bin"), "abcd");
+  EXPECT_EQ(fs::file_size(root / "INBOX" / "f.bin"), 4u);
+}
+
+TEST_F(Pair, AcceptingAnOfferTwiceSendsItOnce) {
+  Partners();
+  host.Send("staff", (root / "send" / "dir" / "a.txt").string());
+  auto accept = std::make_unique<TRmtFunctionInfo>();
+  accept->SetFunctionName("pfile");
+  accept->SetAsInteger("id", 0);
+  accept->SetAsString("path", "a.txt");
+  hostClient.Batch([&] { hostClient.Received("staff", *accept); });
+  hostClient.Batch([&] { hostClient.Received("staff", *accept); });
+  hostClient.calls.clear();
+  hostClient.SendCycle(host);
+  hostClient.SendCycle(host);
+  ASSERT_EQ(hostClient.calls.size(), 1u);
+  EXPECT_EQ(hostClient.calls[0]->AsString("data"), "alpha");
 }

@@ -15,69 +15,65 @@ namespace {
 
 // A chat window whose sent texts are written down.
 struct Chat {
-    Chat() : form("host", "host", [this](const std::string& t) { sent.push_back(t); })
-    {
-        form.show();
-        form.Open();
-        form.setFocus();
-    }
-    std::vector<std::string> sent;
-    TrdChatForm form;
+  Chat() : form("host", "host", [this](const std::string& t) { sent.push_back(t); }) {
+    form.show();
+    form.Open();
+    form.setFocus();
+  }
+  std::vector<std::string> sent;
+  TrdChatForm form;
 };
 
 }  // namespace
 
-TEST(ChatForm, TypingShownSendsEveryKeyHiddenSendsTheLine)
-{
-    Chat shown;
-    QTest::keyClicks(&shown.form, "hi");
-    QTest::keyClick(&shown.form, Qt::Key_Return);
-    EXPECT_EQ(shown.sent, (std::vector<std::string>{"h", "i", "\r"}));
-    EXPECT_TRUE(shown.form.History->toPlainText().contains("   hi"));
+TEST(ChatForm, TypingShownSendsEveryKeyHiddenSendsTheLine) {
+  Chat shown;
+  QTest::keyClicks(&shown.form, "hi");
+  QTest::keyClick(&shown.form, Qt::Key_Return);
+  EXPECT_EQ(shown.sent, (std::vector<std::string>{"h", "i", "\r"}));
+  EXPECT_TRUE(shown.form.History->toPlainText().contains("   hi"));
 
-    Chat hidden;
-    QTest::mouseClick(hidden.form.btnTyping, Qt::LeftButton);
-    EXPECT_EQ(hidden.form.btnTyping->text(), "Show my Typing");
-    QTest::keyClicks(&hidden.form, "hi");
-    QTest::keyClick(&hidden.form, Qt::Key_Return);
-    EXPECT_EQ(hidden.sent, (std::vector<std::string>{std::string(1, '\1'), "hi"}));
+  Chat hidden;
+  QTest::mouseClick(hidden.form.btnTyping, Qt::LeftButton);
+  EXPECT_EQ(hidden.form.btnTyping->text(), "Show my Typing");
+  QTest::keyClicks(&hidden.form, "hi");
+  QTest::keyClick(&hidden.form, Qt::Key_Return);
+  EXPECT_EQ(hidden.sent, (std::vector<std::string>{std::string(1, '\1'), "hi"}));
 }
 
-TEST(ChatForm, ReceivedKeysAndLinesFillTheSendersBox)
-{
-    Chat chat;
-    chat.form.Message("ann", "h");
-    ASSERT_NE(chat.form.Box("ann"), nullptr) << "a message from a stranger makes the box first";
-    EXPECT_TRUE(chat.form.History->toPlainText().contains("ann has JOINED the Chat."));
-    chat.form.Message("ann", "i");
-    EXPECT_EQ(chat.form.Box("ann")->Text(), "hi");
-    chat.form.Message("ann", "\r");
-    EXPECT_EQ(chat.form.Box("ann")->Text(), "");
-    EXPECT_TRUE(chat.form.History->toPlainText().endsWith("ann:\n   hi"));
+TEST(ChatForm, ReceivedKeysAndLinesFillTheSendersBox) {
+  Chat chat;
+  chat.form.Message("ann", "h");
+  ASSERT_NE(chat.form.Box("ann"), nullptr) << "a message from a stranger makes the box first";
+  EXPECT_TRUE(chat.form.History->toPlainText().contains("ann has JOINED the Chat."));
+  chat.form.Message("ann", "i");
+  EXPECT_EQ(chat.form.Box("ann")->Text(), "hi");
+  chat.form.Message("ann", "\r");
+  EXPECT_EQ(chat.form.Box("ann")->Text(), "");
+  EXPECT_TRUE(chat.form.History->toPlainText().endsWith("ann:\n   hi"));
 
-    chat.form.Message("ann", std::string(1, '\1'));
-    EXPECT_EQ(chat.form.Box("ann")->Suffix(), "Typing ...");
-    const std::string longLine(3000, 'x');
-    chat.form.Message("ann", longLine);
-    EXPECT_TRUE(chat.form.History->toPlainText().endsWith(QString::fromStdString("   " + longLine)))
-        << "the history has the whole line";
-    chat.form.Message("host", "my own echo");
-    EXPECT_FALSE(chat.form.History->toPlainText().contains("my own echo"));
+  chat.form.Message("ann", std::string(1, '\1'));
+  EXPECT_EQ(chat.form.Box("ann")->Suffix(), "Typing ...");
+  const std::string longLine(3000, 'x');
+  chat.form.Message("ann", longLine);
+  EXPECT_TRUE(chat.form.History->toPlainText().endsWith(QString::fromStdString("   " + longLine)))
+      << "the history has the whole line";
+  chat.form.Message("host", "my own echo");
+  EXPECT_FALSE(chat.form.History->toPlainText().contains("my own echo"));
 
-    // History written as HTML and read back.
-    const QString file = QDir::tempPath() + "/rmt_chat_test.hst";
-    chat.form.SaveHistory(file);
-    QTest::mouseClick(chat.form.btnClearHistory, Qt::LeftButton);
-    EXPECT_TRUE(chat.form.History->toPlainText().isEmpty());
-    chat.form.LoadHistory(file);
-    EXPECT_TRUE(chat.form.History->toPlainText().contains("ann has JOINED the Chat."));
-    QFile::remove(file);
+  // History written as HTML and read back.
+  const QString file = QDir::tempPath() + "/rmt_chat_test.hst";
+  chat.form.SaveHistory(file);
+  QTest::mouseClick(chat.form.btnClearHistory, Qt::LeftButton);
+  EXPECT_TRUE(chat.form.History->toPlainText().isEmpty());
+  chat.form.LoadHistory(file);
+  EXPECT_TRUE(chat.form.History->toPlainText().contains("ann has JOINED the Chat."));
+  QFile::remove(file);
 }
 
-TEST(ChatForm, PastingOneCharacterSendsItAsALine)
-{
-    Chat chat;
-    QGuiApplication::clipboard()->setText("x\r\n");
-    QTest::keyClick(&chat.form, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(chat.sent, std::vector<std::string>{"x "}) << "a blank makes the receiver treat it as a line";
+TEST(ChatForm, PastingOneCharacterSendsItAsALine) {
+  Chat chat;
+  QGuiApplication::clipboard()->setText("x\r\n");
+  QTest::keyClick(&chat.form, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(chat.sent, std::vector<std::string>{"x "}) << "a blank makes the receiver treat it as a line";
 }

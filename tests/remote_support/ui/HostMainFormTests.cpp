@@ -30,149 +30,149 @@ namespace {
 
 // Counts the frames a supporter receives.
 struct Frames : TRmtPModule {
-    int inits = 0;
-    void DataReceived(Sender, const std::string&, TRmtFunctionInfo& call) override
-    {
-        if (call.FunctionName() == "desk" && !call.IsNull("init"))
-            ++inits;
-    }
+  int inits = 0;
+  void DataReceived(Sender, const std::string&, TRmtFunctionInfo& call) override {
+    if (call.FunctionName() == "desk" && !call.IsNull("init")) ++inits;
+  }
 };
 
 struct Folder {
-    Folder() : dir(fs::temp_directory_path() / ("rmt_form_" + std::to_string(::getpid()))) { fs::create_directories(dir); }
-    ~Folder() { fs::remove_all(dir); }
-    fs::path dir;
+  Folder() : dir(fs::temp_directory_path() / ("rmt_form_" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+  }
+  ~Folder() { fs::remove_all(dir); }
+  fs::path dir;
 };
 
 }  // namespace
 
-TEST(SupportHostMainForm, ScriptedSupportSession)
-{
-    ClockGuard clock(EncodeDateTime(2026, 3, 2, 9, 0, 0, 0));
-    auto ui = std::make_shared<TScriptedUserInteraction>();
-    SetUserInteraction(ui);
-    Folder folder;
-    Xvfb server("64x40x24");
-    ASSERT_FALSE(server.Name().empty());
-    TestGateway gateway({"--user", "ab_c.d:pw", "--user", "staff:staffpw", "--secure-key", "sk", "--hold-ms", "300"});
-    ASSERT_FALSE(gateway.Port().empty());
+TEST(SupportHostMainForm, ScriptedSupportSession) {
+  ClockGuard clock(EncodeDateTime(2026, 3, 2, 9, 0, 0, 0));
+  auto ui = std::make_shared<TScriptedUserInteraction>();
+  SetUserInteraction(ui);
+  Folder folder;
+  Xvfb server("64x40x24");
+  ASSERT_FALSE(server.Name().empty());
+  TestGateway gateway(
+      {"--user", "ab_c.d:pw", "--user", "staff:staffpw", "--secure-key", "sk", "--hold-ms", "300"});
+  ASSERT_FALSE(gateway.Port().empty());
 
-    // Stored settings: the gateway, a user name, no password.
-    const std::string settings = (folder.dir / "host.inf").string();
-    {
-        TRmtHttpPortalClient c;
-        c.SetGateAddr("127.0.0.1");
-        c.SetGatePort(gateway.Port());
-        c.SetDataSecureKey("sk");
-        c.SetLoginUserName("earlier");
-        ASSERT_TRUE(RmtSaveHostSettings(settings, *RmtHostSettingsRecord(c, false, false)));
-    }
-    TSupportHostMainForm::Options options;
-    options.UserName = RmtParseStartup({"a b@c.d"}).UserName;
-    options.SettingsFile = settings;
-    options.PositionFile = (folder.dir / "host.ini").string();
-    options.InboxPath = (folder.dir / "INBOX").string();
-    TSupportHostMainForm form(options);
-    form.PDesktopHost().OpenDesktop = [&](std::string& problem) {
-        return std::unique_ptr<TRmtDesktop>(TRmtX11Desktop::Open(server.Name(), problem));
-    };
-    EXPECT_EQ(form.btnGateway->text().toStdString(), "127.0.0.1:" + gateway.Port());
+  // Stored settings: the gateway, a user name, no password.
+  const std::string settings = (folder.dir / "host.inf").string();
+  {
+    TRmtHttpPortalClient c;
+    c.SetGateAddr("127.0.0.1");
+    c.SetGatePort(gateway.Port());
+    c.SetDataSecureKey("sk");
+    c.SetLoginUserName("earlier");
+    ASSERT_TRUE(RmtSaveHostSettings(settings, *RmtHostSettingsRecord(c, false, false)));
+  }
+  TSupportHostMainForm::Options options;
+  options.UserName = RmtParseStartup({"a b@c.d"}).UserName;
+  options.SettingsFile = settings;
+  options.PositionFile = (folder.dir / "host.ini").string();
+  options.InboxPath = (folder.dir / "INBOX").string();
+  TSupportHostMainForm form(options);
+  form.PDesktopHost().OpenDesktop = [&](std::string& problem) {
+    return std::unique_ptr<TRmtDesktop>(TRmtX11Desktop::Open(server.Name(), problem));
+  };
+  EXPECT_EQ(form.btnGateway->text().toStdString(), "127.0.0.1:" + gateway.Port());
 
-    // The start-up address is the user name; no password comes from it.
-    form.show();
-    EXPECT_EQ(form.eUserName->text(), "ab_c.d");
-    EXPECT_EQ(form.ePassword->text(), "");
-    EXPECT_EQ(form.PClient().LoginPassword(), "");
-    ASSERT_TRUE(RunUntil([&] { return form.lblStatus->text() == "Invalid user name or password."; }))
-        << form.lblStatus->text().toStdString();
+  // The start-up address is the user name; no password comes from it.
+  form.show();
+  EXPECT_EQ(form.eUserName->text(), "ab_c.d");
+  EXPECT_EQ(form.ePassword->text(), "");
+  EXPECT_EQ(form.PClient().LoginPassword(), "");
+  ASSERT_TRUE(RunUntil([&] { return form.lblStatus->text() == "Invalid user name or password."; }))
+      << form.lblStatus->text().toStdString();
 
-    QTest::keyClicks(form.ePassword, "pw");
-    QTest::mouseClick(form.btnLogin, Qt::LeftButton);
-    ASSERT_TRUE(RunUntil([&] { return form.Pages->currentWidget() == form.tsHosting; }))
-        << form.lblStatus->text().toStdString();
-    EXPECT_EQ(form.lblStatus->text(), "Connected as Host \"ab_c.d\".");
-    EXPECT_EQ(form.SessionEnd(), EncodeDateTime(2026, 3, 2, 9, 30, 0, 0));
-    auto saved = RmtLoadHostSettings(settings);
-    ASSERT_TRUE(saved);
-    EXPECT_TRUE(saved->IsNull("Password")) << "Save is not ticked";
-    form.PClient().AddGUser("staff");
+  QTest::keyClicks(form.ePassword, "pw");
+  QTest::mouseClick(form.btnLogin, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return form.Pages->currentWidget() == form.tsHosting; }))
+      << form.lblStatus->text().toStdString();
+  EXPECT_EQ(form.lblStatus->text(), "Connected as Host \"ab_c.d\".");
+  EXPECT_EQ(form.SessionEnd(), EncodeDateTime(2026, 3, 2, 9, 30, 0, 0));
+  auto saved = RmtLoadHostSettings(settings);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->IsNull("Password")) << "Save is not ticked";
+  form.PClient().AddGUser("staff");
 
-    // A supporter logs in, watches, sends a file and chats.
-    TRmtHttpPortalClient staff;
-    staff.SetGateAddr("127.0.0.1");
-    staff.SetGatePort(gateway.Port());
-    staff.SetDataEncrypt(16);
-    staff.SetDataForceEncrypt(true);
-    staff.SetDataSecureKey("sk");
-    staff.SetLoginUserName("staff");
-    staff.SetLoginPassword("staffpw");
-    Frames frames;
-    TRmtPFileTransfer files;
-    TRmtPChat chat;
-    frames.SetClient(&staff);
-    files.SetClient(&staff);
-    chat.SetClient(&staff);
-    staff.GwStoreParams = false;
-    staff.SetGUsers({"ab_c.d"});
-    bool started = false;
-    staff.OnStart = [&](TAbsPortalClient*, TRmtValueObject*) { started = true; };
-    staff.SetActive(true);
-    ASSERT_TRUE(RunUntil([&] { return started; }));
+  // A supporter logs in, watches, sends a file and chats.
+  TRmtHttpPortalClient staff;
+  staff.SetGateAddr("127.0.0.1");
+  staff.SetGatePort(gateway.Port());
+  staff.SetDataEncrypt(16);
+  staff.SetDataForceEncrypt(true);
+  staff.SetDataSecureKey("sk");
+  staff.SetLoginUserName("staff");
+  staff.SetLoginPassword("staffpw");
+  Frames frames;
+  TRmtPFileTransfer files;
+  TRmtPChat chat;
+  frames.SetClient(&staff);
+  files.SetClient(&staff);
+  chat.SetClient(&staff);
+  staff.GwStoreParams = false;
+  staff.SetGUsers({"ab_c.d"});
+  bool started = false;
+  staff.OnStart = [&](TAbsPortalClient*, TRmtValueObject*) { started = true; };
+  staff.SetActive(true);
+  ASSERT_TRUE(RunUntil([&] { return started; }));
 
-    gateway.Command("join ab_c.d idesk staff");
-    ASSERT_TRUE(RunUntil([&] { return frames.inits > 0; })) << "one frame arrives";
-    EXPECT_EQ(form.ConnectedDesktopUsers(), 1);
-    EXPECT_TRUE(form.pSendFiles->isVisible());
+  gateway.Command("join ab_c.d idesk staff");
+  ASSERT_TRUE(RunUntil([&] { return frames.inits > 0; })) << "one frame arrives";
+  EXPECT_EQ(form.ConnectedDesktopUsers(), 1);
+  EXPECT_TRUE(form.pSendFiles->isVisible());
 
-    std::vector<int64_t> chunks;
-    const auto shown = form.PFileTrans().On_FileRecv;
-    const auto shownStop = form.PFileTrans().On_FileRecvStop;
-    form.PFileTrans().On_FileRecv = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j, int64_t n) {
-        chunks.push_back(n);
-        shown(m, u, j, n);
-    };
-    form.PFileTrans().On_FileRecvStop = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j,
-                                            int64_t n) {
-        chunks.push_back(n);
-        shownStop(m, u, j, n);
-    };
-    const fs::path big = folder.dir / "big.bin";
-    {
-        std::ofstream out(big, std::ios::binary);
-        for (int i = 0; i < 250000; ++i)
-            out.put(static_cast<char>(i % 251));
-    }
-    files.Send("ab_c.d", big.string());
-    ASSERT_TRUE(RunUntil([&] { return chunks.size() >= 3; }, 20000)) << testing::PrintToString(chunks);
-    EXPECT_EQ(chunks, (std::vector<int64_t>{102400, 102400, 45200}));
-    EXPECT_EQ(fs::file_size(folder.dir / "INBOX" / "big.bin"), 250000u);
-    ASSERT_NE(form.FileForm("staff"), nullptr) << "the supporter's file window";
-    EXPECT_EQ(form.FileForm("staff")->lRecvTime->text(), "DONE");
-    EXPECT_EQ(form.FileForm("staff")->lRecvTotal->text(), "244 / 244 KB");
+  std::vector<int64_t> chunks;
+  const auto shown = form.PFileTrans().On_FileRecv;
+  const auto shownStop = form.PFileTrans().On_FileRecvStop;
+  form.PFileTrans().On_FileRecv = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j,
+                                      int64_t n) {
+    chunks.push_back(n);
+    shown(m, u, j, n);
+  };
+  form.PFileTrans().On_FileRecvStop = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j,
+                                          int64_t n) {
+    chunks.push_back(n);
+    shownStop(m, u, j, n);
+  };
+  const fs::path big = folder.dir / "big.bin";
+  {
+    std::ofstream out(big, std::ios::binary);
+    for (int i = 0; i < 250000; ++i) out.put(static_cast<char>(i % 251));
+  }
+  files.Send("ab_c.d", big.string());
+  ASSERT_TRUE(RunUntil([&] { return chunks.size() >= 3; }, 20000)) << testing::PrintToString(chunks);
+  EXPECT_EQ(chunks, (std::vector<int64_t>{102400, 102400, 45200}));
+  EXPECT_EQ(fs::file_size(folder.dir / "INBOX" / "big.bin"), 250000u);
+  ASSERT_NE(form.FileForm("staff"), nullptr) << "the supporter's file window";
+  EXPECT_EQ(form.FileForm("staff")->lRecvTime->text(), "DONE");
+  EXPECT_EQ(form.FileForm("staff")->lRecvTotal->text(), "244 / 244 KB");
 
-    std::vector<std::string> said;
-    form.PChat().On_ChatMessage = [&](TRmtPChat*, const std::string&, const std::string& u, const std::string& m) {
-        said.push_back(u + ": " + m);
-    };
-    chat.SendText("ab_c.d", "hello");
-    ASSERT_TRUE(RunUntil([&] { return !form.eConnected->findItems("staff - Chat", Qt::MatchExactly).isEmpty(); }));
-    chat.SendText("ab_c.d", "can you see it?");
-    ASSERT_TRUE(RunUntil([&] { return !said.empty(); }));
-    EXPECT_EQ(said.back(), "staff: can you see it?");
+  std::vector<std::string> said;
+  form.PChat().On_ChatMessage = [&](TRmtPChat*, const std::string&, const std::string& u,
+                                    const std::string& m) { said.push_back(u + ": " + m); };
+  chat.SendText("ab_c.d", "hello");
+  ASSERT_TRUE(
+      RunUntil([&] { return !form.eConnected->findItems("staff - Chat", Qt::MatchExactly).isEmpty(); }));
+  chat.SendText("ab_c.d", "can you see it?");
+  ASSERT_TRUE(RunUntil([&] { return !said.empty(); }));
+  EXPECT_EQ(said.back(), "staff: can you see it?");
 
-    // Ticks before the end show it; the first tick after it logs out.
-    form.TimerCount->setInterval(20);
-    clock.Fixed()->Advance(29.0 / 24 / 60);
-    ASSERT_TRUE(RunUntil([&] { return form.cTitleBar->text() == "Session ends: 09:30:00"; }));
-    EXPECT_EQ(form.Pages->currentWidget(), form.tsHosting);
-    clock.Fixed()->Advance(2.0 / 24 / 60);
-    ASSERT_TRUE(RunUntil([&] { return form.Pages->currentWidget() == form.tsSetup; }));
-    EXPECT_EQ(form.cTitleBar->text(), "ORU Remote Support");
-    EXPECT_FALSE(form.TimerCount->isActive());
+  // Ticks before the end show it; the first tick after it logs out.
+  form.TimerCount->setInterval(20);
+  clock.Fixed()->Advance(29.0 / 24 / 60);
+  ASSERT_TRUE(RunUntil([&] { return form.cTitleBar->text() == "Session ends: 09:30:00"; }));
+  EXPECT_EQ(form.Pages->currentWidget(), form.tsHosting);
+  clock.Fixed()->Advance(2.0 / 24 / 60);
+  ASSERT_TRUE(RunUntil([&] { return form.Pages->currentWidget() == form.tsSetup; }));
+  EXPECT_EQ(form.cTitleBar->text(), "ORU Remote Support");
+  EXPECT_FALSE(form.TimerCount->isActive());
 
-    frames.SetClient(nullptr);
-    files.SetClient(nullptr);
-    chat.SetClient(nullptr);
-    staff.Disconnect();
-    SetUserInteraction(nullptr);
+  frames.SetClient(nullptr);
+  files.SetClient(nullptr);
+  chat.SetClient(nullptr);
+  staff.Disconnect();
+  SetUserInteraction(nullptr);
 }
