@@ -21,6 +21,7 @@
 #include "app/ui/frUnitManager.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "common/ORULib.h"
+#include "common/ui/ORUQtText.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
 #include "platform/UserInteraction.h"
@@ -31,9 +32,6 @@ constexpr int kLeftColumnWidth = 143;
 constexpr int kClientWidth = 1084;
 constexpr int kClientHeight = 722;
 constexpr int kFilesGroupMinHeight = 700;
-
-std::string Std(const QString& s) { return s.toStdString(); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TKestroDM& DM() {
   TKestroDM* dm = KestroDM();
@@ -93,8 +91,6 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
 }
 
 TORUKestroMainForm::~TORUKestroMainForm() {
-  if (fNewFileLoaded) fNewFileLoaded->DeleteAndTidy();
-  if (fShowDBBrowserTicket) fShowDBBrowserTicket->DeleteAndTidy();
   if (TKestroDM* dm = KestroDM()) {
     dm->OnAskOpenFileName = nullptr;
     dm->OnAskSaveFileName = nullptr;
@@ -103,11 +99,11 @@ TORUKestroMainForm::~TORUKestroMainForm() {
 
 void TORUKestroMainForm::InstallFileDialogs() {
   DM().OnAskOpenFileName = [this](const std::string& AFolder) {
-    return Std(QFileDialog::getOpenFileName(this, "Open", Q(AFolder), "ORU Kestro Files (*.okf)"));
+    return ToStd(QFileDialog::getOpenFileName(this, "Open", ToQ(AFolder), "ORU Kestro Files (*.okf)"));
   };
   DM().OnAskSaveFileName = [this](const std::string& AFolder, const std::string& AFileName) {
-    const QString start = AFileName.empty() ? Q(AFolder) : Q(AFileName);
-    return Std(
+    const QString start = AFileName.empty() ? ToQ(AFolder) : ToQ(AFileName);
+    return ToStd(
         QFileDialog::getSaveFileName(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)"));
   };
 }
@@ -139,7 +135,7 @@ void TORUKestroMainForm::BuildLeftColumn() {
   lbRecentFiles->setContextMenuPolicy(Qt::CustomContextMenu);
   column->addWidget(lbRecentFiles, 1);
   connect(lbRecentFiles, &QListWidget::currentRowChanged, this, [this](int row) {
-    lbRecentFiles->setToolTip(row < 0 ? QString() : Q(DM().GetFullPathForRecentFile(row)));
+    lbRecentFiles->setToolTip(row < 0 ? QString() : ToQ(DM().GetFullPathForRecentFile(row)));
   });
   connect(lbRecentFiles, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { RecentFileDoubleClicked(lbRecentFiles->row(item)); });
@@ -183,10 +179,10 @@ void TORUKestroMainForm::showEvent(QShowEvent* AEvent) {
   ShowValuationScreen();
   SplashTimer->start();
   RefillRecentFiles();
-  fNewFileLoaded = DM().NotifyNewFileLoaded.GetNotificationTicket("MainForm");
-  fNewFileLoaded->AfterChangeEvent = [this](TORUNotify*) { HandleNewFileLoaded(); };
-  fShowDBBrowserTicket = DM().notifyShowDBBrowser.GetNotificationTicket("MainForm");
-  fShowDBBrowserTicket->AfterChangeEvent = [this](TORUNotify*) { ShowDatabaseBrowser(); };
+  fNewFileLoaded =
+      DM().NotifyNewFileLoaded.Subscribe("MainForm", nullptr, [this](TORUNotify*) { HandleNewFileLoaded(); });
+  fShowDBBrowser =
+      DM().notifyShowDBBrowser.Subscribe("MainForm", nullptr, [this](TORUNotify*) { ShowDatabaseBrowser(); });
 }
 
 void TORUKestroMainForm::SplashTimerTimer() {
@@ -221,9 +217,9 @@ void TORUKestroMainForm::OpenCommandLineFile(const QString& AFileName) {
   // A file that cannot be read is reported and the program starts as usual.
   try {
     if (suffix.compare("okf", Qt::CaseInsensitive) == 0)
-      DM().LoadORUKestroFile(Std(AFileName));
+      DM().LoadORUKestroFile(ToStd(AFileName));
     else if (suffix.compare("tvx", Qt::CaseInsensitive) == 0)
-      DM().LoadTolvarFile(Std(AFileName), true);
+      DM().LoadTolvarFile(ToStd(AFileName), true);
   } catch (const std::exception& e) {
     UserInteraction().ShowError(e.what());
   }
@@ -279,7 +275,7 @@ void TORUKestroMainForm::RefillRecentFiles() {
   std::vector<std::string> names;
   DM().GetRecentFileList(names);
   lbRecentFiles->clear();
-  for (const std::string& name : names) lbRecentFiles->addItem(Q(name));
+  for (const std::string& name : names) lbRecentFiles->addItem(ToQ(name));
 }
 
 void TORUKestroMainForm::RecentFileDoubleClicked(int ARow) {
@@ -319,10 +315,8 @@ void TORUKestroMainForm::closeEvent(QCloseEvent* AEvent) {
   }
   WriteIni2Settings();
   WriteFormState();
-  if (fNewFileLoaded) fNewFileLoaded->DeleteAndTidy();
-  if (fShowDBBrowserTicket) fShowDBBrowserTicket->DeleteAndTidy();
-  fNewFileLoaded = nullptr;
-  fShowDBBrowserTicket = nullptr;
+  fNewFileLoaded.Reset();
+  fShowDBBrowser.Reset();
   AEvent->accept();
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "app/ui/fmORUKestroSplash.h"
+#include "model/tree/ORUNotify.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -18,7 +19,6 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class TORUNotifyTicket;
 class TUnitManagerFrame;
 
 class TORUKestroMainForm : public QMainWindow {
@@ -84,6 +84,6 @@ class TORUKestroMainForm : public QMainWindow {
   bool fShown = false;
   bool fFirstTime = true;
   int fLastTip = 0;
-  TORUNotifyTicket* fNewFileLoaded = nullptr;
-  TORUNotifyTicket* fShowDBBrowserTicket = nullptr;
+  TORUSubscription fNewFileLoaded;
+  TORUSubscription fShowDBBrowser;
 };

@@ -147,39 +147,25 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   treeAction("Find Item...", "Ctrl+F", [] { DM().NotifyShowFindForm.SendAfterChangeMessage(); });
 
   TKestroDM& dm = DM();
-  Subscribe(dm.NotifyNewFileLoaded, true, nullptr);
-  Subscribe(dm.NotifyNewFileLoaded, false, &TUnitManagerFrame::RebuildForNewFile);
-  Subscribe(dm.NotifyMoveToNextItem, true, nullptr);
-  Subscribe(dm.NotifyMoveToPreviousItem, true, nullptr);
-  Subscribe(dm.NotifySaveCurrentData, true, &TUnitManagerFrame::CommitDetailsFrame);
-  Subscribe(dm.NotifyAddNewProperty, false, nullptr);
-  Subscribe(dm.NotifyAddNewTenancy, false, nullptr);
-  Subscribe(dm.NotifyAddNewHeadLease, false, nullptr);
-  Subscribe(dm.NotifyShowFindForm, false, &TUnitManagerFrame::ShowFindForm);
-  // The handlers that take a sender.
-  FTickets[0]->BeforeChangeEvent = [this](TORUNotify*) { FModel->BeginRebuild(); };
-  FTickets[2]->BeforeChangeEvent = [this](TORUNotify*) { MoveToNextItem(this); };
-  FTickets[3]->BeforeChangeEvent = [this](TORUNotify*) { MoveToPreviousItem(this); };
-  FTickets[5]->AfterChangeEvent = [this](TORUNotify*) { AddNewProperty(this); };
-  FTickets[6]->AfterChangeEvent = [this](TORUNotify*) { AddNewTenancy(this); };
-  FTickets[7]->AfterChangeEvent = [this](TORUNotify*) { AddHeadLease(this); };
+  const auto call = [](auto AHandler) { return TORUNotifyEvent([AHandler](TORUNotify*) { AHandler(); }); };
+  const auto subscribe = [this](TORUNotify& ANotify, TORUNotifyEvent ABefore, TORUNotifyEvent AAfter) {
+    FSubscriptions.push_back(ANotify.Subscribe("UnitManagerFrame", std::move(ABefore), std::move(AAfter)));
+  };
+  subscribe(dm.NotifyNewFileLoaded, call([this] { FModel->BeginRebuild(); }),
+            call([this] { RebuildForNewFile(); }));
+  subscribe(dm.NotifyMoveToNextItem, call([this] { MoveToNextItem(this); }), nullptr);
+  subscribe(dm.NotifyMoveToPreviousItem, call([this] { MoveToPreviousItem(this); }), nullptr);
+  subscribe(dm.NotifySaveCurrentData, call([this] { CommitDetailsFrame(); }), nullptr);
+  subscribe(dm.NotifyAddNewProperty, nullptr, call([this] { AddNewProperty(this); }));
+  subscribe(dm.NotifyAddNewTenancy, nullptr, call([this] { AddNewTenancy(this); }));
+  subscribe(dm.NotifyAddNewHeadLease, nullptr, call([this] { AddHeadLease(this); }));
+  subscribe(dm.NotifyShowFindForm, nullptr, call([this] { ShowFindForm(); }));
 
   FModel->SetRoot(PortfolioManager());
   UpdateDeleteAction();
 }
 
-TUnitManagerFrame::~TUnitManagerFrame() {
-  for (TORUNotifyTicket* ticket : FTickets) ticket->DeleteAndTidy();
-}
-
-void TUnitManagerFrame::Subscribe(TORUNotify& ANotify, bool ABefore, void (TUnitManagerFrame::*AHandler)()) {
-  TORUNotifyTicket* ticket = ANotify.GetNotificationTicket("UnitManagerFrame");
-  if (AHandler) {
-    auto handler = [this, AHandler](TORUNotify*) { (this->*AHandler)(); };
-    (ABefore ? ticket->BeforeChangeEvent : ticket->AfterChangeEvent) = handler;
-  }
-  FTickets.push_back(ticket);
-}
+TUnitManagerFrame::~TUnitManagerFrame() = default;
 
 TORUPortfolioManager* TUnitManagerFrame::PortfolioManager() const { return DM().PortfolioManager(); }
 

@@ -9,11 +9,10 @@
 
 #include "app/ui/fmFindInTreeView.h"
 #include "app/ui/frUnitManagerBase.h"
+#include "model/tree/ORUNotify.h"
 
 class QToolButton;
 class QTreeView;
-class TORUNotify;
-class TORUNotifyTicket;
 class TPortfolioTreeModel;
 
 class TUnitManagerFrame : public TUnitManagerBaseFrame {
@@ -58,7 +57,6 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   TFindInTreeViewForm* FindForm() const { return fFindInTreeViewForm; }
 
  private:
-  void Subscribe(TORUNotify& ANotify, bool ABefore, void (TUnitManagerFrame::*AHandler)());
   void RebuildForNewFile();
   void SelectionChanged();
   void PublishCurrentObject();
@@ -74,5 +72,5 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   TBaseFrame* FDetailsFrame = nullptr;
   QPointer<TFindInTreeViewForm> fFindInTreeViewForm;
   bool FInitialising = false;
-  std::vector<TORUNotifyTicket*> FTickets;
+  std::vector<TORUSubscription> FSubscriptions;
 };

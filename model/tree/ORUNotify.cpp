@@ -1,6 +1,7 @@
 #include "model/tree/ORUNotify.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/StringList.h"
 
@@ -12,6 +13,21 @@ void TORUNotifyTicket::DeleteAndTidy() {
   delete this;
 }
 
+TORUSubscription::TORUSubscription(TORUSubscription&& AOther) noexcept
+    : FTicket(std::exchange(AOther.FTicket, nullptr)) {}
+
+TORUSubscription& TORUSubscription::operator=(TORUSubscription&& AOther) noexcept {
+  if (this != &AOther) {
+    Reset();
+    FTicket = std::exchange(AOther.FTicket, nullptr);
+  }
+  return *this;
+}
+
+void TORUSubscription::Reset() noexcept {
+  if (FTicket) std::exchange(FTicket, nullptr)->DeleteAndTidy();
+}
+
 TORUNotify::TORUNotify(const std::string& AName) : FName(AName) {}
 
 TORUNotify::~TORUNotify() { ClearAllEvents(); }
@@ -21,6 +37,14 @@ TORUNotifyTicket* TORUNotify::GetNotificationTicket(const std::string& ASubscrib
   const std::string name = ASubscriberName.empty() ? std::to_string(FTickets.size() + 1) : ASubscriberName;
   FTickets.emplace_back(name, ticket);
   return ticket;
+}
+
+TORUSubscription TORUNotify::Subscribe(const std::string& ASubscriberName, TORUNotifyEvent ABefore,
+                                       TORUNotifyEvent AAfter) {
+  TORUNotifyTicket* ticket = GetNotificationTicket(ASubscriberName);
+  ticket->BeforeChangeEvent = std::move(ABefore);
+  ticket->AfterChangeEvent = std::move(AAfter);
+  return TORUSubscription(ticket);
 }
 
 bool TORUNotify::RemoveTicket(TORUNotifyTicket* ATicket) {

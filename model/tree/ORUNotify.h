@@ -1,7 +1,14 @@
 #pragma once
-// TORUNotify: publish and subscribe for one kind of event. A subscriber asks
-// for a ticket, sets the handlers it wants and ends the subscription with
-// DeleteAndTidy. The sender calls SendBeforeChangeMessage, makes the change,
+// TORUNotify: publish and subscribe for one kind of event. A subscriber calls
+// Subscribe and keeps the TORUSubscription it returns as a member: the
+// subscription ends when that member is destroyed, so a window that is gone
+// is never called again.
+//
+//   FNewFile = DM().NotifyNewFileLoaded.Subscribe("MainForm", nullptr,
+//                                                 [this](TORUNotify*) { HandleNewFileLoaded(); });
+//
+// (The older form: ask for a ticket, set its handlers and end it with
+// DeleteAndTidy.) The sender calls SendBeforeChangeMessage, makes the change,
 // then SendAfterChangeMessage. A before-change handler's exception stops the
 // loop and reaches the sender; after-change exceptions are swallowed one by
 // one. Handlers run in subscription order. A ticket ended while a message is
@@ -35,6 +42,28 @@ class TORUNotifyTicket {
   TORUNotifyTicket& operator=(const TORUNotifyTicket&) = delete;
 };
 
+// One subscription to a notifier; move-only. Destroying or resetting it ends
+// the subscription (safe also after the notifier is gone, and while the
+// notifier is sending: a subscription ended then is not called afterwards).
+class TORUSubscription {
+ public:
+  TORUSubscription() = default;
+  TORUSubscription(TORUSubscription&& AOther) noexcept;
+  TORUSubscription& operator=(TORUSubscription&& AOther) noexcept;
+  TORUSubscription(const TORUSubscription&) = delete;
+  TORUSubscription& operator=(const TORUSubscription&) = delete;
+  ~TORUSubscription() { Reset(); }
+
+  // Ends the subscription now; never raises.
+  void Reset() noexcept;
+  bool Active() const { return FTicket != nullptr; }
+
+ private:
+  friend class TORUNotify;
+  explicit TORUSubscription(TORUNotifyTicket* ATicket) : FTicket(ATicket) {}
+  TORUNotifyTicket* FTicket = nullptr;
+};
+
 class TORUNotify {
  public:
   explicit TORUNotify(const std::string& AName = "");
@@ -46,6 +75,9 @@ class TORUNotify {
   bool Disabled() const { return FDisabled; }
   void SetDisabled(bool AValue) { FDisabled = AValue; }
 
+  // Subscribes the handlers (either may be empty) under the subscriber's name.
+  [[nodiscard]] TORUSubscription Subscribe(const std::string& ASubscriberName, TORUNotifyEvent ABefore,
+                                           TORUNotifyEvent AAfter = {});
   // An empty name is replaced by the ticket's 1-based position.
   TORUNotifyTicket* GetNotificationTicket(const std::string& ASubscriberName);
   void SendBeforeChangeMessage();

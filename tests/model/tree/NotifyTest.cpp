@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,6 +114,41 @@ TEST(Notify, TicketOutlivingItsNotifier) {
   }
   EXPECT_EQ(t->ParentNotifyComponent, nullptr);
   EXPECT_NO_THROW(t->DeleteAndTidy());
+}
+
+TEST(Notify, SubscriptionEndsWhenDestroyedEvenWhileSending) {
+  TORUNotify n("Test");
+  std::vector<std::string> calls;
+  auto later = std::make_unique<TORUSubscription>();
+  TORUSubscription first = n.Subscribe("First", [&](TORUNotify*) {
+    calls.push_back("First");
+    later.reset();  // its owner goes away while the message is being sent
+  });
+  *later = n.Subscribe("Later", [&](TORUNotify*) { calls.push_back("Later"); });
+  EXPECT_EQ(n.GetListOfSubscribers(), "First,Later");
+  n.SendBeforeChangeMessage();
+  EXPECT_EQ(calls, (std::vector<std::string>{"First"}));
+  EXPECT_EQ(n.GetListOfSubscribers(), "First");
+
+  TORUSubscription moved = std::move(first);
+  EXPECT_FALSE(first.Active());
+  first = n.Subscribe("After", {}, [&](TORUNotify*) { calls.push_back("After"); });
+  moved = std::move(first);  // ends "First", takes "After" over
+  EXPECT_EQ(n.GetListOfSubscribers(), "After");
+  n.SendAfterChangeMessage();
+  EXPECT_EQ(calls.back(), "After");
+  moved.Reset();
+  EXPECT_EQ(n.GetListOfSubscribers(), "");
+}
+
+TEST(Notify, SubscriptionOutlivingItsNotifier) {
+  TORUSubscription s;
+  {
+    TORUNotify n;
+    s = n.Subscribe("x", [](TORUNotify*) {});
+  }
+  EXPECT_TRUE(s.Active());
+  EXPECT_NO_THROW(s.Reset());
 }
 
 }  // namespace
