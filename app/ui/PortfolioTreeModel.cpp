@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMimeData>
 
+#include "common/ui/ORUQtText.h"
 #include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUObject.h"
 #include "model/tree/ORUPropertyText.h"
@@ -27,8 +28,6 @@ const TORUPropInfo* NameProperty(const TORUObject* AObject) {
                                           : nullptr;
   return name ? AObject->ClassInfo().FindProperty(name) : nullptr;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -97,10 +96,10 @@ QVariant TPortfolioTreeModel::data(const QModelIndex& AIndex, int ARole) const {
   if (fRebuilding || !object) return {};
   switch (ARole) {
     case Qt::DisplayRole:
-      return Q(object->ShortName());
+      return ToQ(object->ShortName());
     case Qt::EditRole: {
       const TORUPropInfo* prop = NameProperty(object);
-      return prop ? Q(GetPropertyText(*object, *prop)) : Q(object->ShortName());
+      return prop ? ToQ(GetPropertyText(*object, *prop)) : ToQ(object->ShortName());
     }
     case Qt::FontRole:
       if (IsEstate(object)) {

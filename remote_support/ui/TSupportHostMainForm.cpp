@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include "common/ui/ORUQtText.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -28,8 +29,6 @@ namespace {
 
 const char StartText[] = "Click \"START\" to log in and start Hosting.";
 const char NoGateway[] = "< Click to set up connection >";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* MakeLight(QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -71,8 +70,8 @@ TSupportHostMainForm::TSupportHostMainForm(const Options& options, QWidget* pare
     move((r.width() - width()) / 2, (r.height() - height()) / 2);
   }
   LoadHostSettings();
-  eUserName->setText(Q(client_.LoginUserName()));
-  ePassword->setText(Q(client_.LoginPassword()));
+  eUserName->setText(ToQ(client_.LoginUserName()));
+  ePassword->setText(ToQ(client_.LoginPassword()));
   if (options_.Unattended)
     QTimer::singleShot(0, this, [this] {
       autoMinimise_ = true;
@@ -263,7 +262,7 @@ void TSupportHostMainForm::BindEvents() {
     btnLogout->setEnabled(true);
     setAcceptDrops(false);
     pSendFiles->setVisible(false);
-    Status("Logged in as \"" + Q(client_.LoginUserName()) + "\".");
+    Status("Logged in as \"" + ToQ(client_.LoginUserName()) + "\".");
     if (autoMinimise_)
       QTimer::singleShot(0, this, [this] {
         if (autoMinimise_) {
@@ -284,9 +283,9 @@ void TSupportHostMainForm::BindEvents() {
   };
   client_.OnStart = [this](TAbsPortalClient*, TRmtValueObject*) {
     ShowPage(tsHosting);
-    Status("Connected as Host \"" + Q(client_.LoginUserName()) + "\".");
+    Status("Connected as Host \"" + ToQ(client_.LoginUserName()) + "\".");
     const std::string problem = desktop_.DesktopProblem();
-    if (!problem.empty()) Status(lblStatus->text() + "\n" + Q(problem));
+    if (!problem.empty()) Status(lblStatus->text() + "\n" + ToQ(problem));
   };
   client_.OnLogOut = [this](TAbsPortalClient*) {
     CloseSettings();
@@ -391,7 +390,7 @@ void TSupportHostMainForm::Failed(const std::string& message, bool fatal) {
   client_.Disconnect();
   ShowPage(tsSetup);
   btnLogin->setEnabled(true);
-  Status(Q(message));
+  Status(ToQ(message));
   QApplication::beep();
   // The window shows the real state: a failed call may have left the gateway logged in.
   if (!fatal && xAutoConnect->isChecked()) client_.SetActive(true);
@@ -427,7 +426,7 @@ void TSupportHostMainForm::Light(QLabel* light, TRmtPHttpConnStatus status, bool
 }
 
 void TSupportHostMainForm::UserJoined(const std::string& user, const char* kind) {
-  eConnected->addItem(Q(user) + " - " + kind);
+  eConnected->addItem(ToQ(user) + " - " + kind);
   if (std::string(kind) == "Desktop" && desktopUsers_++ == 0) {
     pSendFiles->setVisible(true);
     setAcceptDrops(true);
@@ -439,7 +438,7 @@ void TSupportHostMainForm::UserLeft(const std::string& user, const char* kind) {
     setAcceptDrops(false);
     pSendFiles->setVisible(false);
   }
-  const auto found = eConnected->findItems(Q(user) + " - " + kind, Qt::MatchExactly);
+  const auto found = eConnected->findItems(ToQ(user) + " - " + kind, Qt::MatchExactly);
   if (!found.isEmpty()) delete eConnected->takeItem(eConnected->row(found.first()));
 }
 
@@ -495,13 +494,13 @@ void TSupportHostMainForm::Logout() {
 }
 
 void TSupportHostMainForm::TimerTick() {
-  cTitleBar->setText("Session ends: " + Q(FormatDateTime(FormatSettings().LongTimeFormat, sessionEnd_)));
+  cTitleBar->setText("Session ends: " + ToQ(FormatDateTime(FormatSettings().LongTimeFormat, sessionEnd_)));
   if (Now() > sessionEnd_) Logout();
 }
 
 void TSupportHostMainForm::UpdateGatewayCaption() {
   if (!client_.GateAddr().empty() && !client_.GatePort().empty())
-    btnGateway->setText(Q(client_.GateAddr() + ":" + client_.GatePort()));
+    btnGateway->setText(ToQ(client_.GateAddr() + ":" + client_.GatePort()));
   else
     btnGateway->setText(NoGateway);
 }
@@ -533,7 +532,7 @@ void TSupportHostMainForm::showEvent(QShowEvent* e) {
   shownOnce_ = true;
   if (!options_.UserName.empty()) {
     // The address names the user only; the password stays the one entered or saved.
-    eUserName->setText(Q(options_.UserName));
+    eUserName->setText(ToQ(options_.UserName));
     Login(false);
   }
 }

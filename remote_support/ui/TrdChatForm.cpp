@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QScrollArea>
 
+#include "common/ui/ORUQtText.h"
+
 namespace {
 
 constexpr int MaxShown = 2048;
@@ -19,8 +21,6 @@ const QColor Maroon(0x80, 0, 0);
 // Header colours of the participants' boxes, in turn.
 const QColor HeaderColours[] = {QColor(0x80, 0, 0), QColor(0, 0, 0x80), QColor(0, 0x80, 0),
                                 QColor(0x80, 0, 0x80), QColor(0, 0x80, 0x80)};
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ TrdChatForm::TrdChatForm(const std::string& room, const std::string& me,
     menu.exec(History->mapToGlobal(at));
   });
   layout->addWidget(History, 2);
-  own_ = new TRdUserChatField(Q(me), Gray, Qt::white, this);
+  own_ = new TRdUserChatField(ToQ(me), Gray, Qt::white, this);
   layout->addWidget(own_);
 
   auto* row = new QHBoxLayout;
@@ -169,12 +169,12 @@ TrdChatForm::TrdChatForm(const std::string& room, const std::string& me,
     const QString text = own_->Text();
     if (!typingHidden_) {
       if (!text.isEmpty()) {
-        Write(Q(me_), text, Qt::black, Kind::Own);
+        Write(ToQ(me_), text, Qt::black, Kind::Own);
         own_->Commit();
         Send("\r");
       }
     } else if (!text.isEmpty()) {
-      Write(Q(me_), text, Qt::black, Kind::Own);
+      Write(ToQ(me_), text, Qt::black, Kind::Own);
       Send(text.toStdString());
       own_->Commit();
     }
@@ -208,8 +208,8 @@ void TrdChatForm::Write(const QString& speaker, const QString& text, const QColo
 
 void TrdChatForm::Init() {
   if (opened_) return;
-  setWindowTitle(QString("(Init) %1 - Chat").arg(Q(room_)));
-  lblTitle->setText(QString("(Init) Chat - %1").arg(Q(room_)));
+  setWindowTitle(QString("(Init) %1 - Chat").arg(ToQ(room_)));
+  lblTitle->setText(QString("(Init) Chat - %1").arg(ToQ(room_)));
 }
 
 void TrdChatForm::Open() {
@@ -217,8 +217,8 @@ void TrdChatForm::Open() {
     const QRect r = s->geometry();
     move(r.right() - width() + 1, r.bottom() - 40 - height() + 1);
   }
-  setWindowTitle(QString("%1 - Chat").arg(Q(room_)));
-  lblTitle->setText(QString("Chat - %1").arg(Q(room_)));
+  setWindowTitle(QString("%1 - Chat").arg(ToQ(room_)));
+  lblTitle->setText(QString("Chat - %1").arg(ToQ(room_)));
   lastSpeaker_.clear();
   colour_ = 0;
   own_->SetText("");
@@ -228,8 +228,8 @@ void TrdChatForm::Open() {
 }
 
 void TrdChatForm::Close(const QString& prefix) {
-  setWindowTitle(prefix + Q(room_) + " - Chat");
-  lblTitle->setText(prefix + "Chat - " + Q(room_));
+  setWindowTitle(prefix + ToQ(room_) + " - Chat");
+  lblTitle->setText(prefix + "Chat - " + ToQ(room_));
   while (!others_.empty()) UserLeft(others_.begin()->first);
   own_->SetText("");
   own_->SetSuffix("  ");
@@ -265,12 +265,12 @@ TRdUserChatField* TrdChatForm::Ensure(const std::string& user) {
   }
   const QColor header = HeaderColours[colour_];
   colour_ = (colour_ + 1) % 5;
-  auto* b = new TRdUserChatField(Q(user), header, QColor(0xE0, 0xE0, 0xE0), boxArea_);
+  auto* b = new TRdUserChatField(ToQ(user), header, QColor(0xE0, 0xE0, 0xE0), boxArea_);
   b->SetSuffix("~");
   boxes_->insertWidget(boxes_->count() - 1, b);
   others_[user] = b;
   MoveUp(b);
-  Write(Q(user), "has JOINED the Chat.", header, Kind::Joined);
+  Write(ToQ(user), "has JOINED the Chat.", header, Kind::Joined);
   return b;
 }
 
@@ -279,8 +279,8 @@ void TrdChatForm::UserJoined(const std::string& user) { Ensure(user); }
 void TrdChatForm::UserLeft(const std::string& user) {
   TRdUserChatField* b = Box(user);
   if (!b) return;
-  if (!b->Text().isEmpty()) Write(Q(user), b->Text(), b->Header(), Kind::Other);
-  Write(Q(user), "has LEFT the Chat.", Maroon, Kind::Left);
+  if (!b->Text().isEmpty()) Write(ToQ(user), b->Text(), b->Header(), Kind::Other);
+  Write(ToQ(user), "has LEFT the Chat.", Maroon, Kind::Left);
   others_.erase(user);
   delete b;
 }
@@ -293,7 +293,7 @@ void TrdChatForm::Message(const std::string& user, const std::string& msg) {
     raise();
     QApplication::beep();
   }
-  const QString text = Q(msg);
+  const QString text = ToQ(msg);
   if (msg.size() == 1 && msg[0] == 1) {
     b->SetSuffix("Typing ...");
   } else if (msg.size() == 1 && msg[0] == 0) {
@@ -301,18 +301,18 @@ void TrdChatForm::Message(const std::string& user, const std::string& msg) {
   } else if (msg == "\b") {
     b->SetText(b->Text().left(b->Text().size() - 1));
   } else if (msg == "\r") {
-    if (!b->Text().isEmpty()) Write(Q(user), b->Text(), b->Header(), Kind::Other);
+    if (!b->Text().isEmpty()) Write(ToQ(user), b->Text(), b->Header(), Kind::Other);
     b->Commit();
   } else if (text.size() == 1) {
     b->SetText(b->Text() + text);
   } else {
     b->SetSuffix("~");
     if (!b->Text().isEmpty()) {
-      Write(Q(user), b->Text(), b->Header(), Kind::Other);
+      Write(ToQ(user), b->Text(), b->Header(), Kind::Other);
       b->Commit();
     }
     b->SetText(text.size() > MaxShown ? text.left(MaxShown) + "..." : text);
-    Write(Q(user), text, b->Header(), Kind::Other);
+    Write(ToQ(user), text, b->Header(), Kind::Other);
     b->Commit();
   }
 }
@@ -323,7 +323,7 @@ void TrdChatForm::Send(const std::string& text) {
 
 void TrdChatForm::OwnLineDone(bool sendWhole) {
   if (own_->Text().isEmpty()) return;
-  Write(Q(me_), own_->Text(), Qt::black, Kind::Own);
+  Write(ToQ(me_), own_->Text(), Qt::black, Kind::Own);
   if (sendWhole) Send(own_->Text().toStdString());
 }
 
@@ -337,7 +337,7 @@ void TrdChatForm::Paste(const QString& clip) {
   if (text.size() == 1) text += ' ';
   own_->SetText(text.size() > MaxShown ? text.left(MaxShown) + " ..." : text);
   own_->Commit();
-  Write(Q(me_), text, Qt::black, Kind::Own);
+  Write(ToQ(me_), text, Qt::black, Kind::Own);
   Send(text.toStdString());
 }
 
