@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 

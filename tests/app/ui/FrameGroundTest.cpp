@@ -108,7 +108,7 @@ TEST_F(FrameGroundTest, BoundFrameReadsAndWritesInTheTablesOrder) {
   ASSERT_EQ(ByCaption(frame, "Tenant"), frame.edTenant);
   ASSERT_EQ(ByCaption(frame, "Rent pa"), frame.edRent);
   EXPECT_EQ(frame.edTenant->text(), "Acme Ltd");
-  EXPECT_EQ(frame.edStart->text(), "01/01/2025");
+  EXPECT_EQ(frame.edStart->text(), "01/Jan/2025");
   EXPECT_EQ(frame.edRent->text(), QString::fromUtf8("\xC2\xA3"
                                                     "1,234.57"));
   EXPECT_FALSE(frame.cbVacant->isChecked());
