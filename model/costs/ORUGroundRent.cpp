@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <memory>
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
@@ -91,12 +92,12 @@ Currency TORUGroundRent::CurrentRentPA() {
   UpwardOnlyRentReviews = false;
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   const TDateTime valuationDate = global ? global->ValuationDate() : EventList()->ValuationDate;
-  auto* review = new TORUGroundRentReviewEvent(EventList());
+  TORUGroundRentReviewEvent* review = nullptr;
   try {
-    review->SetEventDate(valuationDate);
-    EventList()->AddANewEvent(review);
+    auto made = std::make_unique<TORUGroundRentReviewEvent>(EventList());
+    made->SetEventDate(valuationDate);
+    review = EventList()->AddANewEvent(std::move(made));
   } catch (...) {
-    delete review;  // not taken by the list
     UpwardOnlyRentReviews = upwardOnly;
     return fCurrentRent;
   }

@@ -44,9 +44,7 @@ const TORUClassInfo& TORUBaseEventList::StaticClassInfo() {
 
 TORUBaseEventList::TORUBaseEventList(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
 
-TORUBaseEventList::~TORUBaseEventList() {
-  for (auto& entry : FEvents) delete entry.second;
-}
+TORUBaseEventList::~TORUBaseEventList() = default;
 
 void TORUBaseEventList::SetERV(TORUERV* AValue) {
   for (auto& entry : FEvents) entry.second->SetERV(AValue);
@@ -56,20 +54,20 @@ void TORUBaseEventList::SetERV(TORUERV* AValue) {
 
 int TORUBaseEventList::IndexOfEvent(const TORUEvent* AEvent) const {
   for (size_t i = 0; i < FEvents.size(); ++i) {
-    if (FEvents[i].second == AEvent) return static_cast<int>(i);
+    if (FEvents[i].second.get() == AEvent) return static_cast<int>(i);
   }
   return -1;
 }
 
 TORUEvent* TORUBaseEventList::Event(int AIndex) const {
   if (AIndex < 0 || AIndex >= NumberOfEvents()) return nullptr;
-  return FEvents[static_cast<size_t>(AIndex)].second;
+  return FEvents[static_cast<size_t>(AIndex)].second.get();
 }
 
 TORUEvent* TORUBaseEventList::HeadExcept(const TORUEvent* AExcept) const {
   for (const auto& entry : FEvents) {
-    if (entry.second == AExcept) continue;
-    TORUEvent* e = entry.second;
+    if (entry.second.get() == AExcept) continue;
+    TORUEvent* e = entry.second.get();
     while (e->PreviousEvent()) e = e->PreviousEvent();
     return e;
   }
@@ -139,8 +137,8 @@ std::string TORUBaseEventList::TextForEvent(const TORUEvent* AEvent) {
 TORUEvent* TORUBaseEventList::PlacementFor(TORUEvent* AEvent) const {
   std::vector<TORUEvent*> same;
   for (const auto& entry : FEvents) {
-    if (entry.second != AEvent && Day(entry.second->EventDate()) == Day(AEvent->EventDate())) {
-      same.push_back(entry.second);
+    if (entry.second.get() != AEvent && Day(entry.second->EventDate()) == Day(AEvent->EventDate())) {
+      same.push_back(entry.second.get());
     }
   }
   auto firstOf = [&same](auto is) -> TORUEvent* {
@@ -197,9 +195,18 @@ void TORUBaseEventList::UnlinkFromChain(TORUEvent* AEvent) {
 }
 
 void TORUBaseEventList::AddANewEvent(TORUEvent* AEvent) {
+  LinkNewEvent(AEvent);
+  KeepLinkedEvent(std::unique_ptr<TORUEvent>(AEvent));
+}
+
+void TORUBaseEventList::LinkNewEvent(TORUEvent* AEvent) {
   if (AEvent->EventDate() == 0) throw Exception("No Event Date set when event links are being set");
   LinkEventIntoChain(AEvent);
-  FEvents.emplace_back(TextForEvent(AEvent), AEvent);
+}
+
+void TORUBaseEventList::KeepLinkedEvent(std::unique_ptr<TORUEvent> AOwned) {
+  TORUEvent* AEvent = AOwned.get();
+  FEvents.emplace_back(TextForEvent(AEvent), std::move(AOwned));
   TORUEvent::ChainChanged();
   AEvent->SetHoldingList(this);
   if (Is<TORURentStartEvent>(AEvent)) {
@@ -214,31 +221,29 @@ void TORUBaseEventList::AddANewEvent(TORUEvent* AEvent) {
 
 void TORUBaseEventList::RemoveAnEvent(int AIndex) {
   if (AIndex < 0 || AIndex >= NumberOfEvents()) return;
-  TORUEvent* event = FEvents[static_cast<size_t>(AIndex)].second;
-  UnlinkFromChain(event);
+  std::unique_ptr<TORUEvent> event = std::move(FEvents[static_cast<size_t>(AIndex)].second);
+  UnlinkFromChain(event.get());
   FEvents.erase(FEvents.begin() + AIndex);
   TORUEvent::ChainChanged();
-  delete event;
 }
 
 void TORUBaseEventList::RemoveAnEvent(TORUEvent* AEvent) { RemoveAnEvent(IndexOfEvent(AEvent)); }
 
 void TORUBaseEventList::ClearAllEvents() {
-  std::vector<std::pair<std::string, TORUEvent*>> events;
+  decltype(FEvents) events;
   events.swap(FEvents);
   TORUEvent::ChainChanged();
-  for (auto& entry : events) delete entry.second;
 }
 
 void TORUBaseEventList::MoveEventsInto(TORUBaseEventList& ATarget) {
-  std::vector<std::pair<std::string, TORUEvent*>> events;
+  decltype(FEvents) events;
   events.swap(FEvents);
   TORUEvent::ChainChanged();
   for (auto& entry : events) {
-    UnlinkFromChain(entry.second);
+    UnlinkFromChain(entry.second.get());
     entry.second->SetHoldingList(nullptr);
   }
-  for (auto& entry : events) ATarget.AddANewEvent(entry.second);
+  for (auto& entry : events) ATarget.AddANewEvent(std::move(entry.second));
 }
 
 void TORUBaseEventList::MoveEvent(TORUEvent* AEvent) {
@@ -248,7 +253,7 @@ void TORUBaseEventList::MoveEvent(TORUEvent* AEvent) {
 }
 
 void TORUBaseEventList::ReSetEventLinks() {
-  for (size_t i = 0; i < FEvents.size(); ++i) MoveEvent(FEvents[i].second);
+  for (size_t i = 0; i < FEvents.size(); ++i) MoveEvent(FEvents[i].second.get());
 }
 
 // ---- TORUEventList ------------------------------------------------------------------------
@@ -349,7 +354,7 @@ void TORUEventList::ReadEvent(TORUEvent* AEvent, bool AFreeDiscarded) {
 
 void TORUEventList::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second;
+    TORUEvent* e = entry.second.get();
     if (e->UserDefined || e->UserFixed || Is<TORUGroundRentFixedUpliftEvent>(e)) AList.push_back(e);
   }
   AList.push_back(FBreakClauseList);
@@ -396,7 +401,7 @@ template <class Pred>
 void TORUEventList::RemoveWhere(Pred pred) {
   std::vector<TORUEvent*> doomed;
   for (const auto& entry : FEvents) {
-    if (pred(entry.second)) doomed.push_back(entry.second);
+    if (pred(entry.second.get())) doomed.push_back(entry.second.get());
   }
   for (TORUEvent* e : doomed) RemoveAnEvent(e);
 }
@@ -546,7 +551,7 @@ TORUEvent* TORUEventList::GetLastFellVacantEvent() const { return LastInChain(Is
 
 TORUEvent* TORUEventList::GetLastEvent() const {
   if (FEvents.empty()) return nullptr;
-  TORUEvent* e = FEvents.back().second;
+  TORUEvent* e = FEvents.back().second.get();
   while (e->NextEvent()) e = e->NextEvent();
   return e;
 }
@@ -576,7 +581,7 @@ TORUEvent* TORUEventList::GetLeaseEndForEvent(TORUEvent* AEvent) const {
 TORUEvent* TORUEventList::GetEventForDate(TDateTime ADate) const {
   TORUEvent* best = nullptr;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second;
+    TORUEvent* e = entry.second.get();
     if (Day(e->EventDate()) <= Day(ADate) && (!best || e->EventDate() > best->EventDate())) best = e;
   }
   return best;
@@ -584,7 +589,7 @@ TORUEvent* TORUEventList::GetEventForDate(TDateTime ADate) const {
 TORUEvent* TORUEventList::GetEventAfterDate(TDateTime ADate) const {
   TORUEvent* best = nullptr;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second;
+    TORUEvent* e = entry.second.get();
     if (e->EventDate() > ADate && (!best || e->EventDate() < best->EventDate())) best = e;
   }
   return best;
@@ -643,7 +648,7 @@ double TORUEventList::GetHighestSecureRent() const {
   const bool haveEnd = FParentTenancy != nullptr;
   const TDateTime leaseEnd = haveEnd ? FParentTenancy->LeaseEnd() : 0;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second;
+    TORUEvent* e = entry.second.get();
     bool counts = false;
     if (Is<TORULeaseStartEvent>(e)) {
       const TORUEventStatus s = e->Status();
@@ -712,22 +717,17 @@ void TORUEventList::AddASetOfEvents(TDateTime ALeaseStart, TDateTime ALeaseEnd, 
 namespace {
 template <class TStart, class TReview, class TEnd>
 void AddSet(TORUEventList& list, TDateTime start, TDateTime end, int years) {
-  auto add = [&list](TORUEvent* e, TDateTime d) {
+  auto add = [&list](std::unique_ptr<TORUEvent> e, TDateTime d) {
     e->SetEventDate(d);
-    try {
-      list.AddANewEvent(e);
-    } catch (...) {
-      delete e;
-      throw;
-    }
+    list.AddANewEvent(std::move(e));
   };
-  add(new TStart(&list), start);
-  add(new TEnd(&list), end);
+  add(std::make_unique<TStart>(&list), start);
+  add(std::make_unique<TEnd>(&list), end);
   if (years > 0) {
     for (int k = 1;; ++k) {
       const TDateTime d = IncValuationPeriods(12 * years * k, vpMONTHLY, start);
       if (d >= end) break;
-      add(new TReview(&list), d);
+      add(std::make_unique<TReview>(&list), d);
     }
   }
   list.SetERV(list.ERV());
@@ -748,30 +748,19 @@ void TORUEventList::AddASetOfEventsForGroundRent(TDateTime ALeaseStart, TDateTim
 
 void TORUEventList::AddRentStart(TDateTime ADate, double ARent) {
   if (TORUEvent* old = GetActualRentStart()) RemoveAnEvent(old);
-  auto* start = new TORURentStartEvent(this);
+  auto start = std::make_unique<TORURentStartEvent>(this);
   start->SetEventDate(ADate);
   start->SetNewRent(Currency(ARent));
   start->SetStatus(esCurrentDateAndRentSet);
-  try {
-    AddANewEvent(start);
-  } catch (...) {
-    delete start;
-    throw;
-  }
+  AddANewEvent(std::move(start));
   if (TORUEvent* leaseStart = GetActualLeaseStart()) leaseStart->SetNewRent(Currency());
 }
 
 TORURentReviewEvent* TORUEventList::AddNewRentReview(TDateTime ADate) {
-  auto* review = new TORURentReviewEvent(this);
+  auto review = std::make_unique<TORURentReviewEvent>(this);
   review->SetEventDate(ADate);
   review->SetStatus(esCurrentDateAndRentSet);
-  try {
-    AddANewEvent(review);
-  } catch (...) {
-    delete review;
-    throw;
-  }
-  return review;
+  return AddANewEvent(std::move(review));
 }
 
 void TORUEventList::RemoveActualRentStartEvent() {
@@ -796,7 +785,7 @@ void TORUEventList::RemoveAnyCurrentEventsBeforeDate(TDateTime ADate) {
 void TORUEventList::RemoveRROnSameDateAsFU() {
   std::vector<double> days;
   for (const auto& entry : FEvents) {
-    if (Is<TORUFixedUpliftEvent>(entry.second)) days.push_back(Day(entry.second->EventDate()));
+    if (Is<TORUFixedUpliftEvent>(entry.second.get())) days.push_back(Day(entry.second->EventDate()));
   }
   if (days.empty()) return;
   RemoveWhere([&days](TORUEvent* e) {
@@ -891,7 +880,7 @@ void TORUEventList::SetNoRentIncreases(bool AAtAll, bool ANoReviewIncreases) {
 void TORUEventList::SetUpwardsOnlyForRentReviews(bool AValue) {
   FUpwardsOnly = AValue;
   for (auto& entry : FEvents) {
-    if (auto* review = dynamic_cast<TORURentReviewEvent*>(entry.second)) review->UpwardsOnly = AValue;
+    if (auto* review = dynamic_cast<TORURentReviewEvent*>(entry.second.get())) review->UpwardsOnly = AValue;
   }
 }
 
@@ -969,7 +958,7 @@ void TORUEventList::Test() {
   }
   TORUEvent* later = nullptr;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second;
+    TORUEvent* e = entry.second.get();
     if (e->EventDate() > day + 1 && (!later || e->EventDate() < later->EventDate())) later = e;
   }
   if (!later) return;
@@ -988,16 +977,11 @@ const TORUClassInfo& TORUBreakClauseList::StaticClassInfo() {
 TORUBreakClauseList::TORUBreakClauseList(TORUSaveableObject* AParent) : TORUBaseEventList(AParent) {}
 
 TORUBreakClauseEvent* TORUBreakClauseList::AddNewBreakClause(TDateTime ADate, bool AMakeSelected) {
-  auto* option = new TORUBreakClauseEvent(this);
-  option->SetEventDate(ADate);
-  option->SetStatus(esCurrentDateAndRentSet);
-  option->SelectedBreakClause = AMakeSelected;
-  try {
-    AddANewEvent(option);
-  } catch (...) {
-    delete option;
-    throw;
-  }
+  auto made = std::make_unique<TORUBreakClauseEvent>(this);
+  made->SetEventDate(ADate);
+  made->SetStatus(esCurrentDateAndRentSet);
+  made->SelectedBreakClause = AMakeSelected;
+  TORUBreakClauseEvent* option = AddANewEvent(std::move(made));
   return option;
 }
 
@@ -1007,7 +991,7 @@ TORUBreakClauseEvent* TORUBreakClauseList::BreakClause(int AIndex) const {
 
 TORUBreakClauseEvent* TORUBreakClauseList::GetSelectedBreakClause() const {
   for (const auto& entry : FEvents) {
-    auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second);
+    auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second.get());
     if (option && option->SelectedBreakClause) return option;
   }
   return nullptr;
@@ -1025,7 +1009,7 @@ TDateTime TORUBreakClauseList::GetSelectedBreakClauseDate() const {
 
 void TORUBreakClauseList::SetOperateBreakClause(bool AValue) {
   for (auto& entry : FEvents) {
-    if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second))
+    if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second.get()))
       option->ActivateBreakClause = AValue;
   }
 }
@@ -1042,7 +1026,7 @@ void TORUBreakClauseList::LinkChild(TORUSaveableObject* AChild) {
 }
 
 void TORUBreakClauseList::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
-  for (const auto& entry : FEvents) AList.push_back(entry.second);
+  for (const auto& entry : FEvents) AList.push_back(entry.second.get());
 }
 
 ORU_REGISTER_CLASS(TORUFixedUpliftList);
@@ -1055,17 +1039,11 @@ const TORUClassInfo& TORUFixedUpliftList::StaticClassInfo() {
 TORUFixedUpliftList::TORUFixedUpliftList(TORUSaveableObject* AParent) : TORUBaseEventList(AParent) {}
 
 TORUFixedUpliftEvent* TORUFixedUpliftList::AddNewFixedUplift(TDateTime ADate, double AAmount) {
-  auto* uplift = new TORUFixedUpliftEvent(this);
+  auto uplift = std::make_unique<TORUFixedUpliftEvent>(this);
   uplift->SetEventDate(ADate);
   uplift->SetStatus(esCurrentDateAndRentSet);
   uplift->SetUpLiftAmount(Currency(AAmount));
-  try {
-    AddANewEvent(uplift);
-  } catch (...) {
-    delete uplift;
-    throw;
-  }
-  return uplift;
+  return AddANewEvent(std::move(uplift));
 }
 
 TORUFixedUpliftEvent* TORUFixedUpliftList::FixedUplift(int AIndex) const {
@@ -1084,5 +1062,5 @@ void TORUFixedUpliftList::LinkChild(TORUSaveableObject* AChild) {
 }
 
 void TORUFixedUpliftList::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
-  for (const auto& entry : FEvents) AList.push_back(entry.second);
+  for (const auto& entry : FEvents) AList.push_back(entry.second.get());
 }

@@ -5,6 +5,7 @@
 // rent's lease; it owns two side lists holding the user's break options and
 // fixed uplifts, which the event builder copies into the chain.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,14 @@ class TORUBaseEventList : public TORUSaveableObject {
   // Places and links the event and takes ownership. Throws "No Event Date set
   // when event links are being set" for a date of 0 (the event stays the caller's).
   void AddANewEvent(TORUEvent* AEvent);
+  // The same for an event nobody else holds: on an error it is freed.
+  template <class T>
+  T* AddANewEvent(std::unique_ptr<T> AEvent) {
+    LinkNewEvent(AEvent.get());
+    T* event = AEvent.get();
+    KeepLinkedEvent(std::move(AEvent));
+    return event;
+  }
   void RemoveAnEvent(int AIndex);         // -1 does nothing
   void RemoveAnEvent(TORUEvent* AEvent);  // not in the list: nothing
   void ClearAllEvents();
@@ -55,6 +64,10 @@ class TORUBaseEventList : public TORUSaveableObject {
   TORUEvent* PlacementFor(TORUEvent* AEvent) const;
 
  protected:
+  // The two steps of AddANewEvent: the checks and the link (which raise),
+  // then the list takes the event.
+  void LinkNewEvent(TORUEvent* AEvent);
+  void KeepLinkedEvent(std::unique_ptr<TORUEvent> AEvent);
   // Stores the rental value without passing it on to the events.
   void SetERVField(TORUERV* AValue) { FERV = AValue; }
   void LinkEventIntoChain(TORUEvent* AEvent);
@@ -64,7 +77,7 @@ class TORUBaseEventList : public TORUSaveableObject {
   TORUEvent* HeadExcept(const TORUEvent* AExcept) const;
   TORUEvent* EventBeforeDayExcept(TDateTime ADate, const TORUEvent* AExcept) const;
 
-  std::vector<std::pair<std::string, TORUEvent*>> FEvents;
+  std::vector<std::pair<std::string, std::unique_ptr<TORUEvent>>> FEvents;
 
  private:
   // Brings the chain's events and days up to date with the events' revision;

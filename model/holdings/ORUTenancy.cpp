@@ -99,9 +99,9 @@ const TORUClassInfo& TORUTenancy::StaticClassInfo() {
 
 TORUTenancy::TORUTenancy(TORUObject* AParent)
     : TORUDataObject(AParent), FIncomeChanges(std::make_unique<TORUIncomeChanges>()) {
-  FEventList = new TORUEventList(this);
+  FEventList = std::make_unique<TORUEventList>(this);
   FEventList->SetParentTenancy(this);
-  FAccomList = new TORUAccommodationList(this);
+  FAccomList = std::make_unique<TORUAccommodationList>(this);
   FEventsNeedUpdating = true;
   DateAtWhichDataIsValid = Now();
   FLeaseStart = Now();
@@ -113,8 +113,8 @@ TORUTenancy::TORUTenancy(TORUObject* AParent)
   if (defaults) PaymentsMade = defaults->RentReceived();
   RentInAdvanceOrArrears = pdInAdvance;
   UpwardOnlyRentReviews = defaults ? defaults->UpwardOnlyRentReviews() : false;
-  FERV = new TORUERV(this);
-  FEventList->SetERV(FERV);
+  FERV = std::make_unique<TORUERV>(this);
+  FEventList->SetERV(FERV.get());
   if (TORUValuationSettingsManager* manager = ValuationSettingsManager()) {
     if (TORUTenancyValuationSettingsList* sets = manager->TenancyValuationSettingsList()) {
       if (TORUTenancyValuationSettings* set = sets->GetDefaultTenValSet())
@@ -124,11 +124,7 @@ TORUTenancy::TORUTenancy(TORUObject* AParent)
   PrepareIfManaged();
 }
 
-TORUTenancy::~TORUTenancy() {
-  delete FEventList;
-  delete FAccomList;
-  delete FERV;
-}
+TORUTenancy::~TORUTenancy() = default;
 
 // ---- published accessors ---------------------------------------------------------------
 Currency TORUTenancy::CurrentRentPA() { return fCurrentRent; }
@@ -686,7 +682,7 @@ void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime
   if (!FEventList->GetLastEvent()) return;
   const TDateTime endDate = GlobalEndDate();
   TORUTenancyRelatedCostPaymentDates dates;
-  dates.AddPaymentsForCostWhileVacant(FEventList, iPeriodStart, endDate, iCost);
+  dates.AddPaymentsForCostWhileVacant(FEventList.get(), iPeriodStart, endDate, iCost);
   const TORUSetOfDates& found = dates.Dates();
   for (int i = 0; i < found.Count(); ++i) {
     if (found.GetDate(i) <= endDate)
@@ -706,8 +702,8 @@ void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateT
   const TDateTime endDate = GlobalEndDate();
   if (end > endDate) end = endDate;
   TORUTenancyRelatedCostPaymentDates dates;
-  dates.AddPaymentsForCostWhileLet(FEventList, iPeriodStart, end, iMonthsBetweenPayments, iMonthsDeferral,
-                                   iCost);
+  dates.AddPaymentsForCostWhileLet(FEventList.get(), iPeriodStart, end, iMonthsBetweenPayments,
+                                   iMonthsDeferral, iCost);
   const TORUSetOfDates& found = dates.Dates();
   for (int i = 0; i < found.Count(); ++i)
     ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i),
@@ -804,24 +800,31 @@ int TORUTenancy::GetMemorySize() const {
          (FAccomList ? FAccomList->GetMemorySize() : 0);
 }
 
-// Parts handed over by the file reader replace the ones made at creation;
-// a part that came from the file is left to the reader when replaced again.
+namespace {
+
+// The part handed over by the file reader replaces the one held. A part that
+// came from the file itself is let go rather than freed: the reader frees
+// every object that nothing holds once the file is read.
+template <class T>
+void TakeFilePart(std::unique_ptr<T>& AHeld, bool& AFromFile, T* APart) {
+  if (AFromFile) (void)AHeld.release();
+  AHeld.reset(APart);
+  AFromFile = true;
+}
+
+}  // namespace
+
+// Parts handed over by the file reader replace the ones made at creation.
 void TORUTenancy::LinkChild(TORUSaveableObject* AChild) {
   if (auto* erv = dynamic_cast<TORUERV*>(AChild)) {
-    if (!FERVFromFile) delete FERV;
-    FERV = erv;
-    FERVFromFile = true;
+    TakeFilePart(FERV, FERVFromFile, erv);
     FEventList->SetERV(erv);
   } else if (auto* list = dynamic_cast<TORUEventList*>(AChild)) {
-    if (!FEventListFromFile) delete FEventList;
-    FEventList = list;
-    FEventListFromFile = true;
+    TakeFilePart(FEventList, FEventListFromFile, list);
     SetEventListOwner(list);
-    list->SetERV(FERV);  // whatever ERV its ERVID found, the list shares the one kept here
+    list->SetERV(FERV.get());  // whatever ERV its ERVID found, the list shares the one kept here
   } else if (auto* accommodation = dynamic_cast<TORUAccommodationList*>(AChild)) {
-    if (!FAccomListFromFile) delete FAccomList;
-    FAccomList = accommodation;
-    FAccomListFromFile = true;
+    TakeFilePart(FAccomList, FAccomListFromFile, accommodation);
   } else if (auto* node = dynamic_cast<TORUObject*>(AChild);
              node && node->ClassInfo().InheritsFrom(std::string("TORUAdvancedCost"))) {
     AddChild(node, -1);
@@ -831,9 +834,9 @@ void TORUTenancy::LinkChild(TORUSaveableObject* AChild) {
 }
 
 void TORUTenancy::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
-  AList.push_back(FERV);
-  AList.push_back(FEventList);
-  AList.push_back(FAccomList);
+  AList.push_back(FERV.get());
+  AList.push_back(FEventList.get());
+  AList.push_back(FAccomList.get());
   TORUDataObject::GetListOfContainedObjects(AList);
 }
 
@@ -914,8 +917,8 @@ bool TORUTenancy::PrepareForValuation() {
       if (!ValidateSelf()) return true;
 
       TORUEventBuilder builder;
-      builder.Initialise(FEventList, fCurrentRent.ToDouble(), FLeaseStart, FLeaseEnd, FRentStart, nextReview,
-                         ReviewPatternInYears() * 12, newLeaseMonths, set->LettingVoidInMonths(),
+      builder.Initialise(FEventList.get(), fCurrentRent.ToDouble(), FLeaseStart, FLeaseEnd, FRentStart,
+                         nextReview, ReviewPatternInYears() * 12, newLeaseMonths, set->LettingVoidInMonths(),
                          set->RenewLease(), set->OperateBreakClauses(), newReviewYears * 12);
       builder.HoldPeriodEndDate = endDate;
       auto* holding = dynamic_cast<TORUHoldingObject*>(Parent());
@@ -943,7 +946,7 @@ bool TORUTenancy::PrepareForValuation() {
       }
       FEventsNeedUpdating = false;
     }
-    FPaymentDates->WorkOutPaymentDates(FEventList, valuationDate, endDate, PaymentsMade,
+    FPaymentDates->WorkOutPaymentDates(FEventList.get(), valuationDate, endDate, PaymentsMade,
                                        RentInAdvanceOrArrears);
     PreparationSucceeded(valuationDate, endDate);
     StateOfEvents(FPreparedEvents);

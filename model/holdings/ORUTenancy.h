@@ -107,9 +107,9 @@ class TORUTenancy : public TORUDataObject {
   void SetRentFreeInMonths(int AValue);
   bool EventsNeedUpdating() const { return FEventsNeedUpdating; }
   void SetEventsNeedUpdating(bool AValue) { FEventsNeedUpdating = AValue; }
-  TORUEventList* EventList() const { return FEventList; }
-  TORUAccommodationList* AccomList() const { return FAccomList; }
-  TORUERV* ERV() const { return FERV; }
+  TORUEventList* EventList() const { return FEventList.get(); }
+  TORUAccommodationList* AccomList() const { return FAccomList.get(); }
+  TORUERV* ERV() const { return FERV.get(); }
   TORUTenancyPaymentDates* PaymentDates() const { return FPaymentDates.get(); }
   TORUIncomeChanges* IncomeChanges() const override { return FIncomeChanges.get(); }
   TStringList& AssociatedCosts() { return FAssociatedCosts; }
@@ -285,9 +285,10 @@ class TORUTenancy : public TORUDataObject {
   Currency fCurrentRent;
 
  private:
-  TORUEventList* FEventList = nullptr;
-  TORUAccommodationList* FAccomList = nullptr;
-  TORUERV* FERV = nullptr;
+  // Declared in the reverse of the order they are freed in.
+  std::unique_ptr<TORUERV> FERV;
+  std::unique_ptr<TORUAccommodationList> FAccomList;
+  std::unique_ptr<TORUEventList> FEventList;
   bool FEventListFromFile = false;
   bool FAccomListFromFile = false;
   bool FERVFromFile = false;
