@@ -4,32 +4,11 @@
 #include <QMimeData>
 
 #include "common/ui/ORUQtText.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUTreeRules.h"
 #include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUObject.h"
 #include "model/tree/ORUPropertyText.h"
-
-namespace {
-
-bool Is(const TORUObject* AObject, const char* AClassName) {
-  return AObject && AObject->ClassInfo().InheritsFrom(AClassName);
-}
-bool IsPortfolio(const TORUObject* o) { return Is(o, "TORUPortfolio"); }
-bool IsEstate(const TORUObject* o) { return Is(o, "TORUEstate"); }
-bool IsTenancy(const TORUObject* o) { return Is(o, "TORUTenancy"); }
-bool IsDataObject(const TORUObject* o) { return Is(o, "TORUDataObject"); }
-bool IsAdvancedCost(const TORUObject* o) { return Is(o, "TORUAdvancedCost"); }
-
-// The property that holds the name a user gives the object.
-const TORUPropInfo* NameProperty(const TORUObject* AObject) {
-  if (!AObject) return nullptr;
-  const char* name = IsPortfolio(AObject) ? "PortfolioName"
-                     : IsEstate(AObject)  ? "EstateName"
-                     : IsTenancy(AObject) ? "UnitAddressName"
-                                          : nullptr;
-  return name ? AObject->ClassInfo().FindProperty(name) : nullptr;
-}
-
-}  // namespace
 
 TPortfolioTreeModel::TPortfolioTreeModel(QObject* AParent) : QAbstractItemModel(AParent) {}
 
@@ -98,11 +77,11 @@ QVariant TPortfolioTreeModel::data(const QModelIndex& AIndex, int ARole) const {
     case Qt::DisplayRole:
       return ToQ(object->ShortName());
     case Qt::EditRole: {
-      const TORUPropInfo* prop = NameProperty(object);
+      const TORUPropInfo* prop = ORUNameProperty(object);
       return prop ? ToQ(GetPropertyText(*object, *prop)) : ToQ(object->ShortName());
     }
     case Qt::FontRole:
-      if (IsEstate(object)) {
+      if (dynamic_cast<const TORUEstate*>(object)) {
         QFont bold;
         bold.setBold(true);
         return bold;
@@ -118,9 +97,9 @@ QVariant TPortfolioTreeModel::data(const QModelIndex& AIndex, int ARole) const {
 bool TPortfolioTreeModel::setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) {
   TORUObject* object = ObjectOf(AIndex);
   if (ARole != Qt::EditRole || !object || fRebuilding) return false;
-  const TORUPropInfo* prop = NameProperty(object);
+  const TORUPropInfo* prop = ORUNameProperty(object);
   if (!prop) return false;
-  SetPropertyText(*object, *prop, AValue.toString().toStdString());
+  SetPropertyText(*object, *prop, ToStd(AValue.toString()));
   ObjectChanged(object);
   return true;
 }
@@ -137,8 +116,8 @@ Qt::ItemFlags TPortfolioTreeModel::flags(const QModelIndex& AIndex) const {
   const TORUObject* object = ObjectOf(AIndex);
   if (!object || fRebuilding) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
-  if (NameProperty(object)) result |= Qt::ItemIsEditable;
-  if (!IsPortfolio(object)) result |= Qt::ItemIsDragEnabled;
+  if (ORUNameProperty(object)) result |= Qt::ItemIsEditable;
+  if (ORUCanDrag(object)) result |= Qt::ItemIsDragEnabled;
   return result;
 }
 
@@ -169,24 +148,10 @@ TORUObject* TPortfolioTreeModel::TargetFor(int ARow, const QModelIndex& AParent)
   return ObjectOf(AParent);
 }
 
-bool TPortfolioTreeModel::CanDrop(const TORUObject* ADragged, const TORUObject* ATarget) {
-  if (!ADragged || !ATarget || ADragged == ATarget) return false;
-  if (IsPortfolio(ADragged)) return false;
-  if (IsEstate(ADragged)) return IsEstate(ATarget);
-  if (IsDataObject(ADragged)) {
-    if (IsPortfolio(ATarget)) return false;
-    // Never into itself or below itself.
-    for (const TORUObject* o = ATarget; o; o = o->Parent())
-      if (o == ADragged) return false;
-    return true;
-  }
-  return false;
-}
-
 bool TPortfolioTreeModel::canDropMimeData(const QMimeData* AData, Qt::DropAction AAction, int ARow, int,
                                           const QModelIndex& AParent) const {
   if (AAction != Qt::MoveAction || fRebuilding) return false;
-  return CanDrop(DraggedFor(AData), TargetFor(ARow, AParent));
+  return ORUCanDropOn(DraggedFor(AData), TargetFor(ARow, AParent));
 }
 
 bool TPortfolioTreeModel::dropMimeData(const QMimeData* AData, Qt::DropAction AAction, int ARow, int AColumn,
@@ -198,14 +163,8 @@ bool TPortfolioTreeModel::dropMimeData(const QMimeData* AData, Qt::DropAction AA
 }
 
 bool TPortfolioTreeModel::DropObject(TORUObject* ADragged, TORUObject* ATarget) {
-  if (!CanDrop(ADragged, ATarget) || !Contains(ADragged) || !Contains(ATarget)) return false;
+  if (!ORUCanDropOn(ADragged, ATarget) || !Contains(ADragged) || !Contains(ATarget)) return false;
   TORUObject* parent = ADragged->Parent();
-  TORUObject* targetParent = ATarget->Parent();
-  if (!parent || !targetParent) return false;
-  // Only an advanced cost goes into a tenancy; anything else dropped on a
-  // tenancy's child goes to the estate above it.
-  if (IsTenancy(targetParent) && !IsAdvancedCost(ADragged)) targetParent = targetParent->Parent();
-  if (!targetParent) return false;
 
   emit layoutAboutToBeChanged();
   const QModelIndexList before = persistentIndexList();
@@ -213,28 +172,7 @@ bool TPortfolioTreeModel::DropObject(TORUObject* ADragged, TORUObject* ATarget) 
   held.reserve(static_cast<size_t>(before.size()));
   for (const QModelIndex& index : before) held.push_back(ObjectOf(index));
 
-  // A new owner that does not take the object gives it back: nothing is lost.
-  auto moveTo = [parent, ADragged](TORUObject* AOwner) {
-    const int from = ADragged->Index();
-    parent->RemoveReferenceToChild(ADragged, false);
-    if (!AOwner->AddChild(ADragged)) parent->AddChild(ADragged, from);
-  };
-  const bool newOwner =
-      (IsDataObject(ADragged) && IsEstate(ATarget)) || (IsAdvancedCost(ADragged) && IsTenancy(ATarget));
-  if (newOwner) {
-    if (ATarget != parent) moveTo(ATarget);
-  } else if (IsDataObject(ADragged)) {
-    if (parent == targetParent) {
-      parent->MoveChild(ADragged, ATarget->Index());
-    } else {
-      moveTo(targetParent);
-    }
-  } else if (IsEstate(ADragged)) {
-    // The estate lands after the target within its own portfolio.
-    int at = ATarget->Index();
-    if (ATarget->Parent() == parent && ADragged->Index() < at) --at;
-    parent->MoveChild(ADragged, ATarget->Parent() == parent ? at + 1 : at);
-  }
+  ORUDropOn(ADragged, ATarget);
 
   QModelIndexList after;
   after.reserve(before.size());
@@ -242,7 +180,6 @@ bool TPortfolioTreeModel::DropObject(TORUObject* ADragged, TORUObject* ATarget) 
   changePersistentIndexList(before, after);
   emit layoutChanged();
 
-  ADragged->PostDragDropActions();
   ObjectChanged(parent);
   ObjectChanged(ADragged);
   emit ObjectDropped(ADragged);

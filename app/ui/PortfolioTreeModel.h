@@ -31,9 +31,8 @@ class TPortfolioTreeModel : public QAbstractItemModel {
   TORUObject* ObjectOf(const QModelIndex& AIndex) const;
   QModelIndex IndexOf(const TORUObject* AObject) const;  // invalid for the root or a stranger
 
-  // The drag rules: may ADragged be dropped onto ATarget?
-  static bool CanDrop(const TORUObject* ADragged, const TORUObject* ATarget);
-  // Moves ADragged as a drop onto ATarget does; false when refused.
+  // Moves ADragged as a drop onto ATarget does (the rules are the model's,
+  // ORUTreeRules.h); false when refused.
   bool DropObject(TORUObject* ADragged, TORUObject* ATarget);
   // Announces that an object's text (and its ancestors') may have changed.
   void ObjectChanged(const TORUObject* AObject);

@@ -20,6 +20,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/holdings/ORUTreeRules.h"
 #include "model/tree/ORUObjectCopier.h"
 #include "platform/UserInteraction.h"
 
@@ -31,14 +32,6 @@ TKestroDM& DM() {
   TKestroDM* dm = KestroDM();
   if (!dm) throw std::logic_error("The main data module does not exist");
   return *dm;
-}
-
-bool IsPortfolio(const TORUObject* o) { return dynamic_cast<const TORUPortfolio*>(o) != nullptr; }
-
-TORUEstate* NearestEstate(TORUObject* AObject) {
-  for (TORUObject* o = AObject; o; o = o->Parent())
-    if (auto* estate = dynamic_cast<TORUEstate*>(o)) return estate;
-  return nullptr;
 }
 
 }  // namespace
@@ -245,7 +238,7 @@ void TUnitManagerFrame::PublishCurrentObject() {
 
 void TUnitManagerFrame::UpdateDeleteAction() {
   const TORUCashFlowObject* current = CurrentObject();
-  anDeleteCurrentObject->setEnabled(current && !IsPortfolio(current));
+  anDeleteCurrentObject->setEnabled(ORUCommandApplies(TORUTreeCommand::tcDelete, current));
 }
 
 void TUnitManagerFrame::RefreshTreeView(QObject*) { tvPortfolio->viewport()->update(); }
@@ -308,18 +301,15 @@ void TUnitManagerFrame::AddAndSelect(TORUObject* (*AAdd)(TORUObject* ACurrent)) 
 
 void TUnitManagerFrame::AddNewProperty(QObject*) {
   AddAndSelect([](TORUObject* current) -> TORUObject* {
-    if (auto* estate = dynamic_cast<TORUEstate*>(current)) {
-      auto* portfolio = dynamic_cast<TORUPortfolio*>(estate->Parent());
-      return portfolio ? portfolio->AddEstate() : nullptr;
-    }
-    if (auto* portfolio = dynamic_cast<TORUPortfolio*>(current)) return portfolio->AddEstate();
-    return nullptr;
+    if (!ORUCommandApplies(TORUTreeCommand::tcAddProperty, current)) return nullptr;
+    auto* portfolio = dynamic_cast<TORUPortfolio*>(current);
+    return (portfolio ? portfolio : static_cast<TORUPortfolio*>(current->Parent()))->AddEstate();
   });
 }
 
 void TUnitManagerFrame::AddNewTenancy(QObject*) {
   AddAndSelect([](TORUObject* current) -> TORUObject* {
-    TORUEstate* estate = NearestEstate(current);
+    TORUEstate* estate = ORUNearestEstate(current);
     TORUTenancy* tenancy = estate ? estate->AddBlankTenancy() : nullptr;
     if (tenancy) tenancy->TenantName = "New Tenant";
     return tenancy;
@@ -329,7 +319,7 @@ void TUnitManagerFrame::AddNewTenancy(QObject*) {
 
 void TUnitManagerFrame::AddHeadLease(QObject*) {
   AddAndSelect([](TORUObject* current) -> TORUObject* {
-    TORUEstate* estate = NearestEstate(current);
+    TORUEstate* estate = ORUNearestEstate(current);
     if (!estate) return nullptr;
     if (TORUTenancy* groundRent = estate->AddGroundRent()) return groundRent;
     return estate->GetFirstGroundRent();
@@ -346,7 +336,7 @@ void TUnitManagerFrame::SetEmailReportsAsPDFAction(QAction*) {}
 
 void TUnitManagerFrame::DeleteItem() {
   TORUObject* current = CurrentObject();
-  if (!current || IsPortfolio(current) || !current->Parent()) return;
+  if (!ORUCommandApplies(TORUTreeCommand::tcDelete, current)) return;
   TKestroDM& dm = DM();
   TORUObject* parent = current->Parent();
   dm.NotifyNewFileLoaded.SendBeforeChangeMessage();
@@ -368,8 +358,8 @@ void TUnitManagerFrame::DeleteItem() {
 
 void TUnitManagerFrame::CopySelectedObject() {
   AddAndSelect([](TORUObject* current) -> TORUObject* {
+    if (!ORUCommandApplies(TORUTreeCommand::tcCopy, current)) return nullptr;
     TORUObject* parent = current->Parent();
-    if (IsPortfolio(current) || !parent) return nullptr;
     std::unique_ptr<TORUSaveableObject> copy(TORUObjectCopier::CopyObject(current));
     auto* object = dynamic_cast<TORUObject*>(copy.get());
     if (!object || !parent->AddChild(object, current->Index() + 1)) return nullptr;
