@@ -82,7 +82,7 @@ class TORUGroundRent : public TORUTenancy, public TORUGroundRentSource {
   std::string GroundRentReviewFormula() override { return FReviewFormula; }
   bool GroundRentUpwardOnlyReviews() override { return UpwardOnlyRentReviews; }
   Currency GroundRentCurrentRentPA() override { return fCurrentRent; }
-  TORUTenancy* GroundRentParentTenancy() override { return FParentTenancy; }
+  TORUTenancySource* GroundRentParentTenancy() override { return FParentTenancy; }
   int PropertyNumberOfTenancies() override;
   double PropertyRentAtDate(TDateTime ADate) override;
   double PropertyERVAtDate(TDateTime ADate) override;

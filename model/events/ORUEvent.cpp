@@ -7,7 +7,7 @@
 #include "model/eval/ExpressionEvaluator.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUGroundRentSource.h"
-#include "model/holdings/ORUTenancy.h"
+#include "model/events/ORUTenancySource.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
@@ -175,7 +175,7 @@ bool TORUEvent::CompletedOrRentAgreed() const {
 }
 
 // ---- helpers
-TORUTenancy* TORUEvent::ParentTenancy() const {
+TORUTenancySource* TORUEvent::ParentTenancy() const {
   return FParentEventList ? FParentEventList->ParentTenancy() : nullptr;
 }
 
@@ -211,17 +211,17 @@ double TORUEvent::GetRentFromFormula() {
   if (formula.empty()) return 0;
   try {
     double erv = 0, area = 0, rent = 0;
-    TORUTenancy* tenancy = ParentTenancy();
+    TORUTenancySource* tenancy = ParentTenancy();
     if (tenancy) {
-      erv = tenancy->GetERVAtDate(FEventDate - 1);
-      area = tenancy->AccommodationTotalArea();
+      erv = tenancy->TenancyERVAtDate(FEventDate - 1);
+      area = tenancy->TenancyTotalArea();
     }
-    if (tenancy && tenancy->CurrentlyVacant()) {
+    if (tenancy && tenancy->TenancyCurrentlyVacant()) {
       rent = erv;
     } else if (FPreviousEvent) {
       rent = GetRentBeforeEvent().ToDouble();
     } else if (tenancy) {
-      rent = tenancy->CurrentRentPA().ToDouble();
+      rent = tenancy->TenancyCurrentRentPA().ToDouble();
     }
     CleanUpFormula(formula);
     FEvaluator->SetExpression(formula);
@@ -265,8 +265,8 @@ TORUEvent* TORUEvent::GetNextSignificantEvent() const {
     return next->FNextEvent;
   }
   if (!next->FNextEvent && dynamic_cast<TORULeaseEndEvent*>(next)) {
-    TORUTenancy* tenancy = ParentTenancy();
-    TORUTenancyValuationSettings* set = tenancy ? tenancy->TenValSets() : nullptr;
+    TORUTenancySource* tenancy = ParentTenancy();
+    TORUTenancyValuationSettings* set = tenancy ? tenancy->TenancyValSets() : nullptr;
     if (set && set->RenewLease()) return nullptr;
   }
   return next;
@@ -305,8 +305,8 @@ const TORUClassInfo& TORURentStartEvent::StaticClassInfo() {
 TORURentStartEvent::TORURentStartEvent(TORUSaveableObject* AParent) : TORUEvent(AParent) {}
 
 Currency TORURentStartEvent::GetRentBeforeEvent() {
-  TORUTenancy* tenancy = ParentTenancy();
-  return tenancy ? tenancy->CurrentRentPA() : Currency();
+  TORUTenancySource* tenancy = ParentTenancy();
+  return tenancy ? tenancy->TenancyCurrentRentPA() : Currency();
 }
 
 Currency TORURentStartEvent::PassingRent() {
@@ -587,7 +587,7 @@ Currency TORUGroundRentReviewEvent::PassingRent() {
     TORUEventList* list = ParentEventList();
     TORUGroundRentSource* source = list ? list->GroundRentSource() : nullptr;
     if (!source) throw Exception("The event list has no ground rent");
-    TORUGlobalValuationSettings* global = list->ParentGroundRent()->GlobalValuationSettings();
+    TORUGlobalValuationSettings* global = list->ParentGroundRent()->TenancyGlobalSettings();
     const TDateTime valuationDate = global ? global->ValuationDate() : list->ValuationDate;
     const bool allocate = global && global->AllocateGroundRentToUnits();
     const int units = source->PropertyNumberOfTenancies();
@@ -603,12 +603,12 @@ Currency TORUGroundRentReviewEvent::PassingRent() {
         return current;
       }
     }
-    TORUTenancy* tenancy = allocate ? source->GroundRentParentTenancy() : nullptr;
+    TORUTenancySource* tenancy = allocate ? source->GroundRentParentTenancy() : nullptr;
     double tenancyRent = 0, tenancyERV = 0, tenancyArea = 0;
     if (tenancy) {
-      tenancyRent = tenancy->GetRentAtDate(EventDate());
-      tenancyERV = tenancy->GetERVAtDate(EventDate());
-      tenancyArea = tenancy->AccommodationTotalArea();
+      tenancyRent = tenancy->TenancyRentAtDate(EventDate());
+      tenancyERV = tenancy->TenancyERVAtDate(EventDate());
+      tenancyArea = tenancy->TenancyTotalArea();
     }
     const double propertyRent = source->PropertyRentAtDate(EventDate());
     const double propertyERV = source->PropertyERVAtDate(EventDate());

@@ -19,6 +19,7 @@ class TORUBaseEventList;
 class TORUERV;
 class TORUEventList;
 class TORUTenancy;
+class TORUTenancySource;
 
 enum TORUEventStatus : int {
   esHistorical,
@@ -117,7 +118,7 @@ class TORUEvent : public TORUSaveableObject {
   TRentDirection RentDirection() const;
 
   // The list's owning tenancy; null for a ground rent's list or no list.
-  TORUTenancy* ParentTenancy() const;
+  TORUTenancySource* ParentTenancy() const;
 
   void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
   void SetChildren(const TORULoadedObjectList& AList) override;

@@ -7,7 +7,7 @@
 
 #include "model/eval/orusetofdates.h"
 #include "model/events/ORUGroundRentSource.h"
-#include "model/holdings/ORUTenancy.h"
+#include "model/events/ORUTenancySource.h"
 #include "model/settings/ORUERV.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Exceptions.h"
@@ -282,7 +282,7 @@ TORUEventList::~TORUEventList() {
   delete FFixedUpliftList;
 }
 
-void TORUEventList::SetParentGroundRent(TORUTenancy* AValue) {
+void TORUEventList::SetParentGroundRent(TORUTenancySource* AValue) {
   FParentGroundRent = AValue;
   BelongsToGroundRent = true;
 }
@@ -646,7 +646,7 @@ std::string TORUEventList::GetAssignmentNotes() const {
 double TORUEventList::GetHighestSecureRent() const {
   double highest = 0;
   const bool haveEnd = FParentTenancy != nullptr;
-  const TDateTime leaseEnd = haveEnd ? FParentTenancy->LeaseEnd() : 0;
+  const TDateTime leaseEnd = haveEnd ? FParentTenancy->TenancyLeaseEnd() : 0;
   for (const auto& entry : FEvents) {
     TORUEvent* e = entry.second.get();
     bool counts = false;

@@ -18,6 +18,7 @@ class TORUBreakClauseList;
 class TORUFixedUpliftList;
 class TORUSetOfDates;
 class TORUTenancy;
+class TORUTenancySource;
 class TORUGroundRentSource;
 class TStringList;
 
@@ -110,10 +111,10 @@ class TORUEventList : public TORUBaseEventList {
   // ---- owners and side lists
   TORUBreakClauseList* BreakClauseList() const { return FBreakClauseList; }
   TORUFixedUpliftList* FixedUpliftList() const { return FFixedUpliftList; }
-  TORUTenancy* ParentTenancy() const { return FParentTenancy; }
-  void SetParentTenancy(TORUTenancy* AValue) { FParentTenancy = AValue; }
-  TORUTenancy* ParentGroundRent() const { return FParentGroundRent; }
-  void SetParentGroundRent(TORUTenancy* AValue);
+  TORUTenancySource* ParentTenancy() const { return FParentTenancy; }
+  void SetParentTenancy(TORUTenancySource* AValue) { FParentTenancy = AValue; }
+  TORUTenancySource* ParentGroundRent() const { return FParentGroundRent; }
+  void SetParentGroundRent(TORUTenancySource* AValue);
   // The owning ground rent's terms (null when the owner is not a ground rent).
   TORUGroundRentSource* GroundRentSource() const;
   bool UpwardsOnlyForRentReviews() const { return FUpwardsOnly; }
@@ -236,8 +237,8 @@ class TORUEventList : public TORUBaseEventList {
 
   TORUBreakClauseList* FBreakClauseList = nullptr;
   TORUFixedUpliftList* FFixedUpliftList = nullptr;
-  TORUTenancy* FParentTenancy = nullptr;
-  TORUTenancy* FParentGroundRent = nullptr;
+  TORUTenancySource* FParentTenancy = nullptr;
+  TORUTenancySource* FParentGroundRent = nullptr;
   bool FUpwardsOnly = false;
   bool FBreakClauseListFromFile = false;
   bool FFixedUpliftListFromFile = false;

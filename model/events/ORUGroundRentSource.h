@@ -10,6 +10,7 @@
 #include "platform/TDateTime.h"
 
 class TORUTenancy;
+class TORUTenancySource;
 
 class TORUGroundRentSource {
  public:
@@ -21,7 +22,7 @@ class TORUGroundRentSource {
   virtual bool GroundRentUpwardOnlyReviews() = 0;
   virtual Currency GroundRentCurrentRentPA() = 0;
   // The tenancy the rent is being spread onto; null outside that work.
-  virtual TORUTenancy* GroundRentParentTenancy() = 0;
+  virtual TORUTenancySource* GroundRentParentTenancy() = 0;
 
   // The property (the ground rent's parent holding object).
   virtual int PropertyNumberOfTenancies() = 0;

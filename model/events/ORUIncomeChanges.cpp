@@ -5,8 +5,7 @@
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUGroundRentSource.h"
-#include "model/holdings/ORUHoldingObject.h"
-#include "model/holdings/ORUTenancy.h"
+#include "model/events/ORUTenancySource.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUValuationsLib.h"
 
@@ -30,21 +29,16 @@ TORUIncomeChanges::TORUIncomeChanges() = default;
 TORUIncomeChanges::~TORUIncomeChanges() = default;
 
 namespace {
-bool IsGroundRent(TORUTenancy* t) { return dynamic_cast<TORUGroundRentSource*>(t) != nullptr; }
-
-// The first ground rent of the holding the tenancy belongs to.
-TORUTenancy* FirstGroundRentBeside(TORUTenancy* ATenancy) {
-  auto* holding = ATenancy ? dynamic_cast<TORUHoldingObject*>(ATenancy->Parent()) : nullptr;
-  return holding ? holding->GetFirstGroundRent() : nullptr;
-}
+bool IsGroundRent(TORUTenancySource* t) { return dynamic_cast<TORUGroundRentSource*>(t) != nullptr; }
 }  // namespace
 
-void TORUIncomeChanges::SetTenancy(TORUTenancy* AValue) {
-  FTenancy = AValue;
-  FGroundRent = FirstGroundRentBeside(AValue);
-  FEventList = AValue ? AValue->EventList() : nullptr;
-  FGroundRentEventList = FGroundRent ? FGroundRent->EventList() : nullptr;
-  FGlobal = AValue ? AValue->GlobalValuationSettings() : nullptr;
+void TORUIncomeChanges::SetTenancy(TORUTenancySource* AValue) {
+  FSource = AValue;
+  FTenancy = AValue ? AValue->TenancyItself() : nullptr;
+  FGroundRent = AValue ? AValue->TenancyGroundRentBeside() : nullptr;
+  FEventList = AValue ? AValue->TenancyEventList() : nullptr;
+  FGroundRentEventList = FGroundRent ? FGroundRent->TenancyEventList() : nullptr;
+  FGlobal = AValue ? AValue->TenancyGlobalSettings() : nullptr;
 }
 
 bool TORUIncomeChanges::AllocateGroundRent() const { return FGlobal && FGlobal->AllocateGroundRentToUnits(); }
@@ -128,11 +122,11 @@ void TORUIncomeChanges::InsertStep(std::unique_ptr<TORUIncomeChange> AStep, bool
 }
 
 void TORUIncomeChanges::BuildFromChain(TORUEventList* AList) {
-  if (!AList || !FTenancy) return;
+  if (!AList || !FSource) return;
   const TDateTime valuationDate = FGlobal ? FGlobal->ValuationDate() : AList->ValuationDate;
   TORUEvent* e = AList->GetEventForDate(valuationDate);
   if (!e) e = AList->GetFirstEvent();
-  const bool tenancyIsGroundRent = IsGroundRent(FTenancy);
+  const bool tenancyIsGroundRent = IsGroundRent(FSource);
   const bool allocate = AllocateGroundRent();
   auto* groundRent = dynamic_cast<TORUGroundRentSource*>(FGroundRent);
   while (e) {
@@ -154,11 +148,11 @@ void TORUIncomeChanges::BuildFromChain(TORUEventList* AList) {
       step->GrossRent = e->NewRent().ToDouble();
       if (allocate && groundRent)
         step->GroundRent = groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate());
-      step->AddDescription(FTenancy->GetIncomeDescriptionFromEvent(e));
+      step->AddDescription(FSource->TenancyIncomeDescription(e));
     } else {
       step->GroundRent = e->NewRent().ToDouble();
       if (groundRentEnd) step->GrossRent = step->GroundRent = step->RevenueAdjustments = 0;
-      step->AddDescription(FTenancy->GetIncomeDescriptionFromEvent(e));
+      step->AddDescription(FSource->TenancyIncomeDescription(e));
     }
     if (fresh) InsertStep(std::move(fresh), inheritGross, false);
 
@@ -211,78 +205,7 @@ void TORUIncomeChanges::MergeUnchangedSteps() {
 void TORUIncomeChanges::GetIncomeChanges() {
   ClearSteps();
   BuildFromChain(FEventList);
-  if (!IsGroundRent(FTenancy) && AllocateGroundRent() && FGroundRent) BuildFromChain(FGroundRentEventList);
-  ApplyRevenueAdjustments();
-  MergeUnchangedSteps();
-}
-
-// ---- TORUHoldingObjectIncomeChanges -----------------------------------------------------------
-void TORUHoldingObjectIncomeChanges::GetIncomeChanges() {
-  ClearSteps();
-  ClearRevAdjList();
-  if (!FHoldingObject) return;
-  TORUGlobalValuationSettings* global = FHoldingObject->GlobalValuationSettings();
-  const bool allocate = global && global->AllocateGroundRentToUnits();
-  std::vector<TORUTenancy*> tenancies;
-  if (auto* holding = dynamic_cast<TORUHoldingObject*>(FHoldingObject)) {
-    for (TORUTenancy* t : holding->AllTenancyKinds()) {
-      if (!allocate || !IsGroundRent(t)) tenancies.push_back(t);
-    }
-  }
-
-  auto copyHolders = [this](const TORUIncomeChanges& from) {
-    for (int i = 0; i < from.GetNumberOfRevAdj(); ++i) {
-      const TORURevAdjDataHolder* h = from.RevAdj(i);
-      AddRevAdj(h->Date(), h->Amount, h->EndDate == 0, h->Description);
-    }
-  };
-
-  bool first = true;
-  for (TORUTenancy* tenancy : tenancies) {
-    const TORUIncomeChanges* own = tenancy->IncomeChanges();
-    if (!own) continue;
-    if (first) {
-      for (int i = 0; i < own->NumberOfIncomeChanges(); ++i) {
-        const TORUIncomeChange* s = own->IncomeChange(i);
-        auto step = std::make_unique<TORUIncomeChange>();
-        step->Date = s->Date;
-        step->GrossRent = s->GrossRent;
-        step->GroundRent = s->GroundRent;
-        InsertStep(std::move(step), false, false);
-      }
-      copyHolders(*own);
-      first = false;
-      continue;
-    }
-    double previousGross = 0, previousGround = 0;
-    for (int j = 0; j < own->NumberOfIncomeChanges(); ++j) {
-      const TORUIncomeChange* s = own->IncomeChange(j);
-      TORUIncomeChange* h = IncomeChange(s->Date);
-      if (!h) {
-        auto step = std::make_unique<TORUIncomeChange>();
-        step->Date = s->Date;
-        h = step.get();
-        InsertStep(std::move(step), true, true);
-      }
-      h->GrossRent = s->GrossRent + h->GrossRent - previousGross;
-      h->GroundRent = s->GroundRent + h->GroundRent - previousGround;
-      previousGross = s->GrossRent;
-      previousGround = s->GroundRent;
-      const TORUIncomeChange* nextOwn = own->IncomeChange(j + 1);
-      bool after = false;
-      for (const auto& step : FSteps) {
-        if (step.get() == h) {
-          after = true;
-          continue;
-        }
-        if (!after) continue;
-        if (nextOwn && step->Date > nextOwn->Date) break;
-        step->GrossRent += s->GrossRent;
-        step->GroundRent += s->GroundRent;
-      }
-    }
-    copyHolders(*own);
-  }
+  if (!IsGroundRent(FSource) && AllocateGroundRent() && FGroundRent) BuildFromChain(FGroundRentEventList);
   ApplyRevenueAdjustments();
   MergeUnchangedSteps();
 }

@@ -11,12 +11,12 @@
 
 #include "platform/TDateTime.h"
 
-class TORUCashFlowObject;
 class TORUEvent;
 class TORUEventList;
 class TORUGlobalValuationSettings;
 class TORUGroundRentSource;
 class TORUTenancy;
+class TORUTenancySource;
 
 class TORUIncomeChange {
  public:
@@ -53,7 +53,7 @@ class TORUIncomeChanges {
   TORUTenancy* Tenancy() const { return FTenancy; }
   // Also takes the first ground rent beside the tenancy, the two event lists
   // and the valuation-wide settings.
-  void SetTenancy(TORUTenancy* AValue);
+  void SetTenancy(TORUTenancySource* AValue);
 
   virtual void GetIncomeChanges();
 
@@ -87,21 +87,9 @@ class TORUIncomeChanges {
 
  private:
   TORUTenancy* FTenancy = nullptr;
-  TORUTenancy* FGroundRent = nullptr;
+  TORUTenancySource* FSource = nullptr;  // the same tenancy
+  TORUTenancySource* FGroundRent = nullptr;
   TORUEventList* FEventList = nullptr;
   TORUEventList* FGroundRentEventList = nullptr;
   TORUGlobalValuationSettings* FGlobal = nullptr;
-};
-
-class TORUHoldingObjectIncomeChanges : public TORUIncomeChanges {
- public:
-  TORUCashFlowObject* HoldingObject() const { return FHoldingObject; }
-  void SetHoldingObject(TORUCashFlowObject* AValue) { FHoldingObject = AValue; }
-
-  // Sums the steps of every tenancy below the holding object; each
-  // tenancy's own steps must have been built first.
-  void GetIncomeChanges() override;
-
- private:
-  TORUCashFlowObject* FHoldingObject = nullptr;
 };

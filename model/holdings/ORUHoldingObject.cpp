@@ -10,6 +10,7 @@
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUGroundRentSource.h"
 #include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUHoldingObjectIncomeChanges.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/scenarios/ORUScenarioManager.h"
 #include "model/settings/ORUBandedCosts.h"

@@ -18,6 +18,7 @@
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUAccommodation.h"
 #include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUERV.h"
@@ -218,6 +219,11 @@ int TORUTenancy::NumberOfBreakClauses() const { return FEventList->BreakClauseLi
 double TORUTenancy::AccommodationTotalArea() const { return FAccomList ? FAccomList->GetTotalArea() : 0; }
 
 // ---- construction and links ---------------------------------------------------------------
+TORUTenancySource* TORUTenancy::TenancyGroundRentBeside() {
+  auto* holding = dynamic_cast<TORUHoldingObject*>(Parent());
+  return holding ? holding->GetFirstGroundRent() : nullptr;
+}
+
 void TORUTenancy::SetEventListOwner(TORUEventList* AList) { AList->SetParentTenancy(this); }
 
 void TORUTenancy::PrepareIfManaged() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/events/ORUTenancySource.h"
 #include "model/holdings/ORUDataObject.h"
 #include "platform/Currency.h"
 #include "platform/StringList.h"
@@ -28,7 +29,7 @@ class TORUTenancyValuationSettings;
 class TORURentAtDate;
 class TORUTenancyCashflowPeriod;
 
-class TORUTenancy : public TORUDataObject {
+class TORUTenancy : public TORUDataObject, public TORUTenancySource {
  public:
   explicit TORUTenancy(TORUObject* AParent = nullptr);
   ~TORUTenancy() override;
@@ -261,6 +262,22 @@ class TORUTenancy : public TORUDataObject {
   // at the exit capitalisation rate; none when not valued or sold early.
   std::unique_ptr<TORUResidual> GetResidualObject() override;
   double GetTradValueForDateForRate(TDateTime ADate, double ARate) override;
+
+  // ---- what its events ask of it (TORUTenancySource)
+  TORUTenancy* TenancyItself() override { return this; }
+  TDateTime TenancyLeaseEnd() override { return LeaseEnd(); }
+  Currency TenancyCurrentRentPA() override { return CurrentRentPA(); }
+  bool TenancyCurrentlyVacant() override { return CurrentlyVacant(); }
+  double TenancyRentAtDate(TDateTime ADate) override { return GetRentAtDate(ADate); }
+  double TenancyERVAtDate(TDateTime ADate) override { return GetERVAtDate(ADate); }
+  double TenancyTotalArea() override { return AccommodationTotalArea(); }
+  TORUTenancyValuationSettings* TenancyValSets() override { return TenValSets(); }
+  TORUEventList* TenancyEventList() override { return EventList(); }
+  TORUGlobalValuationSettings* TenancyGlobalSettings() override { return GlobalValuationSettings(); }
+  TORUTenancySource* TenancyGroundRentBeside() override;
+  std::string TenancyIncomeDescription(const TORUEvent* AEvent) override {
+    return GetIncomeDescriptionFromEvent(AEvent);
+  }
 
   // ---- tree and file
   using TORUObject::AddChild;

@@ -59,7 +59,7 @@ class FakeGroundRent : public TORUTenancy, public TORUGroundRentSource {
   std::string GroundRentReviewFormula() override { return Formula; }
   bool GroundRentUpwardOnlyReviews() override { return UpwardOnly; }
   Currency GroundRentCurrentRentPA() override { return Current; }
-  TORUTenancy* GroundRentParentTenancy() override { return Share; }
+  TORUTenancySource* GroundRentParentTenancy() override { return Share; }
   int PropertyNumberOfTenancies() override { return Units; }
   double PropertyRentAtDate(TDateTime) override { return PropertyRent; }
   double PropertyERVAtDate(TDateTime) override { return PropertyERV; }

@@ -6,6 +6,7 @@
 
 #include "EventTestSupport.h"
 #include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUHoldingObjectIncomeChanges.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 
