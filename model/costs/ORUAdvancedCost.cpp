@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUResidual.h"
 #include "model/eval/ExpressionEvaluator.h"
 #include "model/eval/ORUExplicitPaymentDates.h"

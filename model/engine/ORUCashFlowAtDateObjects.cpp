@@ -1,6 +1,6 @@
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "model/engine/ORUCashflowDates.h"
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/engine/ORUEstateCashflow.h"
 #include "model/engine/ORUPortfolioCashflow.h"

@@ -1,6 +1,6 @@
 #include "model/engine/ORUResidual.h"
 
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"

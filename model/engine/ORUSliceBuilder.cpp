@@ -7,7 +7,7 @@
 #include "model/costs/ORUCost.h"
 #include "model/costs/ORUGroundRent.h"
 #include "model/engine/CashflowAnalyser.h"
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUTraditionalSolvers.h"

@@ -4,9 +4,9 @@
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUSliceBuilder.h"
-#include "model/eval/binary.h"
+#include "model/maths/binary.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUTenancy.h"

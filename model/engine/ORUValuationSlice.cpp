@@ -1,6 +1,6 @@
 #include "model/engine/ORUValuationSlice.h"
 
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/holdings/ORUTenancy.h"
 #include "platform/SysUtils.h"
 

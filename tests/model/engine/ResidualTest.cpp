@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/engine/ORUCashflow.h"
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalValue.h"

@@ -5,9 +5,9 @@
 #include <vector>
 #include <limits>
 
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUCashflowDates.h"
-#include "model/eval/binary.h"
+#include "model/maths/binary.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "model/eval/binary.h"
+#include "model/maths/binary.h"
 
 namespace {
 

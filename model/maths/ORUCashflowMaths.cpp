@@ -1,4 +1,4 @@
-#include "model/engine/ORUCashflowMaths.h"
+#include "model/maths/ORUCashflowMaths.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <vector>
 #include <string>
 
-#include "model/eval/binary.h"
+#include "model/maths/binary.h"
 #include "platform/Currency.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/eval/binary.h"
+#include "model/maths/binary.h"
 
 #include <cmath>
 #include <limits>
