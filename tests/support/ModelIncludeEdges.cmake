@@ -1,0 +1,41 @@
+# Lists the include edges between the folders of model/ ("events -> settings"
+# for a file in model/events including "model/settings/...") and fails when
+# one is not in the allowed list, so that a new edge is a visible decision.
+# Edges in the list that no longer occur are reported, not failed.
+#   cmake -DROOT=<source root> -DALLOWED=<list file> -P ModelIncludeEdges.cmake
+cmake_minimum_required(VERSION 3.20)
+file(GLOB_RECURSE sources "${ROOT}/model/*.h" "${ROOT}/model/*.cpp")
+set(found)
+foreach(source ${sources})
+  file(RELATIVE_PATH rel "${ROOT}/model" "${source}")
+  string(REGEX REPLACE "/.*" "" from "${rel}")
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"model/")
+  foreach(line ${includes})
+    string(REGEX REPLACE ".*\"model/([^/\"]+)/.*" "\\1" to "${line}")
+    if(NOT to STREQUAL from)
+      list(APPEND found "${from} -> ${to}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES found)
+list(SORT found)
+
+file(STRINGS "${ALLOWED}" allowed REGEX "^[a-z]")
+set(new)
+foreach(edge ${found})
+  if(NOT edge IN_LIST allowed)
+    list(APPEND new "${edge}")
+  endif()
+endforeach()
+foreach(edge ${allowed})
+  if(NOT edge IN_LIST found)
+    message(STATUS "No longer used, can leave ${ALLOWED}: ${edge}")
+  endif()
+endforeach()
+if(new)
+  list(JOIN new "\n  " text)
+  message(FATAL_ERROR "Include edges between model folders that ${ALLOWED} does not allow:\n  ${text}\n"
+                      "Include from a lower folder instead, or add the edge to the list if it is meant.")
+endif()
+list(LENGTH found count)
+message(STATUS "${count} include edges between model folders, all allowed")
