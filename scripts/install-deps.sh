@@ -25,6 +25,8 @@ PACKAGES=(
   python3
   # independent readers of written packets and workbooks (tests)
   libxml2-utils python3-openpyxl
+  # readers of the written reports: PDF text and page size, RTF text
+  poppler-utils unrtf
 )
 
 missing=()

@@ -1,0 +1,304 @@
+#include "reports/export/dmExcelExport.h"
+
+#include <xlsxwriter.h>
+
+#include <filesystem>
+
+#include "model/holdings/ORUEstate.h"
+#include "model/scenarios/ORUScenario.h"
+#include "platform/Exceptions.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
+#include "platform/excel/ORUDataSetToExcel.h"
+#include "reports/export/XlsxTemplateFiller.h"
+#include "reports/framework/ReportEnvironment.h"
+#include "reports/modules/dmrpSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TExcelExportDM::TSelectTemplate& SelectTemplate() {
+  static TExcelExportDM::TSelectTemplate hook;
+  return hook;
+}
+
+bool TemplateFileExists(const std::string& APath) {
+  std::error_code ec;
+  return !APath.empty() && fs::is_regular_file(APath, ec);
+}
+
+// One sheet of a built-in template: a title, the field captions and one
+// row of markers, the marker row named after its dataset.
+struct TSheetSpec {
+  const char* Sheet;
+  const char* DataSet;
+  std::vector<const char*> Fields;
+  bool Vertical = false;  // one field a row (the summary), no repeated block
+};
+
+std::vector<TSheetSpec> TemplateSheets(TValType AType) {
+  const std::vector<const char*> settingsDCF{
+      "UnitName",  "Tenant",      "ValuationGroupName", "DiscountRate", "ExitCapRate",  "Voids",
+      "ERVGrowth", "RenewLeases", "NewLeaseLength",     "Indexation",   "ERVPercentage"};
+  const std::vector<const char*> schedule{"UnitName",    "Tenant",     "Area",        "LeaseStart",
+                                          "LeaseEnd",    "NextReview", "BreakClause", "RentStartDate",
+                                          "CurrentRent", "Rentpsf",    "ERVpa",       "ERVpsf"};
+  const std::vector<const char*> runningYield{"EventDate", "EventType", "TenancyName", "RunningYield"};
+  const std::vector<const char*> cashflow{
+      "PeriodStartDate", "GrossRent", "GroundRent", "RevAdjustments", "Costs", "NetIncome",
+      "NetPayments",     "NPV",       "ERV",        "Commentary"};
+  const std::vector<const char*> analysis{"Unit", "Start", "End", "Rate", "PV", "YP", "Amount", "Total"};
+  switch (AType) {
+    case vtDCF:
+      return {
+          {"Valuation Summary",
+           "cdValuationSummary",
+           {"ValuationName", "ValuationDate", "ValuationMethod", "UnitCount", "TotalContractedRent",
+            "TotalERV", "Tenure", "AnalysisOrHoldPeriodInMonths", "TotalPVofCashflow", "ExitValuation",
+            "TotalValueWithoutCosts", "PurchaseCosts", "TotalValueWithCosts", "InitialYield",
+            "ReversionaryYield", "EquivOrEquatedYield"},
+           true},
+          {"Valuation Analysis",
+           "cdValuationAnalysisDCF",
+           {"UnitName", "Tenant", "NPVCashflow", "Residual", "ExitValue", "ExitERV", "ExitRent", "Total"}},
+          {"Valuation Settings", "cdValuationSettings", settingsDCF},
+          {"Tenancy Schedule", "cdTenancySchedule", schedule},
+          {"Running Yield", "cdRunningYield", runningYield},
+          {"Property Cashflow", "cdCashflow", cashflow},
+          {"Charts", nullptr, {}}};
+    case vtTrad:
+      return {{"Valuation Summary",
+               "cdValuationSummary",
+               {"ValuationName", "ValuationDate", "ValuationMethod", "UnitCount", "TotalContractedRent",
+                "TotalERV", "Tenure", "TotalValueWithoutCosts", "PurchaseCosts", "TotalValueWithCosts",
+                "InitialYield", "ReversionaryYield", "EquivOrEquatedYield"},
+               true},
+              {"Valuation Analysis", "cdValuationAnalysisTraditional", analysis},
+              {"Valuation Settings",
+               "cdValuationSettings",
+               {"UnitName", "Tenant", "ValuationGroupName", "HardcoreRate", "TopSliceRate", "Indexation",
+                "ERVPercentage"}},
+              {"Tenancy Schedule", "cdTenancySchedule", schedule},
+              {"Running Yield", "cdRunningYield", runningYield},
+              {"Charts", nullptr, {}}};
+    case vtIRR:
+      break;
+  }
+  return {
+      {"Valuation Summary",
+       "cdValuationSummary",
+       {"ValuationName", "ValuationDate", "ValuationMethod", "UnitCount", "TotalContractedRent", "TotalERV",
+        "Tenure", "AnalysisOrHoldPeriodInYears", "IRRPurchasePrice", "IRRInitialYield", "IRRPurchaseEqYield",
+        "IRRSalePrice", "IRRSaleExitYield", "IRRSaleEqYield", "IRRValue", "IRRUngearedValue"},
+       true},
+      {"Exit Valuation", "cdAnalysisExitDCF", analysis},
+      {"Valuation Settings", "cdValuationSettings", settingsDCF},
+      {"Tenancy Schedule", "cdTenancySchedule", schedule},
+      {"Running Yield", "cdRunningYield", runningYield},
+      {"Property Cashflow", "cdCashflow", cashflow},
+      {"Charts", nullptr, {}}};
+}
+
+std::string Quoted(const char* ASheet) { return std::string("'") + ASheet + "'!"; }
+
+std::string Cell(int ARow, int ACol, bool AAbsolute = true) {
+  const std::string col = TORUDataSetToExcel::ColumnLetters(ACol + 1);
+  return AAbsolute ? "$" + col + "$" + std::to_string(ARow + 1) : col + std::to_string(ARow + 1);
+}
+
+}  // namespace
+
+void TExcelExportDM::WriteBuiltInTemplate(TValType AType, const std::string& AFileName) {
+  lxw_workbook* workbook = workbook_new(AFileName.c_str());
+  if (!workbook) throw Exception("Cannot create the template " + AFileName);
+  lxw_format* bold = workbook_add_format(workbook);
+  format_set_bold(bold);
+  lxw_format* title = workbook_add_format(workbook);
+  format_set_bold(title);
+  format_set_font_size(title, 14);
+  for (const TSheetSpec& spec : TemplateSheets(AType)) {
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, spec.Sheet);
+    worksheet_write_string(sheet, 0, 0, "ORU Kestro", title);
+    worksheet_write_string(sheet, 1, 0, spec.Sheet, bold);
+    if (!spec.DataSet) continue;
+    const int n = static_cast<int>(spec.Fields.size());
+    const std::string marker = std::string("##") + spec.DataSet + "##";
+    if (spec.Vertical) {
+      for (int i = 0; i < n; ++i) {
+        worksheet_write_string(sheet, 3 + i, 0, spec.Fields[i], bold);
+        worksheet_write_string(sheet, 3 + i, 1, (marker + spec.Fields[i]).c_str(), nullptr);
+        // each figure of the summary has a name of its own
+        workbook_define_name(workbook, spec.Fields[i], ("=" + Quoted(spec.Sheet) + Cell(3 + i, 1)).c_str());
+      }
+      worksheet_set_column(sheet, 0, 0, 30, nullptr);
+      worksheet_set_column(sheet, 1, 1, 20, nullptr);
+      workbook_define_name(workbook, "__Main__",
+                           ("=" + Quoted(spec.Sheet) + Cell(0, 0) + ":" + Cell(3 + n - 1, 1)).c_str());
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      worksheet_write_string(sheet, 3, i, spec.Fields[i], bold);
+      worksheet_write_string(sheet, 4, i, (marker + spec.Fields[i]).c_str(), nullptr);
+    }
+    worksheet_set_column(sheet, 0, static_cast<lxw_col_t>(n - 1), 14, nullptr);
+    const std::string block = "=" + Quoted(spec.Sheet) + Cell(4, 0) + ":" + Cell(4, n - 1);
+    workbook_define_name(workbook, (std::string("__") + spec.DataSet + "__").c_str(), block.c_str());
+    const std::string whole = "=" + Quoted(spec.Sheet) + Cell(3, 0) + ":" + Cell(4, n - 1);
+    if (std::string(spec.DataSet) == "cdTenancySchedule")
+      workbook_define_name(workbook, "__FullSchedule__", whole.c_str());
+    if (std::string(spec.DataSet) == "cdRunningYield")
+      workbook_define_name(workbook, "__RunningYieldFull__", whole.c_str());
+  }
+  if (workbook_close(workbook) != LXW_NO_ERROR) throw Exception("Cannot write the template " + AFileName);
+}
+
+TExcelExportDM::TExcelExportDM()
+    : fDataSets{{"cdHeadLease", &cdHeadLease},
+                {"cdValuationAnalysisDCF", &cdValuationAnalysisDCF},
+                {"cdAnalysisExitDCF", &cdAnalysisExitDCF},
+                {"cdValuationAnalysisTraditional", &cdValuationAnalysisTraditional},
+                {"cdRunningYield", &cdRunningYield},
+                {"cdTenancySchedule", &cdTenancySchedule},
+                {"cdValuationSettings", &cdValuationSettings},
+                {"cdCashflow", &cdCashflow},
+                {"cdValuationSummary", &cdValuationSummary}} {
+  for (const char* field : {"Pkey", "LeaseStart", "LeaseEnd", "ReviewPatternYearly", "ReviewPatternMonthly",
+                            "CurrentRent", "ReviewFormula"})
+    cdHeadLease.AddField(TFieldType::ftString, field, 50);
+  cdFieldList.AddField(TFieldType::ftString, "FileName", 50);
+  cdFieldList.AddField(TFieldType::ftString, "FieldName", 50);
+  cdFieldList.AddField(TFieldType::ftString, "Format", 100);
+  cdFieldList.CreateDataSet();
+  ReadPaths();
+  CreateMissingTemplates();
+}
+
+TExcelExportDM::~TExcelExportDM() {
+  try {
+    TMemIniFile ini(ReportEnvironment::IniFileName());
+    ini.WriteString("ExcelTemplates", "Template_Traditional_1", TradTemplatePath);
+    ini.WriteString("ExcelTemplates", "Template_DCF_1", DCFTemplatePath);
+    ini.WriteString("ExcelTemplates", "Template_IRR_1", IRRTemplatePath);
+    ini.UpdateFile();
+  } catch (const std::exception&) {  // an unwritable INI file loses the paths only
+  }
+}
+
+void TExcelExportDM::ReadPaths() {
+  const std::string folder = ReportEnvironment::TemplatesDirectory();
+  TMemIniFile ini(ReportEnvironment::IniFileName());
+  TradTemplatePath = ini.ReadString("ExcelTemplates", "Template_Traditional_1", folder + "Traditional.xlsx");
+  DCFTemplatePath = ini.ReadString("ExcelTemplates", "Template_DCF_1", folder + "DCF.xlsx");
+  IRRTemplatePath = ini.ReadString("ExcelTemplates", "Template_IRR_1", folder + "IRR.xlsx");
+}
+
+void TExcelExportDM::CreateMissingTemplates() {
+  const std::pair<TValType, const std::string*> templates[] = {
+      {vtDCF, &DCFTemplatePath}, {vtTrad, &TradTemplatePath}, {vtIRR, &IRRTemplatePath}};
+  for (const auto& [type, path] : templates)
+    if (!path->empty() && !TemplateFileExists(*path)) {
+      std::error_code ec;
+      fs::create_directories(fs::path(*path).parent_path(), ec);
+      WriteBuiltInTemplate(type, *path);
+    }
+}
+
+void TExcelExportDM::ResetTemplates() {
+  for (const std::string* path : {&DCFTemplatePath, &TradTemplatePath, &IRRTemplatePath}) {
+    std::error_code ec;
+    if (TemplateFileExists(*path)) fs::remove(*path, ec);
+  }
+  ReadPaths();
+  CreateMissingTemplates();
+}
+
+TClientDataSet* TExcelExportDM::DataSetByName(const std::string& AName) {
+  for (const auto& [name, dataSet] : fDataSets)
+    if (SameText(name, AName)) return dataSet;
+  return nullptr;
+}
+
+void TExcelExportDM::FillDataSets(TORUScenario& AScenario) {
+  // The cash-flow, summary, schedule, analysis and running-yield datasets
+  // come from their report modules; the settings come from here.
+  if (auto* estate = dynamic_cast<TORUEstate*>(AScenario.MainObject()))
+    TValuationSettingsDM::GetDataSetForValuationSettings(*estate, cdValuationSettings);
+}
+
+void TExcelExportDM::RunTemplate(const std::string& ATemplate, const std::string& AOutput) {
+  TXlsxTemplateFiller::Fill(ATemplate, AOutput,
+                            [this](const std::string& name) { return DataSetByName(name); });
+}
+
+std::string TExcelExportDM::ExportToSpecifiedTemplateAndPath(TORUScenario& AScenario,
+                                                             const std::string& ATemplatePath,
+                                                             const std::string& OutputPath,
+                                                             bool ShowInExcel) {
+  TExcelExportDM module;
+  std::string templatePath = ATemplatePath;
+  if (templatePath.empty() && SelectTemplate()) templatePath = SelectTemplate()();
+  if (templatePath.empty()) return "";
+  const std::string output =
+      OutputPath.empty() ? ReportEnvironment::TempDirectory() + "KestroExcelExport.xlsx" : OutputPath;
+  module.FillDataSets(AScenario);
+  module.RunTemplate(templatePath, output);
+  if (ShowInExcel) OpenDocumentInDesktop(output);
+  return output;
+}
+
+std::string TExcelExportDM::ExportReports(TORUScenario& AScenario) {
+  std::string templatePath;
+  {
+    TExcelExportDM module;
+    const TValType type = AScenario.MainObject() ? AScenario.MainObject()->ValuationType() : vtDCF;
+    templatePath = type == vtIRR ? module.IRRTemplatePath
+                                 : (type == vtDCF ? module.DCFTemplatePath : module.TradTemplatePath);
+  }
+  return ExportToSpecifiedTemplateAndPath(AScenario, templatePath,
+                                          ReportEnvironment::TempDirectory() + "ExcelExport.xlsx", true);
+}
+
+void TExcelExportDM::ExportDataSetsForReports(TORUScenario& AScenario) {
+  TExcelExportDM module;
+  module.FillDataSets(AScenario);
+  const std::string folder = ReportEnvironment::TemplatesDirectory();
+  for (const auto& [name, dataSet] : module.fDataSets)
+    if (dataSet->Active()) dataSet->SaveToFile(folder + name + ".xml", TDataPacketFormat::dfXML);
+}
+
+void TExcelExportDM::LoadDataSetsFromFile() {
+  const std::string folder = ReportEnvironment::TemplatesDirectory();
+  for (const auto& [name, dataSet] : fDataSets)
+    if (TemplateFileExists(folder + name + ".xml")) dataSet->LoadFromFile(folder + name + ".xml");
+}
+
+void TExcelExportDM::BuildFieldList() {
+  cdFieldList.EmptyDataSet();
+  for (const auto& [name, dataSet] : fDataSets) {
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+      const std::string field = dataSet->Fields()[i].FieldName();
+      cdFieldList.AppendRecord({TVariant(name), TVariant(field), TVariant("##" + name + "##" + field)});
+    }
+    cdFieldList.AppendRecord({TVariant("  "), TVariant(), TVariant()});
+  }
+}
+
+void TExcelExportDM::ExportFieldListToExcel() {
+  TExcelExportDM module;
+  module.BuildFieldList();
+  TORUDataSetToExcel excel;
+  excel.SetDataSet(&module.cdFieldList);
+  excel.Title1 = "ORU Kestro - Excel Templates";
+  excel.Title2 = "List of Available Fields for Export";
+  excel.PrintOrientation = TExcelPrintOrientation::eoPortrait;
+  excel.TotalTagValue = 1;
+  excel.ExportFolder = ReportEnvironment::TempDirectory();
+  excel.Execute();
+}
+
+TExcelExportDM::TSelectTemplate TExcelExportDM::SetSelectTemplate(TSelectTemplate AHook) {
+  TSelectTemplate previous = std::move(SelectTemplate());
+  SelectTemplate() = std::move(AHook);
+  return previous;
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <QProcess>
+#include <QTextDocument>
+
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "platform/TextFile.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/excel/ORUDataSetToExcel.h"
+#include "platform/rtf/RtfReader.h"
+#include "reports/export/ReportExcel.h"
+#include "reports/export/ReportPdf.h"
+#include "reports/export/ReportRtf.h"
+#include "reports/framework/ReportCustomiser.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
+#include "reports/modules/dmrpTitlePage.h"
+#include "reports/ui/fmReportExportForm.h"
+#include "tests/support/PortfolioGenerator.h"
+#include "tests/support/TempHomeEnvironment.h"
+
+namespace {
+
+const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
+const std::string kTenant = "<b>&\"";
+
+// Runs a reader of the written file; its standard output, or the failure.
+std::string RunReader(const QString& AProgram, const QStringList& AArgs) {
+  QProcess process;
+  process.start(AProgram, AArgs);
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0)
+    return "FAILED: " + AProgram.toStdString() + " " + process.readAllStandardError().toStdString();
+  return process.readAllStandardOutput().toStdString();
+}
+
+std::string PdfPageText(const std::string& AFile, int APage) {
+  const QString page = QString::number(APage);
+  return RunReader(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"), page,
+                                                 QString::fromStdString(AFile), QStringLiteral("-")});
+}
+
+// The title page and the settings report of a generated 20-unit estate, as
+// the viewer builds a set of reports.
+class ReportExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TReportCustomiser::DeleteAllSettingsFiles();
+    Manager = kestro_test::GenerateEstate(20);
+    Estate = kestro_test::FirstEstate(*Manager);
+    Estate->SetValuationType(vtDCF);
+    Estate->GetTenancy(7)->TenantName = kTenant;
+    Estate->GetTenancy(7)->TenValSets()->SetDiscountRate(0.0725);
+    THTMLReportManagerDM manager;
+    HTML = QString::fromStdString(
+        manager.StandardHeader() +
+        TTitlePageDM::GetTitlePage("<h3><u>Valuation Report</u></h3><h3>" + Estate->DisplayName() + "</h3>",
+                                   "", "Me", "", "Client & Co", "Please note", "") +
+        "\r\n </p> <page> <p> " + manager.GetHTMLReport(Estate, ReportCode::SettingsDCF, false));
+  }
+  std::string File(const char* AName) const { return Folder.string() + "/" + AName; }
+
+  kestro_test::TGeneratedWorld World;
+  std::unique_ptr<TORUPortfolioManager> Manager;
+  TORUEstate* Estate = nullptr;
+  QString HTML;
+  std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("kestro_reports_" + std::to_string(getpid()));
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+  ReportExport() { std::filesystem::create_directories(Folder); }
+};
+
+TEST_F(ReportExport, PdfHasTheTitlePageThenTheSettingsOnA4) {
+  for (const bool landscape : {false, true}) {
+    const std::string file = File(landscape ? "landscape.pdf" : "portrait.pdf");
+    TReportPdfOptions options;
+    options.Landscape = landscape;
+    options.OwnerName = "surveyor@example.com";
+    options.Footer = "Report created by Tester";
+    const int pages = WriteReportPdf(HTML, file, options);
+    ASSERT_GE(pages, 2);
+    const std::string first = PdfPageText(file, 1);
+    EXPECT_NE(first.find("Valuation Report"), std::string::npos) << first;
+    EXPECT_NE(first.find("Prepared for Client & Co"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Valuation Settings"), std::string::npos)
+        << "the settings start a page of their own";
+    const std::string second = PdfPageText(file, 2);
+    EXPECT_NE(second.find("Valuation Settings"), std::string::npos) << second;
+    EXPECT_NE(second.find(kTenant), std::string::npos) << "the tenant name as typed\n" << second;
+    EXPECT_NE(second.find("7.250%"), std::string::npos) << second;
+    EXPECT_NE(second.find("Report created by Tester"), std::string::npos) << "the footer of every page";
+    const std::string info = RunReader(QStringLiteral("pdfinfo"), {QString::fromStdString(file)});
+    EXPECT_NE(info.find(landscape ? "842 x 595 pts (A4)" : "595 x 842 pts (A4)"), std::string::npos) << info;
+    EXPECT_NE(info.find("ORU Kestro"), std::string::npos) << info;
+  }
+}
+
+TEST_F(ReportExport, RtfReadsBackWithItsText) {
+  const std::string file = File("report.rtf");
+  WriteReportRtf(HTML, file);
+  const std::string text =
+      RunReader(QStringLiteral("unrtf"), {QStringLiteral("--text"), QString::fromStdString(file)});
+  EXPECT_EQ(text.find("FAILED"), std::string::npos) << text;
+  EXPECT_NE(text.find("Valuation Settings"), std::string::npos) << text;
+  EXPECT_NE(text.find("7.250%"), std::string::npos);
+  const std::string plain = RtfToPlainText(ReadTextFile(file));
+  EXPECT_NE(plain.find(kTenant), std::string::npos) << "the tenant name as typed";
+  EXPECT_NE(plain.find("Valuation Report"), std::string::npos);
+  EXPECT_NE(ReadTextFile(file).find("\\page"), std::string::npos) << "each report starts a page";
+  EXPECT_NE(ReadTextFile(file).find("\\trowd"), std::string::npos);
+}
+
+TEST_F(ReportExport, WorkbookHoldsTheRowsAsShown) {
+  const std::string file = WriteReportExcel(HTML, File("report.xlsx"));
+  ASSERT_FALSE(file.empty());
+  const std::string script =
+      "import openpyxl,sys\n"
+      "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+      "for row in ws.iter_rows(values_only=True):\n"
+      "  print('|'.join('' if v is None else str(v) for v in row))\n";
+  const std::string rows =
+      RunReader(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QString::fromStdString(script), QString::fromStdString(file)});
+  EXPECT_NE(rows.find("Valuation Settings"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|" + kTenant + "|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("7.250%"), std::string::npos);
+}
+
+TEST_F(ReportExport, MailSendsThePdfFirstAndStopsOnCancel) {
+  std::vector<std::vector<std::string>> mails;
+  TReportExportForm::SetMailClient(
+      [&](const std::string& subject, const std::string& body, const std::vector<std::string>& files) {
+        EXPECT_EQ(subject, "Valuation Report");
+        EXPECT_EQ(body.rfind("Report attached.", 0), 0u);
+        mails.push_back(files);
+      });
+  TReportExportForm::SetAskSaveFileName([](const std::string&) { return std::string(); });
+  EXPECT_FALSE(TReportExportForm::ExportToPDFAndEmail({HTML, ""}, TDPISettingsForPDF::dpi96, true, "me",
+                                                      "Valuation Report", "", ""));
+  EXPECT_TRUE(mails.empty()) << "Cancel stops the mail";
+
+  const std::string pdf = File("mailed.pdf");
+  TReportExportForm::SetAskSaveFileName([&](const std::string&) { return pdf; });
+  EXPECT_TRUE(TReportExportForm::ExportToPDFAndEmail({HTML, ""}, TDPISettingsForPDF::dpi128, true, "me",
+                                                     "Valuation Report", "/x/a.xlsx", "/x/b.tvx"));
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0], (std::vector<std::string>{pdf, "/x/a.xlsx", "/x/b.tvx"}));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  TReportExportForm::SetMailClient(nullptr);
+  TReportExportForm::SetAskSaveFileName(nullptr);
+}
+
+TEST_F(ReportExport, PdfExportAsksTheOrientationWhenTold) {
+  auto previousOpen = SetOpenDocumentHook([](const std::string&) {});
+  int asked = 0;
+  TReportExportForm::SetAskOrientation([&] {
+    ++asked;
+    return true;
+  });
+  const std::string landscape = TReportExportForm::ExportHTMLViewerToPDF(
+      {HTML, ""}, TDPISettingsForPDF::dpiDontTrack, "me", File("asked.pdf"), true, true);
+  const std::string portrait = TReportExportForm::ExportHTMLViewerToPDF(
+      {HTML, ""}, TDPISettingsForPDF::dpi96, "me", File("unasked.pdf"), false, false);
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(
+      RunReader(QStringLiteral("pdfinfo"), {QString::fromStdString(landscape)}).find("842 x 595 pts (A4)"),
+      std::string::npos);
+  EXPECT_NE(
+      RunReader(QStringLiteral("pdfinfo"), {QString::fromStdString(portrait)}).find("595 x 842 pts (A4)"),
+      std::string::npos);
+  TReportExportForm::SetAskOrientation(nullptr);
+  SetOpenDocumentHook(previousOpen);
+}
+
+}  // namespace

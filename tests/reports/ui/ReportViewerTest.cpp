@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "platform/TextFile.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/DataSetItemModel.h"
+#include "reports/framework/ReportCustomiser.h"
+#include "reports/framework/ReportEnvironment.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
+#include "reports/modules/dmrpSettings.h"
+#include "reports/ui/fmHTMLReportManager.h"
+#include "reports/ui/fmReportCustomiser.h"
+#include "reports/ui/frHTMLReportManager.h"
+#include "tests/support/PortfolioGenerator.h"
+#include "tests/support/TempHomeEnvironment.h"
+
+namespace {
+
+const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
+
+// Saves a picture of the widget when KESTRO_SCREENSHOTS names a folder.
+void Screenshot(QWidget& AWidget, const char* AName) {
+  const QByteArray folder = qgetenv("KESTRO_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  QApplication::processEvents();
+  AWidget.grab().save(QString::fromUtf8(folder) + "/" + AName + ".png");
+}
+
+QTreeWidgetItem* NodeOf(THTMLReportManagerFrame& AFrame, int ACode) {
+  for (QTreeWidgetItem* item : AFrame.AllNodes())
+    if (THTMLReportManagerFrame::CodeOf(item) == ACode) return item;
+  return nullptr;
+}
+
+// A generated 20-unit estate valued by DCF, as the valuation screen leaves it.
+class ReportViewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TReportCustomiser::DeleteAllSettingsFiles();
+    std::filesystem::remove(ReportEnvironment::SettingsDirectory() + "FavouriteReports.txt");
+    Manager = kestro_test::GenerateEstate(20);
+    Estate = kestro_test::FirstEstate(*Manager);
+    Estate->SetValuationType(vtDCF);
+    Estate->GetTenancy(2)->TenantName = "<b>&\"";
+    ASSERT_NE(Estate->GetDCFScenarioFromObjectsYields(), nullptr);
+    Manager->SetLastValuedObject(Estate);
+  }
+  kestro_test::TGeneratedWorld World;
+  std::unique_ptr<TORUPortfolioManager> Manager;
+  TORUEstate* Estate = nullptr;
+};
+
+TEST_F(ReportViewer, TreeListsTheEstatesReportsAndShowsTheSettings) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  form.show();
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  QTreeWidgetItem* root = frame.ctReportSelector->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), "Reports");
+  EXPECT_EQ(root->child(0)->text(0), "Title Page");
+  EXPECT_EQ(frame.ctReportSelector->currentItem(), root->child(1)) << "the estate heading is selected";
+  ASSERT_NE(NodeOf(frame, ReportCode::SettingsDCF), nullptr);
+  ASSERT_NE(NodeOf(frame, 80), nullptr) << "a DCF estate has its cash flow";
+  EXPECT_EQ(NodeOf(frame, ReportCode::ValuationAnalysisTrad), nullptr);
+  int unitCashflows = 0;
+  for (QTreeWidgetItem* item : frame.AllNodes()) unitCashflows += THTMLReportManagerFrame::CodeOf(item) == 81;
+  EXPECT_EQ(unitCashflows, 20);
+
+  frame.ctReportSelector->setCurrentItem(NodeOf(frame, ReportCode::SettingsDCF));
+  const QString shown = frame.HTMLReporter->toPlainText();
+  EXPECT_TRUE(shown.contains("Valuation Settings")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("<b>&\"")) << "the tenant name as typed";
+  EXPECT_TRUE(frame.btnCustomise->isEnabled());
+  EXPECT_FALSE(frame.pnlDetails->isVisible());
+  Screenshot(form, "report_viewer");
+
+  frame.ctReportSelector->setCurrentItem(root->child(0));
+  EXPECT_TRUE(frame.pnlDetails->isVisible()) << "the title page shows its details";
+  EXPECT_TRUE(frame.HTMLReporter->toPlainText().contains("Valuation Report"));
+  EXPECT_TRUE(frame.FooterText().isEmpty()) << "no footer while the title page is selected";
+  Screenshot(form, "report_viewer_title_page");
+
+  frame.ctReportSelector->setCurrentItem(root);
+  EXPECT_TRUE(frame.HTMLReporter->toPlainText().contains("No report currently selected"));
+  EXPECT_FALSE(frame.btnCustomise->isEnabled());
+}
+
+TEST_F(ReportViewer, SelectionsAndFavourites) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  EXPECT_TRUE(frame.IsChecked(NodeOf(frame, ReportCode::SettingsDCF))) << "just summaries at first";
+  EXPECT_FALSE(frame.IsChecked(NodeOf(frame, ReportCode::AreasSchedule)));
+  EXPECT_FALSE(frame.IsChecked(NodeOf(frame, 81))) << "unit breakdowns are deeper than level 2";
+
+  frame.JustCode(ReportCode::TenancySchedule);
+  std::vector<int> ticked;
+  for (QTreeWidgetItem* item : frame.AllNodes())
+    if (frame.IsChecked(item)) ticked.push_back(THTMLReportManagerFrame::CodeOf(item));
+  EXPECT_EQ(ticked, std::vector<int>{ReportCode::TenancySchedule});
+
+  frame.JustCode(81);
+  frame.MakeCurrentSelectionDefault();
+  EXPECT_EQ(ReadTextFile(ReportEnvironment::SettingsDirectory() + "FavouriteReports.txt").substr(0, 4),
+            "81\r\n");
+  THTMLReportViewerForm again;
+  again.SetORUPortfolioManager(Manager.get());
+  int tickedUnits = 0;
+  for (QTreeWidgetItem* item : again.ReportFrame()->AllNodes())
+    tickedUnits += again.ReportFrame()->IsChecked(item) && THTMLReportManagerFrame::CodeOf(item) == 81;
+  EXPECT_EQ(tickedUnits, 20) << "a favourite code ticks every node carrying it";
+}
+
+TEST_F(ReportViewer, AllSelectedReportsStartWithTheTitlePage) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  frame.TickAll(false);
+  frame.SetChecked(NodeOf(frame, ReportCode::TitlePage), true);
+  frame.SetChecked(NodeOf(frame, ReportCode::SettingsDCF), true);
+  frame.BuildAllSelectedReports();
+  const std::string html = frame.AllPages().HTML.toStdString();
+  const size_t title = html.find("Valuation Report");
+  const size_t settings = html.find("<h4>Valuation Settings</h4>");
+  ASSERT_NE(title, std::string::npos);
+  ASSERT_NE(settings, std::string::npos);
+  EXPECT_LT(title, settings);
+  EXPECT_EQ(html.find("\r\n </p> <page> <p> \r\n </p> <page> <p> "), std::string::npos);
+  EXPECT_NE(html.find("\r\n </p> <page> <p> "), std::string::npos);
+}
+
+TEST_F(ReportViewer, CustomiserSavesOnOKAndRestoresWithoutSaving) {
+  TValuationSettingsDM module;
+  {
+    TReportCustomiserForm editor("ReportPrefs_Settings_DCF", module.tbTenValSettingsDCF);
+    EXPECT_EQ(editor.windowTitle(), "Customise Report: ReportPrefs_Settings_DCF");
+    editor.show();
+    auto* model = static_cast<TDataSetItemModel*>(editor.Grid->model());
+    int include = -1, caption = -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+      if (model->FieldAt(c)->FieldName() == "Include") include = c;
+      if (model->FieldAt(c)->FieldName() == "Caption") caption = c;
+    }
+    ASSERT_GE(include, 0);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Column");
+    EXPECT_TRUE(model->setData(model->index(1, include), "False"));  // the tenant
+    EXPECT_TRUE(model->setData(model->index(0, caption), "Shop"));
+    Screenshot(editor, "report_customiser");
+    QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+  }
+  const std::string file = TReportCustomiser::PreferenceFileName("ReportPrefs_Settings_DCF");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::string html = TValuationSettingsDM::GetValuationSettingsForEstateTenancies(*Estate);
+  EXPECT_NE(html.find(">Shop</th>"), std::string::npos);
+  EXPECT_EQ(html.find("&lt;b&gt;"), std::string::npos) << "the tenant column is hidden";
+
+  const std::string saved = ReadTextFile(file);
+  {
+    TValuationSettingsDM other;
+    TReportCustomiserForm editor("ReportPrefs_Settings_DCF", other.tbTenValSettingsDCF);
+    QTest::mouseClick(editor.btnRestoreDefaults, Qt::LeftButton);
+    EXPECT_EQ(other.tbTenValSettingsDCF.Columns.size(), 11u);
+    QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+  }
+  EXPECT_EQ(ReadTextFile(file), saved) << "Cancel after Restore Defaults leaves the file";
+}
+
+}  // namespace
