@@ -46,8 +46,9 @@ TTitlePageDM::TTitlePageDM() {
   ppTitlePage.OnHTMLTag = [this](const std::string& tag, const TTagParams&, std::string& text) {
     if (SameText(tag, "Title")) text = fTitle;
     if (SameText(tag, "Address")) text = MemoHTML(fAddress);
-    if (SameText(tag, "Disclaimer")) text = MemoHTML(fDisclaimer);
-    if (SameText(tag, "Details")) text = MemoHTML(fDetails);
+    // the user's own report texts may carry markup (the standard disclaimer does)
+    if (SameText(tag, "Disclaimer")) text = ConvertLineBreaksToHTML(fDisclaimer);
+    if (SameText(tag, "Details")) text = ConvertLineBreaksToHTML(fDetails);
     if (SameText(tag, "Surveyor") && !fSurveyor.empty()) text = "Surveyor: " + HTMLEscape(fSurveyor);
     if (SameText(tag, "PreparedFor") && !fPreparedFor.empty())
       text = "Prepared for " + HTMLEscape(fPreparedFor);

@@ -1,7 +1,8 @@
 #pragma once
-// TTitlePageDM: the title page of a printed report set. The title is the
-// program's own markup; the address, details, disclaimer, client and
-// surveyor are the user's text, escaped, with their line breaks kept.
+// TTitlePageDM: the title page of a printed report set. The title, and the
+// details and disclaimer the user writes for reports, are markup; the
+// address, client and surveyor come from the valuation file and are
+// escaped. Line breaks of the texts become HTML breaks.
 
 #include <string>
 

@@ -1,6 +1,9 @@
 #include "reports/ui/fmReportCustomiser.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -23,7 +26,8 @@ class TPreferenceDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem& AOption,
                         const QModelIndex& AIndex) const override {
     const TField* field = fModel->FieldAt(AIndex.column());
-    if (field && field->FieldName() == "FieldName") return nullptr;  // the key: read-only
+    if (field && (field->FieldName() == "FieldName" || field->FieldName() == "Include"))
+      return nullptr;  // the key is read-only; the check box toggles by a click
     if (field && field->FieldName() == "Alignment") {
       auto* combo = new QComboBox(AParent);
       combo->addItems({QStringLiteral("L"), QStringLiteral("R"), QStringLiteral("C")});
@@ -33,6 +37,26 @@ class TPreferenceDelegate : public QStyledItemDelegate {
     if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && field && field->Size() > 0)
       edit->setMaxLength(field->Size());
     return editor;
+  }
+  // "Include" is a check box: drawn from the field's value, toggled by a click.
+  void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+             const QModelIndex& AIndex) const override {
+    if (!IsInclude(AIndex)) return QStyledItemDelegate::paint(APainter, AOption, AIndex);
+    QStyleOptionViewItem background = AOption;
+    initStyleOption(&background, AIndex);
+    background.text.clear();
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &background, APainter);
+    QStyleOptionButton box;
+    box.rect = QApplication::style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box);
+    box.rect.moveCenter(AOption.rect.center());
+    box.state = QStyle::State_Enabled | (Included(AIndex) ? QStyle::State_On : QStyle::State_Off);
+    QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, APainter);
+  }
+  bool editorEvent(QEvent* AEvent, QAbstractItemModel* AModel, const QStyleOptionViewItem& AOption,
+                   const QModelIndex& AIndex) override {
+    if (IsInclude(AIndex) && AEvent->type() == QEvent::MouseButtonRelease)
+      return AModel->setData(AIndex, Included(AIndex) ? "False" : "True", Qt::EditRole);
+    return QStyledItemDelegate::editorEvent(AEvent, AModel, AOption, AIndex);
   }
   void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override {
     if (auto* combo = qobject_cast<QComboBox*>(AEditor))
@@ -48,6 +72,13 @@ class TPreferenceDelegate : public QStyledItemDelegate {
   }
 
  private:
+  bool IsInclude(const QModelIndex& AIndex) const {
+    const TField* field = fModel->FieldAt(AIndex.column());
+    return field && field->FieldName() == "Include";
+  }
+  static bool Included(const QModelIndex& AIndex) {
+    return AIndex.data(Qt::EditRole).toString().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+  }
   TDataSetItemModel* fModel;
 };
 
@@ -71,8 +102,9 @@ TReportCustomiserForm::TReportCustomiserForm(const std::string& AReportName, TDa
   Grid->setModel(fModel);
   Grid->setItemDelegate(new TPreferenceDelegate(fModel, Grid));
   Grid->horizontalHeader()->setStretchLastSection(true);
-  Grid->setColumnWidth(0, 150);
-  Grid->setColumnWidth(1, 200);
+  const int widths[] = {135, 150, 55, 135, 60};
+  for (int c = 0; c < 5; ++c) Grid->setColumnWidth(c, widths[c]);
+  Grid->verticalHeader()->setDefaultSectionSize(22);
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);

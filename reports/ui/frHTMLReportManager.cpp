@@ -158,6 +158,7 @@ THTMLReportManagerFrame::THTMLReportManagerFrame(QWidget* AParent)
   pcReports = new QTabWidget(this);
   HTMLReporter = new QTextBrowser(pcReports);
   HTMLReporter->setOpenLinks(false);
+  HTMLReporter->setWordWrapMode(QTextOption::WordWrap);  // a narrow table scrolls rather than split words
   HTMLReporter->setContextMenuPolicy(Qt::ActionsContextMenu);
   pcReports->addTab(HTMLReporter, QStringLiteral("Reports"));
 

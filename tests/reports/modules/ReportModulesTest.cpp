@@ -106,7 +106,7 @@ TEST(SettingsReportEmpty, EstateWithoutTenanciesHasTheTitleRowOnly) {
   EXPECT_EQ(Count(html, "<tr>"), 1u) << html;
 }
 
-TEST(TitlePage, FillsTheUsersTextsEscaped) {
+TEST(TitlePage, EscapesTheFilesTextsAndKeepsTheUsersMarkup) {
   const std::string html = TTitlePageDM::GetTitlePage(
       "<h3><u>Valuation Report</u></h3><h3>Dock &amp; Yard</h3>", "1 High St\r\nLeeds", "Me\r\nMy Co",
       "/no/such/logo.png", "A & B <Ltd>", "<b>Please Note</b>\r\n\r\nNot advice", "J. Smith");
@@ -115,8 +115,8 @@ TEST(TitlePage, FillsTheUsersTextsEscaped) {
   EXPECT_NE(html.find("<p>1 High St<BR>\nLeeds</TD>"), std::string::npos) << html;
   EXPECT_NE(html.find("Prepared for A &amp; B &lt;Ltd&gt;"), std::string::npos);
   EXPECT_NE(html.find("Surveyor: J. Smith"), std::string::npos);
-  EXPECT_NE(html.find("<small>&lt;b&gt;Please Note&lt;/b&gt;<BR>\n<BR>\nNot advice</small>"),
-            std::string::npos)
+  EXPECT_NE(html.find("<small><b>Please Note</b><BR>\n<BR>\nNot advice</small>"), std::string::npos)
+      << "the disclaimer is the user's markup\n"
       << html;
   EXPECT_NE(html.find("VALIGN=BOTTOM></TD></TR></TABLE>"), std::string::npos)
       << "a missing logo leaves the cell empty";

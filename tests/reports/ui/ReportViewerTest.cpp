@@ -157,6 +157,9 @@ TEST_F(ReportViewer, CustomiserSavesOnOKAndRestoresWithoutSaving) {
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Column");
     EXPECT_TRUE(model->setData(model->index(1, include), "False"));  // the tenant
     EXPECT_TRUE(model->setData(model->index(0, caption), "Shop"));
+    const QRect groupInclude = editor.Grid->visualRect(model->index(2, include));
+    QTest::mouseClick(editor.Grid->viewport(), Qt::LeftButton, {}, groupInclude.center());
+    EXPECT_EQ(model->index(2, include).data().toString(), "False") << "a click unticks the group column";
     Screenshot(editor, "report_customiser");
     QTest::mouseClick(editor.btnOK, Qt::LeftButton);
   }
@@ -164,6 +167,7 @@ TEST_F(ReportViewer, CustomiserSavesOnOKAndRestoresWithoutSaving) {
   ASSERT_TRUE(std::filesystem::exists(file));
   const std::string html = TValuationSettingsDM::GetValuationSettingsForEstateTenancies(*Estate);
   EXPECT_NE(html.find(">Shop</th>"), std::string::npos);
+  EXPECT_EQ(html.find(">Group</th>"), std::string::npos);
   EXPECT_EQ(html.find("&lt;b&gt;"), std::string::npos) << "the tenant column is hidden";
 
   const std::string saved = ReadTextFile(file);
