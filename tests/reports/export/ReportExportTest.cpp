@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <QProcess>
@@ -38,6 +39,15 @@ std::string RunReader(const QString& AProgram, const QStringList& AArgs) {
       process.exitCode() != 0)
     return "FAILED: " + AProgram.toStdString() + " " + process.readAllStandardError().toStdString();
   return process.readAllStandardOutput().toStdString();
+}
+
+// Keeps a copy of a written report when KESTRO_SCREENSHOTS names a folder.
+void KeepSample(const std::string& AFile) {
+  const char* folder = std::getenv("KESTRO_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  std::error_code ec;
+  std::filesystem::copy_file(AFile, std::filesystem::path(folder) / std::filesystem::path(AFile).filename(),
+                             std::filesystem::copy_options::overwrite_existing, ec);
 }
 
 std::string PdfPageText(const std::string& AFile, int APage) {
@@ -85,6 +95,7 @@ TEST_F(ReportExport, PdfHasTheTitlePageThenTheSettingsOnA4) {
     options.Footer = "Report created by Tester";
     const int pages = WriteReportPdf(HTML, file, options);
     ASSERT_GE(pages, 2);
+    KeepSample(file);
     const std::string first = PdfPageText(file, 1);
     EXPECT_NE(first.find("Valuation Report"), std::string::npos) << first;
     EXPECT_NE(first.find("Prepared for Client & Co"), std::string::npos) << first;
