@@ -189,9 +189,12 @@ void TORUAdvancedCost::SetFormula(const std::string& AValue) {
   CleanUpFormula(FFormula);
 }
 
+// Each interval sets the months between payments of its own kind of cost
+// only: a file holds all three, after the months, and each would undo them.
 void TORUAdvancedCost::SetVacantCostPaymentInterval(TVacantCostPaymentInterval AValue) {
   FVacantCostPaymentInterval = AValue;
   VoidCostAllocatedOverPeriod = AValue != vpiSingle;
+  if (FAdvancedCostType != actUnitVacant) return;
   if (AValue == vpiMonthly) SetMonthsBetweenPayments(1);
   if (AValue == vpi3Monthly) SetMonthsBetweenPayments(3);
 }
@@ -199,12 +202,14 @@ void TORUAdvancedCost::SetVacantCostPaymentInterval(TVacantCostPaymentInterval A
 void TORUAdvancedCost::SetLetCostPaymentInterval(TLetCostPaymentInterval AValue) {
   FLetCostPaymentInterval = AValue;
   OldValueOfMonthsBetweenPayments = MonthsBetweenPayments();
+  if (FAdvancedCostType != actUnitLet) return;
   if (AValue == lpiMonthly) SetMonthsBetweenPayments(1);
   if (AValue == lpi3Monthly) SetMonthsBetweenPayments(3);
 }
 
 void TORUAdvancedCost::SetFromDateCostPaymentInterval(TFromDateCostPaymentInterval AValue) {
   FFromDateCostPaymentInterval = AValue;
+  if (FAdvancedCostType != actFromDate) return;
   if (AValue == dpiMonthly) SetMonthsBetweenPayments(1);
   if (AValue == dpi3Monthly) SetMonthsBetweenPayments(3);
 }

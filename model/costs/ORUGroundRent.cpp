@@ -217,6 +217,7 @@ bool TORUGroundRent::PrepareForValuation() {
     builder.InitialiseForGroundRent(EventList(), CurrentRentPA().ToDouble(), LeaseStart(), LeaseEnd(),
                                     StoredNextReviewDate(), ReviewPatternInMonths());
     builder.BuildList(buildTo + 1);
+    SetEventsNeedUpdating(false);
     EventList()->SetPassedEventsAsCompleted(valuationDate + 1);
     EventList()->SetUpPassingRents();
     if (set) ERV()->SetGrowth(set->Growth());
