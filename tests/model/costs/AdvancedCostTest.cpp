@@ -219,12 +219,23 @@ TEST(AdvancedCost, FormulaForReports) {
 
 TEST(AdvancedCost, IntervalSettersSetTheMonths) {
   TORUAdvancedCost cost(nullptr);
+  cost.SetAdvancedCostType(actUnitVacant);
   cost.SetVacantCostPaymentInterval(vpi3Monthly);
   EXPECT_EQ(cost.MonthsBetweenPayments(), 3);
   EXPECT_TRUE(cost.VoidCostAllocatedOverPeriod);
+  cost.SetAdvancedCostType(actUnitLet);
   cost.SetLetCostPaymentInterval(lpiMonthly);
   EXPECT_EQ(cost.OldValueOfMonthsBetweenPayments, 3);
   EXPECT_EQ(cost.MonthsBetweenPayments(), 1);
+  cost.SetAdvancedCostType(actFromDate);
+  cost.SetFromDateCostPaymentInterval(dpi3Monthly);
+  EXPECT_EQ(cost.MonthsBetweenPayments(), 3);
+  // The intervals of the other kinds leave a from-date cost's months alone
+  // (a file holds all three, after the months).
+  cost.SetMonthsBetweenPayments(12);
+  cost.SetVacantCostPaymentInterval(vpiMonthly);
+  cost.SetLetCostPaymentInterval(lpi3Monthly);
+  EXPECT_EQ(cost.MonthsBetweenPayments(), 12);
   cost.SetFromDateCostPaymentsEnd(dpeContinuous);
   EXPECT_TRUE(cost.Continuous());
   cost.SetFromDateCostPaymentsEnd(dpeSetDate);
