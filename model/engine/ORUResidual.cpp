@@ -60,9 +60,9 @@ double TORUResidual::Discounted(double iValueNoDiscount) const {
       FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
   if (!global) throw EArgumentError("An exit value cannot be discounted without valuation settings");
   TExitYears& y = FExitYears;
-  if (!y.Counted || y.ValuationDate != global->ValuationDate() || y.EndDate != global->EndDate()) {
+  if (!y.Counted || y.ValuationDate != global->ValuationDate() || y.EndDate != global->HoldPeriodEndDate()) {
     y.ValuationDate = global->ValuationDate();
-    y.EndDate = global->EndDate();
+    y.EndDate = global->HoldPeriodEndDate();
     y.Years = ExitDiscountYears(y.ValuationDate, y.EndDate);
     y.Counted = true;
   }

@@ -127,8 +127,12 @@ TDateTime TORUEventBuilder::CurrentLeaseEndDate() const {
   TORUEvent* start = CurrentLeaseStart();
   const TDateTime startDate =
       start ? start->EventDate() : (FLastEvent ? FLastEvent->EventDate() : FStartDate);
+  // The lease the builder was given ends at its own end, also when it ran out
+  // before the valuation date; only a renewal runs the new lease length.
+  const bool givenLease =
+      (FLastEvent && FLastEvent->Current()) || (start && Day(start->EventDate()) == FStartDate);
   TDateTime end;
-  if (FLastEvent && FLastEvent->Current() && FEndDate > startDate) {
+  if (givenLease && FEndDate > startDate) {
     end = FEndDate;
   } else {
     end = AddMonths(startDate, FNewLeaseLengthInMonths) - 1;
@@ -306,6 +310,11 @@ void TORUEventBuilder::BuildList(TDateTime iDateToBuildTo) {
       leaseStart->LettingVacantUnit = CurrentlyVacant;
     Add(start);
     FLastEvent = start;
+    // A rent-free period that outlasts the lease: the lease pays no rent.
+    if (FRentStart != 0 && FRentStart >= CurrentLeaseEndDate()) {
+      FRentStart = 0;
+      if (FLeaseStatus == lsCurrent) FCurrentRent = 0;
+    }
     if (FRentStart != 0) {
       TORUEvent* rentStart = MakeRentStart(FRentStart);
       Add(rentStart);

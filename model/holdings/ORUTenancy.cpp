@@ -928,7 +928,9 @@ bool TORUTenancy::PrepareForValuation() {
       builder.Initialise(FEventList.get(), fCurrentRent.ToDouble(), FLeaseStart, FLeaseEnd, FRentStart,
                          nextReview, ReviewPatternInYears() * 12, newLeaseMonths, set->LettingVoidInMonths(),
                          set->RenewLease(), set->OperateBreakClauses(), newReviewYears * 12);
-      builder.HoldPeriodEndDate = endDate;
+      // A letting void follows only a lease that ends within the run's whole months.
+      const TDateTime holdEnd = global ? global->HoldPeriodEndDate() : 0;
+      builder.HoldPeriodEndDate = holdEnd;
       auto* holding = dynamic_cast<TORUHoldingObject*>(Parent());
       if (holding) builder.GroundRentEndDate = holding->GetGroundRentDateIfExists();
       builder.CurrentlyVacant = FCurrentlyVacant;
@@ -937,7 +939,7 @@ bool TORUTenancy::PrepareForValuation() {
           ValuationType() == vtIRR && SellTenancyEarly && !IgnoreEarlySales() ? TenancySaleDate : 0;
       if (ValuationType() == vtIRR && holding && holding->HoldingObjectValSets()) {
         builder.HoldPeriodEndDate =
-            IncValuationPeriods(holding->HoldingObjectValSets()->IRRVoidExtension(), vpMONTHLY, endDate);
+            IncValuationPeriods(holding->HoldingObjectValSets()->IRRVoidExtension(), vpMONTHLY, holdEnd);
         if (buildTo < builder.HoldPeriodEndDate) buildTo = builder.HoldPeriodEndDate;
       }
       builder.EffectiveDate = EffectiveDate;

@@ -51,7 +51,15 @@ void TORUGlobalValuationSettings::SetEndDate(TDateTime AValue) {
     const TDateTime dayAfter = FEndDate + 1;
     FHoldPeriod =
         (YearOf(dayAfter) - YearOf(FValuationDate)) * 12 + (MonthOf(dayAfter) - MonthOf(FValuationDate));
+    // A month whose last day lies after the end date is not held (31 Jan to 31 Jan
+    // six years on is 72 months: the 73rd would end on 27 Feb).
+    if (IncMonth(FValuationDate, FHoldPeriod) - 1 > FEndDate) --FHoldPeriod;
   }
+}
+
+TDateTime TORUGlobalValuationSettings::HoldPeriodEndDate() const {
+  if (FValuationDate <= 0 || FEndDate <= 0) return FEndDate;
+  return IncMonth(FValuationDate, FHoldPeriod) - 1;
 }
 
 void TORUGlobalValuationSettings::SetDefaultSettings(TORUDefaultSettings* AValue) {

@@ -25,9 +25,13 @@ class TORUGlobalValuationSettings : public TORUSaveableObject {
   // Months; with a valuation date the end date follows.
   int HoldPeriod() const { return FHoldPeriod; }
   void SetHoldPeriod(int AValue);
-  // With a valuation date the hold period follows (calendar months, days ignored).
+  // The file's end date. With a valuation date the hold period follows: the
+  // whole months from the valuation date that end on or before it.
   TDateTime EndDate() const { return FEndDate; }
   void SetEndDate(TDateTime AValue);
+  // The last day of the hold period's whole months: where every part of a
+  // run ends (the end date itself without a valuation date).
+  TDateTime HoldPeriodEndDate() const;
   TValuationAdvanceOrArrears ValuationInAdvanceOrArrears() const { return FValuationInAdvanceOrArrears; }
   void SetValuationInAdvanceOrArrears(TValuationAdvanceOrArrears AValue) {
     FValuationInAdvanceOrArrears = AValue;

@@ -60,8 +60,10 @@ TEST(Residual, ExitValuesAreDiscountedOverWholeCalendarMonths) {
   } cases[] = {
       {"15 Mar 2024 to 14 Mar 2034: 120 months, about 558,395", EncodeDate(2024, 3, 15),
        EncodeDate(2034, 3, 14), 558395, 0.5},
-      {"20 Jan 2024 to 10 Apr 2024: 3 months, days ignored", EncodeDate(2024, 1, 20), EncodeDate(2024, 4, 10),
-       1e6 / std::pow(1.06, 0.25), 1e-6},
+      {"20 Jan 2024 to 25 Apr 2024: 3 whole months (to 19 Apr), the days after ignored",
+       EncodeDate(2024, 1, 20), EncodeDate(2024, 4, 25), 1e6 / std::pow(1.06, 0.25), 1e-6},
+      {"20 Jan 2024 to 10 Apr 2024: the third month ends on 19 Apr, after it: 2 months",
+       EncodeDate(2024, 1, 20), EncodeDate(2024, 4, 10), 1e6 / std::pow(1.06, 2.0 / 12), 1e-6},
   };
   for (const Case& c : cases) {
     Root root;

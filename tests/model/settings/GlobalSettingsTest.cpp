@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -40,6 +42,32 @@ TEST(GlobalSettings, HoldPeriodAndEndDateKeptInStep) {
   apart.SetEndDate(D(2030, 1, 1));
   EXPECT_EQ(apart.HoldPeriod(), 12);
   EXPECT_EQ(apart.EndDate(), D(2030, 1, 1));
+}
+
+// The hold is the whole months from the valuation date that end on or before
+// the end date; the run ends on the last day of the last of them.
+TEST(GlobalSettings, AnEndDateHoldsTheWholeMonthsEndingByIt) {
+  struct {
+    TDateTime valuationDate, endDate;
+    int months;
+    TDateTime holdEnd;
+  } const cases[] = {
+      {D(2006, 9, 1), D(2016, 9, 1), 120, D(2016, 8, 31)},   // the regression suite's end date
+      {D(2006, 9, 1), D(2016, 8, 31), 120, D(2016, 8, 31)},  // the day the 120th month ends
+      {D(2021, 1, 31), D(2027, 1, 31), 72, D(2027, 1, 30)},  // a 73rd month would end on 27 Feb
+      {D(2021, 1, 31), D(2027, 2, 27), 73, D(2027, 2, 27)},
+      {D(2020, 1, 15), D(2030, 2, 13), 120, D(2030, 1, 14)},
+  };
+  for (const auto& c : cases) {
+    TORUGlobalValuationSettings g;
+    g.SetValuationDate(c.valuationDate);
+    g.SetEndDate(c.endDate);
+    const std::string what = FormatDateTime("d mmm yyyy", c.valuationDate) + " to " +
+                             FormatDateTime("d mmm yyyy", c.endDate);
+    EXPECT_EQ(g.HoldPeriod(), c.months) << what;
+    EXPECT_EQ(g.EndDate(), c.endDate) << what << ": the file's date is kept";
+    EXPECT_EQ(g.HoldPeriodEndDate(), c.holdEnd) << what;
+  }
 }
 
 TEST(GlobalSettings, HalfWayThroughHoldPeriod) {
