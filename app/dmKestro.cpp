@@ -1,6 +1,8 @@
 #include "app/dmKestro.h"
 
 #include <netdb.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <unordered_set>
 
 #include "common/ORULib.h"
+#include "data/exchange/dmTolvarImport.h"
 #include "model/holdings/ORUDataObject.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUHoldingObject.h"
@@ -23,6 +26,8 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUERV.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "model/settings/ORUFolders.h"
@@ -627,8 +632,83 @@ void TKestroDM::LoadFileFromRecentFileList(int Index) {
 }
 
 void TKestroDM::LoadTolvarFile(const std::string& FileName, bool LoadWithoutPromptingToSave) {
-  (void)LoadWithoutPromptingToSave;
-  UserInteraction().ShowMessage("Tolvar exchange files (.tvx) cannot be opened yet: " + FileName);
+  NotifyNewFileLoaded.SendBeforeChangeMessage();
+  struct AfterChange {
+    TORUNotify& n;
+    ~AfterChange() { n.SendAfterChangeMessage(); }
+  } after{NotifyNewFileLoaded};
+  if (!LoadWithoutPromptingToSave && !PromptToSaveIfDataChanged(false)) return;
+  FCurrentFilePath.clear();
+  DisableNotificationMessages();
+  struct Enable {
+    TKestroDM& dm;
+    ~Enable() { dm.EnableNotificationMessages(); }
+  } enable{*this};
+  TTolvarImportDM module;
+  std::unique_ptr<TORUPortfolioManager> manager = module.ReadTolvarFile(FileName, 0);
+  if (!manager) return;
+  FNewFileText.clear();
+  SetPortfolioManager(std::move(manager));
+  ClearUnusedGroups();
+}
+
+void TKestroDM::SaveAsTolvarFile() {
+  if (fPortfolioManager) TTolvarImportDM::SaveAsTolvarFile(*fPortfolioManager, "", true, Tolvar204);
+}
+
+std::string TKestroDM::SuggestedFileName(const std::string& AExtension) const {
+  if (!FCurrentFilePath.empty()) return fs::path(FCurrentFilePath).replace_extension(AExtension).string();
+  auto stripped = [](const std::string& AText) {
+    std::string kept;
+    for (unsigned char c : AText)
+      if (std::isalnum(c) || c == ' ') kept += static_cast<char>(c);
+    return kept;
+  };
+  std::string name;
+  if (TORUPortfolio* portfolio = fPortfolioManager ? fPortfolioManager->GetPortfolio(0) : nullptr)
+    name = stripped(portfolio->PortfolioName);
+  if (name.empty() && fPortfolioManager && fPortfolioManager->GetEstate(0))
+    name = stripped(fPortfolioManager->GetEstate(0)->EstateName);
+  if (name.empty()) name = FormatDateTime("yyyy mm dd ", Now()) + " ORU Kestro File";
+  return TempDirectory() + name + AExtension;
+}
+
+void TKestroDM::EmailAsTolvarFile() {
+  if (!fPortfolioManager) return;
+  const std::string name = SuggestedFileName(".tvx");
+  TTolvarImportDM::SaveAsTolvarFile(*fPortfolioManager, name, true, Tolvar204);
+  if (!SendMail("Valuation File (TVX Format)", "", {name}))
+    UserInteraction().ShowError("The file could not be handed to the mail program: " + name);
+}
+
+bool TKestroDM::SendMail(const std::string& ASubject, const std::string& ABody,
+                         const std::vector<std::string>& AAttachments) {
+  if (OnSendMail) return OnSendMail(ASubject, ABody, AAttachments);
+  // xdg-email with an argument list; no shell sees the file names.
+  std::vector<std::string> args{"xdg-email", "--subject", ASubject};
+  if (!ABody.empty()) args.insert(args.end(), {"--body", ABody});
+  for (const std::string& a : AAttachments) args.insert(args.end(), {"--attach", a});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-email", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void TKestroDM::ClearUnusedGroups() {
+  TORUValuationSettingsManager* manager = fPortfolioManager ? fPortfolioManager->ValuationSettingsManager() : nullptr;
+  TORUTenancyValuationSettingsList* sets = manager ? manager->TenancyValuationSettingsList() : nullptr;
+  if (!sets) return;
+  std::vector<TORUTenancyValuationSettings*> unused;
+  for (int i = 0; i < sets->NumberOfTenValSets(); ++i) {
+    TORUTenancyValuationSettings* set = sets->GetTenValSet(i);
+    if (set != sets->GetDefaultTenValSet() && fPortfolioManager->GetNumberOfTenanciesThatFollowTenValSets(set) == 0)
+      unused.push_back(set);
+  }
+  for (TORUTenancyValuationSettings* set : unused) sets->DeleteTenValSet(set);
+  NotifyValSettingsChanged.SendAfterChangeMessage();
 }
 
 // ---- the current object

@@ -54,8 +54,27 @@ class TKestroDM {
   bool PromptToSaveIfDataChanged(bool SuppressPrompt);
   void DoBackUpFile();
   void LoadFileFromRecentFileList(int Index);
-  // Tolvar exchange files are not read yet: says so.
+  // Imports a Tolvar Brindex file (an empty name asks) as the current file,
+  // after the save question unless LoadWithoutPromptingToSave; the groups no
+  // tenancy follows are removed. A file that cannot be read raises and the
+  // current file stays.
   void LoadTolvarFile(const std::string& FileName, bool LoadWithoutPromptingToSave);
+  // "Save as Tolvar TVX File...": writes the current file in version 2.04 (asks for the name).
+  void SaveAsTolvarFile();
+  // Writes the current file as a Tolvar file under the suggested name and
+  // hands it to the mail program.
+  void EmailAsTolvarFile();
+  // The current file's path with AExtension (".tvx"), else a name in the
+  // Temp folder made from the portfolio's or first property's name, else
+  // from today's date.
+  std::string SuggestedFileName(const std::string& AExtension) const;
+  // Deletes every valuation group that no tenancy follows, except the default.
+  void ClearUnusedGroups();
+  // Hands a message with its attachments to the desktop's mail program (no
+  // recipient); tests install their own. False when it could not be handed over.
+  std::function<bool(const std::string& ASubject, const std::string& ABody,
+                     const std::vector<std::string>& AAttachments)>
+      OnSendMail;
 
   // The file dialogs, installed by the program's windows. Each answers the
   // chosen path or "" when cancelled; none installed means cancel.
@@ -207,6 +226,7 @@ class TKestroDM {
   void WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const;
 
   void ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager);
+  bool SendMail(const std::string& ASubject, const std::string& ABody, const std::vector<std::string>& AAttachments);
   void ShowGuessedFormulae(TORUPortfolioManager& AManager) const;
   std::string FileText(TORUPortfolioManager& AManager) const;
 
