@@ -19,6 +19,8 @@
 
 #include "app/dmKestro.h"
 #include "app/ui/frUnitManager.h"
+#include "data/exchange/dmTolvarImport.h"
+#include "data/ui/fmTolvarImportFilter.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
@@ -95,6 +97,9 @@ TORUKestroMainForm::~TORUKestroMainForm() {
     dm->OnAskOpenFileName = nullptr;
     dm->OnAskSaveFileName = nullptr;
   }
+  TTolvarImportDM::OnAskOpenFileName = nullptr;
+  TTolvarImportDM::OnAskSaveFileName = nullptr;
+  TTolvarImportDM::OnGetFilter = nullptr;
 }
 
 void TORUKestroMainForm::InstallFileDialogs() {
@@ -106,6 +111,17 @@ void TORUKestroMainForm::InstallFileDialogs() {
     return ToStd(
         QFileDialog::getSaveFileName(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)"));
   };
+  TTolvarImportDM::OnAskOpenFileName = [this] {
+    return Std(QFileDialog::getOpenFileName(this, "Select Brindex File", Q(DM().DataDirectory()),
+                                            "Tolvar Brindex Files (*.tvx)"));
+  };
+  TTolvarImportDM::OnAskSaveFileName = [this] {
+    QFileDialog dialog(this, "Save as Tolvar TVX File", Q(DM().DataDirectory()), "Tolvar Brindex Files (*.tvx)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("tvx");  // asks before overwriting
+    return dialog.exec() == QDialog::Accepted ? Std(dialog.selectedFiles().value(0)) : std::string();
+  };
+  TTolvarImportDM::OnGetFilter = &TTolvarFilterForm::GetFilter;
 }
 
 void TORUKestroMainForm::ShowValuationScreen() {
