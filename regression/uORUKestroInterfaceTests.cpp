@@ -151,7 +151,8 @@ void TORUFileTestsScenarioApproach::TolvarCostsImport04() {
 void TORUFileTestsScenarioApproach::TolvarCostsImport05() {
   auto pm = ImportedCosts(5);
   TORUAdvancedCost* cost = FirstCost(*pm);
-  Check(cost && cost->AdvancedCostType() == actUnitVacant, "Tolvar import failed, trigger is not \"When Vacant\"");
+  Check(cost && cost->AdvancedCostType() == actUnitVacant,
+        "Tolvar import failed, trigger is not \"When Vacant\"");
   Check(!cost->IsCapitalExpenditure(), "Import failed, not revenue adjustment");
 }
 
@@ -197,7 +198,8 @@ void TORUFileTestsScenarioApproach::TolvarExportTestNoHeadLeaseOrCosts() {
   Check(pm != nullptr, "Tolvar import failed - no PM exists");
   TORUEstate* estate = pm->GetEstate(0);
   Check(estate != nullptr, "Tolvar import failed - no property");
-  if (TORUHOValuationSettings* hoSets = pm->GetPortfolio(0)->HoldingObjectValSets()) hoSets->SetPurchaseCosts(0);
+  if (TORUHOValuationSettings* hoSets = pm->GetPortfolio(0)->HoldingObjectValSets())
+    hoSets->SetPurchaseCosts(0);
   TORUTenancy* first = estate->GetTenancy(0);
   Check(first != nullptr, "Tolvar import failed - no tenancy");
   first->TenValSets()->SetExitCapRate(0.1);
@@ -225,11 +227,13 @@ void TORUFileTestsScenarioApproach::TolvarExportTestNoHeadLeaseOrCosts() {
   FScenario = nullptr;
   FMainRecord = nullptr;
   FMainHoldingRecord = nullptr;
-  Check(newValue == value, "Values do not match after Tolvar reimport: " + Text(newValue) + " / " + Text(value));
+  Check(newValue == value,
+        "Values do not match after Tolvar reimport: " + Text(newValue) + " / " + Text(value));
 }
 
 void RegisterKestroTests2(TTestRegistry& ARegistry) {
-  RegisterTestClass<TORUFileTestsScenarioApproach>(ARegistry, "Kestro Tests 2", "TORUFileTestsScenarioApproach");
+  RegisterTestClass<TORUFileTestsScenarioApproach>(ARegistry, "Kestro Tests 2",
+                                                   "TORUFileTestsScenarioApproach");
 }
 
 bool InitializeKestroTests2() {

@@ -36,10 +36,13 @@ bool TTolvarSection::HasColumnNames() const {
 
 std::string NormaliseTolvarText(const std::string& AText) {
   std::string text = AText;
-  const std::pair<const char*, const char*> replacements[] = {
-      {"!\"[NOTFOUND]\"", "\"\""}, {"[MEMO]", "\""},        {"[ENDMEMO]", "\","},
-      {"\"!\"", ":"},             {"\r", ""},              {"[PROPINT_HEADER]", "[TENANT_HEADER]"},
-      {"[AREA_HEADER]", "[AREAS_HEADER]"}};
+  const std::pair<const char*, const char*> replacements[] = {{"!\"[NOTFOUND]\"", "\"\""},
+                                                              {"[MEMO]", "\""},
+                                                              {"[ENDMEMO]", "\","},
+                                                              {"\"!\"", ":"},
+                                                              {"\r", ""},
+                                                              {"[PROPINT_HEADER]", "[TENANT_HEADER]"},
+                                                              {"[AREA_HEADER]", "[AREAS_HEADER]"}};
   for (const auto& [from, to] : replacements) text = StringReplace(text, from, to, true, true);
   return text;
 }
@@ -175,10 +178,12 @@ TDateTime TolvarStrToDate(const std::string& AText) {
 std::string TolvarFixed(double AValue, int ADecimals) {
   if (!std::isfinite(AValue)) AValue = 0;
   char buffer[64];
-  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::fixed, ADecimals);
+  const auto [ptr, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::fixed, ADecimals);
   if (ec != std::errc()) return "0";
   std::string text(buffer, ptr);
-  if (text.find_first_not_of("-0.") == std::string::npos) text = ADecimals > 0 ? "0." + std::string(ADecimals, '0') : "0";
+  if (text.find_first_not_of("-0.") == std::string::npos)
+    text = ADecimals > 0 ? "0." + std::string(ADecimals, '0') : "0";
   return text;
 }
 

@@ -10,7 +10,8 @@
 
 // The description sections of a version in file order: name ("[LEASE_HEADER]")
 // and columns.
-const std::vector<std::pair<std::string, std::vector<std::string>>>& TolvarDescriptions(TTolvarVersion AVersion);
+const std::vector<std::pair<std::string, std::vector<std::string>>>& TolvarDescriptions(
+    TTolvarVersion AVersion);
 // The columns of one description section; empty when the version has none.
 const std::vector<std::string>& TolvarColumns(TTolvarVersion AVersion, const std::string& AHeaderName);
 // "[CONFIG]" to "[END_CONFIG]" of the version, one line per entry.

@@ -84,9 +84,8 @@ class TTolvarImportDM::TWriter {
 
   std::string Text() {
     TORUPortfolio* portfolio = fPMForExport.GetPortfolio(0);
-    fExportValuationDate = fPMForExport.GlobalValuationSettings()
-                               ? fPMForExport.GlobalValuationSettings()->ValuationDate()
-                               : 0;
+    fExportValuationDate =
+        fPMForExport.GlobalValuationSettings() ? fPMForExport.GlobalValuationSettings()->ValuationDate() : 0;
     if (!(fExportValuationDate > 0)) fExportValuationDate = Now();
     fUsed.insert("1000");
     fManagerID = ID(fPMForExport.ORUID(), -100);
@@ -123,8 +122,8 @@ class TTolvarImportDM::TWriter {
   // One record: "[NAME]" and the values of its description's columns, each
   // named value in its place, the others empty (or AMissing).
   std::string Record(const std::string& AName, const std::string& AHeader,
-                     const std::map<std::string, std::string>& AValues, const std::map<std::string, TRaw>& ARaw = {},
-                     const std::string& AMissing = "") {
+                     const std::map<std::string, std::string>& AValues,
+                     const std::map<std::string, TRaw>& ARaw = {}, const std::string& AMissing = "") {
     std::string text = AName + "\n";
     const std::vector<std::string>& columns = TolvarColumns(fTolvarVersion, AHeader);
     bool afterMemo = false;
@@ -187,12 +186,9 @@ class TTolvarImportDM::TWriter {
 
   std::string ValSet(const std::string& AID, const std::string& APropertyID, const std::string& AInterestID,
                      const std::string& ALabel, const TORUTenancyValuationSettings* ASet) {
-    std::map<std::string, std::string> v{{"ID", AID},
-                                         {"PORT_ID", fManagerID},
-                                         {"PROP_ID", APropertyID},
-                                         {"PROPINT_ID", AInterestID},
-                                         {"LABEL", ALabel},
-                                         {"METHOD_ID", "1"}};
+    std::map<std::string, std::string> v{
+        {"ID", AID},       {"PORT_ID", fManagerID}, {"PROP_ID", APropertyID}, {"PROPINT_ID", AInterestID},
+        {"LABEL", ALabel}, {"METHOD_ID", "1"}};
     if (ASet) {
       v["METH_YLD1"] = Rate(ASet->HardcoreRate());
       v["METH_YLD2"] = Rate(ASet->DiscountRate());
@@ -287,7 +283,8 @@ class TTolvarImportDM::TWriter {
       text += Tenant(*tenancy, AEstate.IndexOfChild(tenancy), tenantNumber, propertyID, headLeaseID);
       ++tenantNumber;
       for (int c = 0; c < tenancy->GetNumberOfCosts(); ++c)
-        if (TORUAdvancedCost* cost = tenancy->GetCost(c)) text += Cost(*cost, propertyID, tenancy, costNumber++);
+        if (TORUAdvancedCost* cost = tenancy->GetCost(c))
+          text += Cost(*cost, propertyID, tenancy, costNumber++);
     }
     return text;
   }
@@ -332,8 +329,9 @@ class TTolvarImportDM::TWriter {
         TORUBreakClauseEvent* clause = breaks->BreakClause(j);
         if (!clause) break;
         lease["BREAK_" + IntToStr(j + 1)] = TolvarDate(clause->EventDate());
-        lease["BTYPE_" + IntToStr(j + 1)] =
-            clause->BreakClauseType == bctTenant ? "2" : clause->BreakClauseType == bctEither ? "3" : "1";
+        lease["BTYPE_" + IntToStr(j + 1)] = clause->BreakClauseType == bctTenant   ? "2"
+                                            : clause->BreakClauseType == bctEither ? "3"
+                                                                                   : "1";
       }
       lease["BREAKON_NUM"] = IntToStr(breaks->SelectedBreakClauseIndex() + 1);
     }
@@ -372,7 +370,8 @@ class TTolvarImportDM::TWriter {
       // The step runs to the next event of the chain that is not a break.
       TORUEvent* next = event->NextEvent();
       while (next && dynamic_cast<TORUBreakClauseEvent*>(next)) next = next->NextEvent();
-      const TTolvarTerm term = next ? TolvarTermBetween(event->EventDate(), next->EventDate()) : TTolvarTerm{};
+      const TTolvarTerm term =
+          next ? TolvarTermBetween(event->EventDate(), next->EventDate()) : TTolvarTerm{};
       std::string kind = "0";
       if (dynamic_cast<TORULeaseStartEvent*>(event))
         kind = ATenancy.ImmediateRentStart ? "Review" : "Rent Free";
@@ -394,8 +393,10 @@ class TTolvarImportDM::TWriter {
     return text;
   }
 
-  std::string Cost(TORUAdvancedCost& ACost, const std::string& APropertyID, TORUTenancy* ATenancy, int ANumber) {
-    const std::string interest = ATenancy ? ID(ATenancy->ORUID(), ATenancy->Parent()->IndexOfChild(ATenancy)) : "0";
+  std::string Cost(TORUAdvancedCost& ACost, const std::string& APropertyID, TORUTenancy* ATenancy,
+                   int ANumber) {
+    const std::string interest =
+        ATenancy ? ID(ATenancy->ORUID(), ATenancy->Parent()->IndexOfChild(ATenancy)) : "0";
     const Currency amount = ACost.CostPerPeriod();
     return Record("[COSTS]", "[COSTS_HEADER]",
                   {{"PROP_ID", APropertyID},

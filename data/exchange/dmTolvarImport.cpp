@@ -38,7 +38,9 @@ bool IsTrueText(const std::string& AText) { return AText == "True" || AText == "
 std::string WithQuotes(const std::string& AText) { return StringReplace(AText, "&squot", "'", true, true); }
 
 // The shortest general form with a full stop.
-std::string GeneralNumber(double AValue) { return FloatToStrF(AValue, TFloatFormat::ffGeneral, 15, 0, TFormatSettings()); }
+std::string GeneralNumber(double AValue) {
+  return FloatToStrF(AValue, TFloatFormat::ffGeneral, 15, 0, TFormatSettings());
+}
 
 // The value of a header line "KEY=value" of the file; found false when absent.
 std::string HeaderValue(const std::vector<std::string>& ALines, const std::string& AKey, bool& AFound) {
@@ -95,7 +97,8 @@ TTolvarImportDM::TTolvarImportDM() = default;
 TTolvarImportDM::~TTolvarImportDM() = default;
 
 std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::ImportTolvarFile(const std::string& FileName,
-                                                                        TDateTime ValuationDate, bool lTestMode) {
+                                                                        TDateTime ValuationDate,
+                                                                        bool lTestMode) {
   TTolvarImportDM module;
   module.TestMode = lTestMode;
   return module.ReadTolvarFile(FileName, ValuationDate);
@@ -126,9 +129,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::ReadTolvarText(const std:
   std::vector<TTolvarSection> sections;
   std::vector<std::string> headerLines;
   try {
-    const std::string text = IsValidUtf8(ABytes) && ABytes.find('\0') == std::string::npos
-                                 ? ABytes
-                                 : Windows1252ToUtf8(ABytes);
+    const std::string text =
+        IsValidUtf8(ABytes) && ABytes.find('\0') == std::string::npos ? ABytes : Windows1252ToUtf8(ABytes);
     if (text.find('\0') != std::string::npos) throw Exception("this is not a Tolvar Brindex file");
     sections = ParseTolvarSections(text);
     MarkHeadLeases(sections);
@@ -201,7 +203,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       groundRent->SetLeaseEnd(TolvarStrToDate(s.Value("LEASE_END_DATE")));
       if (IsTrueText(s.Value("GEARED_TO_SS"))) {
         if (auto* rent = dynamic_cast<TORUGroundRent*>(groundRent)) {
-          rent->SetReviewFormula("R * " + TolvarFixed(TolvarStrToFloat(s.Value("GEARED_TO_SS_PERC")) / 100, 3));
+          rent->SetReviewFormula("R * " +
+                                 TolvarFixed(TolvarStrToFloat(s.Value("GEARED_TO_SS_PERC")) / 100, 3));
           rent->SetReviewPatternInMonths(1);
         }
       }
@@ -249,7 +252,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       const int cycle = TolvarStrToInt(s.Value("REVIEW_CYCLE"));
       tenancy->SetReviewPatternInYears(cycle > 50 || cycle < 0 ? 0 : cycle);
       outstandingReview = IsTrueText(s.Value("OUTSTANDING_RR"));
-      if (outstandingReview) tenancy->SetCurrentRentPA(Currency::FromDouble(TolvarStrToFloat(s.Value("ASSUMED_RENT"))));
+      if (outstandingReview)
+        tenancy->SetCurrentRentPA(Currency::FromDouble(TolvarStrToFloat(s.Value("ASSUMED_RENT"))));
       tenancy->ERV()->SetAmountUnweighted(Currency::FromDouble(TolvarStrToFloat(s.Value("RENTAL_VALUE"))));
       tenancy->UpwardOnlyRentReviews = TextIsTrue(s.Value("UPWARDS_ONLY"));
       TORUEventList* events = tenancy->EventList();
@@ -261,9 +265,12 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
         TORUBreakClauseEvent* clause = events->AddNewBreakClause(date, false);
         if (!clause) continue;
         const std::string type = s.Value("BTYPE_" + IntToStr(j));
-        if (type == "1") clause->BreakClauseType = bctLandlord;
-        else if (type == "2") clause->BreakClauseType = bctTenant;
-        else if (type == "3") clause->BreakClauseType = bctEither;
+        if (type == "1")
+          clause->BreakClauseType = bctLandlord;
+        else if (type == "2")
+          clause->BreakClauseType = bctTenant;
+        else if (type == "3")
+          clause->BreakClauseType = bctEither;
       }
       if (TORUBreakClauseList* breaks = events->BreakClauseList()) {
         breaks->PostLoadingInitialisation();
@@ -281,7 +288,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       const bool onTenancy = tenancy && tenancy->Parent() == estate && !s.Value("INTER_ID").empty() &&
                              s.Value("INTER_ID") == tenancy->ImportedReference;
       auto newCost = [&]() -> TORUAdvancedCost* {
-        TORUObject* made = onTenancy ? static_cast<TORUObject*>(tenancy->AddAdvancedCost()) : estate->AddAdvancedCost();
+        TORUObject* made =
+            onTenancy ? static_cast<TORUObject*>(tenancy->AddAdvancedCost()) : estate->AddAdvancedCost();
         return dynamic_cast<TORUAdvancedCost*>(made);
       };
       TORUAdvancedCost* cost = newCost();
@@ -366,7 +374,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
   }
   if (!TestMode) {
     if (pm->NumberOfProperties() != fPropertyCount)
-      UserInteraction().ShowMessage("Warning: possible error importing - number of properties does not match");
+      UserInteraction().ShowMessage(
+          "Warning: possible error importing - number of properties does not match");
     if (pm->GetNumberOfTenancies() != fCurrentTenancyCount)
       UserInteraction().ShowMessage("Warning: possible error importing - number of units does not match");
     if (leasehold)
@@ -411,7 +420,8 @@ void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& AS
     note += "Repeating every " + IntToStr(every) + " month(s)";
   }
   const int until = TolvarStrToInt(v("UNTIL_MONTHS"));
-  if (until != 0 && every > 0) ACost.SetNumberOfPayments(static_cast<int>(std::lround(static_cast<double>(until) / every)));
+  if (until != 0 && every > 0)
+    ACost.SetNumberOfPayments(static_cast<int>(std::lround(static_cast<double>(until) / every)));
 
   ACost.SetAdvancedCostType(actFromDate);
   if (v("UNTIL_CODE") == "2") {
@@ -423,13 +433,17 @@ void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& AS
   if (SameText(v("WHEN_RENT_PAID"), "TRUE")) ACost.SetAdvancedCostType(actUnitLet);
   ACost.SetIsCapitalExpenditure(v("COST_TYPE") == "0");
   const std::string startOption = v("COST_START_OPTION");
-  if (startOption == "1" || startOption == "2") ACost.SetCostStartDate(TolvarStrToDate(v("COST_START_DATE")));
-  else if (startOption == "5") ACost.SetAdvancedCostType(actUnitVacant);
+  if (startOption == "1" || startOption == "2")
+    ACost.SetCostStartDate(TolvarStrToDate(v("COST_START_DATE")));
+  else if (startOption == "5")
+    ACost.SetAdvancedCostType(actUnitVacant);
 
   const double percentOfERV = TolvarStrToFloat(v("PERC_OF_ERV"));
-  if (percentOfERV > 0) ACost.SetFormula(std::string(ATenancyCost ? "UE * " : "PE * ") + GeneralNumber(percentOfERV / 100));
+  if (percentOfERV > 0)
+    ACost.SetFormula(std::string(ATenancyCost ? "UE * " : "PE * ") + GeneralNumber(percentOfERV / 100));
   const double percentOfRent = TolvarStrToFloat(v("PERC_OF_RP"));
-  if (percentOfRent > 0) ACost.SetFormula(std::string(ATenancyCost ? "UR * " : "PR * ") + GeneralNumber(percentOfRent / 100));
+  if (percentOfRent > 0)
+    ACost.SetFormula(std::string(ATenancyCost ? "UR * " : "PR * ") + GeneralNumber(percentOfRent / 100));
 
   if (IsTrueText(v("COST_DESCRIBED_ANNUALLY"))) {
     ACost.CostPaymentType = cptYearly;

@@ -45,7 +45,8 @@ TEST_F(TolvarFileTest, EmailWritesTheSuggestedTvxAndHandsItOver) {
   dm->LoadTolvarFile(kStored, true);
   std::string subject;
   std::vector<std::string> attached;
-  dm->OnSendMail = [&](const std::string& ASubject, const std::string&, const std::vector<std::string>& AFiles) {
+  dm->OnSendMail = [&](const std::string& ASubject, const std::string&,
+                       const std::vector<std::string>& AFiles) {
     subject = ASubject;
     attached = AFiles;
     return true;

@@ -55,11 +55,13 @@ TEST_P(TolvarIDs, ConvertORUToTolvarID) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, TolvarIDs,
-    ::testing::Values(
-        TIDCase{"OfficeId", "worked example: 40139500000 / 100 + 3", "45639500000ABCD", 3, "401395003"},
-        TIDCase{"EmptyId", "worked example: -5500000000 / 10 - 100", "", -100, "-550000100"},
-        TIDCase{"FitsAtOnce", "hand: 7500000000 - 5500000000 = 2000000000 fits", "7500000000WXYZ", 1, "2000000001"},
-        TIDCase{"FractionRounds", "hand: (123 - 5.5e9) / 10 = -549999987.7, - 1", "123ABCD", -1, "-549999989"}),
+    ::testing::Values(TIDCase{"OfficeId", "worked example: 40139500000 / 100 + 3", "45639500000ABCD", 3,
+                              "401395003"},
+                      TIDCase{"EmptyId", "worked example: -5500000000 / 10 - 100", "", -100, "-550000100"},
+                      TIDCase{"FitsAtOnce", "hand: 7500000000 - 5500000000 = 2000000000 fits",
+                              "7500000000WXYZ", 1, "2000000001"},
+                      TIDCase{"FractionRounds", "hand: (123 - 5.5e9) / 10 = -549999987.7, - 1", "123ABCD", -1,
+                              "-549999989"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 struct TTermCase {
@@ -80,20 +82,22 @@ TEST_P(TolvarTerms, YearsAndMonthsOfAStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, TolvarTerms,
-    ::testing::Values(
-        TTermCase{"FiveYears", "1826 days: (1826 + 27) / 30.4375 = 60.9 months", EncodeDate(2006, 9, 1),
-                  EncodeDate(2011, 9, 1), 5, 0},
-        TTermCase{"EighteenMonths", "546 days: 18.8 months", EncodeDate(2006, 9, 1), EncodeDate(2008, 3, 1), 1, 6},
-        TTermCase{"RentFreeHalfYear", "184 days: 6.9 months", EncodeDate(2004, 3, 1), EncodeDate(2004, 9, 1), 0, 6},
-        TTermCase{"DaysShortOfFiveYears", "1822 days: 60.75 months, five whole years", EncodeDate(2006, 9, 1),
-                  EncodeDate(2011, 8, 28), 5, 0},
-        TTermCase{"NoStep", "no days", EncodeDate(2006, 9, 1), EncodeDate(2006, 9, 1), 0, 0}),
+    ::testing::Values(TTermCase{"FiveYears", "1826 days: (1826 + 27) / 30.4375 = 60.9 months",
+                                EncodeDate(2006, 9, 1), EncodeDate(2011, 9, 1), 5, 0},
+                      TTermCase{"EighteenMonths", "546 days: 18.8 months", EncodeDate(2006, 9, 1),
+                                EncodeDate(2008, 3, 1), 1, 6},
+                      TTermCase{"RentFreeHalfYear", "184 days: 6.9 months", EncodeDate(2004, 3, 1),
+                                EncodeDate(2004, 9, 1), 0, 6},
+                      TTermCase{"DaysShortOfFiveYears", "1822 days: 60.75 months, five whole years",
+                                EncodeDate(2006, 9, 1), EncodeDate(2011, 8, 28), 5, 0},
+                      TTermCase{"NoStep", "no days", EncodeDate(2006, 9, 1), EncodeDate(2006, 9, 1), 0, 0}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(TolvarText, CodedValuesMemosAndQuotes) {
   const std::string text =
       "[TVX FILE]\r\n[END_HEADER]\r\n[X_HEADER]\r\n\"A\",\"B\",\"C\",\"D\"\r\n[X]\r\n"
-      "\"0\"!\"[NOTFOUND]\",\"3\"!\"Occupied and Let\",\r\n[MEMO]\r\nline \"\"one\"\"\r\n[ENDMEMO]\r\n\"x\"\r\n";
+      "\"0\"!\"[NOTFOUND]\",\"3\"!\"Occupied and Let\",\r\n[MEMO]\r\nline "
+      "\"\"one\"\"\r\n[ENDMEMO]\r\n\"x\"\r\n";
   const std::vector<TTolvarSection> sections = ParseTolvarSections(text);
   ASSERT_EQ(sections.size(), 4u);
   const TTolvarSection& x = sections[3];
@@ -134,7 +138,8 @@ TEST(TolvarRead, RefusesWhatIsNotATolvarFileAndBuildsNothing) {
       {"NotTolvar", "[OKF]\r\nsomething\r\n", "not a Tolvar Brindex file"},
       {"CutInTheHeader", whole.substr(0, 200), "cut short"},
       {"CutInARecord", whole.substr(0, whole.find("\"Boots plc\"") + 5), "cut short"},
-      {"PropertiesNotANumber", StringReplace(whole, "NO_PROPERTIES=1", "NO_PROPERTIES=one"), "not a valid integer"},
+      {"PropertiesNotANumber", StringReplace(whole, "NO_PROPERTIES=1", "NO_PROPERTIES=one"),
+       "not a valid integer"},
   };
   for (const TCase& c : cases) {
     try {

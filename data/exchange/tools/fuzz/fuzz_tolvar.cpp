@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UserInteractionGuard ui;
   ClockGuard clock(EncodeDate(2024, 6, 14));
   bool refused = false;
-  std::unique_ptr<TORUPortfolioManager> pm = Read(std::string(reinterpret_cast<const char*>(data), size), refused);
+  std::unique_ptr<TORUPortfolioManager> pm =
+      Read(std::string(reinterpret_cast<const char*>(data), size), refused);
   if (refused) return 0;
   if (!pm) std::abort();  // bytes never read as nothing
   TTolvarImportDM writer;
