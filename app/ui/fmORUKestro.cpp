@@ -116,7 +116,8 @@ void TORUKestroMainForm::InstallFileDialogs() {
                                             "Tolvar Brindex Files (*.tvx)"));
   };
   TTolvarImportDM::OnAskSaveFileName = [this] {
-    QFileDialog dialog(this, "Save as Tolvar TVX File", Q(DM().DataDirectory()), "Tolvar Brindex Files (*.tvx)");
+    QFileDialog dialog(this, "Save as Tolvar TVX File", Q(DM().DataDirectory()),
+                       "Tolvar Brindex Files (*.tvx)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("tvx");  // asks before overwriting
     return dialog.exec() == QDialog::Accepted ? Std(dialog.selectedFiles().value(0)) : std::string();
