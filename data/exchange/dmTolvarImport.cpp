@@ -37,9 +37,11 @@ bool IsTrueText(const std::string& AText) { return AText == "True" || AText == "
 
 std::string WithQuotes(const std::string& AText) { return StringReplace(AText, "&squot", "'", true, true); }
 
-// The shortest general form with a full stop.
-std::string GeneralNumber(double AValue) {
-  return FloatToStrF(AValue, TFloatFormat::ffGeneral, 15, 0, TFormatSettings());
+// A cost's amount is kept as the input its formula is made from.
+void SetCostAmount(TORUAdvancedCost& ACost, double AAmount) {
+  ACost.CostFormulaType = cftAmount;
+  ACost.InputAmount = AAmount;
+  ACost.SetFormulaFromInputDetails();
 }
 
 // The value of a header line "KEY=value" of the file; found false when absent.
@@ -304,10 +306,10 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
           first = false;
           target->SetCostStartDate(TolvarStrToDate(entry.substr(0, 10)));
           target->SetNumberOfPayments(1);
-          target->SetFormula(GeneralNumber(TolvarStrToFloat(entry.substr(11))));
+          SetCostAmount(*target, TolvarStrToFloat(entry.substr(11)));
         }
       } else {
-        ReadCost(*cost, s, onTenancy);
+        ReadCost(*cost, s);
       }
     } else if (SameText(name, "[MANDIST]")) {
       continue;  // read with its cost, or skipped without costs
@@ -352,6 +354,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       tenancy->PrepareForValuation();
     } else if (SameText(name, "[AREAS]")) {
       if (!tenancy) continue;
+      // Zones count in the unit's area only in a zoned schedule.
+      tenancy->AccomList()->SetAccommodationType(accZoned);
       TORUZonedAccommodation* zone = tenancy->AccomList()->AddGFAccommodation();
       if (!zone) continue;
       zone->SetSortIndex(tenancy->AccomList()->NumberOfGFAccommodations() + 1);
@@ -404,9 +408,9 @@ void TTolvarImportDM::LinkValuationSets(TORUPortfolioManager& APM) {
   }
 }
 
-void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& ASection, bool ATenancyCost) {
+void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& ASection) {
   const auto& v = [&](const char* AColumn) -> const std::string& { return ASection.Value(AColumn); };
-  ACost.SetCostPerPeriod(Currency::FromDouble(TolvarStrToFloat(v("FIXED_AMOUNT"))));
+  SetCostAmount(ACost, TolvarStrToFloat(v("FIXED_AMOUNT")));
   ACost.SetCostStartDate(TolvarStrToDate(v("COST_START_DATE")));
   std::string note = "Cost/Adjustment is from " + DateToStr(ACost.CostStartDate()) + "\r";
   ACost.SetDescription("Cost: " + v("LABEL"));
@@ -438,12 +442,18 @@ void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& AS
   else if (startOption == "5")
     ACost.SetAdvancedCostType(actUnitVacant);
 
+  // A share of the unit's or the property's ERV or rent, as the cost's parent is.
   const double percentOfERV = TolvarStrToFloat(v("PERC_OF_ERV"));
-  if (percentOfERV > 0)
-    ACost.SetFormula(std::string(ATenancyCost ? "UE * " : "PE * ") + GeneralNumber(percentOfERV / 100));
+  if (percentOfERV > 0) {
+    ACost.CostFormulaType = cftERVPerc;
+    ACost.InputERVPercentage = percentOfERV / 100;
+  }
   const double percentOfRent = TolvarStrToFloat(v("PERC_OF_RP"));
-  if (percentOfRent > 0)
-    ACost.SetFormula(std::string(ATenancyCost ? "UR * " : "PR * ") + GeneralNumber(percentOfRent / 100));
+  if (percentOfRent > 0) {
+    ACost.CostFormulaType = cftRentPerc;
+    ACost.InputRentPercentage = percentOfRent / 100;
+  }
+  ACost.SetFormulaFromInputDetails();
 
   if (IsTrueText(v("COST_DESCRIBED_ANNUALLY"))) {
     ACost.CostPaymentType = cptYearly;
@@ -452,13 +462,11 @@ void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& AS
     note += "Not an annualised cost\r";
   }
   if (IsTrueText(v("REVENUE"))) {
-    // Negates the amount or formula as it stands; the trigger and payment type stay.
-    const std::string formula = ACost.FormulaForDisplay();
-    double amount = 0;
-    if (TryStrToFloat(formula, amount, TFormatSettings()))
-      ACost.SetFormula(GeneralNumber(-amount));
-    else
-      ACost.SetFormula("-(" + formula + ")");
+    // The amount or share is negated; the trigger and the payment type stay.
+    ACost.InputAmount = -ACost.InputAmount;
+    ACost.InputERVPercentage = -ACost.InputERVPercentage;
+    ACost.InputRentPercentage = -ACost.InputRentPercentage;
+    ACost.SetFormulaFromInputDetails();
     note += "Marked as being \"Revenue\" so is negative cost\r";
   }
   ACost.SetNotes(Trim(imported).empty() ? note : note + "\rImported Notes:\r" + imported);

@@ -86,7 +86,7 @@ class TTolvarImportDM {
   std::unique_ptr<TORUPortfolioManager> BuildPortfolioManager(const std::vector<TTolvarSection>& ASections,
                                                               const std::vector<std::string>& AHeaderLines,
                                                               TDateTime ValuationDate);
-  void ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& ASection, bool ATenancyCost);
+  void ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& ASection);
   void LinkValuationSets(TORUPortfolioManager& APM);
 
   std::string fTolvarMeasurementType;

@@ -122,7 +122,8 @@ TEST(TolvarText, NumbersAndDatesIgnoreTheLocale) {
   ASSERT_TRUE(pm);
   auto* cost = dynamic_cast<TORUAdvancedCost*>(pm->GetEstate(0)->GetCostAll(0));
   ASSERT_TRUE(cost);
-  EXPECT_EQ(cost->FormulaForDisplay(), "UR * 0.025");
+  EXPECT_EQ(cost->CostFormulaType, cftRentPerc);
+  EXPECT_DOUBLE_EQ(cost->InputRentPercentage, 0.025);
 }
 
 TEST(TolvarRead, RefusesWhatIsNotATolvarFileAndBuildsNothing) {
@@ -168,6 +169,7 @@ TEST(TolvarRead, RentHistoryOfTheStoredFile) {
   ASSERT_EQ(boots->AccomList()->NumberOfGFAccommodations(), 2);
   EXPECT_NEAR(boots->AccomList()->GFAccommodation(0)->Area(), 120.5 * 10.763910417, 1e-9);
   EXPECT_NEAR(boots->AccomList()->GFAccommodation(0)->ERVPerSqUnit(), 1100 / 10.763910417, 1e-9);
+  EXPECT_NEAR(boots->AccommodationTotalArea(), (120.5 + 80.25) * 10.763910417, 1e-9);
   EXPECT_EQ(estate->GetTenancy(1)->TenantName, "Caf\xC3\xA9 Rouge Ltd");
   TORUTenancy* next = estate->GetTenancy(2);
   EXPECT_FALSE(next->ImmediateRentStart);
@@ -196,6 +198,8 @@ TEST(TolvarRead, ARevenueCostKeepsItsTrigger) {
   auto* cost = dynamic_cast<TORUAdvancedCost*>(pm->GetEstate(0)->GetCostAll(0));
   ASSERT_TRUE(cost);
   EXPECT_EQ(cost->AdvancedCostType(), actUnitLet);
+  EXPECT_EQ(cost->FormulaForDisplay(), "-2500");
+  cost->PrepareForValuation();
   EXPECT_EQ(cost->FormulaForDisplay(), "-2500");
   EXPECT_EQ(cost->MonthsBetweenPayments(), 12);
 }
@@ -244,6 +248,9 @@ TEST(TolvarWrite, ReadsBackWhatItWrites) {
     EXPECT_EQ(b->LeaseStart(), a->LeaseStart()) << i;
     EXPECT_EQ(b->LeaseEnd(), a->LeaseEnd()) << i;
     EXPECT_EQ(b->ERV()->Amount(), a->ERV()->Amount()) << i;
+    if (i < 2) {
+      EXPECT_GT(a->AccommodationTotalArea(), 0) << i;  // the first two units have zones
+    }
     EXPECT_NEAR(b->AccommodationTotalArea(), a->AccommodationTotalArea(), 0.01) << i;
   }
   EXPECT_EQ(again->GetTotalCurrentContractedRent(true), estate->GetTotalCurrentContractedRent(true));
