@@ -432,6 +432,10 @@ class TTolvarImportDM::TWriter {
   std::set<std::string> fUsed;
 };
 
+std::string TTolvarImportDM::ConvertORUToTolvarID(const std::string& AORUID, int AIndex) {
+  return ::ConvertORUToTolvarID(AORUID, AIndex);
+}
+
 std::string TTolvarImportDM::TolvarFileText(TORUPortfolioManager& PM, TTolvarVersion Version) {
   TWriter writer(PM, Version);
   return writer.Text();

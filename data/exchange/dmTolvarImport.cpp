@@ -1,5 +1,6 @@
 #include "data/exchange/dmTolvarImport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -418,14 +419,17 @@ void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& AS
   ACost.SetMonthsBetweenPayments(1);
   const std::string imported = StringReplace(StringReplace(Trim(v("NOTES")), "\r", " "), "\n", " ");
 
-  const int every = TolvarStrToInt(v("REPEAT_EVERY"));
+  // At most 1200 months apart and 1200 payments: a hundred years monthly.
+  constexpr int kMostPayments = 1200;
+  const int every = std::min(TolvarStrToInt(v("REPEAT_EVERY")), kMostPayments);
   if (every > 1) {
     ACost.SetMonthsBetweenPayments(every);
     note += "Repeating every " + IntToStr(every) + " month(s)";
   }
   const int until = TolvarStrToInt(v("UNTIL_MONTHS"));
   if (until != 0 && every > 0)
-    ACost.SetNumberOfPayments(static_cast<int>(std::lround(static_cast<double>(until) / every)));
+    ACost.SetNumberOfPayments(std::clamp(static_cast<int>(std::lround(static_cast<double>(until) / every)),
+                                         -kMostPayments, kMostPayments));
 
   ACost.SetAdvancedCostType(actFromDate);
   if (v("UNTIL_CODE") == "2") {

@@ -72,6 +72,8 @@ class TTolvarImportDM {
   // nothing. Raises when the file cannot be written.
   static void SaveAsTolvarFile(TORUPortfolioManager& PM, const std::string& FileName, bool Confirm,
                                TTolvarVersion Version);
+  // The id of an object in a written file (see TolvarFormat.h).
+  static std::string ConvertORUToTolvarID(const std::string& AORUID, int AIndex);
   // The file's text (UTF-8, CR LF line ends) as the writer makes it.
   std::string TolvarFileText(TORUPortfolioManager& PM, TTolvarVersion Version);
 

@@ -50,7 +50,7 @@ class TolvarIDs : public ::testing::TestWithParam<TIDCase> {};
 
 TEST_P(TolvarIDs, ConvertORUToTolvarID) {
   const TIDCase& c = GetParam();
-  EXPECT_EQ(ConvertORUToTolvarID(c.ORUID, c.Index), c.Expected) << c.Source;
+  EXPECT_EQ(TTolvarImportDM::ConvertORUToTolvarID(c.ORUID, c.Index), c.Expected) << c.Source;
 }
 
 INSTANTIATE_TEST_SUITE_P(
