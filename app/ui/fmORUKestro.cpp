@@ -112,15 +112,15 @@ void TORUKestroMainForm::InstallFileDialogs() {
         QFileDialog::getSaveFileName(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)"));
   };
   TTolvarImportDM::OnAskOpenFileName = [this] {
-    return Std(QFileDialog::getOpenFileName(this, "Select Brindex File", Q(DM().DataDirectory()),
+    return ToStd(QFileDialog::getOpenFileName(this, "Select Brindex File", ToQ(DM().DataDirectory()),
                                             "Tolvar Brindex Files (*.tvx)"));
   };
   TTolvarImportDM::OnAskSaveFileName = [this] {
-    QFileDialog dialog(this, "Save as Tolvar TVX File", Q(DM().DataDirectory()),
+    QFileDialog dialog(this, "Save as Tolvar TVX File", ToQ(DM().DataDirectory()),
                        "Tolvar Brindex Files (*.tvx)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("tvx");  // asks before overwriting
-    return dialog.exec() == QDialog::Accepted ? Std(dialog.selectedFiles().value(0)) : std::string();
+    return dialog.exec() == QDialog::Accepted ? ToStd(dialog.selectedFiles().value(0)) : std::string();
   };
   TTolvarImportDM::OnGetFilter = &TTolvarFilterForm::GetFilter;
 }
