@@ -113,7 +113,7 @@ void TORUKestroMainForm::InstallFileDialogs() {
   };
   TTolvarImportDM::OnAskOpenFileName = [this] {
     return ToStd(QFileDialog::getOpenFileName(this, "Select Brindex File", ToQ(DM().DataDirectory()),
-                                            "Tolvar Brindex Files (*.tvx)"));
+                                              "Tolvar Brindex Files (*.tvx)"));
   };
   TTolvarImportDM::OnAskSaveFileName = [this] {
     QFileDialog dialog(this, "Save as Tolvar TVX File", ToQ(DM().DataDirectory()),
