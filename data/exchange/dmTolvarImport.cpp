@@ -132,9 +132,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::ReadTolvarText(const std:
   std::vector<TTolvarSection> sections;
   std::vector<std::string> headerLines;
   try {
-    const std::string text =
-        IsValidUtf8(ABytes) && ABytes.find('\0') == std::string::npos ? ABytes : Windows1252ToUtf8(ABytes);
-    if (text.find('\0') != std::string::npos) throw Exception("this is not a Tolvar Brindex file");
+    if (ABytes.find('\0') != std::string::npos) throw Exception("this is not a Tolvar Brindex file");
+    const std::string text = Windows1252ToUtf8(ABytes);
     sections = ParseTolvarSections(text);
     MarkHeadLeases(sections);
     headerLines = sections.front().Lines;

@@ -59,7 +59,7 @@ class TTolvarImportDM {
   // missing file gives null without a message. ValuationDate 0 leaves the
   // new file's valuation date as made.
   std::unique_ptr<TORUPortfolioManager> ReadTolvarFile(const std::string& FileName, TDateTime ValuationDate);
-  // The same from the file's bytes.
+  // The same from the file's bytes (Windows-1252).
   std::unique_ptr<TORUPortfolioManager> ReadTolvarText(const std::string& ABytes, TDateTime ValuationDate);
   static std::unique_ptr<TORUPortfolioManager> ImportTolvarFile(const std::string& FileName,
                                                                 TDateTime ValuationDate, bool lTestMode);
@@ -74,7 +74,8 @@ class TTolvarImportDM {
                                TTolvarVersion Version);
   // The id of an object in a written file (see TolvarFormat.h).
   static std::string ConvertORUToTolvarID(const std::string& AORUID, int AIndex);
-  // The file's text (UTF-8, CR LF line ends) as the writer makes it.
+  // The file's text as the writer makes it, in UTF-8 with CR LF line ends
+  // (the file holds it in Windows-1252).
   std::string TolvarFileText(TORUPortfolioManager& PM, TTolvarVersion Version);
 
   // The program's dialogs. Each may stay unset: no filter question (both

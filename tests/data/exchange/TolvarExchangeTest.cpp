@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
 
 namespace {
@@ -237,7 +238,7 @@ TEST(TolvarWrite, ReadsBackWhatItWrites) {
 
   TTolvarImportDM reader;
   reader.TestMode = true;
-  auto back = reader.ReadTolvarText(text, EncodeDate(2006, 9, 1));
+  auto back = reader.ReadTolvarText(Utf8ToWindows1252(text), EncodeDate(2006, 9, 1));
   ASSERT_TRUE(back);
   TORUEstate* again = back->GetEstate(0);
   ASSERT_EQ(again->GetNumberOfTenancies(), 5);
@@ -278,7 +279,7 @@ TEST(TolvarWrite, IdsStayUniqueForObjectsMadeInTheSameSecond) {
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
   TTolvarImportDM reader;
   reader.TestMode = true;
-  auto back = reader.ReadTolvarText(text, 0);
+  auto back = reader.ReadTolvarText(Utf8ToWindows1252(text), 0);
   EXPECT_EQ(back->NumberOfProperties(), 2);
   EXPECT_EQ(back->GetNumberOfTenancies(), 20);
 }

@@ -13,6 +13,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
 
 namespace {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!pm) std::abort();  // bytes never read as nothing
   TTolvarImportDM writer;
   const std::string text = writer.TolvarFileText(*pm, Tolvar204);
-  std::unique_ptr<TORUPortfolioManager> again = Read(text, refused);
+  std::unique_ptr<TORUPortfolioManager> again = Read(Utf8ToWindows1252(text), refused);
   if (refused || !again) std::abort();  // the writer produced a file the reader refuses
   if (again->NumberOfProperties() != pm->NumberOfProperties()) std::abort();
   if (again->GetNumberOfTenancies() != pm->GetNumberOfTenancies()) std::abort();
