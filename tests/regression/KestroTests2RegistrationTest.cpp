@@ -1,0 +1,31 @@
+// The suite "Kestro Tests 2": registered once, after "Kestro Tests 1", with
+// the file cases' class and its Tolvar cases in run order.
+#include <gtest/gtest.h>
+
+#include "regression/KestroTestFramework.h"
+#include "regression/uORUKestroInterfaceTests.h"
+
+namespace {
+
+TEST(KestroTestsRegistration, KestroTests2FollowsWithTheFileCasesOnce) {
+  EXPECT_FALSE(InitializeKestroTests2());  // the unit registered at start already
+  const TTestSuite& root = RegisteredTests().Root();
+  int first = -1, second = -1, paths = 0;
+  for (int i = 0; i < root.NumberOfSuites(); ++i) {
+    if (root.Suite(i)->Name() == "Kestro Tests 1") first = i;
+    if (root.Suite(i)->Name() == "Kestro Tests 2") second = i, ++paths;
+  }
+  EXPECT_EQ(paths, 1);
+  EXPECT_LT(first, second);
+  const TTestSuite* suite = root.FindSuite("Kestro Tests 2");
+  ASSERT_NE(suite, nullptr);
+  ASSERT_EQ(suite->NumberOfSuites(), 1);
+  const TTestSuite* files = suite->Suite(0);
+  EXPECT_EQ(files->Name(), "TORUFileTestsScenarioApproach");
+  ASSERT_EQ(files->NumberOfCases(), 15);
+  EXPECT_EQ(files->CaseName(0), "TolvarImportTest1");
+  EXPECT_EQ(files->CaseName(4), "TolvarImportTest6");
+  EXPECT_EQ(files->CaseName(14), "TolvarExportTestNoHeadLeaseOrCosts");
+}
+
+}  // namespace
