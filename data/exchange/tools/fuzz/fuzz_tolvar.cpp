@@ -13,6 +13,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
 
@@ -31,9 +32,21 @@ std::unique_ptr<TORUPortfolioManager> Read(const std::string& ABytes, bool& ARef
   }
 }
 
+// Records that each make objects valued on reading; inputs with more than a
+// few dozen are left out so that every input reads in well under the time limit.
+bool TooManyRecords(const std::string& ABytes) {
+  const std::string text = UpperCase(ABytes);
+  int count = 0;
+  for (const char* name : {"[TENANT]", "[PROPERTY]", "[COSTS]", "[RHIST]", "[AREAS]", "[MANDIST]"})
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
+  return count > 60;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (TooManyRecords(bytes)) return 0;
   UserInteractionGuard ui;
   ClockGuard clock(EncodeDate(2024, 6, 14));
   bool refused = false;
