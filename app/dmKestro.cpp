@@ -698,13 +698,15 @@ bool TKestroDM::SendMail(const std::string& ASubject, const std::string& ABody,
 }
 
 void TKestroDM::ClearUnusedGroups() {
-  TORUValuationSettingsManager* manager = fPortfolioManager ? fPortfolioManager->ValuationSettingsManager() : nullptr;
+  TORUValuationSettingsManager* manager =
+      fPortfolioManager ? fPortfolioManager->ValuationSettingsManager() : nullptr;
   TORUTenancyValuationSettingsList* sets = manager ? manager->TenancyValuationSettingsList() : nullptr;
   if (!sets) return;
   std::vector<TORUTenancyValuationSettings*> unused;
   for (int i = 0; i < sets->NumberOfTenValSets(); ++i) {
     TORUTenancyValuationSettings* set = sets->GetTenValSet(i);
-    if (set != sets->GetDefaultTenValSet() && fPortfolioManager->GetNumberOfTenanciesThatFollowTenValSets(set) == 0)
+    if (set != sets->GetDefaultTenValSet() &&
+        fPortfolioManager->GetNumberOfTenanciesThatFollowTenValSets(set) == 0)
       unused.push_back(set);
   }
   for (TORUTenancyValuationSettings* set : unused) sets->DeleteTenValSet(set);

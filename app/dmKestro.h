@@ -226,7 +226,8 @@ class TKestroDM {
   void WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const;
 
   void ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager);
-  bool SendMail(const std::string& ASubject, const std::string& ABody, const std::vector<std::string>& AAttachments);
+  bool SendMail(const std::string& ASubject, const std::string& ABody,
+                const std::vector<std::string>& AAttachments);
   void ShowGuessedFormulae(TORUPortfolioManager& AManager) const;
   std::string FileText(TORUPortfolioManager& AManager) const;
 
