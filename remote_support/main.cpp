@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,9 +19,31 @@
 #include "remote_support/host/RmtStartup.h"
 #include "remote_support/host/RmtWindowPosition.h"
 #include "remote_support/portal/RmtHostSettings.h"
+#include "remote_support/screen/x11/TRmtX11Desktop.h"
 #include "remote_support/ui/TSupportHostMainForm.h"
 
+namespace {
+
+// Without an X display Qt's X11 platform would abort; the user hears why
+// instead, on standard error and, in a Wayland session, in a message box.
+int NoX11Session(int argc, char* argv[], const std::string& problem) {
+  std::fprintf(stderr, "ORU Remote Support: %s\n", problem.c_str());
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+  if (wayland && *wayland && !plugins.entryList({"*wayland*"}).isEmpty()) {
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, "ORU Remote Support", QString::fromStdString(problem));
+  }
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  const std::string display = RmtX11DisplayProblem();
+  if (!display.empty()) return NoX11Session(argc, argv, display);
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("ORU Remote Support");
   Randomize();

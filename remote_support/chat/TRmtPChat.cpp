@@ -4,6 +4,7 @@
 
 #include "remote_support/RmtConvert.h"
 #include "remote_support/TRmtSimpleValue.h"
+#include "remote_support/chat/TRmtPChatUI.h"
 #include "remote_support/portal/TAbsPortalClient.h"
 
 namespace {
@@ -13,6 +14,61 @@ bool IsText(TRmtValueKind k) {
 }
 
 }  // namespace
+
+TRmtPChat::~TRmtPChat() {
+  std::lock_guard<std::mutex> lock(uiLock_);
+  for (auto& [room, ui] : uis_) ui->Unlinked();
+  uis_.clear();
+}
+
+void TRmtPChat::RegisterUI(TRmtAbsPChatUI* ui) {
+  TRmtAbsPChatUI* before = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(uiLock_);
+    TRmtAbsPChatUI*& slot = uis_[RmtUpperCase(ui->UserName())];
+    if (slot != ui) before = slot;
+    slot = ui;
+  }
+  if (before) before->Unlinked();
+}
+
+void TRmtPChat::UnregisterUI(TRmtAbsPChatUI* ui) {
+  std::lock_guard<std::mutex> lock(uiLock_);
+  const auto it = uis_.find(RmtUpperCase(ui->UserName()));
+  if (it != uis_.end() && it->second == ui) uis_.erase(it);
+}
+
+TRmtAbsPChatUI* TRmtPChat::UI(const std::string& room) {
+  std::lock_guard<std::mutex> lock(uiLock_);
+  const auto it = uis_.find(RmtUpperCase(room));
+  return it == uis_.end() ? nullptr : it->second;
+}
+
+void TRmtPChat::ToUI(const std::string& room, const UIStep& step) {
+  if (TRmtAbsPChatUI* ui = UI(room)) step(*ui);
+}
+
+void TRmtPChat::ToEveryUI(const UIStep& step) {
+  std::vector<TRmtAbsPChatUI*> all;
+  {
+    std::lock_guard<std::mutex> lock(uiLock_);
+    for (auto& [room, ui] : uis_) all.push_back(ui);
+  }
+  for (TRmtAbsPChatUI* ui : all)
+    if (ui->Module() == this) step(*ui);
+}
+
+void TRmtPChat::ModuleLoggedOut(Sender s) {
+  ToEveryUI([s](TRmtAbsPChatUI& ui) { ui.DoLogOut(s); });
+}
+
+void TRmtPChat::ModuleError(Sender s, const std::string&) {
+  ToEveryUI([s](TRmtAbsPChatUI& ui) { ui.DoError(s); });
+}
+
+void TRmtPChat::ModuleFatalError(Sender s, const std::string&) {
+  ToEveryUI([s](TRmtAbsPChatUI& ui) { ui.DoError(s); });
+}
 
 void TRmtPChat::SetGAllowJoin(bool v) {
   if (allowJoin_ == v) return;
@@ -53,9 +109,18 @@ void TRmtPChat::Step(const RoomEvent& e, const std::string& room) {
   });
 }
 
-void TRmtPChat::RoomStep(const RoomEvent& e, const std::string& room) {
-  if (OnNewUI && roomsWithUI_.insert(RmtUpperCase(room)).second) Step(OnNewUI, room);
+void TRmtPChat::RoomStep(const RoomEvent& e, const std::string& room, const UIStep& step) {
+  if (!UI(room) && OnNewUI) Step(OnNewUI, room);
   Step(e, room);
+  ToUI(room, step);
+}
+
+void TRmtPChat::Report(const RoomUserEvent& e, const std::string& room, const std::string& user,
+                       const UIStep& step) {
+  CallModuleEvent([&] {
+    if (e) e(this, room, user);
+  });
+  ToUI(room, step);
 }
 
 void TRmtPChat::Send(Sender s, const std::string& to, bool group, const char* field, const std::string& value,
@@ -124,10 +189,8 @@ void TRmtPChat::UserJoinedMyGroup(Sender s, const std::string& group, const std:
     if (OnUserJoined) OnUserJoined(this, user);
   });
   const std::string room = MyRoom();
-  if (memberCount_ == 1) RoomStep(On_ChatOpen, room);
-  CallModuleEvent([&] {
-    if (On_ChatUserJoined) On_ChatUserJoined(this, room, user);
-  });
+  if (memberCount_ == 1) RoomStep(On_ChatOpen, room, [s](TRmtAbsPChatUI& ui) { ui.DoOpen(s); });
+  Report(On_ChatUserJoined, room, user, [&](TRmtAbsPChatUI& ui) { ui.DoUserJoined(s, user); });
   Send(s, "chat", true, "add", user);
 }
 
@@ -138,27 +201,29 @@ void TRmtPChat::UserLeftMyGroup(Sender s, const std::string& group, const std::s
     if (memberCount_ > 0) --memberCount_;
   }
   const std::string room = MyRoom();
-  CallModuleEvent([&] {
-    if (On_ChatUserLeft) On_ChatUserLeft(this, room, user);
-  });
-  if (memberCount_ == 0) Step(On_ChatClose, room);
+  Report(On_ChatUserLeft, room, user, [&](TRmtAbsPChatUI& ui) { ui.DoUserLeft(s, user); });
+  if (memberCount_ == 0) {
+    Step(On_ChatClose, room);
+    ToUI(room, [s](TRmtAbsPChatUI& ui) { ui.DoClose(s); });
+  }
   Send(s, "chat", true, "rem", user);
   CallModuleEvent([&] {
     if (OnUserLeft) OnUserLeft(this, user);
   });
 }
 
-void TRmtPChat::JoinedUsersGroup(Sender, const std::string& group, const std::string& user) {
+void TRmtPChat::JoinedUsersGroup(Sender s, const std::string& group, const std::string& user) {
   if (!RmtSameName(group, "chat") || !MayJoin(user) || !SetSubscribed(user, true)) return;
   CallModuleEvent([&] {
     if (OnUserJoined) OnUserJoined(this, user);
   });
-  RoomStep(On_ChatOpen, user);
+  RoomStep(On_ChatOpen, user, [s](TRmtAbsPChatUI& ui) { ui.DoOpen(s); });
 }
 
-void TRmtPChat::LeftUsersGroup(Sender, const std::string& group, const std::string& user) {
+void TRmtPChat::LeftUsersGroup(Sender s, const std::string& group, const std::string& user) {
   if (!RmtSameName(group, "chat") || !SetSubscribed(user, false)) return;
   Step(On_ChatClose, user);
+  ToUI(user, [s](TRmtAbsPChatUI& ui) { ui.DoClose(s); });
   CallModuleEvent([&] {
     if (OnUserLeft) OnUserLeft(this, user);
   });
@@ -170,24 +235,25 @@ void TRmtPChat::DataReceived(Sender s, const std::string& user, TRmtFunctionInfo
   const bool member = subscribed && IsMember(user);  // in my room
   const bool owner = subscribed && !member;          // of a room I am in
   auto text = [&](const char* f) { return IsText(call.IsType(f)) ? call.AsString(f) : std::string(); };
-  auto userEvent = [&](const RoomUserEvent& e, const std::string& room, const std::string& who) {
-    CallModuleEvent([&] {
-      if (e) e(this, room, who);
-    });
+  auto joined = [&](const std::string& room, const std::string& who) {
+    Report(On_ChatUserJoined, room, who, [&](TRmtAbsPChatUI& ui) { ui.DoUserJoined(s, who); });
+  };
+  auto left = [&](const std::string& room, const std::string& who) {
+    Report(On_ChatUserLeft, room, who, [&](TRmtAbsPChatUI& ui) { ui.DoUserLeft(s, who); });
   };
   if (name == "CHAT") {
     if (!subscribed) {
       if (BeTheHost && call.Count() == 0 && MayJoin(user)) {
-        RoomStep(On_ChatInit, MyRoom());
+        RoomStep(On_ChatInit, MyRoom(), [s](TRmtAbsPChatUI& ui) { ui.DoInit(s); });
         if (Client()) Client()->AddUserToGroup(s, user, "chat");
       }
     } else if (owner) {
       if (IsText(call.IsType("add")))
-        userEvent(On_ChatUserJoined, user, text("add"));
+        joined(user, text("add"));
       else if (IsText(call.IsType("rem")))
-        userEvent(On_ChatUserLeft, user, text("rem"));
+        left(user, text("rem"));
       else if (call.Count() == 0)
-        userEvent(On_ChatUserJoined, user, user);
+        joined(user, user);
     }
     return;
   }
@@ -197,6 +263,7 @@ void TRmtPChat::DataReceived(Sender s, const std::string& user, TRmtFunctionInfo
     CallModuleEvent([&] {
       if (On_ChatMessage) On_ChatMessage(this, room, from, msg);
     });
+    ToUI(room, [&](TRmtAbsPChatUI& ui) { ui.DoMessage(s, from, msg); });
   };
   if (member) {
     message(MyRoom(), user);

@@ -2,20 +2,34 @@
 // The portal module for text chat. A room belongs to one user and is that
 // user's gateway group "chat"; the host owns a room, admits the support
 // users who may join and relays every member's message to all members.
+// Each room can have one room object (TRmtAbsPChatUI), which the module
+// keeps informed.
 
 #include <functional>
-#include <set>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "remote_support/portal/TRmtPModule.h"
 
+class TRmtPChat;
+class TRmtAbsPChatUI;
+
+using TRmtPChatRoomEvent = std::function<void(TRmtPChat* sender, const std::string& user)>;
+using TRmtPChatRoomUserEvent =
+    std::function<void(TRmtPChat* sender, const std::string& chatroom, const std::string& user)>;
+using TRmtPChatRoomUserMsgEvent = std::function<void(TRmtPChat* sender, const std::string& chatroom,
+                                                     const std::string& user, const std::string& msg)>;
+
 class TRmtPChat : public TRmtPModule {
  public:
-  using RoomEvent = std::function<void(TRmtPChat* sender, const std::string& room)>;
-  using RoomUserEvent =
-      std::function<void(TRmtPChat* sender, const std::string& room, const std::string& user)>;
-  using MessageEvent = std::function<void(TRmtPChat* sender, const std::string& room, const std::string& user,
-                                          const std::string& msg)>;
+  using RoomEvent = TRmtPChatRoomEvent;
+  using RoomUserEvent = TRmtPChatRoomUserEvent;
+  using MessageEvent = TRmtPChatRoomUserMsgEvent;
+
+  TRmtPChat() = default;
+  // Unlinks every room object.
+  ~TRmtPChat() override;
 
   bool BeTheHost = false;
   bool GwStoreParams = false;
@@ -27,7 +41,7 @@ class TRmtPChat : public TRmtPModule {
   void SetGAllowJoin_Super(bool v);
 
   RoomEvent OnNewUI, On_ChatInit, On_ChatOpen, On_ChatClose;
-  std::function<void(TRmtPChat*sender, const std::string&user)> OnUserJoined, OnUserLeft;
+  TRmtPModuleUserEvent OnUserJoined, OnUserLeft;
   RoomUserEvent On_ChatUserJoined, On_ChatUserLeft;
   MessageEvent On_ChatMessage;
 
@@ -38,8 +52,17 @@ class TRmtPChat : public TRmtPModule {
   bool MayJoin(const std::string& user);
   int MemberCount() const { return memberCount_; }
 
+  // Room objects, one per room (by name without case); registering a
+  // second one for a room unlinks the first. Called by the objects.
+  void RegisterUI(TRmtAbsPChatUI* ui);
+  void UnregisterUI(TRmtAbsPChatUI* ui);
+  TRmtAbsPChatUI* UI(const std::string& room);
+
   void ResetSubscriptions(Sender s) override;
   void ModuleParams(Sender s, TRmtRecord* params) override;
+  void ModuleLoggedOut(Sender s) override;
+  void ModuleError(Sender s, const std::string& message) override;
+  void ModuleFatalError(Sender s, const std::string& message) override;
   void UserJoinedMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void UserLeftMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void JoinedUsersGroup(Sender s, const std::string& group, const std::string& user) override;
@@ -50,14 +73,20 @@ class TRmtPChat : public TRmtPModule {
   bool IsMyRoom(const std::string& room) const;
   std::string MyRoom() const;
   bool IsMember(const std::string& user) const;
+  using UIStep = std::function<void(TRmtAbsPChatUI&)>;
   void Step(const RoomEvent& e, const std::string& room);
-  // Init and open: the room's window is asked for first when it has none.
-  void RoomStep(const RoomEvent& e, const std::string& room);
+  // Init and open: the room object is asked for first when there is none.
+  void RoomStep(const RoomEvent& e, const std::string& room, const UIStep& step);
+  // Fires the event, then tells the room object.
+  void Report(const RoomUserEvent& e, const std::string& room, const std::string& user, const UIStep& step);
+  void ToUI(const std::string& room, const UIStep& step);
+  void ToEveryUI(const UIStep& step);
   void Send(Sender s, const std::string& to, bool group, const char* field, const std::string& value,
             const std::string& user = {});
 
   bool allowJoin_ = true, allowJoinSuper_ = true;
   TRmtRecord members_;
   int memberCount_ = 0;
-  std::set<std::string> roomsWithUI_;  // names in capitals
+  std::mutex uiLock_;
+  std::map<std::string, TRmtAbsPChatUI*> uis_;  // by room name in capitals; not owned
 };

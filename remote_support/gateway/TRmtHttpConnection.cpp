@@ -2,12 +2,15 @@
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QSslError>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "remote_support/RmtConvert.h"
@@ -161,7 +164,61 @@ void TRmtHttpConnection::SendFront() {
   socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
+namespace {
+
+// The reasons a TLS connection to the gateway was refused, in words.
+std::string TlsReason(const QSslSocket& s) {
+  bool untrusted = false, mismatch = false, dated = false;
+  std::string other;
+  for (const QSslError& e : s.sslHandshakeErrors()) {
+    switch (e.error()) {
+      case QSslError::HostNameMismatch:
+        mismatch = true;
+        break;
+      case QSslError::CertificateExpired:
+      case QSslError::CertificateNotYetValid:
+        dated = true;
+        break;
+      case QSslError::SelfSignedCertificate:
+      case QSslError::SelfSignedCertificateInChain:
+      case QSslError::UnableToGetLocalIssuerCertificate:
+      case QSslError::UnableToGetIssuerCertificate:
+      case QSslError::UnableToVerifyFirstCertificate:
+      case QSslError::CertificateUntrusted:
+      case QSslError::CertificateRejected:
+      case QSslError::CertificateSignatureFailed:
+      case QSslError::InvalidCaCertificate:
+        untrusted = true;
+        break;
+      default:
+        if (other.empty()) other = e.errorString().toStdString();
+    }
+  }
+  std::vector<std::string> parts;
+  if (untrusted) parts.push_back("the gateway's certificate is not trusted");
+  if (mismatch) parts.push_back("its certificate is for another host name");
+  if (dated) parts.push_back("its certificate has expired or is not valid yet");
+  if (!other.empty()) parts.push_back(other);
+  if (parts.empty()) {
+    if (s.error() != QAbstractSocket::SslHandshakeFailedError) return {};
+    const QString why = s.errorString();
+    if (why.contains("wrong version number", Qt::CaseInsensitive) ||
+        why.contains("http request", Qt::CaseInsensitive) ||
+        why.contains("packet length too long", Qt::CaseInsensitive))
+      parts.push_back("the gateway does not answer with TLS (plain HTTP is refused)");
+    else
+      parts.push_back("the TLS handshake with the gateway failed: " + why.toStdString());
+  }
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + ".";
+}
+
+}  // namespace
+
 void TRmtHttpConnection::OpenSocket() {
+  tlsProblem_.clear();
   quint16 port = 0;
   if (!ParsePort(ServerPort, port) || RmtTrim(ServerAddr).empty()) {
     lastError_ = "No gateway address or port.";
@@ -252,6 +309,7 @@ void TRmtHttpConnection::OnSocketGone(bool error) {
     return LoseCurrent(false);
   }
   const bool connecting = !opened_;  // TCP may be up while TLS failed
+  if (auto* ssl = qobject_cast<QSslSocket*>(socket_); ssl && connecting) tlsProblem_ = TlsReason(*ssl);
   CloseSocket();
   timer_->stop();
   if (connecting) {

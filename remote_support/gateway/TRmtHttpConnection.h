@@ -46,6 +46,7 @@ class TRmtHttpConnection : public QObject, public TRmtHttpConnectionBase {
   bool HasPending() const override { return !queue_.empty(); }
   // Why the last request or connection failed.
   const std::string& LastError() const { return lastError_; }
+  std::string TlsProblem() const override { return tlsProblem_; }
 
   void Post(std::unique_ptr<TRmtHttpJob> job) override;
   void InsertBefore(std::unique_ptr<TRmtHttpJob> job) override;
@@ -83,4 +84,5 @@ class TRmtHttpConnection : public QObject, public TRmtHttpConnectionBase {
   uint64_t generation_ = 0;  // advances with every Disconnect
   TRmtHttpResponseReader reader_;
   std::string lastError_;
+  std::string tlsProblem_;
 };

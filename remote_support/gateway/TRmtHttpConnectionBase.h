@@ -55,6 +55,11 @@ class TRmtHttpConnectionBase {
     job.RepostNow = true;
   }
 
+  // Why the last connection could not be made secure (certificate not
+  // trusted, host name mismatch, plain HTTP); empty when it was or TLS was
+  // not asked for.
+  virtual std::string TlsProblem() const { return {}; }
+
   virtual bool IsConnected() const = 0;
   // Requests queued or on their way.
   virtual bool HasPending() const = 0;

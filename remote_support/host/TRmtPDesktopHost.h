@@ -58,7 +58,6 @@ int RmtFrameInterval(TrdFrameRate rate);
 
 class TRmtPDesktopHost : public TRmtPModule {
  public:
-  using UserEvent = std::function<void(TRmtPDesktopHost* sender, const std::string& user)>;
   // Opens the desktop the capture works on; nothing, with the reason in
   // problem, when there is none.
   using DesktopFactory = std::function<std::unique_ptr<TRmtDesktop>(std::string& problem)>;
@@ -100,7 +99,7 @@ class TRmtPDesktopHost : public TRmtPModule {
   TRmtPFileTransfer* FileTransfer() const { return fileTransfer_; }
   void SetFileTransfer(TRmtPFileTransfer* m);
 
-  UserEvent OnUserJoined, OnUserLeft;
+  TRmtPModuleUserEvent OnUserJoined, OnUserLeft;
 
   // Apply changed options: now when nobody watches, else at the next send.
   void RestartCapture();

@@ -5,6 +5,7 @@
 #include "remote_support/RmtConvert.h"
 #include "remote_support/RmtFileUtils.h"
 #include "remote_support/TRmtSimpleValue.h"
+#include "remote_support/gateway/RmtTransportLog.h"
 
 namespace {
 
@@ -107,16 +108,67 @@ void TAbsPortalClient::DeleteGSuperUser(const std::string& name) {
 bool TAbsPortalClient::IsUserAllowed(const std::string& user) {
   if (Holds(users_, user)) return true;
   if (restrictAccess_) return false;
+  if (Holds(superUsers_, user)) return true;
+  std::lock_guard<std::mutex> lock(confirmLock_);
+  return confirmed_.count(RmtUpperCase(user)) > 0;
+}
+
+bool TAbsPortalClient::IsAsking(const std::string& user) {
+  std::lock_guard<std::mutex> lock(confirmLock_);
+  return held_.count(RmtUpperCase(user)) > 0;
+}
+
+bool TAbsPortalClient::NeedsAnswer(const std::string& user) {
+  if (!OnAskUser || restrictAccess_ || user.empty() || RmtSameName(user, LoginUserName()) ||
+      Holds(users_, user) || Holds(superUsers_, user))
+    return false;
   const std::string key = RmtUpperCase(user);
+  std::lock_guard<std::mutex> lock(confirmLock_);
+  return !confirmed_.count(key) && !refused_.count(key);
+}
+
+void TAbsPortalClient::HoldForAnswer(const std::string& user, std::function<void(Sender)> deliver) {
+  bool ask = false;
   {
     std::lock_guard<std::mutex> lock(confirmLock_);
-    if (confirmed_.count(key)) return true;
-    if (refused_.count(key)) return false;
+    auto [it, opened] = held_.try_emplace(RmtUpperCase(user));
+    it->second.push_back(std::move(deliver));
+    ask = opened;
   }
-  const bool yes = OnConfirmUser && OnConfirmUser(this, user);
-  std::lock_guard<std::mutex> lock(confirmLock_);
-  (yes ? confirmed_ : refused_).insert(key);
-  return yes;
+  if (ask) OnAskUser(this, user);
+}
+
+void TAbsPortalClient::AnswerUser(const std::string& user, bool yes) {
+  const std::string key = RmtUpperCase(user);
+  std::vector<std::function<void(Sender)>> waiting;
+  {
+    std::lock_guard<std::mutex> lock(confirmLock_);
+    const auto it = held_.find(key);
+    if (it == held_.end()) return;
+    waiting = std::move(it->second);
+    held_.erase(it);
+    (yes ? confirmed_ : refused_).insert(key);
+  }
+  // Answered inside a received batch, the messages join it; otherwise they
+  // form a batch of their own, as a "Get" result does.
+  const bool ownBatch = !inBatch_;
+  if (ownBatch) {
+    BeginReceive();
+    FireBeginReceived(nullptr);
+  }
+  bool delivered = false;
+  try {
+    for (const auto& deliver : waiting) deliver(nullptr);
+    delivered = true;
+  } catch (const std::exception& e) {
+    RmtTransportLog(std::string("GET > ") + e.what());
+  }
+  if (!ownBatch) return;
+  if (delivered)
+    FireEndReceived(nullptr);
+  else
+    AbandonReceived();
+  EndReceive(nullptr);
 }
 
 bool TAbsPortalClient::IsSuperUser(const std::string& user) const { return Holds(superUsers_, user); }
@@ -125,6 +177,7 @@ void TAbsPortalClient::ForgetConfirmedUsers() {
   std::lock_guard<std::mutex> lock(confirmLock_);
   confirmed_.clear();
   refused_.clear();
+  held_.clear();
 }
 
 void TAbsPortalClient::LoadAccessLists(TRmtRecord& params) {
@@ -191,6 +244,10 @@ void TAbsPortalClient::FireParams(Sender s, TRmtRecord* params) {
 }
 
 void TAbsPortalClient::FireUserLoggedIn(Sender s, const std::string& user, bool in) {
+  // Logging in to the gateway asks nothing; it only keeps its place behind
+  // what already waits for an answer.
+  if (IsAsking(user))
+    return HoldForAnswer(user, [this, user, in](Sender later) { FireUserLoggedIn(later, user, in); });
   for (TRmtPModule* m : ModulesNow()) {
     if (in)
       m->UserLoggedIn(s, user);
@@ -203,6 +260,9 @@ void TAbsPortalClient::FireUserLoggedIn(Sender s, const std::string& user, bool 
 
 void TAbsPortalClient::FireGroupEvent(Sender s, GroupEvent e, const std::string& group,
                                       const std::string& user) {
+  if (NeedsAnswer(user))
+    return HoldForAnswer(user,
+                         [this, e, group, user](Sender later) { FireGroupEvent(later, e, group, user); });
   for (TRmtPModule* m : ModulesNow()) {
     switch (e) {
       case GroupEvent::UserJoinedMyGroup:
@@ -227,13 +287,21 @@ void TAbsPortalClient::FireGroupEvent(Sender s, GroupEvent e, const std::string&
 }
 
 void TAbsPortalClient::FireBeginReceived(Sender s) {
+  inBatch_ = true;
   for (TRmtPModule* m : ModulesNow()) m->BeginReceived(s);
 }
 
 void TAbsPortalClient::FireEndReceived(Sender s) {
+  inBatch_ = false;
   for (TRmtPModule* m : ModulesNow()) m->EndReceived(s);
 }
 
 void TAbsPortalClient::FireDataReceived(Sender s, const std::string& user, TRmtFunctionInfo& call) {
+  if (NeedsAnswer(user)) {
+    std::shared_ptr<TRmtValueObject> copy = call.CopyOf();
+    return HoldForAnswer(user, [this, user, copy](Sender later) {
+      FireDataReceived(later, user, static_cast<TRmtFunctionInfo&>(*copy));
+    });
+  }
   for (TRmtPModule* m : ModulesNow()) m->DataReceived(s, user, call);
 }

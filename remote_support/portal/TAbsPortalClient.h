@@ -4,6 +4,7 @@
 // with the parameters stored on the gateway.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -47,12 +48,21 @@ class TAbsPortalClient {
   void DeleteGSuperUser(const std::string& name);
 
   // Whether a gateway user may use the host: a user in GUsers may; with
-  // GRestrictAccess on nobody else may; otherwise the local user is asked
-  // through OnConfirmUser (once per session), and without an answer the
-  // user is refused.
+  // GRestrictAccess on nobody else may; otherwise a super user may, and
+  // anybody else once the local user has said yes in this session.
   bool IsUserAllowed(const std::string& user);
   bool IsSuperUser(const std::string& user) const;
-  std::function<bool(TAbsPortalClient* sender, const std::string& user)> OnConfirmUser;
+  // Asks the local user, without waiting, whether a supporter on neither
+  // list may connect (unless GRestrictAccess is on). Until AnswerUser
+  // comes, everything about that supporter waits; everybody else goes on.
+  // One question per name at a time; without a handler nobody is asked and
+  // such supporters are refused.
+  std::function<void(TAbsPortalClient* sender, const std::string& user)> OnAskUser;
+  // The local user's answer (no answer in time counts as no): the
+  // supporter's waiting messages are then handled, in order. Ignored when
+  // no question is open for the name.
+  void AnswerUser(const std::string& user, bool yes);
+  bool IsAsking(const std::string& user);
 
   // Fills the access lists from a "User.Get" record without calling the gateway.
   void LoadAccessLists(TRmtRecord& params);
@@ -111,17 +121,25 @@ class TAbsPortalClient {
   void FireEndReceived(Sender s);
   void FireDataReceived(Sender s, const std::string& user, TRmtFunctionInfo& call);
 
-  // Forget the local user's answers about who may use the host.
+  // Forget the local user's answers and the open questions with what waits for them.
   void ForgetConfirmedUsers();
+  // A received batch that ended without its EndReceived.
+  void AbandonReceived() { inBatch_ = false; }
 
  private:
   std::vector<TRmtPModule*> ModulesNow() const { return modules_.Items(); }
   void SyncList(std::vector<std::string>& list, std::vector<std::string>& stored, const char* param);
+  // Whether a message about the user must wait for the local user's answer.
+  bool NeedsAnswer(const std::string& user);
+  // Keeps the message and asks the question when it is not open yet.
+  void HoldForAnswer(const std::string& user, std::function<void(Sender)> deliver);
 
   TRmtPModuleList modules_;
   bool restrictAccess_ = false;
   std::vector<std::string> users_, superUsers_;
   std::vector<std::string> storedUsers_, storedSuperUsers_;
   std::mutex confirmLock_;
-  std::set<std::string> confirmed_, refused_;  // names in capitals
+  std::set<std::string> confirmed_, refused_;                             // names in capitals
+  std::map<std::string, std::vector<std::function<void(Sender)>>> held_;  // open questions
+  bool inBatch_ = false;  // between BeginReceived and EndReceived
 };

@@ -15,6 +15,9 @@ class TAbsPortalClient;
 class TRmtHttpConnectionBase;
 class TRmtPModule;
 
+// A module's report about one user (joined, left).
+using TRmtPModuleUserEvent = std::function<void(TRmtPModule* sender, const std::string& user)>;
+
 // An ordered list of modules; it refers to them, it does not own them.
 class TRmtPModuleList {
  public:
@@ -77,6 +80,10 @@ class TRmtPModule {
   virtual void LeftUsersGroup(Sender, const std::string& /*group*/, const std::string& /*user*/) {}
   virtual void DataReceived(Sender, const std::string& /*user*/, TRmtFunctionInfo& /*call*/) {}
   virtual void EndReceived(Sender) {}
+
+  // Runs an event of the module's partner objects where the module's own
+  // events run; nothing happens without a client.
+  void CallModuleNotifyEvent(const std::function<void()>& event) const { CallModuleEvent(event); }
 
  protected:
   // Runs one of the module's own events; nothing happens without a client.

@@ -147,8 +147,17 @@ void TRmtPortalCli::BindModule(TRmtClientModule& m, bool receiving) {
       std::lock_guard<std::mutex> lock(lock_);
       c = errorCode_[which];
     }
-    if (s) s->CloseSession();
-    FailWith(s, ErrorMessage(c), false, receiving);
+    std::string message = ErrorMessage(c);
+    if (s) {
+      // A refused TLS connection says why.
+      const std::string tls = c == -1 ? s->TlsProblem() : std::string();
+      if (!tls.empty()) {
+        RmtTransportLog("TLS > " + tls);
+        message += "\n" + tls;
+      }
+      s->CloseSession();
+    }
+    FailWith(s, message, false, receiving);
   };
   m.OnLogin = [this](Sender, TRmtValue& data) {
     TRmtFunctionInfo* f = data.NewFunction(Active() ? "ReLogin" : "Login");
@@ -404,6 +413,8 @@ void TRmtPortalCli::HandleGetResult(Sender s, TRmtValue* result) {
       } catch (const std::exception& e) {
         RmtTransportLog("GET > " + ClassOf(e) + ": " + e.what());
       }
+    } else {
+      AbandonReceived();
     }
     EndReceive(s);
   }

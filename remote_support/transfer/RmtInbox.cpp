@@ -1,11 +1,13 @@
 #include "remote_support/transfer/RmtInbox.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -67,11 +69,31 @@ Fd OpenFolder(const std::string& inbox, const std::vector<std::string>& parts) {
   return dir;
 }
 
+bool Fail(std::string* problem, const std::string& why) {
+  if (problem) *problem = why;
+  return false;
+}
+
+std::string SystemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno) + "."; }
+
+// Only a plain file of its own: a hard link planted in the inbox would let a
+// write reach the file it shares with a place outside.
+bool PlainOwnFile(int fd, std::string* problem) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Fail(problem, SystemReason("The file cannot be examined"));
+  if (!S_ISREG(st.st_mode)) return Fail(problem, "The name in INBOX is not a plain file.");
+  if (st.st_nlink > 1) return Fail(problem, "The file in INBOX has other links; it is not written through.");
+  return true;
+}
+
 }  // namespace
 
 bool RmtSplitReceivedName(const std::string& name, std::vector<std::string>& parts) {
   parts.clear();
   if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (drive) return false;
   std::string part;
   for (std::size_t i = 0; i <= name.size(); ++i) {
     const char c = i < name.size() ? name[i] : '/';
@@ -79,8 +101,8 @@ bool RmtSplitReceivedName(const std::string& name, std::vector<std::string>& par
       if (part.empty() || part == "." || part == "..") return false;
       parts.push_back(part);
       part.clear();
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ':') {
-      return false;  // NUL, control characters, drives and streams
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return false;  // NUL and control characters
     } else {
       part.push_back(c);
     }
@@ -89,19 +111,23 @@ bool RmtSplitReceivedName(const std::string& name, std::vector<std::string>& par
 }
 
 bool RmtWriteInboxFile(const std::string& inbox, const std::string& name, int64_t offset,
-                       const std::string& data) {
+                       const std::string& data, std::string* problem) {
   std::vector<std::string> parts;
-  if (inbox.empty() || offset < 0 || !RmtSplitReceivedName(name, parts)) return false;
+  if (inbox.empty() || offset < 0) return Fail(problem, "There is no INBOX folder to write to.");
+  if (!RmtSplitReceivedName(name, parts)) return Fail(problem, "The file name is refused.");
   Fd dir = OpenFolder(inbox, parts);
-  if (!dir.ok()) return false;
-  // Non-blocking, so that a FIFO planted in the inbox cannot hold the connection.
-  const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | (offset == 0 ? O_TRUNC : 0);
-  Fd f = OpenBeneath(dir.get(), parts.back(), flags, 0644);
-  if (!f.ok()) return false;
+  if (!dir.ok()) return Fail(problem, SystemReason("The folder in INBOX cannot be opened"));
+  // Non-blocking, so that a FIFO planted in the inbox cannot hold the connection;
+  // emptied only once the file is known to be plain and of its own.
+  Fd f = OpenBeneath(dir.get(), parts.back(), O_WRONLY | O_CREAT | O_NONBLOCK, 0644);
+  if (!f.ok()) return Fail(problem, SystemReason("The file in INBOX cannot be opened"));
+  if (!PlainOwnFile(f.get(), problem)) return false;
   struct stat st {};
-  if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if ((st.st_mode & 0111) != 0 && ::fchmod(f.get(), st.st_mode & 0666) != 0) return false;
-  return RmtWriteAllAt(f.get(), data, offset);
+  if (::fstat(f.get(), &st) != 0 || ((st.st_mode & 0111) != 0 && ::fchmod(f.get(), st.st_mode & 0666) != 0) ||
+      (offset == 0 && ::ftruncate(f.get(), 0) != 0))
+    return Fail(problem, SystemReason("The file in INBOX cannot be prepared"));
+  if (!RmtWriteAllAt(f.get(), data, offset)) return Fail(problem, SystemReason("The file cannot be written"));
+  return true;
 }
 
 bool RmtSetInboxFileTime(const std::string& inbox, const std::string& name, int64_t unixSeconds) {
@@ -109,10 +135,20 @@ bool RmtSetInboxFileTime(const std::string& inbox, const std::string& name, int6
   if (!RmtSplitReceivedName(name, parts)) return false;
   Fd dir = OpenFolder(inbox, parts);
   if (!dir.ok()) return false;
-  Fd f = OpenBeneath(dir.get(), parts.back(), O_WRONLY, 0);
-  if (!f.ok()) return false;
+  Fd f = OpenBeneath(dir.get(), parts.back(), O_WRONLY | O_NONBLOCK, 0);
+  if (!f.ok() || !PlainOwnFile(f.get(), nullptr)) return false;
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unixSeconds);
   times[0].tv_nsec = times[1].tv_nsec = 0;
   return ::futimens(f.get(), times) == 0;
+}
+
+std::optional<int64_t> RmtInboxFreeSpace(const std::string& inbox) {
+  std::error_code ec;
+  std::filesystem::path at = inbox.empty() ? std::filesystem::path(".") : std::filesystem::path(inbox);
+  while (!std::filesystem::exists(at, ec) && at.has_parent_path() && at.parent_path() != at)
+    at = at.parent_path();
+  struct statvfs fs {};
+  if (::statvfs(at.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }

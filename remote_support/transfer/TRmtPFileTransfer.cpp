@@ -12,7 +12,9 @@
 #include "remote_support/RmtConvert.h"
 #include "remote_support/TRmtSimpleValue.h"
 #include "remote_support/portal/TAbsPortalClient.h"
+#include "remote_support/RmtErrors.h"
 #include "remote_support/transfer/RmtInbox.h"
+#include "remote_support/transfer/TRmtPFileTransferUI.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +49,59 @@ bool IsText(TRmtValueKind k) {
 
 }  // namespace
 
-TRmtPFileTransfer::~TRmtPFileTransfer() = default;
+TRmtPFileTransfer::~TRmtPFileTransfer() {
+  std::lock_guard<std::mutex> lock(uiLock_);
+  for (auto& [user, ui] : uis_) ui->Unlinked();
+  uis_.clear();
+}
+
+// ---- partner objects
+
+void TRmtPFileTransfer::RegisterUI(TRmtAbsPFileTransferUI* ui) {
+  TRmtAbsPFileTransferUI* before = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(uiLock_);
+    TRmtAbsPFileTransferUI*& slot = uis_[Key(ui->UserName())];
+    if (slot != ui) before = slot;
+    slot = ui;
+  }
+  if (before) before->Unlinked();
+}
+
+void TRmtPFileTransfer::UnregisterUI(TRmtAbsPFileTransferUI* ui) {
+  std::lock_guard<std::mutex> lock(uiLock_);
+  const auto it = uis_.find(Key(ui->UserName()));
+  if (it != uis_.end() && it->second == ui) uis_.erase(it);
+}
+
+TRmtAbsPFileTransferUI* TRmtPFileTransfer::UI(const std::string& user) {
+  std::lock_guard<std::mutex> lock(uiLock_);
+  const auto it = uis_.find(Key(user));
+  return it == uis_.end() ? nullptr : it->second;
+}
+
+void TRmtPFileTransfer::ToEveryUI(const UIStep& step) {
+  std::vector<TRmtAbsPFileTransferUI*> all;
+  {
+    std::lock_guard<std::mutex> lock(uiLock_);
+    for (auto& [user, ui] : uis_) all.push_back(ui);
+  }
+  // A step may unlink its object (an error does).
+  for (TRmtAbsPFileTransferUI* ui : all)
+    if (ui->Module() == this) step(*ui);
+}
+
+void TRmtPFileTransfer::ModuleLoggedOut(Sender s) {
+  ToEveryUI([s](TRmtAbsPFileTransferUI& ui) { ui.DoLogOut(s); });
+}
+
+void TRmtPFileTransfer::ModuleError(Sender s, const std::string&) {
+  ToEveryUI([s](TRmtAbsPFileTransferUI& ui) { ui.DoError(s); });
+}
+
+void TRmtPFileTransfer::ModuleFatalError(Sender s, const std::string&) {
+  ToEveryUI([s](TRmtAbsPFileTransferUI& ui) { ui.DoError(s); });
+}
 
 // ---- options and rights
 
@@ -98,23 +152,61 @@ void TRmtPFileTransfer::ModuleStart(Sender, TRmtValueObject*) {
   waiting_.clear();
   myGroup_.clear();
   incoming_.clear();
+  finished_.clear();
   activeJobs_ = 0;
   hasData_ = false;
 }
 
 // ---- events
 
-void TRmtPFileTransfer::Fire(const UserEvent& e, const std::string& user) {
+void TRmtPFileTransfer::Fire(const TRmtPFileTransUserEvent& e, const std::string& user) {
   CallModuleEvent([&] {
     if (e) e(this, user);
   });
 }
 
-void TRmtPFileTransfer::Fire(const FolderEvent& e, const std::string& user, const std::string& folder,
-                             int64_t size) {
+void TRmtPFileTransfer::Fire(const TRmtPModuleUserEvent& e, const std::string& user) {
+  CallModuleEvent([&] {
+    if (e) e(this, user);
+  });
+}
+
+void TRmtPFileTransfer::Report(const TRmtPFileTransFolderEvent& e, const std::string& user,
+                               const std::string& folder, int64_t size, const UIStep& step) {
   CallModuleEvent([&] {
     if (e) e(this, user, folder, size);
   });
+  if (TRmtAbsPFileTransferUI* ui = UI(user)) {
+    try {
+      step(*ui);
+    } catch (const ERmtError&) {
+      // A report the partner object cannot place (a job it never saw start) changes nothing.
+    }
+  }
+}
+
+void TRmtPFileTransfer::ReportFailed(const TRmtPFileTransFailEvent& e, const std::string& user,
+                                     const std::string& folder, const std::string& why, bool sending) {
+  CallModuleEvent([&] {
+    if (e) e(this, user, folder, why);
+  });
+  if (TRmtAbsPFileTransferUI* ui = UI(user)) {
+    if (sending)
+      ui->DoSendFailed(nullptr, folder, why);
+    else
+      ui->DoRecvFailed(nullptr, folder, why);
+  }
+}
+
+void TRmtPFileTransfer::PartnerStep(const TRmtPFileTransUserEvent& e, const std::string& user,
+                                    const UIStep& step) {
+  Fire(e, user);
+  TRmtAbsPFileTransferUI* ui = UI(user);
+  if (!ui && OnNewUI) {
+    Fire(OnNewUI, user);
+    ui = UI(user);
+  }
+  if (ui) step(*ui);
 }
 
 // ---- partners
@@ -174,8 +266,7 @@ void TRmtPFileTransfer::Joined(Sender, const std::string& user, bool mine) {
     }
   }
   Fire(OnUserJoined, user);
-  Fire(On_FileTransOpen, user);
-  Fire(OnNewUI, user);
+  PartnerStep(On_FileTransOpen, user, [](TRmtAbsPFileTransferUI& ui) { ui.DoOpen(nullptr); });
   for (const std::string& p : paths) Send(user, p);
 }
 
@@ -187,6 +278,7 @@ void TRmtPFileTransfer::Left(const std::string& user, bool mine) {
     CancelJobs(user);
   }
   Fire(On_FileTransClose, user);
+  if (TRmtAbsPFileTransferUI* ui = UI(user)) ui->DoClose(nullptr);
   Fire(OnUserLeft, user);
 }
 
@@ -276,11 +368,12 @@ void TRmtPFileTransfer::DataReceived(Sender, const std::string& user, TRmtFuncti
   if (name == "FILES") {
     if (BeTheHost && Client() && (MayUpload(user) || MayDownload(user))) {
       Client()->AddUserToGroup(nullptr, user, "file");
-      Fire(On_FileTransInit, user);
+      PartnerStep(On_FileTransInit, user, [](TRmtAbsPFileTransferUI& ui) { ui.DoInit(nullptr); });
     }
     return;
   }
   if (!IsSubscribed(user)) return;
+  if (name == "FILEFAIL") return PartnerFailed(nullptr, user, call);
   if (name == "PFILE") {
     if (call.IsType("id") != TRmtValueKind::Integer) return;
     const int id = call.AsInteger("id");
@@ -295,53 +388,146 @@ void TRmtPFileTransfer::DataReceived(Sender, const std::string& user, TRmtFuncti
     queue_.push_back(std::move(offer));
     return;
   }
-  if ((name == "PUTFILE" || name == "FILE") && MayUpload(user)) Receive(user, call);
+  if (name == "PUTFILE" && MayUpload(user)) Offered(nullptr, user, call);
+  if (name == "FILE" && MayUpload(user)) Receive(nullptr, user, call);
 }
 
-void TRmtPFileTransfer::Receive(const std::string& user, TRmtFunctionInfo& call) {
+void TRmtPFileTransfer::SendFailure(Sender s, const std::string& user, const std::string& job,
+                                    const std::string& why, const TRmtFunctionInfo* offer) {
+  if (!Client()) return;
+  auto call = std::make_unique<TRmtFunctionInfo>();
+  call->SetFunctionName("filefail");
+  if (offer)
+    call->SetAsInteger("id", offer->IsType("id") == TRmtValueKind::Integer ? offer->AsInteger("id") : 0);
+  call->SetAsString("path", job);
+  call->SetAsString("msg", why);
+  Client()->SendToUser(s, user, std::move(call));
+}
+
+void TRmtPFileTransfer::Offered(Sender s, const std::string& user, TRmtFunctionInfo& call) {
   const std::string job = call.IsNull("path") ? std::string() : call.AsString("path");
-  const std::string key = Key(user) + "\n" + job;
-  if (RmtSameName(call.FunctionName(), "putfile")) {
-    const int64_t size = call.IsNull("size") ? 0 : call.AsLargeInt("size");
-    {
-      std::lock_guard<std::mutex> lock(stateLock_);
-      incoming_[key] = Incoming{std::max<int64_t>(size, 0), 0};
-    }
-    auto reply = std::make_unique<TRmtFunctionInfo>();
-    reply->SetFunctionName("pfile");
-    reply->SetAsInteger("id", call.IsNull("id") ? 0 : call.AsInteger("id"));
-    reply->SetAsString("path", job);
-    if (Client()) Client()->SendToUser(nullptr, user, std::move(reply));
-    Fire(On_FileRecvStart, user, job, size);
+  const int64_t size = std::max<int64_t>(call.IsNull("size") ? 0 : call.AsLargeInt("size"), 0);
+  // Refused before anything is written: too large, or more than the disk holds.
+  std::string refused;
+  if (size > MaxReceiveSize) {
+    refused = "The file is larger than the host accepts (" + std::to_string(MaxReceiveSize) + " bytes).";
+  } else {
+    const std::optional<int64_t> free = RmtInboxFreeSpace(FileInboxPath);
+    if (free && size > *free) refused = "There is not enough free disk space for the file.";
+  }
+  if (!refused.empty()) {
+    SendFailure(s, user, job, refused, &call);
+    Report(On_FileRecvStart, user, job, size,
+           [&](TRmtAbsPFileTransferUI& ui) { ui.DoRecvStart(s, job, size); });
+    ReportFailed(On_FileRecvFail, user, job, refused, false);
     return;
   }
+  {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    incoming_[Key(user) + "\n" + job] = Incoming{size, 0, false};
+  }
+  auto reply = std::make_unique<TRmtFunctionInfo>();
+  reply->SetFunctionName("pfile");
+  reply->SetAsInteger("id", call.IsNull("id") ? 0 : call.AsInteger("id"));
+  reply->SetAsString("path", job);
+  if (Client()) Client()->SendToUser(s, user, std::move(reply));
+  Report(On_FileRecvStart, user, job, size,
+         [&](TRmtAbsPFileTransferUI& ui) { ui.DoRecvStart(s, job, size); });
+}
+
+void TRmtPFileTransfer::Receive(Sender s, const std::string& user, TRmtFunctionInfo& call) {
   if (!IsText(call.IsType("file"))) return;
+  const std::string job = call.IsNull("path") ? std::string() : call.AsString("path");
+  const std::string key = Key(user) + "\n" + job;
   const std::string file = call.AsString("file");
   const std::string data = call.IsNull("data") ? std::string() : call.AsString("data");
   const int64_t at = call.IsNull("at") ? 0 : call.AsLargeInt("at");
   const bool stop = !call.IsNull("stop") && call.AsBoolean("stop");
-  bool allowed = false;
+  std::string problem;
   {
     // Only what was offered, and no more than its announced size.
     std::lock_guard<std::mutex> lock(stateLock_);
     auto it = incoming_.find(key);
-    if (it != incoming_.end() && at >= 0 && at <= it->second.size &&
-        static_cast<int64_t>(data.size()) <= it->second.size - at &&
-        static_cast<int64_t>(data.size()) <= it->second.size - it->second.received) {
-      it->second.received += static_cast<int64_t>(data.size());
-      allowed = true;
+    if (it == incoming_.end()) return;
+    if (it->second.failed) {
+      if (stop) incoming_.erase(it);
+      return;
     }
-    if (stop && it != incoming_.end()) incoming_.erase(it);
+    const int64_t n = static_cast<int64_t>(data.size());
+    if (at < 0 || at > it->second.size || n > it->second.size - at ||
+        n > it->second.size - it->second.received)
+      problem = "More data arrived than was announced.";
+    else
+      it->second.received += n;
   }
-  if (allowed && RmtWriteInboxFile(FileInboxPath, file, at, data)) {
-    if (!call.IsNull("fage")) {
-      const double age = call.AsDateTime("fage");
-      if (age != 0 && std::isfinite(age))
-        RmtSetInboxFileTime(FileInboxPath, file,
-                            static_cast<int64_t>(std::llround((age - UnixEpoch) * SecsPerDay)));
+  if (problem.empty() && RmtWriteInboxFile(FileInboxPath, file, at, data, &problem) && !call.IsNull("fage")) {
+    const double age = call.AsDateTime("fage");
+    if (age != 0 && std::isfinite(age))
+      RmtSetInboxFileTime(FileInboxPath, file,
+                          static_cast<int64_t>(std::llround((age - UnixEpoch) * SecsPerDay)));
+  }
+  if (!problem.empty()) {
+    const std::string why = "\"" + file + "\": " + problem;
+    {
+      std::lock_guard<std::mutex> lock(stateLock_);
+      auto it = incoming_.find(key);
+      if (it != incoming_.end()) {
+        if (stop)
+          incoming_.erase(it);
+        else
+          it->second.failed = true;
+      }
+    }
+    SendFailure(s, user, job, why, nullptr);
+    ReportFailed(On_FileRecvFail, user, job, why, false);
+    return;
+  }
+  if (stop) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    incoming_.erase(key);
+  }
+  const int64_t n = static_cast<int64_t>(data.size());
+  if (stop)
+    Report(On_FileRecvStop, user, job, n, [&](TRmtAbsPFileTransferUI& ui) { ui.DoRecvStop(s, job, n); });
+  else
+    Report(On_FileRecv, user, job, n, [&](TRmtAbsPFileTransferUI& ui) { ui.DoRecv(s, job, n); });
+}
+
+void TRmtPFileTransfer::PartnerFailed(Sender, const std::string& user, TRmtFunctionInfo& call) {
+  const std::string job = IsText(call.IsType("path")) ? call.AsString("path") : std::string();
+  const std::string why = IsText(call.IsType("msg")) ? call.AsString("msg") : "The partner refused the file.";
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (call.IsType("id") == TRmtValueKind::Integer) {
+      // An offer refused before it was accepted.
+      const int id = call.AsInteger("id");
+      auto it = offers_.find(Key(user));
+      if (it != offers_.end() && id >= 0 && id < static_cast<int>(it->second.size())) {
+        std::unique_ptr<Job>& offer = it->second[static_cast<std::size_t>(id)];
+        if (offer && offer->path == job) {
+          offer.reset();
+          known = true;
+        }
+      }
+    } else {
+      // A job on its way: the rest of it is not sent.
+      for (auto& j : queue_) {
+        if (j && RmtSameName(j->user, user) && j->path == job) {
+          j.reset();
+          known = true;
+          if (--activeJobs_ <= 0) {
+            activeJobs_ = 0;
+            queue_.clear();
+          }
+          break;
+        }
+      }
+      // Or one sent whole, which the partner could not keep.
+      if (!known) known = finished_.erase(Key(user) + "\n" + job) > 0;
     }
   }
-  Fire(stop ? On_FileRecvStop : On_FileRecv, user, job, static_cast<int64_t>(data.size()));
+  if (known) ReportFailed(On_FileSendFail, user, job, why, true);
 }
 
 // ---- sending
@@ -365,7 +551,8 @@ void TRmtPFileTransfer::PrepareSend(Sender) {
 }
 
 void TRmtPFileTransfer::ExecuteSend(Sender s) {
-  for (const std::string& u : updates_) Fire(On_FileSendUpdate, u, std::string(), 0);
+  for (const std::string& u : updates_)
+    Report(On_FileSendUpdate, u, std::string(), 0, [s](TRmtAbsPFileTransferUI& ui) { ui.DoSendUpdate(s); });
   updates_.clear();
   if (!sendingActive_) return;
   sendingActive_ = false;
@@ -429,6 +616,7 @@ bool TRmtPFileTransfer::SendStep(Sender s, int64_t& budget, int64_t& half) {
         call->SetAsString("path", j.path);
       }
       if (j.files.empty()) {
+        finished_.insert(Key(j.user) + "\n" + j.path);
         slot->reset();
         if (--activeJobs_ <= 0) {
           activeJobs_ = 0;
@@ -439,10 +627,15 @@ bool TRmtPFileTransfer::SendStep(Sender s, int64_t& budget, int64_t& half) {
       }
     }
   }
-  for (const auto& [u, info] : started) Fire(On_FileSendStart, u, info.first, info.second);
+  for (const auto& [u, info] : started)
+    Report(On_FileSendStart, u, info.first, info.second,
+           [&](TRmtAbsPFileTransferUI& ui) { ui.DoSendStart(s, info.first, info.second); });
   if (!call) return false;
   if (Client()) Client()->SendToUser(s, user, std::move(call));
-  if (sentBytes > 0) Fire(On_FileSend, user, job, sentBytes);
-  if (done) Fire(On_FileSendStop, user, job, 0);
+  if (sentBytes > 0)
+    Report(On_FileSend, user, job, sentBytes,
+           [&](TRmtAbsPFileTransferUI& ui) { ui.DoSend(s, job, sentBytes); });
+  if (done)
+    Report(On_FileSendStop, user, job, 0, [&](TRmtAbsPFileTransferUI& ui) { ui.DoSendStop(s, job, 0); });
   return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The portal module that moves files and folders between the host and its
 // partners: offers ("putfile"), acceptances ("pfile") and chunks ("file")
-// sent inside the portal client's send cycles. Received files go into the
-// inbox folder only.
+// sent inside the portal client's send cycles; a job refused or failed on
+// either side is reported to the other ("filefail"). Received files go into
+// the inbox folder only. Each partner can have one partner object
+// (TRmtAbsPFileTransferUI), which the module keeps informed.
 
 #include <cstdint>
 #include <functional>
@@ -16,13 +18,20 @@
 #include "platform/TDateTime.h"
 #include "remote_support/portal/TRmtPModule.h"
 
+class TRmtPFileTransfer;
+class TRmtAbsPFileTransferUI;
+
+using TRmtPFileTransUserEvent = std::function<void(TRmtPFileTransfer* sender, const std::string& user)>;
+using TRmtPFileTransFolderEvent = std::function<void(TRmtPFileTransfer* sender, const std::string& user,
+                                                     const std::string& folder, int64_t size)>;
+// A job refused or failed: the job name and the reason.
+using TRmtPFileTransFailEvent = std::function<void(TRmtPFileTransfer* sender, const std::string& user,
+                                                   const std::string& folder, const std::string& why)>;
+
 class TRmtPFileTransfer : public TRmtPModule {
  public:
-  using UserEvent = std::function<void(TRmtPFileTransfer* sender, const std::string& user)>;
-  using FolderEvent = std::function<void(TRmtPFileTransfer* sender, const std::string& user,
-                                         const std::string& folder, int64_t size)>;
-
   TRmtPFileTransfer() = default;
+  // Unlinks every partner object.
   ~TRmtPFileTransfer() override;
 
   bool BeTheHost = false;
@@ -31,6 +40,8 @@ class TRmtPFileTransfer : public TRmtPModule {
   std::string FileInboxPath;
   int MinSendChunkSize = 4096;
   int MaxSendChunkSize = 102400;
+  // The largest job a partner may announce; larger ones are refused.
+  int64_t MaxReceiveSize = int64_t{4} << 30;
 
   bool GAllowUpload() const { return allowUpload_; }
   void SetGAllowUpload(bool v);
@@ -41,10 +52,18 @@ class TRmtPFileTransfer : public TRmtPModule {
   bool GAllowDownload_Super() const { return allowDownloadSuper_; }
   void SetGAllowDownload_Super(bool v);
 
-  UserEvent OnUserJoined, OnUserLeft, OnNewUI;
-  UserEvent On_FileTransInit, On_FileTransOpen, On_FileTransClose;
-  FolderEvent On_FileSendStart, On_FileSend, On_FileSendUpdate, On_FileSendStop;
-  FolderEvent On_FileRecvStart, On_FileRecv, On_FileRecvStop;
+  TRmtPModuleUserEvent OnUserJoined, OnUserLeft;
+  TRmtPFileTransUserEvent OnNewUI;
+  TRmtPFileTransUserEvent On_FileTransInit, On_FileTransOpen, On_FileTransClose;
+  TRmtPFileTransFolderEvent On_FileSendStart, On_FileSend, On_FileSendUpdate, On_FileSendStop;
+  TRmtPFileTransFolderEvent On_FileRecvStart, On_FileRecv, On_FileRecvStop;
+  TRmtPFileTransFailEvent On_FileSendFail, On_FileRecvFail;
+
+  // Partner objects, one per user (by name without case); registering a
+  // second one for a user unlinks the first. Called by the objects.
+  void RegisterUI(TRmtAbsPFileTransferUI* ui);
+  void UnregisterUI(TRmtAbsPFileTransferUI* ui);
+  TRmtAbsPFileTransferUI* UI(const std::string& user);
 
   void Open(const std::string& user);
   void Close(const std::string& user);
@@ -56,6 +75,9 @@ class TRmtPFileTransfer : public TRmtPModule {
 
   void ModuleStart(Sender s, TRmtValueObject* data) override;
   void ModuleParams(Sender s, TRmtRecord* params) override;
+  void ModuleLoggedOut(Sender s) override;
+  void ModuleError(Sender s, const std::string& message) override;
+  void ModuleFatalError(Sender s, const std::string& message) override;
   void UserJoinedMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void UserLeftMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void JoinedUsersGroup(Sender s, const std::string& group, const std::string& user) override;
@@ -83,16 +105,31 @@ class TRmtPFileTransfer : public TRmtPModule {
   struct Incoming {
     int64_t size = 0;
     int64_t received = 0;
+    bool failed = false;  // the rest of the job is dropped
   };
+  using UIStep = std::function<void(TRmtAbsPFileTransferUI&)>;
 
   void StoreBool(bool& field, bool v, const char* param);
   std::unique_ptr<Job> MakeJob(const std::string& user, const std::string& path) const;
-  void Fire(const UserEvent& e, const std::string& user);
-  void Fire(const FolderEvent& e, const std::string& user, const std::string& folder, int64_t size);
+  void Fire(const TRmtPFileTransUserEvent& e, const std::string& user);
+  void Fire(const TRmtPModuleUserEvent& e, const std::string& user);
+  // Fires the event, then tells the user's partner object.
+  void Report(const TRmtPFileTransFolderEvent& e, const std::string& user, const std::string& folder,
+              int64_t size, const UIStep& step);
+  void ReportFailed(const TRmtPFileTransFailEvent& e, const std::string& user, const std::string& folder,
+                    const std::string& why, bool sending);
+  // Init and open: the partner object is asked for first when there is none.
+  void PartnerStep(const TRmtPFileTransUserEvent& e, const std::string& user, const UIStep& step);
+  void ToEveryUI(const UIStep& step);
   void Joined(Sender s, const std::string& user, bool mine);
   void Left(const std::string& user, bool mine);
   void CancelJobs(const std::string& user);  // under the lock
-  void Receive(const std::string& user, TRmtFunctionInfo& call);
+  void Receive(Sender s, const std::string& user, TRmtFunctionInfo& call);
+  void Offered(Sender s, const std::string& user, TRmtFunctionInfo& call);
+  // Tells the partner that a job it sends failed here.
+  void SendFailure(Sender s, const std::string& user, const std::string& job, const std::string& why,
+                   const TRmtFunctionInfo* offer);
+  void PartnerFailed(Sender s, const std::string& user, TRmtFunctionInfo& call);
   bool SendStep(Sender s, int64_t& budget, int64_t& half);
 
   bool allowUpload_ = true, allowUploadSuper_ = true, allowDownload_ = true, allowDownloadSuper_ = true;
@@ -106,8 +143,12 @@ class TRmtPFileTransfer : public TRmtPModule {
   bool hasData_ = false;
   std::set<std::string> progress_;
   std::map<std::string, Incoming> incoming_;  // user in capitals, "\n", job name
+  std::set<std::string> finished_;            // jobs sent whole, keyed the same way
 
   // State of the current send cycle.
   std::vector<std::string> updates_;
   bool sendingActive_ = false;
+
+  std::mutex uiLock_;
+  std::map<std::string, TRmtAbsPFileTransferUI*> uis_;  // by name in capitals; not owned
 };

@@ -1,8 +1,48 @@
 #include "remote_support/transfer/TRmtPFileTransferUI.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/Clock.h"
 #include "remote_support/RmtErrors.h"
+#include "remote_support/transfer/TRmtPFileTransfer.h"
+
+// ---- the partner object
+
+TRmtAbsPFileTransferUI::~TRmtAbsPFileTransferUI() {
+  if (module_) module_->UnregisterUI(this);
+}
+
+void TRmtAbsPFileTransferUI::SetModule(TRmtPFileTransfer* module) {
+  if (module == module_) return;
+  if (module && userName_.empty()) throw ERmtError("Set \"UserName\" before linking to RmtPFileTransfer");
+  if (module_) module_->UnregisterUI(this);
+  module_ = module;
+  if (module_) module_->RegisterUI(this);
+}
+
+void TRmtAbsPFileTransferUI::SetUserName(const std::string& name) {
+  if (name == userName_) return;
+  if (name.empty() && module_) throw ERmtError("Can not clear \"UserName\" while linked to RmtPFileTransfer");
+  TRmtPFileTransfer* linked = module_;
+  if (linked) linked->UnregisterUI(this);
+  userName_ = name;
+  if (linked) linked->RegisterUI(this);
+}
+
+void TRmtAbsPFileTransferUI::Open() {
+  if (module_ && !userName_.empty()) module_->Open(userName_);
+}
+
+void TRmtAbsPFileTransferUI::Close() {
+  if (module_ && !userName_.empty()) module_->Close(userName_);
+}
+
+void TRmtAbsPFileTransferUI::Send(const std::string& path) {
+  if (module_ && !userName_.empty()) module_->Send(userName_, path);
+}
+
+// ---- figures
 
 int TRmtTransferSide::KBit(uint64_t now) const {
   if (BytesTotal <= 0 || now <= StartTime) return 0;
@@ -23,12 +63,56 @@ std::string RmtFormatEta(int64_t seconds) {
   return two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
 }
 
-void TRmtPFileTransferUI::Init() {
-  Send.Reset();
-  Recv.Reset();
+// ---- the progress object
+
+TRmtPFileTransferUI::TRmtPFileTransferUI() : Now([] { return TickCount(); }) {}
+
+void TRmtPFileTransferUI::Raise(const TRmtPFileTransUIEvent& e) {
+  if (!e) return;
+  if (TRmtPFileTransfer* m = Module())
+    m->CallModuleNotifyEvent([&] { e(this); });
+  else
+    e(this);
 }
 
-void TRmtPFileTransferUI::Close() { Init(); }
+void TRmtPFileTransferUI::SetActive(bool v) {
+  if (v)
+    Open();
+  else
+    Close();
+}
+
+void TRmtPFileTransferUI::DoInit(Sender) {
+  Send_.Reset();
+  Recv_.Reset();
+  Raise(OnInit);
+}
+
+void TRmtPFileTransferUI::DoOpen(Sender) {
+  if (openCount_++ == 0) Raise(OnOpen);
+}
+
+void TRmtPFileTransferUI::DoClose(Sender) {
+  if (openCount_ <= 0) return;
+  if (--openCount_ > 0) return;
+  Send_.Reset();
+  Recv_.Reset();
+  Raise(OnClose);
+}
+
+void TRmtPFileTransferUI::DoError(Sender) {
+  openCount_ = 0;
+  Send_.Reset();
+  Recv_.Reset();
+  Raise(OnError);
+}
+
+void TRmtPFileTransferUI::DoLogOut(Sender) {
+  openCount_ = 0;
+  Send_.Reset();
+  Recv_.Reset();
+  Raise(OnLogOut);
+}
 
 void TRmtPFileTransferUI::Start(TRmtTransferSide& side, const std::string& job, int64_t size, uint64_t now) {
   if (job.empty()) throw ERmtError("Folder undefined");
@@ -61,43 +145,83 @@ void TRmtPFileTransferUI::Stop(TRmtTransferSide& side, const std::string& job, i
   }
 }
 
-void TRmtPFileTransferUI::SendStart(const std::string& job, int64_t size, uint64_t now) {
-  Start(Send, job, size, now);
+// The job ends where it stands and counts as failed; a job never started
+// (an offer refused at once) only counts.
+void TRmtPFileTransferUI::Fail(TRmtTransferSide& side, const std::string& job, const std::string& why) {
+  ++side.Failed;
+  side.FailedWhy = why;
+  side.FileName = job;
+  const auto it = side.Jobs.find(job);
+  if (it == side.Jobs.end()) return;
+  --side.FileCount;
+  side.BytesTotal += it->second.sent - it->second.size;
+  side.FileDone = it->second.sent;
+  side.Jobs.erase(it);
 }
 
-void TRmtPFileTransferUI::SendData(const std::string& job, int64_t n) {
-  Send.BytesPrepared += n;
-  Send.FileName = job;
-  auto& j = Send.Jobs[job];
+void TRmtPFileTransferUI::DoSendStart(Sender, const std::string& job, int64_t size) {
+  Start(Send_, job, size, Now());
+  Raise(OnSendStart);
+  Send_.FirstTime = false;
+}
+
+void TRmtPFileTransferUI::DoSend(Sender, const std::string& job, int64_t n) {
+  Send_.BytesPrepared += n;
+  Send_.FileName = job;
+  auto& j = Send_.Jobs[job];
   j.sent += n;
-  Send.FileDone = j.sent;
-  Send.FileSize = j.size;
+  Send_.FileDone = j.sent;
+  Send_.FileSize = j.size;
+  Raise(OnSend);
 }
 
-void TRmtPFileTransferUI::SendUpdate() { Send.BytesComplete = Send.BytesPrepared; }
-
-void TRmtPFileTransferUI::SendStop(const std::string& job, int64_t n) {
-  --Send.FileCount;
-  Send.BytesPrepared += n;
-  Stop(Send, job, n);
+void TRmtPFileTransferUI::DoSendUpdate(Sender) {
+  Send_.BytesComplete = Send_.BytesPrepared;
+  Raise(OnSendUpdate);
+  if (Send_.FileCount == 0) Send_.Reset();
 }
 
-void TRmtPFileTransferUI::RecvStart(const std::string& job, int64_t size, uint64_t now) {
-  Start(Recv, job, size, now);
+void TRmtPFileTransferUI::DoSendStop(Sender, const std::string& job, int64_t n) {
+  --Send_.FileCount;
+  Send_.BytesPrepared += n;
+  Stop(Send_, job, n);
+  Raise(OnSendStop);
 }
 
-void TRmtPFileTransferUI::RecvData(const std::string& job, int64_t n) {
-  Recv.BytesComplete += n;
-  Recv.FileName = job;
-  auto& j = Known(Recv, job);
+void TRmtPFileTransferUI::DoSendFailed(Sender, const std::string& job, const std::string& why) {
+  Fail(Send_, job, why);
+  Send_.BytesComplete = Send_.BytesPrepared;
+  Raise(OnSendFailed);
+  if (Send_.FileCount == 0) Send_.Reset();
+}
+
+void TRmtPFileTransferUI::DoRecvStart(Sender, const std::string& job, int64_t size) {
+  Start(Recv_, job, size, Now());
+  Raise(OnRecvStart);
+  Recv_.FirstTime = false;
+}
+
+void TRmtPFileTransferUI::DoRecv(Sender, const std::string& job, int64_t n) {
+  Recv_.BytesComplete += n;
+  Recv_.FileName = job;
+  auto& j = Known(Recv_, job);
   j.sent += n;
-  Recv.FileDone = j.sent;
-  Recv.FileSize = j.size;
+  Recv_.FileDone = j.sent;
+  Recv_.FileSize = j.size;
+  Raise(OnRecv);
 }
 
-void TRmtPFileTransferUI::RecvStop(const std::string& job, int64_t n) {
-  --Recv.FileCount;
-  Recv.BytesComplete += n;
-  Known(Recv, job);
-  Stop(Recv, job, n);
+void TRmtPFileTransferUI::DoRecvStop(Sender, const std::string& job, int64_t n) {
+  --Recv_.FileCount;
+  Recv_.BytesComplete += n;
+  Known(Recv_, job);
+  Stop(Recv_, job, n);
+  Raise(OnRecvStop);
+  if (Recv_.FileCount == 0) Recv_.Reset();
+}
+
+void TRmtPFileTransferUI::DoRecvFailed(Sender, const std::string& job, const std::string& why) {
+  Fail(Recv_, job, why);
+  Raise(OnRecvFailed);
+  if (Recv_.FileCount == 0) Recv_.Reset();
 }

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QStyle>
@@ -19,6 +20,7 @@
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
+#include "remote_support/RmtConvert.h"
 #include "remote_support/host/RmtWindowPosition.h"
 #include "remote_support/portal/RmtHostSettings.h"
 #include "remote_support/ui/TrdClientSettings.h"
@@ -29,6 +31,10 @@ namespace {
 
 const char StartText[] = "Click \"START\" to log in and start Hosting.";
 const char NoGateway[] = "< Click to set up connection >";
+
+bool IsTextValue(TRmtValueKind k) {
+  return k == TRmtValueKind::String || k == TRmtValueKind::Text || k == TRmtValueKind::WideString;
+}
 
 QLabel* MakeLight(QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -80,7 +86,8 @@ TSupportHostMainForm::TSupportHostMainForm(const Options& options, QWidget* pare
 }
 
 TSupportHostMainForm::~TSupportHostMainForm() {
-  delete chatForm_;
+  DropQuestions();
+  for (auto& form : chatForms_) delete form;
   for (auto& [user, form] : fileForms_) delete form;
   TimerCount->stop();
   client_.OnLogIn = nullptr;
@@ -289,6 +296,7 @@ void TSupportHostMainForm::BindEvents() {
   };
   client_.OnLogOut = [this](TAbsPortalClient*) {
     CloseSettings();
+    DropQuestions();
     ShowPage(tsSetup);
     btnLogin->setEnabled(true);
     Status("Logged out. Click \"" + btnLogin->text() + "\" to connect again.");
@@ -298,84 +306,73 @@ void TSupportHostMainForm::BindEvents() {
   client_.OnStatusPut = [this](TRmtHttpPortalClient*, TRmtPHttpConnStatus s) { Light(sStatus1, s, false); };
   client_.OnStatusGet = [this](TRmtHttpPortalClient*, TRmtPHttpConnStatus s) { Light(sStatus2, s, true); };
 
-  desktop_.OnUserJoined = [this](TRmtPDesktopHost*, const std::string& u) { UserJoined(u, "Desktop"); };
-  desktop_.OnUserLeft = [this](TRmtPDesktopHost*, const std::string& u) { UserLeft(u, "Desktop"); };
-  files_.OnUserJoined = [this](TRmtPFileTransfer*, const std::string& u) { UserJoined(u, "Files"); };
-  files_.OnUserLeft = [this](TRmtPFileTransfer*, const std::string& u) { UserLeft(u, "Files"); };
-  chat_.OnUserJoined = [this](TRmtPChat*, const std::string& u) { UserJoined(u, "Chat"); };
-  chat_.OnUserLeft = [this](TRmtPChat*, const std::string& u) { UserLeft(u, "Chat"); };
+  desktop_.OnUserJoined = [this](TRmtPModule*, const std::string& u) { UserJoined(u, "Desktop"); };
+  desktop_.OnUserLeft = [this](TRmtPModule*, const std::string& u) { UserLeft(u, "Desktop"); };
+  files_.OnUserJoined = [this](TRmtPModule*, const std::string& u) { UserJoined(u, "Files"); };
+  files_.OnUserLeft = [this](TRmtPModule*, const std::string& u) { UserLeft(u, "Files"); };
+  chat_.OnUserJoined = [this](TRmtPModule*, const std::string& u) { UserJoined(u, "Chat"); };
+  chat_.OnUserLeft = [this](TRmtPModule*, const std::string& u) { UserLeft(u, "Chat"); };
+  // One window per partner, and one for the host's chat room; each shows
+  // what its partner object hears.
   files_.OnNewUI = [this](TRmtPFileTransfer*, const std::string& user) {
-    if (FileForm(user)) return;
-    auto* form = new TrdFileTransfer(&files_, user);
+    auto* form = new TrdFileTransfer();
     form->setAttribute(Qt::WA_DeleteOnClose);
-    fileForms_[user] = form;
+    form->myUI.SetUserName(user);
+    form->myUI.SetModule(&files_);
+    fileForms_[RmtUpperCase(user)] = form;
     form->showMinimized();
   };
-  files_.On_FileTransInit = [this](TRmtPFileTransfer*, const std::string& u) {
-    ToFileForm(u, [](TrdFileTransfer& f) { f.Init(); });
-  };
-  files_.On_FileTransOpen = [this](TRmtPFileTransfer*, const std::string& u) {
-    ToFileForm(u, [](TrdFileTransfer& f) { f.Open(); });
-  };
-  files_.On_FileTransClose = [this](TRmtPFileTransfer*, const std::string& u) {
-    ToFileForm(u, [](TrdFileTransfer& f) { f.Close(); });
-  };
-  files_.On_FileSendStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
-                                   int64_t n) {
-    ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStart(job, n); });
-  };
-  files_.On_FileSend = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-    ToFileForm(u, [&](TrdFileTransfer& f) { f.Send(job, n); });
-  };
-  files_.On_FileSendUpdate = [this](TRmtPFileTransfer*, const std::string& u, const std::string&, int64_t) {
-    ToFileForm(u, [](TrdFileTransfer& f) { f.SendUpdate(); });
-  };
-  files_.On_FileSendStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
-                                  int64_t n) {
-    ToFileForm(u, [&](TrdFileTransfer& f) { f.SendStop(job, n); });
-  };
-  files_.On_FileRecvStart = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
-                                   int64_t n) {
-    ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStart(job, n); });
-  };
-  files_.On_FileRecv = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job, int64_t n) {
-    ToFileForm(u, [&](TrdFileTransfer& f) { f.Recv(job, n); });
-  };
-  files_.On_FileRecvStop = [this](TRmtPFileTransfer*, const std::string& u, const std::string& job,
-                                  int64_t n) {
-    ToFileForm(u, [&](TrdFileTransfer& f) { f.RecvStop(job, n); });
-  };
   chat_.OnNewUI = [this](TRmtPChat*, const std::string& room) {
-    if (chatForm_) return;
-    chatForm_ = new TrdChatForm(room, client_.LoginUserName(),
-                                [this, room](const std::string& text) { chat_.SendText(room, text); });
-    chatForm_->setAttribute(Qt::WA_DeleteOnClose);
-    chatForm_->show();
-    chatForm_->raise();
-  };
-  chat_.On_ChatInit = [this](TRmtPChat*, const std::string&) {
-    if (chatForm_) chatForm_->Init();
-  };
-  chat_.On_ChatOpen = [this](TRmtPChat*, const std::string&) {
-    if (chatForm_) chatForm_->Open();
-  };
-  chat_.On_ChatClose = [this](TRmtPChat*, const std::string&) {
-    if (chatForm_) chatForm_->Close();
-  };
-  chat_.On_ChatUserJoined = [this](TRmtPChat*, const std::string&, const std::string& u) {
-    if (chatForm_) chatForm_->UserJoined(u);
-  };
-  chat_.On_ChatUserLeft = [this](TRmtPChat*, const std::string&, const std::string& u) {
-    if (chatForm_) chatForm_->UserLeft(u);
-  };
-  chat_.On_ChatMessage = [this](TRmtPChat*, const std::string&, const std::string& u, const std::string& m) {
-    if (chatForm_) chatForm_->Message(u, m);
+    auto* form = new TrdChatForm();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->myUI.SetUserName(room);
+    form->myUI.SetModule(&chat_);
+    chatForms_.emplace_back(form);
+    form->show();
+    if (!form->isMinimized()) form->raise();
   };
   // Supporters not on the access list need the local user's yes.
-  client_.OnConfirmUser = [this](TAbsPortalClient*, const std::string& user) {
-    return UserInteraction().MessageDlg("Allow \"" + user + "\" to connect to this computer?",
-                                        TMsgDlgType::mtConfirmation, mbYesNo) == TModalResult::mrYes;
-  };
+  client_.OnAskUser = [this](TAbsPortalClient*, const std::string& user) { AskUser(user); };
+}
+
+void TSupportHostMainForm::AskUser(const std::string& user) {
+  const std::string key = RmtUpperCase(user);
+  if (questions_[key]) return;
+  // Asked without waiting: the session goes on while the question is open.
+  auto* box = new QMessageBox(QMessageBox::Question, "ORU Remote Support",
+                              "Allow \"" + ToQ(user) + "\" to connect to this computer?",
+                              QMessageBox::Yes | QMessageBox::No, this);
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto* timeout = new QTimer(box);
+  timeout->setSingleShot(true);
+  connect(timeout, &QTimer::timeout, box, [box] { box->done(QMessageBox::No); });
+  connect(box, &QMessageBox::finished, this, [this, user, key, box] {
+    const bool yes = box->clickedButton() && box->clickedButton() == box->button(QMessageBox::Yes);
+    questions_.erase(key);
+    client_.AnswerUser(user, yes);
+  });
+  questions_[key] = box;
+  timeout->start(ConfirmTimeoutMs);
+  box->show();
+  box->raise();
+}
+
+QMessageBox* TSupportHostMainForm::Question(const std::string& user) const {
+  const auto it = questions_.find(RmtUpperCase(user));
+  return it == questions_.end() ? nullptr : it->second.data();
+}
+
+void TSupportHostMainForm::DropQuestions() {
+  // Answers after the session ended would be ignored; the boxes go with it.
+  for (auto& [key, box] : questions_)
+    if (box) {
+      box->disconnect(this);
+      delete box;
+    }
+  questions_.clear();
 }
 
 void TSupportHostMainForm::ShowPage(QWidget* page) { Pages->setCurrentWidget(page); }
@@ -387,6 +384,7 @@ void TSupportHostMainForm::Status(const QString& text) {
 
 void TSupportHostMainForm::Failed(const std::string& message, bool fatal) {
   CloseSettings();
+  DropQuestions();
   client_.Disconnect();
   ShowPage(tsSetup);
   btnLogin->setEnabled(true);
@@ -511,6 +509,10 @@ void TSupportHostMainForm::LoadHostSettings() {
     RmtApplyHostSettings(client_, *settings, save, autoConnect);
     xSavePassword->setChecked(save);
     xAutoConnect->setChecked(autoConnect);
+    if (IsTextValue(settings->IsType("StartPassword"))) startPassword_ = settings->AsString("StartPassword");
+    const TRmtValueKind size = settings->IsType("MaxFileSize");
+    if (size == TRmtValueKind::Integer || size == TRmtValueKind::LargeInt)
+      maxFileSize_ = files_.MaxReceiveSize = settings->AsLargeInt("MaxFileSize");
   }
   UpdateGatewayCaption();
   if (const auto pos = RmtLoadWindowPosition(options_.PositionFile, "MainForm", false))
@@ -518,8 +520,11 @@ void TSupportHostMainForm::LoadHostSettings() {
 }
 
 void TSupportHostMainForm::SaveHostSettings() {
-  RmtSaveHostSettings(options_.SettingsFile,
-                      *RmtHostSettingsRecord(client_, xSavePassword->isChecked(), xAutoConnect->isChecked()));
+  auto record = RmtHostSettingsRecord(client_, xSavePassword->isChecked(), xAutoConnect->isChecked());
+  // Settings edited in the file only are kept as they were.
+  if (startPassword_) record->SetAsString("StartPassword", *startPassword_);
+  if (maxFileSize_) record->SetAsLargeInt("MaxFileSize", *maxFileSize_);
+  RmtSaveHostSettings(options_.SettingsFile, *record);
 }
 
 void TSupportHostMainForm::SavePosition() {
@@ -531,8 +536,10 @@ void TSupportHostMainForm::showEvent(QShowEvent* e) {
   if (shownOnce_) return;
   shownOnce_ = true;
   if (!options_.UserName.empty()) {
-    // The address names the user only; the password stays the one entered or saved.
+    // The gateway's accounts take the address form as the password unless
+    // the settings name another; a saved password stays.
     eUserName->setText(ToQ(options_.UserName));
+    if (ePassword->text().isEmpty()) ePassword->setText(ToQ(startPassword_.value_or(options_.UserName)));
     Login(false);
   }
 }
@@ -547,10 +554,28 @@ void TSupportHostMainForm::closeEvent(QCloseEvent* e) {
     SavePosition();
     return;
   }
+  // The program ends with its main window: the partners' windows go first,
+  // so their partners hear that the windows closed.
+  CloseOtherWindows();
   Logout();
   RestoreFromTray();
   SavePosition();
   e->accept();
+  QCoreApplication::quit();
+}
+
+void TSupportHostMainForm::CloseOtherWindows() {
+  DropQuestions();
+  for (auto& form : chatForms_)
+    if (form) form->close();
+  for (auto& [user, form] : fileForms_)
+    if (form) form->close();
+}
+
+TrdChatForm* TSupportHostMainForm::ChatForm() const {
+  for (auto it = chatForms_.rbegin(); it != chatForms_.rend(); ++it)
+    if (*it) return it->data();
+  return nullptr;
 }
 
 void TSupportHostMainForm::HideToTray() {
@@ -612,17 +637,6 @@ void TSupportHostMainForm::CloseSettings() {
 }
 
 TrdFileTransfer* TSupportHostMainForm::FileForm(const std::string& user) const {
-  const auto it = fileForms_.find(user);
+  const auto it = fileForms_.find(RmtUpperCase(user));
   return it == fileForms_.end() ? nullptr : it->second.data();
-}
-
-void TSupportHostMainForm::ToFileForm(const std::string& user,
-                                      const std::function<void(TrdFileTransfer&)>& f) {
-  TrdFileTransfer* form = FileForm(user);
-  if (!form) return;
-  try {
-    f(*form);
-  } catch (const Exception&) {
-    // A report the window cannot place (an unknown job) changes nothing.
-  }
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -17,7 +18,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/TDateTime.h"
 #include "remote_support/chat/TRmtPChat.h"
@@ -82,7 +85,12 @@ class TSupportHostMainForm : public QWidget {
   bool InTray() const { return inTray_; }
   // The host settings window, made on first use and kept.
   TrdHostSettings* ShowHostSettings();
-  TrdChatForm* ChatForm() const { return chatForm_; }
+  // The newest chat window still open.
+  TrdChatForm* ChatForm() const;
+  // How long a connect question waits for the local user; no answer is no.
+  int ConfirmTimeoutMs = 60000;
+  // The open question about a supporter, nothing when none is open.
+  QMessageBox* Question(const std::string& user) const;
   TrdFileTransfer* FileForm(const std::string& user) const;
 
  protected:
@@ -106,7 +114,9 @@ class TSupportHostMainForm : public QWidget {
   void UpdateGatewayCaption();
   void SavePosition();
   void CloseSettings();
-  void ToFileForm(const std::string& user, const std::function<void(TrdFileTransfer&)>& f);
+  void AskUser(const std::string& user);
+  void CloseOtherWindows();
+  void DropQuestions();
 
   Options options_;
   TRmtHttpPortalClient client_;
@@ -122,6 +132,11 @@ class TSupportHostMainForm : public QWidget {
   int putStep_ = 0, getStep_ = 0;
   QPoint dragFrom_;
   QPointer<TrdHostSettings> settings_;
-  QPointer<TrdChatForm> chatForm_;
-  std::map<std::string, QPointer<TrdFileTransfer>> fileForms_;
+  std::vector<QPointer<TrdChatForm>> chatForms_;
+  std::map<std::string, QPointer<TrdFileTransfer>> fileForms_;  // by name in capitals
+  std::map<std::string, QPointer<QMessageBox>> questions_;      // by name in capitals
+  // Settings of the file only: the password that goes with a start-up
+  // address (unset: the address form itself) and the largest file accepted.
+  std::optional<std::string> startPassword_;
+  std::optional<int64_t> maxFileSize_;
 };

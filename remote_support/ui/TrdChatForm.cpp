@@ -1,5 +1,8 @@
 #include "remote_support/ui/TrdChatForm.h"
 
+#include "remote_support/chat/TRmtPChat.h"
+#include "remote_support/portal/TAbsPortalClient.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QCloseEvent>
 
 #include "common/ui/ORUQtText.h"
 
@@ -71,9 +75,7 @@ QString TRdUserChatField::Shown() const { return text_ + suffix_; }
 
 void TRdUserChatField::Relayout() { currentLine_->setText(Shown()); }
 
-TrdChatForm::TrdChatForm(const std::string& room, const std::string& me,
-                         std::function<void(const std::string&)> send, QWidget* parent)
-    : QWidget(parent), room_(room), me_(me), send_(std::move(send)) {
+TrdChatForm::TrdChatForm(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   resize(427, 414);
   auto* layout = new QVBoxLayout(this);
@@ -119,7 +121,7 @@ TrdChatForm::TrdChatForm(const std::string& room, const std::string& me,
     menu.exec(History->mapToGlobal(at));
   });
   layout->addWidget(History, 2);
-  own_ = new TRdUserChatField(ToQ(me), Gray, Qt::white, this);
+  own_ = new TRdUserChatField(QString(), Gray, Qt::white, this);
   layout->addWidget(own_);
 
   auto* row = new QHBoxLayout;
@@ -147,6 +149,20 @@ TrdChatForm::TrdChatForm(const std::string& room, const std::string& me,
           [this] { own_->SetSuffix(isActiveWindow() && own_->Suffix() == "  " ? "|" : "  "); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
+  myUI.OnInit = [this](TRmtPChatUI*) { Init(); };
+  myUI.OnOpen = [this](TRmtPChatUI*) { Open(); };
+  myUI.OnClose = [this](TRmtPChatUI*) { Close("(Closed) "); };
+  myUI.OnError = [this](TRmtPChatUI* ui) {
+    ui->SetModule(nullptr);
+    Close("(DISCONNECTED) ");
+  };
+  myUI.OnLogOut = [this](TRmtPChatUI* ui) {
+    ui->SetModule(nullptr);
+    this->close();
+  };
+  myUI.OnUserJoined = [this](TRmtPChatUI* ui) { UserJoined(ui->Recv_User()); };
+  myUI.OnUserLeft = [this](TRmtPChatUI* ui) { UserLeft(ui->Recv_User()); };
+  myUI.OnMessage = [this](TRmtPChatUI* ui) { Message(ui->Recv_User(), ui->Recv_Message()); };
   connect(btnToTop, &QPushButton::clicked, this, [this] {
     const bool top = !(windowFlags() & Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowStaysOnTopHint, top);
@@ -206,13 +222,22 @@ void TrdChatForm::Write(const QString& speaker, const QString& text, const QColo
   History->ensureCursorVisible();
 }
 
+void TrdChatForm::TakeNames() {
+  room_ = myUI.UserName();
+  if (TRmtPChat* m = myUI.Module())
+    if (m->Client()) me_ = m->Client()->LoginUserName();
+  own_->SetName(ToQ(me_));
+}
+
 void TrdChatForm::Init() {
   if (opened_) return;
+  TakeNames();
   setWindowTitle(QString("(Init) %1 - Chat").arg(ToQ(room_)));
   lblTitle->setText(QString("(Init) Chat - %1").arg(ToQ(room_)));
 }
 
 void TrdChatForm::Open() {
+  TakeNames();
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     const QRect r = s->geometry();
     move(r.right() - width() + 1, r.bottom() - 40 - height() + 1);
@@ -317,8 +342,11 @@ void TrdChatForm::Message(const std::string& user, const std::string& msg) {
   }
 }
 
-void TrdChatForm::Send(const std::string& text) {
-  if (send_) send_(text);
+void TrdChatForm::Send(const std::string& text) { myUI.Send(text); }
+
+void TrdChatForm::closeEvent(QCloseEvent* e) {
+  myUI.Close();
+  QWidget::closeEvent(e);
 }
 
 void TrdChatForm::OwnLineDone(bool sendWhole) {
@@ -343,7 +371,7 @@ void TrdChatForm::Paste(const QString& clip) {
 
 void TrdChatForm::keyPressEvent(QKeyEvent* e) {
   e->accept();
-  if (!send_) {
+  if (!myUI.Module()) {
     QApplication::beep();
     return;
   }

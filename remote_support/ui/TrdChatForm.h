@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "remote_support/chat/TRmtPChatUI.h"
+
 // One participant's box: a header with the name, the previous line and the
 // line in progress.
 class TRdUserChatField : public QWidget {
@@ -28,6 +30,7 @@ class TRdUserChatField : public QWidget {
   void Commit();
   QString Shown() const;  // prefix + text + suffix as displayed
   QColor Header() const { return header_; }
+  void SetName(const QString& name) { name_->setText(name); }
 
  private:
   void Relayout();
@@ -38,14 +41,16 @@ class TRdUserChatField : public QWidget {
   QLabel* currentLine_;
 };
 
+// The window shows what its room object (myUI) hears and sends through it;
+// the host window links myUI to the chat module under the room's name.
 class TrdChatForm : public QWidget {
   Q_OBJECT
  public:
-  // send: hands a text to the room (the module's "msg").
-  TrdChatForm(const std::string& room, const std::string& me, std::function<void(const std::string&)> send,
-              QWidget* parent = nullptr);
+  explicit TrdChatForm(QWidget* parent = nullptr);
 
-  // Reports of the chat module.
+  TRmtPChatUI myUI;
+
+  // What the room object reports.
   void Init();
   void Open();
   void Close(const QString& prefix = "(Closed) ");
@@ -68,6 +73,7 @@ class TrdChatForm : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   enum class Kind { Own, Other, Joined, Left };
@@ -78,8 +84,8 @@ class TrdChatForm : public QWidget {
   void OwnLineDone(bool sendWhole);
   void Paste(const QString& text);
 
+  void TakeNames();  // the room's and the local user's names, from myUI
   std::string room_, me_;
-  std::function<void(const std::string&)> send_;
   TRdUserChatField* own_ = nullptr;
   QWidget* boxArea_ = nullptr;
   QVBoxLayout* boxes_ = nullptr;

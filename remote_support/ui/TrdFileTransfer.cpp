@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "platform/Clock.h"
 #include "remote_support/transfer/TRmtPFileTransfer.h"
 
@@ -42,8 +44,7 @@ QString Kb(int64_t a, int64_t b) {
 
 }  // namespace
 
-TrdFileTransfer::TrdFileTransfer(TRmtPFileTransfer* module, const std::string& user, QWidget* parent)
-    : QWidget(parent), module_(module), user_(user) {
+TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   setWindowTitle("File Transfer");
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   resize(274, 186);
@@ -57,7 +58,7 @@ TrdFileTransfer::TrdFileTransfer(TRmtPFileTransfer* module, const std::string& u
   barLayout->setContentsMargins(4, 2, 2, 2);
   cTitleBar = new QLabel("Files", bar);
   cTitleBar->setStyleSheet("font-weight: bold;");
-  cUserName = new QLabel(QString::fromStdString(user), bar);
+  cUserName = new QLabel(bar);
   cUserName->setStyleSheet("color: navy;");
   cUserName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* minimise = new QPushButton("_", bar);
@@ -112,14 +113,33 @@ TrdFileTransfer::TrdFileTransfer(TRmtPFileTransfer* module, const std::string& u
   connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(btnInbox, &QPushButton::clicked, this, [this] {
-    if (module_)
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(module_->FileInboxPath)));
+    if (TRmtPFileTransfer* m = myUI.Module())
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m->FileInboxPath)));
   });
+  myUI.OnInit = [this](TRmtPFileTransferUI*) {
+    if (!prepared_) Prepare("(Init) ");
+  };
+  myUI.OnOpen = [this](TRmtPFileTransferUI*) { Prepare(""); };
+  myUI.OnClose = [this](TRmtPFileTransferUI*) { ShowState("Closed"); };
+  myUI.OnError = [this](TRmtPFileTransferUI* ui) {
+    ui->SetModule(nullptr);
+    ShowState("DISCONNECTED");
+  };
+  myUI.OnLogOut = [this](TRmtPFileTransferUI* ui) {
+    ui->SetModule(nullptr);
+    this->close();
+  };
+  for (auto* e : {&myUI.OnSendStart, &myUI.OnSend, &myUI.OnSendUpdate, &myUI.OnSendStop, &myUI.OnSendFailed})
+    *e = [this](TRmtPFileTransferUI*) { ShowSend(); };
+  for (auto* e : {&myUI.OnRecvStart, &myUI.OnRecv, &myUI.OnRecvStop, &myUI.OnRecvFailed})
+    *e = [this](TRmtPFileTransferUI*) { ShowRecv(); };
   Prepare("(Init) ");
 }
 
 void TrdFileTransfer::Prepare(const QString& prefix) {
-  setWindowTitle(prefix + QString::fromStdString(user_) + " - Files");
+  const QString user = QString::fromStdString(myUI.UserName());
+  setWindowTitle(prefix + user + " - Files");
+  cUserName->setText(user);
   cTitleBar->setText(prefix + "Files");
   for (QLabel* l : {lSendFileName, lRecvFileName}) l->setText("----");
   for (QLabel* l : {lSendCurrent, lSendTotal, lSendCompleted, lRecvCurrent, lRecvTotal})
@@ -147,118 +167,68 @@ void TrdFileTransfer::ShowState(const QString& text) {
   if (isMinimized()) close();
 }
 
-void TrdFileTransfer::Init() {
-  myUI.Init();
-  if (!prepared_) Prepare("(Init) ");
-}
-
-void TrdFileTransfer::Open() { Prepare(""); }
-
-void TrdFileTransfer::Close() {
-  myUI.Close();
-  ShowState("Closed");
-}
-
-void TrdFileTransfer::ShowSend() {
-  const TRmtTransferSide& t = myUI.Send;
-  if (t.FirstTime) Pages->setCurrentIndex(0);
-  lSendFileName->setText(t.FileCount >= 2
-                             ? QString("[%1] %2").arg(t.FileCount).arg(QString::fromStdString(t.FileName))
-                             : QString::fromStdString(t.FileName));
-  lSendCurrent->setText(Kb(t.FileDone, t.FileSize));
-  lSendTotal->setText(Kb(t.BytesPrepared, t.BytesTotal));
-  lSendCompleted->setText(Kb(t.BytesComplete, t.BytesTotal));
-  gSendCurrent->setValue(Part(t.FileDone, t.FileSize));
-  gSendTotal->setValue(Part(t.BytesPrepared, t.BytesTotal));
-  gSendCompleted->setValue(Part(t.BytesComplete, t.BytesTotal));
-  const uint64_t now = TickCount();
+void TrdFileTransfer::ShowSide(const TRmtTransferSide& t, bool sending) {
+  QLabel* name = sending ? lSendFileName : lRecvFileName;
+  QLabel* speedLabel = sending ? lSendSpeed : lRecvSpeed;
+  QLabel* time = sending ? lSendTime : lRecvTime;
+  const std::vector<QProgressBar*> gauges =
+      sending ? std::vector<QProgressBar*>{gSendCurrent, gSendTotal, gSendCompleted}
+              : std::vector<QProgressBar*>{gRecvCurrent, gRecvTotal};
+  if (t.FirstTime) {
+    Pages->setCurrentIndex(sending ? 0 : 1);
+    Colour(gauges[0], "navy");
+    Colour(gauges[1], sending ? "teal" : "green");
+    if (sending) Colour(gauges[2], "green");
+  }
+  name->setText(t.FileCount >= 2 ? QString("[%1] %2").arg(t.FileCount).arg(QString::fromStdString(t.FileName))
+                                 : QString::fromStdString(t.FileName));
+  (sending ? lSendCurrent : lRecvCurrent)->setText(Kb(t.FileDone, t.FileSize));
+  gauges[0]->setValue(Part(t.FileDone, t.FileSize));
+  if (sending) {
+    lSendTotal->setText(Kb(t.BytesPrepared, t.BytesTotal));
+    lSendCompleted->setText(Kb(t.BytesComplete, t.BytesTotal));
+    gSendTotal->setValue(Part(t.BytesPrepared, t.BytesTotal));
+    gSendCompleted->setValue(Part(t.BytesComplete, t.BytesTotal));
+  } else {
+    lRecvTotal->setText(Kb(t.BytesComplete, t.BytesTotal));
+    gRecvTotal->setValue(Part(t.BytesComplete, t.BytesTotal));
+  }
+  const uint64_t now = myUI.Now();
   const QString speed = QString("Speed: %1 Kbps").arg(QLocale::c().toString(t.KBit(now)));
   if (t.FileCount > 0 || t.BytesComplete != t.BytesTotal) {
-    lSendSpeed->setText(t.BytesComplete > 0 ? speed : QString());
-    lSendTime->setText(t.BytesComplete > 0 ? "Estimated completion in " + QString::fromStdString(t.ETA(now))
-                                           : QString());
+    speedLabel->setText(t.BytesComplete > 0 ? speed : QString());
+    time->setText(t.BytesComplete > 0 ? "Estimated completion in " + QString::fromStdString(t.ETA(now))
+                                      : QString());
+  } else if (t.Failed > 0) {
+    // A refused or failed job is never shown as done.
+    for (QProgressBar* g : gauges) Colour(g, "maroon");
+    speedLabel->setText(QString::fromStdString(t.FailedWhy));
+    speedLabel->setToolTip(QString::fromStdString(t.FailedWhy));
+    time->setText("FAILED");
   } else {
-    for (QProgressBar* g : {gSendCurrent, gSendTotal, gSendCompleted}) Colour(g, "silver");
-    lSendSpeed->setText(speed);
-    lSendTime->setText("DONE");
+    for (QProgressBar* g : gauges) Colour(g, "silver");
+    speedLabel->setText(speed);
+    time->setText("DONE");
   }
 }
 
-void TrdFileTransfer::ShowRecv() {
-  const TRmtTransferSide& t = myUI.Recv;
-  if (t.FirstTime) Pages->setCurrentIndex(1);
-  lRecvFileName->setText(t.FileCount >= 2
-                             ? QString("[%1] %2").arg(t.FileCount).arg(QString::fromStdString(t.FileName))
-                             : QString::fromStdString(t.FileName));
-  lRecvCurrent->setText(Kb(t.FileDone, t.FileSize));
-  lRecvTotal->setText(Kb(t.BytesComplete, t.BytesTotal));
-  gRecvCurrent->setValue(Part(t.FileDone, t.FileSize));
-  gRecvTotal->setValue(Part(t.BytesComplete, t.BytesTotal));
-  const uint64_t now = TickCount();
-  const QString speed = QString("Speed: %1 Kbps").arg(QLocale::c().toString(t.KBit(now)));
-  if (t.FileCount > 0 || t.BytesComplete != t.BytesTotal) {
-    lRecvSpeed->setText(t.BytesComplete > 0 ? speed : QString());
-    lRecvTime->setText(t.BytesComplete > 0 ? "Estimated completion in " + QString::fromStdString(t.ETA(now))
-                                           : QString());
-  } else {
-    for (QProgressBar* g : {gRecvCurrent, gRecvTotal}) Colour(g, "silver");
-    lRecvSpeed->setText(speed);
-    lRecvTime->setText("DONE");
-  }
-}
+void TrdFileTransfer::ShowSend() { ShowSide(myUI.Send_, true); }
 
-void TrdFileTransfer::SendStart(const std::string& job, int64_t size) {
-  myUI.SendStart(job, size, TickCount());
-  ShowSend();
-  myUI.Send.FirstTime = false;
-}
-
-void TrdFileTransfer::Send(const std::string& job, int64_t n) {
-  myUI.SendData(job, n);
-  ShowSend();
-}
-
-void TrdFileTransfer::SendUpdate() {
-  myUI.SendUpdate();
-  ShowSend();
-  if (myUI.Send.FileCount == 0) myUI.Send.Reset();
-}
-
-void TrdFileTransfer::SendStop(const std::string& job, int64_t n) {
-  myUI.SendStop(job, n);
-  ShowSend();
-}
-
-void TrdFileTransfer::RecvStart(const std::string& job, int64_t size) {
-  myUI.RecvStart(job, size, TickCount());
-  ShowRecv();
-  myUI.Recv.FirstTime = false;
-}
-
-void TrdFileTransfer::Recv(const std::string& job, int64_t n) {
-  myUI.RecvData(job, n);
-  ShowRecv();
-}
-
-void TrdFileTransfer::RecvStop(const std::string& job, int64_t n) {
-  myUI.RecvStop(job, n);
-  ShowRecv();
-  if (myUI.Recv.FileCount == 0) myUI.Recv.Reset();
-}
+void TrdFileTransfer::ShowRecv() { ShowSide(myUI.Recv_, false); }
 
 void TrdFileTransfer::SendFiles(const QStringList& paths) {
-  if (!module_) {
+  if (!myUI.Module()) {
     QApplication::beep();
     return;
   }
   for (const QString& p : paths)
-    if (p.size() <= 1024) module_->Send(user_, p.toStdString());
+    if (p.size() <= 1024) myUI.Send(p.toStdString());
 }
 
 void TrdFileTransfer::closeEvent(QCloseEvent* e) {
   // Cancelling: the partnership ends and its jobs are dropped.
-  if (module_) module_->Close(user_);
-  module_ = nullptr;
+  myUI.Close();
+  myUI.SetModule(nullptr);
   e->accept();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // One window per transfer partner: what is sent and received, with
 // progress, speed and time left; files dropped on it are sent to the partner.
-// Closing it ends the partnership and cancels its jobs.
+// It shows what its partner object (myUI) reports and acts through it; the
+// host window links myUI to the file-transfer module under the partner's
+// name. Closing it ends the partnership and cancels its jobs.
 
 #include <QLabel>
 #include <QProgressBar>
@@ -13,26 +15,13 @@
 
 #include "remote_support/transfer/TRmtPFileTransferUI.h"
 
-class TRmtPFileTransfer;
-
 class TrdFileTransfer : public QWidget {
   Q_OBJECT
  public:
-  TrdFileTransfer(TRmtPFileTransfer* module, const std::string& user, QWidget* parent = nullptr);
+  explicit TrdFileTransfer(QWidget* parent = nullptr);
 
   TRmtPFileTransferUI myUI;
 
-  // Reports of the module for this partner.
-  void Init();
-  void Open();
-  void Close();
-  void SendStart(const std::string& job, int64_t size);
-  void Send(const std::string& job, int64_t n);
-  void SendUpdate();
-  void SendStop(const std::string& job, int64_t n);
-  void RecvStart(const std::string& job, int64_t size);
-  void Recv(const std::string& job, int64_t n);
-  void RecvStop(const std::string& job, int64_t n);
   void SendFiles(const QStringList& paths);
 
   QLabel* cTitleBar = nullptr;
@@ -54,8 +43,8 @@ class TrdFileTransfer : public QWidget {
   void ShowState(const QString& text);
   void ShowSend();
   void ShowRecv();
+  // The figures of one direction; false when nothing is shown.
+  void ShowSide(const TRmtTransferSide& t, bool sending);
 
-  TRmtPFileTransfer* module_;
-  std::string user_;
   bool prepared_ = false;
 };

@@ -607,6 +607,17 @@ std::vector<TRmtRect> TRmtX11Desktop::Monitors() {
   return out;
 }
 
+std::string RmtX11DisplayProblem() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "Desktop sharing needs an X11 session: no X display is set.";
+  Display* dpy = XOpenDisplay(display);
+  if (!dpy)
+    return "Desktop sharing needs an X11 session: the X display \"" + std::string(display) +
+           "\" cannot be opened.";
+  XCloseDisplay(dpy);
+  return {};
+}
+
 std::unique_ptr<TRmtDesktop> RmtOpenLocalDesktop(std::string& problem) {
   const char* session = std::getenv("XDG_SESSION_TYPE");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

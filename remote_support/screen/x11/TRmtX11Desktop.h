@@ -45,6 +45,8 @@ class TRmtX11Desktop : public TRmtDesktop {
   std::unique_ptr<Impl> d_;
 };
 
+// Why no X display can be opened where DISPLAY points; empty when one can.
+std::string RmtX11DisplayProblem();
 // The local desktop, or nothing with a plain reason (Wayland, no X display)
 // in `problem`: desktop sharing needs an X11 session.
 std::unique_ptr<TRmtDesktop> RmtOpenLocalDesktop(std::string& problem);

@@ -6,6 +6,7 @@
 
 #include "FakePortalClient.h"
 #include "remote_support/chat/TRmtPChat.h"
+#include "remote_support/chat/TRmtPChatUI.h"
 
 namespace {
 
@@ -24,7 +25,15 @@ struct Room : ::testing::Test {
     client.SetGRestrictAccess(true);
     chat.BeTheHost = true;
     chat.SetClient(&client);
-    chat.OnNewUI = [this](TRmtPChat*, const std::string& r) { events.push_back("window " + r); };
+    // The room object a window would own, which then hears the room's reports.
+    chat.OnNewUI = [this](TRmtPChat* m, const std::string& r) {
+      events.push_back("window " + r);
+      ui = std::make_unique<TRmtPChatUI>();
+      ui->SetUserName(r);
+      ui->SetModule(m);
+      ui->OnMessage = [this](TRmtPChatUI* u) { heard.push_back(u->Recv_User() + ": " + u->Recv_Message()); };
+      ui->OnUserJoined = [this](TRmtPChatUI* u) { heard.push_back(u->Recv_User() + " joined"); };
+    };
     chat.On_ChatInit = [this](TRmtPChat*, const std::string& r) { events.push_back("init " + r); };
     chat.On_ChatOpen = [this](TRmtPChat*, const std::string& r) { events.push_back("open " + r); };
     chat.On_ChatClose = [this](TRmtPChat*, const std::string& r) { events.push_back("close " + r); };
@@ -38,7 +47,8 @@ struct Room : ::testing::Test {
 
   FakePortalClient client;
   TRmtPChat chat;
-  std::vector<std::string> events;
+  std::unique_ptr<TRmtPChatUI> ui;
+  std::vector<std::string> events, heard;
 };
 
 }  // namespace
@@ -63,6 +73,9 @@ TEST_F(Room, FirstVisitorOpensTheRoomAndMessagesAreRelayed) {
   chat.SendText("host", "hi");
   Send("bob", Call("msg", "s", "not a member"));
   EXPECT_EQ(events, std::vector<std::string>{"host ann: hello <b>"});
+  EXPECT_EQ(heard, (std::vector<std::string>{"ann joined", "eve joined", "ann: hello <b>"}))
+      << "the room object hears what the room's window shows";
+  EXPECT_TRUE(ui->Active());
   EXPECT_EQ(client.log, (std::vector<std::string>{"group chat: msg s,user", "group chat: msg s"}));
   EXPECT_EQ(client.calls[client.calls.size() - 2]->AsString("user"), "ann");
 

@@ -28,13 +28,13 @@ struct Host : ::testing::Test {
     host.Now = [this] { return clock; };
     host.CopyWaitMs = 0;
     client.SetGUsers({"ann", "eve"});
-    client.OnConfirmUser = [this](TAbsPortalClient*, const std::string& u) {
+    client.OnAskUser = [this](TAbsPortalClient* c, const std::string& u) {
       asked.push_back(u);
-      return false;
+      c->AnswerUser(u, false);
     };
     host.SetClient(&client);
-    host.OnUserJoined = [this](TRmtPDesktopHost*, const std::string& u) { events.push_back("joined " + u); };
-    host.OnUserLeft = [this](TRmtPDesktopHost*, const std::string& u) { events.push_back("left " + u); };
+    host.OnUserJoined = [this](TRmtPModule*, const std::string& u) { events.push_back("joined " + u); };
+    host.OnUserLeft = [this](TRmtPModule*, const std::string& u) { events.push_back("left " + u); };
   }
   ~Host() override { host.SetClient(nullptr); }
 
@@ -197,7 +197,7 @@ TEST_F(Host, InputNeedsASubscriptionAndTheRightToControl) {
       EXPECT_TRUE(client.log.empty()) << c.name << ": " << testing::PrintToString(client.log);
     }
   }
-  EXPECT_TRUE(asked.empty()) << "nobody is asked about a user who is not watching";
+  EXPECT_EQ(asked, std::vector<std::string>{"bob"}) << "asked once, at bob's first message";
 }
 
 TEST_F(Host, MouseAndKeyFieldsAreTakenInOrderAndByKind) {

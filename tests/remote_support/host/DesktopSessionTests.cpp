@@ -91,8 +91,8 @@ TEST(RmtDesktopSession, ViewerSeesTheScreenAndControlsOnlyWhenAllowed) {
     return std::unique_ptr<TRmtDesktop>(TRmtX11Desktop::Open(server.Name(), problem));
   };
   std::vector<std::string> events;
-  desktop.OnUserJoined = [&](TRmtPDesktopHost*, const std::string& u) { events.push_back("joined " + u); };
-  desktop.OnUserLeft = [&](TRmtPDesktopHost*, const std::string& u) { events.push_back("left " + u); };
+  desktop.OnUserJoined = [&](TRmtPModule*, const std::string& u) { events.push_back("joined " + u); };
+  desktop.OnUserLeft = [&](TRmtPModule*, const std::string& u) { events.push_back("left " + u); };
   desktop.SetClient(&hostClient);
   Viewer viewer;
   viewer.SetClient(&staffClient);

@@ -76,6 +76,7 @@ class FakePortalClient : public TAbsPortalClient {
     FireGroupEvent(nullptr, GroupEvent::JoinedUsersGroup, group, user);
   }
   void Received(const std::string& user, TRmtFunctionInfo& call) { FireDataReceived(nullptr, user, call); }
+  void LoggedIn(const std::string& user, bool in) { FireUserLoggedIn(nullptr, user, in); }
   void Start() { FireStart(nullptr, nullptr); }
   // One send cycle of the "Put" loop.
   void SendCycle(TRmtPModule& m) {

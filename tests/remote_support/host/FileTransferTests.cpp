@@ -111,21 +111,32 @@ struct Pair : Inbox {
 TEST_F(Inbox, HostileNamesWriteNothingOutside) {
   ::symlink((root / "outside").c_str(), (root / "INBOX" / "link").c_str());
   ::symlink((root / "outside" / "x").c_str(), (root / "INBOX" / "filelink").c_str());
+  ASSERT_EQ(::link((root / "outside" / "x").c_str(), (root / "INBOX" / "hardlink").c_str()), 0);
   struct Case {
     const char* why;
     std::string name;
   };
   const Case cases[] = {
-      {"backslash parent (pinned)", "..\\x"}, {"absolute (pinned)", "/etc/x"},
-      {"climbs out (pinned)", "a/../../x"},   {"link to a folder outside (pinned)", "link/x"},
-      {"link to a file outside", "filelink"}, {"drive", "C:x"},
-      {"network path", "\\\\server\\x"},      {"empty part", "a//x"},
-      {"NUL", std::string("a\0x", 3)},        {"empty", ""},
+      {"backslash parent (pinned)", "..\\x"},
+      {"absolute (pinned)", "/etc/x"},
+      {"climbs out (pinned)", "a/../../x"},
+      {"link to a folder outside (pinned)", "link/x"},
+      {"link to a file outside", "filelink"},
+      {"drive", "C:x"},
+      {"hard link to a file outside", "hardlink"},
+      {"network path", "\\\\server\\x"},
+      {"empty part", "a//x"},
+      {"NUL", std::string("a\0x", 3)},
+      {"empty", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(RmtWriteInboxFile(inbox, c.name, 0, "evil")) << c.why;
+    std::string problem;
+    EXPECT_FALSE(RmtWriteInboxFile(inbox, c.name, 0, "evil", &problem)) << c.why;
+    EXPECT_FALSE(problem.empty()) << c.why;
+    EXPECT_FALSE(RmtWriteInboxFile(inbox, c.name, 2, "evil")) << c.why << ", written at an offset";
     EXPECT_EQ(Outside(), std::vector<std::string>{"outside/x=keep"}) << c.why;
   }
+  EXPECT_FALSE(RmtSetInboxFileTime(inbox, "hardlink", 0)) << "not even its time";
   EXPECT_FALSE(fs::exists(root / "x"));
 }
 
@@ -142,6 +153,8 @@ TEST_F(Inbox, PlainNamesLandInTheInboxWithoutExecuteBits) {
     EXPECT_EQ(st.st_mode & 0111, 0u) << f;
   }
   EXPECT_EQ(Read(root / "INBOX" / "run.sh"), "new");
+  ASSERT_TRUE(RmtWriteInboxFile(inbox, "notes 10:30.txt", 0, "a colon is a plain character"));
+  EXPECT_EQ(Read(root / "INBOX" / "notes 10:30.txt"), "a colon is a plain character");
 }
 
 TEST_F(Pair, BigFileGoesInThreeChunksIntoTheInbox) {
@@ -218,4 +231,57 @@ TEST_F(Pair, AcceptingAnOfferTwiceSendsItOnce) {
   hostClient.SendCycle(host);
   ASSERT_EQ(hostClient.calls.size(), 1u);
   EXPECT_EQ(hostClient.calls[0]->AsString("data"), "alpha");
+}
+
+TEST_F(Pair, AFileRefusedByTheReceiverIsReportedFailedToTheSender) {
+  ASSERT_EQ(::link((root / "outside" / "x").c_str(), (root / "INBOX" / "a.txt").c_str()), 0);
+  std::vector<std::string> failed, stopped;
+  host.On_FileSendFail = [&](TRmtPFileTransfer*, const std::string& u, const std::string& job,
+                             const std::string& why) { failed.push_back(u + " " + job + ": " + why); };
+  host.On_FileSendStop = [&](TRmtPFileTransfer*, const std::string&, const std::string& job, int64_t) {
+    stopped.push_back(job);
+  };
+  staff.On_FileRecvFail = [&](TRmtPFileTransfer*, const std::string& u, const std::string& job,
+                              const std::string& why) { failed.push_back(u + " " + job + ": " + why); };
+  Partners();
+  host.Send("staff", (root / "send" / "dir" / "a.txt").string());
+  Relay();
+  hostClient.SendCycle(host);
+  Relay();
+  const std::string why = "\"a.txt\": The file in INBOX has other links; it is not written through.";
+  EXPECT_EQ(failed, (std::vector<std::string>{"host a.txt: " + why, "staff a.txt: " + why}))
+      << "both sides hear of it";
+  EXPECT_EQ(Read(root / "outside" / "x"), "keep") << "the file outside is unchanged";
+}
+
+TEST_F(Pair, OffersTooLargeForTheLimitOrTheDiskAreRefusedBeforeWriting) {
+  Partners();
+  std::vector<std::string> failed;
+  staff.On_FileRecvFail = [&](TRmtPFileTransfer*, const std::string&, const std::string& job,
+                              const std::string& why) { failed.push_back(job + ": " + why); };
+  auto offer = [&](int id, int64_t size) {
+    auto c = std::make_unique<TRmtFunctionInfo>();
+    c->SetFunctionName("putfile");
+    c->SetAsInteger("id", id);
+    c->SetAsString("path", "f.bin");
+    c->SetAsLargeInt("size", size);
+    staffClient.Batch([&] { staffClient.Received("host", *c); });
+  };
+  offer(0, (int64_t{4} << 30) + 1);
+  staff.MaxReceiveSize = int64_t{1} << 62;
+  offer(1, int64_t{1} << 61);
+  EXPECT_EQ(failed,
+            (std::vector<std::string>{"f.bin: The file is larger than the host accepts (4294967296 bytes).",
+                                      "f.bin: There is not enough free disk space for the file."}));
+  EXPECT_EQ(staffClient.log,
+            (std::vector<std::string>{"to host: filefail id,path,msg", "to host: filefail id,path,msg"}))
+      << "refused, not accepted";
+  EXPECT_EQ(staffClient.calls[1]->AsInteger("id"), 1);
+  auto chunk = std::make_unique<TRmtFunctionInfo>();
+  chunk->SetFunctionName("file");
+  chunk->SetAsString("file", "f.bin");
+  chunk->SetAsString("path", "f.bin");
+  chunk->SetAsString("data", "x");
+  staffClient.Batch([&] { staffClient.Received("host", *chunk); });
+  EXPECT_FALSE(fs::exists(root / "INBOX" / "f.bin"));
 }

@@ -69,26 +69,18 @@ TEST(RmtAccessLists, LoadedFromTheGatewayWithoutCallingBack) {
 
 TEST(RmtAccessLists, NobodyIsLetInByDefault) {
   TRmtPortalCli client;
-  EXPECT_FALSE(client.IsUserAllowed("staff")) << "no list entry and nobody to ask";
+  EXPECT_FALSE(client.IsUserAllowed("staff")) << "no list entry and no answer";
+  client.OnAskUser = [](TAbsPortalClient*, const std::string&) {};
+  EXPECT_FALSE(client.IsUserAllowed("staff")) << "asking is for messages; a check does not say yes";
+  client.AnswerUser("staff", true);
+  EXPECT_FALSE(client.IsUserAllowed("staff")) << "an answer to no question";
 
-  int asked = 0;
-  client.OnConfirmUser = [&](TAbsPortalClient*, const std::string& user) {
-    ++asked;
-    return user == "staff";
-  };
-  client.ResetPortalSession();
-  EXPECT_TRUE(client.IsUserAllowed("staff"));
-  EXPECT_TRUE(client.IsUserAllowed("STAFF"));
-  EXPECT_FALSE(client.IsUserAllowed("other"));
-  EXPECT_FALSE(client.IsUserAllowed("other"));
-  EXPECT_EQ(asked, 2) << "one question per user and session";
-
+  client.AddGSuperUser("boss");
+  EXPECT_TRUE(client.IsUserAllowed("BOSS"));
   client.AddGUser("listed");
   client.SetGRestrictAccess(true);
   EXPECT_TRUE(client.IsUserAllowed("Listed"));
-  client.ResetPortalSession();
-  EXPECT_FALSE(client.IsUserAllowed("staff")) << "restricted: only the list";
-  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(client.IsUserAllowed("boss")) << "restricted: only the list";
 }
 
 TEST(RmtPortalModules, ListsAndSubscriptions) {

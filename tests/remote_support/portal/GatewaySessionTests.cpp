@@ -220,25 +220,44 @@ TEST(RmtGatewaySession, ChangingThePortClosesBothConnections) {
   EXPECT_FALSE(host.client.ReceivingConnection().HasPending()) << "the pending Get is dropped";
 }
 
-TEST(RmtGatewaySession, TlsGatewayWithAnUntrustedCertificateIsRefused) {
+TEST(RmtGatewaySession, RefusedTlsConnectionsSayWhy) {
   const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
   if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed";
   const QString dir = QString::fromStdString(TempFolder()) +
                       QStringLiteral("rmt_tls_%1").arg(QCoreApplication::applicationPid());
   QDir().mkpath(dir);
-  QProcess make;
-  make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                       "/CN=127.0.0.1", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"});
-  ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0) << "no test certificate";
-
-  TestGateway gateway(Users + QStringList{"--tls-cert", dir + "/cert.pem", "--tls-key", dir + "/key.pem"});
-  ASSERT_FALSE(gateway.Port().empty());
-  Party host(gateway.Port(), "host", "hpw", true);
-  host.client.SetGate_SSL(true);
-  host.client.SetActive(true);
-  EXPECT_TRUE(RunUntil([&] { return !host.events.empty(); }));
-  EXPECT_EQ(host.events, std::vector<std::string>{"error: Unable to connect to the Gateway."})
-      << "the certificate is checked by default";
-  EXPECT_TRUE(gateway.Requests().empty()) << "nothing went over the untrusted connection";
+  auto certificate = [&](const QString& name, const QString& host) {
+    QProcess make;
+    make.start(openssl,
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=" + host,
+                "-keyout", dir + "/" + name + ".key", "-out", dir + "/" + name + ".pem"});
+    return make.waitForFinished(30000) && make.exitCode() == 0;
+  };
+  ASSERT_TRUE(certificate("own", "127.0.0.1") && certificate("other", "gateway.example"))
+      << "no test certificate";
+  const struct {
+    const char* name;
+    QStringList options;
+    std::string why;
+  } cases[] = {
+      {"untrusted",
+       {"--tls-cert", dir + "/own.pem", "--tls-key", dir + "/own.key"},
+       "The gateway's certificate is not trusted."},
+      {"another host's",
+       {"--tls-cert", dir + "/other.pem", "--tls-key", dir + "/other.key"},
+       "The gateway's certificate is not trusted; its certificate is for another host name."},
+      {"plain HTTP", {}, "The gateway does not answer with TLS (plain HTTP is refused)."},
+  };
+  for (const auto& c : cases) {
+    TestGateway gateway(Users + c.options);
+    ASSERT_FALSE(gateway.Port().empty());
+    Party host(gateway.Port(), "host", "hpw", true);
+    host.client.SetGate_SSL(true);
+    host.client.SetActive(true);
+    EXPECT_TRUE(RunUntil([&] { return !host.events.empty(); })) << c.name;
+    EXPECT_EQ(host.events, std::vector<std::string>{"error: Unable to connect to the Gateway.\n" + c.why})
+        << c.name << ": the certificate is checked by default";
+    EXPECT_TRUE(gateway.Requests().empty()) << c.name << ": nothing went over the refused connection";
+  }
   QDir(dir).removeRecursively();
 }

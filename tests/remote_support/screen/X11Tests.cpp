@@ -418,4 +418,20 @@ TEST(LocalDesktop, SaysPlainlyThatSharingNeedsAnX11Session) {
   }
 }
 
+TEST(LocalDesktop, TheProgramChecksForAnXDisplayBeforeItStarts) {
+  {
+    EnvVar display("DISPLAY", nullptr);
+    EXPECT_EQ(RmtX11DisplayProblem(), "Desktop sharing needs an X11 session: no X display is set.");
+  }
+  {
+    EnvVar display("DISPLAY", ":4999");
+    EXPECT_EQ(RmtX11DisplayProblem(),
+              "Desktop sharing needs an X11 session: the X display \":4999\" cannot be opened.");
+  }
+  Xvfb server("16x16x24");
+  ASSERT_FALSE(server.Name().empty());
+  EnvVar display("DISPLAY", server.Name().c_str());
+  EXPECT_EQ(RmtX11DisplayProblem(), "");
+}
+
 }  // namespace

@@ -6,21 +6,37 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../host/FakePortalClient.h"
+#include "remote_support/chat/TRmtPChat.h"
 #include "remote_support/ui/TrdChatForm.h"
 
 namespace {
 
-// A chat window whose sent texts are written down.
+// The host's chat window linked to its room; what it sends is written down.
 struct Chat {
-  Chat() : form("host", "host", [this](const std::string& t) { sent.push_back(t); }) {
+  Chat() {
+    chat.BeTheHost = true;
+    chat.SetClient(&client);
+    form.myUI.SetUserName("host");
+    form.myUI.SetModule(&chat);
     form.show();
     form.Open();
     form.setFocus();
   }
-  std::vector<std::string> sent;
+  ~Chat() { chat.SetClient(nullptr); }
+  // The texts the room sent to its members.
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> out;
+    for (const auto& c : client.calls)
+      if (c->FunctionName() == "msg") out.push_back(c->AsString("s"));
+    return out;
+  }
+  FakePortalClient client;
+  TRmtPChat chat;
   TrdChatForm form;
 };
 
@@ -30,7 +46,7 @@ TEST(ChatForm, TypingShownSendsEveryKeyHiddenSendsTheLine) {
   Chat shown;
   QTest::keyClicks(&shown.form, "hi");
   QTest::keyClick(&shown.form, Qt::Key_Return);
-  EXPECT_EQ(shown.sent, (std::vector<std::string>{"h", "i", "\r"}));
+  EXPECT_EQ(shown.Sent(), (std::vector<std::string>{"h", "i", "\r"}));
   EXPECT_TRUE(shown.form.History->toPlainText().contains("   hi"));
 
   Chat hidden;
@@ -38,7 +54,7 @@ TEST(ChatForm, TypingShownSendsEveryKeyHiddenSendsTheLine) {
   EXPECT_EQ(hidden.form.btnTyping->text(), "Show my Typing");
   QTest::keyClicks(&hidden.form, "hi");
   QTest::keyClick(&hidden.form, Qt::Key_Return);
-  EXPECT_EQ(hidden.sent, (std::vector<std::string>{std::string(1, '\1'), "hi"}));
+  EXPECT_EQ(hidden.Sent(), (std::vector<std::string>{std::string(1, '\1'), "hi"}));
 }
 
 TEST(ChatForm, ReceivedKeysAndLinesFillTheSendersBox) {
@@ -75,5 +91,22 @@ TEST(ChatForm, PastingOneCharacterSendsItAsALine) {
   Chat chat;
   QGuiApplication::clipboard()->setText("x\r\n");
   QTest::keyClick(&chat.form, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(chat.sent, std::vector<std::string>{"x "}) << "a blank makes the receiver treat it as a line";
+  EXPECT_EQ(chat.Sent(), std::vector<std::string>{"x "}) << "a blank makes the receiver treat it as a line";
+}
+
+TEST(ChatForm, TheWindowShowsWhatItsRoomHears) {
+  Chat chat;
+  auto msg = [&](const std::string& text) {
+    auto f = std::make_unique<TRmtFunctionInfo>();
+    f->SetFunctionName("msg");
+    f->SetAsString("s", text);
+    chat.client.Batch([&] { chat.client.Received("ann", *f); });
+  };
+  chat.client.Batch([&] { chat.client.Joined("chat", "ann"); });
+  ASSERT_NE(chat.form.Box("ann"), nullptr);
+  msg("hello there");
+  EXPECT_TRUE(chat.form.History->toPlainText().endsWith("ann:\n   hello there"));
+  chat.client.Batch([&] { chat.client.Left("chat", "ann"); });
+  EXPECT_EQ(chat.form.Box("ann"), nullptr);
+  EXPECT_TRUE(chat.form.windowTitle().startsWith("(Closed) ")) << "the last member left";
 }

@@ -41,3 +41,31 @@ TEST(SupportHostMainForm, ClosingWithUsersConnectedAsksFirst) {
   std::filesystem::remove_all(dir);
   SetUserInteraction(nullptr);
 }
+
+TEST(SupportHostMainForm, ClosingTheMainWindowClosesTheOthers) {
+  UserInteractionGuard ui;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("rmt_close_all_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    TSupportHostMainForm::Options o;
+    o.SettingsFile = (dir / "host.inf").string();
+    o.PositionFile = (dir / "host.ini").string();
+    o.InboxPath = (dir / "INBOX").string();
+    TSupportHostMainForm form(o);
+    form.show();
+    form.PFileTrans().OnNewUI(&form.PFileTrans(), "staff");
+    form.PChat().OnNewUI(&form.PChat(), "host");
+    ASSERT_NE(form.FileForm("staff"), nullptr);
+    ASSERT_NE(form.ChatForm(), nullptr);
+    EXPECT_EQ(form.PFileTrans().UI("staff"), &form.FileForm("staff")->myUI)
+        << "the window goes through its object";
+    EXPECT_EQ(form.PChat().UI("host"), &form.ChatForm()->myUI);
+    EXPECT_TRUE(form.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.FileForm("staff"), nullptr);
+    EXPECT_EQ(form.ChatForm(), nullptr);
+    EXPECT_EQ(form.PFileTrans().UI("staff"), nullptr);
+  }
+  std::filesystem::remove_all(dir);
+}

@@ -53,8 +53,9 @@ TEST(SupportHostMainForm, ScriptedSupportSession) {
   Folder folder;
   Xvfb server("64x40x24");
   ASSERT_FALSE(server.Name().empty());
+  // The gateway's account for the address has the address form as its password.
   TestGateway gateway(
-      {"--user", "ab_c.d:pw", "--user", "staff:staffpw", "--secure-key", "sk", "--hold-ms", "300"});
+      {"--user", "ab_c.d:ab_c.d", "--user", "staff:staffpw", "--secure-key", "sk", "--hold-ms", "300"});
   ASSERT_FALSE(gateway.Port().empty());
 
   // Stored settings: the gateway, a user name, no password.
@@ -78,16 +79,10 @@ TEST(SupportHostMainForm, ScriptedSupportSession) {
   };
   EXPECT_EQ(form.btnGateway->text().toStdString(), "127.0.0.1:" + gateway.Port());
 
-  // The start-up address is the user name; no password comes from it.
+  // Started with the address and no saved password: it logs in at once.
   form.show();
   EXPECT_EQ(form.eUserName->text(), "ab_c.d");
-  EXPECT_EQ(form.ePassword->text(), "");
-  EXPECT_EQ(form.PClient().LoginPassword(), "");
-  ASSERT_TRUE(RunUntil([&] { return form.lblStatus->text() == "Invalid user name or password."; }))
-      << form.lblStatus->text().toStdString();
-
-  QTest::keyClicks(form.ePassword, "pw");
-  QTest::mouseClick(form.btnLogin, Qt::LeftButton);
+  EXPECT_EQ(form.PClient().LoginPassword(), "ab_c.d") << "the address form is the default password";
   ASSERT_TRUE(RunUntil([&] { return form.Pages->currentWidget() == form.tsHosting; }))
       << form.lblStatus->text().toStdString();
   EXPECT_EQ(form.lblStatus->text(), "Connected as Host \"ab_c.d\".");
@@ -125,18 +120,11 @@ TEST(SupportHostMainForm, ScriptedSupportSession) {
   EXPECT_TRUE(form.pSendFiles->isVisible());
 
   std::vector<int64_t> chunks;
-  const auto shown = form.PFileTrans().On_FileRecv;
-  const auto shownStop = form.PFileTrans().On_FileRecvStop;
-  form.PFileTrans().On_FileRecv = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j,
-                                      int64_t n) {
+  form.PFileTrans().On_FileRecv = [&](TRmtPFileTransfer*, const std::string&, const std::string&, int64_t n) {
     chunks.push_back(n);
-    shown(m, u, j, n);
   };
-  form.PFileTrans().On_FileRecvStop = [&](TRmtPFileTransfer* m, const std::string& u, const std::string& j,
-                                          int64_t n) {
-    chunks.push_back(n);
-    shownStop(m, u, j, n);
-  };
+  form.PFileTrans().On_FileRecvStop = [&](TRmtPFileTransfer*, const std::string&, const std::string&,
+                                          int64_t n) { chunks.push_back(n); };
   const fs::path big = folder.dir / "big.bin";
   {
     std::ofstream out(big, std::ios::binary);
@@ -149,6 +137,32 @@ TEST(SupportHostMainForm, ScriptedSupportSession) {
   ASSERT_NE(form.FileForm("staff"), nullptr) << "the supporter's file window";
   EXPECT_EQ(form.FileForm("staff")->lRecvTime->text(), "DONE");
   EXPECT_EQ(form.FileForm("staff")->lRecvTotal->text(), "244 / 244 KB");
+
+  // A colon is a plain character; a hard link planted in the inbox is not
+  // written through, and both sides see the file fail.
+  std::vector<std::string> failed;
+  files.On_FileSendFail = [&](TRmtPFileTransfer*, const std::string&, const std::string& job,
+                              const std::string& why) { failed.push_back(job + ": " + why); };
+  const fs::path colon = folder.dir / "notes 10:30.txt";
+  std::ofstream(colon) << "at half past ten";
+  files.Send("ab_c.d", colon.string());
+  ASSERT_TRUE(RunUntil([&] { return fs::exists(folder.dir / "INBOX" / "notes 10:30.txt"); }, 20000));
+  ASSERT_TRUE(RunUntil([&] { return form.FileForm("staff")->lRecvTime->text() == "DONE"; }));
+  const fs::path outside = folder.dir / "outside.txt";
+  std::ofstream(outside) << "keep";
+  fs::create_hard_link(outside, folder.dir / "INBOX" / "planted.txt");
+  const fs::path planted = folder.dir / "send" / "planted.txt";
+  fs::create_directories(planted.parent_path());
+  std::ofstream(planted) << "overwrite";
+  files.Send("ab_c.d", planted.string());
+  ASSERT_TRUE(RunUntil([&] { return !failed.empty(); }, 20000)) << "the supporter hears of it";
+  EXPECT_EQ(failed[0],
+            "planted.txt: \"planted.txt\": The file in INBOX has other links; it is not written "
+            "through.");
+  EXPECT_EQ(form.FileForm("staff")->lRecvTime->text(), "FAILED") << "never shown as done";
+  EXPECT_EQ(form.FileForm("staff")->lRecvSpeed->text().toStdString(), failed[0].substr(13));
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
 
   std::vector<std::string> said;
   form.PChat().On_ChatMessage = [&](TRmtPChat*, const std::string&, const std::string& u,
