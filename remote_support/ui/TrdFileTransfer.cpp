@@ -107,6 +107,9 @@ TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   drop->setWordWrap(true);
   layout->addWidget(drop);
 
+  // Long names and reasons are cut to the window, not the window widened.
+  for (QLabel* l : {lSendFileName, lSendSpeed, lRecvFileName, lRecvSpeed})
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setAcceptDrops(true);
   if (QScreen* sc = QGuiApplication::primaryScreen())
     move(sc->geometry().right() - width() + 1, sc->geometry().top());
@@ -202,8 +205,9 @@ void TrdFileTransfer::ShowSide(const TRmtTransferSide& t, bool sending) {
   } else if (t.Failed > 0) {
     // A refused or failed job is never shown as done.
     for (QProgressBar* g : gauges) Colour(g, "maroon");
-    speedLabel->setText(QString::fromStdString(t.FailedWhy));
-    speedLabel->setToolTip(QString::fromStdString(t.FailedWhy));
+    const QString why = QString::fromStdString(t.FailedWhy);
+    speedLabel->setText(speedLabel->fontMetrics().elidedText(why, Qt::ElideRight, speedLabel->width()));
+    speedLabel->setToolTip(why);
     time->setText("FAILED");
   } else {
     for (QProgressBar* g : gauges) Colour(g, "silver");

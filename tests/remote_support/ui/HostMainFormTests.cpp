@@ -160,7 +160,8 @@ TEST(SupportHostMainForm, ScriptedSupportSession) {
             "planted.txt: \"planted.txt\": The file in INBOX has other links; it is not written "
             "through.");
   EXPECT_EQ(form.FileForm("staff")->lRecvTime->text(), "FAILED") << "never shown as done";
-  EXPECT_EQ(form.FileForm("staff")->lRecvSpeed->text().toStdString(), failed[0].substr(13));
+  EXPECT_EQ(form.FileForm("staff")->lRecvSpeed->toolTip().toStdString(), failed[0].substr(13))
+      << "the reason, cut to the window in the label";
   std::ifstream kept(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
 
