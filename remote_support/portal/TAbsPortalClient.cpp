@@ -9,6 +9,9 @@
 
 namespace {
 
+// Messages of one supporter kept while the local user is asked.
+constexpr std::size_t MaxHeldMessages = 1000;
+
 bool Less(const std::string& a, const std::string& b) { return RmtUpperCase(a) < RmtUpperCase(b); }
 
 bool Holds(const std::vector<std::string>& list, const std::string& name) {
@@ -132,7 +135,8 @@ void TAbsPortalClient::HoldForAnswer(const std::string& user, std::function<void
   {
     std::lock_guard<std::mutex> lock(confirmLock_);
     auto [it, opened] = held_.try_emplace(RmtUpperCase(user));
-    it->second.push_back(std::move(deliver));
+    // A stranger cannot fill the host's memory while the question is open.
+    if (it->second.size() < MaxHeldMessages) it->second.push_back(std::move(deliver));
     ask = opened;
   }
   if (ask) OnAskUser(this, user);
