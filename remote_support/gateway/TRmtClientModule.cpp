@@ -90,7 +90,7 @@ void TRmtClientModule::SetModuleFileName(const std::string& v) {
 
 // ---- building calls ----
 
-TRmtClientModule::CallData& TRmtClientModule::ThreadData() {
+TRmtClientModuleData& TRmtClientModule::ThreadData() {
   const std::thread::id key = hyperThreading_ ? std::this_thread::get_id() : guiThread_;
   std::lock_guard<std::mutex> lock(dataLock_);
   return callData_[key];
@@ -108,7 +108,7 @@ TRmtValue& TRmtClientModule::Data() { return ThreadData().Data; }
 void TRmtClientModule::StartCalls() { ++ThreadData().OpenStartCalls; }
 
 void TRmtClientModule::Call(const TRmtResult* handler, TRmtHttpConnectionBase* sender) {
-  CallData& d = ThreadData();
+  TRmtClientModuleData& d = ThreadData();
   if (d.Data.IsNull()) throw ERmtError("No data defined. Use the Data property before \"Call\".");
   if (!d.Calls) d.Calls = std::make_unique<TRmtClientModuleCallsArray>();
   d.Calls->Calls.push_back({d.Data.DetachObject(), handler});
@@ -119,7 +119,7 @@ void TRmtClientModule::Call(const TRmtResult* handler, TRmtHttpConnectionBase* s
 }
 
 void TRmtClientModule::Post(TRmtHttpConnectionBase* sender) {
-  CallData& d = ThreadData();
+  TRmtClientModuleData& d = ThreadData();
   if (d.OpenStartCalls <= 0)
     throw ERmtError("Have to use \"StartCalls\" before \"Post\",\r\nto post multiple calls in one request.");
   if (--d.OpenStartCalls > 0 || !d.Calls || d.Calls->Calls.empty()) return;

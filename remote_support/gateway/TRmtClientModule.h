@@ -37,6 +37,17 @@ class TRmtClientModuleCallsArray : public TRmtObject {
   std::vector<Entry> Calls;
 };
 
+// The functions a client module could answer itself; this program never sets one.
+class TRmtFunctionGroup;
+
+// The call data of one thread: the data value being built, the calls
+// gathered for the next request and the number of open StartCalls.
+struct TRmtClientModuleData {
+  TRmtValue Data;
+  std::unique_ptr<TRmtClientModuleCallsArray> Calls;
+  int OpenStartCalls = 0;
+};
+
 class TRmtClientModule {
  public:
   TRmtClientModule();
@@ -77,6 +88,7 @@ class TRmtClientModule {
   void SetModuleHost(const std::string& v);  // stored upper-cased
   const std::string& ModuleFileName() const { return moduleFileName_; }
   void SetModuleFileName(const std::string& v);  // a leading "/" added when missing
+  TRmtFunctionGroup* FunctionGroup() const { return functionGroup_; }
   // Largest inflated result accepted.
   int64_t MaxResultSize = 64 * 1024 * 1024;
 
@@ -115,13 +127,7 @@ class TRmtClientModule {
   void WriteFailed(TRmtHttpConnectionBase& conn, TRmtHttpJob& job);
 
  private:
-  struct CallData {
-    TRmtValue Data;
-    std::unique_ptr<TRmtClientModuleCallsArray> Calls;
-    int OpenStartCalls = 0;
-  };
-
-  CallData& ThreadData();
+  TRmtClientModuleData& ThreadData();
   void DropThreadData();
   std::string StateName() const;
   TRmtCryptClient& NewState(TRmtHttpConnectionBase& conn);
@@ -169,6 +175,7 @@ class TRmtClientModule {
 
   std::mutex dataLock_;
   std::thread::id guiThread_;
-  std::map<std::thread::id, CallData> callData_;
+  std::map<std::thread::id, TRmtClientModuleData> callData_;
+  TRmtFunctionGroup* functionGroup_ = nullptr;  // not owned; never set by this program
   TRmtResult loginResult_;
 };

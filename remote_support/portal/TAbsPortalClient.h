@@ -13,19 +13,18 @@
 
 #include "remote_support/TRmtRecord.h"
 #include "remote_support/portal/TRmtPModule.h"
+#include "remote_support/portal/TRmtPortalComponent.h"
 
 class TRmtHttpConnectionBase;
 
-class TAbsPortalClient {
+class TAbsPortalClient : public TRmtPortalComponent {
  public:
   using Sender = TRmtHttpConnectionBase*;
-  static constexpr const char* Version_Portal = "2.50";
-
   TAbsPortalClient() = default;
   TAbsPortalClient(const TAbsPortalClient&) = delete;
   TAbsPortalClient& operator=(const TAbsPortalClient&) = delete;
   // Detaches every module, first to last.
-  virtual ~TAbsPortalClient();
+  ~TAbsPortalClient() override;
 
   TRmtPModuleList& Modules() { return modules_; }
 

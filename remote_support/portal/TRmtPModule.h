@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "remote_support/TRmtRecord.h"
+#include "remote_support/portal/TRmtPortalComponent.h"
 
 class TAbsPortalClient;
 class TRmtHttpConnectionBase;
@@ -35,7 +36,7 @@ class TRmtPModuleList {
   std::vector<TRmtPModule*> items_;
 };
 
-class TRmtPModule {
+class TRmtPModule : public TRmtPortalComponent {
  public:
   using Sender = TRmtHttpConnectionBase*;
 
@@ -43,7 +44,7 @@ class TRmtPModule {
   TRmtPModule(const TRmtPModule&) = delete;
   TRmtPModule& operator=(const TRmtPModule&) = delete;
   // Releases the modules linked here, then detaches from the client.
-  virtual ~TRmtPModule();
+  ~TRmtPModule() override;
 
   TAbsPortalClient* Client() const { return client_; }
   // Detaches from the old client's list and appends to the new one's.
