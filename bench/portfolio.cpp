@@ -2,13 +2,16 @@
 // reviews, breaks, vacancies, costs, a few loans and head leases): saving
 // and loading the file, and valuing the portfolio by discounted cash flow and
 // by the traditional method at every unit's own yields, quarterly over ten
-// years. Cost should grow with the number of units, not faster.
+// years. Cost should grow with the number of units, not faster. The same
+// runs on one estate of 1,000 and 5,000 units (a shopping centre, an imported
+// schedule) show any work that grows with the units of one estate.
 // Each is timed after a warm-up run, as a file is saved and valued again and
 // again; "first_run_ms" gives a valuation's first run in fresh memory and
 // "peak_rss_mb" the process's peak so far.
 #include "bench/BenchSupport.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
+#include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/scenarios/ORUTradScenario.h"
@@ -21,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -101,27 +105,42 @@ double FirstRunMs(std::pair<int, int> iKey, F&& iRun) {
   return times[iKey];
 }
 
-// One valuation of the whole portfolio through an entry point: every object
-// prepared, the file's cash flow laid quarterly over ten years and filled,
-// valued at each unit's own rates, and the result wrapped in a scenario.
-void RunPortfolioValuation(benchmark::State& state, TValType iKind) {
+// The file of each shape and size: estates of 5 to 40 units, or one estate.
+using TGenerate = std::unique_ptr<TORUPortfolioManager> (*)(int, kestro_test::TGeneratedPortfolio*,
+                                                            std::uint32_t);
+
+// The object valued: the portfolio, or the one estate of a one-estate file.
+TORUHoldingObject* Valued(TORUPortfolioManager& iManager, TGenerate iShape) {
+  if (iShape == &kestro_test::GenerateEstate) return kestro_test::FirstEstate(iManager);
+  return iManager.GetPortfolio(0);
+}
+
+// One valuation through an entry point: every object prepared, the file's
+// cash flow laid quarterly over ten years and filled, valued at each unit's
+// own rates, and the result wrapped in a scenario with every result record.
+void RunValuation(benchmark::State& state, TValType iKind, TGenerate iShape) {
   BenchWorld world;
   const int units = static_cast<int>(state.range(0));
-  auto manager = kestro_test::GeneratePortfolio(units);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  auto manager = iShape(units, nullptr, kestro_test::kPortfolioSeed);
+  TORUHoldingObject* valued = Valued(*manager, iShape);
   auto run = [&] {
     TORUScenario* scenario = iKind == vtDCF
-                                 ? portfolio->GetDCFScenarioFromObjectsYields()
-                                 : static_cast<TORUScenario*>(portfolio->GetTradScenarioFromObjectsYields());
+                                 ? valued->GetDCFScenarioFromObjectsYields()
+                                 : static_cast<TORUScenario*>(valued->GetTradScenarioFromObjectsYields());
     if (!scenario) state.SkipWithError("the settings did not validate");
   };
-  const double first = FirstRunMs({static_cast<int>(iKind), units}, run);
+  const int shapeKey = iShape == &kestro_test::GenerateEstate ? 2 : 0;
+  const double first = FirstRunMs({static_cast<int>(iKind) + 10 * shapeKey, units}, run);
   for (auto _ : state) run();
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
   state.counters["first_run_ms"] = first;
-  state.counters["value"] = iKind == vtDCF ? portfolio->LastDCFValue : portfolio->LastTradValue;
+  state.counters["value"] = iKind == vtDCF ? valued->LastDCFValue : valued->LastTradValue;
   state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
+}
+
+void RunPortfolioValuation(benchmark::State& state, TValType iKind) {
+  RunValuation(state, iKind, &kestro_test::GeneratePortfolio);
 }
 
 // The result records of a run solve equivalent yields record by record and
@@ -143,29 +162,49 @@ BENCHMARK(BM_Portfolio_TradScenarioFromObjectsYields)->Apply(EntryPointSizes);
 
 // The engine's own part of a DCF run at every size: every object prepared,
 // the file's cash flow laid and filled, no result records.
-void BM_Portfolio_DCFCashflowFromObjectsYields(benchmark::State& state) {
+void RunDCFCashflow(benchmark::State& state, TGenerate iShape) {
   BenchWorld world;
   const int units = static_cast<int>(state.range(0));
-  auto manager = kestro_test::GeneratePortfolio(units);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  auto manager = iShape(units, nullptr, kestro_test::kPortfolioSeed);
+  TORUHoldingObject* valued = Valued(*manager, iShape);
   TORUCashflow& cf = *manager->Cashflow();
   auto run = [&] {
-    portfolio->BeginValuation();
-    cf.DoDCFFromObjectsYields(portfolio);
-    portfolio->EndValuation();
+    valued->BeginValuation();
+    cf.DoDCFFromObjectsYields(valued);
+    valued->EndValuation();
   };
-  const double first = FirstRunMs({-1, units}, run);
+  const double first = FirstRunMs({iShape == &kestro_test::GenerateEstate ? -2 : -1, units}, run);
   for (auto _ : state) run();
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
   state.counters["first_run_ms"] = first;
   // Read inside a run: the units' copies of per-unit costs go at its end.
-  portfolio->BeginValuation();
-  cf.DoDCFFromObjectsYields(portfolio);
-  state.counters["value_at_8pc"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, portfolio);
-  portfolio->EndValuation();
+  valued->BeginValuation();
+  cf.DoDCFFromObjectsYields(valued);
+  state.counters["value_at_8pc"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, valued);
+  valued->EndValuation();
   state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
 }
+
+void BM_Portfolio_DCFCashflowFromObjectsYields(benchmark::State& state) {
+  RunDCFCashflow(state, &kestro_test::GeneratePortfolio);
+}
 BENCHMARK(BM_Portfolio_DCFCashflowFromObjectsYields)->Apply(Sizes);
+
+// One estate of many units: the engine's run, and the entry point with every
+// result record, as the valuation page asks for it.
+void OneEstateSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(3);
+}
+
+void BM_OneEstate_DCFCashflowFromObjectsYields(benchmark::State& state) {
+  RunDCFCashflow(state, &kestro_test::GenerateEstate);
+}
+BENCHMARK(BM_OneEstate_DCFCashflowFromObjectsYields)->Apply(OneEstateSizes);
+
+void BM_OneEstate_DCFScenarioFromObjectsYields(benchmark::State& state) {
+  RunValuation(state, vtDCF, &kestro_test::GenerateEstate);
+}
+BENCHMARK(BM_OneEstate_DCFScenarioFromObjectsYields)->Apply(OneEstateSizes);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/maths/ORUCashflowMaths.h"
@@ -578,22 +579,26 @@ bool TORUAdvancedCost::PrepareForValuation() {
   units.Clear();
   GetListOfTenanciesThatFollowCost(units);
   if (FAdvancedCostType == actUnitLet || FAdvancedCostType == actUnitVacant) {
-    bool first = true;
+    // Every unit's dates first, then one merge: merging unit by unit grows
+    // with the square of the units.
+    std::vector<TORUSetOfDates> dates;
+    std::vector<void*> tenancies;
+    dates.reserve(static_cast<size_t>(units.Count()));
+    tenancies.reserve(static_cast<size_t>(units.Count()));
     for (int i = 0; i < units.Count(); ++i) {
       auto* tenancy = dynamic_cast<TORUTenancy*>(static_cast<TORUObject*>(units.Objects(i)));
       if (!tenancy) continue;
-      TORUSetOfDates dates;
+      TORUSetOfDates& unitDates = dates.emplace_back();
+      tenancies.push_back(tenancy);
       if (FAdvancedCostType == actUnitLet) {
         tenancy->GetUnitLetPaymentDatesForPeriod(valuationDate, endDate, MonthsBetweenPayments(),
-                                                 DeferCostInMonths, *this, dates);
+                                                 DeferCostInMonths, *this, unitDates);
       } else {
         const TDateTime from = tenancy->CurrentlyVacant() ? valuationDate - 1 : valuationDate;
-        tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, dates);
+        tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, unitDates);
       }
-      FExplicitPaymentDates->PrepareForValuation(dates, first, tenancy);
-      first = false;
     }
-    if (first) FExplicitPaymentDates->PrepareForValuation(TORUSetOfDates(), true, nullptr);
+    FExplicitPaymentDates->PrepareForValuation(dates, tenancies);
   } else {
     const TDateTime end = CostEndDate();
     FExplicitPaymentDates->PrepareForValuation(valuationDate, end, CostStartDate(), end,

@@ -8,6 +8,7 @@
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/events/ORUGroundRentSource.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "platform/Clock.h"
@@ -82,13 +83,8 @@ TORUObject* TORUCost::PropertyOfCost() const {
 TDateTime TORUCost::GetGroundRentEndDate() {
   TORUObject* property = PropertyOfCost();
   if (!IsHolding(property) || property->ClassInfo().InheritsFrom("TORUPortfolio")) return 0;
-  for (int i = 0; i < property->NumberOfChildren(); ++i) {
-    TORUObject* child = property->Child(i);
-    if (dynamic_cast<TORUGroundRentSource*>(child)) {
-      if (auto* groundRent = dynamic_cast<TORUTenancy*>(child)) return groundRent->LeaseEnd();
-    }
-  }
-  return 0;
+  TORUTenancy* groundRent = static_cast<TORUHoldingObject*>(property)->GetFirstGroundRent();
+  return groundRent ? groundRent->LeaseEnd() : 0;
 }
 
 TDateTime TORUCost::CostEndDate() {

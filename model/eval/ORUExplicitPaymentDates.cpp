@@ -54,6 +54,12 @@ void TORUExplicitPaymentDates::PrepareForValuation(const TORUSetOfDates& iSetOfD
   FPaymentDatesInHoldPeriod->AddDatesInOrder(iSetOfDates, iObject);
 }
 
+void TORUExplicitPaymentDates::PrepareForValuation(const std::vector<TORUSetOfDates>& iSets,
+                                                   const std::vector<void*>& iObjects) {
+  FPaymentDatesInHoldPeriod->Clear();
+  FPaymentDatesInHoldPeriod->AddDatesInOrder(iSets, iObjects);
+}
+
 std::unique_ptr<TORUExplicitPaymentDates> TORUExplicitPaymentDates::DuplicateList() const {
   auto copy = std::make_unique<TORUExplicitPaymentDates>();
   copy->PrepareForValuation(FPeriodStart, FPeriodEnd, FPaymentsStart, FPaymentsEnd, FMonthsBetweenPayments,

@@ -3,6 +3,7 @@
 // a hold period: the schedule of costs and loans, and of per-unit costs.
 
 #include <memory>
+#include <vector>
 
 #include "model/eval/ORUBaseDates.h"
 
@@ -30,6 +31,8 @@ class TORUExplicitPaymentDates : public TORUBaseDates {
                            TORUSetOfDates*& oPaymentDatesInHoldPeriod);
   // Adds every entry of iSetOfDates with the given object and the entry's spread count.
   void PrepareForValuation(const TORUSetOfDates& iSetOfDates, bool iClearListFirst, void* iObject);
+  // The schedule cleared, then every set added in turn, each with the object at its index.
+  void PrepareForValuation(const std::vector<TORUSetOfDates>& iSets, const std::vector<void*>& iObjects);
 
   std::unique_ptr<TORUExplicitPaymentDates> DuplicateList() const;
 

@@ -88,6 +88,37 @@ void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject
   FInOrder = true;
 }
 
+void TORUSetOfDates::AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets,
+                                     const std::vector<void*>& iObjects) {
+  if (iSets.size() != iObjects.size()) throw Exception("Every set of dates needs its object");
+  if (!FSorted || !FInOrder) {
+    for (size_t s = 0; s < iSets.size(); ++s) AddDatesInOrder(iSets[s], iObjects[s]);
+    return;
+  }
+  // Set after set, each entry goes in front of the entries of its day: per
+  // day, the last set's entries come first, each set's own latest first.
+  size_t adding = 0;
+  for (const TORUSetOfDates& set : iSets) adding += set.FEntries.size();
+  std::vector<Entry> incoming;
+  incoming.reserve(adding);
+  for (size_t s = iSets.size(); s-- > 0;) {
+    const std::vector<Entry>& entries = iSets[s].FEntries;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+      incoming.push_back(Entry{std::trunc(it->Day), iObjects[s], it->SpreadCount});
+  }
+  auto byDay = [](const Entry& a, const Entry& b) { return a.Day < b.Day; };
+  std::stable_sort(incoming.begin(), incoming.end(), byDay);
+  if (FEntries.empty()) {
+    FEntries.swap(incoming);
+    return;
+  }
+  std::vector<Entry> merged;
+  merged.reserve(FEntries.size() + incoming.size());
+  std::merge(incoming.begin(), incoming.end(), FEntries.begin(), FEntries.end(), std::back_inserter(merged),
+             byDay);
+  FEntries.swap(merged);
+}
+
 void TORUSetOfDates::AddEntriesBetween(const TORUSetOfDates& iFrom, TDateTime iStart, TDateTime iEnd) {
   auto from = iFrom.FEntries.begin();
   if (iFrom.FInOrder)

@@ -30,6 +30,9 @@ class TORUSetOfDates {
   // Every entry of iDates for iObject, as AddDateInOrder one by one would
   // place them, in time linear in the two sets' sizes.
   void AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject);
+  // The entries of every set, each for the object at its index, as
+  // AddDatesInOrder set after set would place them, in one merge.
+  void AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets, const std::vector<void*>& iObjects);
   int GetIndexOfDate(TDateTime iDate) const;  // first entry of that day; -1 when none
   // Adds the entries of iFrom that a scan from its first entry adds with
   // AddDateInOrder when it skips days before iStart and stops at the first

@@ -411,10 +411,17 @@ int TORUHoldingObject::NumberOfVacantUnits() const {
 }
 
 TORUTenancy* TORUHoldingObject::GetFirstGroundRent() const {
+  if (FFirstGroundRentKnown && FFirstGroundRentRevision == OwnChildrenRevision()) return FFirstGroundRent;
+  FFirstGroundRent = nullptr;
   for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (ORUIsGroundRent(Child(i))) return static_cast<TORUTenancy*>(Child(i));
+    if (ORUIsGroundRent(Child(i))) {
+      FFirstGroundRent = static_cast<TORUTenancy*>(Child(i));
+      break;
+    }
   }
-  return nullptr;
+  FFirstGroundRentRevision = OwnChildrenRevision();
+  FFirstGroundRentKnown = true;
+  return FFirstGroundRent;
 }
 
 bool TORUHoldingObject::IsLeasehold() const { return GetFirstGroundRent() != nullptr; }

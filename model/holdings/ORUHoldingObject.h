@@ -12,6 +12,7 @@
 // children list of the tree changes, so a loop over GetTenancy(i) is linear.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -310,4 +311,8 @@ class TORUHoldingObject : public TORUCashFlowObject {
   std::unique_ptr<TORUBandedCostEntryList> FBandedCosts;
   std::unique_ptr<TORUHoldingObjectIncomeChanges> FIncomeChanges;
   mutable TDescendants FDescendants;
+  // The first ground rent among the direct children, kept until that list changes.
+  mutable TORUTenancy* FFirstGroundRent = nullptr;
+  mutable std::uint32_t FFirstGroundRentRevision = 0;
+  mutable bool FFirstGroundRentKnown = false;
 };

@@ -9,6 +9,7 @@
 // a subclass overriding one form adds `using TORUObject::AddChild;` (etc.)
 // to keep the others visible.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ class TORUObject : public TORUSaveableObject {
   // move, free) but those of run-time nodes; caches of tree walks compare it
   // to know they are stale.
   static unsigned long long ChildrenRevision() { return FChildrenRevision; }
+  // Counts the changes to this node's own children list; a cache of what its
+  // direct children are compares it to know it is stale.
+  std::uint32_t OwnChildrenRevision() const { return FOwnChildrenRevision; }
 
  protected:
   TObjectDataErrorSet FValidateSelfResult;
@@ -113,13 +117,15 @@ class TORUObject : public TORUSaveableObject {
   void InsertChild(TORUObject* AObject, int AIndex);
 
   void ChildrenChanged() {
+    ++FOwnChildrenRevision;
     if (!FRunTimeNode) ++FChildrenRevision;
   }
 
   static inline unsigned long long FChildrenRevision = 0;
   bool FRunTimeNode = false;
-  TORUObject* FParent = nullptr;
   bool FBeingFreed = false;
+  std::uint32_t FOwnChildrenRevision = 0;
+  TORUObject* FParent = nullptr;
   std::vector<TORUObject*> FChildren;
   std::unique_ptr<TORUSetOfDates> FScratchDates;
 };

@@ -343,3 +343,50 @@ TEST(SetOfDates, AddingASetMatchesAddingItsDatesOneByOne) {
     }
   }
 }
+
+// Adding several sets in one merge places every entry where adding the sets
+// one after another does: per day the last set's entries first, each set's
+// own latest first, on sorted, unsorted and out-of-order sets.
+TEST(SetOfDates, AddingSeveralSetsMatchesAddingThemInTurn) {
+  int was = 0, first = 0, second = 0, third = 0;
+  struct Case {
+    const char* name;
+    std::vector<double> existing;
+    std::vector<std::vector<double>> sets;
+    bool sorted;
+  };
+  const Case cases[] = {
+      {"no sets", {1, 2}, {}, true},
+      {"empty sets into an empty set", {}, {{}, {}}, true},
+      {"quarter days shared by every set", {}, {{1, 4, 7, 10}, {1, 4, 7, 10}, {4, 7}}, true},
+      {"equal days on every side", {3, 3, 7}, {{3, 7, 7}, {0, 3, 9}, {3}}, true},
+      {"time fractions cut", {2}, {{2.75, 4.25}, {2.5, 4.5}}, true},
+      {"a set out of its own order", {5}, {{9, 1, 5, 5}, {5, 0}}, true},
+      {"unsorted list appends", {9, 1}, {{5, 5}, {0, 6}}, false},
+  };
+  void* const objects[] = {&first, &second, &third};
+  for (const Case& c : cases) {
+    TORUSetOfDates bulk, single;
+    for (TORUSetOfDates* s : {&bulk, &single}) {
+      s->MakeListSorted(c.sorted);
+      for (double d : c.existing) s->AddDateInOrder(d, &was, 1);
+    }
+    std::vector<TORUSetOfDates> sets(c.sets.size());
+    std::vector<void*> owners;
+    for (size_t s = 0; s < c.sets.size(); ++s) {
+      sets[s].MakeListSorted(false);
+      for (size_t i = 0; i < c.sets[s].size(); ++i)
+        sets[s].AddDate(c.sets[s][i], static_cast<int>(10 * s + i) + 2);
+      owners.push_back(objects[s]);
+      single.AddDatesInOrder(sets[s], objects[s]);
+    }
+    bulk.AddDatesInOrder(sets, owners);
+    ASSERT_EQ(bulk.Count(), single.Count()) << c.name;
+    for (int i = 0; i < single.Count(); ++i) {
+      EXPECT_EQ(bulk.GetDate(i), single.GetDate(i)) << c.name << " at " << i;
+      EXPECT_EQ(bulk.GetObjectForDate(i), single.GetObjectForDate(i)) << c.name << " at " << i;
+      EXPECT_EQ(bulk.GetNumberOfPaymentsSpreadOver(i), single.GetNumberOfPaymentsSpreadOver(i))
+          << c.name << " at " << i;
+    }
+  }
+}
