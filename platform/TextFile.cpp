@@ -7,6 +7,10 @@
 #include <sstream>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/Exceptions.h"
 
 namespace {
@@ -18,7 +22,7 @@ const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Decodes one UTF-8 sequence at i; returns false on a malformed one.
-bool NextCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
+bool NextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
   int len;
@@ -118,12 +122,29 @@ std::string Utf8Left(const std::string& s, size_t chars) {
   return s;
 }
 
-bool IsValidUtf8(const std::string& s) {
+bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   uint32_t cp;
   while (i < s.size())
     if (!NextCodePoint(s, i, cp)) return false;
   return true;
+}
+
+std::string ToValidUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 8);
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t from = i;
+    uint32_t cp;
+    if (NextCodePoint(s, i, cp)) {
+      out.append(s.substr(from, i - from));
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(s[i++]);
+    AppendUtf8(out, c < 0xA0 ? kCp1252High[c - 0x80] : c);
+  }
+  return out;
 }
 
 std::string Windows1252ToUtf8(const std::string& bytes) {
@@ -170,7 +191,7 @@ std::string DecodeOwned(std::string&& bytes, TTextEncoding& found) {
   found = TTextEncoding::Utf8Bom;
   if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
     bytes.erase(0, 3);
-    return std::move(bytes);
+    return IsValidUtf8(bytes) ? std::move(bytes) : ToValidUtf8(bytes);
   }
   if (StartsWith(bytes, "\xFF\xFE", 2)) return Utf16ToUtf8(bytes, 2, false);
   if (StartsWith(bytes, "\xFE\xFF", 2)) return Utf16ToUtf8(bytes, 2, true);
@@ -234,8 +255,24 @@ std::string EncodeText(const std::string& utf8, TTextEncoding enc) {
 }
 
 TTextFileWriter::TTextFileWriter(const std::string& path, bool withBom) : path_(path), temp_(path + ".tmp~") {
-  out_ = std::fopen(temp_.c_str(), "wb");
-  if (!out_) throw EInOutError("Cannot create file \"" + path_ + "\"");
+  // A read-only file stays as it is: the rename below would replace it.
+  struct stat target {};
+  const bool exists = ::stat(path_.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+  if (exists && (::access(path_.c_str(), W_OK) != 0 || (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+    throw EInOutError("Cannot write file \"" + path_ + "\": the file is read-only");
+  // A temporary left by a save that was cut short goes first; the new one is
+  // made afresh (never through a link left in its place), with the mode of
+  // the file it replaces.
+  ::unlink(temp_.c_str());
+  const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw EInOutError("Cannot create file \"" + path_ + "\"");
+  if (exists) ::fchmod(fd, target.st_mode & 07777);
+  out_ = ::fdopen(fd, "wb");
+  if (!out_) {
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    throw EInOutError("Cannot create file \"" + path_ + "\"");
+  }
   if (withBom) Write("\xEF\xBB\xBF");
 }
 
@@ -261,11 +298,20 @@ void TTextFileWriter::Write(std::string_view bytes) {
 
 void TTextFileWriter::Commit() {
   if (done_) throw EInOutError("Cannot write file \"" + path_ + "\"");
-  const bool written = std::fclose(out_) == 0;
+  // On the disk before it takes the file's name, so a crash leaves the old file or the new one whole.
+  const bool flushed = std::fflush(out_) == 0 && ::fsync(::fileno(out_)) == 0;
+  const bool written = std::fclose(out_) == 0 && flushed;
   out_ = nullptr;
   if (!written) Fail("Cannot write file");
   if (std::rename(temp_.c_str(), path_.c_str()) != 0) Fail("Cannot create file");
   done_ = true;
+  // The rename itself, as far as the folder allows it.
+  const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 void WriteTextFile(const std::string& path, const std::string& utf8, TTextEncoding enc) {

@@ -1,7 +1,8 @@
 #pragma once
 // Text file reading and writing. Reading detects the encoding by byte-order
 // mark (UTF-8, UTF-16 LE/BE), else UTF-8 when the bytes are valid UTF-8, else
-// Windows-1252; the result is always UTF-8.
+// Windows-1252; the result is always valid UTF-8 (after a UTF-8 mark, a byte
+// that is not part of a valid sequence reads as its Windows-1252 character).
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +50,10 @@ class TTextFileWriter {
 
 std::string Utf8ToWindows1252(const std::string& utf8, char replacement = '?');
 std::string Windows1252ToUtf8(const std::string& bytes);
-bool IsValidUtf8(const std::string& s);
+bool IsValidUtf8(std::string_view s);
+// The text with each byte that is not part of a valid UTF-8 sequence read as
+// its Windows-1252 character; valid text comes back unchanged.
+std::string ToValidUtf8(std::string_view s);
 // Appends one code point as 1 to 4 bytes of UTF-8; the value is not checked.
 void AppendUtf8(std::string& out, uint32_t cp);
 // Number of characters (UTF-8 code points), and a prefix of at most that

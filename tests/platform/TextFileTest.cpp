@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Exceptions.h"
@@ -47,6 +49,11 @@ TEST(TextFile, DecodesByBomThenUtf8ThenWindows1252) {
        pound + "5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", TTextEncoding::Windows1252},
       {"1252 undefined byte", "\x81", "\xC2\x81", TTextEncoding::Windows1252},
       {"overlong utf8 is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF", TTextEncoding::Windows1252},
+      {"utf8 bom, then a byte that is not utf8: its 1252 character",
+       "\xEF\xBB\xBF"
+       "\xC2\xA3"
+       "5 \x80 \xE9",
+       pound + "5 \xE2\x82\xAC \xC3\xA9", TTextEncoding::Utf8Bom},
   };
   for (const auto& c : cases) {
     TTextEncoding found;
@@ -116,6 +123,58 @@ TEST(TextFile, LineBreaks) {
   EXPECT_EQ(ToCRLF("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(SplitLines("a\r\n\r\nb\n"), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_TRUE(SplitLines("").empty());
+}
+
+// A save goes to a temporary beside the file and replaces it when whole.
+class SafeSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("kestro_save_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(SafeSave, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+  const std::string path = Path("kept.okf");
+  WriteTextFile(path, "old");
+  ::chmod(path.c_str(), 0444);
+  try {
+    WriteTextFile(path, "new");
+    ADD_FAILURE() << "saved over a read-only file";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot write file \"" + path + "\": the file is read-only");
+  }
+  EXPECT_EQ(Read(path), "\xEF\xBB\xBFold");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+}
+
+TEST_F(SafeSave, TheReplacedFileKeepsItsModeAndAStaleTemporaryGoes) {
+  const std::string path = Path("kept.okf");
+  WriteTextFile(path, "old");
+  ::chmod(path.c_str(), 0640);
+  // What a save killed half-way leaves: a temporary, here a link to another file.
+  const std::string other = Path("other.txt");
+  WriteTextFile(other, "untouched");
+  std::filesystem::create_symlink(other, path + ".tmp~");
+  WriteTextFile(path, "new");
+  EXPECT_EQ(Read(path), "\xEF\xBB\xBFnew");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(Read(other), "\xEF\xBB\xBFuntouched");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp~")));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 }  // namespace
