@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <unordered_set>
 
 namespace {
 
@@ -162,6 +163,7 @@ bool ValidXmlName(const std::string& n) {
 // valid XML name, otherwise a made-up one (the real name goes in "fieldname").
 std::vector<std::string> AttrNames(const TFieldDefs& defs) {
   std::vector<std::string> out;
+  std::unordered_set<std::string> taken;
   for (const TFieldDef& d : defs) {
     std::string a = d.Name();
     if (!ValidXmlName(a) || SameText(a, "RowState")) {
@@ -169,14 +171,10 @@ std::vector<std::string> AttrNames(const TFieldDefs& defs) {
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = '_';
       a = "_" + a;
     }
-    std::string base = a;
+    const std::string base = a;
     int k = 1;
-    auto taken = [&](const std::string& x) {
-      for (const auto& o : out)
-        if (o == x) return true;
-      return false;
-    };
-    while (taken(a)) a = base + "_" + std::to_string(k++);
+    while (taken.count(a) != 0) a = base + "_" + std::to_string(k++);
+    taken.insert(a);
     out.push_back(a);
   }
   return out;

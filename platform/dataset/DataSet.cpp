@@ -5,6 +5,8 @@
 #include "platform/dataset/DataSetInternal.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -202,13 +204,18 @@ void TDataSet::BuildFieldDefsFromFields() {
 void TDataSet::BindFields() {
   calcSlots_ = 0;
   hasInternalCalc_ = false;
+  // Each column found by name once, however many fields the packet has.
+  std::unordered_map<std::string, int> columnOf;
+  columnOf.reserve(static_cast<size_t>(store_->defs.Count()));
+  for (int c = 0; c < store_->defs.Count(); ++c) columnOf.emplace(UpperCase(store_->defs[c].Name()), c);
   for (TField* f : fields_.items_) {
     f->column_ = -1;
     f->calcSlot_ = -1;
     switch (f->FieldKind()) {
       case TFieldKind::fkData:
       case TFieldKind::fkInternalCalc: {
-        const int c = store_->defs.IndexOf(f->FieldName());
+        const auto column = columnOf.find(UpperCase(f->FieldName()));
+        const int c = column == columnOf.end() ? -1 : column->second;
         if (c < 0) throw EDatabaseError("Field '" + f->FieldName() + "' not found");
         const TFieldDef& d = store_->defs[c];
         if (!SameTypeGroup(d.DataType(), f->DataType()))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -350,4 +351,24 @@ TEST(Packet, TextFromOutsideIsValidUtf8AndWritesAsValidXml) {
   EXPECT_TRUE(ToolAccepts("xmllint --noout '" + path + "'")) << xml;
   odd.SaveToFile(path);
   EXPECT_TRUE(ToolAccepts("xmllint --noout '" + path + "'")) << oddXml;
+}
+
+TEST(Packet, AHundredThousandFieldsOpenInLinearTime) {
+  // Each field found by name once: a search per field took 16 to 22 seconds.
+  constexpr int kFields = 100000;
+  std::string xml =
+      "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  for (int i = 0; i < kFields; ++i)
+    xml += "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>";
+  xml += "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW F0=\"1\" F99999=\"2\"/></ROWDATA></DATAPACKET>";
+  const auto start = std::chrono::steady_clock::now();
+  TClientDataSet ds;
+  ds.SetXMLData(xml);
+  ASSERT_EQ(ds.FieldCount(), kFields);
+  EXPECT_EQ(ds.FieldByName("F99999").AsInteger(), 2);
+  TClientDataSet back;
+  back.SetXMLData(ds.XMLData());
+  EXPECT_EQ(back.FieldByName("F0").AsInteger(), 1);
+  // A few seconds, under the sanitizers and a loaded machine too; many minutes with a search per field.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
