@@ -161,31 +161,72 @@ void TORUObjectLoader::RenameDuplicateIDs() {
     if (!ids[i].empty() && !taken.insert(UpperCase(ids[i])).second) repeated = true;
   }
   if (!repeated) return;
+
+  // The file is written depth first: the sections a section descends from,
+  // by ParentID, are the chain of sections open above it. An id that the
+  // chain holds twice means its nearest holder; an id off the chain means its
+  // first holder, which keeps it.
+  struct TOpen {
+    std::string Key;  // the id as read, upper case
+    std::string ID;   // the id it ends with
+    bool Renamed;
+  };
+  std::vector<TOpen> chain;
+  std::unordered_map<std::string, std::vector<size_t>> onChain;  // key -> its places in the chain
+  size_t renamedOnChain = 0;
+  const auto pop = [&] {
+    if (!chain.back().Key.empty()) onChain[chain.back().Key].pop_back();
+    if (chain.back().Renamed) --renamedOnChain;
+    chain.pop_back();
+  };
+  // The id a reference on the chain ends with; null when the chain does not hold it.
+  const auto onChainAs = [&](const std::string& AKey) -> const std::string* {
+    auto it = onChain.find(AKey);
+    return it == onChain.end() || it->second.empty() ? nullptr : &chain[it->second.back()].ID;
+  };
   std::unordered_set<std::string> seen;
   for (size_t i = 0; i < count; ++i) {
+    if (FSections[i].Name == "Locale") continue;
     const std::string id = ids[i];
-    if (id.empty() || seen.insert(UpperCase(id)).second) continue;
-
-    // The later object and the sections that descend from it, by ParentID.
-    std::unordered_set<std::string> block{UpperCase(id)};
-    size_t end = i + 1;
-    while (end < count && block.count(UpperCase(parentIDs[end])) != 0) {
-      if (!ids[end].empty()) block.insert(UpperCase(ids[end]));
-      ++end;
+    const std::string key = UpperCase(id);
+    const std::string parentKey = UpperCase(parentIDs[i]);
+    if (auto it = onChain.find(parentKey); !parentKey.empty() && it != onChain.end() && !it->second.empty()) {
+      while (chain.size() > it->second.back() + 1) pop();
     }
-    std::string fresh = TORUSaveableObject::GetORUID();
-    while (!taken.insert(UpperCase(fresh)).second) fresh = TORUSaveableObject::GetORUID();
-    TORUIDMap rename;
-    rename.Add(id, fresh);
-    for (size_t j = i; j < end; ++j) {
-      ReplaceIDsInSection(FSections, j, rename);
-      if (SameText(parentIDs[j], id)) parentIDs[j] = fresh;
+    const bool repeat = !id.empty() && !seen.insert(key).second;
+    std::string fresh = id;
+    if (repeat) {
+      fresh = TORUSaveableObject::GetORUID();
+      while (!taken.insert(UpperCase(fresh)).second) fresh = TORUSaveableObject::GetORUID();
+      seen.insert(UpperCase(fresh));
     }
-    ids[i] = fresh;
-    seen.insert(UpperCase(fresh));
-    UserInteraction().MessageDlg("The file holds more than one object with the ID " + id +
-                                     "; the later one has been given the new ID " + fresh + ".",
-                                 TMsgDlgType::mtWarning, mbOKOnly);
+    if (repeat || renamedOnChain > 0) {
+      // The parent by the chain; the object's own id, then the chain, for every other reference.
+      TORUIDMap parent;
+      const std::string* parentAs = parentKey.empty() ? nullptr : onChainAs(parentKey);
+      if (parentAs && !SameText(*parentAs, parentIDs[i])) parent.Add(parentIDs[i], *parentAs);
+      TORUIDMap rename;
+      if (repeat) rename.Add(id, fresh);
+      if (renamedOnChain > 0) {
+        for (const TORUFileLine& line : FSections[i].Lines()) {
+          if (!line.HasEquals || line.Value.empty()) continue;
+          const std::string value = UnescapeFileValue(std::string(line.Value));
+          const std::string* as = onChainAs(UpperCase(value));
+          if (as && !SameText(*as, value)) rename.Add(value, *as);
+        }
+      }
+      ReplaceIDsInSection(FSections, i, rename, &parent);
+      if (parentAs) parentIDs[i] = *parentAs;
+    }
+    chain.push_back({key, fresh, repeat});
+    if (!key.empty()) onChain[key].push_back(chain.size() - 1);
+    if (repeat) {
+      ++renamedOnChain;
+      ids[i] = fresh;
+      UserInteraction().MessageDlg("The file holds more than one object with the ID " + id +
+                                       "; the later one has been given the new ID " + fresh + ".",
+                                   TMsgDlgType::mtWarning, mbOKOnly);
+    }
   }
 }
 
@@ -277,6 +318,10 @@ void TORUObjectLoader::LinkObjects() {
     }
     for (int k : path) state[static_cast<size_t>(k)] = kDone;
   }
+  for (int i = 0; i < count; ++i) {
+    if (noParent[static_cast<size_t>(i)]) parent[static_cast<size_t>(i)] = -1;
+  }
+  RefuseDeepNesting(parent);
 
   for (int i = 0; i < count; ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);
@@ -289,6 +334,31 @@ void TORUObjectLoader::LinkObjects() {
     object->SetChildren(FLoadedObjects);
     if (detach && FLoadedObjects.Object(i) == object && object->ParentID().empty())
       object->SetParentID(parentID);
+  }
+}
+
+void TORUObjectLoader::RefuseDeepNesting(const std::vector<int>& AParent) const {
+  // Each object's depth, from the nearest ancestor whose depth is known.
+  std::vector<int> depth(AParent.size(), 0);
+  std::vector<int> path;
+  for (size_t start = 0; start < AParent.size(); ++start) {
+    if (depth[start] > 0) continue;
+    int at = static_cast<int>(start);
+    while (at >= 0 && depth[static_cast<size_t>(at)] == 0) {
+      path.push_back(at);
+      at = AParent[static_cast<size_t>(at)];
+    }
+    int level = at < 0 ? 0 : depth[static_cast<size_t>(at)];
+    while (!path.empty()) {
+      depth[static_cast<size_t>(path.back())] = ++level;
+      if (level > kMaxNestingDepth) {
+        const size_t section = static_cast<size_t>(FSectionOfObject[static_cast<size_t>(path.back())]);
+        throw Exception("The objects of the file are nested more than " + IntToStr(kMaxNestingDepth) +
+                        " levels deep (at [" + std::string(FSections[section].Name) +
+                        "]); the file cannot be loaded");
+      }
+      path.pop_back();
+    }
   }
 }
 
@@ -332,10 +402,22 @@ void TORUObjectLoader::FreeUnheldObjects(const std::vector<TORUSaveableObject*>*
   if (ATree) {
     for (TORUSaveableObject* object : *ATree) held.Insert(object, 0);
   }
+  TORUPointerIndex freed;
+  for (int i = 0; i < FLoadedObjects.Count(); ++i) {
+    TORUSaveableObject* object = FLoadedObjects.Object(i);
+    if (object && !held.Contains(object)) freed.Insert(object, 0);
+  }
+  // A container may have named itself parent of an object it did not take
+  // (an estate below an estate): no object keeps a parent link into what is
+  // freed, nor out of it, so no destructor reaches a freed parent.
+  for (int i = 0; i < FLoadedObjects.Count(); ++i) {
+    auto* node = dynamic_cast<TORUObject*>(FLoadedObjects.Object(i));
+    if (node && node->Parent() && (freed.Contains(node) || freed.Contains(node->Parent())))
+      node->SetParent(nullptr);
+  }
   for (int i = 0; i < FLoadedObjects.Count(); ++i) {
     TORUSaveableObject* object = FLoadedObjects.Object(i);  // null once a holder has freed it
-    if (!object || held.Contains(object)) continue;
-    delete object;
+    if (object && freed.Contains(object)) delete object;
   }
 }
 

@@ -22,7 +22,8 @@
 // the wrong object; the user is told once per duplicate.
 //
 // A file whose last line (the "FileCreated" line) is missing is loaded and
-// the user is warned that it looks incomplete.
+// the user is warned that it looks incomplete. A file whose objects are
+// nested more than kMaxNestingDepth levels deep is refused.
 
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ class TORUProgressBarDisplay;
 
 class TORUObjectLoader {
  public:
+  // Objects nested deeper than this (far beyond any real valuation) are
+  // refused: the tree's walks need not guard against any depth.
+  static constexpr int kMaxNestingDepth = 256;
+
   TORUObjectLoader();
   virtual ~TORUObjectLoader();
   TORUObjectLoader(const TORUObjectLoader&) = delete;
@@ -89,6 +94,9 @@ class TORUObjectLoader {
   void RenameDuplicateIDs();
   // Links every live object to its parent (the root to none).
   void LinkObjects();
+  // Throws when an object lies deeper than kMaxNestingDepth below the top of
+  // its chain of parents (AParent: each object's parent, -1 for none; no rings).
+  void RefuseDeepNesting(const std::vector<int>& AParent) const;
   // Frees every live loaded object that no other live object holds and that
   // is not in the tree (with no tree: every object no other one holds).
   void FreeUnheldObjects(const std::vector<TORUSaveableObject*>* ATree);

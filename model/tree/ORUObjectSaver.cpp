@@ -1,5 +1,6 @@
 #include "model/tree/ORUObjectSaver.h"
 
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -30,9 +31,13 @@ class TORUObjectSaver::TLineWriter {
   // The buffer to append the line to; EndLine closes the line.
   std::string& BeginLine() {
     if (FLines) FText.clear();
+    FLineStart = FText.size();
     return FText;
   }
+  // Only valid UTF-8 goes out, whatever an object holds.
   void EndLine() {
+    const std::string_view line = std::string_view(FText).substr(FLineStart);
+    if (!IsValidUtf8(line)) FText.replace(FLineStart, std::string::npos, ToValidUtf8(line));
     if (FLines) {
       FLines->Add(FText);
       return;
@@ -56,36 +61,45 @@ class TORUObjectSaver::TLineWriter {
   static constexpr size_t kChunk = size_t{1} << 18;
   TStringList* FLines = nullptr;
   TTextFileWriter* FFile = nullptr;
-  std::string FText;  // the line being built, or the file's text not yet written
+  std::string FText;      // the line being built, or the file's text not yet written
+  size_t FLineStart = 0;  // where the line being built begins in FText
   std::unordered_map<const TORUClassInfo*, std::string> FKeys;
 };
 
-void TORUObjectSaver::WriteObject(TORUSaveableObject* AObject, TLineWriter& AOut) {
-  const TORUClassInfo& info = AObject->ClassInfo();
-  if (std::type_index(typeid(*AObject)) != info.Type()) {
-    throw Exception("Class of object " + AObject->ORUID() + " does not declare its own class info (" +
-                    info.ClassName() + " found)");
-  }
-  FCurrentHeader = AOut.KeyFor(info);
-  FCurrentHeader += ':';
-  FCurrentHeader += EscapeFileValue(AObject->ORUID());  // one line whatever the id
-  ObjectWritten(AObject);
-  AOut.BeginLine();
-  AOut.EndLine();
-  AOut.BeginLine().append("[").append(FCurrentHeader).append("]");
-  AOut.EndLine();
-  for (const TORUPropInfo& prop : info.Properties()) {
-    const std::string value = GetPropertyText(*AObject, prop);
-    AOut.BeginLine().append(prop.Name).append("=").append(value);
+void TORUObjectSaver::WriteObject(TORUSaveableObject* ARoot, TLineWriter& AOut) {
+  // Depth first without recursion: the objects still to write, the next on top.
+  std::vector<TORUSaveableObject*> pending{ARoot};
+  std::vector<TORUSaveableObject*> below;
+  while (!pending.empty()) {
+    TORUSaveableObject* object = pending.back();
+    pending.pop_back();
+    const TORUClassInfo& info = object->ClassInfo();
+    if (std::type_index(typeid(*object)) != info.Type()) {
+      throw Exception("Class of object " + object->ORUID() + " does not declare its own class info (" +
+                      info.ClassName() + " found)");
+    }
+    FCurrentHeader = AOut.KeyFor(info);
+    FCurrentHeader += ':';
+    FCurrentHeader += EscapeFileValue(object->ORUID());  // one line whatever the id
+    ObjectWritten(object);
+    AOut.BeginLine();
     AOut.EndLine();
-  }
-  std::vector<TORUSaveableObject*> contained;
-  AObject->GetListOfContainedObjects(contained);
-  for (TORUSaveableObject* part : contained) {
-    if (part) WriteObject(part, AOut);
-  }
-  if (auto* node = dynamic_cast<TORUObject*>(AObject)) {
-    for (int i = 0; i < node->NumberOfChildren(); ++i) WriteObject(node->Child(i), AOut);
+    AOut.BeginLine().append("[").append(FCurrentHeader).append("]");
+    AOut.EndLine();
+    for (const TORUPropInfo& prop : info.Properties()) {
+      const std::string value = GetPropertyText(*object, prop);
+      AOut.BeginLine().append(prop.Name).append("=").append(value);
+      AOut.EndLine();
+    }
+    // Its contained objects, then its children.
+    below.clear();
+    object->GetListOfContainedObjects(below);
+    if (auto* node = dynamic_cast<TORUObject*>(object)) {
+      for (int i = 0; i < node->NumberOfChildren(); ++i) below.push_back(node->Child(i));
+    }
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+      if (*it) pending.push_back(*it);
+    }
   }
 }
 

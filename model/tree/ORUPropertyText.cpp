@@ -18,18 +18,9 @@ const TFormatSettings& Invariant() {
   return invariant;
 }
 
-bool TryReadNumber(const std::string& text, double& value) {
-  const TFormatSettings& inv = Invariant();
-  if (TryStrToFloat(text, value, inv)) return true;
-  if (text.find('.') == std::string::npos && text.find(',') != std::string::npos) {
-    std::string withPoint = text;
-    for (char& c : withPoint) {
-      if (c == ',') c = '.';
-    }
-    return TryStrToFloat(withPoint, value, inv);
-  }
-  return false;
-}
+// Only the file's own form: a comma is neither a decimal point nor a
+// thousands separator ("10,000" could be either).
+bool TryReadNumber(const std::string& text, double& value) { return TryStrToFloat(text, value, Invariant()); }
 
 // 15 significant digits; the exponent form only below 0.00001 or beyond 15
 // integer digits, so 0.00005 stays "0.00005".
@@ -176,8 +167,7 @@ bool TryTextToPropertyValue(const TORUPropInfo& AProp, const std::string& AText,
     }
     case TORUPropType::ptCurrency: {
       Currency c;
-      if (TryStrToCurr(AText, c, '.') ||
-          (AText.find('.') == std::string::npos && TryStrToCurr(AText, c, ','))) {
+      if (TryStrToCurr(AText, c, '.')) {
         AValue = c;
         return true;
       }

@@ -18,8 +18,8 @@ std::string GetPropertyText(const TORUSaveableObject& AObject, const TORUPropInf
 std::string PropertyValueToText(const TORUPropInfo& AProp, const TORUPropValue& AValue);
 // Converts file text to the property's type; false when it does not convert
 // (bad number, unknown identifier, integer, Currency or date out of range).
-// A number without a full stop that has a decimal comma (older files) is
-// read with the comma.
+// Numbers are read in the file's one form only: a comma in a number makes it
+// a bad value, never a guessed decimal point.
 bool TryTextToPropertyValue(const TORUPropInfo& AProp, const std::string& AText, TORUPropValue& AValue);
 // Converts and sets through the property's setter. Throws EConvertError for
 // text that does not convert; the setter's own exceptions pass through.

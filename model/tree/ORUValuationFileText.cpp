@@ -184,8 +184,8 @@ void ReplaceIDsInLines(TStringList& lines, const TORUIDMap& ids) {
   }
 }
 
-void ReplaceIDsInSection(TORUFileText& file, size_t index, const TORUIDMap& ids) {
-  if (ids.Empty()) return;
+void ReplaceIDsInSection(TORUFileText& file, size_t index, const TORUIDMap& ids, const TORUIDMap* parentIDs) {
+  if (ids.Empty() && (!parentIDs || parentIDs->Empty())) return;
   TORUFileSection& section = file[index];
   TClassByKey classes;
   const TORUClassInfo* info = classes.Find(ClassKeyOfSection(section.Name));
@@ -195,8 +195,10 @@ void ReplaceIDsInSection(TORUFileText& file, size_t index, const TORUIDMap& ids)
   std::string body;
   bool changed = false;
   for (const TORUFileLine& line : section.Lines()) {
+    const TORUIDMap& map =
+        parentIDs && line.HasEquals && SameFileKey(line.Key, "ParentID") ? *parentIDs : ids;
     const std::string* fresh =
-        line.HasEquals && IsIDKey(info, line.Key) ? MappedValue(line.Value, ids) : nullptr;
+        line.HasEquals && IsIDKey(info, line.Key) ? MappedValue(line.Value, map) : nullptr;
     if (line.HasEquals) body.append(line.Key).append("=");
     body.append(fresh ? std::string_view(*fresh) : line.Value).append("\n");
     changed = changed || fresh;

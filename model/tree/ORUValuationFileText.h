@@ -138,5 +138,7 @@ class TORUIDMap {
 // the id of each section header "[Key:ID]", and every value of an id key
 // (see IsIDKey) that is an old id. Nothing else changes.
 void ReplaceIDsInLines(TStringList& lines, const TORUIDMap& ids);
-// The same in one section of parsed text.
-void ReplaceIDsInSection(TORUFileText& file, size_t section, const TORUIDMap& ids);
+// The same in one section of parsed text; ParentID values through their own
+// map when one is given.
+void ReplaceIDsInSection(TORUFileText& file, size_t section, const TORUIDMap& ids,
+                         const TORUIDMap* parentIDs = nullptr);

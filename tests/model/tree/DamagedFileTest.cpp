@@ -4,6 +4,7 @@
 // freed object or leak.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -11,6 +12,12 @@
 #include <vector>
 
 #include "TreeTestClasses.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/events/ORUEventList.h"
+#include "model/settings/ORUERV.h"
 #include "model/settings/ORUCostValuationSettings.h"
 #include "model/settings/ORUGrowth.h"
 #include "model/settings/ORUHOValuationSettings.h"
@@ -25,6 +32,7 @@
 #include "platform/Random.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
 #include "tests/support/TempFolder.h"
 
@@ -363,6 +371,191 @@ TEST(DamagedFile, CopyGivesTheSameTextAsReplacingEveryOccurrence) {
     EXPECT_EQ(WithNumberedIDs(SaveText(copy.get())), WithNumberedIDs(SaveText(expected.get())));
   }
   EXPECT_TRUE(ui.Scripted()->Dialogs().empty());
+}
+
+TEST(DamagedFile, EstatesNestedBelowAnEstateAreLeftOutAndFreedOnce) {
+  // An estate takes no estate as a child, yet names itself its parent while
+  // linking; the three below the top one are freed with no link to each other.
+  UserInteractionGuard ui;
+  const std::string text =
+      "[TORUPortfolioManager:M]\nORUID=M\n"
+      "[TORUEstate:E1]\nORUID=E1\nParentID=M\nEstateName=Top\n"
+      "[TORUEstate:E2]\nORUID=E2\nParentID=E1\n"
+      "[TORUEstate:E3]\nORUID=E3\nParentID=E2\n"
+      "[TORUTenancy:T]\nORUID=T\nParentID=E3\n";
+  auto root = LoadText(text);
+  auto& manager = dynamic_cast<TORUPortfolioManager&>(*root);
+  ASSERT_EQ(manager.NumberOfChildren(), 1);
+  auto& top = dynamic_cast<TORUEstate&>(*manager.Child(0));
+  EXPECT_EQ(top.EstateName, "Top");
+  EXPECT_EQ(top.NumberOfChildren(), 0);
+  EXPECT_EQ(DialogTexts(*ui.Scripted()),
+            std::vector<std::string>{LeftOut("[TORUEstate:E2], [TORUEstate:E3], [TORUTenancy:T]")});
+  const std::string saved = SaveText(root.get());
+  EXPECT_EQ(SaveText(LoadText(saved).get()), saved);
+}
+
+// A root node and a chain of nodes below it, each the parent of the next:
+// ADepth levels in all.
+std::string NestedNodes(int ADepth) {
+  std::string text = "[TTestRoot:N0]\nORUID=N0\n";
+  for (int i = 1; i < ADepth; ++i) {
+    text += "[TTestNode:N" + std::to_string(i) + "]\nORUID=N" + std::to_string(i) + "\nParentID=N" +
+            std::to_string(i - 1) + "\n";
+  }
+  return text;
+}
+
+// The same with portfolios, which total what lies below them.
+std::string NestedPortfolios(int ADepth) {
+  std::string text = "[TORUPortfolioManager:P0]\nORUID=P0\n";
+  for (int i = 1; i < ADepth; ++i) {
+    text += "[TORUPortfolio:P" + std::to_string(i) + "]\nORUID=P" + std::to_string(i) + "\nParentID=P" +
+            std::to_string(i - 1) + "\n";
+  }
+  return text;
+}
+
+TEST(DamagedFile, NestingNoValuationHasIsRefusedAtOnce) {
+  constexpr int kLimit = TORUObjectLoader::kMaxNestingDepth;
+  struct Row {
+    const char* name;
+    std::string text;
+    int depth;
+    bool loads;
+  };
+  const Row rows[] = {
+      {"nodes as deep as allowed", NestedNodes(kLimit), kLimit, true},
+      {"portfolios as deep as allowed", NestedPortfolios(kLimit), kLimit, true},
+      {"one level more", NestedNodes(kLimit + 1), kLimit + 1, false},
+      {"portfolios 20,000 deep (took half a minute to open)", NestedPortfolios(20000), 20000, false},
+      {"nodes 100,000 deep (overflowed the stack)", NestedNodes(100000), 100000, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    UserInteractionGuard ui;
+    const auto start = std::chrono::steady_clock::now();
+    if (!r.loads) {
+      try {
+        LoadText(r.text);
+        ADD_FAILURE() << "loaded";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  "The objects of the file are nested more than " + std::to_string(kLimit) +
+                      " levels deep (at [" +
+                      std::string(r.text.rfind("[TTestRoot", 0) == 0 ? "TTestNode:N" : "TORUPortfolio:P") +
+                      std::to_string(kLimit) + "]); the file cannot be loaded");
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+      continue;
+    }
+    auto root = LoadText(r.text);
+    int depth = 1;
+    for (auto* node = dynamic_cast<TORUObject*>(root.get()); node->NumberOfChildren() > 0;
+         node = node->Child(0))
+      ++depth;
+    EXPECT_EQ(depth, r.depth);
+    if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get())) {
+      EXPECT_EQ(manager->GetNumberOfTenancies(), 0);
+    }
+    const std::string saved = SaveText(root.get());
+    EXPECT_EQ(SaveText(LoadText(saved).get()), saved);
+    EXPECT_TRUE(ui.Scripted()->Dialogs().empty());
+  }
+}
+
+TEST(DamagedFile, AnIDUsedThreeTimesIsRenamedOnceForGood) {
+  UserInteractionGuard ui;
+  // The third X descends from the second, as a file written depth first reads.
+  auto object = LoadText(
+      "[TTestRoot:R]\nORUID=R\n"
+      "[TTestNode:X]\nORUID=X\nParentID=R\nCaption=first\n"
+      "[TTestNode:X]\nORUID=X\nParentID=R\nCaption=second\nPartnerID=X\n"
+      "[TTestNode:X]\nORUID=X\nParentID=X\nCaption=third\nPartnerID=X\n"
+      "[TTestNode:Y]\nORUID=Y\nParentID=X\nCaption=below the third\nPartnerID=R\n"
+      "[TTestNode:Z]\nORUID=Z\nParentID=R\nCaption=after\nPartnerID=X\n");
+  auto& root = dynamic_cast<TTestRoot&>(*object);
+  ASSERT_EQ(root.NumberOfChildren(), 3);
+  auto& first = dynamic_cast<TTestNode&>(*root.Child(0));
+  auto& second = dynamic_cast<TTestNode&>(*root.Child(1));
+  auto& after = dynamic_cast<TTestNode&>(*root.Child(2));
+  ASSERT_EQ(second.NumberOfChildren(), 1);
+  auto& third = dynamic_cast<TTestNode&>(*second.Child(0));
+  ASSERT_EQ(third.NumberOfChildren(), 1);
+  auto& below = dynamic_cast<TTestNode&>(*third.Child(0));
+  EXPECT_EQ(first.Caption, "first");
+  EXPECT_EQ(third.Caption, "third");
+  EXPECT_EQ(below.Caption, "below the third");
+  EXPECT_EQ(first.ORUID(), "X");
+  EXPECT_NE(second.ORUID(), third.ORUID());
+  EXPECT_NE(second.ORUID(), "X");
+  EXPECT_NE(third.ORUID(), "X");
+  EXPECT_EQ(third.ParentID(), second.ORUID());
+  EXPECT_EQ(below.ParentID(), third.ORUID());
+  EXPECT_EQ(second.Partner, &second);
+  EXPECT_EQ(third.Partner, &third);
+  EXPECT_EQ(after.Partner, &first);  // outside the later ones' subtrees X is the first
+  EXPECT_EQ(ui.Scripted()->Dialogs().size(), 2u);
+
+  // Saved, the file names every object once: it loads with no renaming and saves the same.
+  const std::string saved = SaveText(&root);
+  UserInteractionGuard again;
+  auto back = LoadText(saved);
+  EXPECT_EQ(SaveText(back.get()), saved);
+  EXPECT_TRUE(again.Scripted()->Dialogs().empty());
+}
+
+TEST(DamagedFile, AReferenceToARenamedObjectIsNeverEmptied) {
+  UserInteractionGuard ui;
+  // A tenancy whose ERV shares its id with two other objects.
+  TORUTenancy tenancy;
+  const std::string id = tenancy.ERV()->ORUID();
+  std::string text = SaveText(&tenancy);
+  text = StringReplace(text, tenancy.ORUID(), id, true, false);
+  text = StringReplace(text, tenancy.EventList()->ORUID(), id, true, false);
+  auto object = LoadText(text);
+  auto& loaded = dynamic_cast<TORUTenancy&>(*object);
+  ASSERT_NE(loaded.ERV(), nullptr);
+  EXPECT_FALSE(loaded.EventList()->ERVID().empty());
+  EXPECT_EQ(loaded.EventList()->ERVID(), loaded.ERV()->ORUID());
+  const std::string saved = SaveText(&loaded);
+  UserInteractionGuard again;
+  auto back = LoadText(saved);
+  EXPECT_EQ(SaveText(back.get()), saved);
+  EXPECT_TRUE(again.Scripted()->Dialogs().empty());
+}
+
+TEST(DamagedFile, TextIsDecodedOnceTheSameWayFromAFileAndFromMemory) {
+  kestro_test::TempFolder dir("kestro_utf8");
+  const std::string path = (dir.Path() / "marked.okf").string();
+  UserInteractionGuard ui;
+  // A UTF-8 mark, then "Café" with a Windows-1252 e-acute and "été" in UTF-8.
+  const std::string bytes = "\xEF\xBB\xBF[TTestRoot:R]\r\nORUID=R\r\nTitle=Caf\xE9 \xC3\xA9t\xC3\xA9\r\n";
+  const std::string title = "Caf\xC3\xA9 \xC3\xA9t\xC3\xA9";
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::unique_ptr<TORUSaveableObject> fromFile(TORUObjectLoader::LoadObject(path));
+  auto fromMemory = LoadText(bytes);
+  std::unique_ptr<TORUSaveableObject> copy(TORUObjectCopier::CopyObject(fromFile.get()));
+  for (TORUSaveableObject* object : {fromFile.get(), fromMemory.get(), copy.get()})
+    EXPECT_EQ(dynamic_cast<TTestRoot&>(*object).Title, title);
+
+  // Text an object holds goes out as valid UTF-8, whatever it is.
+  dynamic_cast<TTestRoot&>(*fromFile).Title = "raw \xE9\xFF";
+  TORUObjectSaver::SaveObject(fromFile.get(), path);
+  std::string saved;
+  {
+    std::ifstream in(path, std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_TRUE(IsValidUtf8(saved));
+  EXPECT_NE(saved.find("\r\nTitle=raw \xC3\xA9\xC3\xBF\r\n"), std::string::npos);
+}
+
+TEST(DamagedFile, ACommaInARentIsABadValue) {
+  UserInteractionGuard ui;
+  auto object = LoadText("[TORUTenancy:T]\nORUID=T\nCurrentRentPA=10,000\n");
+  EXPECT_EQ(dynamic_cast<TORUTenancy&>(*object).CurrentRentPA(), TORUTenancy().CurrentRentPA());
+  EXPECT_EQ(ui.Scripted()->Messages(), std::vector<std::string>{"TORUTenancy; CurrentRentPA; 10,000"});
 }
 
 }  // namespace

@@ -276,14 +276,42 @@ TEST_F(ValuationFile, ReadingRulesAndBadValues) {
   EXPECT_EQ(root->Count, 0);
   EXPECT_EQ(root->Kind, vtIRR);
   EXPECT_EQ(root->Strict(), 0);
-  EXPECT_EQ(root->Rate, 2.5);  // decimal comma of an older file; the later line wins
-  EXPECT_EQ(root->Rent, Currency::FromRaw(32500));
+  // A comma is not the file's decimal point: the values are refused, not guessed.
+  EXPECT_EQ(root->Rate, TTestRoot().Rate);
+  EXPECT_EQ(root->Rent, TTestRoot().Rent);
   EXPECT_TRUE(root->Flag);
   EXPECT_EQ(ui.Scripted()->Messages(),
             (std::vector<std::string>{
                 "TTestRoot; Count; abc", "TTestRoot; Kind; vtNope", "TTestRoot; Flag; maybe",
                 "TTestRoot; Strict; -1", "TTestRoot; Big; 99999999999999999999",
-                "TTestRoot; ValuationSettingsIndex; 99999999999", "TTestRoot; When; 1,234.5"}));
+                "TTestRoot; ValuationSettingsIndex; 99999999999", "TTestRoot; Rate; 1,5",
+                "TTestRoot; Rate; 2,5", "TTestRoot; When; 1,234.5", "TTestRoot; Rent; 3,25"}));
+}
+
+// Money and numbers in any form but the file's own are reported and leave the
+// value as it was: "10,000" is never read as 10 (nor as ten thousand).
+TEST_F(ValuationFile, NumbersOutsideTheFileFormAreBadValues) {
+  struct Row {
+    const char* name;
+    const char* line;
+    const char* message;
+  } rows[] = {
+      {"money with a thousands comma", "Rent=10,000", "TTestRoot; Rent; 10,000"},
+      {"money with a decimal comma", "Rent=12,5", "TTestRoot; Rent; 12,5"},
+      {"number with a thousands comma", "Rate=1,000", "TTestRoot; Rate; 1,000"},
+      {"date with a decimal comma", "When=45306,5", "TTestRoot; When; 45306,5"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    UserInteractionGuard ui;
+    auto object = Load(std::string("[TTestRoot:R]\nORUID=R\n") + r.line + "\n");
+    const auto& root = dynamic_cast<const TTestRoot&>(*object);
+    const TTestRoot fresh;
+    EXPECT_EQ(root.Rent, fresh.Rent);
+    EXPECT_EQ(root.Rate, fresh.Rate);
+    EXPECT_EQ(root.When, fresh.When);
+    EXPECT_EQ(ui.Scripted()->Messages(), std::vector<std::string>{r.message});
+  }
 }
 
 TEST_F(ValuationFile, LoadFailuresFreeEverything) {

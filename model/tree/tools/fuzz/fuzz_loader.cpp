@@ -1,6 +1,6 @@
 // libFuzzer target: the valuation-file reader and writer. Any text either
 // fails to load with an error of the reader, or loads into a tree whose saved
-// text loads again and saves to exactly the same text.
+// text is valid UTF-8, loads again and saves to exactly the same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
+#include "platform/TextFile.h"
 #include "platform/UserInteraction.h"
 
 namespace {
@@ -41,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!root) std::abort();  // text never loads as nothing
   const std::string first = Save(root.get());
+  if (!IsValidUtf8(first)) {
+    std::fprintf(stderr, "the saved text is not valid UTF-8\n");
+    std::abort();
+  }
   std::unique_ptr<TORUSaveableObject> again;
   try {
     again = Load(first);
