@@ -4,6 +4,8 @@ GEN  := -G Ninja
 ASAN_DIR    := build/asan
 RELEASE_DIR := build/release
 BENCH_DIR   := build/bench
+# What `make run` needs: the programs, and nothing the tests alone use.
+PROGRAMS    := ORUKestro ORURemoteSupport
 
 .PHONY: deps run test bench build clean
 
@@ -12,7 +14,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(RELEASE_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target $(PROGRAMS)
 
 run: build
 	./$(RELEASE_DIR)/app/ORUKestro
