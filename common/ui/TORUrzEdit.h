@@ -6,6 +6,9 @@
 #include "common/ui/ORUCustomEdit.h"
 #include "common/ui/ORUEditLib.h"
 
+// The edit control the typed edit boxes are built on.
+using TRzEdit = QLineEdit;
+
 class TORUrzEdit : public TORUCustomEdit {
   Q_OBJECT
 

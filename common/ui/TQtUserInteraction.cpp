@@ -123,7 +123,7 @@ void TQtUserInteraction::FlashMessage(const std::string& text, double seconds) {
 
 void TQtUserInteraction::ProgressBegin(const std::string& caption, int max) {
   if (!progress_) {
-    progress_ = new QProgressDialog(MainWindow());
+    progress_ = new TProgressBarForm(MainWindow());
     progress_->setCancelButton(nullptr);
     progress_->setMinimumDuration(0);
     progress_->setWindowModality(Qt::ApplicationModal);

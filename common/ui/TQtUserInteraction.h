@@ -10,6 +10,8 @@
 #include "platform/UserInteraction.h"
 
 class QProgressDialog;
+// The progress window the service shows.
+using TProgressBarForm = QProgressDialog;
 
 class TQtUserInteraction : public IUserInteraction {
  public:
@@ -32,6 +34,6 @@ class TQtUserInteraction : public IUserInteraction {
  private:
   void ApplyCancelButton();
 
-  QPointer<QProgressDialog> progress_;
+  QPointer<TProgressBarForm> progress_;
   std::function<void()> cancelHandler_;
 };

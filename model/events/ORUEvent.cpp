@@ -6,6 +6,7 @@
 
 #include "model/eval/ExpressionEvaluator.h"
 #include "model/events/ORUEventList.h"
+#include "model/events/ORUEventRef.h"
 #include "model/events/ORUGroundRentSource.h"
 #include "model/events/ORUTenancySource.h"
 #include "model/settings/ORUERV.h"
@@ -715,7 +716,7 @@ std::string GetEventTypeName(const TORUEvent* AEvent) {
   return "";
 }
 
-const TORUClassInfo* GetEventClassForTypeName(const std::string& AName) {
+TEventRef GetEventClassForTypeName(const std::string& AName) {
   for (const TORUEventTypeName& entry : EventTypeNames()) {
     if (AName == entry.Name) return entry.Class;
   }

@@ -193,6 +193,10 @@ TEST(QtUserInteraction, QuestionsPromptsAndProgress) {
 
   ui.ProgressBegin("Loading", 3);
   ui.ProgressStep(1, "Estate 1");
+  int progressForms = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    progressForms += qobject_cast<TProgressBarForm*>(w) && w->isVisible();
+  EXPECT_EQ(progressForms, 1);
   ui.ProgressStep(5);
   ui.ProcessMessages();
   ui.ProgressEnd();

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <type_traits>
 
 #include "common/ui/TORUdit.h"
 #include "common/ui/TORUrzEdit.h"
@@ -12,6 +13,8 @@
 #include "platform/SysUtils.h"
 
 namespace {
+
+static_assert(std::is_base_of_v<TRzEdit, TORUrzEdit>, "the typed edit box is an edit control");
 
 enum EditKind { kORUdit, kRzEdit };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "EventTestSupport.h"
+#include "model/events/ORUEventRef.h"
 #include "model/holdings/ORUAccommodation.h"
 #include "model/settings/ORUGrowth.h"
 
@@ -203,7 +204,8 @@ TEST(EventRules, EventTypeNames) {
   EXPECT_EQ(GetEventTypeName(&bare), "");
   EXPECT_EQ(GetEventClassForTypeName("No Event"), nullptr);
   EXPECT_EQ(GetEventClassForTypeName("rent review"), nullptr);
-  ASSERT_EQ(GetEventClassForTypeName("Rent Review"), &TORURentReviewEvent::StaticClassInfo());
+  const TEventRef review = GetEventClassForTypeName("Rent Review");
+  ASSERT_EQ(review, &TORURentReviewEvent::StaticClassInfo());
   std::unique_ptr<TORUEvent> made(CreateEventOfClass(*GetEventClassForTypeName("Fell Vacant"), nullptr));
   EXPECT_EQ(made->ClassName(), "TORUFellVacantEvent");
   EXPECT_EQ(EventTypeNames().size(), 19u);
