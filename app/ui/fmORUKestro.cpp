@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <QFileDialog>
+#include <filesystem>
 
 #include "app/dmKestro.h"
 #include "app/ui/frUnitManager.h"
@@ -108,8 +109,14 @@ void TORUKestroMainForm::InstallFileDialogs() {
   };
   DM().OnAskSaveFileName = [this](const std::string& AFolder, const std::string& AFileName) {
     const QString start = AFileName.empty() ? ToQ(AFolder) : ToQ(AFileName);
-    return ToStd(
-        QFileDialog::getSaveFileName(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)"));
+    QFileDialog dialog(this, "Save As", start, "ORU Kestro Files (*.okf);;All Files (*)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("okf");  // a name typed without an extension gets ".okf"
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    // Desktop dialogs may leave the suffix to the program.
+    std::string chosen = ToStd(dialog.selectedFiles().constFirst());
+    if (!chosen.empty() && std::filesystem::path(chosen).extension().empty()) chosen += ".okf";
+    return chosen;
   };
   TTolvarImportDM::OnAskOpenFileName = [this] {
     return ToStd(QFileDialog::getOpenFileName(this, "Select Brindex File", ToQ(DM().DataDirectory()),

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/dmKestro.h"
 #include "model/holdings/ORUEstate.h"
@@ -188,6 +189,32 @@ TEST_F(ValuationFileTest, SavePlacesAndBackups) {
   EXPECT_FALSE(dm->SaveAsORUKestroFile(failing, true));
   ASSERT_EQ(Ui().Errors().size(), 1u);
   EXPECT_EQ(Ui().Errors()[0].rfind("Sorry, there was a problem saving your file.", 0), 0u);
+}
+
+TEST_F(ValuationFileTest, SavingOverAReadOnlyFileIsRefusedAndLeavesIt) {
+  std::string name = root.Str() + "/kept.okf";
+  ASSERT_TRUE(dm->SaveAsORUKestroFile(name, true));
+  std::string before;
+  {
+    std::ifstream in(name, std::ios::binary);
+    before.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  FirstUnit()->UnitAddressName = "Shop 4";
+  EXPECT_FALSE(dm->SaveAsORUKestroFile(name, true));
+  ASSERT_EQ(Ui().Errors().size(), 1u);
+  EXPECT_EQ(Ui().Errors()[0],
+            "Sorry, there was a problem saving your file. Try saving it to a different directory.\n"
+            "Cannot write file \"" +
+                name + "\": the file is read-only");
+  std::string after;
+  {
+    std::ifstream in(name, std::ios::binary);
+    after.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(ValuationFileTest, CurrentObjectQueries) {

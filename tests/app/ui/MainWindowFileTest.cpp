@@ -7,12 +7,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -147,6 +150,38 @@ TEST_F(MainWindowFileTest, CancelInTheSaveDialogKeepsTheProgramOpenWithTheChange
 
   Ui().QueueAnswer(TModalResult::mrNo);
   EXPECT_TRUE(form.close());
+}
+
+TEST_F(MainWindowFileTest, SaveAsAddsTheExtensionWhenTheUserTypedNone) {
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.SplashTimerTimer();
+  const struct {
+    const char* typed;
+    const char* saved;
+  } rows[] = {{"plain", "plain.okf"}, {"typed.okf", "typed.okf"}, {"other.v2", "other.v2"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.typed);
+    // Types the name into the dialog once it is up, and presses Return.
+    bool typed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      auto* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+      if (!edit || typed) return;
+      typed = true;
+      edit->clear();
+      QTest::keyClicks(edit, r.typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start(20);
+    std::string name;  // none yet: the dialog asks
+    ASSERT_TRUE(dm->SaveAsORUKestroFile(name, false));
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(std::filesystem::path(name).filename().string(), r.saved);
+    EXPECT_TRUE(std::filesystem::exists(name));
+  }
 }
 
 TEST_F(MainWindowFileTest, KeysAddAndDeleteUnitsWithConfirmation) {
