@@ -19,7 +19,10 @@
 // Duplicate ids: when a section repeats the ORUID of an earlier one, the
 // later object and every id reference to it inside its own subtree (the
 // following sections that descend from it) get a new id, so nothing links to
-// the wrong object; the user is told once per duplicate.
+// the wrong object; the user is told once per duplicate. A reference names
+// the nearest object of that id among the sections it descends from (its own
+// id for a reference other than ParentID), else the first; each object gets
+// its own new id, so the saved file holds every id once.
 //
 // A file whose last line (the "FileCreated" line) is missing is loaded and
 // the user is warned that it looks incomplete. A file whose objects are
