@@ -1,5 +1,6 @@
 #include "model/holdings/ORUCashFlowObject.h"
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -248,8 +249,13 @@ thread_local std::optional<unsigned long long> tSubtreePreparedAt;
 // changes), whether it is open (its BeginValuation has finished and no
 // EndValuation has come), the tree as it stood when it opened, the count of
 // preparations, and whether a reuse scope is alive.
+// Run numbers are unique across threads: an object prepared in a run on one
+// thread never looks prepared in a run of the same number on another.
+std::atomic<unsigned long long> gLastRunNumber{0};
+unsigned long long NextRunNumber() { return ++gLastRunNumber; }
+
 struct TRun {
-  unsigned long long Number = 1;
+  unsigned long long Number = NextRunNumber();
   bool Open = false;
   unsigned long long TreeRevision = 0;
   unsigned long long Serial = 0;
@@ -285,11 +291,11 @@ void TORUCashFlowObject::PreparationSucceeded(TDateTime AValuationDate, TDateTim
   FPreparation.Today = Today();
 }
 
-void TORUCashFlowObject::PreparationInputsChanged() { ++tRun.Number; }
+void TORUCashFlowObject::PreparationInputsChanged() { tRun.Number = NextRunNumber(); }
 
 void TORUCashFlowObject::RunEnded() {
   tRun.Open = false;
-  ++tRun.Number;
+  tRun.Number = NextRunNumber();
 }
 
 bool TORUCashFlowObject::SubtreeIsPrepared() { return tSubtreePreparedAt == ChildrenRevision(); }

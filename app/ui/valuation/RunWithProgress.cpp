@@ -1,0 +1,104 @@
+#include "app/ui/valuation/RunWithProgress.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <exception>
+#include <memory>
+
+#include "platform/UserInteraction.h"
+
+namespace {
+
+// Forwards every call to the service installed before the run, on the GUI thread.
+class TGuiThreadUserInteraction : public IUserInteraction {
+ public:
+  explicit TGuiThreadUserInteraction(std::shared_ptr<IUserInteraction> AInner) : FInner(std::move(AInner)) {}
+
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                          const std::string& caption) override {
+    TModalResult result = TModalResult::mrNone;
+    OnGui([&] { result = FInner->MessageDlg(text, type, buttons, caption); });
+    return result;
+  }
+  void ShowMessage(const std::string& text) override {
+    OnGui([&] { FInner->ShowMessage(text); });
+  }
+  void ShowError(const std::string& text) override {
+    OnGui([&] { FInner->ShowError(text); });
+  }
+  void FlashMessage(const std::string& text, double seconds) override {
+    OnGui([&] { FInner->FlashMessage(text, seconds); });
+  }
+  // The run's own progress window stands for any the engine asks for.
+  void ProgressBegin(const std::string&, int) override {}
+  void ProgressStep(int, const std::string&) override {}
+  void ProgressEnd() override {}
+  void ProcessMessages() override {}
+  std::string AskForText(const std::string& caption, const std::string& prompt,
+                         const std::string& def) override {
+    std::string result;
+    OnGui([&] { result = FInner->AskForText(caption, prompt, def); });
+    return result;
+  }
+
+ private:
+  void OnGui(const std::function<void()>& ACall) {
+    if (QThread::currentThread() == qApp->thread()) {
+      ACall();
+      return;
+    }
+    QMetaObject::invokeMethod(qApp, ACall, Qt::BlockingQueuedConnection);
+  }
+  std::shared_ptr<IUserInteraction> FInner;
+};
+
+}  // namespace
+
+void RunWithProgress(QWidget* AOwner, const QString& ACaption, const std::function<void()>& AWork) {
+  std::shared_ptr<IUserInteraction> previous = CurrentUserInteraction();
+  SetUserInteraction(std::make_shared<TGuiThreadUserInteraction>(previous));
+  struct TRestore {
+    std::shared_ptr<IUserInteraction> Service;
+    QPointer<QWidget> Window;
+    ~TRestore() {
+      SetUserInteraction(Service);
+      if (Window) Window->setUpdatesEnabled(true);
+    }
+  } restore{previous, AOwner ? AOwner->window() : nullptr};
+  // Nothing of the window reads the objects while the run changes them.
+  if (restore.Window) restore.Window->setUpdatesEnabled(false);
+
+  std::exception_ptr failure;
+  QEventLoop loop;
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    try {
+      AWork();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }));
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+
+  std::unique_ptr<QProgressDialog> progress;
+  QTimer showProgress;
+  showProgress.setSingleShot(true);
+  QObject::connect(&showProgress, &QTimer::timeout, &loop, [&] {
+    progress = std::make_unique<QProgressDialog>(ACaption, QString(), 0, 0, restore.Window);
+    progress->setObjectName("ValuationProgress");
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(0);
+    progress->show();
+  });
+  showProgress.start(500);
+  worker->start();
+  if (!worker->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker->wait();
+  showProgress.stop();
+  progress.reset();
+  if (failure) std::rethrow_exception(failure);
+}
