@@ -172,6 +172,8 @@ class TKestroDM {
   void RefreshAllValuations(const std::function<void(int AStep, const std::string& AName)>& AProgress = {});
   // Values the displayed estate (the valuation command).
   std::function<void()> OnDoValuation;
+  // "Do Valuation": the valuation screen values its object by the method of its active page.
+  void anDoValuationExecute() { NotifyNewCalculation.SendAfterChangeMessage(); }
 
   // ---- notifier operations
   void MoveToNextItem() { NotifyMoveToNextItem.SendBeforeChangeMessage(); }

@@ -22,6 +22,7 @@
 #include "app/ui/frUnitManager.h"
 #include "data/exchange/dmTolvarImport.h"
 #include "data/ui/fmTolvarImportFilter.h"
+#include "app/ui/valuation/frValuationMain.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
@@ -133,9 +134,13 @@ void TORUKestroMainForm::InstallFileDialogs() {
 }
 
 void TORUKestroMainForm::ShowValuationScreen() {
-  if (!fUnitManagerFrame) fUnitManagerFrame = new TUnitManagerFrame(pnDisplay);
-  ShowFrameInDisplay(fUnitManagerFrame);
-  fUnitManagerFrame->OnMainProgramShow();
+  if (!fValuationMainFrame) fValuationMainFrame = new TValuationMainFrame(pnDisplay);
+  ShowFrameInDisplay(fValuationMainFrame);
+  fValuationMainFrame->OnMainProgramShow();
+}
+
+TUnitManagerFrame* TORUKestroMainForm::UnitManagerFrame() const {
+  return fValuationMainFrame ? static_cast<TUnitManagerFrame*>(fValuationMainFrame->UnitManagerFrame()) : nullptr;
 }
 
 void TORUKestroMainForm::BuildLeftColumn() {

@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class TUnitManagerFrame;
+class TValuationMainFrame;
 
 class TORUKestroMainForm : public QMainWindow {
   Q_OBJECT
@@ -32,9 +33,10 @@ class TORUKestroMainForm : public QMainWindow {
   void SetSplash(TSplashForm* ASplash) { fSplash = ASplash; }
 
   void ShowFrameInDisplay(QWidget* AFrame);
-  // Shows the portfolio tree, made on first use.
+  // Shows the valuation screen (the tree above the valuation panel), made on first use.
   void ShowValuationScreen();
-  TUnitManagerFrame* UnitManagerFrame() const { return fUnitManagerFrame; }
+  TValuationMainFrame* ValuationMainFrame() const { return fValuationMainFrame; }
+  TUnitManagerFrame* UnitManagerFrame() const;
   void ShowNextTip();
   void RefillRecentFiles();
   void ReadIni2Settings();
@@ -79,7 +81,7 @@ class TORUKestroMainForm : public QMainWindow {
   void WriteFormState() const;
 
   QStringList fArguments;
-  TUnitManagerFrame* fUnitManagerFrame = nullptr;
+  TValuationMainFrame* fValuationMainFrame = nullptr;
   QPointer<TSplashForm> fSplash;
   bool fShown = false;
   bool fFirstTime = true;

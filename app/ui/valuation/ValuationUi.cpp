@@ -32,3 +32,18 @@ std::string PercentText(double AFraction, int ADecimals) {
 void ShowRateColour(TORUrzEdit* AEdit) { AEdit->SetFontColor(AEdit->Value() == 0 ? Qt::red : Qt::black); }
 
 }  // namespace valuation_ui
+
+namespace valuation_ui {
+
+TTicket Subscribe(TORUNotify& ANotify, const std::string& AName, bool ABefore,
+                  std::function<void()> AHandler) {
+  TTicket ticket(ANotify.GetNotificationTicket(AName));
+  auto handler = [h = std::move(AHandler)](TORUNotify*) { h(); };
+  if (ABefore)
+    ticket->BeforeChangeEvent = handler;
+  else
+    ticket->AfterChangeEvent = handler;
+  return ticket;
+}
+
+}  // namespace valuation_ui

@@ -1,11 +1,15 @@
 #pragma once
 // Small helpers shared by the valuation screen's frames: text conversion,
-// the typed edits the screen uses, and the display formats of its figures.
+// the typed edits the screen uses, the display formats of its figures and
+// subscriptions that end themselves.
 
 #include <QString>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "common/ui/TORUrzEdit.h"
+#include "model/tree/ORUNotify.h"
 
 class QLabel;
 class QWidget;
@@ -27,5 +31,16 @@ std::string PercentText(double AFraction, int ADecimals);
 
 // Red for a zero rate, black otherwise.
 void ShowRateColour(TORUrzEdit* AEdit);
+
+struct TTicketEnd {
+  void operator()(TORUNotifyTicket* ATicket) const {
+    if (ATicket) ATicket->DeleteAndTidy();
+  }
+};
+using TTicket = std::unique_ptr<TORUNotifyTicket, TTicketEnd>;
+
+// A ticket of ANotify whose before- or after-change handler is AHandler.
+TTicket Subscribe(TORUNotify& ANotify, const std::string& AName, bool ABefore,
+                  std::function<void()> AHandler);
 
 }  // namespace valuation_ui

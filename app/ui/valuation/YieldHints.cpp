@@ -1,5 +1,6 @@
 #include "app/ui/valuation/YieldHints.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "model/results/ORUCFDataRecord.h"
@@ -36,9 +37,10 @@ std::string ExitYieldsHintText(const TORUHoldingObjectCFDataRecord& ARecord) {
   const auto yield = [&](TExitYieldMethod AMethod) {
     return Yield(ARecord.GetSaleInitYieldFromPriceForMethod(AMethod, ARecord.SalePrice));
   };
-  return "On Last Rent Received of <ind x=\"140\">" + Rent(ARecord.ExitLastRentRecieved) + "<ind x=\"230\"><b>" +
-         yield(eyOnLastRentReceived) + "%</b><br>On Last Passing Rent of <ind x=\"140\">" +
-         Rent(ARecord.ExitLastPassingRent) + "<ind x=\"230\"><b>" + yield(eyOnLastRentPassing) +
+  return "On Last Rent Received of <ind x=\"140\">" + Rent(ARecord.ExitLastRentRecieved) +
+         "<ind x=\"230\"><b>" + yield(eyOnLastRentReceived) +
+         "%</b><br>On Last Passing Rent of <ind x=\"140\">" + Rent(ARecord.ExitLastPassingRent) +
+         "<ind x=\"230\"><b>" + yield(eyOnLastRentPassing) +
          "%</b><br>On ERV at End Date of <ind x=\"140\">" + Rent(ARecord.ExitERVAtValuationEndDate) +
          "<ind x=\"230\"><b>" + yield(eyOnERVAtValuationEndDate) + "%</b>";
 }
@@ -56,9 +58,9 @@ QString HintToRichText(const std::string& AHint) {
     html += QStringLiteral("<tr>");
     const QStringList cells = line.split(kIndent);
     for (int i = 0; i < cells.size(); ++i) {
-      // A cell closing a bold run opened in the next one keeps its own tags balanced.
       const QString align = i == 0 ? QStringLiteral("left") : QStringLiteral("right");
-      html += QStringLiteral("<td align=\"%1\" style=\"padding-right:12px\">%2</td>").arg(align, cells[i].trimmed());
+      html += QStringLiteral("<td align=\"%1\" style=\"padding-right:12px\">%2</td>")
+                  .arg(align, cells[i].trimmed());
     }
     html += QStringLiteral("</tr>");
   }

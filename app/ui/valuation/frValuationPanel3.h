@@ -1,0 +1,210 @@
+#pragma once
+// TValuationPanelWithAdjustments: the lower part of the valuation screen. Its
+// three pages (Traditional, DCF, IRR) value the object selected in the tree;
+// beside them it shows the file's valuation-wide settings, the holding's
+// purchase and sale costs, and the valuation groups with the settings of the
+// selected group. Edits are written back into the model when a control is
+// left and before the page changes; a run starts on NotifyNewCalculation.
+// The settings objects belong to the current file and are forgotten before
+// a new file loads.
+
+#include <QFrame>
+#include <functional>
+#include <vector>
+
+#include "app/ui/valuation/ValuationUi.h"
+#include "model/tree/ORUValuationsLib.h"
+
+class QCheckBox;
+class QComboBox;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStackedLayout;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+class TORUCashFlowObject;
+class TORUGlobalValuationSettings;
+class TORUHOValuationSettings;
+class TORUHOValuationSettingsList;
+class TORUObject;
+class TORUTenancyValuationSettings;
+class TORUTenancyValuationSettingsList;
+class TORUcxPopUpEdit;
+class TORUrzEdit;
+class TAdvancedValuationSettingsFrame;
+class TGrowthEditorFrame;
+class TPurchaseAndSaleCostsFrame;
+class TTraditionalValuationFrame;
+class TValDCFFrame;
+class TValIRRFrame;
+
+class TValuationPanelWithAdjustments : public QFrame {
+  Q_OBJECT
+ public:
+  using TNotifyEvent = std::function<void(QObject* Sender)>;
+  enum TPage { pgTraditional = 0, pgDCF = 1, pgIRR = 2 };
+
+  explicit TValuationPanelWithAdjustments(QWidget* AOwner = nullptr);
+  ~TValuationPanelWithAdjustments() override;
+
+  void RefreshDisplay() { LoadDisplay(); }
+  void LoadDisplay();
+  void ShowGlobalSettings();
+  void StoreGlobalSettings();
+  void ShowHoldingObjectSettings();
+  void StoreHoldingObjectSettings();
+  void StoreAllSettings();
+  void AnnounceValSetsChanged();
+  void SetValuedObject(TORUCashFlowObject* AObject);
+  TORUCashFlowObject* ValuedObject() const { return FCurrentObject; }
+  void ShowPageControls();
+  void ShowPeriodControls();
+  void ShowDashboardButton(bool AVisible);
+  void SetDashboardToggleHandler(std::function<void()> AHandler) {
+    FDisplayDashboardEvent = std::move(AHandler);
+  }
+  void ChangeDisplayInResponseToNewFileLoaded();
+  void ChangeDisplayForBeforeNewFileLoaded();
+  void ChangeDisplayForValSetsChanged() { RefreshDisplay(); }
+  void ChangeDisplayInResponseToTreeViewChange();
+  void RunCalculation();
+  void ValuationBasisChanged(bool ALocked);
+  void PropertyTargetRequested();
+  // Selects a page as a tab click would.
+  void SelectPage(int AIndex);
+  TPage ActivePage() const { return static_cast<TPage>(FActivePage); }
+
+  // ---- valuation groups
+  TORUTenancyValuationSettings* SelectedGroup() const;
+  int SelectedRow() const;
+  void FillGroupsGrid();
+  void RefillGroupsAndShow();
+  int AddGroupRow(TORUTenancyValuationSettings* AGroup);
+  void ShowGroupRow(int ARow, TORUTenancyValuationSettings* AGroup);
+  void SelectGroupRow(int ARow);
+  void SelectGroupOfDisplayedObject();
+  void ShowSelectedGroup();
+  void StoreSelectedGroup();
+  void UpdateDefaultButton();
+  void NewGroup();
+  void DeleteGroup();
+  void MakeDefaultGroup();
+
+  // ---- test hooks of the regression suite
+  int GetDCFTestValue();
+  int GetTradTestValue();
+  double GetIRRValue(double ASaleEquivalentYield, double APurchasePrice);
+  void TestFrame();
+
+  TNotifyEvent OnValSetsChange;
+
+  TTraditionalValuationFrame* TraditionalFrame() const { return FTraditional; }
+  TValDCFFrame* DCFFrame() const { return FDCF; }
+  TValIRRFrame* IRRFrame() const { return FIRR; }
+
+  QTabWidget* pcValuation;
+  TORUrzEdit* edValuationDate;
+  QComboBox* cbCashflowPeriods;
+  QRadioButton* rbInAdvance;
+  QRadioButton* rbInArrears;
+  QLabel* lbPeriod;
+  TORUrzEdit* edPeriod;
+  TORUrzEdit* edEndDate;
+  QLabel* lbPurchaseCosts;
+  TORUcxPopUpEdit* edPurchaseCosts;
+  QLabel* lbSaleCosts;
+  TORUcxPopUpEdit* edSaleCosts;
+  QLabel* lbStampDuty;
+  QLabel* lbVoidExtension;
+  TORUrzEdit* edVoidExtension;
+  QLabel* lbBasis;
+  QLabel* lbValuationStatus;
+  QPushButton* btnShowDashboard;
+  QWidget* pnDashboard;
+  QMenu* pmnuPeriod;
+  QAction* mnuToEndOfHeadlease;
+
+  QTableWidget* sgTenValGroups;
+  QPushButton* btnNewGroup;
+  QPushButton* btnDeleteGroup;
+  QPushButton* btnDefaultGroup;
+  QCheckBox* cbJustThisProperty;
+  QComboBox* cbValGroupName;
+  QLabel* lbRate1;
+  TORUrzEdit* edHardcoreRate;
+  QLabel* lbRate2;
+  TORUrzEdit* edTopsliceRate;
+  QLabel* lbFrothRate;
+  TORUrzEdit* edFrothRate;
+  QLabel* lbGrowth;
+  TORUcxPopUpEdit* edGrowth;
+  QLabel* lbVoids;
+  TORUrzEdit* edVoids;
+  QLabel* lbBreakClauses;
+  QComboBox* cbBreakClauses;
+  QCheckBox* cbRelet;
+  TORUcxPopUpEdit* edTriggeredCosts;
+  QToolButton* btnTradOptions;
+  QAction* mnuEquivalentYield;
+  QAction* mnuLayerHardcore;
+  QAction* mnuTermAndReversion;
+
+  TGrowthEditorFrame* GrowthEditor() const { return FGrowthEditor; }
+  TPurchaseAndSaleCostsFrame* PurchaseCostsPopUp() const { return FPurchaseCostsPopUp; }
+  TPurchaseAndSaleCostsFrame* SaleCostsPopUp() const { return FSaleCostsPopUp; }
+  TAdvancedValuationSettingsFrame* AdvancedValSettingsFrame() const { return FAdvancedValSettingsFrame; }
+
+ protected:
+  void resizeEvent(QResizeEvent* AEvent) override;
+
+ private:
+  QWidget* BuildSettingsColumn();
+  QWidget* BuildGroupsColumn();
+  void BuildPopups();
+  void SetDisplayToDCF();
+  void SetDisplayToIRR();
+  void SetDisplayToTraditional();
+  void PageChanged(int AIndex);
+  void ShowStampDuty(bool ADCF);
+  void ToggleDashboard();
+  void SwitchPeriodMode();
+  void SetPeriodYears(int AYears);
+  void PeriodToEndOfHeadlease();
+  void RateEditLeft(TORUrzEdit* AEdit);
+  void GrowthLeft();
+  void RefreshSelectedRow();
+  void FitGroupsGridColumns();
+  void PrepareTestRun(int APage);
+
+  TORUGlobalValuationSettings* FGlobalValSets = nullptr;
+  TORUTenancyValuationSettingsList* FTenValSetList = nullptr;
+  TORUHOValuationSettingsList* FHOValSetsList = nullptr;
+  TORUHOValuationSettings* FHOValSets = nullptr;
+  TORUCashFlowObject* FCurrentObject = nullptr;
+  TORUObject* FParent = nullptr;
+
+  TTraditionalValuationFrame* FTraditional;
+  TValDCFFrame* FDCF;
+  TValIRRFrame* FIRR;
+  TGrowthEditorFrame* FGrowthEditor = nullptr;
+  TPurchaseAndSaleCostsFrame* FPurchaseCostsPopUp = nullptr;
+  TPurchaseAndSaleCostsFrame* FSaleCostsPopUp = nullptr;
+  TAdvancedValuationSettingsFrame* FAdvancedValSettingsFrame = nullptr;
+  QStackedLayout* FPeriodStack = nullptr;
+
+  bool FUpdatingFrame = false;
+  bool FDontWriteOutValSets = false;
+  bool FExtendedTenValSets = false;
+  bool FHoldPeriodDateMode = false;
+  bool FShowOnlyCurrentPropertysValGroups = false;
+  int FTotalTenValSetsBeingShown = 0;
+  bool FDisplayDashboardButton = false;
+  std::function<void()> FDisplayDashboardEvent;
+  int FActivePage = pgTraditional;
+
+  std::vector<valuation_ui::TTicket> FTickets;
+};

@@ -1,0 +1,346 @@
+// The valuation screen driven through its widgets: a file of the regression
+// suite's standard portfolio is opened, its properties are valued by DCF,
+// traditionally and by IRR, and the figures the regression cases pin are read
+// from the pages' result boxes. A group's discount rate edited in the panel is
+// saved with the file and comes back with its value. With KESTRO_SCREENSHOT
+// set, the valued window is also saved as a picture at 1600 x 1000.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/dmKestro.h"
+#include "app/ui/PortfolioTreeModel.h"
+#include "app/ui/fmORUKestro.h"
+#include "app/ui/frUnitManager.h"
+#include "app/ui/valuation/ORUcxPopUpEdit.h"
+#include "app/ui/valuation/YieldHints.h"
+#include "app/ui/valuation/frValDCFNew.h"
+#include "app/ui/valuation/frValIRRNew.h"
+#include "app/ui/valuation/frValTraditional.h"
+#include "app/ui/valuation/frValuationMain.h"
+#include "app/ui/valuation/frValuationPanel3.h"
+#include "common/ui/TORUrzEdit.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUGrowth.h"
+#include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/Currency.h"
+#include "platform/SysUtils.h"
+#include "tests/app/KestroTestHome.h"
+
+namespace {
+
+TDateTime StartDay() { return FlexibleStrToDate("1/9/2006"); }
+
+// The standard estate of the regression suite: one tenancy from 1 September
+// 2006 for 25 years, reviews every 5 years, rent 10,000, paid quarterly in advance.
+TORUEstate* AddStandardEstate(TORUPortfolio& APortfolio, const char* AName, int AERV) {
+  TORUEstate* estate = APortfolio.AddEstate();
+  estate->EstateName = AName;
+  estate->PurchaseDate = StartDay();
+  TORUTenancy* tenancy = estate->AddBlankTenancy();
+  tenancy->UnitAddressName = std::string(AName) + " Unit";
+  tenancy->SetLeaseStart(StartDay());
+  tenancy->SetLeaseLengthInYears(25);
+  tenancy->SetReviewPatternInYears(5);
+  tenancy->SetCurrentRentPA(Currency::FromInt(10000));
+  tenancy->ERV()->SetAmount(Currency::FromInt(AERV));
+  tenancy->PaymentsMade = pmQuarterly;
+  tenancy->RentInAdvanceOrArrears = pdInAdvance;
+  return estate;
+}
+
+class ValuationScreenTest : public kestro_test::KestroTestHome {
+ protected:
+  // The standard portfolio's settings: every rate 10%, single rate, annual
+  // periods in arrears, ten years from 1 September 2006, purchase costs 5%.
+  std::string WriteStandardPortfolio() {
+    dm->CreateNewFile(false);
+    TORUPortfolioManager* manager = dm->PortfolioManager();
+    TORUPortfolio* portfolio = manager->GetPortfolio(0);
+    portfolio->PortfolioName = "Standard";
+    portfolio->SetChildrenUseIndividualValuationSettings(false);
+    AddStandardEstate(*portfolio, "Under Rented", 12000);
+    AddStandardEstate(*portfolio, "Rack Rented", 10000);
+    TORUValuationSettingsManager* settings = manager->ValuationSettingsManager();
+    TORUTenancyValuationSettings* group = settings->TenancyValuationSettingsList()->GetTenValSet(0);
+    group->SetTraditionalValuationMethod(tvmdHARDCORE);
+    group->SetUseDualRates(false);
+    group->SetRentFreePeriodOnReLet(0);
+    for (auto set :
+         {&TORUTenancyValuationSettings::SetHardcoreRate, &TORUTenancyValuationSettings::SetTopsliceRate,
+          &TORUTenancyValuationSettings::SetDiscountRate, &TORUTenancyValuationSettings::SetFrothRate,
+          &TORUTenancyValuationSettings::SetExitCapRate})
+      (group->*set)(0.1);
+    group->SetRenewLease(true);
+    group->SetNewLeaseLengthSameAsOld(true);
+    group->SetLettingVoidInMonths(6);
+    group->Growth()->SetInitialRate(0);
+    TORUGlobalValuationSettings* global = settings->GlobalValuationSettings();
+    global->SetValuationInAdvanceOrArrears(valInArrears);
+    global->SetCashflowPeriods(vpTWELVEMONTHLY);
+    global->SetValuationDate(StartDay());
+    global->SetIncludeLoansInDCF(false);
+    global->SetBalancingPayments(false);
+    global->SetAllocateGroundRentToUnits(false);
+    global->SetEndDate(FlexibleStrToDate("1/9/2016"));
+    global->SetIRRExitYieldBasisDifferentFromValuation(false);
+    global->SetIRRPurchaseCalcMethod(IRRPurchDCF);
+    TORUHOValuationSettings* costs = settings->HoldingObjectValuationSettingsList()->GetHOValSet(0);
+    costs->SetPurchaseCosts(0.05);
+    costs->SetSaleCosts(0);
+    costs->SetIRRVoidExtension(0);
+    std::string name = root.Str() + "/standard.okf";
+    EXPECT_TRUE(dm->SaveAsORUKestroFile(name, false));
+    dm->CreateNewFile(true);
+    return name;
+  }
+
+  void Open(const std::string& AFile) {
+    form = std::make_unique<TORUKestroMainForm>(QStringList{QString::fromStdString(AFile)});
+    form->resize(1600, 1000);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->SplashTimerTimer();
+    QApplication::processEvents();
+    ASSERT_TRUE(Ui().Errors().empty());
+    screen = form->ValuationMainFrame();
+    ASSERT_NE(screen, nullptr);
+    panel = screen->ValuationPanel1();
+  }
+
+  void SelectInTree(const QString& AName) {
+    TUnitManagerFrame* tree = form->UnitManagerFrame();
+    TPortfolioTreeModel* model = tree->Model();
+    const QModelIndex index = Find(model, AName);
+    ASSERT_TRUE(index.isValid()) << AName.toStdString();
+    tree->tvPortfolio->setCurrentIndex(index);
+    QApplication::processEvents();
+  }
+
+  QModelIndex Find(TPortfolioTreeModel* AModel, const QString& APrefix, const QModelIndex& AParent = {}) {
+    for (int row = 0; row < AModel->rowCount(AParent); ++row) {
+      const QModelIndex index = AModel->index(row, 0, AParent);
+      if (index.data(Qt::EditRole).toString().startsWith(APrefix)) return index;
+      const QModelIndex inner = Find(AModel, APrefix, index);
+      if (inner.isValid()) return inner;
+    }
+    return {};
+  }
+
+  void ClickTab(int AIndex) {
+    QTabBar* bar = panel->pcValuation->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(AIndex).center());
+    QApplication::processEvents();
+  }
+
+  // Types into a box and leaves it, as a user does.
+  static void Type(QLineEdit* AEdit, const QString& AText) {
+    AEdit->setFocus();
+    AEdit->selectAll();
+    QTest::keyClicks(AEdit, AText);
+    QTest::keyClick(AEdit, Qt::Key_Tab);
+    QApplication::processEvents();
+  }
+
+  static void Click(QAbstractButton* AButton) {
+    QTest::mouseClick(AButton, Qt::LeftButton, {}, QPoint(8, AButton->height() / 2));
+    QApplication::processEvents();
+  }
+
+  // A percentage box's figure to the decimals the regression case pins it to.
+  static std::string Percent2(const TORUrzEdit* AEdit) {
+    return FloatToStrF(AEdit->Value(), TFloatFormat::ffFixed, 15, 2);
+  }
+
+  std::unique_ptr<TORUKestroMainForm> form;
+  TValuationMainFrame* screen = nullptr;
+  TValuationPanelWithAdjustments* panel = nullptr;
+};
+
+TEST_F(ValuationScreenTest, ShowsTheFiguresTheRegressionCasesPin) {
+  Open(WriteStandardPortfolio());
+  SelectInTree("Under Rented");
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  TValDCFFrame* dcf = panel->DCFFrame();
+  EXPECT_EQ(dcf->lbValue->text(), "Property Value");
+  Click(dcf->btnDoCalc);
+  // BasicChangeNextReview: value with purchase costs, reversionary and initial yield.
+  EXPECT_EQ(dcf->edDCFValue->text(),
+            "\xC2\xA3"
+            "107,065");
+  EXPECT_EQ(Percent2(dcf->edDCFRevYield), "10.67");
+  EXPECT_EQ(Percent2(dcf->edDCFInitYield), "8.90");
+  EXPECT_TRUE(dcf->edDCFInitYield->toolTip().contains("On Contracted Rent of"))
+      << dcf->edDCFInitYield->toolTip().toStdString();
+
+  // Without purchase costs: 112,418 by DCF and traditionally.
+  Type(panel->edPurchaseCosts, "0");
+  Click(dcf->btnDoCalc);
+  EXPECT_EQ(dcf->edDCFValue->text(),
+            "\xC2\xA3"
+            "112,418");
+  ClickTab(TValuationPanelWithAdjustments::pgTraditional);
+  TTraditionalValuationFrame* trad = panel->TraditionalFrame();
+  Click(trad->btnDoCalc);
+  EXPECT_EQ(trad->edDCFValue->text(),
+            "\xC2\xA3"
+            "112,418");
+
+  // At rack rent: 100,000 both ways.
+  SelectInTree("Rack Rented");
+  Click(trad->btnDoCalc);
+  EXPECT_EQ(trad->edDCFValue->text(),
+            "\xC2\xA3"
+            "100,000");
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  Click(dcf->btnDoCalc);
+  EXPECT_EQ(dcf->edDCFValue->text(),
+            "\xC2\xA3"
+            "100,000");
+
+  // BasicIRR: bought and sold at 100,000 with purchase costs of 5%: 10.20%.
+  Type(panel->edPurchaseCosts, "5");
+  ClickTab(TValuationPanelWithAdjustments::pgIRR);
+  TValIRRFrame* irr = panel->IRRFrame();
+  Click(irr->rbIRR);
+  Click(irr->sbtnBuyFor);
+  Click(irr->sbtnSellAt);
+  Type(irr->edPurchasePrice, "100000");
+  Type(irr->edSalePrice, "100000");
+  Click(irr->btnDoCalcIRR);
+  EXPECT_EQ(Percent2(irr->edIRR), "10.20") << irr->edIRR->text().toStdString();
+  EXPECT_EQ(irr->edPurchasePrice->text(),
+            "\xC2\xA3"
+            "100,000");
+  EXPECT_TRUE(Ui().Errors().empty());
+}
+
+TEST_F(ValuationScreenTest, AnEditedDiscountRateIsSavedWithItsValue) {
+  const std::string file = WriteStandardPortfolio();
+  Open(file);
+  SelectInTree("Under Rented");
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  TValDCFFrame* dcf = panel->DCFFrame();
+  Type(panel->edHardcoreRate, "12");
+  EXPECT_EQ(panel->sgTenValGroups->item(0, 2)->text(), "12.0000%") << "the group's row follows the edit";
+  Click(dcf->btnDoCalc);
+  const QString value = dcf->edDCFValue->text();
+  EXPECT_NE(value,
+            "\xC2\xA3"
+            "107,065");
+  std::string name = file;
+  ASSERT_TRUE(dm->SaveAsORUKestroFile(name, true));
+
+  dm->CreateNewFile(false);
+  dm->LoadORUKestroFile(file);
+  QApplication::processEvents();
+  ClickTab(TValuationPanelWithAdjustments::pgTraditional);
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  EXPECT_EQ(panel->edHardcoreRate->text(), "12.0000%");
+  SelectInTree("Under Rented");
+  EXPECT_EQ(dcf->edDCFValue->text(), value) << "the figure saved with the file";
+  Click(dcf->btnDoCalc);
+  EXPECT_EQ(dcf->edDCFValue->text(), value) << "valued again from the saved rate";
+}
+
+TEST_F(ValuationScreenTest, ARunWithoutFiguresShowsWhyAndClearsTheOldOnes) {
+  Open(WriteStandardPortfolio());
+  SelectInTree("Under Rented");
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  TValDCFFrame* dcf = panel->DCFFrame();
+  Click(dcf->btnDoCalc);
+  ASSERT_EQ(dcf->edDCFValue->text(),
+            "\xC2\xA3"
+            "107,065");
+  Type(panel->edHardcoreRate, "0");  // a zero discount rate fails the settings check
+  Click(dcf->btnDoCalc);
+  EXPECT_TRUE(dcf->edDCFValue->text().isEmpty()) << dcf->edDCFValue->text().toStdString();
+  EXPECT_TRUE(dcf->edDCFEqYield->text().isEmpty());
+  EXPECT_FALSE(dcf->lbRunError->text().isEmpty());
+  EXPECT_EQ(Ui().Errors().size(), 1u);
+}
+
+TEST_F(ValuationScreenTest, GroupsAreAddedRenamedMadeDefaultAndKeptFromDeletion) {
+  Open(WriteStandardPortfolio());
+  ASSERT_EQ(panel->sgTenValGroups->rowCount(), 1);
+  Click(panel->btnDeleteGroup);
+  ASSERT_EQ(Ui().Dialogs().size(), 1u);
+  EXPECT_EQ(Ui().Dialogs()[0].text, "Cannot delete the default setting");
+  EXPECT_EQ(panel->btnDefaultGroup->text(), "Default Group");
+
+  Click(panel->btnNewGroup);
+  ASSERT_EQ(panel->sgTenValGroups->rowCount(), 2);
+  Type(panel->cbValGroupName->lineEdit(), "Offices");
+  EXPECT_EQ(panel->sgTenValGroups->item(1, 0)->text(), "Offices");
+  EXPECT_EQ(panel->SelectedGroup()->Description(), "Offices");
+  Click(panel->btnDefaultGroup);
+  EXPECT_TRUE(panel->SelectedGroup()->DefaultSetting());
+  EXPECT_EQ(panel->btnDefaultGroup->text(), "Default Group");
+  panel->SelectGroupRow(1);
+  Click(panel->btnDeleteGroup);
+  EXPECT_EQ(panel->sgTenValGroups->rowCount(), 1);
+  EXPECT_EQ(panel->sgTenValGroups->item(0, 0)->text(), "Offices");
+}
+
+TEST_F(ValuationScreenTest, TheTestHooksValueTheSelectedProperty) {
+  Open(WriteStandardPortfolio());
+  SelectInTree("Under Rented");
+  EXPECT_EQ(screen->GetTestDCFValue(), 112418);
+  EXPECT_EQ(screen->GetTestTradValue(), 112418);
+  SelectInTree("Rack Rented");
+  EXPECT_NEAR(screen->GetTestIRRValue(0.1, 100000), 0.1, 0.0005);
+}
+
+TEST(YieldHints, RenderTheIndentsAsColumns) {
+  const QString html = HintToRichText(
+      "On Contracted Rent of <ind x=\"140\">\xC2\xA3"
+      "12,500 <ind x=\"230\"><b>6.25%</b><br>On Initial Rent of "
+      "<ind x=\"140\">\xC2\xA3"
+      "12,500 <ind x=\"230\"><b>6.25%</b>");
+  EXPECT_EQ(html.count("<tr>"), 2);
+  EXPECT_EQ(html.count("<td"), 6);
+  EXPECT_TRUE(html.contains("<b>6.25%</b></td>"));
+  EXPECT_FALSE(html.contains("<ind"));
+  EXPECT_TRUE(HintToRichText("").isEmpty());
+}
+
+// The window with a valued property; KESTRO_SCREENSHOT names the picture to keep.
+TEST_F(ValuationScreenTest, Screenshot) {
+  Open(WriteStandardPortfolio());
+  SelectInTree("Under Rented");
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  Click(panel->DCFFrame()->btnDoCalc);
+  ASSERT_EQ(panel->DCFFrame()->edDCFValue->text(),
+            "\xC2\xA3"
+            "107,065");
+  const QPixmap shot = form->grab();
+  EXPECT_EQ(shot.size(), QSize(1600, 1000));
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(path));
+  }
+}
+
+}  // namespace
