@@ -471,8 +471,9 @@ void TKestroDM::SetPortfolioManager(std::unique_ptr<TORUPortfolioManager> AManag
 }
 
 void TKestroDM::ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager) {
-  // The displayed object belongs to the old tree.
+  // The displayed object and group belong to the old file.
   fCurrentlyDisplayedObject = nullptr;
+  fDisplayedSettings = nullptr;
   fPortfolioManager = std::move(AManager);
 }
 

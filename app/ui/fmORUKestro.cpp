@@ -140,7 +140,8 @@ void TORUKestroMainForm::ShowValuationScreen() {
 }
 
 TUnitManagerFrame* TORUKestroMainForm::UnitManagerFrame() const {
-  return fValuationMainFrame ? static_cast<TUnitManagerFrame*>(fValuationMainFrame->UnitManagerFrame()) : nullptr;
+  return fValuationMainFrame ? static_cast<TUnitManagerFrame*>(fValuationMainFrame->UnitManagerFrame())
+                             : nullptr;
 }
 
 void TORUKestroMainForm::BuildLeftColumn() {

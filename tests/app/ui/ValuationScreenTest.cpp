@@ -123,7 +123,9 @@ class ValuationScreenTest : public kestro_test::KestroTestHome {
     form->resize(1600, 1000);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->SplashTimerTimer();
+    form->SplashTimerTimer();  // opens the file, and maximises the window
+    form->showNormal();
+    form->resize(1600, 1000);
     QApplication::processEvents();
     ASSERT_TRUE(Ui().Errors().empty());
     screen = form->ValuationMainFrame();
