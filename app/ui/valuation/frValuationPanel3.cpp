@@ -100,12 +100,13 @@ TValuationPanelWithAdjustments::TValuationPanelWithAdjustments(QWidget* AOwner) 
   pcValuation->addTab(FTraditional, "Traditional");
   pcValuation->addTab(FDCF, "DCF");
   pcValuation->addTab(FIRR, "IRR");
-  pcValuation->setFixedWidth(470);
+  pcValuation->setFixedWidth(450);
   row->addWidget(pcValuation);
   outer->addLayout(row);
   setFixedHeight(kPanelHeight);
 
   BuildPopups();
+  ConfigureForVantel();
   TKestroDM& dm = *KestroDM();
   FTickets.push_back(
       Subscribe(dm.NotifyNewCalculation, "ValuationPanel", false, [this] { RunCalculation(); }));

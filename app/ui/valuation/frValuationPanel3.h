@@ -93,6 +93,8 @@ class TValuationPanelWithAdjustments : public QFrame {
   void NewGroup();
   void DeleteGroup();
   void MakeDefaultGroup();
+  // The name box: a fixed list of the Vantel group names for a Vantel user, else free text. Once per panel.
+  void ConfigureForVantel();
 
   // ---- test hooks of the regression suite
   int GetDCFTestValue();
@@ -205,6 +207,7 @@ class TValuationPanelWithAdjustments : public QFrame {
   bool FDisplayDashboardButton = false;
   std::function<void()> FDisplayDashboardEvent;
   int FActivePage = pgTraditional;
+  bool fHaveConfiguredForVantel = false;
 
   std::vector<valuation_ui::TTicket> FTickets;
 };

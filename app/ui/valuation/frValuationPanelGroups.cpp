@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -39,7 +40,7 @@ std::string Number(double AValue, int ADecimals) {
 }
 
 TORUTenancyValuationSettings* GroupOfRow(const QTableWidget* AGrid, int ARow) {
-  const QTableWidgetItem* item = ARow > 0 ? AGrid->item(ARow, 0) : nullptr;
+  const QTableWidgetItem* item = ARow > 0 ? AGrid->item(ARow - 1, 0) : nullptr;  // row 0 is the header
   return item ? static_cast<TORUTenancyValuationSettings*>(item->data(Qt::UserRole).value<void*>()) : nullptr;
 }
 
@@ -293,7 +294,12 @@ void TValuationPanelWithAdjustments::SelectGroupRow(int ARow) {
   {
     const bool saved = FUpdatingFrame;
     FUpdatingFrame = true;
-    sgTenValGroups->selectRow(ARow - 1);
+    // Through the selection model: selectRow needs a laid-out header.
+    QAbstractItemModel* model = sgTenValGroups->model();
+    const QModelIndex first = model->index(ARow - 1, 0);
+    sgTenValGroups->selectionModel()->select(QItemSelection(first, model->index(ARow - 1, kGroupColumns - 1)),
+                                             QItemSelectionModel::ClearAndSelect);
+    sgTenValGroups->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     FUpdatingFrame = saved;
   }
   sgTenValGroups->scrollToItem(sgTenValGroups->item(ARow - 1, 0), QAbstractItemView::PositionAtTop);
@@ -337,7 +343,10 @@ void TValuationPanelWithAdjustments::ShowSelectedGroup() {
   cbBreakClauses->setCurrentIndex(group->OperateBreakClauses() ? 0 : 1);
   if (TKestroDM* dm = KestroDM()) dm->SetCurrentlyDisplayedValuationSettingGroup(group);
   if (FExtendedTenValSets) {
-    cbValGroupName->setEditText(ToQ(group->Description()));
+    if (cbValGroupName->isEditable())
+      cbValGroupName->setEditText(ToQ(group->Description()));
+    else
+      cbValGroupName->setCurrentIndex(cbValGroupName->findText(ToQ(group->Description())));
     cbRelet->setChecked(group->RenewLease());
   }
   UpdateDefaultButton();
@@ -405,6 +414,27 @@ void TValuationPanelWithAdjustments::MakeDefaultGroup() {
   if (!group) return;
   FTenValSetList->SetDefault(group);
   UpdateDefaultButton();
+}
+
+void TValuationPanelWithAdjustments::ConfigureForVantel() {
+  TKestroDM* dm = KestroDM();
+  if (fHaveConfiguredForVantel || !dm) return;
+  fHaveConfiguredForVantel = true;
+  cbValGroupName->clear();
+  if (!dm->IsVantelUser()) {
+    cbValGroupName->setEditable(true);
+    cbValGroupName->setCompleter(nullptr);
+    return;
+  }
+  TStringList names;
+  dm->GetValuationGroupNamesListForVantel(names);
+  names.SetSorted(true);
+  cbValGroupName->setEditable(false);
+  for (int i = 0; i < names.Count(); ++i) cbValGroupName->addItem(ToQ(names[i]));
+  connect(cbValGroupName, QOverload<int>::of(&QComboBox::activated), this, [this] {
+    StoreAllSettings();
+    RefreshSelectedRow();
+  });
 }
 
 void TValuationPanelWithAdjustments::FitGroupsGridColumns() {
