@@ -13,7 +13,7 @@ TORUrzEdit* NewEdit(QWidget* AParent, const char* AName, TDataType AType, int AD
   edit->SetDataType(AType);
   edit->SetDecimalPlaces(ADecimals);
   edit->SetSuffix(ASuffix);
-  edit->setMinimumWidth(72);
+  edit->setMinimumWidth(64);
   return edit;
 }
 

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,6 +35,20 @@ using namespace valuation_ui;
 namespace {
 
 constexpr int kGroupColumns = 8;
+
+// Runs AHandler after each resize of the watched widget.
+class TResizeFilter : public QObject {
+ public:
+  TResizeFilter(QObject* AOwner, std::function<void()> AHandler)
+      : QObject(AOwner), FHandler(std::move(AHandler)) {}
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::Resize) FHandler();
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+
+ private:
+  std::function<void()> FHandler;
+};
 
 std::string Number(double AValue, int ADecimals) {
   return FloatToStrF(AValue, TFloatFormat::ffNumber, 12, ADecimals);
@@ -82,6 +97,8 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
   sgTenValGroups->verticalHeader()->setDefaultSectionSize(17);
   sgTenValGroups->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   sgTenValGroups->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  sgTenValGroups->installEventFilter(new TResizeFilter(sgTenValGroups, [this] { FitGroupsGridColumns(); }));
+  sgTenValGroups->setMinimumWidth(200);
   left->addWidget(sgTenValGroups, 1);
   layout->addLayout(left, 3);
 
@@ -131,11 +148,12 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
   edTriggeredCosts->setObjectName("edTriggeredCosts");
   edTriggeredCosts->SetDataType(dtText);
   edTriggeredCosts->setText("Triggered Costs & Other Settings");
+  edTriggeredCosts->setCursorPosition(0);
   edTriggeredCosts->setReadOnly(true);
+  edTriggeredCosts->setMinimumWidth(190);
   edTriggeredCosts->setToolTip(
       "To enter costs which are triggered by events such as Rent Reviews, click here");
-  details->addWidget(cbRelet, 4, 0, 1, 2);
-  details->addWidget(edTriggeredCosts, 4, 2, 1, 2);
+  details->addWidget(cbRelet, 4, 0, 1, 4);
   btnTradOptions = new QToolButton(column);
   btnTradOptions->setObjectName("btnTradOptions");
   btnTradOptions->setText("Options");
@@ -158,6 +176,7 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
   mnuEquivalentYield->setChecked(true);
   btnTradOptions->setMenu(method);
   details->addWidget(btnTradOptions, 5, 0);
+  details->addWidget(edTriggeredCosts, 5, 1, 1, 3);
   details->setRowStretch(6, 1);
   layout->addLayout(details, 2);
 
@@ -265,6 +284,7 @@ int TValuationPanelWithAdjustments::AddGroupRow(TORUTenancyValuationSettings* AG
   const int row = sgTenValGroups->rowCount() + 1;
   sgTenValGroups->setRowCount(row);
   ShowGroupRow(row, AGroup);
+  FitGroupsGridColumns();
   return row;
 }
 
@@ -451,14 +471,12 @@ void TValuationPanelWithAdjustments::FitGroupsGridColumns() {
     sgTenValGroups->setColumnWidth(0, width - 75 + (sgTenValGroups->rowCount() + 1 < 7 ? 25 : 0));
   } else {
     sgTenValGroups->setColumnWidth(0, 85);
-    const int rest = std::max(40, (width - 85) / (shown - 1));
-    for (int c = 1; c < shown; ++c) sgTenValGroups->setColumnWidth(c, rest);
+    for (int c = 1; c < shown; ++c) sgTenValGroups->resizeColumnToContents(c);
   }
 }
 
 void TValuationPanelWithAdjustments::resizeEvent(QResizeEvent* AEvent) {
   QFrame::resizeEvent(AEvent);
-  FitGroupsGridColumns();
   if (!FExtendedTenValSets) {
     FExtendedTenValSets = true;
     RefillGroupsAndShow();
