@@ -1,10 +1,33 @@
 #include "app/ui/valuation/ValuationUi.h"
 
 #include <QLabel>
+#include <QWidget>
 
 #include "platform/SysUtils.h"
 
 namespace valuation_ui {
+
+namespace {
+
+class TEventHandler : public QObject {
+ public:
+  TEventHandler(QObject* AOwner, QEvent::Type AType, std::function<void()> AHandler)
+      : QObject(AOwner), FType(AType), FHandler(std::move(AHandler)) {}
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AEvent->type() == FType) FHandler();
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+
+ private:
+  QEvent::Type FType;
+  std::function<void()> FHandler;
+};
+
+}  // namespace
+
+void OnEvent(QWidget* AWidget, QEvent::Type AType, std::function<void()> AHandler) {
+  AWidget->installEventFilter(new TEventHandler(AWidget, AType, std::move(AHandler)));
+}
 
 TORUrzEdit* NewEdit(QWidget* AParent, const char* AName, TDataType AType, int ADecimals,
                     const QString& ASuffix) {
@@ -30,20 +53,5 @@ std::string PercentText(double AFraction, int ADecimals) {
 }
 
 void ShowRateColour(TORUrzEdit* AEdit) { AEdit->SetFontColor(AEdit->Value() == 0 ? Qt::red : Qt::black); }
-
-}  // namespace valuation_ui
-
-namespace valuation_ui {
-
-TTicket Subscribe(TORUNotify& ANotify, const std::string& AName, bool ABefore,
-                  std::function<void()> AHandler) {
-  TTicket ticket(ANotify.GetNotificationTicket(AName));
-  auto handler = [h = std::move(AHandler)](TORUNotify*) { h(); };
-  if (ABefore)
-    ticket->BeforeChangeEvent = handler;
-  else
-    ticket->AfterChangeEvent = handler;
-  return ticket;
-}
 
 }  // namespace valuation_ui

@@ -37,8 +37,8 @@ TTradDCFValuationFrame::TTradDCFValuationFrame(const TKind& AKind, QWidget* AOwn
     : TValuationBaseFrame(AOwner), FKind(AKind) {
   BuildControls();
   if (TKestroDM* dm = KestroDM())
-    FDisplayedObjectTicket = Subscribe(dm->NotifyCurrentlyDisplayedObjectChange, "ValuationPage", false,
-                                       [this] { ShowNetGrossColumns(); });
+    FDisplayedObjectChange = dm->NotifyCurrentlyDisplayedObjectChange.Subscribe(
+        "ValuationPage", nullptr, [this](TORUNotify*) { ShowNetGrossColumns(); });
 }
 
 TTradDCFValuationFrame::~TTradDCFValuationFrame() = default;

@@ -107,5 +107,5 @@ class TTradDCFValuationFrame : public TValuationBaseFrame {
 
   const TKind& FKind;
   bool FUsePortfolioAggregateMethod = false;
-  valuation_ui::TTicket FDisplayedObjectTicket;
+  TORUSubscription FDisplayedObjectChange;
 };

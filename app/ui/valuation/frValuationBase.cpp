@@ -7,8 +7,8 @@
 TValuationBaseFrame::TValuationBaseFrame(QWidget* AOwner, TORUCashFlowObject* iCFObject)
     : QFrame(AOwner), FCurrentCFObject(iCFObject) {
   if (TKestroDM* dm = KestroDM())
-    FNewFileTicket = valuation_ui::Subscribe(dm->NotifyNewFileLoaded, "ValuationPage", true,
-                                             [this] { SetCurrentCFObject(nullptr); });
+    FNewFile = dm->NotifyNewFileLoaded.Subscribe("ValuationPage",
+                                                 [this](TORUNotify*) { SetCurrentCFObject(nullptr); });
 }
 
 TValuationBaseFrame::~TValuationBaseFrame() = default;

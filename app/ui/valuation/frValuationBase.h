@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/ui/valuation/ValuationUi.h"
+#include "model/tree/ORUNotify.h"
 
 class TORUCashFlowObject;
 
@@ -35,5 +36,5 @@ class TValuationBaseFrame : public QFrame {
 
  private:
   TORUCashFlowObject* FCurrentCFObject = nullptr;
-  valuation_ui::TTicket FNewFileTicket;
+  TORUSubscription FNewFile;
 };

@@ -36,7 +36,7 @@ TValuationMainFrame::TValuationMainFrame(QWidget* AOwner) : QFrame(AOwner) {
   };
   ConnectValuationPanel();
   if (TKestroDM* dm = KestroDM())
-    fNewFileLoaded = valuation_ui::Subscribe(dm->NotifyNewFileLoaded, "ValuationMainFrame", false, [] {});
+    fNewFileLoaded = dm->NotifyNewFileLoaded.Subscribe("ValuationMainFrame", nullptr, [](TORUNotify*) {});
   // The tree may already show an object.
   if (TORUCashFlowObject* current = FUnitManagerFrame->CurrentObject())
     fValuationPanel->SetValuedObject(current);

@@ -9,6 +9,7 @@
 #include <QFrame>
 
 #include "app/ui/valuation/ValuationUi.h"
+#include "model/tree/ORUNotify.h"
 
 class TORUPortfolioManager;
 class TORUTenancy;
@@ -47,5 +48,5 @@ class TValuationMainFrame : public QFrame {
  private:
   TUnitManagerBaseFrame* FUnitManagerFrame;
   TValuationPanelWithAdjustments* fValuationPanel;
-  valuation_ui::TTicket fNewFileLoaded;
+  TORUSubscription fNewFileLoaded;
 };

@@ -51,22 +51,8 @@ constexpr int kPanelHeight = 195;
 constexpr char kPeriodModeHint[] =
     "Double-click to change between entering an explicit date and a period of time";
 
-// Runs AHandler on a double-click of AWidget.
-class TDoubleClickFilter : public QObject {
- public:
-  TDoubleClickFilter(QObject* AOwner, std::function<void()> AHandler)
-      : QObject(AOwner), FHandler(std::move(AHandler)) {}
-  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
-    if (AEvent->type() == QEvent::MouseButtonDblClick) FHandler();
-    return QObject::eventFilter(AWatched, AEvent);
-  }
-
- private:
-  std::function<void()> FHandler;
-};
-
 void OnDoubleClick(QWidget* AWidget, std::function<void()> AHandler) {
-  AWidget->installEventFilter(new TDoubleClickFilter(AWidget, std::move(AHandler)));
+  OnEvent(AWidget, QEvent::MouseButtonDblClick, std::move(AHandler));
 }
 
 std::string DateText(TDateTime ADate) { return FormatDateTime("dd-mmm-yyyy", ADate); }
@@ -108,20 +94,20 @@ TValuationPanelWithAdjustments::TValuationPanelWithAdjustments(QWidget* AOwner) 
   BuildPopups();
   ConfigureForVantel();
   TKestroDM& dm = *KestroDM();
-  FTickets.push_back(
-      Subscribe(dm.NotifyNewCalculation, "ValuationPanel", false, [this] { RunCalculation(); }));
-  FTickets.push_back(Subscribe(dm.NotifyCurrentlyDisplayedObjectChange, "ValuationPanel", false,
-                               [this] { ChangeDisplayInResponseToTreeViewChange(); }));
-  FTickets.push_back(Subscribe(dm.NotifyNewFileLoaded, "ValuationPanel", false,
-                               [this] { ChangeDisplayInResponseToNewFileLoaded(); }));
-  FTickets.push_back(Subscribe(dm.NotifyNewFileLoaded, "ValuationPanel", true,
-                               [this] { ChangeDisplayForBeforeNewFileLoaded(); }));
-  FTickets.push_back(
-      Subscribe(dm.NotifySaveCurrentData, "ValuationPanel", true, [this] { StoreAllSettings(); }));
-  FTickets.push_back(Subscribe(dm.NotifyValSettingsChanged, "ValuationPanel", false,
-                               [this] { ChangeDisplayForValSetsChanged(); }));
-  FTickets.push_back(Subscribe(dm.notifyPropertyValueTargetRequest, "ValuationPanel", false,
-                               [this] { PropertyTargetRequested(); }));
+  FSubscriptions.push_back(dm.NotifyNewCalculation.Subscribe("ValuationPanel", nullptr,
+                                                             [this](TORUNotify*) { RunCalculation(); }));
+  FSubscriptions.push_back(dm.NotifyCurrentlyDisplayedObjectChange.Subscribe(
+      "ValuationPanel", nullptr, [this](TORUNotify*) { ChangeDisplayInResponseToTreeViewChange(); }));
+  FSubscriptions.push_back(dm.NotifyNewFileLoaded.Subscribe(
+      "ValuationPanel", nullptr, [this](TORUNotify*) { ChangeDisplayInResponseToNewFileLoaded(); }));
+  FSubscriptions.push_back(dm.NotifyNewFileLoaded.Subscribe(
+      "ValuationPanel", [this](TORUNotify*) { ChangeDisplayForBeforeNewFileLoaded(); }));
+  FSubscriptions.push_back(
+      dm.NotifySaveCurrentData.Subscribe("ValuationPanel", [this](TORUNotify*) { StoreAllSettings(); }));
+  FSubscriptions.push_back(dm.NotifyValSettingsChanged.Subscribe(
+      "ValuationPanel", nullptr, [this](TORUNotify*) { ChangeDisplayForValSetsChanged(); }));
+  FSubscriptions.push_back(dm.notifyPropertyValueTargetRequest.Subscribe(
+      "ValuationPanel", nullptr, [this](TORUNotify*) { PropertyTargetRequested(); }));
   FTraditional->OnChangeValuationBasis = [this](bool ALocked) { ValuationBasisChanged(ALocked); };
   FDCF->OnChangeValuationBasis = [this](bool ALocked) { ValuationBasisChanged(ALocked); };
 
@@ -512,6 +498,11 @@ void TValuationPanelWithAdjustments::SetDisplayToDCF() {
   }
   ShowRateColour(edHardcoreRate);
   ShowRateColour(edTopsliceRate);
+  ShowGrowthVoidsAndPeriod();
+}
+
+// Growth shown, froth hidden; voids, period, end date and break clauses open (DCF and IRR).
+void TValuationPanelWithAdjustments::ShowGrowthVoidsAndPeriod() {
   lbGrowth->show();
   edGrowth->show();
   lbFrothRate->hide();
@@ -538,17 +529,7 @@ void TValuationPanelWithAdjustments::SetDisplayToIRR() {
   for (QLabel* l : {lbRate1, lbRate2}) l->setEnabled(false);
   for (TORUrzEdit* e : {edHardcoreRate, edTopsliceRate}) e->SetToReadOnly(true);
   lbPeriod->setText("Sell after");
-  lbGrowth->show();
-  edGrowth->show();
-  lbFrothRate->hide();
-  edFrothRate->hide();
-  lbVoids->setEnabled(true);
-  edVoids->SetToReadOnly(false);
-  edPeriod->SetToReadOnly(false);
-  edEndDate->SetToReadOnly(false);
-  lbPeriod->setEnabled(true);
-  cbBreakClauses->setEnabled(true);
-  lbBreakClauses->setEnabled(true);
+  ShowGrowthVoidsAndPeriod();
   ShowPeriodControls();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ui/valuation/ValuationUi.h"
+#include "model/tree/ORUNotify.h"
 #include "model/tree/ORUValuationsLib.h"
 
 class QCheckBox;
@@ -169,6 +170,7 @@ class TValuationPanelWithAdjustments : public QFrame {
   void BuildPopups();
   void SetDisplayToDCF();
   void SetDisplayToIRR();
+  void ShowGrowthVoidsAndPeriod();
   void SetDisplayToTraditional();
   void PageChanged(int AIndex);
   void ShowStampDuty(bool ADCF);
@@ -209,5 +211,5 @@ class TValuationPanelWithAdjustments : public QFrame {
   int FActivePage = pgTraditional;
   bool fHaveConfiguredForVantel = false;
 
-  std::vector<valuation_ui::TTicket> FTickets;
+  std::vector<TORUSubscription> FSubscriptions;
 };

@@ -97,7 +97,7 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
   sgTenValGroups->verticalHeader()->setDefaultSectionSize(17);
   sgTenValGroups->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   sgTenValGroups->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  sgTenValGroups->installEventFilter(new TResizeFilter(sgTenValGroups, [this] { FitGroupsGridColumns(); }));
+  OnEvent(sgTenValGroups, QEvent::Resize, [this] { FitGroupsGridColumns(); });
   sgTenValGroups->setMinimumWidth(200);
   left->addWidget(sgTenValGroups, 1);
   layout->addLayout(left, 3);
