@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTabWidget>
 #include <QToolButton>
@@ -88,11 +89,21 @@ TValuationPanelWithAdjustments::TValuationPanelWithAdjustments(QWidget* AOwner) 
   pcValuation->addTab(FIRR, "IRR");
   pcValuation->setFixedWidth(450);
   row->addWidget(pcValuation);
-  outer->addLayout(row);
+  // A window narrower than the three columns scrolls them sideways.
+  auto* content = new QWidget;
+  content->setLayout(row);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("sbValuationPanel");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
   setFixedHeight(kPanelHeight);
 
   BuildPopups();
   ConfigureForVantel();
+  TrackEdits();
   TKestroDM& dm = *KestroDM();
   FSubscriptions.push_back(dm.NotifyNewCalculation.Subscribe("ValuationPanel", nullptr,
                                                              [this](TORUNotify*) { RunCalculation(); }));
@@ -229,9 +240,9 @@ QWidget* TValuationPanelWithAdjustments::BuildSettingsColumn() {
   for (TORUrzEdit* e : {edValuationDate, edPeriod, edEndDate, static_cast<TORUrzEdit*>(edPurchaseCosts),
                         static_cast<TORUrzEdit*>(edSaleCosts), edVoidExtension})
     connect(e, &QLineEdit::editingFinished, this, [this] { StoreAllSettings(); });
-  connect(cbCashflowPeriods, QOverload<int>::of(&QComboBox::activated), this, [this] { StoreAllSettings(); });
-  connect(rbInAdvance, &QRadioButton::clicked, this, [this] { StoreAllSettings(); });
-  connect(rbInArrears, &QRadioButton::clicked, this, [this] { StoreAllSettings(); });
+  connect(cbCashflowPeriods, QOverload<int>::of(&QComboBox::activated), this, [this] { StoreChoice(); });
+  connect(rbInAdvance, &QRadioButton::clicked, this, [this] { StoreChoice(); });
+  connect(rbInArrears, &QRadioButton::clicked, this, [this] { StoreChoice(); });
   OnDoubleClick(lbPeriod, [this] { SwitchPeriodMode(); });
   OnDoubleClick(lbVoidExtension, [this] { SwitchPeriodMode(); });
   connect(btnShowDashboard, &QPushButton::clicked, this, [this] { ToggleDashboard(); });
@@ -346,8 +357,24 @@ void TValuationPanelWithAdjustments::StoreHoldingObjectSettings() {
   FHOValSets->SetIRRVoidExtension(static_cast<int>(std::trunc(edVoidExtension->Value())));
 }
 
+void TValuationPanelWithAdjustments::TrackEdits() {
+  const auto edited = [this] { FControlsEdited = true; };
+  for (QLineEdit* e : std::initializer_list<QLineEdit*>{edValuationDate, edPeriod, edEndDate, edPurchaseCosts,
+                                                        edSaleCosts, edVoidExtension, edHardcoreRate,
+                                                        edTopsliceRate, edFrothRate, edGrowth, edVoids})
+    connect(e, &QLineEdit::textEdited, this, edited);
+  if (QLineEdit* name = cbValGroupName->lineEdit()) connect(name, &QLineEdit::textEdited, this, edited);
+}
+
+void TValuationPanelWithAdjustments::StoreChoice() {
+  FControlsEdited = true;
+  StoreAllSettings();
+}
+
 void TValuationPanelWithAdjustments::StoreAllSettings() {
-  if (FUpdatingFrame) return;
+  // Nothing the user changed: the model keeps exactly what it holds.
+  if (FUpdatingFrame || !FControlsEdited) return;
+  FControlsEdited = false;
   StoreGlobalSettings();
   StoreSelectedGroup();
   StoreHoldingObjectSettings();
@@ -611,6 +638,7 @@ void TValuationPanelWithAdjustments::SwitchPeriodMode() {
 
 void TValuationPanelWithAdjustments::SetPeriodYears(int AYears) {
   edPeriod->setText(ToQ(FloatToStrF(12.0 * AYears, TFloatFormat::ffFixed, 15, 0) + " months"));
+  FControlsEdited = true;
   StoreAllSettings();
 }
 
@@ -621,6 +649,7 @@ void TValuationPanelWithAdjustments::PeriodToEndOfHeadlease() {
   if (!groundRent || !FGlobalValSets) return;
   const int months = WholePeriodsBetween(1, FGlobalValSets->ValuationDate(), groundRent->LeaseEnd());
   edPeriod->setText(ToQ(IntToStr(months) + " months"));
+  FControlsEdited = true;
   StoreAllSettings();
 }
 
@@ -709,6 +738,7 @@ void TValuationPanelWithAdjustments::PrepareTestRun(int APage) {
   if (FGlobalValSets) FGlobalValSets->SetBalancingPayments(false);
   edHardcoreRate->SetValue(10);
   edTopsliceRate->SetValue(10);
+  FControlsEdited = true;
   StoreAllSettings();  // what leaving the valuation date does
 }
 

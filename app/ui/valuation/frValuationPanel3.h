@@ -201,6 +201,11 @@ class TValuationPanelWithAdjustments : public QFrame {
   QStackedLayout* FPeriodStack = nullptr;
 
   bool FUpdatingFrame = false;
+  // The user changed a control since the settings were shown: only then are they stored.
+  bool FControlsEdited = false;
+  void TrackEdits();
+  // A choice (list, button, menu) made by the user: stored at once.
+  void StoreChoice();
   bool FDontWriteOutValSets = false;
   bool FExtendedTenValSets = false;
   bool FHoldPeriodDateMode = false;

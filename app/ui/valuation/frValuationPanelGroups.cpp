@@ -169,7 +169,7 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
     a->setCheckable(true);
     methods->addAction(a);
     connect(a, &QAction::triggered, this, [this] {
-      StoreAllSettings();
+      StoreChoice();
       ShowPageControls();
     });
   }
@@ -198,7 +198,7 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
     RefreshSelectedRow();
   });
   connect(cbBreakClauses, QOverload<int>::of(&QComboBox::activated), this, [this] {
-    StoreAllSettings();
+    StoreChoice();
     RefreshSelectedRow();
   });
   connect(cbValGroupName->lineEdit(), &QLineEdit::editingFinished, this, [this] {
@@ -206,7 +206,7 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
     StoreAllSettings();
     RefreshSelectedRow();
   });
-  connect(cbRelet, &QCheckBox::clicked, this, [this] { StoreAllSettings(); });
+  connect(cbRelet, &QCheckBox::clicked, this, [this] { StoreChoice(); });
   connect(edGrowth, &QLineEdit::editingFinished, this, [this] { GrowthLeft(); });
   connect(edGrowth, &QLineEdit::returnPressed, edGrowth, &TORUcxPopUpEdit::DroppedDown);
   return column;
@@ -224,7 +224,7 @@ void TValuationPanelWithAdjustments::RefreshSelectedRow() {
 
 void TValuationPanelWithAdjustments::GrowthLeft() {
   TORUTenancyValuationSettings* group = SelectedGroup();
-  if (!group || FUpdatingFrame) return;
+  if (!group || FUpdatingFrame || !FControlsEdited) return;
   group->Growth()->SetInitialRate(edGrowth->UserPercentageDisplay());
   edGrowth->FormatData();
   StoreAllSettings();
@@ -452,7 +452,7 @@ void TValuationPanelWithAdjustments::ConfigureForVantel() {
   cbValGroupName->setEditable(false);
   for (int i = 0; i < names.Count(); ++i) cbValGroupName->addItem(ToQ(names[i]));
   connect(cbValGroupName, QOverload<int>::of(&QComboBox::activated), this, [this] {
-    StoreAllSettings();
+    StoreChoice();
     RefreshSelectedRow();
   });
 }
