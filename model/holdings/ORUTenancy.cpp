@@ -147,8 +147,8 @@ void TORUTenancy::SetLeaseLengthInMonths(int AValue) {
 }
 
 TDateTime TORUTenancy::NextReview() {
-  // Until the events are built from the lease, the date as read or set.
-  if (FEventsNeedUpdating && !UserDefinedEvents) return FNextReviewDate;
+  // Until events have been built from the lease, the date as read or set.
+  if (FEventsNeedUpdating && !UserDefinedEvents && FEventList->NumberOfEvents() == 0) return FNextReviewDate;
   TORUEvent* review = FEventList->GetFirstUncompletedActualReview();
   return review ? review->EventDate() : 0;
 }
