@@ -27,6 +27,15 @@ PACKAGES=(
   libxml2-utils python3-openpyxl
   # readers of the written reports: PDF text and page size, RTF text
   poppler-utils unrtf
+  # charts and the sensitivity surface
+  qt6-charts-dev qt6-datavisualization-dev
+  # the valuation database: SOCI with its SQLite, PostgreSQL and ODBC back ends,
+  # a throwaway PostgreSQL server and the SQLite ODBC driver for the tests,
+  # OpenSSL for password hashes
+  libsoci-dev libsqlite3-dev libpq-dev unixodbc-dev unixodbc odbcinst libsqliteodbc
+  postgresql sqlite3 libssl-dev
+  # old-format Excel workbooks
+  libfreexl-dev
 )
 
 missing=()
