@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/dmKestro.h"
+#include "app/ui/DetailsFrameFactory.h"
 #include "app/ui/ORUBaseFrame.h"
 #include "app/ui/PortfolioTreeModel.h"
 #include "app/ui/fmFindInTreeView.h"
@@ -61,6 +62,8 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   pnlDetails = new QWidget(this);
   pnlDetails->setObjectName("pnlDetails");
   pnlDetails->setFixedWidth(kDetailsWidth);
+  auto* detailsLayout = new QVBoxLayout(pnlDetails);
+  detailsLayout->setContentsMargins(0, 0, 0, 0);
   body->addWidget(tvPortfolio, 1);
   body->addWidget(pnlDetails);
   layout->addLayout(body, 1);
@@ -144,7 +147,10 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   const auto subscribe = [this](TORUNotify& ANotify, TORUNotifyEvent ABefore, TORUNotifyEvent AAfter) {
     FSubscriptions.push_back(ANotify.Subscribe("UnitManagerFrame", std::move(ABefore), std::move(AAfter)));
   };
-  subscribe(dm.NotifyNewFileLoaded, call([this] { FModel->BeginRebuild(); }),
+  subscribe(dm.NotifyNewFileLoaded, call([this] {
+              DropDetailsFrame();
+              FModel->BeginRebuild();
+            }),
             call([this] { RebuildForNewFile(); }));
   subscribe(dm.NotifyMoveToNextItem, call([this] { MoveToNextItem(this); }), nullptr);
   subscribe(dm.NotifyMoveToPreviousItem, call([this] { MoveToPreviousItem(this); }), nullptr);
@@ -170,6 +176,7 @@ void TUnitManagerFrame::RebuildForNewFile() {
 }
 
 void TUnitManagerFrame::InitialiseTreeDisplay() {
+  DropDetailsFrame();
   FModel->BeginRebuild();
   FModel->SetRoot(PortfolioManager());
   FModel->EndRebuild();
@@ -228,7 +235,30 @@ void TUnitManagerFrame::SelectionChanged() {
     if (TORUCashFlowObject* current = CurrentObject()) OnCurrentObjectChanged(this, current);
   }
   UpdateDeleteAction();
+  ShowDetailsFrameFor(CurrentObject());
   if (!FInitialising) PublishCurrentObject();
+}
+
+void TUnitManagerFrame::ShowDetailsFrameFor(TORUCashFlowObject* AObject) {
+  if (FDetailsFrame && DetailsFrameFits(FDetailsFrame, AObject)) {
+    FDetailsFrame->SetDisplayObject(AObject);
+    return;
+  }
+  DropDetailsFrame();
+  FDetailsFrame = CreateDetailsFrameFor(AObject, pnlDetails);
+  if (!FDetailsFrame) return;
+  pnlDetails->layout()->addWidget(FDetailsFrame);
+  FDetailsFrame->SetDisplayObject(AObject);
+  FDetailsFrame->show();
+}
+
+void TUnitManagerFrame::DropDetailsFrame() {
+  if (!FDetailsFrame) return;
+  // The frame may hold an object that is about to be freed: it forgets it first.
+  FDetailsFrame->SetDisplayObject(nullptr);
+  FDetailsFrame->hide();
+  FDetailsFrame->deleteLater();
+  FDetailsFrame = nullptr;
 }
 
 void TUnitManagerFrame::PublishCurrentObject() {
@@ -251,7 +281,10 @@ void TUnitManagerFrame::RefreshAndReSelectCurrentNode(QObject*) {
   SelectNodeByObject(current);
 }
 
-void TUnitManagerFrame::ClearTreeView() { FModel->SetRoot(nullptr); }
+void TUnitManagerFrame::ClearTreeView() {
+  DropDetailsFrame();
+  FModel->SetRoot(nullptr);
+}
 
 int TUnitManagerFrame::GetTreeViewSelectedLevel() const {
   int level = -1;

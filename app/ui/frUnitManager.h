@@ -63,6 +63,9 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   void UpdateDeleteAction();
   void ShowFindForm();
   void CommitDetailsFrame();
+  // Shows the frame for AObject's kind beside the tree (none for kinds without one).
+  void ShowDetailsFrameFor(TORUCashFlowObject* AObject);
+  void DropDetailsFrame();
   void SelectAndReveal(const QModelIndex& AIndex);
   // Adds through AAdd between a rebuild's begin and end, then selects the result.
   void AddAndSelect(TORUObject* (*AAdd)(TORUObject* ACurrent));

@@ -20,7 +20,7 @@
 #include <cmath>
 
 #include "app/dmKestro.h"
-#include "app/ui/valuation/ORUcxPopUpEdit.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/valuation/frAdvancedValuationSettings.h"
 #include "app/ui/valuation/frGrowthEditor.h"
 #include "app/ui/valuation/frPurchaseAndSaleCosts.h"

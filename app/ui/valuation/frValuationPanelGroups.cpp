@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "app/dmKestro.h"
-#include "app/ui/valuation/ORUcxPopUpEdit.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/valuation/frValDCFNew.h"
 #include "app/ui/valuation/frValuationPanel3.h"
 #include "model/holdings/ORUEstate.h"

@@ -1,4 +1,4 @@
-#include "app/ui/valuation/ORUcxPopUpEdit.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
 
 #include <QAction>
 #include <QEvent>
