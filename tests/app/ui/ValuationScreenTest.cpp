@@ -26,7 +26,7 @@
 #include "app/ui/PortfolioTreeModel.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/frUnitManager.h"
-#include "app/ui/valuation/ORUcxPopUpEdit.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/valuation/YieldHints.h"
 #include "app/ui/valuation/frValDCFNew.h"
 #include "app/ui/valuation/frValIRRNew.h"
