@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "common/ORULib.h"
+#include "model/costs/ORUAdvancedCost.h"
 #include "data/exchange/dmTolvarImport.h"
 #include "model/holdings/ORUDataObject.h"
 #include "model/holdings/ORUEstate.h"
@@ -505,7 +506,7 @@ void TKestroDM::CreateNewFile(bool AddSamples) {
   NotifyNewFileLoaded.SendAfterChangeMessage();
 }
 
-void TKestroDM::ShowGuessedFormulae(TORUPortfolioManager& AManager) const {
+void TKestroDM::ShowGuessedFormulae(TORUPortfolioManager& AManager, bool AWithGroundRents) const {
   struct List {
     TStringList& lines;
     const char* one;
@@ -519,7 +520,7 @@ void TKestroDM::ShowGuessedFormulae(TORUPortfolioManager& AManager) const {
        "Formulae for following Headleases have been updated:"},
   };
   for (const List& list : lists) {
-    if (list.lines.Count() == 0) continue;
+    if (list.lines.Count() == 0 || (!AWithGroundRents && &list.lines == &AManager.GRGuessedList)) continue;
     list.lines.Insert(0, "");
     list.lines.Insert(0, list.lines.Count() == 2 ? list.one : list.many);
     UserInteraction().ShowMessage(list.lines.Text());
@@ -715,6 +716,40 @@ void TKestroDM::ClearUnusedGroups() {
 }
 
 // ---- the current object
+
+namespace {
+
+// Calls AVisit for ARoot and every node below it, parents first, without recursion.
+template <class F>
+void VisitSubtree(TORUObject* ARoot, F AVisit) {
+  std::vector<TORUObject*> pending;
+  if (ARoot) pending.push_back(ARoot);
+  while (!pending.empty()) {
+    TORUObject* node = pending.back();
+    pending.pop_back();
+    AVisit(node);
+    for (int i = node->NumberOfChildren() - 1; i >= 0; --i) pending.push_back(node->Child(i));
+  }
+}
+
+}  // namespace
+
+void TKestroDM::CheckCostFormulas() {
+  if (!fPortfolioManager) return;
+  fPortfolioManager->ClearCostGuessedList();
+  VisitSubtree(fPortfolioManager.get(), [](TORUObject* AObject) {
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(AObject)) cost->CheckFormula();
+  });
+  if (fPortfolioManager->CostsGuessedList.Count() == 0) return;
+  ShowGuessedFormulae(*fPortfolioManager, false);
+  NotifyCurrentObjectHasBeenEditedElsewhere.SendAfterChangeMessage();
+}
+
+void TKestroDM::ApplyCommonRateToAllCosts(double ARate) {
+  VisitSubtree(CurrentHoldingObject(), [ARate](TORUObject* AObject) {
+    if (auto* cost = dynamic_cast<TORUCost*>(AObject)) cost->CostRate = ARate;
+  });
+}
 
 TORUHoldingObject* TKestroDM::CurrentHoldingObject() const {
   for (TORUObject* o = fCurrentlyDisplayedObject; o; o = o->Parent())

@@ -70,6 +70,11 @@ class TKestroDM {
   std::string SuggestedFileName(const std::string& AExtension) const;
   // Deletes every valuation group that no tenancy follows, except the default.
   void ClearUnusedGroups();
+  // Rewrites every cost formula of the file in its explicit variables; shows
+  // what changed and tells the open frame when anything did.
+  void CheckCostFormulas();
+  // Every cost at any depth below the current holding object gets ARate as its rate.
+  void ApplyCommonRateToAllCosts(double ARate);
   // Hands a message with its attachments to the desktop's mail program (no
   // recipient); tests install their own. False when it could not be handed over.
   std::function<bool(const std::string& ASubject, const std::string& ABody,
@@ -230,7 +235,7 @@ class TKestroDM {
   void ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager);
   bool SendMail(const std::string& ASubject, const std::string& ABody,
                 const std::vector<std::string>& AAttachments);
-  void ShowGuessedFormulae(TORUPortfolioManager& AManager) const;
+  void ShowGuessedFormulae(TORUPortfolioManager& AManager, bool AWithGroundRents = true) const;
   std::string FileText(TORUPortfolioManager& AManager) const;
 
   std::unique_ptr<TORUPortfolioManager> fPortfolioManager;

@@ -67,6 +67,10 @@ TGrowthEditorFrame::TGrowthEditorFrame(QWidget* AOwner) : QFrame(AOwner) {
   connect(btnOK, &QPushButton::clicked, this, &TGrowthEditorFrame::OkClicked);
   connect(btnAdd, &QPushButton::clicked, this, &TGrowthEditorFrame::AddRow);
   connect(btnDelete, &QPushButton::clicked, this, &TGrowthEditorFrame::DeleteRow);
+  // Entering an empty grid starts the first dated rate.
+  OnEvent(grGrowth, QEvent::FocusIn, [this] {
+    if (grGrowth->rowCount() == 0) AddRow();
+  });
   connect(edInitialGrowth, &QLineEdit::textChanged, this, [this](const QString& AText) {
     if (EditControl) EditControl->setText(AText);
   });

@@ -13,6 +13,7 @@
 
 #include "app/dmKestro.h"
 #include "app/ui/valuation/RunWithProgress.h"
+#include "app/ui/valuation/fmEnterCapitalValue.h"
 #include "app/ui/valuation/YieldHints.h"
 #include "model/holdings/ORUDataObject.h"
 #include "model/holdings/ORUEstate.h"
@@ -207,6 +208,18 @@ void TValIRRFrame::BuildControls() {
             [this, w](const QPoint& AAt) { pmnuBuyFor->exec(w->mapToGlobal(AAt)); });
   }
 
+  for (const bool purchase : {true, false}) {
+    TORUrzEdit* price = purchase ? edPurchasePrice : edSalePrice;
+    OnEvent(price, QEvent::MouseButtonDblClick, [this, price, purchase] {
+      TORUHoldingObject* h = IRRHoldingObject();
+      if (!price->isEnabled() || price->isReadOnly() || !h) return;
+      const double total =
+          TEnterCapitalValueForm::GetCapitalValueFromRate(price->Value(), h->GetTotalArea(), this);
+      if (total == 0) return;
+      price->SetValue(total);
+      PriceLeft(purchase);
+    });
+  }
   connect(edPurchasePrice, &QLineEdit::editingFinished, this, [this] { PriceLeft(true); });
   connect(edSalePrice, &QLineEdit::editingFinished, this, [this] { PriceLeft(false); });
   connect(edIRR, &QLineEdit::textEdited, this, [this] {

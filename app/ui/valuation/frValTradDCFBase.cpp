@@ -265,7 +265,11 @@ void TTradDCFValuationFrame::ShowValuationResults() {
 
   const double lastInitYield = object->*FKind.LastInitYield;
   edDCFInitYield->SetUserPercentageDisplay(object->*FKind.UserInitYield);
-  if (RoundEven(object->*FKind.UserInitYield * 10000) != RoundEven(lastInitYield * 10000))
+  const bool initYieldChanged =
+      RoundEven(object->*FKind.UserInitYield * 10000) != RoundEven(lastInitYield * 10000);
+  // A red frame marks an entered initial yield that the last run did not use.
+  edDCFInitYield->setStyleSheet(initYieldChanged ? "QLineEdit { border: 1px solid red; }" : QString());
+  if (initYieldChanged)
     edDCFInitYield->setToolTip(
         ToQ("Initial yield value has been changed. The one used in the last valuation was: " +
             PercentText(lastInitYield, 4)));
@@ -304,6 +308,7 @@ void TTradDCFValuationFrame::DoCalculation() {
     UserInteraction().ShowMessage("You cannot value a leasehold property with no tenancies");
     return;
   }
+  dm->CheckCostFormulas();
   lbRunError->clear();
   try {
     bool ok = true;

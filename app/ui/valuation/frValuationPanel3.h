@@ -155,6 +155,8 @@ class TValuationPanelWithAdjustments : public QFrame {
   QAction* mnuEquivalentYield;
   QAction* mnuLayerHardcore;
   QAction* mnuTermAndReversion;
+  QMenu* pmnuGroupDetails;
+  QAction* mnuApplyYield1;
 
   TGrowthEditorFrame* GrowthEditor() const { return FGrowthEditor; }
   TPurchaseAndSaleCostsFrame* PurchaseCostsPopUp() const { return FPurchaseCostsPopUp; }

@@ -180,6 +180,15 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
   details->setRowStretch(6, 1);
   layout->addLayout(details, 2);
 
+  pmnuGroupDetails = new QMenu(column);
+  mnuApplyYield1 = pmnuGroupDetails->addAction("Apply Yield 1 as discount rate for all costs");
+  connect(mnuApplyYield1, &QAction::triggered, this, [this] {
+    if (TKestroDM* dm = KestroDM()) dm->ApplyCommonRateToAllCosts(edHardcoreRate->UserPercentageDisplay());
+  });
+  column->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(column, &QWidget::customContextMenuRequested, this,
+          [this, column](const QPoint& AAt) { pmnuGroupDetails->popup(column->mapToGlobal(AAt)); });
+
   connect(btnNewGroup, &QPushButton::clicked, this, [this] { NewGroup(); });
   connect(btnDeleteGroup, &QPushButton::clicked, this, [this] { DeleteGroup(); });
   connect(btnDefaultGroup, &QPushButton::clicked, this, [this] { MakeDefaultGroup(); });

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/dmKestro.h"
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -248,6 +249,42 @@ TEST_F(ValuationFileTest, RecentEntryThatIsGoneIsDropped) {
   EXPECT_TRUE(dm->RecentFiles().empty());
   ASSERT_EQ(Ui().Messages().size(), 1u);
   EXPECT_EQ(Ui().Messages()[0], "This file not found - it may have been moved");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValuationFileTest, CommonCostRateReachesEveryCostBelowTheCurrentHoldingOnly) {
+  TORUPortfolio* portfolio = dm->PortfolioManager()->GetPortfolio(0);
+  TORUEstate* estate = portfolio->GetEstate(0);
+  TORUEstate* other = portfolio->AddEstate();
+  auto* onEstate = dynamic_cast<TORUAdvancedCost*>(estate->AddAdvancedCost());
+  TORUAdvancedCost* onUnit = FirstUnit()->AddAdvancedCost();
+  auto* elsewhere = dynamic_cast<TORUAdvancedCost*>(other->AddAdvancedCost());
+  ASSERT_TRUE(onEstate && onUnit && elsewhere);
+  elsewhere->CostRate = 0.09;
+  dm->SetCurrentlyDisplayedObjectForEditing(FirstUnit());
+  dm->ApplyCommonRateToAllCosts(0.0725);
+  EXPECT_EQ(onEstate->CostRate, 0.0725);
+  EXPECT_EQ(onUnit->CostRate, 0.0725);
+  EXPECT_EQ(elsewhere->CostRate, 0.09) << "another property keeps its rate";
+}
+
+TEST_F(ValuationFileTest, CheckingCostFormulasRewritesThemOnceAndTellsTheOpenFrame) {
+  TORUAdvancedCost* cost = FirstUnit()->AddAdvancedCost();
+  cost->SetFormulaForDisplay("Rent*0.1");
+  int told = 0;
+  auto subscription =
+      dm->NotifyCurrentObjectHasBeenEditedElsewhere.Subscribe("test", nullptr, [&](TORUNotify*) { ++told; });
+  dm->CheckCostFormulas();
+  EXPECT_EQ(cost->FormulaForDisplay(), "UNITRENT*0.1");
+  EXPECT_EQ(told, 1);
+  ASSERT_EQ(Ui().Messages().size(), 1u);
+  EXPECT_NE(Ui().Messages()[0].find("has been updated using more explicit variables"), std::string::npos);
+  dm->CheckCostFormulas();
+  EXPECT_EQ(told, 1) << "nothing left to rewrite";
+  EXPECT_EQ(Ui().Messages().size(), 1u);
 }
 
 }  // namespace
