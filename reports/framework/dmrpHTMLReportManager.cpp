@@ -12,7 +12,10 @@
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/framework/ReportEnvironment.h"
+#include "reports/modules/dmrpCashflow.h"
+#include "reports/modules/dmrpSchedule.h"
 #include "reports/modules/dmrpSettings.h"
+#include "reports/modules/dmrpValuationSummary.h"
 
 namespace {
 
@@ -132,21 +135,32 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
   using namespace ReportCode;
   const int code = ReportIndex;
   if (code == PortfolioSummaryTrad || code == PortfolioSummaryDCF) {
-    Cast<TORUPortfolioCFDataRecord>(ReportObject, "TORUPortfolioCFDataRecord");
+    return TValuationSummaryReportDM::GetPortfolioValuationSummary(
+        Cast<TORUPortfolioCFDataRecord>(ReportObject, "TORUPortfolioCFDataRecord"));
   } else if (code == IRRSummary || code == ValuationSummaryLayout1 || code == IRRValuationSummary2) {
-    Cast<TORUIRRScenario>(ReportObject, "TORUIRRScenario");
+    auto& scenario = Cast<TORUIRRScenario>(ReportObject, "TORUIRRScenario");
+    if (code == IRRSummary) return TValuationSummaryReportDM::GetIRRPortfolioValuationSummary(scenario);
+    if (code == ValuationSummaryLayout1) return TValuationSummaryReportDM::GetIRRValuationSummary(scenario);
+    return TValuationSummaryReportDM::GetIRRValuationSummary2(scenario);
   } else if (code == EstateHeading || code == Loans ||
              (code >= RunningYieldTrad && code <= RunningYieldIRR) || code == RunningYieldByDate ||
              (code >= AnalysisChartsFirst && code <= WeightedLeaseRemainders)) {
     Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject");
-  } else if (code == ValuationSummary || code == ValuationAnalysisDCF || code == ValuationAnalysisTrad ||
-             code == IncomeAnalysis1 || code == IncomeAnalysis2 || code == ExitValuationDCF ||
-             code == ExitValuationIRR) {
+  } else if (code == ValuationSummary) {
+    auto& record = Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
+    if (record.ValuationType() == vtDCF)
+      return TValuationSummaryReportDM::GetDCFValuationSummary(record, MainScenario);
+    if (record.ValuationType() == vtTrad)
+      return TValuationSummaryReportDM::GetTraditionalValuationSummary(record, MainScenario);
+  } else if (code == ValuationAnalysisDCF || code == ValuationAnalysisTrad || code == IncomeAnalysis1 ||
+             code == IncomeAnalysis2 || code == ExitValuationDCF || code == ExitValuationIRR) {
     Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
-  } else if (code == TenancySchedule || code == AreasSchedule || code == Costs) {
+  } else if (code == TenancySchedule) {
+    return TScheduleReportDM::GetScheduleForEstate(Cast<TORUEstate>(ReportObject, "TORUEstate"));
+  } else if (code == AreasSchedule || code == Costs) {
     Cast<TORUEstate>(ReportObject, "TORUEstate");
   } else if (code >= CashflowFirst && code <= CashflowLast) {
-    Cast<TORUCFDataRecord>(ReportObject, "TORUCFDataRecord");
+    return CashflowBody(Cast<TORUCFDataRecord>(ReportObject, "TORUCFDataRecord"), code);
   } else if (code == UnitSummary) {
     Cast<TORUTenancy>(ReportObject, "TORUTenancy");
   } else if (code == SettingsTrad || code == SettingsDCF || code == SettingsIRR) {
@@ -154,4 +168,20 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
         Cast<TORUEstate>(ReportObject, "TORUEstate"));
   }
   return "";
+}
+
+// The record at the chosen period type; the detailed layouts for 86 to 89
+// (an empty one falls back to the ordinary layout, which fills the export).
+// The chart picture is left out until the cash-flow chart builder draws it.
+std::string THTMLReportManagerDM::CashflowBody(TORUCFDataRecord& ARecord, int ACode) {
+  TORUCFDataRecord* reported = ARecord.GetCFDataRecordForReport(CashflowBasis);
+  if (!reported) reported = &ARecord;
+  const std::string chart;
+  std::string body;
+  if (ACode == 86 || ACode == 88) body = TCashflowReportDM::GetDetailedCashflowReportForDCF(*reported, chart);
+  if (ACode == 87 || ACode == 89) body = TCashflowReportDM::GetDetailedCashflowReportForIRR(*reported, chart);
+  if (!body.empty()) return body;
+  if (ARecord.ValuationType() != vtIRR)
+    return TCashflowReportDM::GetCashflowReportForDCF(*reported, chart, &cdExportData);
+  return TCashflowReportDM::GetCashflowReportForIRR(*reported, chart, &cdExportData);
 }

@@ -16,6 +16,7 @@
 class TORUSaveableObject;
 class TORUScenario;
 class TORUHoldingObject;
+class TORUCFDataRecord;
 
 // Report type codes the selector tree carries (the ones this program names).
 namespace ReportCode {
@@ -92,6 +93,7 @@ class THTMLReportManagerDM {
 
  private:
   std::string GetBody(TORUSaveableObject* ReportObject, int ReportIndex);
+  std::string CashflowBody(TORUCFDataRecord& ARecord, int ACode);
   void ReadFonts();
   void WriteFonts() const;
 

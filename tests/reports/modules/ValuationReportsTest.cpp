@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
+#include "platform/SysUtils.h"
+#include "platform/dataset/Field.h"
+#include "reports/framework/ReportCustomiser.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
+#include "reports/modules/dmrpCashflow.h"
+#include "reports/modules/dmrpValuationSummary.h"
+#include "tests/support/PortfolioGenerator.h"
+#include "tests/support/TempHomeEnvironment.h"
+
+namespace {
+
+const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
+
+constexpr const char* kRawName = "<b>&\"";
+constexpr const char* kEscapedName = "&lt;b&gt;&amp;&quot;";
+
+size_t Count(const std::string& AText, const std::string& APart) {
+  size_t n = 0;
+  for (size_t at = AText.find(APart); at != std::string::npos; at = AText.find(APart, at + 1)) ++n;
+  return n;
+}
+
+// The money figure in the last cell of the row whose label is ALabel:
+// "£1,234" -> 1234, "(£5)" or "-£5" -> -5.
+double MoneyInRow(const std::string& AHtml, const std::string& ALabel) {
+  const size_t label = AHtml.find(ALabel);
+  if (label == std::string::npos) return NAN;
+  const size_t end = AHtml.find("</tr>", label);
+  std::string digits;
+  bool negative = false, inTag = false;
+  const size_t lastCell = AHtml.rfind("<td", end);
+  for (size_t i = lastCell; i < end; ++i) {
+    const char c = AHtml[i];
+    if (c == '<') inTag = true;
+    if (!inTag && (std::isdigit(static_cast<unsigned char>(c)) || c == '.')) digits += c;
+    if (!inTag && (c == '-' || c == '(')) negative = true;
+    if (c == '>') inTag = false;
+  }
+  return digits.empty() ? NAN : (negative ? -1 : 1) * std::stod(digits);
+}
+
+// A generated 20-unit estate valued by DCF; one tenant's name is markup.
+class ValuedEstate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TReportCustomiser::DeleteAllSettingsFiles();
+    Manager = kestro_test::GenerateEstate(20);
+    Estate = kestro_test::FirstEstate(*Manager);
+    Estate->GetTenancy(3)->TenantName = kRawName;
+    Estate->SetValuationType(vtDCF);
+    Scenario = Estate->GetDCFScenarioFromObjectsYields();
+    ASSERT_NE(Scenario, nullptr);
+    Record = dynamic_cast<TORUEstateCFDataRecord*>(Scenario->MainCFDataRecord());
+    ASSERT_NE(Record, nullptr);
+    Reports.MainScenario = Scenario;
+  }
+  std::string Page(TORUSaveableObject* AObject, int ACode) {
+    return Reports.GetHTMLReport(AObject, ACode, false);
+  }
+
+  kestro_test::TGeneratedWorld World;
+  std::unique_ptr<TORUPortfolioManager> Manager;
+  TORUEstate* Estate = nullptr;
+  TORUScenario* Scenario = nullptr;
+  TORUEstateCFDataRecord* Record = nullptr;
+  THTMLReportManagerDM Reports;
+};
+
+TEST_F(ValuedEstate, DCFSummaryAddsTheNPVAndExitValueToTheValueBeforeCosts) {
+  const std::string html = Page(Record, ReportCode::ValuationSummary);
+  EXPECT_EQ(html.rfind("<h4>Property Valuation Summary</h4>\n<hr width=200 align=left>\n", 0), 0u);
+  EXPECT_NE(html.find("Discounted Cashflow (DCF)"), std::string::npos);
+  EXPECT_NE(html.find("Quarterly In Advance"), std::string::npos) << "the generated file's basis";
+  EXPECT_NE(html.find("120 months"), std::string::npos);
+  const double npv = MoneyInRow(html, "Total NPV of Cashflow:");
+  const double exit = MoneyInRow(html, "Exit Value at ");
+  const double before = MoneyInRow(html, "Total before acquisition costs:");
+  const double net = MoneyInRow(html, "Net Value:");
+  EXPECT_NEAR(npv + exit, before, 1.0) << "NPV " << npv << " exit " << exit;
+  EXPECT_NEAR(before, Record->DCFValueWithoutPurchaseCosts(), 0.5);
+  EXPECT_NEAR(net, Record->DCFValueWithPurchaseCosts(), 0.5);
+  EXPECT_LT(net, before) << "acquisition costs come off";
+  const bool companion = Scenario->GetScenarioWithNoCapEx() != nullptr;
+  EXPECT_EQ(html.find("Net Net") != std::string::npos, companion)
+      << "two value columns only when the valuation has capital expenditure";
+  EXPECT_EQ(html.find("<#"), std::string::npos);
+}
+
+TEST_F(ValuedEstate, CashflowTotalIsTheDCFValueWithTheExitPeriodFolded) {
+  TClientDataSet rows;
+  const std::string html = TCashflowReportDM::GetCashflowReportForDCF(*Record, "", &rows);
+  const int periods = Record->NumberOfCFPeriods();
+  ASSERT_GT(periods, 2);
+  ASSERT_EQ(rows.RecordCount(), periods) << "the exit period goes, the TOTAL row comes";
+  rows.Last();
+  EXPECT_EQ(rows.FieldByName("Period").AsString(), "TOTAL:");
+  EXPECT_NEAR(rows.FieldByName("NPV").AsFloat(), Record->DCFValueWithoutPurchaseCosts(), 0.01)
+      << "the total includes the deleted exit period";
+  rows.Prior();
+  EXPECT_EQ(rows.FieldByName("Period").AsString(),
+            Record->CFPeriodData(periods - 2)->StartAndEndDatesAsText());
+  EXPECT_EQ(rows.FieldByName("PeriodCount").AsString(), "Q" + std::to_string(periods - 1));
+  EXPECT_FALSE(rows.FieldByName("PKField").Visible()) << "field visibility copied";
+  EXPECT_EQ(html.rfind("<h4>Cashflow - " + Estate->DisplayName() + "</h4>", 0), 0u);
+  EXPECT_EQ(html.find("Gd Rent") != std::string::npos, Estate->IsLeasehold());
+  EXPECT_EQ(html.find(">Net Rent<"), std::string::npos) << "hidden by default";
+  EXPECT_EQ(html.find("<IMG"), std::string::npos) << "no chart file, no picture";
+  EXPECT_NE(TCashflowReportDM::GetCashflowReportForDCF(*Record, "/tmp/a b.bmp", nullptr)
+                .find("<IMG SRC=\"/tmp/a b.bmp\">"),
+            std::string::npos);
+}
+
+TEST_F(ValuedEstate, TenancyCashflowKeepsItsExitPeriod) {
+  TORUCFDataRecord* unit = Record->GetCFDataRecordForObject(Estate->GetTenancy(3));
+  ASSERT_NE(unit, nullptr);
+  TClientDataSet rows;
+  const std::string html = TCashflowReportDM::GetCashflowReportForDCF(*unit, "", &rows);
+  EXPECT_EQ(rows.RecordCount(), unit->NumberOfCFPeriods() + 1);
+  EXPECT_NE(html.find("Cashflow - " + std::string(kEscapedName)), std::string::npos) << html.substr(0, 200);
+  EXPECT_EQ(html.find(kRawName), std::string::npos);
+}
+
+TEST_F(ValuedEstate, DetailedDCFCashflowDropsTheExitColumn) {
+  const std::string html = Page(Record, 86);
+  const int periods = Record->NumberOfCFPeriods();
+  EXPECT_EQ(Count(html, "<th"), static_cast<size_t>(periods + 1)) << "name, periods but the exit, total";
+  EXPECT_NE(html.find("align=\"left\"><B>Net Income</B></td>"), std::string::npos);
+  EXPECT_NE(html.find(kEscapedName), std::string::npos);
+  EXPECT_FALSE(Reports.ExcelExportAvailable()) << "the detailed layout fills no export rows";
+  Page(Record, 80);
+  EXPECT_TRUE(Reports.ExcelExportAvailable());
+}
+
+TEST_F(ValuedEstate, MarkupInANameShowsLiterallyInEveryReport) {
+  TORUCFDataRecord* unit = Record->GetCFDataRecordForObject(Estate->GetTenancy(3));
+  const std::pair<TORUSaveableObject*, int> pages[] = {{Record, ReportCode::ValuationSummary},
+                                                       {Record, 80},
+                                                       {unit, 81},
+                                                       {Record, 86},
+                                                       {Estate, ReportCode::SettingsDCF}};
+  for (const auto& [object, code] : pages) {
+    const std::string html = Page(object, code);
+    EXPECT_FALSE(html.empty()) << code;
+    EXPECT_EQ(html.find(kRawName), std::string::npos) << code;
+  }
+}
+
+TEST_F(ValuedEstate, IRRCashflowEndsWithTheSaleAndNoTotal) {
+  Estate->ResetIRR();
+  Estate->SetPurchasePrice(std::round(Record->DCFValueWithPurchaseCosts()));
+  Estate->SalePrice = std::round(Record->DCFValueWithPurchaseCosts());
+  TORUIRRScenario* irr = Estate->CompleteIRRValues();
+  ASSERT_NE(irr, nullptr);
+  TORUCFDataRecord& record = *irr->MainCFDataRecord();
+  TClientDataSet rows;
+  TCashflowReportDM::GetCashflowReportForIRR(record, "", &rows);
+  EXPECT_EQ(rows.RecordCount(), record.NumberOfCFPeriods());
+  rows.First();
+  EXPECT_FALSE(rows.FieldByName("RunningYield").IsNull()) << "yields on the purchase price with costs";
+  rows.Last();
+  EXPECT_EQ(rows.FieldByName("Period").AsString(), "Sale");
+  EXPECT_TRUE(rows.FieldByName("RunningYield").IsNull());
+  EXPECT_TRUE(rows.FieldByName("Equity").IsNull());
+
+  TClientDataSet withoutSale;
+  TCashflowReportDM::GetDataSetForCashflow(record, withoutSale, true);
+  EXPECT_EQ(withoutSale.RecordCount(), record.NumberOfCFPeriods() - 1);
+  withoutSale.First();
+  EXPECT_TRUE(withoutSale.FieldByName("RunningYield").IsNull()) << "no basis scenario, no yields";
+
+  const std::string summary = Page(irr, ReportCode::ValuationSummaryLayout1);
+  EXPECT_NE(summary.find(">" + FloatToStrF(irr->PurchPrice, TFloatFormat::ffCurrency, 15, 0) + "<"),
+            std::string::npos);
+  EXPECT_EQ(summary.find("(Geared)"), std::string::npos) << "no loans: the IRRs agree";
+}
+
+TEST(PortfolioSummary, OneRowPerEstateAndABoldPortfolioTotal) {
+  kestro_test::TGeneratedWorld world;
+  TReportCustomiser::DeleteAllSettingsFiles();
+  auto manager = kestro_test::GeneratePortfolio(45);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->SetValuationType(vtDCF);
+  TORUScenario* scenario = portfolio->GetDCFScenarioFromObjectsYields();
+  ASSERT_NE(scenario, nullptr);
+  auto* record = dynamic_cast<TORUPortfolioCFDataRecord*>(scenario->MainCFDataRecord());
+  ASSERT_NE(record, nullptr);
+  TValuationSummaryReportDM module;
+  module.FillPortfolioSummary(*record);
+  auto& rows = module.cdPortfolioDCFSummary;
+  ASSERT_EQ(rows.RecordCount(), record->NumberOfEstates() + 1);
+  for (int i = 0; i < record->NumberOfEstates(); ++i, rows.Next()) {
+    const TORUEstateCFDataRecord& estate = *record->Estate(i);
+    EXPECT_EQ(rows.FieldByName("PropertyName").AsString(), estate.ORUObject()->DisplayName());
+    EXPECT_NEAR(rows.FieldByName("TotalWithoutCosts").AsFloat(), estate.DCFValueWithoutPurchaseCosts(), 1e-4);
+    EXPECT_NEAR(rows.FieldByName("PurchaseCostsAmount").AsFloat(),
+                estate.DCFValueWithoutPurchaseCosts() - estate.DCFValueWithPurchaseCosts(), 1e-3);
+  }
+  EXPECT_EQ(rows.FieldByName("PropertyName").AsString(), portfolio->DisplayName());
+  EXPECT_EQ(rows.FieldByName("Units").AsInteger(), portfolio->GetNumberOfTenancies());
+  EXPECT_TRUE(rows.FieldByName("PurchaseCostsAmount").IsNull());
+
+  THTMLReportManagerDM reports;
+  const std::string html = reports.GetHTMLReport(record, ReportCode::PortfolioSummaryDCF, false);
+  EXPECT_EQ(Count(html, "<tr>"), static_cast<size_t>(record->NumberOfEstates() + 2));
+  const size_t last = html.rfind("<tr>");
+  EXPECT_NE(html.find("align=\"left\"><B>" + portfolio->DisplayName() + "</B></td>", last), std::string::npos)
+      << html.substr(last);
+  EXPECT_NE(html.find(" align=\"left\">Property</th>"), std::string::npos);
+  EXPECT_NE(html.find(">Rent psf</th>"), std::string::npos);
+}
+
+}  // namespace
