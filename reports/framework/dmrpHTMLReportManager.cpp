@@ -15,6 +15,7 @@
 #include "reports/modules/dmrpCashflow.h"
 #include "reports/modules/dmrpSchedule.h"
 #include "reports/modules/dmrpSettings.h"
+#include "reports/modules/dmrpValuationAnalysis.h"
 #include "reports/modules/dmrpValuationSummary.h"
 
 namespace {
@@ -152,8 +153,17 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
       return TValuationSummaryReportDM::GetDCFValuationSummary(record, MainScenario);
     if (record.ValuationType() == vtTrad)
       return TValuationSummaryReportDM::GetTraditionalValuationSummary(record, MainScenario);
-  } else if (code == ValuationAnalysisDCF || code == ValuationAnalysisTrad || code == IncomeAnalysis1 ||
-             code == IncomeAnalysis2 || code == ExitValuationDCF || code == ExitValuationIRR) {
+  } else if (code == ValuationAnalysisDCF || code == ValuationAnalysisTrad || code == ExitValuationDCF ||
+             code == ExitValuationIRR) {
+    auto& record = Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
+    const auto* estate = dynamic_cast<const TORUHoldingObject*>(record.ORUObject());
+    const TValType type = estate ? estate->ValuationType() : record.ValuationType();
+    const bool exit = code == ExitValuationDCF || code == ExitValuationIRR;
+    if (!exit && type == vtDCF) return TValuationAnalysisReport::GetDCFValuationAnalysis(record);
+    if (!exit && type == vtTrad) return TValuationAnalysisReport::GetTradValuationAnalysis(record);
+    if (exit && type == vtDCF) return TValuationAnalysisReport::GetDCFExitValuationAnalysis(record);
+    if (exit && type == vtIRR) return TValuationAnalysisReport::GetIRRExitValuationAnalysis(record);
+  } else if (code == IncomeAnalysis1 || code == IncomeAnalysis2) {
     Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
   } else if (code == TenancySchedule) {
     return TScheduleReportDM::GetScheduleForEstate(Cast<TORUEstate>(ReportObject, "TORUEstate"));

@@ -8,11 +8,13 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUIRRScenario.h"
+#include "model/scenarios/ORUTradScenario.h"
 #include "platform/SysUtils.h"
 #include "platform/dataset/Field.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpCashflow.h"
+#include "reports/modules/dmrpValuationAnalysis.h"
 #include "reports/modules/dmrpValuationSummary.h"
 #include "tests/support/PortfolioGenerator.h"
 #include "tests/support/TempHomeEnvironment.h"
@@ -153,6 +155,42 @@ TEST_F(ValuedEstate, MarkupInANameShowsLiterallyInEveryReport) {
     EXPECT_FALSE(html.empty()) << code;
     EXPECT_EQ(html.find(kRawName), std::string::npos) << code;
   }
+}
+
+TEST_F(ValuedEstate, DCFAnalysisTotalIsTheUnitsNPVAndResidual) {
+  TClientDataSet rows;
+  TValuationAnalysisReport::GetDataSetForDCFValuation(*Record, rows);
+  ASSERT_EQ(rows.RecordCount(), Record->NumberOfTenancies() + (Estate->IsLeasehold() ? 2 : 1));
+  double units = 0;
+  for (rows.First(); rows.FieldByName("UnitName").AsString() != "TOTAL"; rows.Next())
+    units += rows.FieldByName("Total").AsFloat();
+  EXPECT_NEAR(rows.FieldByName("Total").AsFloat(), units, 0.01)
+      << "each unit's value is its NPV and residual";
+  EXPECT_TRUE(rows.FieldByName("ExitValue").IsNull());
+  const std::string html = Page(Record, ReportCode::ValuationAnalysisDCF);
+  EXPECT_NE(html.find("<h4>Valuation Analysis</h4>"), std::string::npos);
+  EXPECT_NE(html.find(kEscapedName), std::string::npos);
+  EXPECT_EQ(Page(Record, ReportCode::ExitValuationIRR).size(),
+            Page(Record, ReportCode::ExitValuationDCF).size())
+      << "one exit report whatever the code";
+}
+
+TEST_F(ValuedEstate, TraditionalAnalysisAddsUpToTheTraditionalValue) {
+  Estate->SetValuationType(vtTrad);
+  TORUScenario* trad = Estate->GetTradScenarioFromObjectsYields();
+  ASSERT_NE(trad, nullptr);
+  auto* record = dynamic_cast<TORUEstateCFDataRecord*>(trad->MainCFDataRecord());
+  ASSERT_NE(record, nullptr);
+  TClientDataSet rows;
+  TValuationAnalysisReport::GetDataSetForTradValuation(*record, rows);
+  rows.Last();
+  EXPECT_EQ(rows.FieldByName("Unit").AsString(), "TOTAL");
+  EXPECT_NEAR(rows.FieldByName("Total").AsFloat(), record->GetTraditionalValueWithoutPurchaseCosts(), 1.0);
+  const std::string html = Page(record, ReportCode::ValuationAnalysisTrad);
+  EXPECT_NE(html.find(">Perp</td>"), std::string::npos) << "reversions to perpetuity";
+  EXPECT_NE(html.find(">Adj Rate</th>"), std::string::npos) << "quarterly periods keep the adjusted rate";
+  EXPECT_EQ(html.find("Leasehold valuation basis") != std::string::npos, Estate->IsLeasehold());
+  EXPECT_NE(html.find("<B>TOTAL</B>"), std::string::npos);
 }
 
 TEST_F(ValuedEstate, IRRCashflowEndsWithTheSaleAndNoTotal) {
