@@ -7,12 +7,15 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUIRRScenario.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/framework/ReportEnvironment.h"
 #include "reports/modules/dmrpCashflow.h"
+#include "reports/modules/dmrpCostsAndLoans.h"
 #include "reports/modules/dmrpSchedule.h"
 #include "reports/modules/dmrpSettings.h"
 #include "reports/modules/dmrpValuationAnalysis.h"
@@ -143,9 +146,11 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
     if (code == IRRSummary) return TValuationSummaryReportDM::GetIRRPortfolioValuationSummary(scenario);
     if (code == ValuationSummaryLayout1) return TValuationSummaryReportDM::GetIRRValuationSummary(scenario);
     return TValuationSummaryReportDM::GetIRRValuationSummary2(scenario);
-  } else if (code == EstateHeading || code == Loans ||
-             (code >= RunningYieldTrad && code <= RunningYieldIRR) || code == RunningYieldByDate ||
-             (code >= AnalysisChartsFirst && code <= WeightedLeaseRemainders)) {
+  } else if (code == Loans) {
+    return TCostsAndLoansReportDM::GetLoansReportForHoldingObject(
+        Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject"));
+  } else if (code == EstateHeading || (code >= RunningYieldTrad && code <= RunningYieldIRR) ||
+             code == RunningYieldByDate || (code >= AnalysisChartsFirst && code <= WeightedLeaseRemainders)) {
     Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject");
   } else if (code == ValuationSummary) {
     auto& record = Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
@@ -167,7 +172,9 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
     Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
   } else if (code == TenancySchedule) {
     return TScheduleReportDM::GetScheduleForEstate(Cast<TORUEstate>(ReportObject, "TORUEstate"));
-  } else if (code == AreasSchedule || code == Costs) {
+  } else if (code == Costs) {
+    return CostsBody(Cast<TORUEstate>(ReportObject, "TORUEstate"));
+  } else if (code == AreasSchedule) {
     Cast<TORUEstate>(ReportObject, "TORUEstate");
   } else if (code >= CashflowFirst && code <= CashflowLast) {
     return CashflowBody(Cast<TORUCFDataRecord>(ReportObject, "TORUCFDataRecord"), code);
@@ -194,4 +201,17 @@ std::string THTMLReportManagerDM::CashflowBody(TORUCFDataRecord& ARecord, int AC
   if (ARecord.ValuationType() != vtIRR)
     return TCashflowReportDM::GetCashflowReportForDCF(*reported, chart, &cdExportData);
   return TCashflowReportDM::GetCashflowReportForIRR(*reported, chart, &cdExportData);
+}
+
+// The payment schedule when the estate has costs; the triggered costs when
+// any valuation group adjusts revenue.
+std::string THTMLReportManagerDM::CostsBody(TORUEstate& AEstate) {
+  std::string body;
+  if (AEstate.GetNumberOfAllCosts() > 0)
+    body = TCostsAndLoansReportDM::GetCostsAnalysisForEstate(AEstate) + "<p></p>&nbsp";
+  TORUValuationSettingsManager* settings = AEstate.ValuationSettingsManager();
+  if (settings && settings->TenancyValuationSettingsList() &&
+      settings->TenancyValuationSettingsList()->RevenueAdjustmentsEnabledForAnyTenValSet())
+    body += TCostsAndLoansReportDM::GetRevenueAdjustmentsReportForEstate(AEstate);
+  return body;
 }

@@ -17,6 +17,7 @@ class TORUSaveableObject;
 class TORUScenario;
 class TORUHoldingObject;
 class TORUCFDataRecord;
+class TORUEstate;
 
 // Report type codes the selector tree carries (the ones this program names).
 namespace ReportCode {
@@ -94,6 +95,7 @@ class THTMLReportManagerDM {
  private:
   std::string GetBody(TORUSaveableObject* ReportObject, int ReportIndex);
   std::string CashflowBody(TORUCFDataRecord& ARecord, int ACode);
+  std::string CostsBody(TORUEstate& AEstate);
   void ReadFonts();
   void WriteFonts() const;
 
