@@ -16,6 +16,7 @@
 #include "reports/framework/ReportEnvironment.h"
 #include "reports/modules/dmrpCashflow.h"
 #include "reports/modules/dmrpCostsAndLoans.h"
+#include "reports/modules/dmrpEvents.h"
 #include "reports/modules/dmrpSchedule.h"
 #include "reports/modules/dmrpSettings.h"
 #include "reports/modules/dmrpValuationAnalysis.h"
@@ -149,8 +150,17 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
   } else if (code == Loans) {
     return TCostsAndLoansReportDM::GetLoansReportForHoldingObject(
         Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject"));
-  } else if (code == EstateHeading || (code >= RunningYieldTrad && code <= RunningYieldIRR) ||
-             code == RunningYieldByDate || (code >= AnalysisChartsFirst && code <= WeightedLeaseRemainders)) {
+  } else if ((code >= RunningYieldTrad && code <= RunningYieldIRR) || code == RunningYieldByDate) {
+    auto& holding = Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject");
+    if (code == RunningYieldByDate) {
+      std::string body = TEventsListDM::GetDetailedRunningYieldReport(holding);
+      FstrlPortfolioDetailedRunningYield.emplace_back(body, &holding);
+      return body;
+    }
+    std::string body = TEventsListDM::GetRunningYieldReport(holding, IncludeGroundRentInRunningYield);
+    FstrlPortfolioRunningYield.emplace_back(body, &holding);
+    return body;
+  } else if (code == EstateHeading || (code >= AnalysisChartsFirst && code <= WeightedLeaseRemainders)) {
     Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject");
   } else if (code == ValuationSummary) {
     auto& record = Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
