@@ -296,7 +296,8 @@ void TCashflowReportDM::FillVerticalCashflow() {
     c.FieldByName("GrossRent").SetAsFloat(sumGross);
     c.FieldByName("NetRent").SetAsFloat(sumNet);
     c.FieldByName("RevAdjustments").SetAsFloat(sumAdj);
-    c.FieldByName("NPV").SetAsFloat(sumNPV);
+    // The record keeps the exit value apart from its periods' discounted income.
+    c.FieldByName("NPV").SetAsFloat(sumNPV + record.ResidualValueDiscounted);
     c.FieldByName("NetIncome").SetAsFloat(sumIncome);
     c.Post();
   }

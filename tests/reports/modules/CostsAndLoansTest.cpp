@@ -22,6 +22,7 @@ class CostsReport : public ::testing::Test {
     TReportCustomiser::DeleteAllSettingsFiles();
     Manager = kestro_test::GenerateEstate(20, &Counts);
     Estate = kestro_test::FirstEstate(*Manager);
+    ASSERT_NE(Estate->GetDCFScenarioFromObjectsYields(), nullptr) << "the viewer values before it reports";
   }
   kestro_test::TGeneratedWorld World;
   kestro_test::TGeneratedPortfolio Counts;

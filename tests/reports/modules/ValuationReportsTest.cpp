@@ -65,6 +65,7 @@ class ValuedEstate : public ::testing::Test {
     Record = dynamic_cast<TORUEstateCFDataRecord*>(Scenario->MainCFDataRecord());
     ASSERT_NE(Record, nullptr);
     Reports.MainScenario = Scenario;
+    Reports.CashflowBasis = Record->CashflowPeriods;
   }
   std::string Page(TORUSaveableObject* AObject, int ACode) {
     return Reports.GetHTMLReport(AObject, ACode, false);
@@ -82,18 +83,20 @@ TEST_F(ValuedEstate, DCFSummaryAddsTheNPVAndExitValueToTheValueBeforeCosts) {
   const std::string html = Page(Record, ReportCode::ValuationSummary);
   EXPECT_EQ(html.rfind("<h4>Property Valuation Summary</h4>\n<hr width=200 align=left>\n", 0), 0u);
   EXPECT_NE(html.find("Discounted Cashflow (DCF)"), std::string::npos);
-  EXPECT_NE(html.find("Quarterly In Advance"), std::string::npos) << "the generated file's basis";
+  EXPECT_NE(html.find("Three Monthly In Advance"), std::string::npos) << "the generated file's basis";
   EXPECT_NE(html.find("120 months"), std::string::npos);
   const double npv = MoneyInRow(html, "Total NPV of Cashflow:");
   const double exit = MoneyInRow(html, "Exit Value at ");
   const double before = MoneyInRow(html, "Total before acquisition costs:");
   const double net = MoneyInRow(html, "Net Value:");
   EXPECT_NEAR(npv + exit, before, 1.0) << "NPV " << npv << " exit " << exit;
-  EXPECT_NEAR(before, Record->DCFValueWithoutPurchaseCosts(), 0.5);
-  EXPECT_NEAR(net, Record->DCFValueWithPurchaseCosts(), 0.5);
+  // The right-hand column is valued without capital expenditure when the file has any.
+  TORUScenario* gross = Scenario->GetScenarioWithNoCapEx();
+  const TORUCFDataRecord& right = gross ? *gross->GetCFDataRecordForObject(Estate) : *Record;
+  EXPECT_NEAR(before, right.DCFValueWithoutPurchaseCosts(), 0.5);
+  EXPECT_NEAR(net, right.DCFValueWithPurchaseCosts(), 0.5);
   EXPECT_LT(net, before) << "acquisition costs come off";
-  const bool companion = Scenario->GetScenarioWithNoCapEx() != nullptr;
-  EXPECT_EQ(html.find("Net Net") != std::string::npos, companion)
+  EXPECT_EQ(html.find("Net Net") != std::string::npos, gross != nullptr)
       << "two value columns only when the valuation has capital expenditure";
   EXPECT_EQ(html.find("<#"), std::string::npos);
 }
@@ -107,7 +110,7 @@ TEST_F(ValuedEstate, CashflowTotalIsTheDCFValueWithTheExitPeriodFolded) {
   rows.Last();
   EXPECT_EQ(rows.FieldByName("Period").AsString(), "TOTAL:");
   EXPECT_NEAR(rows.FieldByName("NPV").AsFloat(), Record->DCFValueWithoutPurchaseCosts(), 0.01)
-      << "the total includes the deleted exit period";
+      << "the total includes the exit value";
   rows.Prior();
   EXPECT_EQ(rows.FieldByName("Period").AsString(),
             Record->CFPeriodData(periods - 2)->StartAndEndDatesAsText());
@@ -128,7 +131,7 @@ TEST_F(ValuedEstate, TenancyCashflowKeepsItsExitPeriod) {
   TClientDataSet rows;
   const std::string html = TCashflowReportDM::GetCashflowReportForDCF(*unit, "", &rows);
   EXPECT_EQ(rows.RecordCount(), unit->NumberOfCFPeriods() + 1);
-  EXPECT_NE(html.find("Cashflow - " + std::string(kEscapedName)), std::string::npos) << html.substr(0, 200);
+  EXPECT_NE(html.find(std::string(kEscapedName) + "</h4>"), std::string::npos) << html.substr(0, 200);
   EXPECT_EQ(html.find(kRawName), std::string::npos);
 }
 

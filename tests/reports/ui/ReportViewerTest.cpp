@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -15,11 +16,14 @@
 #include "platform/TextFile.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/DataSetItemModel.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "reports/comparison/dmObjectCompare.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpSettings.h"
 #include "reports/ui/fmHTMLReportManager.h"
+#include "reports/ui/comparison/fmComparisonSummary.h"
 #include "reports/ui/fmReportCustomiser.h"
 #include "reports/ui/frHTMLReportManager.h"
 #include "tests/support/PortfolioGenerator.h"
@@ -179,6 +183,58 @@ TEST_F(ReportViewer, CustomiserSavesOnOKAndRestoresWithoutSaving) {
     QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
   }
   EXPECT_EQ(ReadTextFile(file), saved) << "Cancel after Restore Defaults leaves the file";
+}
+
+TEST_F(ReportViewer, ReportBodiesShowTheirFiguresAndTheNameAsTyped) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  form.resize(1400, 900);
+  form.show();
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  struct TShot {
+    int Code;
+    const char* Expected;
+    const char* Name;
+  };
+  for (const TShot& shot : {TShot{ReportCode::ValuationSummary, "Total NPV of Cashflow:", "report_summary"},
+                            TShot{80, "TOTAL:", "report_cashflow"},
+                            TShot{ReportCode::TenancySchedule, "Rent psf", "report_schedule"}}) {
+    QTreeWidgetItem* node = NodeOf(frame, shot.Code);
+    ASSERT_NE(node, nullptr) << shot.Code;
+    frame.ctReportSelector->setCurrentItem(node);
+    const QString shown = frame.HTMLReporter->toPlainText();
+    EXPECT_TRUE(shown.contains(shot.Expected)) << shot.Name << "\n" << shown.left(400).toStdString();
+    if (shot.Code != ReportCode::ValuationSummary) {
+      EXPECT_TRUE(shown.contains("<b>&\"")) << shot.Name;
+    }
+    Screenshot(form, shot.Name);
+  }
+  EXPECT_TRUE(frame.btnCustomise->isEnabled());
+}
+
+TEST(ComparisonSummary, ListsTheDifferencesAndTicksThemAll) {
+  kestro_test::TGeneratedWorld world;
+  auto older = kestro_test::GeneratePortfolio(12);
+  auto newer = kestro_test::GeneratePortfolio(12);
+  TORUEstate* estate = newer->GetPortfolio(0)->GetEstate(0);
+  estate->GetTenancy(0)->SetCurrentRentPA(Currency::FromDouble(123456));
+  estate->GetTenancy(1)->TenantName = "<b>&\"";
+  TObjectCompareDM module;
+  module.ReportSubTitle = "Older against newer";
+  module.ComparePortfolios(*older->GetPortfolio(0), *newer->GetPortfolio(0));
+  ASSERT_GE(module.cdComparisons.RecordCount(), 2);
+  TComparisonListForm form(module);
+  form.show();
+  EXPECT_EQ(form.windowTitle(), "Comparison Summary");
+  EXPECT_EQ(form.lblDifferences->text(),
+            QString("Differences found in these files: %1").arg(module.cdComparisons.RecordCount()));
+  EXPECT_EQ(form.Grid->model()->columnCount(), 5) << "Name, Category, Attribute, Old Value, New Value";
+  EXPECT_EQ(form.Grid->model()->headerData(3, Qt::Horizontal).toString(), "Old Value");
+  EXPECT_TRUE(form.ListAsHTML().contains("&lt;b&gt;&amp;&quot;"));
+  Screenshot(form, "report_comparison");
+  module.SetCopyFlag(true);
+  for (module.cdComparisons.First(); !module.cdComparisons.Eof(); module.cdComparisons.Next())
+    EXPECT_TRUE(module.cdComparisons.FieldByName("Copy").AsBoolean());
 }
 
 }  // namespace
