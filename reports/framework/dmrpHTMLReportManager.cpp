@@ -17,6 +17,7 @@
 #include "reports/modules/dmrpCashflow.h"
 #include "reports/modules/dmrpCostsAndLoans.h"
 #include "reports/modules/dmrpEvents.h"
+#include "reports/modules/dmrpIncomeAnalysis.h"
 #include "reports/modules/dmrpSchedule.h"
 #include "reports/modules/dmrpSettings.h"
 #include "reports/modules/dmrpValuationAnalysis.h"
@@ -179,7 +180,10 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
     if (exit && type == vtDCF) return TValuationAnalysisReport::GetDCFExitValuationAnalysis(record);
     if (exit && type == vtIRR) return TValuationAnalysisReport::GetIRRExitValuationAnalysis(record);
   } else if (code == IncomeAnalysis1 || code == IncomeAnalysis2) {
-    Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
+    auto& record = Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
+    if (auto* estate = dynamic_cast<TORUEstate*>(record.ORUObject()))
+      return code == IncomeAnalysis1 ? TIncomeAnalysisReportDM::GetIncomeAnalysisReport(*estate)
+                                     : TIncomeAnalysisReportDM::GetIncomeAnalysisReport2(*estate);
   } else if (code == TenancySchedule) {
     return TScheduleReportDM::GetScheduleForEstate(Cast<TORUEstate>(ReportObject, "TORUEstate"));
   } else if (code == Costs) {

@@ -6,6 +6,8 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
@@ -121,6 +123,20 @@ TEST_F(Schedule, PageTitlesFollowTheUnitOfAreaAndEscapeNames) {
   EXPECT_NE(html.find(">Rent psm</th>"), std::string::npos);
   EXPECT_NE(html.find(">ERV psm</th>"), std::string::npos);
   EXPECT_EQ(html.find("psf"), std::string::npos);
+}
+
+TEST_F(Schedule, IncomeAnalysisShowsTheEstatesFiguresAndItsSchedule) {
+  THTMLReportManagerDM reports;
+  TORUScenario* scenario = Estate->LastDCFScenario();
+  ASSERT_NE(scenario, nullptr);
+  const std::string html =
+      reports.GetHTMLReport(scenario->MainCFDataRecord(), ReportCode::IncomeAnalysis1, false);
+  EXPECT_EQ(html.rfind("<h4>Income Analysis (Data)</h4>", 0), 0u);
+  EXPECT_NE(html.find("Valuation Date: 25-Mar-2025"), std::string::npos);
+  EXPECT_NE(html.find(" psf</TD>"), std::string::npos) << "average rent per square foot";
+  EXPECT_NE(html.find(">TOTAL:</td>"), std::string::npos) << "the schedule keeps its TOTAL row";
+  EXPECT_NE(html.find("&lt;b&gt;&amp;&quot;"), std::string::npos);
+  EXPECT_EQ(html.find("<#"), std::string::npos);
 }
 
 TEST(ScheduleNoEstate, RaisesEstateIsNil) {
