@@ -20,6 +20,7 @@
 #include "reports/modules/dmrpIncomeAnalysis.h"
 #include "reports/modules/dmrpSchedule.h"
 #include "reports/modules/dmrpSettings.h"
+#include "reports/modules/dmrpTenancy.h"
 #include "reports/modules/dmrpValuationAnalysis.h"
 #include "reports/modules/dmrpValuationSummary.h"
 
@@ -189,11 +190,12 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
   } else if (code == Costs) {
     return CostsBody(Cast<TORUEstate>(ReportObject, "TORUEstate"));
   } else if (code == AreasSchedule) {
-    Cast<TORUEstate>(ReportObject, "TORUEstate");
+    return TTenancyReportDM::GetAreasReport(Cast<TORUEstate>(ReportObject, "TORUEstate"));
   } else if (code >= CashflowFirst && code <= CashflowLast) {
     return CashflowBody(Cast<TORUCFDataRecord>(ReportObject, "TORUCFDataRecord"), code);
   } else if (code == UnitSummary) {
-    Cast<TORUTenancy>(ReportObject, "TORUTenancy");
+    // The tenancy's chart picture joins the page once the chart builder draws it.
+    return TTenancyReportDM::GetTenancyReport(Cast<TORUTenancy>(ReportObject, "TORUTenancy"), "");
   } else if (code == SettingsTrad || code == SettingsDCF || code == SettingsIRR) {
     return TValuationSettingsDM::GetValuationSettingsForEstateTenancies(
         Cast<TORUEstate>(ReportObject, "TORUEstate"));

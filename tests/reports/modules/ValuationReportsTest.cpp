@@ -196,6 +196,17 @@ TEST_F(ValuedEstate, TraditionalAnalysisAddsUpToTheTraditionalValue) {
   EXPECT_NE(html.find("<B>TOTAL</B>"), std::string::npos);
 }
 
+TEST_F(ValuedEstate, UnitSummaryOfADCFUnitListsItsEvents) {
+  const std::string html = Page(Estate->GetTenancy(3), ReportCode::UnitSummary);
+  EXPECT_EQ(html.rfind("<h4>Tenancy/Unit Analysis - ", 0), 0u);
+  EXPECT_NE(html.find(std::string(kEscapedName) + "</h4>"), std::string::npos);
+  EXPECT_NE(html.find("<p><b>Events within the valuation period:</b><p>"), std::string::npos);
+  EXPECT_EQ(html.find("Valuation Analysis"), std::string::npos) << "the traditional analysis is for vtTrad";
+  const std::string areas = Page(Estate, ReportCode::AreasSchedule);
+  EXPECT_EQ(Count(areas, "<br>Rent: "), static_cast<size_t>(Estate->GetNumberOfTenancies()));
+  EXPECT_EQ(areas.find(kRawName), std::string::npos);
+}
+
 TEST_F(ValuedEstate, IRRCashflowEndsWithTheSaleAndNoTotal) {
   Estate->ResetIRR();
   Estate->SetPurchasePrice(std::round(Record->DCFValueWithPurchaseCosts()));
