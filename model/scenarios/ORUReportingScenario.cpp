@@ -1,6 +1,8 @@
 #include "model/scenarios/ORUReportingScenario.h"
 
+#include "model/engine/ORUCashflow.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 
 TORUReportingScenario::TORUReportingScenario(TORUSaveableObject* AParent) : TORUIRRScenario(AParent) {}
 
@@ -15,6 +17,8 @@ void TORUReportingScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow
 
 void TORUReportingScenario::DataRecordCreated(TORUCFDataRecord* ioRecord) {
   ioRecord->CashflowPeriodsDifferFromValuation = true;
+  // The records' periods are those the report run was laid at.
+  if (Cashflow) ioRecord->CashflowPeriods = Cashflow->GlobalValuationSettings().CashflowPeriods();
 }
 
 void TORUReportingScenario::SetDiscountedNetIncome(TORUCFPeriodData*, TORUBaseCashflowPeriod*) {}

@@ -9,6 +9,7 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUIRRScenario.h"
+#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -51,6 +52,18 @@ bool LoansInDCF(const TORUCFDataRecord& ARecord) {
   auto* holding = dynamic_cast<TORUHoldingObject*>(ARecord.ORUObject());
   TORUGlobalValuationSettings* global = holding ? holding->GlobalValuationSettings() : nullptr;
   return global && global->IncludeLoansInDCF();
+}
+
+// The record of the valuation itself: a record drawn at another period type
+// (a report run) has no discounted figures of its own.
+const TORUCFDataRecord& ValuedRecord(const TORUCFDataRecord& ARecord) {
+  if (!ARecord.CashflowPeriodsDifferFromValuation) return ARecord;
+  auto* object = dynamic_cast<TORUCashFlowObject*>(ARecord.ORUObject());
+  TORUScenario* scenario = nullptr;
+  if (object)
+    scenario = ARecord.ValuationType() == vtTrad ? object->LastTradScenario() : object->LastDCFScenario();
+  const TORUCFDataRecord* valued = scenario ? scenario->GetCFDataRecordForObject(object) : nullptr;
+  return valued ? *valued : ARecord;
 }
 
 struct TColumnSpec {
@@ -232,9 +245,10 @@ void TCashflowReportDM::FillVerticalCashflow() {
   const bool withLoans = holding && LoansInDCF(record);
   const std::string prefix = PeriodPrefix(record.CashflowPeriods);
   const int perYear = PeriodsPerYear(record.CashflowPeriods);
+  const TORUCFDataRecord& valued = ValuedRecord(record);
   double basis = 0;
   if (!irr)
-    basis = record.DCFValueWithoutPurchaseCosts();
+    basis = valued.DCFValueWithoutPurchaseCosts();
   else if (fBasisScenario)
     basis = fBasisScenario->PurchPriceWithCostsForYieldCalcs();
   auto* holdingRecord = dynamic_cast<TORUHoldingObjectCFDataRecord*>(&record);
@@ -296,8 +310,10 @@ void TCashflowReportDM::FillVerticalCashflow() {
     c.FieldByName("GrossRent").SetAsFloat(sumGross);
     c.FieldByName("NetRent").SetAsFloat(sumNet);
     c.FieldByName("RevAdjustments").SetAsFloat(sumAdj);
-    // The record keeps the exit value apart from its periods' discounted income.
-    c.FieldByName("NPV").SetAsFloat(sumNPV + record.ResidualValueDiscounted);
+    // The record keeps the exit value apart from its periods' discounted
+    // income; periods of a report run carry no discounted income at all.
+    c.FieldByName("NPV").SetAsFloat(&valued == &record ? sumNPV + record.ResidualValueDiscounted
+                                                       : valued.DCFValueWithoutPurchaseCosts());
     c.FieldByName("NetIncome").SetAsFloat(sumIncome);
     c.Post();
   }

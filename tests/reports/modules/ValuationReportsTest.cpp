@@ -125,6 +125,20 @@ TEST_F(ValuedEstate, CashflowTotalIsTheDCFValueWithTheExitPeriodFolded) {
             std::string::npos);
 }
 
+TEST_F(ValuedEstate, CashflowDrawnYearlyStillTotalsToTheDCFValue) {
+  Manager->SetLastValuedObject(Estate);
+  Reports.CashflowBasis = vpTWELVEMONTHLY;  // another period type than the valuation's: a report run
+  Page(Record, 80);
+  ASSERT_TRUE(Reports.ExcelExportAvailable());
+  auto& rows = Reports.cdExportData;
+  rows.First();
+  EXPECT_EQ(rows.FieldByName("PeriodCount").AsString(), "Y1");
+  rows.Last();
+  EXPECT_EQ(rows.FieldByName("Period").AsString(), "TOTAL:");
+  EXPECT_NEAR(rows.FieldByName("NPV").AsFloat(), Record->DCFValueWithoutPurchaseCosts(), 0.01)
+      << "the report run's periods carry no discounted income; the total is the valuation's";
+}
+
 TEST_F(ValuedEstate, TenancyCashflowKeepsItsExitPeriod) {
   TORUCFDataRecord* unit = Record->GetCFDataRecordForObject(Estate->GetTenancy(3));
   ASSERT_NE(unit, nullptr);

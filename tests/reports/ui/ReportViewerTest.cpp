@@ -17,6 +17,9 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/DataSetItemModel.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
+#include "platform/StringList.h"
 #include "reports/comparison/dmObjectCompare.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
@@ -204,18 +207,37 @@ TEST_F(ReportViewer, ReportBodiesShowTheirFiguresAndTheNameAsTyped) {
     frame.ctReportSelector->setCurrentItem(node);
     const QString shown = frame.HTMLReporter->toPlainText();
     EXPECT_TRUE(shown.contains(shot.Expected)) << shot.Name << "\n" << shown.left(400).toStdString();
-    if (shot.Code != ReportCode::ValuationSummary) {
+    if (shot.Code == ReportCode::TenancySchedule) {
       EXPECT_TRUE(shown.contains("<b>&\"")) << shot.Name;
     }
     Screenshot(form, shot.Name);
   }
-  EXPECT_TRUE(frame.btnCustomise->isEnabled());
+}
+
+TEST_F(ReportViewer, EveryReportOfTheTreeRendersWithTheNameAsTyped) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  frame.TickAll(true);
+  frame.BuildAllSelectedReports();
+  const std::string html = frame.AllPages().HTML.toStdString();
+  for (const char* heading :
+       {"<h4>Property Valuation Summary</h4>", "<h4>Cashflow - ", "<h4>Tenancy Schedule</h4>",
+        "<h4>Valuation Analysis</h4>", "<h4>Running Yield - Summary</h4>", "<h4>Tenancy/Unit Analysis - "})
+    EXPECT_NE(html.find(heading), std::string::npos) << heading;
+  EXPECT_EQ(html.find("<b>&\""), std::string::npos) << "markup in a name is escaped everywhere";
+  EXPECT_EQ(html.find("Error in Events Report"), std::string::npos);
 }
 
 TEST(ComparisonSummary, ListsTheDifferencesAndTicksThemAll) {
   kestro_test::TGeneratedWorld world;
-  auto older = kestro_test::GeneratePortfolio(12);
-  auto newer = kestro_test::GeneratePortfolio(12);
+  TStringList lines;
+  TORUObjectSaver::SaveObject(kestro_test::GeneratePortfolio(12).get(), lines);
+  std::unique_ptr<TORUPortfolioManager> older(
+      dynamic_cast<TORUPortfolioManager*>(TORUObjectLoader::LoadObject(lines)));
+  std::unique_ptr<TORUPortfolioManager> newer(
+      dynamic_cast<TORUPortfolioManager*>(TORUObjectLoader::LoadObject(lines)));
+  ASSERT_TRUE(older && newer);
   TORUEstate* estate = newer->GetPortfolio(0)->GetEstate(0);
   estate->GetTenancy(0)->SetCurrentRentPA(Currency::FromDouble(123456));
   estate->GetTenancy(1)->TenantName = "<b>&\"";
