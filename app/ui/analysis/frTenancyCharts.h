@@ -1,0 +1,66 @@
+#pragma once
+// The rent charts of one cash-flow object, embedded in the detail frames.
+//
+// TTenancyAnalysisFrame: rent, ERV and adjusted rent every 3 months from the
+// valuation date, redrawn 250 ms after the last change request; it forgets
+// its object when a new file is about to load.
+// TTenancyRentChartFrame: the traditional valuation slices of a tenancy
+// (term and reversion, or layers) as blocks.
+// Both refer to their object; the tree that owns it gives them another (or
+// none) before freeing it.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "model/tree/ORUNotify.h"
+#include "reports/charts/CashflowChartData.h"
+#include "reports/ui/charts/CashflowCharts.h"
+
+class QChartView;
+class QTimer;
+class TORUCashFlowObject;
+class TORUTenancy;
+
+class TTenancyAnalysisFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TTenancyAnalysisFrame(QWidget* AOwner = nullptr);
+  ~TTenancyAnalysisFrame() override;
+
+  TORUCashFlowObject* CashflowObject() const { return FObject; }
+  void SetCashflowObject(TORUCashFlowObject* AValue);
+  void ScheduleRedraw();
+  void DrawChart();
+  QChartView* Chart1() const { return FChartView; }
+  const TRentProfile& Profile() const { return FProfile; }
+
+  // Draws the chart of the object at the size and saves it (bitmap, PNG or
+  // JPEG at quality 60); false when the file could not be written.
+  static bool CreateChart(TORUCashFlowObject* ACashflowObject, const std::string& AFileName, int AHeight,
+                          int AWidth, TChartFormat AFormat);
+
+ private:
+  TORUCashFlowObject* FObject = nullptr;  // not owned
+  QChartView* FChartView = nullptr;
+  QTimer* Timer1 = nullptr;
+  TRentProfile FProfile;
+  TORUSubscription FNewFile, FValSettings;
+};
+
+class TTenancyRentChartFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TTenancyRentChartFrame(QWidget* AOwner = nullptr);
+
+  void SetTenancy(TORUTenancy* ATenancy);
+  QChartView* ValSliceChart() const { return FChartView; }
+  TCashflowAnalyserVisual& Visual() { return FVisual; }
+
+  static bool GetTraditionalValuationChartForTenancy(TORUTenancy* ATenancy, const std::string& AFileName,
+                                                     int AHeight, int AWidth);
+
+ private:
+  QChartView* FChartView = nullptr;
+  TCashflowAnalyserVisual FVisual;
+};

@@ -1,0 +1,223 @@
+// The analysis windows over a valued estate of a generated 20-unit file: the
+// analysis grid against the model's figures, each chart saved as a picture,
+// the sensitivity table with one and two inputs, and the tenancy charts.
+// With KESTRO_CHART_PICTURES naming a folder, the pictures are also kept there.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <cstdlib>
+
+#include "app/ui/analysis/SensitivitySurfaceView.h"
+#include "app/ui/analysis/fmSensitivityAnalysis.h"
+#include "app/ui/analysis/frAnalysisByRentChart.h"
+#include "app/ui/analysis/frTenancyCharts.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
+#include "model/sensitivity/dmSensitivity.h"
+#include "reports/ui/charts/AnalysisCharts.h"
+#include "reports/ui/charts/CashflowCharts.h"
+#include "reports/ui/charts/ChartPictures.h"
+#include "tests/app/KestroTestHome.h"
+#include "tests/support/PortfolioGenerator.h"
+
+namespace {
+
+class AnalysisWindows : public kestro_test::KestroTestHome {
+ protected:
+  void SetUp() override {
+    KestroTestHome::SetUp();
+    Manager = kestro_test::GenerateEstate(20);
+    Estate = kestro_test::FirstEstate(*Manager);
+    ASSERT_EQ(Estate->GetNumberOfTenancies(), 20);
+    Estate->SetValuationType(vtDCF);
+    ASSERT_NE(Estate->GetDCFScenarioFromObjectsYields(), nullptr);
+  }
+  // Saves the chart and checks the picture; keeps a copy when asked.
+  void Keep(QChart& AChart, const char* AName, int AWidth = 900, int AHeight = 600) {
+    const std::string path = SaveChartPictureForReport(AChart, AWidth, AHeight, AName);
+    ASSERT_FALSE(path.empty()) << AName;
+    EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), 2000) << AName;
+    if (const char* folder = std::getenv("KESTRO_CHART_PICTURES"))
+      SaveChartPicture(AChart, AWidth, AHeight, std::string(folder) + "/" + AName + ".png", cfPng);
+  }
+  kestro_test::TGeneratedWorld World;
+  std::unique_ptr<TORUPortfolioManager> Manager;
+  TORUEstate* Estate = nullptr;
+};
+
+TEST_F(AnalysisWindows, GridRowsAreTheTenanciesAndEveryChartIsDrawn) {
+  TAnalysisByRentChartFrame frame;
+  frame.resize(1000, 700);
+  frame.SetHoldingObject(Estate);
+  QAbstractItemModelTester tester(frame.grStats->model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Warning);
+  ASSERT_EQ(frame.grStats->model()->rowCount(), 20);
+  const auto rows = TdmdKestroAnalysis::ReadRows(frame.AnalysisRows());
+  double rentShares = 0;
+  for (int i = 0; i < 20; ++i) {
+    TORUTenancy* tenancy = Estate->GetTenancy(i);
+    EXPECT_EQ(rows[i].PKField, tenancy->ORUID().substr(0, 15));
+    if (!tenancy->CurrentlyVacant()) EXPECT_DOUBLE_EQ(rows[i].Rent, tenancy->CurrentRentPA().ToDouble());
+    rentShares += rows[i].RentPercentage;
+  }
+  if (!Estate->IsLeasehold()) EXPECT_NEAR(rentShares, 100, 0.01);
+  const std::pair<TAnalysisType, const char*> charts[] = {
+      {TAnalysisType::atTenantRent, "tenant_rent"},
+      {TAnalysisType::atCovenantRent, "covenant_rent"},
+      {TAnalysisType::atRentCover, "rent_cover"},
+      {TAnalysisType::atRentCoverPercent, "rent_cover_pct"},
+      {TAnalysisType::atLeaseExpiries, "lease_expiries"},
+      {TAnalysisType::atUnitsByRentpsu, "top_units"}};
+  for (const auto& [type, name] : charts) {
+    frame.SetAnalysisType(type);
+    EXPECT_EQ(frame.Chart()->title().toStdString(),
+              Estate->DisplayName() + BuildAnalysisChart(type, {}, 0).TitleSuffix);
+    EXPECT_FALSE(frame.Chart()->series().isEmpty()) << name;
+    Keep(*frame.Chart(), name);
+  }
+  frame.btnGrid->click();
+  EXPECT_TRUE(frame.btnExcel->isEnabled());
+  frame.btnChart->click();
+  EXPECT_FALSE(frame.btnExcel->isEnabled());
+  frame.TestFrame();
+}
+
+TEST_F(AnalysisWindows, GetChartWritesThePictureAndCopiesTheRows) {
+  const std::string file = ChartPictureFolder() + "expiries.png";
+  TClientDataSet stats;
+  ASSERT_TRUE(TAnalysisByRentChartFrame::GetChart(*Estate, TAnalysisType::atLeaseExpiries, file, 300, 500,
+                                                  &stats, cf1Png));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
+  EXPECT_EQ(stats.RecordCount(), 20);
+  EXPECT_FALSE(TAnalysisByRentChartFrame::GetSeries(*Estate, TAnalysisType::atLeaseExpiries).Points.empty());
+}
+
+TEST_F(AnalysisWindows, CashflowAndTenancyCharts) {
+  TORUCFDataRecord* record = Estate->LastDCFScenario()->MainCFDataRecord();
+  ASSERT_NE(record, nullptr);
+  const TCashflowChartData data = BuildCashflowChartData(*record);
+  EXPECT_EQ(static_cast<int>(data.Labels.size()), record->NumberOfCFPeriods() - 1);
+  Keep(*MakeCashflowChart(data), "cashflow");
+
+  TTenancyAnalysisFrame analysis;
+  TORUTenancy* tenancy = Estate->GetTenancy(0);
+  analysis.SetCashflowObject(tenancy);
+  analysis.DrawChart();
+  EXPECT_FALSE(analysis.Profile().Rent.Points.empty());
+  Keep(*analysis.Chart1()->chart(), "tenancy_rent");
+
+  TTenancyRentChartFrame slices;
+  slices.SetTenancy(tenancy);
+  EXPECT_FALSE(slices.Visual().Layout().Blocks.empty());
+  Keep(*slices.ValSliceChart()->chart(), "tenancy_slices");
+
+  dm->NotifyNewFileLoaded.SendBeforeChangeMessage();
+  EXPECT_EQ(analysis.CashflowObject(), nullptr) << "forgotten before the file goes";
+}
+
+TEST_F(AnalysisWindows, SensitivityTableOneAndTwoInputsOnACopy) {
+  const double before = Estate->LastDCFScenario()->MainCFDataRecord()->DCFValueWithPurchaseCosts();
+  TSensitivityAnalysisForm form(nullptr, Estate, Manager.get(), false);
+  form.resize(877, 766);
+  TSensitivityAnalysisFrame& frame = *form.Frame();
+  EXPECT_EQ(frame.cmbFields1->currentText(), QStringLiteral("Discount Rate"));
+  frame.cmbFields1->setCurrentIndex(frame.cmbFields1->findText(frame.cmbFields2->currentText()));
+  EXPECT_NE(frame.cmbFields1->currentText(), frame.cmbFields2->currentText())
+      << "the lists exclude each other";
+  frame.cmbResultType->setCurrentIndex(1);  // before any build: nothing happens
+  frame.btnBuildAnalysis->click();
+  ASSERT_EQ(frame.Display().RecordCount(), 1);
+  EXPECT_EQ(frame.CellColor(0, 3), QColor(Qt::yellow));
+  EXPECT_FALSE(frame.CellColor(0, 2).isValid());
+  Keep(*frame.chSensitivity->chart(), "sensitivity_line");
+
+  frame.cbIncludeSecondField->setChecked(true);
+  frame.btnBuildAnalysis->click();
+  ASSERT_EQ(frame.Display().RecordCount(), 7);
+  EXPECT_EQ(frame.CellColor(3, 3), QColor(Qt::yellow));
+  EXPECT_FALSE(frame.CellColor(2, 3).isValid()) << "only the middle cell";
+  EXPECT_EQ(frame.Surface->Points().size(), 49u);
+  frame.Surface->resize(800, 500);
+  const QPixmap surface = frame.Surface->grab();
+  if (const char* folder = std::getenv("KESTRO_CHART_PICTURES"))
+    surface.save(QString::fromUtf8(folder) + QStringLiteral("/sensitivity_surface.png"));
+  EXPECT_EQ(frame.spNumResultsEitherSide->maximum(), kMaxResultsEitherSide);
+  EXPECT_DOUBLE_EQ(Estate->LastDCFScenario()->MainCFDataRecord()->DCFValueWithPurchaseCosts(), before)
+      << "the open file is untouched";
+}
+
+}  // namespace
+
+#include <QProgressBar>
+
+#include "app/ui/analysis/fmIRROptimisation.h"
+#include "app/ui/analysis/frDashboard.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUERV.h"
+
+namespace {
+
+TEST_F(AnalysisWindows, IRROptimiserRowsPerHoldPeriodAndTheInputsPutBack) {
+  double rent = 0;
+  for (int i = 0; i < Estate->GetNumberOfTenancies(); ++i)
+    rent += Estate->GetTenancy(i)->ERV()->AmountUnweighted().ToDouble();
+  Estate->SetPurchasePrice(std::round(rent / 0.065 / 1000) * 1000);
+  Estate->SaleEqYield = 0.0675;
+  TORUGlobalValuationSettings& global = *Manager->GlobalValuationSettings();
+  const int holdPeriod = global.HoldPeriod();
+  const double price = Estate->PurchasePrice();
+  TIRROptimisationForm form;
+  form.SetPortfolioManager(Manager.get());
+  form.SetHoldingObject(Estate);
+  EXPECT_EQ(form.windowTitle().toStdString(), "IRR Optimisation for " + Estate->DisplayName());
+  TIRROptimisationFrame& frame = *form.Frame();
+  EXPECT_EQ(frame.edStart->text(), QStringLiteral("24"));
+  frame.edEnd->setText(QStringLiteral("70"));
+  frame.edInterval->setText(QStringLiteral("12"));
+  frame.btnBuild->click();
+  ASSERT_EQ(frame.cdIRRs.RecordCount(), 4) << "24, 36, 48, 60";
+  frame.cdIRRs.Last();
+  EXPECT_EQ(frame.cdIRRs.FieldByName("Description").AsString(), "Month 60");
+  EXPECT_GT(frame.cdIRRs.FieldByName("IRR").AsFloat(), 1) << "percent, not a fraction";
+  EXPECT_EQ(global.HoldPeriod(), holdPeriod);
+  EXPECT_EQ(Estate->PurchasePrice(), price);
+  EXPECT_EQ(Estate->SaleEqYield, 0.0675);
+  Keep(*frame.Chart1->chart(), "irr_optimiser");
+
+  frame.edInterval->setText(QStringLiteral("0"));
+  frame.btnBuild->click();
+  EXPECT_EQ(frame.cdIRRs.RecordCount(), 4) << "an interval below 1 is refused";
+}
+
+TEST(DashboardTitle, YearAndRoundedCoverOrTheChartTitle) {
+  EXPECT_EQ(TDashboardFrame::RentCoverTitle(2, 87.4), QStringLiteral("Year 3: 87%"));
+  EXPECT_EQ(TDashboardFrame::RentCoverTitle(26, 50), QStringLiteral("Rent Cover by Year"));
+  EXPECT_EQ(TDashboardFrame::RentCoverTitle(-1, 0), QStringLiteral("Rent Cover by Year"));
+}
+
+TEST_F(AnalysisWindows, DashboardChartsOfTheHoldingObject) {
+  TDashboardFrame dashboard;
+  dashboard.resize(1200, 300);
+  dashboard.HoldingObject = Estate;
+  dashboard.UpdateDashboard();
+  for (QChartView* view : {dashboard.ChartRentCover, dashboard.chartLeaseExpiries, dashboard.ChartTenantRent})
+    EXPECT_FALSE(view->chart()->series().isEmpty()) << view->chart()->title().toStdString();
+  dashboard.SetHideRunningYield(true);
+  EXPECT_TRUE(dashboard.pnDashboard3->isHidden());
+  Keep(*dashboard.ChartTenantRent->chart(), "dashboard_tenants", 400, 300);
+}
+
+}  // namespace
