@@ -79,7 +79,7 @@ TDashboardFrame::TDashboardFrame(QWidget* AParent) : QWidget(AParent) {
   chartLeaseExpiries = view("Lease Expiries");
   ChartTenantRent = view("Rent by Tenant");
   pnDashboard3 = new QWidget;
-  lblTimeTaken = new QLabel;
+  lblTimeTaken = new QLabel(this);  // hidden: the time of the last update
   lblTimeTaken->hide();
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(ChartRentCover);

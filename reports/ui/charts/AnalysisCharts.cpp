@@ -206,6 +206,8 @@ std::unique_ptr<QChart> MakeSliceChart(const TSliceChartLayout& ALayout, const T
     lower->append(ToMSecs(block.X0), block.Y0);
     lower->append(ToMSecs(block.X1), block.Y0);
     auto* area = new QAreaSeries(upper, lower);
+    upper->setParent(area);  // the area series does not own its lines
+    lower->setParent(area);
     area->setName(ToQ(block.Title));
     area->setColor(ToQColor(block.Color));
     area->setBorderColor(ToQColor(chart_colors::clSilver));

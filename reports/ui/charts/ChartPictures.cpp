@@ -1,11 +1,14 @@
 #include "reports/ui/charts/ChartPictures.h"
 
 #include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 #include "model/sensitivity/ORUPrivateTempFolder.h"
@@ -17,8 +20,12 @@ QColor ToQColor(TChartColor AColor) {
 }
 
 const std::string& ChartPictureFolder() {
-  static const std::unique_ptr<TORUPrivateTempFolder> folder =
-      std::make_unique<TORUPrivateTempFolder>(TORUFolders::TempDirectory(), "Charts");
+  static std::unique_ptr<TORUPrivateTempFolder> folder;
+  // made again when the temporary folder it lived in went away
+  if (!folder || !std::filesystem::is_directory(folder->Path())) {
+    folder.reset();
+    folder = std::make_unique<TORUPrivateTempFolder>(TORUFolders::TempDirectory(), "Charts");
+  }
   return folder->Path();
 }
 
@@ -27,20 +34,24 @@ bool SaveChartPicture(QChart& AChart, int AWidth, int AHeight, const std::string
   QImage image(AWidth, AHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   {
-    // The chart is lent to a scene for the drawing and handed back after.
-    QGraphicsScene scene;
-    QGraphicsItem* oldParent = AChart.parentItem();
-    QGraphicsScene* oldScene = AChart.scene();
-    if (oldScene) oldScene->removeItem(&AChart);
-    scene.addItem(&AChart);
+    // Drawn where it lives (a chart view's scene) or in a scene of its own
+    // for the drawing, at the picture's size; its geometry is put back.
+    QGraphicsScene own;
+    QGraphicsScene* scene = AChart.scene();
+    if (!scene) {
+      scene = &own;
+      own.addItem(&AChart);
+    }
+    const QRectF geometry = AChart.geometry();
     AChart.setGeometry(0, 0, AWidth, AHeight);
+    QCoreApplication::sendPostedEvents();  // the chart lays itself out for the size
+    if (AChart.layout()) AChart.layout()->activate();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    scene.render(&painter, QRectF(0, 0, AWidth, AHeight), QRectF(0, 0, AWidth, AHeight));
+    scene->render(&painter, QRectF(0, 0, AWidth, AHeight), AChart.mapRectToScene(AChart.boundingRect()));
     painter.end();
-    scene.removeItem(&AChart);
-    if (oldScene) oldScene->addItem(&AChart);
-    if (oldParent) AChart.setParentItem(oldParent);
+    AChart.setGeometry(geometry);
+    if (scene == &own) own.removeItem(&AChart);
   }
   const QString name = QString::fromStdString(AFileName);
   switch (AFormat) {

@@ -12,21 +12,30 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <cstdlib>
 
 #include "app/ui/analysis/SensitivitySurfaceView.h"
+#include "app/ui/analysis/fmIRROptimisation.h"
+#include "app/ui/analysis/fmPortfolioKestro.h"
 #include "app/ui/analysis/fmSensitivityAnalysis.h"
 #include "app/ui/analysis/frAnalysisByRentChart.h"
+#include "app/ui/analysis/frDashboard.h"
+#include "app/ui/analysis/frLeaseAnalysis.h"
 #include "app/ui/analysis/frTenancyCharts.h"
 #include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/sensitivity/dmSensitivity.h"
+#include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/CashflowCharts.h"
 #include "reports/ui/charts/ChartPictures.h"
@@ -66,14 +75,17 @@ TEST_F(AnalysisWindows, GridRowsAreTheTenanciesAndEveryChartIsDrawn) {
                                   QAbstractItemModelTester::FailureReportingMode::Warning);
   ASSERT_EQ(frame.grStats->model()->rowCount(), 20);
   const auto rows = TdmdKestroAnalysis::ReadRows(frame.AnalysisRows());
-  double rentShares = 0;
+  double totalRent = Estate->GetTotalCurrentContractedRent(true).ToDouble();
+  if (Estate->IsLeasehold()) totalRent += Estate->GetGroundRentPA();
   for (int i = 0; i < 20; ++i) {
     TORUTenancy* tenancy = Estate->GetTenancy(i);
     EXPECT_EQ(rows[i].PKField, tenancy->ORUID().substr(0, 15));
-    if (!tenancy->CurrentlyVacant()) EXPECT_DOUBLE_EQ(rows[i].Rent, tenancy->CurrentRentPA().ToDouble());
-    rentShares += rows[i].RentPercentage;
+    EXPECT_EQ(rows[i].Unit, tenancy->UnitAddressName.substr(0, 50));
+    if (tenancy->CurrentlyVacant()) continue;
+    EXPECT_DOUBLE_EQ(rows[i].Rent, tenancy->CurrentRentPA().ToDouble());
+    EXPECT_NEAR(rows[i].RentPercentage, rows[i].Rent / totalRent * 100, 1e-4)
+        << "share of the property's rent";
   }
-  if (!Estate->IsLeasehold()) EXPECT_NEAR(rentShares, 100, 0.01);
   const std::pair<TAnalysisType, const char*> charts[] = {
       {TAnalysisType::atTenantRent, "tenant_rent"},
       {TAnalysisType::atCovenantRent, "covenant_rent"},
@@ -159,17 +171,6 @@ TEST_F(AnalysisWindows, SensitivityTableOneAndTwoInputsOnACopy) {
       << "the open file is untouched";
 }
 
-}  // namespace
-
-#include <QProgressBar>
-
-#include "app/ui/analysis/fmIRROptimisation.h"
-#include "app/ui/analysis/frDashboard.h"
-#include "model/settings/ORUGlobalValuationSettings.h"
-#include "model/settings/ORUERV.h"
-
-namespace {
-
 TEST_F(AnalysisWindows, IRROptimiserRowsPerHoldPeriodAndTheInputsPutBack) {
   double rent = 0;
   for (int i = 0; i < Estate->GetNumberOfTenancies(); ++i)
@@ -191,7 +192,8 @@ TEST_F(AnalysisWindows, IRROptimiserRowsPerHoldPeriodAndTheInputsPutBack) {
   ASSERT_EQ(frame.cdIRRs.RecordCount(), 4) << "24, 36, 48, 60";
   frame.cdIRRs.Last();
   EXPECT_EQ(frame.cdIRRs.FieldByName("Description").AsString(), "Month 60");
-  EXPECT_GT(frame.cdIRRs.FieldByName("IRR").AsFloat(), 1) << "percent, not a fraction";
+  EXPECT_NEAR(frame.cdIRRs.FieldByName("IRR").AsFloat(), Estate->IRRValueUngeared * 100, 1e-9)
+      << "in percent; the holding keeps the results of the last hold period";
   EXPECT_EQ(global.HoldPeriod(), holdPeriod);
   EXPECT_EQ(Estate->PurchasePrice(), price);
   EXPECT_EQ(Estate->SaleEqYield, 0.0675);
@@ -218,6 +220,46 @@ TEST_F(AnalysisWindows, DashboardChartsOfTheHoldingObject) {
   dashboard.SetHideRunningYield(true);
   EXPECT_TRUE(dashboard.pnDashboard3->isHidden());
   Keep(*dashboard.ChartTenantRent->chart(), "dashboard_tenants", 400, 300);
+}
+
+TEST_F(AnalysisWindows, LeaseAnalysisOverTheAnalysisRowsLeavesTheCallersCursor) {
+  TAnalysisByRentChartFrame rows;
+  rows.SetHoldingObject(Estate);
+  TClientDataSet& table = rows.AnalysisRows();
+  table.Last();
+  const std::string last = table.FieldByName("PKField").AsString();
+  TLeaseAnalysisFrame frame;
+  frame.resize(1200, 400);
+  frame.InitialiseWithData(table, "Rent", "LeaseEnd", "Tenant", "Unit", "PropertyName");
+  EXPECT_EQ(table.FieldByName("PKField").AsString(), last);
+  EXPECT_EQ(frame.Rows().size(), 20u);
+  EXPECT_FALSE(frame.chExpiryGroups->chart()->series().isEmpty());
+  EXPECT_THROW(frame.InitialiseWithData(table, "", "LeaseEnd", "Tenant", "Unit", ""), std::runtime_error);
+  Keep(*frame.chRentCover->chart(), "lease_rent_cover");
+}
+
+TEST_F(AnalysisWindows, PortfolioViewRowPerPropertyWithTheLastDCFValues) {
+  TORUPortfolio* portfolio = Manager->GetPortfolio(0);
+  portfolio->SetValuationType(vtDCF);
+  TPortfolioKestroForm form;
+  form.SetPortfolio(portfolio);
+  ASSERT_EQ(form.cdPortfolioSummary.RecordCount(), portfolio->NumberOfProperties());
+  form.cdPortfolioSummary.First();
+  EXPECT_EQ(form.cdPortfolioSummary.FieldByName("Units").AsInteger(), 20);
+  EXPECT_NEAR(form.cdPortfolioSummary.FieldByName("TotalWithCosts").AsFloat(),
+              Estate->LastDCFScenario()->MainCFDataRecord()->DCFValueWithPurchaseCosts(), 0.01);
+  form.ShowChart();
+  Keep(*form.chartView->chart(), "portfolio_view");
+
+  TORUPortfolio* empty = Manager->AddPortfolio();
+  form.SetPortfolio(empty);
+  EXPECT_EQ(form.cdPortfolioSummary.RecordCount(), 0);
+  TORUEstate* twoUnits = empty->AddEstate();
+  twoUnits->EstateName.clear();
+  twoUnits->AddBlankTenancy()->UnitAddressName = "A";
+  twoUnits->AddBlankTenancy()->UnitAddressName = "B";
+  TPortfolioKestroForm::UpdatePropertyNamesFromUnits(*empty);
+  EXPECT_TRUE(twoUnits->EstateName.empty()) << "two tenancies: the name stays empty";
 }
 
 }  // namespace

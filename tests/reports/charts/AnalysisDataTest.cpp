@@ -24,6 +24,7 @@ struct ThreeUnits : ::testing::Test {
     vacant->SetCurrentlyVacant(true);
   }
   std::vector<TAnalysisRow> Build() {
+    file.estate->PrepareForValuation();  // the units' lease events, as a loaded file has them
     analysis.BuildTenancyAnalysisForProperty(*file.estate, rows, 0);
     return TdmdKestroAnalysis::ReadRows(rows);
   }
@@ -38,8 +39,10 @@ TEST_F(ThreeUnits, RentSharesOfTheLetUnitsAndNoRentForTheVacantOne) {
   EXPECT_EQ(r[2].Tenant, "VACANT");
   rows.Last();
   EXPECT_TRUE(rows.FieldByName("RentPercentage").IsNull());
-  EXPECT_NEAR(r[0].ERVPercentage + r[1].ERVPercentage + r[2].ERVPercentage, 100, 1e-9);
+  EXPECT_NEAR(r[0].ERVPercentage + r[1].ERVPercentage + r[2].ERVPercentage, 100, 1e-3) << "4 decimals each";
   EXPECT_EQ(r[0].PropertyIndex, 1);
+  EXPECT_DOUBLE_EQ(r[0].WeightedLeaseRemainder, 0.75 * r[0].YearsRemaining)
+      << "years weighted by the rent share";
   for (const TAnalysisRow& row : r) EXPECT_EQ(row.NextReview, 0) << "the schedule carries no next review";
 }
 
@@ -49,31 +52,32 @@ TEST_F(ThreeUnits, RowsAreAppendedToRowsAlreadyThere) {
   EXPECT_EQ(twice.size(), 6u);
 }
 
+// The standard lease ends on 31 Aug 2031; "today" moves.
 struct TMonthsCase {
   const char* Name;
-  int Years, Months, Day;  // lease end from 1 Sep 2006
+  int Year, Month, Day;  // today
   double Expected;
 };
 class YearsRemaining : public ThreeUnits, public ::testing::WithParamInterface<TMonthsCase> {};
 
 TEST_P(YearsRemaining, WholeCalendarMonthsOverTwelve) {
   const TMonthsCase& c = GetParam();
-  let1->SetLeaseEnd(EncodeDate(2006 + c.Years + (8 + c.Months) / 12, (8 + c.Months) % 12 + 1, c.Day));
-  const auto r = Build();
-  EXPECT_DOUBLE_EQ(r[0].YearsRemaining, c.Expected) << c.Name;
-  EXPECT_DOUBLE_EQ(r[0].WeightedLeaseRemainder, 0.75 * c.Expected);
+  ClockGuard today{EncodeDate(c.Year, c.Month, c.Day)};
+  EXPECT_DOUBLE_EQ(Build()[0].YearsRemaining, c.Expected) << c.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, YearsRemaining,
-                         ::testing::Values(TMonthsCase{"FirstOfMonth", 2, 6, 1, 2.5},
-                                           TMonthsCase{"LastDays", 2, 6, 28, 2.5},
-                                           TMonthsCase{"Passed", -1, 0, 15, -1.0}),
+                         ::testing::Values(TMonthsCase{"FirstOfMonth", 2029, 2, 1, 2.5},
+                                           TMonthsCase{"LastOfMonth", 2029, 2, 28, 2.5},
+                                           TMonthsCase{"ExpiryMonth", 2031, 8, 31, 0.0},
+                                           TMonthsCase{"Passed", 2032, 8, 1, -1.0}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(PortfolioAnalysis, IndexesRunPerPropertyAndSharesAddUpAcrossThePortfolio) {
   kestro_test::StandardPortfolio file{vpTWELVEMONTHLY, valInArrears};
   TORUEstate* second = file.portfolio->AddEstate();
   kestro_test::AddStandardUnit(*second, "Other", pdInAdvance)->SetCurrentRentPA(Currency(30000.0));
+  file.portfolio->PrepareForValuation();
   TdmdKestroAnalysis analysis;
   TClientDataSet rows;
   analysis.BuildTenancyAnalysisForPortfolio(*file.portfolio, rows);

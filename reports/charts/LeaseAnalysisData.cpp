@@ -1,0 +1,87 @@
+#include "reports/charts/LeaseAnalysisData.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+std::string Trimmed(const std::string& AText) {
+  const auto first = AText.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return AText.substr(first, AText.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<const TLeaseRow*> LetRows(const std::vector<TLeaseRow>& ARows) {
+  std::vector<const TLeaseRow*> rows;
+  for (const TLeaseRow& row : ARows)
+    if (!IsVacantLetting(row.Tenant)) rows.push_back(&row);
+  return rows;
+}
+
+int WholeYears(TDateTime AFrom, TDateTime ATo) {
+  return static_cast<int>(std::nearbyint((ATo - AFrom) / 365.25));
+}
+
+}  // namespace
+
+bool IsVacantLetting(const std::string& ATenant) {
+  static const std::string vacant = "vacant";
+  if (ATenant.size() < vacant.size()) return false;
+  for (size_t i = 0; i < vacant.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(ATenant[i])) != vacant[i]) return false;
+  return true;
+}
+
+TChartSeriesData MajorLeases(const std::vector<TLeaseRow>& ARows, bool ALabelByProperty, bool AInvert) {
+  std::vector<const TLeaseRow*> rows = LetRows(ARows);
+  std::stable_sort(rows.begin(), rows.end(), [AInvert](const TLeaseRow* a, const TLeaseRow* b) {
+    return AInvert ? a->Rent < b->Rent : a->Rent > b->Rent;
+  });
+  TChartSeriesData series{"Major Leases", {}, true};
+  for (size_t i = 0; i < rows.size() && i < 50; ++i) {
+    std::string label = Trimmed(ALabelByProperty ? rows[i]->Property : rows[i]->Tenant);
+    if (label.size() > 25) label = label.substr(0, 23) + "...";
+    series.Points.push_back({label, rows[i]->Rent, {}});
+  }
+  return series;
+}
+
+TRentCoverBars LeaseRentCover(const std::vector<TLeaseRow>& ARows, TDateTime ANow) {
+  int furthest = 1;
+  double total = 0;
+  std::array<double, 20> sums{};  // sums[y] for 0 < y < 20
+  for (const TLeaseRow* row : LetRows(ARows)) {
+    if (row->Rent == 0 || !(row->Expiry > ANow)) continue;
+    total += row->Rent;
+    const int years = WholeYears(ANow, row->Expiry);
+    furthest = std::max(furthest, years);
+    if (years > 0 && years < 20) sums[static_cast<size_t>(years)] += row->Rent;
+  }
+  TRentCoverBars bars;
+  double remaining = total, percent = 100;
+  for (int s = 1; s <= 20 && s <= furthest; ++s) {
+    remaining -= sums[static_cast<size_t>(s - 1)];
+    if (total != 0) percent -= sums[static_cast<size_t>(s - 1)] / total * 100;
+    bars.Values.Points.push_back({std::to_string(s), remaining, {}});
+    bars.Percentages.Points.push_back({std::to_string(s), percent, {}});
+  }
+  return bars;
+}
+
+TChartSeriesData ExpiryGroups(const std::vector<TLeaseRow>& ARows, TDateTime ANow) {
+  const std::array<const char*, 5> names{"Up to 2 years", "3-5 years", "6-10 years", "11-20 years",
+                                         "20 years +"};
+  std::array<double, 5> sums{};
+  for (const TLeaseRow* row : LetRows(ARows)) {
+    if (!(row->Expiry > ANow)) continue;
+    const int n = WholeYears(ANow, row->Expiry);
+    if (n <= 0) continue;
+    const size_t group = n <= 2 ? 0 : n <= 5 ? 1 : n <= 10 ? 2 : n <= 20 ? 3 : 4;
+    sums[group] += row->Rent;
+  }
+  TChartSeriesData series{"Expiry Groups", {}, true};
+  for (size_t i = 0; i < names.size(); ++i) series.Points.push_back({names[i], std::nearbyint(sums[i]), {}});
+  return series;
+}
