@@ -84,7 +84,8 @@ class TSurfacePoints : public TSensitivitySurfaceSeries {
  public:
   void SetActive(bool AActive) override { Active = AActive; }
   void Clear() override { Points.clear(); }
-  void AddXYZ(double AX, double AY, double AZ) override { Points.push_back({AX, AY, AZ}); }
+  // Y is the height (the result), X and Z the two inputs.
+  void AddXYZ(double AX, double AY, double AZ) override { Points.push_back({AX, AZ, AY}); }
   bool Active = false;
   std::vector<TSurfacePoint> Points;
 };

@@ -11,6 +11,7 @@
 #include <QLineSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+#include <initializer_list>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -34,6 +35,26 @@ QStringList UniqueLabels(const QStringList& ALabels) {
 
 // Milliseconds since 1970 of a day serial, for the date axes.
 qreal ToMSecs(TDateTime ADate) { return (ADate - 25569.0) * 86400000.0; }
+
+// The value axis over every series' values (and 0), with 5% room above.
+void FitValueAxis(QValueAxis& AAxis, std::initializer_list<const TChartSeriesData*> ASeries) {
+  double low = 0, high = 0;
+  for (const TChartSeriesData* series : ASeries)
+    for (const TChartPoint& p : series->Points) {
+      low = std::min(low, p.Value);
+      high = std::max(high, p.Value);
+    }
+  AAxis.setRange(low < 0 ? low * 1.05 : 0, high > 0 ? high * 1.05 : 1);
+}
+
+// Many period labels stand upright in a small font.
+void TurnCrowdedLabels(QBarCategoryAxis& AAxis) {
+  if (AAxis.count() <= 12) return;
+  AAxis.setLabelsAngle(-90);
+  QFont font = AAxis.labelsFont();
+  font.setPointSize(7);
+  AAxis.setLabelsFont(font);
+}
 
 std::unique_ptr<QChart> NewChart(const QString& ATitle) {
   auto chart = std::make_unique<QChart>();
@@ -163,8 +184,10 @@ std::unique_ptr<QChart> MakeCashflowChart(const TCashflowChartData& AData) {
 
   auto* axisX = new QBarCategoryAxis;
   axisX->append(ordered);
+  TurnCrowdedLabels(*axisX);
   chart->addAxis(axisX, Qt::AlignBottom);
   auto* axisY = AddValueAxis(*chart, Qt::AlignLeft, {});
+  FitValueAxis(*axisY, {&AData.Rent, &AData.ERV, &AData.NetReceipts});
   bars->attachAxis(axisX);
   bars->attachAxis(axisY);
   // lines on a hidden value axis aligned with the category positions
@@ -251,8 +274,10 @@ std::unique_ptr<QChart> MakeRentProfileChart(const TChartSeriesData& ARent, cons
   chart->addSeries(bars);
   auto* axisX = new QBarCategoryAxis;
   axisX->append(UniqueLabels(labels));
+  TurnCrowdedLabels(*axisX);
   chart->addAxis(axisX, Qt::AlignBottom);
   auto* axisY = AddValueAxis(*chart, Qt::AlignLeft, {});
+  FitValueAxis(*axisY, {&ARent, &AERV, &AAdjRent});
   bars->attachAxis(axisX);
   bars->attachAxis(axisY);
   auto* axisLine = new QValueAxis;
