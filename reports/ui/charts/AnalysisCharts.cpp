@@ -51,6 +51,7 @@ void FitValueAxis(QValueAxis& AAxis, std::initializer_list<const TChartSeriesDat
 void TurnCrowdedLabels(QBarCategoryAxis& AAxis) {
   if (AAxis.count() <= 12) return;
   AAxis.setLabelsAngle(-90);
+  AAxis.setTruncateLabels(false);
   QFont font = AAxis.labelsFont();
   font.setPointSize(7);
   AAxis.setLabelsFont(font);
