@@ -51,9 +51,11 @@ std::vector<TColumnMatchEntry> BuildTable() {
                  "Prev Valn " + IntToStr(i) + " Year"});
   t.push_back({"Surveyor Name", "SurveyorName", "Surveyor Name"});
   for (int i = 1; i <= 8; ++i)
-    t.push_back({"Fixed Uplift Date " + IntToStr(i), "Uplift" + IntToStr(i), "Fixed Inc Date " + IntToStr(i)});
+    t.push_back(
+        {"Fixed Uplift Date " + IntToStr(i), "Uplift" + IntToStr(i), "Fixed Inc Date " + IntToStr(i)});
   for (int i = 1; i <= 8; ++i)
-    t.push_back({"Fixed Uplift Amount " + IntToStr(i), "UpliftAmount" + IntToStr(i), "Fixed Inc AMT " + IntToStr(i)});
+    t.push_back(
+        {"Fixed Uplift Amount " + IntToStr(i), "UpliftAmount" + IntToStr(i), "Fixed Inc AMT " + IntToStr(i)});
   t.push_back({"Number Of Units", "NumberOfUnits", "Number of Units"});
   t.push_back({"Unit Ref", "UnitRef", "Unit Ref"});
   t.push_back({"Use", "Usage", "Use"});

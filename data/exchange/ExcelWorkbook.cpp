@@ -114,7 +114,10 @@ bool IsDateFormatCode(const std::string& ACode) {
   return false;
 }
 
-bool IsBuiltInDateFormat(int AId) { return (AId >= 14 && AId <= 22) || (AId >= 45 && AId <= 47) || (AId >= 27 && AId <= 36) || (AId >= 50 && AId <= 58); }
+bool IsBuiltInDateFormat(int AId) {
+  return (AId >= 14 && AId <= 22) || (AId >= 45 && AId <= 47) || (AId >= 27 && AId <= 36) ||
+         (AId >= 50 && AId <= 58);
+}
 
 using TCells = std::map<std::pair<int, int>, TExcelCell>;  // (row, col)
 
@@ -163,7 +166,8 @@ TExcelTable TableOf(const TCells& ACells, TArea AArea, bool AWholeSheet) {
 
 // A worksheet table name: "Sheet1$" (the whole sheet) or "Sheet1$A2:D10".
 template <class TFindSheet>
-bool SheetTable(const std::string& AName, TFindSheet AFindSheet, int& ASheet, TArea& AArea, bool& AWholeSheet) {
+bool SheetTable(const std::string& AName, TFindSheet AFindSheet, int& ASheet, TArea& AArea,
+                bool& AWholeSheet) {
   for (size_t at = AName.find('$'); at != std::string::npos; at = AName.find('$', at + 1)) {
     const int sheet = AFindSheet(AName.substr(0, at));
     if (sheet < 0) continue;
@@ -211,7 +215,8 @@ namespace {
 
 class TXlsxImpl : public TExcelWorkbook::TImpl {
  public:
-  TXlsxImpl(const std::string& AFile, std::vector<TExcelRangeName>& ARanges, std::vector<std::string>& ASheets)
+  TXlsxImpl(const std::string& AFile, std::vector<TExcelRangeName>& ARanges,
+            std::vector<std::string>& ASheets)
       : FFile(AFile) {
     int error = 0;
     FZip.reset(zip_open(AFile.c_str(), ZIP_RDONLY, &error));
@@ -231,7 +236,8 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
     }
     const pugi::xml_node root = workbook.child("workbook");
     for (pugi::xml_node s : root.child("sheets").children("sheet")) {
-      FSheets.push_back({ToValidUtf8(s.attribute("name").as_string()), targets[s.attribute("r:id").as_string()]});
+      FSheets.push_back(
+          {ToValidUtf8(s.attribute("name").as_string()), targets[s.attribute("r:id").as_string()]});
     }
     if (FSheets.empty()) Unreadable(AFile, "it holds no worksheet");
     for (const auto& sheet : FSheets) ASheets.push_back(sheet.first);
@@ -260,8 +266,8 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
       area = it->second;
       sheetIndex = SheetIndex(area.Sheet);
     } else if (!SheetTable(
-                   ARangeName, [this](const std::string& AName) { return SheetIndex(AName); }, sheetIndex, area,
-                   wholeSheet)) {
+                   ARangeName, [this](const std::string& AName) { return SheetIndex(AName); }, sheetIndex,
+                   area, wholeSheet)) {
       throw Exception("The workbook has no range named " + ARangeName + ".");
     }
     const std::string part = FSheets[static_cast<size_t>(sheetIndex)].second;
@@ -291,7 +297,8 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
       if (ARequired) Unreadable(FFile, "its part " + AName + " is missing");
       return "";
     }
-    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxPartSize) Unreadable(FFile, "its part " + AName + " is too large");
+    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxPartSize)
+      Unreadable(FFile, "its part " + AName + " is too large");
     zip_file_t* file = zip_fopen(FZip.get(), AName.c_str(), 0);
     if (!file) Unreadable(FFile, "its part " + AName + " is protected or damaged");
     std::string data(static_cast<size_t>(stat.size), '\0');
@@ -374,7 +381,7 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
   };
   std::unique_ptr<zip_t, TDiscard> FZip;
   std::vector<std::pair<std::string, std::string>> FSheets;  // name, part
-  std::map<std::string, TArea> FNames;                      // upper-cased name
+  std::map<std::string, TArea> FNames;                       // upper-cased name
   std::vector<std::string> FStrings;
   std::vector<bool> FDateStyles;
 };

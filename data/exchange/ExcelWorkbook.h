@@ -25,7 +25,7 @@ struct TExcelRangeName {
 };
 
 struct TExcelTable {
-  std::vector<std::string> Headings;  // unique; an empty heading is "F" + its column (1-based)
+  std::vector<std::string> Headings;          // unique; an empty heading is "F" + its column (1-based)
   std::vector<std::vector<TExcelCell>> Rows;  // rows of no value at all are left out
 };
 

@@ -24,32 +24,37 @@ void TORUExcelDataSet::SetExcelRangeName(const std::string& AValue) {
 std::string TORUExcelDataSet::ConnectionString() const {
   std::string text;
   if (ContainsText(FExcelFileName, ".XLSX"))
-    text = "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=FilePathHere;Persist Security Info=False;Extended "
-           "Properties=\"Excel 12.0 Xml; HDR=YES\"";
+    text =
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=FilePathHere;Persist Security Info=False;Extended "
+        "Properties=\"Excel 12.0 Xml; HDR=YES\"";
   else if (ReadMixedDataTypeRowsAsString)
-    text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=FilePathHere;Persist Security Info=False;Extended "
-           "Properties=\"Excel 8.0; IMEX=1; HDR=YES\"";
+    text =
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=FilePathHere;Persist Security Info=False;Extended "
+        "Properties=\"Excel 8.0; IMEX=1; HDR=YES\"";
   else
-    text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=FilePathHere;Persist Security Info=False;Extended "
-           "Properties=Excel 8.0";
+    text =
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=FilePathHere;Persist Security Info=False;Extended "
+        "Properties=Excel 8.0";
   return StringReplace(text, "FilePathHere", FExcelFileName, true, true);
 }
 
 std::vector<std::string> TORUExcelDataSet::About() {
-  return {"ORU Excel Data Set Component",
-          "----------------------------------",
-          "This component has the following additional properties:",
-          "EXCELFILENAME = Path to Excel File",
-          "EXCELSHEETNAME = Name of Worksheet to be opened",
-          "EXCELRANGENAME = Name of Range in Workbook to be opened",
-          "",
-          "The last two properties are mutually exclusive - setting one will blank the other.",
-          "",
-          "There is also a method called OpenExcelFileDialog, which allows the user to select the Excel File.",
-          "",
-          "And a function called GenerateImportCheckList which creates an Import checklist of all field names and "
-          "different values.",
-          "Set a Tag of 1 for any fields you want to include values for."};
+  return {
+      "ORU Excel Data Set Component",
+      "----------------------------------",
+      "This component has the following additional properties:",
+      "EXCELFILENAME = Path to Excel File",
+      "EXCELSHEETNAME = Name of Worksheet to be opened",
+      "EXCELRANGENAME = Name of Range in Workbook to be opened",
+      "",
+      "The last two properties are mutually exclusive - setting one will blank the other.",
+      "",
+      "There is also a method called OpenExcelFileDialog, which allows the user to select the Excel File.",
+      "",
+      "And a function called GenerateImportCheckList which creates an Import checklist of all field names "
+      "and "
+      "different values.",
+      "Set a Tag of 1 for any fields you want to include values for."};
 }
 
 void TORUExcelDataSet::GetListOfRanges(TStringList& AList) const {
@@ -72,7 +77,8 @@ void TORUExcelDataSet::OpenData() {
   const TExcelTable data = workbook.ReadTable(table);
   ClearFields();
   FieldDefs().Clear();
-  for (const std::string& heading : data.Headings) AddField(TFieldType::ftString, heading, 255).SetDisplayWidth(20);
+  for (const std::string& heading : data.Headings)
+    AddField(TFieldType::ftString, heading, 255).SetDisplayWidth(20);
   CreateDataSet();
   DisableControls();
   for (const auto& row : data.Rows) {

@@ -202,7 +202,8 @@ void TCDStoObjectsDM::CreateSmallDataSets() {
   cdRegionAndUseList.AddField(T::ftString, "PrimaryUse", 50);
   cdValGroups.AddField(T::ftString, "ValGroupID", 30);
   cdValGroups.AddField(T::ftString, "ValGroupName", 100);
-  for (TClientDataSet* ds : {&cdRegionList, &cdUseList, &cdRegionAndUseList, &cdValGroups}) ds->CreateDataSet();
+  for (TClientDataSet* ds : {&cdRegionList, &cdUseList, &cdRegionAndUseList, &cdValGroups})
+    ds->CreateDataSet();
 }
 
 void TCDStoObjectsDM::CreateTenancyData() {
@@ -227,6 +228,7 @@ void TCDStoObjectsDM::CreateTenancyData() {
 }
 
 void TCDStoObjectsDM::RecreateTenancyData() {
+  cdTenancyData.SetIndexName("");
   cdTenancyData.Close();
   cdTenancyData.IndexDefs().Clear();
   cdTenancyData.SetFiltered(false);
@@ -562,12 +564,14 @@ void TCDStoObjectsDM::CDSToEstate() {
       t->UnitRef = d.FieldByName("UnitRef").AsString();
       if (!d.FieldByName("LockedAccommodation").AsBoolean()) {
         t->AccomList()->ClearAllAccommodations();
-        t->AccomList()->AddAncillaryAccommodation(d.FieldByName("Area").AsFloat(), d.FieldByName("ERVpsf").AsFloat());
+        t->AccomList()->AddAncillaryAccommodation(d.FieldByName("Area").AsFloat(),
+                                                  d.FieldByName("ERVpsf").AsFloat());
       }
       t->ERV()->SetAmountUnweighted(d.FieldByName("ERV").AsCurrency());
       const double start = d.FieldByName("LeaseStart").AsFloat();
       t->SetLeaseStart(start != 0 ? start : Now());
-      if (d.FieldByName("LeaseLength").AsInteger() > 0) t->SetLeaseLengthInYears(d.FieldByName("LeaseLength").AsInteger());
+      if (d.FieldByName("LeaseLength").AsInteger() > 0)
+        t->SetLeaseLengthInYears(d.FieldByName("LeaseLength").AsInteger());
       if (d.FieldByName("LeaseEnd").AsFloat() > 0) t->SetLeaseEnd(d.FieldByName("LeaseEnd").AsFloat());
       t->SetReviewPatternInYears(static_cast<int>(d.FieldByName("ReviewPatternYears").AsFloat()));
       if (d.FieldByName("NextReview").AsFloat() > 0) t->SetNextReview(d.FieldByName("NextReview").AsFloat());
@@ -635,7 +639,8 @@ void TCDStoObjectsDM::CDSToEstateMultiple() {
       }
       if (TORUHOValuationSettings* ho = estate->HoldingObjectValSets()) ho->SetPurchaseCosts(0);
       estate->SurveyorName = field("SurveyorName").AsString();
-      if (field("ValuationDate").AsFloat() > 0 && global) global->SetValuationDate(field("ValuationDate").AsFloat());
+      if (field("ValuationDate").AsFloat() > 0 && global)
+        global->SetValuationDate(field("ValuationDate").AsFloat());
       for (int i = 1; i <= 5; ++i) {
         const TDateTime date = field(("PreviousValuation" + IntToStr(i) + "Date").c_str()).AsFloat();
         TORUPreviousValuations* previous = estate->PreviousValuations();
@@ -698,7 +703,8 @@ void TCDStoObjectsDM::CDSToEstateMultiple() {
       t.CovenantStrengthDescription = field("CovenantDescription").AsString();
       t.CovenantStrengthWeight = field("CovenantWeight").AsInteger();
       t.SetTenancyValuationSettingsID(field("TenValSetsID").AsString());
-      if (!field("NumberOfUnits").AsString().empty()) t.NumberOfFutureUnits = field("NumberOfUnits").AsString();
+      if (!field("NumberOfUnits").AsString().empty())
+        t.NumberOfFutureUnits = field("NumberOfUnits").AsString();
       t.ExcelValuationGroup = field("ValuationGroupName").AsString();
       t.ExcelTermRate = field("TermRate").AsFloat();
       t.ExcelReversionRate = field("ReversionRate").AsFloat();
@@ -752,8 +758,10 @@ void TCDStoObjectsDM::ApplyImportedRates(TORUTenancy& ATenancy) {
   if (ATenancy.ExcelValuationDate != 0 && global) global->SetValuationDate(ATenancy.ExcelValuationDate);
   if (ATenancy.ExcelPurchaseCosts != 0)
     if (auto* parent = dynamic_cast<TORUHoldingObject*>(ATenancy.Parent()))
-      if (TORUHOValuationSettings* ho = parent->HoldingObjectValSets()) ho->SetPurchaseCosts(ATenancy.ExcelPurchaseCosts);
-  const double term = ATenancy.ExcelTermRate, reversion = ATenancy.ExcelReversionRate, cap = ATenancy.ExcelCapRate;
+      if (TORUHOValuationSettings* ho = parent->HoldingObjectValSets())
+        ho->SetPurchaseCosts(ATenancy.ExcelPurchaseCosts);
+  const double term = ATenancy.ExcelTermRate, reversion = ATenancy.ExcelReversionRate,
+               cap = ATenancy.ExcelCapRate;
   if (term == 0 && reversion == 0 && cap == 0) return;
   TORUValuationSettingsManager* settings = ATenancy.ValuationSettingsManager();
   TORUTenancyValuationSettingsList* sets = settings ? settings->TenancyValuationSettingsList() : nullptr;
@@ -840,5 +848,6 @@ void TCDStoObjectsDM::Test(TORUEstate* AnEstate) {
   }
   const int after = dm.cdTenancyData.RecordCount();
   if (after != before + 5)
-    throw Exception("Tenancy Count not correct, should be " + IntToStr(before + 5) + ", is " + IntToStr(after));
+    throw Exception("Tenancy Count not correct, should be " + IntToStr(before + 5) + ", is " +
+                    IntToStr(after));
 }

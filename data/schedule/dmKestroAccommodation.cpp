@@ -95,7 +95,8 @@ void TAccommodationDM::BuildZones() {
     const double denominator = d.FieldByName("ZoneDenominator").AsFloat();
     if (!SameText(d.FieldByName("ZoneName").AsString(), "TOTAL"))
       d.FieldByName("ZoneWeightingDisplay").SetAsString("A/" + FormatFloat("0", denominator));
-    if (denominator > 0) d.FieldByName("ITZA").SetAsFloat(d.FieldByName("ZoneArea").AsFloat() * (1 / denominator));
+    if (denominator > 0)
+      d.FieldByName("ITZA").SetAsFloat(d.FieldByName("ZoneArea").AsFloat() * (1 / denominator));
     d.FieldByName("ZoneTotal").SetAsFloat(d.FieldByName("ITZA").AsFloat() * FZoneARate.ToDouble());
   };
   ds.CreateDataSet();
@@ -127,7 +128,8 @@ void TAccommodationDM::BuildAncillary() {
     if (d.State() != TDataSetState::dsInternalCalc) return;
     const double area = d.FieldByName("AncillaryArea").AsFloat();
     d.FieldByName("AncillaryTotal")
-        .SetAsFloat(area * d.FieldByName("AncillaryRate").AsFloat() * d.FieldByName("ERVWeighting").AsFloat() / 100);
+        .SetAsFloat(area * d.FieldByName("AncillaryRate").AsFloat() *
+                    d.FieldByName("ERVWeighting").AsFloat() / 100);
     d.FieldByName("AreaForCalc").SetAsFloat(d.FieldByName("ExcludeArea").AsBoolean() ? 0 : area);
   };
   ds.CreateDataSet();
@@ -247,7 +249,9 @@ double TAccommodationDM::AncillaryUnadjustedRent() const { return Total(cdAccAnc
 double TAccommodationDM::AncillaryAdjustedRent() const {
   return AncillaryUnadjustedRent() * (1 + FAncillaryAdjustments / 100);
 }
-double TAccommodationDM::TotalUnadjustedRent() const { return GroundFloorAdjustedRent() + AncillaryAdjustedRent(); }
+double TAccommodationDM::TotalUnadjustedRent() const {
+  return GroundFloorAdjustedRent() + AncillaryAdjustedRent();
+}
 double TAccommodationDM::TotalAdjustedRent() const {
   return (GroundFloorAdjustedRent() + AncillaryAdjustedRent()) * (1 + FOverallAdjustments / 100);
 }
@@ -260,8 +264,9 @@ void TAccommodationDM::PostAllDataSets() {
 }
 
 void TAccommodationDM::CancelAllDataSets() {
-  const std::pair<TClientDataSet*, int> points[] = {
-      {&cdAccZones, FZonesSavePoint}, {&cdAccAncillary, FAncillarySavePoint}, {&cdAdjustments, FAdjustmentsSavePoint}};
+  const std::pair<TClientDataSet*, int> points[] = {{&cdAccZones, FZonesSavePoint},
+                                                    {&cdAccAncillary, FAncillarySavePoint},
+                                                    {&cdAdjustments, FAdjustmentsSavePoint}};
   for (const auto& [ds, point] : points) {
     if (!ds->Active()) continue;
     ds->Cancel();

@@ -92,7 +92,8 @@ void TdmdPDToObjects::ConvertToDataset(TORUPortfolioManager& AManager, TdmdPrope
         if (const TORUEvent* option = events ? events->GetFirstUncompletedBreakOption() : nullptr)
           s.FieldByName("NextBreak").SetAsFloat(option->EventDate());
         int uplift = 0;
-        const TORUEvent* e = events ? events->GetFirstEventOfType(TORUFixedUpliftEvent::StaticClassInfo()) : nullptr;
+        const TORUEvent* e =
+            events ? events->GetFirstEventOfType(TORUFixedUpliftEvent::StaticClassInfo()) : nullptr;
         for (; e && uplift < 3; e = e->NextEvent())
           if (const auto* fixed = dynamic_cast<const TORUFixedUpliftEvent*>(e)) {
             ++uplift;
@@ -184,7 +185,8 @@ void TdmdPDToObjects::SaveAsVarnelFile(TORUPortfolioManager& AManager, const std
   varnel.SaveData(AFileName);
 }
 
-void TdmdPDToObjects::ConvertOKFFileToPropertyDataset(const std::string& AFileName, TdmdPropertyDataset& ADataset) {
+void TdmdPDToObjects::ConvertOKFFileToPropertyDataset(const std::string& AFileName,
+                                                      TdmdPropertyDataset& ADataset) {
   if (AFileName.empty()) return;
   std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(AFileName));
   auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get());

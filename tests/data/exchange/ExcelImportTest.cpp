@@ -46,13 +46,14 @@ TEST_P(HeadingMatch, GuessesFromTheSearchTerms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeadingMatch,
-    ::testing::Values(
-        TMatchCase{"PlainNames", {"Unit", "Tenant", "Rent", "ERV", "Area"},
-                   {"Unit Name", "Tenant", "Current Rent", "Current ERV", "Area"}},
-        TMatchCase{"UsedUpEntries", {"Lease End Date", "End"}, {"Lease End Date", ""}},
-        TMatchCase{"LaterTermWins", {"Rent Review", "Rent"}, {"Current Rent", ""}},
-        TMatchCase{"StartThenFullName", {"lease start date", "Prev Valn 2 Year", "Fixed Inc AMT 8"},
-                   {"Lease Start Date", "Previous Valuation Date 2", "Fixed Uplift Amount 8"}}),
+    ::testing::Values(TMatchCase{"PlainNames",
+                                 {"Unit", "Tenant", "Rent", "ERV", "Area"},
+                                 {"Unit Name", "Tenant", "Current Rent", "Current ERV", "Area"}},
+                      TMatchCase{"UsedUpEntries", {"Lease End Date", "End"}, {"Lease End Date", ""}},
+                      TMatchCase{"LaterTermWins", {"Rent Review", "Rent"}, {"Current Rent", ""}},
+                      TMatchCase{"StartThenFullName",
+                                 {"lease start date", "Prev Valn 2 Year", "Fixed Inc AMT 8"},
+                                 {"Lease Start Date", "Previous Valuation Date 2", "Fixed Uplift Amount 8"}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ExcelImport, TheTableHasItsSixtyFiveEntries) {
@@ -84,8 +85,9 @@ TEST(ExcelWorkbook, ReadsTheNamedRangeOfAnOpenpyxlWorkbook) {
   EXPECT_EQ(book.RangeNames()[0].Name, "Tenancies");
   EXPECT_EQ(book.RangeNames()[0].SheetNumber, 1);
   const TExcelTable table = book.ReadTable("tenancies");
-  const std::vector<std::string> headings = {"Property Name", "Unit", "Tenant", "Current Rent", "Lease Start Date",
-                                             "Lease Expiry", "Prev Valn 2 Year", "Notes", "Date Notes", "F10"};
+  const std::vector<std::string> headings = {
+      "Property Name",    "Unit",  "Tenant",     "Current Rent", "Lease Start Date", "Lease Expiry",
+      "Prev Valn 2 Year", "Notes", "Date Notes", "F10"};
   EXPECT_EQ(table.Headings, headings);
   ASSERT_EQ(table.Rows.size(), 4u) << "the empty row is left out";
   EXPECT_EQ(table.Rows[0][4].Kind, TExcelCell::ckDate);

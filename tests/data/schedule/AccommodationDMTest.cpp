@@ -70,7 +70,7 @@ TEST_F(AccommodationDM, AncillaryWeightingAndExcludedArea) {
   AddAncillary(500, 10, 50);  // 500 x 10 x 50% = 2,500
   EXPECT_DOUBLE_EQ(dm.cdAccAncillary.FieldByName("AncillaryTotal").AsFloat(), 2500);
   AddAncillary(100, 20, 100, true);
-  EXPECT_DOUBLE_EQ(dm.AncillaryTotalArea(), 500);  // the excluded area counts 0
+  EXPECT_DOUBLE_EQ(dm.AncillaryTotalArea(), 500);        // the excluded area counts 0
   EXPECT_DOUBLE_EQ(dm.AncillaryUnadjustedRent(), 4500);  // its rent still counts
 }
 

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         const TExcelTable table = workbook.ReadTable(range.Name);
         std::set<std::string> seen;
         for (const std::string& heading : table.Headings)
-          if (heading.empty() || !seen.insert(UpperCase(heading)).second || !IsValidUtf8(heading)) std::abort();
+          if (heading.empty() || !seen.insert(UpperCase(heading)).second || !IsValidUtf8(heading))
+            std::abort();
         for (const auto& row : table.Rows) {
           if (row.size() != table.Headings.size()) std::abort();
           for (const TExcelCell& cell : row)
