@@ -5,6 +5,8 @@
 #include <set>
 
 #include "common/ORULib.h"
+#include "data/DataSetScopes.h"
+#include "data/schedule/DataSetTotals.h"
 #include "model/engine/ORUTraditionalValue.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
@@ -123,25 +125,6 @@ const TColumn kColumns[] = {
     {"UnitRef", T::ftString, 50, "", ""},
 };
 
-double RoundTo(double AValue, int ADecimals) {
-  const double scale = std::pow(10.0, ADecimals);
-  return std::nearbyint(AValue * scale) / scale;
-}
-
-double Aggregate(const TDataSet& ADataSet, const std::string& AName) {
-  TAggregate* aggregate = const_cast<TDataSet&>(ADataSet).Aggregates().Find(AName);
-  if (!aggregate) return 0;
-  const TVariant value = aggregate->Value();
-  return value.IsNull() ? 0 : value.AsFloat();
-}
-
-void AddSum(TDataSet& ADataSet, const std::string& AName, const std::string& AExpression) {
-  TAggregate& aggregate = ADataSet.Aggregates().Add();
-  aggregate.SetAggregateName(AName);
-  aggregate.SetExpression(AExpression);
-  aggregate.SetActive(true);
-}
-
 // A date cell of an imported row counts when set and not 1 January 1901.
 bool DateGiven(const TField& AField) {
   const double d = AField.AsFloat();
@@ -220,9 +203,9 @@ void TCDStoObjectsDM::CreateTenancyData() {
     }
   }
   if (auto* psf = dynamic_cast<TFloatField*>(cdTenancyData.FindField("ERVpsf"))) psf->SetCurrency(false);
-  AddSum(cdTenancyData, "TotalRent", "Sum(Rent)");
-  AddSum(cdTenancyData, "TotalArea", "Sum(Area)");
-  AddSum(cdTenancyData, "TotalERV", "Sum(ERV)");
+  AddSumAggregate(cdTenancyData, "TotalRent", "Sum(Rent)");
+  AddSumAggregate(cdTenancyData, "TotalArea", "Sum(Area)");
+  AddSumAggregate(cdTenancyData, "TotalERV", "Sum(ERV)");
   cdTenancyData.SetAggregatesActive(true);
   cdTenancyData.CreateDataSet();
 }
@@ -300,16 +283,16 @@ void TCDStoObjectsDM::FieldChanged(TField& AField) {
   if (d.State() != TDataSetState::dsEdit && d.State() != TDataSetState::dsInsert) return;
   // The handlers below change other fields of the row; those changes run no
   // handler of their own, so a derived figure never feeds back into its source.
-  FBuilding = true;
-  try {
+  bool post = false;
+  {
+    FlagScope building(FBuilding, true);
     if (name == "Area" || name == "ERVpsf") {
       const double area = d.FieldByName("Area").AsFloat();
       if (area != 0) {
         const double erv = d.FieldByName("ERV").AsFloat(), psf = d.FieldByName("ERVpsf").AsFloat();
         if (erv != 0 && psf == 0 && area > 0) {
           d.FieldByName("ERVpsf").SetAsFloat(erv / area);
-          FBuilding = false;
-          if (!FImportMode) d.Post();
+          post = !FImportMode;
         } else {
           d.FieldByName("ERV").SetAsFloat(psf * area);
         }
@@ -328,11 +311,8 @@ void TCDStoObjectsDM::FieldChanged(TField& AField) {
       const TDateTime end = IncYear(d.FieldByName("LeaseStart").AsFloat(), AField.AsInteger());
       if (d.FieldByName("LeaseEnd").AsFloat() > end + 365) d.FieldByName("LeaseEnd").SetAsFloat(end);
     }
-  } catch (...) {
-    FBuilding = false;
-    throw;
   }
-  FBuilding = false;
+  if (post) d.Post();
 }
 
 // ---------------------------------------------------------------- estate to schedule
@@ -414,9 +394,9 @@ void TCDStoObjectsDM::EstatetoCDS(bool AIncludeNextReview) {
   cdEstates.Post();
 
   const TDateTime valuationDate = ValuationDateOf(&estate);
-  FBuilding = true;
-  cdTenancyData.DisableControls();
-  try {
+  FlagScope building(FBuilding, true);
+  ControlsSuspended suspended(cdTenancyData);
+  {
     for (int i = 0; i < estate.GetNumberOfTenancies(); ++i) {
       TORUTenancy& t = *estate.GetTenancy(i);
       TDataSet& d = cdTenancyData;
@@ -435,7 +415,8 @@ void TCDStoObjectsDM::EstatetoCDS(bool AIncludeNextReview) {
       d.FieldByName("LeaseStart").SetAsFloat(t.LeaseStart());
       d.FieldByName("LeaseLength").SetAsInteger(t.LeaseLengthInYears());
       d.FieldByName("LeaseEnd").SetAsFloat(t.LeaseEnd());
-      if (area > 0) d.FieldByName("ERVpsf").SetAsFloat(RoundTo(t.ERV()->Amount().ToDouble() / area, 4));
+      if (area > 0)
+        d.FieldByName("ERVpsf").SetAsFloat(RoundToDecimals(t.ERV()->Amount().ToDouble() / area, 4));
       d.FieldByName("IsVacant").SetAsBoolean(t.CurrentlyVacant());
       if (t.CurrentlyVacant()) d.FieldByName("Tenant").SetAsString("VACANT");
       d.FieldByName("Index").SetAsInteger(i + 1);
@@ -477,13 +458,7 @@ void TCDStoObjectsDM::EstatetoCDS(bool AIncludeNextReview) {
       }
       d.Post();
     }
-  } catch (...) {
-    FBuilding = false;
-    cdTenancyData.EnableControls();
-    throw;
   }
-  FBuilding = false;
-  cdTenancyData.EnableControls();
 }
 
 void TCDStoObjectsDM::PortfolioToCDS() {
@@ -503,9 +478,9 @@ void TCDStoObjectsDM::SetFilterForTenancies(const std::string& AnEstateCode) {
 
 void TCDStoObjectsDM::RemoveFilter() { cdTenancyData.SetFiltered(false); }
 
-double TCDStoObjectsDM::GetTotalRent() const { return Aggregate(cdTenancyData, "TotalRent"); }
-double TCDStoObjectsDM::GetTotalArea() const { return Aggregate(cdTenancyData, "TotalArea"); }
-double TCDStoObjectsDM::GetTotalERV() const { return Aggregate(cdTenancyData, "TotalERV"); }
+double TCDStoObjectsDM::GetTotalRent() const { return AggregateValue(cdTenancyData, "TotalRent"); }
+double TCDStoObjectsDM::GetTotalArea() const { return AggregateValue(cdTenancyData, "TotalArea"); }
+double TCDStoObjectsDM::GetTotalERV() const { return AggregateValue(cdTenancyData, "TotalERV"); }
 
 // ---------------------------------------------------------------- copying a row
 
@@ -518,8 +493,8 @@ void TCDStoObjectsDM::CopyCurrentUnit() {
     if (f->FieldKind() == K::fkData) values.emplace_back(f, f->Value());
   const std::string unitName = d.FieldByName("UnitName").AsString();
   const int count = d.RecordCount();
-  FBuilding = true;
-  try {
+  FlagScope building(FBuilding, true);
+  {
     d.Append();
     for (auto& [field, value] : values) field->SetValue(value);
     d.FieldByName("PKField").SetAsString(MakeUniqueID(4));
@@ -529,11 +504,7 @@ void TCDStoObjectsDM::CopyCurrentUnit() {
     else if (!unitName.empty())
       d.FieldByName("UnitName").SetAsString(IntToStr(count + 1));
     d.Post();
-  } catch (...) {
-    FBuilding = false;
-    throw;
   }
-  FBuilding = false;
 }
 
 // ---------------------------------------------------------------- schedule to estate
@@ -547,8 +518,8 @@ void TCDStoObjectsDM::CDSToEstate() {
   estate.GetListOfTenancyIDs(ids);
   std::set<std::string> kept;
   const TDateTime valuationDate = ValuationDateOf(&estate);
-  d.DisableControls();
-  try {
+  {
+    ControlsSuspended suspended(d);
     for (d.First(); !d.Eof(); d.Next()) {
       TORUTenancy* t = estate.GetTenancyByORUID(d.FieldByName("PKField").AsString());
       if (t)
@@ -559,7 +530,7 @@ void TCDStoObjectsDM::CDSToEstate() {
       t->UnitAddressName = d.FieldByName("UnitName").AsString();
       t->TenantName = d.FieldByName("Tenant").AsString();
       t->SetCurrentlyVacant(d.FieldByName("IsVacant").AsBoolean());
-      t->SetCurrentRentPA(Currency::FromDouble(RoundTo(d.FieldByName("Rent").AsFloat(), 4)));
+      t->SetCurrentRentPA(Currency::FromDouble(RoundToDecimals(d.FieldByName("Rent").AsFloat(), 4)));
       t->TenantUsage = d.FieldByName("Usage").AsString();
       t->UnitRef = d.FieldByName("UnitRef").AsString();
       if (!d.FieldByName("LockedAccommodation").AsBoolean()) {
@@ -583,11 +554,7 @@ void TCDStoObjectsDM::CDSToEstate() {
       t->CovenantStrengthWeight = d.FieldByName("CovenantWeight").AsInteger();
       t->SetTenancyValuationSettingsID(d.FieldByName("TenValSetsID").AsString());
     }
-  } catch (...) {
-    d.EnableControls();
-    throw;
   }
-  d.EnableControls();
   for (int i = 0; i < ids.Count(); ++i)
     if (!kept.count(ids[i]))
       if (TORUTenancy* gone = estate.GetTenancyByORUID(ids[i])) gone->Parent()->DestroyChild(gone, false);

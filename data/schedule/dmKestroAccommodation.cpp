@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "common/ORULib.h"
+#include "data/DataSetScopes.h"
+#include "data/schedule/DataSetTotals.h"
 #include "model/holdings/ORUTenancy.h"
 #include "platform/SysUtils.h"
 
@@ -10,11 +12,6 @@ namespace {
 
 const char* const kAreaFormat = "###,###.0;(###,###.0);-";
 const char* const kTotalFormat = "###,###;(###,###);-";
-
-double RoundTo(double AValue, int ADecimals) {
-  const double scale = std::pow(10.0, ADecimals);
-  return std::nearbyint(AValue * scale) / scale;
-}
 
 template <class F>
 F& Add(TDataSet& ADataSet, const std::string& AName, const std::string& ALabel = "",
@@ -28,21 +25,6 @@ F& Add(TDataSet& ADataSet, const std::string& AName, const std::string& ALabel =
   if (!ALabel.empty()) field->SetDisplayLabel(ALabel);
   field->SetDisplayFormat(AFormat);
   return *field;
-}
-
-void AddSum(TDataSet& ADataSet, const std::string& AName, const std::string& AExpression) {
-  TAggregate& aggregate = ADataSet.Aggregates().Add();
-  aggregate.SetAggregateName(AName);
-  aggregate.SetExpression(AExpression);
-  aggregate.SetActive(true);
-}
-
-// An aggregate's value; 0 when it has none.
-double Total(const TDataSet& ADataSet, const std::string& AName) {
-  TAggregate* aggregate = const_cast<TDataSet&>(ADataSet).Aggregates().Find(AName);
-  if (!aggregate) return 0;
-  const TVariant value = aggregate->Value();
-  return value.IsNull() ? 0 : value.AsFloat();
 }
 
 // Deletes row by row, so a save point taken before still holds.
@@ -77,9 +59,9 @@ void TAccommodationDM::BuildZones() {
   Add<TFloatField>(ds, "ITZA", "", "###,##0.##", TFieldKind::fkInternalCalc);
   Add<TBooleanField>(ds, "RecalcField").SetVisible(false);
   Add<TStringField>(ds, "TenancyID", "", "", TFieldKind::fkCalculated, 15);
-  AddSum(ds, "TotalITZA", "Sum(ITZA)");
-  AddSum(ds, "TotalArea", "Sum(ZoneArea)");
-  AddSum(ds, "TotalRent", "Sum(ZoneTotal)");
+  AddSumAggregate(ds, "TotalITZA", "Sum(ITZA)");
+  AddSumAggregate(ds, "TotalArea", "Sum(ZoneArea)");
+  AddSumAggregate(ds, "TotalRent", "Sum(ZoneTotal)");
   ds.SetAggregatesActive(true);
   ds.AddIndex("ZoneIndexIdx", "ZoneIndex");
   ds.OnNewRecord = [](TDataSet& d) {
@@ -116,8 +98,8 @@ void TAccommodationDM::BuildAncillary() {
   Add<TFloatField>(ds, "AreaForCalc", "", "", TFieldKind::fkInternalCalc);
   Add<TStringField>(ds, "TenancyID", "", "", TFieldKind::fkData, 15);
   Add<TFloatField>(ds, "ERVWeighting", "", "0.0%");
-  AddSum(ds, "TotalArea", "Sum(AreaForCalc)");
-  AddSum(ds, "TotalRent", "Sum(AncillaryTotal)");
+  AddSumAggregate(ds, "TotalArea", "Sum(AreaForCalc)");
+  AddSumAggregate(ds, "TotalRent", "Sum(AncillaryTotal)");
   ds.SetAggregatesActive(true);
   ds.OnNewRecord = [](TDataSet& d) {
     d.FieldByName("PKField").SetAsString(MakeUniqueID(4));
@@ -201,20 +183,14 @@ void TAccommodationDM::RecalculateZones() {
   if (!cdAccZones.Active()) return;
   cdAccZones.CheckBrowseMode();
   const TBookmark mark = cdAccZones.GetBookmark();
-  cdAccZones.DisableControls();
-  try {
-    for (cdAccZones.First(); !cdAccZones.Eof(); cdAccZones.Next()) {
-      cdAccZones.Edit();
-      TField& flag = cdAccZones.FieldByName("RecalcField");
-      flag.SetAsBoolean(!flag.AsBoolean());
-      cdAccZones.Post();
-    }
-    if (!mark.IsEmpty() && cdAccZones.BookmarkValid(mark)) cdAccZones.GotoBookmark(mark);
-  } catch (...) {
-    cdAccZones.EnableControls();
-    throw;
+  ControlsSuspended suspended(cdAccZones);
+  for (cdAccZones.First(); !cdAccZones.Eof(); cdAccZones.Next()) {
+    cdAccZones.Edit();
+    TField& flag = cdAccZones.FieldByName("RecalcField");
+    flag.SetAsBoolean(!flag.AsBoolean());
+    cdAccZones.Post();
   }
-  cdAccZones.EnableControls();
+  if (!mark.IsEmpty() && cdAccZones.BookmarkValid(mark)) cdAccZones.GotoBookmark(mark);
 }
 
 void TAccommodationDM::SetDimensionsAreMetric(bool AValue) {
@@ -238,14 +214,18 @@ void TAccommodationDM::RefreshAdjustmentTotals() {
   if (!mark.IsEmpty() && cdAdjustments.BookmarkValid(mark)) cdAdjustments.GotoBookmark(mark);
 }
 
-double TAccommodationDM::GroundFloorTotalITZA() const { return Total(cdAccZones, "TotalITZA"); }
-double TAccommodationDM::GroundFloorTotalUnadjustedArea() const { return Total(cdAccZones, "TotalArea"); }
-double TAccommodationDM::GroundFloorUnadjustedRent() const { return Total(cdAccZones, "TotalRent"); }
+double TAccommodationDM::GroundFloorTotalITZA() const { return AggregateValue(cdAccZones, "TotalITZA"); }
+double TAccommodationDM::GroundFloorTotalUnadjustedArea() const {
+  return AggregateValue(cdAccZones, "TotalArea");
+}
+double TAccommodationDM::GroundFloorUnadjustedRent() const { return AggregateValue(cdAccZones, "TotalRent"); }
 double TAccommodationDM::GroundFloorAdjustedRent() const {
   return GroundFloorUnadjustedRent() * (1 + FGroundFloorAdjustments / 100);
 }
-double TAccommodationDM::AncillaryTotalArea() const { return Total(cdAccAncillary, "TotalArea"); }
-double TAccommodationDM::AncillaryUnadjustedRent() const { return Total(cdAccAncillary, "TotalRent"); }
+double TAccommodationDM::AncillaryTotalArea() const { return AggregateValue(cdAccAncillary, "TotalArea"); }
+double TAccommodationDM::AncillaryUnadjustedRent() const {
+  return AggregateValue(cdAccAncillary, "TotalRent");
+}
 double TAccommodationDM::AncillaryAdjustedRent() const {
   return AncillaryUnadjustedRent() * (1 + FAncillaryAdjustments / 100);
 }
@@ -324,16 +304,16 @@ void TAccommodationDM::ConvertToCDS(TORUTenancy* ATenancy) {
     cdAccAncillary.FieldByName("TenancyID").SetAsString(ATenancy->ORUID());
     cdAccAncillary.FieldByName("PKField").SetAsString(area.ORUID());
     cdAccAncillary.FieldByName("AncillaryIndex").SetAsInteger(area.SortIndex());
-    cdAccAncillary.FieldByName("AncillaryArea").SetAsFloat(RoundTo(area.Area(), 3));
+    cdAccAncillary.FieldByName("AncillaryArea").SetAsFloat(RoundToDecimals(area.Area(), 3));
     const double rate = area.UseOtherRate() ? area.OtherRate() : area.ERVPerSqUnit();
-    cdAccAncillary.FieldByName("AncillaryRate").SetAsFloat(RoundTo(rate, 3));
+    cdAccAncillary.FieldByName("AncillaryRate").SetAsFloat(RoundToDecimals(rate, 3));
     cdAccAncillary.FieldByName("AncillaryName").SetAsString(area.AccUnitName());
     cdAccAncillary.FieldByName("ExcludeArea").SetAsBoolean(area.ExcludeAreaFromTotal());
     cdAccAncillary.FieldByName("ERVWeighting").SetAsFloat(area.ERVWeighting() * 100);
     cdAccAncillary.Post();
   }
   // The zones' own figures follow the rate; totals are read after it is set.
-  FZoneARate = Currency::FromDouble(RoundTo(list.ZoneARate(), 4));
+  FZoneARate = Currency::FromDouble(RoundToDecimals(list.ZoneARate(), 4));
   RecalculateZones();
 
   if (FIncludeTotals) {

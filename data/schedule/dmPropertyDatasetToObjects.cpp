@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/DataSetScopes.h"
 #include "data/schedule/dmPropertyDataset.h"
 #include "data/schedule/dmVarnel.h"
 #include "model/events/ORUEvent.h"
@@ -22,17 +23,6 @@ namespace {
 double Whole(Currency AValue) { return AValue.ToDouble(); }
 
 Currency ToMoney(double AValue) { return Currency::FromDouble(std::nearbyint(AValue * 10000) / 10000); }
-
-class TControlsDisabled {
- public:
-  explicit TControlsDisabled(TDataSet& ADataSet) : FDataSet(ADataSet) { FDataSet.DisableControls(); }
-  ~TControlsDisabled() { FDataSet.EnableControls(); }
-  TControlsDisabled(const TControlsDisabled&) = delete;
-  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
- private:
-  TDataSet& FDataSet;
-};
 
 // The lease start of a lease ending on AEnd with no start given: the
 // anniversary of the day after the end in this year, or in the year before
@@ -56,7 +46,7 @@ TDateTime AnniversaryStart(TDateTime AEnd) {
 void TdmdPDToObjects::ConvertToDataset(TORUPortfolioManager& AManager, TdmdPropertyDataset& ADataset) {
   PropertyDataset = &ADataset;
   TDataSet& s = ADataset.cdSchedule;
-  TControlsDisabled disabled(s);
+  ControlsSuspended suspended(s);
   AManager.PrepareForValuation();
   ADataset.ResetCDSchedule();
   TORUPortfolio* portfolio = AManager.GetPortfolio(0);
@@ -114,7 +104,7 @@ std::unique_ptr<TORUPortfolioManager> TdmdPDToObjects::ConvertToPortfolio(TdmdPr
   TDataSet& c = ADataset.cdScheduleCopy;
   c.SetIndexName("ObjectConverterIdx");
   c.First();
-  TControlsDisabled disabled(c);
+  ControlsSuspended suspended(c);
   auto manager = std::make_unique<TORUPortfolioManager>();
   TORUPortfolio* portfolio = manager->AddPortfolio();
   TORUEstate* estate = nullptr;
