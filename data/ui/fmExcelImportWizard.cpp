@@ -83,6 +83,7 @@ TExcelImportForm::TExcelImportForm(QWidget* AParent)
                "will make the import fail.");
   auto* next0 = new QPushButton("Next");
   start->layout()->addWidget(next0);
+  static_cast<QVBoxLayout*>(start->layout())->addStretch();
   connect(next0, &QPushButton::clicked, this, &TExcelImportForm::GoToFilePage);
 
   // 1. Select Excel file
