@@ -28,6 +28,7 @@ std::unique_ptr<QChart> BarChart(const QString& ATitle, const TChartSeriesData& 
   auto chart = std::make_unique<QChart>();
   chart->setTitle(ATitle);
   chart->legend()->hide();
+  chart->setMargins(QMargins(2, 2, 2, 2));  // small charts: the plot takes the room
   QAbstractBarSeries* series = AHorizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
                                            : static_cast<QAbstractBarSeries*>(new QBarSeries);
   auto* set = new QBarSet(ToQ(AData.Title));
@@ -82,10 +83,14 @@ TDashboardFrame::TDashboardFrame(QWidget* AParent) : QWidget(AParent) {
   lblTimeTaken = new QLabel(this);  // hidden: the time of the last update
   lblTimeTaken->hide();
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(ChartRentCover);
-  layout->addWidget(chartLeaseExpiries);
-  layout->addWidget(ChartTenantRent);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (QChartView* v : {ChartRentCover, chartLeaseExpiries, ChartTenantRent}) {
+    v->setMinimumWidth(220);
+    layout->addWidget(v, 1);
+  }
   layout->addWidget(pnDashboard3, 1);
+  // The running yield's place stays hidden while it has nothing to show.
+  pnDashboard3->hide();
 }
 
 void TDashboardFrame::UpdateDashboard() {
@@ -121,9 +126,7 @@ void TDashboardFrame::UpdateDashboard() {
 
 void TDashboardFrame::SetHideRunningYield(bool AValue) {
   FHideRunningYield = AValue;
-  pnDashboard3->setVisible(!AValue);
-  if (auto* layout = qobject_cast<QHBoxLayout*>(this->layout()))
-    layout->setStretchFactor(ChartTenantRent, AValue ? 1 : 0);
+  pnDashboard3->setVisible(!AValue && !pnDashboard3->children().isEmpty());
 }
 
 QString TDashboardFrame::RentCoverTitle(int ABarIndex, double AValue) {

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/fmIRROptimisation.h"
 #include "app/ui/valuation/RunWithProgress.h"
 #include "app/ui/valuation/fmEnterCapitalValue.h"
 #include "app/ui/valuation/YieldHints.h"
@@ -162,7 +163,8 @@ void TValIRRFrame::BuildControls() {
   btnIRROptimiser->setObjectName("btnIRROptimiser");
   btnIRROptimiser->setText("Optimiser");
   btnIRROptimiser->setToolTip("Show IRR Optimiser (Rolling IRRs)");
-  btnIRROptimiser->setEnabled(false);  // the optimiser window comes with the analysis windows
+  connect(btnIRROptimiser, &QToolButton::clicked, this, [this] { ShowOptimiser(); });
+  OnEvent(lbIRR, QEvent::MouseButtonRelease, [this] { ShowOptimiser(); });
   grid->addWidget(btnIRROptimiser, 3, 5, 1, 2);
   lbRunError = NewLabel(this, "", "lbRunError");
   lbRunError->setStyleSheet("color: red");
@@ -178,7 +180,8 @@ void TValIRRFrame::BuildControls() {
   for (int i = 0; i < 6; ++i)
     connect(pmnuBuyFor->addAction(kPresets[i]), &QAction::triggered, this, [this, i] { ApplyPreset(i + 1); });
   pmnuBuyFor->addSeparator();
-  pmnuBuyFor->addAction("Show Optimiser Form (under development)")->setEnabled(false);
+  connect(pmnuBuyFor->addAction("Show Optimiser Form (under development)"), &QAction::triggered, this,
+          [this] { ShowOptimiser(); });
   pmnuBuyFor->addSeparator();
   QMenu* basis = pmnuBuyFor->addMenu("IRR Exit Yield Basis");
   auto* basisGroup = new QActionGroup(this);
@@ -231,6 +234,11 @@ void TValIRRFrame::BuildControls() {
     h->IRRValue = edIRR->UserPercentageDisplay();
     if (TKestroDM* dm = KestroDM()) dm->NotifyEstateDetailsChanged.SendAfterChangeMessage();
   });
+}
+
+void TValIRRFrame::ShowOptimiser() {
+  if (TKestroDM* dm = KestroDM())
+    TIRROptimisationForm::ShowOptimisationForm(dm->PortfolioManager(), dm->CurrentHoldingObject(), this);
 }
 
 TORUHoldingObject* TValIRRFrame::IRRHoldingObject() const {

@@ -26,6 +26,7 @@ class TValIRRFrame : public TValuationBaseFrame {
   bool CheckConditionsForValuation() override;
   // The holding valued: the object itself, or the holding above a unit, cost or loan.
   TORUHoldingObject* IRRHoldingObject() const;
+  void ShowOptimiser();
   void btnDoCalcIRRClick();
   void TargetValue();
   void TestFrame();

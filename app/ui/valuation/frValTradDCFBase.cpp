@@ -14,6 +14,8 @@
 #include "app/dmKestro.h"
 #include "app/ui/valuation/RunWithProgress.h"
 #include "app/ui/valuation/YieldHints.h"
+#include "app/ui/analysis/fmPortfolioKestro.h"
+#include "app/ui/analysis/fmSensitivityAnalysis.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -75,8 +77,8 @@ void TTradDCFValuationFrame::BuildControls() {
     if (TKestroDM* dm = KestroDM()) dm->anDoValuationExecute();
   });
   mnuNonPortfolioMode = new QMenu(this);
-  // The sensitivity window comes with the analysis windows.
-  mnuNonPortfolioMode->addAction("Show sensitivity analysis")->setEnabled(false);
+  connect(mnuNonPortfolioMode->addAction("Show sensitivity analysis"), &QAction::triggered, this,
+          [this] { ShowSensitivityAnalysis(); });
   mnuPortfolioValuationMode = new QMenu(this);
   auto* modes = new QActionGroup(this);
   moptionSumOfIndividual = mnuPortfolioValuationMode->addAction("Use sum of individual property valuations");
@@ -89,9 +91,13 @@ void TTradDCFValuationFrame::BuildControls() {
   connect(moptionSumOfIndividual, &QAction::triggered, this, [this] { SumOfIndividualClicked(); });
   connect(mOptionRecalculate, &QAction::triggered, this, [this] { RecalculateClicked(); });
   mnuPortfolioValuationMode->addSeparator();
-  mnuPortfolioValuationMode->addAction("Show portfolio summary")->setEnabled(false);
+  connect(mnuPortfolioValuationMode->addAction("Show portfolio summary"), &QAction::triggered, this, [this] {
+    if (TKestroDM* dm = KestroDM())
+      TPortfolioKestroForm::DisplayForPortfolio(dm->CurrentPortfolio(), vtDCF, this);
+  });
   mnuPortfolioValuationMode->addSeparator();
-  mnuPortfolioValuationMode->addAction("Show sensitivity analysis")->setEnabled(false);
+  connect(mnuPortfolioValuationMode->addAction("Show sensitivity analysis"), &QAction::triggered, this,
+          [this] { ShowSensitivityAnalysis(); });
   btnDoCalc->setMenu(mnuNonPortfolioMode);
   methods->addWidget(btnDoCalc);
   methods->addStretch();
@@ -236,6 +242,16 @@ void TTradDCFValuationFrame::MethodClicked(TTradOrDCFCalculationType AType) {
   edDCFInitYield->SetORUStyle(AType == dcfValueFromInitYield ? bsInput : bsOutput);
   ChangeValuationBasis(AType != dcfValueFromYield);
   if (TORUCashFlowObject* o = CurrentCFObject()) o->*FKind.UserCalcType = AType;
+}
+
+void TTradDCFValuationFrame::ShowSensitivityAnalysis() {
+  TKestroDM* dm = KestroDM();
+  TORUHoldingObject* holding = dm ? dm->CurrentValuationObject() : nullptr;
+  if (!holding) return;
+  if (FKind.Traditional)
+    TSensitivityAnalysisForm::ShowTradSensitivityAnalysis(dm->PortfolioManager(), holding, this);
+  else
+    TSensitivityAnalysisForm::ShowDCFSensitivityAnalysis(dm->PortfolioManager(), holding, this);
 }
 
 void TTradDCFValuationFrame::ShowNetGrossColumns() {

@@ -57,6 +57,7 @@ class TTradDCFValuationFrame : public TValuationBaseFrame {
   bool UsePortfolioAggregateMethod() const { return FUsePortfolioAggregateMethod; }
   void ShowValuationResults();
   void ShowNetGrossColumns();
+  void ShowSensitivityAnalysis();
 
   QRadioButton* rbValueFromYields;
   QRadioButton* rbYeildFromValue;

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/frDashboard.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/valuation/frAdvancedValuationSettings.h"
 #include "app/ui/valuation/frGrowthEditor.h"
@@ -73,6 +74,10 @@ TValuationPanelWithAdjustments::TValuationPanelWithAdjustments(QWidget* AOwner) 
   pnDashboard = new QWidget(this);
   pnDashboard->setObjectName("pnDashboard");
   pnDashboard->hide();
+  auto* dashboardLayout = new QVBoxLayout(pnDashboard);
+  dashboardLayout->setContentsMargins(0, 0, 0, 0);
+  FDashboardFrame = new TDashboardFrame(pnDashboard);
+  dashboardLayout->addWidget(FDashboardFrame);
   outer->addWidget(pnDashboard, 1);
 
   auto* row = new QHBoxLayout;
@@ -433,6 +438,7 @@ void TValuationPanelWithAdjustments::ChangeDisplayInResponseToTreeViewChange() {
   if (!FTenValSetList || !dm || !dm->CurrentlyDisplayedObjectForEditing()) return;
   try {
     TORUCashFlowObject* shown = dm->CurrentlyDisplayedObjectForEditing();
+    UpdateDashboardIfShown();
     // Follow the tree with the group list.
     if (cbJustThisProperty->isChecked()) {
       TORUObject* holding = shown->Parent();
@@ -660,9 +666,21 @@ void TValuationPanelWithAdjustments::ShowDashboardButton(bool AVisible) {
 }
 
 void TValuationPanelWithAdjustments::ToggleDashboard() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
   if (FDisplayDashboardEvent) FDisplayDashboardEvent();
   pnDashboard->setVisible(height() > 300);
   btnShowDashboard->setText(pnDashboard->isVisible() ? "Hide Dashboard" : "Show Dashboard");
+  UpdateDashboardIfShown();
+}
+
+void TValuationPanelWithAdjustments::UpdateDashboardIfShown() {
+  if (!pnDashboard->isVisible()) return;
+  TKestroDM* dm = KestroDM();
+  FDashboardFrame->HoldingObject = dm ? dm->CurrentHoldingObject() : nullptr;
+  FDashboardFrame->UpdateDashboard();
 }
 
 void TValuationPanelWithAdjustments::ValuationBasisChanged(bool ALocked) {
@@ -727,6 +745,7 @@ void TValuationPanelWithAdjustments::RunCalculation() {
       ShowStampDuty(false);
       break;
   }
+  UpdateDashboardIfShown();
 }
 
 // ---- test hooks --------------------------------------------------------------------------

@@ -21,6 +21,7 @@ class QComboBox;
 class QAction;
 class QLabel;
 class QMenu;
+class TDashboardFrame;
 class QPushButton;
 class QRadioButton;
 class QStackedLayout;
@@ -107,6 +108,7 @@ class TValuationPanelWithAdjustments : public QFrame {
 
   TTraditionalValuationFrame* TraditionalFrame() const { return FTraditional; }
   TValDCFFrame* DCFFrame() const { return FDCF; }
+  TDashboardFrame* DashboardFrame() const { return FDashboardFrame; }
   TValIRRFrame* IRRFrame() const { return FIRR; }
 
   QTabWidget* pcValuation;
@@ -171,6 +173,7 @@ class TValuationPanelWithAdjustments : public QFrame {
   QWidget* BuildGroupsColumn();
   void BuildPopups();
   void SetDisplayToDCF();
+  void UpdateDashboardIfShown();
   void SetDisplayToIRR();
   void ShowGrowthVoidsAndPeriod();
   void SetDisplayToTraditional();
@@ -200,6 +203,7 @@ class TValuationPanelWithAdjustments : public QFrame {
   TPurchaseAndSaleCostsFrame* FPurchaseCostsPopUp = nullptr;
   TPurchaseAndSaleCostsFrame* FSaleCostsPopUp = nullptr;
   TAdvancedValuationSettingsFrame* FAdvancedValSettingsFrame = nullptr;
+  TDashboardFrame* FDashboardFrame = nullptr;  // a child of pnDashboard
   QStackedLayout* FPeriodStack = nullptr;
 
   bool FUpdatingFrame = false;

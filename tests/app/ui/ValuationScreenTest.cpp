@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 
 #include "app/dmKestro.h"
 #include "app/ui/PortfolioTreeModel.h"
+#include "app/ui/analysis/frDashboard.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/frUnitManager.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
@@ -324,6 +327,21 @@ TEST_F(ValuationScreenTest, TheTestHooksValueTheSelectedProperty) {
             "100,000");
 }
 
+TEST_F(ValuationScreenTest, TheDashboardShowsTheValuedProperty) {
+  Open(WriteStandardPortfolio());
+  SelectInTree("Under Rented");
+  ASSERT_TRUE(panel->btnShowDashboard->isVisible());
+  Click(panel->btnShowDashboard);
+  ASSERT_TRUE(panel->pnDashboard->isVisible());
+  EXPECT_EQ(panel->btnShowDashboard->text().toStdString(), "Hide Dashboard");
+  TDashboardFrame* dashboard = panel->DashboardFrame();
+  EXPECT_EQ(dashboard->HoldingObject, dm->CurrentHoldingObject());
+  ASSERT_NE(dashboard->ChartTenantRent->chart(), nullptr);
+  EXPECT_FALSE(dashboard->ChartTenantRent->chart()->series().isEmpty()) << "rent by tenant is drawn";
+  Click(panel->btnShowDashboard);
+  EXPECT_FALSE(panel->pnDashboard->isVisible());
+}
+
 TEST(YieldHints, RenderTheIndentsAsColumns) {
   const QString html = HintToRichText(
       "On Contracted Rent of <ind x=\"140\">\xC2\xA3"
@@ -337,7 +355,7 @@ TEST(YieldHints, RenderTheIndentsAsColumns) {
   EXPECT_TRUE(HintToRichText("").isEmpty());
 }
 
-// The window with a valued property; KESTRO_SCREENSHOT names the picture to keep.
+// The window with a valued property and its dashboard; KESTRO_SCREENSHOT names the picture to keep.
 TEST_F(ValuationScreenTest, Screenshot) {
   Open(WriteStandardPortfolio());
   SelectInTree("Under Rented");
@@ -346,6 +364,7 @@ TEST_F(ValuationScreenTest, Screenshot) {
   ASSERT_EQ(panel->DCFFrame()->edDCFValue->text(),
             "\xC2\xA3"
             "107,065");
+  Click(panel->btnShowDashboard);
   const QPixmap shot = form->grab();
   EXPECT_EQ(shot.size(), QSize(1600, 1000));
   if (const char* path = std::getenv("KESTRO_SCREENSHOT")) {
