@@ -9,6 +9,7 @@
 #include "model/events/ORUGroundRentSource.h"
 #include "model/events/ORUTenancySource.h"
 #include "model/settings/ORUERV.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
@@ -21,7 +22,7 @@ double Day(TDateTime d) { return std::trunc(d); }
 
 template <class T>
 bool Is(const TORUEvent* e) {
-  return dynamic_cast<const T*>(e) != nullptr;
+  return ORUKindIs<T>(e);
 }
 
 // Fixed-point text with a full stop, whatever the locale.

@@ -1,7 +1,9 @@
 #include "model/holdings/ORUHoldingObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -19,6 +21,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUKindTest.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -47,28 +50,42 @@ T PropertyOr(const TORUObject* AObject, const char* AName, T AFallback) {
 Currency Money(double AValue) { return Currency(AValue); }
 }  // namespace
 
-bool ORUIsGroundRent(const TORUObject* AObject) {
-  return dynamic_cast<const TORUGroundRentSource*>(AObject) != nullptr;
-}
-bool ORUIsTenancyKind(const TORUObject* AObject) {
-  return dynamic_cast<const TORUTenancy*>(AObject) != nullptr;
-}
+bool ORUIsGroundRent(const TORUObject* AObject) { return ORUKindIs<TORUGroundRentSource>(AObject); }
+bool ORUIsTenancyKind(const TORUObject* AObject) { return ORUKindIs<TORUTenancy>(AObject); }
 bool ORUIsTenancy(const TORUObject* AObject) {
   return ORUIsTenancyKind(AObject) && !ORUIsGroundRent(AObject);
 }
-// The kinds below are asked per object and period of every run: the class
-// names are made once, and a real cost is asked its flag directly.
+namespace {
+// Whether a class descends from the class of the name, by its class info:
+// the answer is kept per class info (they live as long as the program), in a
+// small per-thread table, as the kinds are asked per object and period of
+// every run.
+template <const char* kName>
+bool ClassInheritsFrom(const TORUClassInfo& AClass) {
+  static const std::string name = kName;
+  struct TSlot {
+    const TORUClassInfo* Class = nullptr;
+    bool Is = false;
+  };
+  thread_local std::array<TSlot, 16> slots{};
+  TSlot& slot = slots[(reinterpret_cast<std::uintptr_t>(&AClass) >> 4) % slots.size()];
+  if (slot.Class != &AClass) slot = TSlot{&AClass, AClass.InheritsFrom(name)};
+  return slot.Is;
+}
+constexpr char kLoanClass[] = "TORULoan";
+constexpr char kCostClass[] = "TORUCost";
+constexpr char kAdvancedCostClass[] = "TORUAdvancedCost";
+}  // namespace
+
+// A real cost is asked its capital-expenditure flag directly.
 bool ORUIsLoan(const TORUObject* AObject) {
-  static const std::string kLoan = "TORULoan";
-  return AObject && AObject->ClassInfo().InheritsFrom(kLoan);
+  return AObject && ClassInheritsFrom<kLoanClass>(AObject->ClassInfo());
 }
 bool ORUIsCost(const TORUObject* AObject) {
-  static const std::string kCost = "TORUCost";
-  return AObject && (AObject->ClassInfo().InheritsFrom(kCost) || ORUIsAdvancedCost(AObject));
+  return AObject && (ClassInheritsFrom<kCostClass>(AObject->ClassInfo()) || ORUIsAdvancedCost(AObject));
 }
 bool ORUIsAdvancedCost(const TORUObject* AObject) {
-  static const std::string kAdvancedCost = "TORUAdvancedCost";
-  return AObject && AObject->ClassInfo().InheritsFrom(kAdvancedCost);
+  return AObject && ClassInheritsFrom<kAdvancedCostClass>(AObject->ClassInfo());
 }
 bool ORUIsCapitalExpenditure(const TORUObject* AObject) {
   if (!ORUIsCost(AObject)) return false;

@@ -28,6 +28,7 @@
 #include "model/settings/ORURevenueAdjustments.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -1073,8 +1074,7 @@ void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymen
                                         TORUEvent* iEvent, TDateTime iDate) {
   const double base = GetRentStartBaseRent();
   TORUEvent* event = iEvent;
-  if (dynamic_cast<TORULeaseEndEvent*>(event) && Day(event->EventDate()) == Day(iDate) &&
-      event->PreviousEvent())
+  if (ORUKindIs<TORULeaseEndEvent>(event) && Day(event->EventDate()) == Day(iDate) && event->PreviousEvent())
     event = event->PreviousEvent();
   const double rent = event->PassingRent().ToDouble();
   const double k = RentFractionForPayment(event, iDate, iPaymentsMade);
@@ -1085,7 +1085,7 @@ void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymen
   const double topSlice = rent > base ? (rent - base) * k : 0;
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   if (global && global->AllocateGroundRentToUnits()) {
-    if (auto* estate = dynamic_cast<TORUEstate*>(Parent()))
+    if (auto* estate = ORUKindCast<TORUEstate>(Parent()))
       ioRecord.GroundRent = k * estate->GetGroundRentPaymentsForTenancyForDate(this, iDate);
   }
   ioRecord.SetRentHardCore(ioRecord.RentHardCore() + hardCore);

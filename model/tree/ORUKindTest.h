@@ -1,0 +1,30 @@
+#pragma once
+// Type tests for the hot paths of a run. Whether an object's dynamic type
+// converts to T never changes, so the answer of dynamic_cast is kept per
+// dynamic type in a small per-thread table and asked again only when another
+// type takes its slot. The answer is always that of dynamic_cast.
+
+#include <array>
+#include <cstdint>
+#include <typeinfo>
+
+template <class T, class TFrom>
+bool ORUKindIs(const TFrom* iObject) {
+  if (!iObject) return false;
+  struct TSlot {
+    const std::type_info* Type = nullptr;
+    bool Is = false;
+  };
+  thread_local std::array<TSlot, 16> slots{};
+  const std::type_info* type = &typeid(*iObject);
+  TSlot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % slots.size()];
+  if (slot.Type != type) slot = TSlot{type, dynamic_cast<const T*>(iObject) != nullptr};
+  return slot.Is;
+}
+
+// The object as T when it is one (dynamic_cast's answer), for a T reached
+// from TFrom by single, non-virtual inheritance.
+template <class T, class TFrom>
+T* ORUKindCast(TFrom* iObject) {
+  return ORUKindIs<T>(iObject) ? static_cast<T*>(iObject) : nullptr;
+}
