@@ -18,6 +18,7 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -76,7 +77,7 @@ void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AV
 namespace {
 
 bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
-  if (dynamic_cast<const TORULoanCashflowPeriod*>(&iPeriod)) return true;
+  if (ORUKindIs<TORULoanCashflowPeriod>(&iPeriod)) return true;
   for (int i = 0; i < iPeriod.NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = iPeriod.Child(i); child && HasLoanPeriod(*child)) return true;
   return false;
@@ -239,7 +240,7 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
 }
 
 unsigned char TORUCashflow::KindOf(const TORUObject* iObj) {
-  if (!dynamic_cast<const TORUDataObject*>(iObj)) return 0;
+  if (!ORUKindIs<TORUDataObject>(iObj)) return 0;
   unsigned char kind = ckDataObject;
   if (ORUIsGroundRent(iObj)) kind |= ckGroundRent;
   if (ORUIsTenancyKind(iObj)) kind |= ckTenancyKind;
@@ -579,6 +580,26 @@ void TORUCashflow::SetForTrueEquivalentYieldCalc() {
   const bool overridden = FOverridePeriodType;
   const double yield = FEquivalentYield;
   const double value = DCFValue;
+  Reset();
+  FOverridePeriodType = overridden;
+  FIsTrueEquivalentYieldCalc = true;
+  FSavedEquivalentYield = yield;
+  FSavedDCFValue = value;
+  SetUpCashflow(main);
+  DCFValue = value;
+}
+
+void TORUCashflow::SetAgainForTrueEquivalentYieldCalc() {
+  if (!FIsTrueEquivalentYieldCalc) {
+    SetForTrueEquivalentYieldCalc();
+    return;
+  }
+  // What ResetAfterTrueEquivalentYieldCalc then SetForTrueEquivalentYieldCalc
+  // would leave, without setting the previous run up in between.
+  TORUCashFlowObject* main = FMainObject;
+  const bool overridden = FOverridePeriodType;
+  const double yield = FSavedEquivalentYield;
+  const double value = FSavedDCFValue;
   Reset();
   FOverridePeriodType = overridden;
   FIsTrueEquivalentYieldCalc = true;

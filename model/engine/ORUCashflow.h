@@ -172,6 +172,10 @@ class TORUCashflow {
   void SetForTrueEquivalentYieldCalc();
   // Sets the previous run up again on its own basis with its equivalent yield.
   void ResetAfterTrueEquivalentYieldCalc();
+  // While set up by SetForTrueEquivalentYieldCalc: sets it up afresh, as
+  // ResetAfterTrueEquivalentYieldCalc then SetForTrueEquivalentYieldCalc would,
+  // without setting the previous run up in between. Otherwise as SetForTrueEquivalentYieldCalc.
+  void SetAgainForTrueEquivalentYieldCalc();
 
   // ---- values and solvers
   double GetDCFValueForRateForObjectWithoutPurchaseCosts(double iRate, TORUCashFlowObject* iObj);

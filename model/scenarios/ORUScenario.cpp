@@ -1,5 +1,7 @@
 #include "model/scenarios/ORUScenario.h"
 
+#include <utility>
+
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflow.h"
@@ -149,9 +151,11 @@ void TORUScenario::BuildRecords() {
     DoTrueEquivalentYieldPass();
   } catch (...) {
     FPassIndex.clear();
+    RestoreAfterCompanionsSetUp();
     throw;
   }
   FPassIndex.clear();
+  RestoreAfterCompanionsSetUp();
   if (FMainCFDataRecord) FMainCFDataRecord->SetIncludeLoansInDCF(Global().IncludeLoansInDCF());
 }
 
@@ -376,14 +380,22 @@ TORUCFDataRecord* TORUScenario::RecordForPass(const TORUObject* iObject) const {
 // ---- true equivalent yields ---------------------------------------------------------------------------
 void TORUScenario::DoTrueEquivalentYieldPass() {
   if (!FMainObject || !FMainHoldingCFRecord) return;
-  Cashflow->SetForTrueEquivalentYieldCalc();
+  if (std::exchange(FTrueEquivalentYieldSetUpLeft, false))
+    Cashflow->SetAgainForTrueEquivalentYieldCalc();
+  else
+    Cashflow->SetForTrueEquivalentYieldCalc();
   try {
     SetTrueEquivalentYields(FMainObject);
   } catch (...) {
     Cashflow->ResetAfterTrueEquivalentYieldCalc();
     throw;
   }
-  Cashflow->ResetAfterTrueEquivalentYieldCalc();
+  if (!FLeaveTrueEquivalentYieldSetUp) Cashflow->ResetAfterTrueEquivalentYieldCalc();
+}
+
+// A set-up the companion left that no pass of this scenario took up.
+void TORUScenario::RestoreAfterCompanionsSetUp() {
+  if (std::exchange(FTrueEquivalentYieldSetUpLeft, false)) Cashflow->ResetAfterTrueEquivalentYieldCalc();
 }
 
 void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
@@ -426,14 +438,21 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
     FScenarioWithNoCapEx->ScenarioInNoCapExMode = true;
   }
   Cashflow->SetIgnoreCapEx(true);
+  // The companion leaves its quarterly set-up: this scenario's pass follows
+  // without the previous run set up in between.
+  FScenarioWithNoCapEx->FLeaveTrueEquivalentYieldSetUp = true;
   try {
     if (TradOrDCFCalculationType != dcfValueFromYield)
       Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
     FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
   } catch (...) {
+    FScenarioWithNoCapEx->FLeaveTrueEquivalentYieldSetUp = false;
+    Cashflow->ResetAfterTrueEquivalentYieldCalc();
     Cashflow->SetIgnoreCapEx(false);
     throw;
   }
+  FScenarioWithNoCapEx->FLeaveTrueEquivalentYieldSetUp = false;
+  FTrueEquivalentYieldSetUpLeft = Cashflow->IsTrueEquivalentYieldCalc();
   Cashflow->SetIgnoreCapEx(false);
 }
 

@@ -95,6 +95,7 @@ class TORUScenario : public TORUSaveableObject {
   // The rebuild behind every CreateDataRecord.
   void BuildRecords();
   void BuildScenarioWithNoCapEx();
+  void RestoreAfterCompanionsSetUp();
   // The file's global settings as the main object reaches them, else the cash flow's copy.
   TORUGlobalValuationSettings& Global() const;
   // The object's record through an index of the tree built for the
@@ -122,6 +123,10 @@ class TORUScenario : public TORUSaveableObject {
   std::unique_ptr<TORUCFDataRecord> FMainCFDataRecord;
   TORUHoldingObjectCFDataRecord* FMainHoldingCFRecord = nullptr;
   std::unordered_map<const TORUObject*, TORUCFDataRecord*> FPassIndex;  // filled during the pass only
+  // The companion's pass leaves its quarterly set-up for this scenario's
+  // pass, which follows with nothing read in between.
+  bool FLeaveTrueEquivalentYieldSetUp = false;
+  bool FTrueEquivalentYieldSetUpLeft = false;
 };
 
 // True when the object gets a record of its own: anything but an advanced
