@@ -152,6 +152,31 @@ TEST(Cashflow, TheTrueEquivalentPassIsPutBack) {
   EXPECT_NEAR(f.ValueAtOwnRates(), 100000, 2);
 }
 
+// A quarterly set-up made again while one stands (the companion's pass left
+// it, ignoring capital expenditure) is the first one's twin, and still puts
+// back the run from before the first.
+TEST(Cashflow, TheTrueEquivalentSetUpMadeAgainIsFreshAndPutBack) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFForEquivYieldFromValue(f.portfolio, 100000);
+  const double yield = cf.EquivalentYield();
+  cf.SetForTrueEquivalentYieldCalc();
+  const double fresh = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.07, f.portfolio);
+  cf.SetIgnoreCapEx(true);
+  cf.SetIncludeLoansInDCF(true);
+  cf.SetIncludeLoansInDCF(false);
+  cf.SetIgnoreCapEx(false);
+  cf.SetAgainForTrueEquivalentYieldCalc();
+  EXPECT_TRUE(cf.IsTrueEquivalentYieldCalc());
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 41) << "quarterly";
+  EXPECT_EQ(cf.DCFValue, 100000);
+  EXPECT_EQ(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.07, f.portfolio), fresh);
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 11);
+  EXPECT_EQ(cf.EquivalentYield(), yield) << "the run's yield, not the quarterly set-up's";
+  EXPECT_EQ(cf.DCFValue, 100000);
+}
+
 // Price -> IRR -> price: the prices solved for an IRR give that IRR back.
 TEST(Cashflow, PricesSolvedForAnIRRGiveThatIRRBack) {
   struct Case {

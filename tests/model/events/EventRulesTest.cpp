@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "EventTestSupport.h"
 #include "model/events/ORUEventRef.h"
 #include "model/holdings/ORUAccommodation.h"
 #include "model/settings/ORUGrowth.h"
+#include "model/tree/ORUKindTest.h"
 
 using namespace kestro_test;
 
@@ -209,6 +211,32 @@ TEST(EventRules, EventTypeNames) {
   std::unique_ptr<TORUEvent> made(CreateEventOfClass(*GetEventClassForTypeName("Fell Vacant"), nullptr));
   EXPECT_EQ(made->ClassName(), "TORUFellVacantEvent");
   EXPECT_EQ(EventTypeNames().size(), 19u);
+}
+
+// The kind tests of the run's hot paths give dynamic_cast's answer for every
+// event class, asked in turn so that classes sharing a slot replace each other.
+template <class T>
+void ExpectKindTestsAgree(const std::vector<std::unique_ptr<TORUEvent>>& iEvents, const char* iKind) {
+  for (int round = 0; round < 2; ++round)
+    for (const auto& e : iEvents)
+      EXPECT_EQ(ORUKindIs<T>(e.get()), dynamic_cast<const T*>(e.get()) != nullptr)
+          << e->ClassName() << " as " << iKind << ", round " << round;
+}
+
+TEST(EventRules, KindTestsAgreeWithDynamicCast) {
+  std::vector<std::unique_ptr<TORUEvent>> events;
+  for (const TORUEventTypeName& entry : EventTypeNames())
+    if (entry.Class) events.emplace_back(CreateEventOfClass(*entry.Class, nullptr));
+  events.push_back(std::make_unique<TORUEvent>());
+  ASSERT_GE(events.size(), 14u) << "every event class and a bare event";
+  ExpectKindTestsAgree<TORULeaseEndEvent>(events, "lease end");
+  ExpectKindTestsAgree<TORURentStartEvent>(events, "rent start");
+  ExpectKindTestsAgree<TORUGroundRentReviewEvent>(events, "ground rent review");
+  ExpectKindTestsAgree<TORUUnitSaleEvent>(events, "unit sale");
+  ExpectKindTestsAgree<TORUEvent>(events, "event");
+  const TORUEvent* none = nullptr;
+  EXPECT_FALSE(ORUKindIs<TORUEvent>(none));
+  EXPECT_EQ(ORUKindCast<TORULeaseEndEvent>(events.back().get()), nullptr);
 }
 
 TEST(EventRules, StatusPredicates) {
