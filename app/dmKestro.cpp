@@ -471,6 +471,12 @@ void TKestroDM::SetPortfolioManager(std::unique_ptr<TORUPortfolioManager> AManag
   ReplaceManager(std::move(AManager));
 }
 
+std::unique_ptr<TORUPortfolioManager> TKestroDM::TakePortfolioManager() {
+  fCurrentlyDisplayedObject = nullptr;
+  fDisplayedSettings = nullptr;
+  return std::move(fPortfolioManager);
+}
+
 void TKestroDM::ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager) {
   // The displayed object and group belong to the old file.
   fCurrentlyDisplayedObject = nullptr;

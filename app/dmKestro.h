@@ -36,6 +36,8 @@ class TKestroDM {
   // Takes the manager over (the old one is freed) and takes the saving
   // method from its default settings.
   void SetPortfolioManager(std::unique_ptr<TORUPortfolioManager> AManager);
+  // Hands the current manager to the caller; none is held until one is set.
+  std::unique_ptr<TORUPortfolioManager> TakePortfolioManager();
   const std::string& CurrentFilePath() const { return FCurrentFilePath; }
   TSavingMethod SavingMethod() const { return FSavingMethod; }
   void SetSavingMethod(TSavingMethod AValue) { FSavingMethod = AValue; }

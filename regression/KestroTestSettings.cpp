@@ -45,7 +45,7 @@ std::string WorkFolder() {
 
 std::string TestFileFolder() {
   const std::string folder = FromEnvironment("KESTRO_TEST_FILE_FOLDER");
-  return folder.empty() ? DefaultSuiteFolder() + "files/" : WithSlash(folder);
+  return folder.empty() ? std::string(KESTRO_VALUATION_FILES) : WithSlash(folder);
 }
 
 TDateTime SuiteNow() { return EncodeDateTime(2024, 6, 14, 9, 0, 0, 0); }

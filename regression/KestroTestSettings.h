@@ -4,7 +4,8 @@
 // loading cases read, and the environment every run of the suite uses.
 //
 // KESTRO_TEST_WORK_FOLDER and KESTRO_TEST_FILE_FOLDER override the folders;
-// by default both lie under the system temporary folder. Folder texts end in "/".
+// by default the work folder lies under the system temporary folder and the
+// stored files are the source tree's fixtures. Folder texts end in "/".
 
 #include <memory>
 #include <string>

@@ -19,6 +19,7 @@
 void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTestsScenarioApproach>& c) {
   using T = TORUBasicObjectTestsScenarioApproach;
   c.Add("DCFMonthly", &T::DCFMonthly);
+  c.Add("LoadCapExOnlyFile", &T::LoadCapExOnlyFile);
   c.Add("AddPropertyToPortfolioONE", &T::AddPropertyToPortfolioONE);
   c.Add("BasicDCFValuation", &T::BasicDCFValuation);
   c.Add("BasicUpliftAndBreakClause", &T::BasicUpliftAndBreakClause);
@@ -101,10 +102,12 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("IRRVoidExtension", &T::IRRVoidExtension);
   c.Add("CostResidualBugs", &T::CostResidualBugs);
   c.Add("MultipleRateLoans", &T::MultipleRateLoans);
+  c.Add("LoadingOldCostFiles", &T::LoadingOldCostFiles);
   c.Add("BreakClausesAndRentReviews", &T::BreakClausesAndRentReviews);
   c.Add("VacantInitialPassingRent", &T::VacantInitialPassingRent);
   c.Add("ProjectedRentStartWithGrowth", &T::ProjectedRentStartWithGrowth);
   c.Add("IRRTriggeredCapEx", &T::IRRTriggeredCapEx);
+  c.Add("LoadVoidRevAdjPerPeriodTest", &T::LoadVoidRevAdjPerPeriodTest);
   c.Add("RentReviewOutstanding", &T::RentReviewOutstanding);
   c.Add("EstateEarlySaleWithCostError", &T::EstateEarlySaleWithCostError);
 }

@@ -87,6 +87,9 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   void BasicIRRTradBasis();
   void IRRWithDifferentSaleCosts();
   void BasicReportingScenario();
+  void LoadCapExOnlyFile();
+  void LoadingOldCostFiles();
+  void LoadVoidRevAdjPerPeriodTest();
   void SellingAUnit();
   void BalancingPayments();
   void IRRExitOnDifferentBasis();

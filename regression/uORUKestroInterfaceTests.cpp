@@ -46,6 +46,12 @@ std::string TolvarTestFileFolder() {
 
 void TORUFileTestsScenarioApproach::Cases(TTestCaseList<TORUFileTestsScenarioApproach>& c) {
   using T = TORUFileTestsScenarioApproach;
+  c.Add("SaveAndLoadWithRentStart", &T::SaveAndLoadWithRentStart);
+  c.Add("SaveAndLoadWithSomeAccommodation", &T::SaveAndLoadWithSomeAccommodation);
+  c.Add("SaveAndLoadWithUplift", &T::SaveAndLoadWithUplift);
+  c.Add("ReLoadFileWithLotsOfUplifts", &T::ReLoadFileWithLotsOfUplifts);
+  c.Add("OldCostsImport", &T::OldCostsImport);
+  c.Add("DCFWithLoans", &T::DCFWithLoans);
   c.Add("TolvarImportTest1", &T::TolvarImportTest1);
   c.Add("TolvarImportTest2", &T::TolvarImportTest2);
   c.Add("TolvarImportTest3", &T::TolvarImportTest3);
@@ -61,6 +67,7 @@ void TORUFileTestsScenarioApproach::Cases(TTestCaseList<TORUFileTestsScenarioApp
   c.Add("TolvarCostsImport08", &T::TolvarCostsImport08);
   c.Add("TolvarCostsImport09", &T::TolvarCostsImport09);
   c.Add("TolvarExportTestNoHeadLeaseOrCosts", &T::TolvarExportTestNoHeadLeaseOrCosts);
+  c.Add("ConvertingObjectsToCDS", &T::ConvertingObjectsToCDS);
 }
 
 std::unique_ptr<TORUPortfolioManager> TORUFileTestsScenarioApproach::Imported(const std::string& AFileName) {

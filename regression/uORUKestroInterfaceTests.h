@@ -9,6 +9,7 @@
 #include "regression/uORUObjectBaseTests.h"
 
 class TORUPortfolioManager;
+class TKestroDM;
 
 // The folder of stored Tolvar Brindex files (KESTRO_TOLVAR_FILE_FOLDER, else
 // the suite's own), ending in "/"; the cost files lie in its "costs/".
@@ -16,8 +17,21 @@ std::string TolvarTestFileFolder();
 
 class TORUFileTestsScenarioApproach : public TORUBaseTestScenarioApproach {
  public:
+  TORUFileTestsScenarioApproach();
+  ~TORUFileTestsScenarioApproach() override;
   static void Cases(TTestCaseList<TORUFileTestsScenarioApproach>& c);
 
+  // The base set-up, then a second main data module with its own new file.
+  void SetUp() override;
+  // The data module first (with the file it holds), then the base tear-down.
+  void TearDown() override;
+
+  void SaveAndLoadWithRentStart();
+  void SaveAndLoadWithSomeAccommodation();
+  void SaveAndLoadWithUplift();
+  void ReLoadFileWithLotsOfUplifts();
+  void OldCostsImport();
+  void DCFWithLoans();
   void TolvarImportTest1();
   void TolvarImportTest2();
   void TolvarImportTest3();
@@ -33,6 +47,14 @@ class TORUFileTestsScenarioApproach : public TORUBaseTestScenarioApproach {
   void TolvarCostsImport08();
   void TolvarCostsImport09();
   void TolvarExportTestNoHeadLeaseOrCosts();
+  void ConvertingObjectsToCDS();
+
+ protected:
+  // PM saved through the data module under AFileName and loaded back; PM
+  // becomes the reloaded copy and the module gets its own file back.
+  void RoundTripThroughDM(const std::string& AFileName);
+
+  std::unique_ptr<TKestroDM> fDM;
 
  private:
   // The file of the Tolvar test-file folder imported in test mode at 1/9/2006.

@@ -15,6 +15,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Currency.h"
 #include "platform/TDateTime.h"
@@ -146,4 +147,31 @@ TORUScenario* TORUBaseTestScenarioApproach::ValueByDCF(TORUCashFlowObject* AObje
 
 TORUScenario* TORUBaseTestScenarioApproach::ValueTraditionally(TORUCashFlowObject* AObject) {
   return KeepScenario(AObject->GetTradScenarioFromObjectsYields());
+}
+
+std::unique_ptr<TORUPortfolioManager> TORUBaseTestScenarioApproach::LoadManager(const std::string& AFileName) {
+  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(AFileName));
+  if (!dynamic_cast<TORUPortfolioManager*>(root.get())) return nullptr;
+  return std::unique_ptr<TORUPortfolioManager>(static_cast<TORUPortfolioManager*>(root.release()));
+}
+
+void TORUBaseTestScenarioApproach::AdoptManager(std::unique_ptr<TORUPortfolioManager> AManager) {
+  FreePortfolioManager();
+  PM = std::move(AManager);
+  if (!PM) return;
+  FPort = PM->GetPortfolio(0);
+  FEstate = FPort ? FPort->GetEstate(0) : nullptr;
+  FValSetsMan = PM->ValuationSettingsManager();
+  FTenValSets = FValSetsMan->TenancyValuationSettingsList()->GetTenValSet(0);
+  FHOValSets = FValSetsMan->HoldingObjectValuationSettingsList()->GetHOValSet(0);
+  FGlobalValSets = FValSetsMan->GlobalValuationSettings();
+}
+
+void TORUBaseTestScenarioApproach::LoadStoredFile(const std::string& AName) {
+  SetUpStandardPortfolio();
+  FreePortfolioManager();
+  AdoptManager(LoadManager(TestFileFolder() + AName));
+  Check(PM != nullptr, "The stored file " + AName + " did not load");
+  PM->PrepareForValuation();
+  Check(FEstate != nullptr, "The stored file " + AName + " holds no property");
 }

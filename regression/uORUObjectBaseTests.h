@@ -64,6 +64,16 @@ class TORUBaseTestScenarioApproach : public TTestCase {
   TORUScenario* ValueByDCF(TORUCashFlowObject* AObject);
   TORUScenario* ValueTraditionally(TORUCashFlowObject* AObject);
 
+  // The valuation file read with the object loader; null when it is missing
+  // or its root is not a portfolio manager.
+  static std::unique_ptr<TORUPortfolioManager> LoadManager(const std::string& AFileName);
+  // PM becomes AManager; the handles point into it (its first portfolio and
+  // that portfolio's first estate, no tenancy).
+  void AdoptManager(std::unique_ptr<TORUPortfolioManager> AManager);
+  // The standard set-up, then PM freed and replaced by the stored file of the
+  // test-file folder, prepared for valuation; FEstate is its first estate.
+  void LoadStoredFile(const std::string& AName);
+
   std::unique_ptr<TORUPortfolioManager> PM;
   TORUPortfolio* FPort = nullptr;
   TORUEstate* FEstate = nullptr;

@@ -50,13 +50,13 @@ fs::path ScratchFolder() {
   return fs::temp_directory_path() / ("kestro-settings-test-" + std::to_string(::getpid()));
 }
 
-TEST(KestroTestSettings, FoldersDefaultUnderTheTemporaryFolderAndFollowTheEnvironment) {
+TEST(KestroTestSettings, FoldersDefaultToTheTemporaryFolderAndTheFixturesAndFollowTheEnvironment) {
   {
     EnvGuard w("KESTRO_TEST_WORK_FOLDER", nullptr);
     EnvGuard f("KESTRO_TEST_FILE_FOLDER", nullptr);
     const std::string tmp = (fs::temp_directory_path() / "kestro-tests").string() + "/";
     EXPECT_EQ(WorkFolder(), tmp);
-    EXPECT_EQ(TestFileFolder(), tmp + "files/");
+    EXPECT_EQ(TestFileFolder(), std::string(KESTRO_FIXTURES) + "/data/valuation/");
   }
   const fs::path scratch = ScratchFolder();
   fs::remove_all(scratch);

@@ -1,5 +1,5 @@
 // The suite "Kestro Tests 2": registered once, after "Kestro Tests 1", with
-// the file cases' class and its Tolvar cases in run order.
+// the file cases' class and its cases in run order.
 #include <gtest/gtest.h>
 
 #include "regression/KestroTestFramework.h"
@@ -22,10 +22,13 @@ TEST(KestroTestsRegistration, KestroTests2FollowsWithTheFileCasesOnce) {
   ASSERT_EQ(suite->NumberOfSuites(), 1);
   const TTestSuite* files = suite->Suite(0);
   EXPECT_EQ(files->Name(), "TORUFileTestsScenarioApproach");
-  ASSERT_EQ(files->NumberOfCases(), 15);
-  EXPECT_EQ(files->CaseName(0), "TolvarImportTest1");
-  EXPECT_EQ(files->CaseName(4), "TolvarImportTest6");
-  EXPECT_EQ(files->CaseName(14), "TolvarExportTestNoHeadLeaseOrCosts");
+  ASSERT_EQ(files->NumberOfCases(), 22);
+  EXPECT_EQ(files->CaseName(0), "SaveAndLoadWithRentStart");
+  EXPECT_EQ(files->CaseName(5), "DCFWithLoans");
+  EXPECT_EQ(files->CaseName(6), "TolvarImportTest1");
+  EXPECT_EQ(files->CaseName(10), "TolvarImportTest6");
+  EXPECT_EQ(files->CaseName(20), "TolvarExportTestNoHeadLeaseOrCosts");
+  EXPECT_EQ(files->CaseName(21), "ConvertingObjectsToCDS");
 }
 
 }  // namespace
