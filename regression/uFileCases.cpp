@@ -118,8 +118,10 @@ void TORUFileTestsScenarioApproach::ReLoadFileWithLotsOfUplifts() {
     const char* Message;
   };
   static constexpr TUpliftFile kFiles[] = {
-      {"TestFileWith8Uplifts.okf", 158616, "Valuation changed in file with uplifts after reloading 158616 <>"},
-      {"TestFileWithGRUplifts.okf", 93833, "Valuation changed in file with GR Uplifts after reloading 93833 <>"},
+      {"TestFileWith8Uplifts.okf", 158616,
+       "Valuation changed in file with uplifts after reloading 158616 <>"},
+      {"TestFileWithGRUplifts.okf", 93833,
+       "Valuation changed in file with GR Uplifts after reloading 93833 <>"},
       {"TestFileWith8UpliftsAnd8GRUplifts.okf", 143414,
        "Valuation changed in file with tenancy uplifts and GR Uplifts after reloading 143414 <>"}};
   for (const TUpliftFile& file : kFiles) {

@@ -47,11 +47,17 @@ namespace {
 TDateTime Day(int AYear, int AMonth, int ADay) { return EncodeDate(AYear, AMonth, ADay); }
 
 // Keys a cost section of the older layout does not have.
-const std::set<std::string> kNewerCostKeys = {
-    "VoidCostRepeatedForEachPeriod", "IncludeInInitialYieldRent", "VacantCostPaymentInterval",
-    "LetCostPaymentInterval",        "FromDateCostPaymentInterval", "FromDateCostPaymentsEnd",
-    "CostFormulaType",               "InputAmount",                 "InputRentPercentage",
-    "InputERVPercentage",            "InputCustomFormula"};
+const std::set<std::string> kNewerCostKeys = {"VoidCostRepeatedForEachPeriod",
+                                              "IncludeInInitialYieldRent",
+                                              "VacantCostPaymentInterval",
+                                              "LetCostPaymentInterval",
+                                              "FromDateCostPaymentInterval",
+                                              "FromDateCostPaymentsEnd",
+                                              "CostFormulaType",
+                                              "InputAmount",
+                                              "InputRentPercentage",
+                                              "InputERVPercentage",
+                                              "InputCustomFormula"};
 
 // The file's lines with every advanced cost in the older layout.
 TStringList OlderCostLayout(const TStringList& ALines) {
@@ -162,7 +168,8 @@ struct TFileRecipe {
     Build(file, x, y);
     return Figure(Loaded(file.Lines()), Kind, AfterLoad, Prepare, Portfolio);
   }
-  double FigureOf(const std::string& AFileName) const { return Figure(Loaded(AFileName), Kind, AfterLoad, Prepare, Portfolio);
+  double FigureOf(const std::string& AFileName) const {
+    return Figure(Loaded(AFileName), Kind, AfterLoad, Prepare, Portfolio);
   }
   void Write(const std::string& AFileName, double x, double y) const {
     TStoredFile file(OlderLayout);
@@ -260,26 +267,34 @@ std::vector<TFileRecipe> Recipes() {
   std::vector<TFileRecipe> r;
 
   // Costs only: a capital receipt and two equal capital costs on one day.
-  r.push_back({"CapExOnlyFile.OKF", false, [](TStoredFile& f, double x, double y) {
+  r.push_back({"CapExOnlyFile.OKF", false,
+               [](TStoredFile& f, double x, double y) {
                  f.DropTenancy();
                  f.Estate()->EstateName = "Development site";
+                 // A new cost goes before the last child: the receipt ends first.
+                 OneOffCost(f.Estate(), Day(2007, 9, 1), x, "Site clearance");
                  OneOffCost(f.Estate(), Day(2007, 9, 1), y, "Sale of land", true);
                  OneOffCost(f.Estate(), Day(2007, 9, 1), x, "Demolition");
-                 OneOffCost(f.Estate(), Day(2007, 9, 1), x, "Site clearance");
-               }, fgTrad});
+               },
+               fgTrad, nullptr});
 
   // Older layout: a let unit and one large capital cost.
-  r.push_back({"CostsFileFrom1721.OKF", true, [](TStoredFile& f, double x, double) {
+  r.push_back({"CostsFileFrom1721.OKF", true,
+               [](TStoredFile& f, double x, double) {
                  f.Estate()->EstateName = "Riverside House";
                  OneOffCost(f.Estate(), Day(2007, 3, 1), x, "Roof replacement");
-               }, fgTrad});
+               },
+               fgTrad, nullptr});
 
   // Older layout: a continuous cost given by a formula with the old bare variable.
-  r.push_back({"CostsFileFrom1721WithFormula.OKF", true, [](TStoredFile& f, double x, double) {
+  r.push_back({"CostsFileFrom1721WithFormula.OKF", true,
+               [](TStoredFile& f, double x, double) {
                  f.Estate()->EstateName = "Mill Lane";
                  SetRent(f.Tenancy(), x);
+                 f.Tenancy()->ERV()->SetAmount(Currency::FromDouble(1.2 * x));
                  YearlyCost(f.Estate(), Day(2006, 9, 1), "Rent * 0.1", "Management", false);
-               }, fgTrad});
+               },
+               fgTrad, nullptr});
 
   // A unit whose lease ends in the hold period, with a void cost per period.
   auto voidRevAdj = [](TStoredFile& f, double x, double y) {
@@ -287,7 +302,7 @@ std::vector<TFileRecipe> Recipes() {
     TORUTenancy* t = f.Tenancy();
     t->SetLeaseStart(Day(2001, 9, 1));
     t->SetLeaseLengthInYears(10);
-    t->ERV()->SetAmount(Currency::FromInt(1250000));
+    t->ERV()->SetAmount(Currency::FromInt(1150000));
     SetRent(t, x);
     f.TenancySets()->SetDiscountRate(y);
     TORUAdvancedCost* cost = t->AddAdvancedCost();
@@ -300,66 +315,75 @@ std::vector<TFileRecipe> Recipes() {
     cost->InputERVPercentage = 0.01;
     cost->SetFormulaFromInputDetails();
   };
-  r.push_back({"VoidRevAdjPerPeriod.OKF", false, voidRevAdj, fgTrad});
-  r.push_back({"VoidRevAdjPerPeriod.OKF", false, voidRevAdj, fgDCF});
+  r.push_back({"VoidRevAdjPerPeriod.OKF", false, voidRevAdj, fgTrad, nullptr});
+  r.push_back({"VoidRevAdjPerPeriod.OKF", false, voidRevAdj, fgDCF, nullptr});
 
-  r.push_back({"TestFileWith8Uplifts.okf", false, [](TStoredFile& f, double x, double) {
-                 EightUplifts(f.Tenancy(), 10000 + x, x);
-               }, fgDCFWithPurchaseCosts, DefaultRates(0.1, 0.1, 0, 0), false});
-  r.push_back({"TestFileWithGRUplifts.okf", false, [](TStoredFile& f, double x, double) {
+  r.push_back({"TestFileWith8Uplifts.okf", false,
+               [](TStoredFile& f, double x, double) { EightUplifts(f.Tenancy(), 10000 + x, x); },
+               fgDCFWithPurchaseCosts, DefaultRates(0.1, 0.1, 0, 0), false});
+  r.push_back({"TestFileWithGRUplifts.okf", false,
+               [](TStoredFile& f, double x, double) { HeadLeaseWithUplifts(f.Estate(), x); },
+               fgDCFWithPurchaseCosts, DefaultRates(0.1, 0.1, 0, 0), false});
+  r.push_back({"TestFileWith8UpliftsAnd8GRUplifts.okf", false,
+               [](TStoredFile& f, double x, double) {
+                 EightUplifts(f.Tenancy(), 11400, 1400);
                  HeadLeaseWithUplifts(f.Estate(), x);
-               }, fgDCFWithPurchaseCosts, DefaultRates(0.1, 0.1, 0, 0), false});
-  r.push_back({"TestFileWith8UpliftsAnd8GRUplifts.okf", false, [](TStoredFile& f, double x, double) {
-                 EightUplifts(f.Tenancy(), 10500, 500);
-                 HeadLeaseWithUplifts(f.Estate(), x);
-               }, fgDCFWithPurchaseCosts, DefaultRates(0.1, 0.1, 0, 0), false});
+               },
+               fgDCFWithPurchaseCosts, DefaultRates(0.1, 0.1, 0, 0), false});
 
   // Older layout: a one-off and a continuous capital cost.
-  r.push_back({"CostsImport.okf", true, [](TStoredFile& f, double x, double) {
+  r.push_back({"CostsImport.okf", true,
+               [](TStoredFile& f, double x, double) {
                  f.Estate()->EstateName = "Station Road";
                  SetRent(f.Tenancy(), x);
                  OneOffCost(f.Estate(), Day(2008, 3, 1), 5000, "Lift refurbishment");
                  YearlyCost(f.Estate(), Day(2006, 9, 1), "1000", "Insurance", true);
-               }, fgTrad, DefaultRates(0, 0, 0.1, 0.1), false});
+               },
+               fgTrad, DefaultRates(0, 0, 0.1, 0.1), false});
 
   // A let unit bought with two loans; the case values it at 3 June 2008.
-  r.push_back({"dcfwithloans.okf", false, [](TStoredFile& f, double x, double) {
-                 f.Estate()->EstateName = "Loan test property";
-                 f.Global()->SetValuationDate(Day(2008, 1, 1));
-                 f.Global()->SetEndDate(Day(2018, 6, 3));
-                 f.Global()->SetIncludeLoansInDCF(true);
-                 f.HoldingSets()->SetPurchaseCosts(0);
-                 TORUTenancy* t = f.Tenancy();
-                 t->SetLeaseStart(Day(2008, 6, 3));
-                 t->SetLeaseLengthInYears(25);
-                 t->ERV()->SetAmount(Currency::FromInt(10000));
-                 f.TenancySets()->SetDiscountRate(x);
-                 for (const double principal : {40000.0, 20000.0}) {
-                   auto* loan = dynamic_cast<TORULoan*>(f.Estate()->AddALoan());
-                   loan->SetLoanRecievedDate(Day(2008, 6, 3));
-                   loan->SetFirstPaymentDate(Day(2008, 7, 3));
-                   loan->SetPrincipal(principal);
-                   loan->RePayOverHoldPeriod = true;
-                   loan->SetAnnualInterestRate(0.06);
-                   loan->SetMonthsBetweenRepayments(1);
-                   loan->SetLoanType(ltInterestOnly);
-                 }
-               }, fgDCF, [](TORUPortfolioManager& APM) {
-                 APM.GlobalValuationSettings()->SetValuationDate(Day(2008, 6, 3));
-               }});
+  r.push_back(
+      {"dcfwithloans.okf", false,
+       [](TStoredFile& f, double x, double) {
+         f.Estate()->EstateName = "Loan test property";
+         f.Global()->SetValuationDate(Day(2008, 1, 1));
+         f.Global()->SetEndDate(Day(2018, 6, 3));
+         f.Global()->SetIncludeLoansInDCF(true);
+         f.HoldingSets()->SetPurchaseCosts(0);
+         TORUTenancy* t = f.Tenancy();
+         t->SetLeaseStart(Day(2008, 6, 3));
+         t->SetLeaseLengthInYears(25);
+         t->ERV()->SetAmount(Currency::FromInt(10000));
+         f.TenancySets()->SetDiscountRate(x);
+         for (const double principal : {40000.0, 20000.0}) {
+           auto* loan = dynamic_cast<TORULoan*>(f.Estate()->AddALoan());
+           loan->SetLoanRecievedDate(Day(2008, 6, 3));
+           loan->SetFirstPaymentDate(Day(2008, 7, 3));
+           loan->SetPrincipal(principal);
+           loan->RePayOverHoldPeriod = true;
+           loan->SetAnnualInterestRate(0.06);
+           loan->SetMonthsBetweenRepayments(1);
+           loan->SetLoanType(ltInterestOnly);
+         }
+       },
+       fgDCF,
+       [](TORUPortfolioManager& APM) { APM.GlobalValuationSettings()->SetValuationDate(Day(2008, 6, 3)); }});
   return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: kestro-make-stored-files FOLDER" << std::endl;
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: kestro-make-stored-files FOLDER [FILE]" << std::endl;
     return 2;
   }
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
+  const std::string only = argc == 3 ? argv[2] : "";
+  auto wanted = [&](const std::string& AName) { return only.empty() || only == AName; };
   TSuiteEnvironment environment;
+  std::cout.precision(12);
   const std::vector<TFileRecipe> recipes = Recipes();
   auto recipe = [&](const std::string& AName, TFigure AKind) -> const TFileRecipe& {
     for (const TFileRecipe& r : recipes)
@@ -370,20 +394,21 @@ int main(int argc, char** argv) {
     std::cout << r.Name << " x=" << x << " y=" << y << ": " << r.FigureOf(folder + r.Name) << std::endl;
   };
   try {
-    {  // two equal costs x, a receipt y: 1367661, and 878661 once one cost is 800000
+    if (wanted(
+            "CapExOnlyFile.OKF")) {  // two equal costs x, a receipt y: 1367661, and 878661 once one cost is 800000
       const TFileRecipe& r = recipe("CapExOnlyFile.OKF", fgTrad);
       const double y0 = 3000000;
-      const double x = Solve([&](double x) { return r.FigureFor(x, y0) - r.FigureFor((x + 800000) / 2, y0); }, 0,
-                             800000, 1367661.0 - 878661.0);
+      const double x = Solve([&](double x) { return r.FigureFor(x, y0) - r.FigureFor((x + 800000) / 2, y0); },
+                             0, 800000, 1367661.0 - 878661.0);
       const double y = Solve([&](double y) { return r.FigureFor(x, y); }, 0, 1e7, 1367661);
       r.Write(folder + r.Name, x, y);
       report(r, x, y);
       std::unique_ptr<TORUPortfolioManager> pm = Loaded(folder + r.Name);
       dynamic_cast<TORUAdvancedCost*>(pm->GetPortfolio(0)->GetEstate(0)->Child(2))->InputAmount = 800000;
-      std::cout << "  with its third cost 800000: " << Figure(std::move(pm), fgTrad, nullptr, true) << std::endl;
+      std::cout << "  with its third cost 800000: " << Figure(std::move(pm), fgTrad, nullptr, true)
+                << std::endl;
     }
-    for (const auto& [name, lo, hi, target] :
-         std::vector<std::tuple<std::string, double, double, double>>{
+    for (const auto& [name, lo, hi, target] : std::vector<std::tuple<std::string, double, double, double>>{
              {"CostsFileFrom1721.OKF", 0, 1e6, -958},
              {"CostsFileFrom1721WithFormula.OKF", 0, 1e5, 40000},
              {"TestFileWith8Uplifts.okf", 0, 5000, 158616},
@@ -391,6 +416,7 @@ int main(int argc, char** argv) {
              {"TestFileWith8UpliftsAnd8GRUplifts.okf", 0, 5000, 143414},
              {"CostsImport.okf", 0, 1e5, 125588},
              {"dcfwithloans.okf", 0.05, 0.2, 100253.5}}) {
+      if (!wanted(name)) continue;
       const TFileRecipe* r = nullptr;
       for (const TFileRecipe& c : recipes)
         if (c.Name == name) r = &c;
@@ -398,7 +424,8 @@ int main(int argc, char** argv) {
       r->Write(folder + r->Name, x, 0);
       report(*r, x, 0);
     }
-    {  // rent for the traditional figure, then the discount rate for the DCF one
+    if (wanted(
+            "VoidRevAdjPerPeriod.OKF")) {  // rent for the traditional figure, then the discount rate for the DCF one
       const TFileRecipe& trad = recipe("VoidRevAdjPerPeriod.OKF", fgTrad);
       const TFileRecipe& dcf = recipe("VoidRevAdjPerPeriod.OKF", fgDCF);
       const double x = Solve([&](double x) { return trad.FigureFor(x, 0.1); }, 0, 3e6, 11767173);
