@@ -149,7 +149,8 @@ TORUScenario* TORUBaseTestScenarioApproach::ValueTraditionally(TORUCashFlowObjec
   return KeepScenario(AObject->GetTradScenarioFromObjectsYields());
 }
 
-std::unique_ptr<TORUPortfolioManager> TORUBaseTestScenarioApproach::LoadManager(const std::string& AFileName) {
+std::unique_ptr<TORUPortfolioManager> TORUBaseTestScenarioApproach::LoadManager(
+    const std::string& AFileName) {
   std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(AFileName));
   if (!dynamic_cast<TORUPortfolioManager*>(root.get())) return nullptr;
   return std::unique_ptr<TORUPortfolioManager>(static_cast<TORUPortfolioManager*>(root.release()));
