@@ -1,0 +1,164 @@
+// The valuation database browser and the valuation-groups window over a
+// SQLite database, driven through their widgets.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/ui/database/fmDBValuationGroups.h"
+#include "app/ui/database/fmKestroDB.h"
+#include "data/database/PasswordDigest.h"
+#include "data/database/dmKestroDB.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/UserInteraction.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+class DatabaseWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDB.SettingsDirectory = FFolder.Str() + "/";
+    FDB.Connect({TDBBackend::dbSQLite, "db=\"" + FFolder.Str() + "/kestro.db\""});
+    TIniFile ini(FDB.SettingsDirectory + "DB.ini");
+    ini.WriteString("Admin", "AdminPassword", MakePasswordDigest("Admin-Pass"));
+    ini.WriteString("Admin", "DeletePassword", MakePasswordDigest("Delete-Pass"));
+  }
+  void Store(const std::string& ARef, const std::string& AName, int AUnits, const std::string& AGroup) {
+    TORUPortfolioManager manager(nullptr);
+    TORUEstate* estate = manager.AddPortfolio()->AddEstate();
+    estate->PropertyReference = ARef;
+    estate->EstateName = AName;
+    for (int u = 0; u < AUnits; ++u) {
+      TORUTenancy* t = estate->AddBlankTenancy();
+      t->UnitAddressName = "Unit " + std::to_string(u + 1);
+      t->TenantName = "Tenant " + std::to_string(u + 1);
+      t->UnitRef = "U" + std::to_string(u + 1);
+    }
+    TValuationDetailsForDB d;
+    d.FileName = AName;
+    d.ReportGroup = AGroup;
+    d.AnalysisGroup1 = "Offices";
+    FDB.StoreFileInDatabase(manager, d);
+  }
+  static int Rows(QTableView* AGrid) { return AGrid->model()->rowCount(); }
+
+  kestro_test::TempFolder FFolder{"kestro_dbui"};
+  ClockGuard FClock{EncodeDateTime(2025, 3, 25, 10, 30, 0, 0)};
+  UserInteractionGuard FUI;
+  TdmdKestroDB FDB;
+};
+
+TEST_F(DatabaseWindows, TheBrowserSearchesFiltersAndLocksStoredValuations) {
+  Store("LON-001", "Mega Towers", 3, "Year End 2024");
+  Store("LON-002", "Supa Park", 2, "Year End 2024");
+  Store("MAN-001", "Hyper Centre", 4, "Q1 2025");
+  TKestroDBForm form;
+  form.CurrentFileReference = [] { return std::string("LON-002"); };
+  std::string answer;
+  form.AskPassword = [&answer](const std::string&) { return answer; };
+  form.Initialise(&FDB);
+  EXPECT_EQ(1, Rows(form.grProperties)) << "the current file's reference is searched at once";
+
+  form.GetAllRecords();
+  EXPECT_EQ(3, Rows(form.grProperties));
+
+  form.edPropertyRef->setText("lon%");
+  QTest::keyClick(form.edPropertyRef, Qt::Key_Return);
+  EXPECT_EQ(2, Rows(form.grProperties));
+
+  form.edFilterRef->setText("x");
+  form.edFilterGroup->setText("y");
+  form.edFilterName->setText("towers");
+  QTest::keyClick(form.edFilterName, Qt::Key_Return);
+  EXPECT_EQ(1, Rows(form.grProperties));
+  EXPECT_TRUE(form.edFilterRef->text().isEmpty());
+  EXPECT_TRUE(form.edFilterGroup->text().isEmpty());
+
+  // A wrong password changes nothing; the right one locks the current row.
+  form.GetAllRecords();
+  form.grProperties->setCurrentIndex(form.grProperties->model()->index(0, 0));
+  std::string ref = FDB.cdPropertyValuations.FieldByName("PropertyRef").AsString();
+  answer = "admin-pass";
+  QTest::mouseClick(form.btnLock, Qt::LeftButton);
+  EXPECT_FALSE(FDB.IsRecordForPropAndReportGroupLocked(ref, FDB.cdPropertyValuations.FieldByName("ReportGroupID").AsString()));
+  answer = "Admin-Pass";
+  QTest::mouseClick(form.btnLock, Qt::LeftButton);
+  EXPECT_EQ(1, FDB.KestroConnection().QueryValue("SELECT COUNT(*) FROM PropertyValuations WHERE Locked = 'T'").AsInteger());
+
+  // The console opens only for the administrator password.
+  form.edSQLPassword->setText("wrong");
+  EXPECT_FALSE(form.btnRunSQL->isEnabled());
+  form.edSQLPassword->setText("Admin-Pass");
+  EXPECT_TRUE(form.btnRunSQL->isEnabled());
+  form.mmSQL->setPlainText("SELECT PropertyRef, Units FROM PropertyValuations ORDER BY PropertyRef");
+  QTest::mouseClick(form.btnRunSQL, Qt::LeftButton);
+  EXPECT_EQ(3, Rows(form.grCustom));
+
+  form.cbShowAllUnits->setChecked(true);
+  form.pcLevels->setCurrentIndex(1);
+  EXPECT_EQ(9, Rows(form.grUnits));
+  EXPECT_FALSE(form.edFilterName->isEnabled());
+
+  form.pcLevels->setCurrentIndex(0);
+  form.cbShowAllUnits->setChecked(false);
+  form.show();
+  form.GetAllRecords();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.grProperties->setCurrentIndex(form.grProperties->model()->index(0, 0));
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_BROWSER")) EXPECT_TRUE(form.grab().save(path));
+}
+
+TEST_F(DatabaseWindows, TheDeleteCommandsAskTheDeletePasswordAndConfirmation) {
+  Store("LON-001", "Mega Towers", 3, "Year End 2024");
+  TKestroDBForm form;
+  std::string answer = "Admin-Pass";
+  form.AskPassword = [&answer](const std::string&) { return answer; };
+  form.Initialise(&FDB);
+  form.DeleteAll(true);
+  EXPECT_EQ(1, FDB.KestroConnection().QueryValue("SELECT COUNT(*) FROM PropertyValuations").AsInteger());
+  answer = "Delete-Pass";
+  FUI.Scripted()->QueueAnswer(TModalResult::mrNo);
+  form.DeleteAll(true);
+  EXPECT_EQ(1, FDB.KestroConnection().QueryValue("SELECT COUNT(*) FROM PropertyValuations").AsInteger());
+  FUI.Scripted()->QueueAnswer(TModalResult::mrYes);
+  form.DeleteAll(true);
+  EXPECT_EQ(0, FDB.KestroConnection().QueryValue("SELECT COUNT(*) FROM PropertyValuations").AsInteger());
+  EXPECT_EQ(1, FDB.KestroConnection().QueryValue("SELECT COUNT(*) FROM KestroFiles").AsInteger());
+}
+
+TEST_F(DatabaseWindows, ValuationGroupsAddedAndDeletedAreSavedHoweverTheWindowCloses) {
+  FDB.KestroConnection().Exec("INSERT INTO ValuationGroups (ValuationGroupName) VALUES ('Prime Offices')");
+  FDB.KestroConnection().Exec("INSERT INTO ValuationGroups (ValuationGroupName) VALUES ('Secondary Retail')");
+  QTimer::singleShot(0, [] {
+    auto* form = qobject_cast<TDBValuationGroupsForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(nullptr, form);
+    QTest::mouseClick(form->btnAdd, Qt::LeftButton);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(nullptr, qobject_cast<QLineEdit*>(editor));
+    QTest::keyClicks(editor, "Industrial");
+    QTest::keyClick(editor, Qt::Key_Return);
+    form->grGroups->setCurrentIndex(form->grGroups->model()->index(0, 0));
+    QTest::mouseClick(form->btnDelete, Qt::LeftButton);
+    if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_GROUPS")) EXPECT_TRUE(form->grab().save(path));
+    form->close();  // the close box, not OK
+  });
+  TDBValuationGroupsForm::ShowForm(FDB);
+  TDBResult r = FDB.KestroConnection().Query("SELECT ValuationGroupName FROM ValuationGroups ORDER BY ValuationGroupName");
+  ASSERT_EQ(2u, r.Rows.size());
+  EXPECT_EQ("Industrial", r.Rows[0][0].AsString());
+  EXPECT_EQ("Secondary Retail", r.Rows[1][0].AsString());
+}
+
+}  // namespace
