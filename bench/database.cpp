@@ -29,8 +29,8 @@ void BM_StoreThousandUnitFile(benchmark::State& state) {
   details.ReportGroup = "Bench";
   db.StoreFileInDatabase(*file, details);  // warm-up
   for (auto _ : state) db.StoreFileInDatabase(*file, details);
-  state.counters["units_per_s"] = benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["units_per_s"] =
+      benchmark::Counter(1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_SearchTenThousandValuations(benchmark::State& state) {
@@ -43,11 +43,13 @@ void BM_SearchTenThousandValuations(benchmark::State& state) {
     TDBTransaction t(c);
     c.Exec("INSERT INTO KestroFiles (FileID, FileName, KestroFile) VALUES ('F1', 'Bench', '')");
     for (int i = 0; i < 10000; ++i)
-      c.Exec("INSERT INTO PropertyValuations (PropertyValuationID, PropertyRef, PropertyName, ReportGroupID, FileID, "
-             "Locked, NetValue) VALUES (:p, :p, :p, :p, 'F1', 'F', :p)",
-             {TVariant("PV" + std::to_string(i)), TVariant("P" + std::to_string(i)),
-              TVariant("Property " + std::to_string(i)), TVariant(i % 2 ? "Q4" : "Year End"),
-              TVariant(1000.0 * i)});
+      c.Exec(
+          "INSERT INTO PropertyValuations (PropertyValuationID, PropertyRef, PropertyName, ReportGroupID, "
+          "FileID, "
+          "Locked, NetValue) VALUES (:p, :p, :p, :p, 'F1', 'F', :p)",
+          {TVariant("PV" + std::to_string(i)), TVariant("P" + std::to_string(i)),
+           TVariant("Property " + std::to_string(i)), TVariant(i % 2 ? "Q4" : "Year End"),
+           TVariant(1000.0 * i)});
     t.Commit();
   }
   long long found = 0;

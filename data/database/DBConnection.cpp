@@ -42,7 +42,8 @@ double TextToFloat(const std::string& AText) {
   std::string s = Trim(AText);
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) throw EConvertError("'" + AText + "' is not a valid floating point value");
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+    throw EConvertError("'" + AText + "' is not a valid floating point value");
   return v;
 }
 
@@ -171,7 +172,8 @@ std::string NumberPlaceholders(const std::string& ASQL) {
     } else if (c == '\'' || c == '"') {
       quote = c;
     } else if (c == ':' && i + 1 < ASQL.size() && ASQL[i + 1] == 'p' &&
-               (i + 2 == ASQL.size() || !(std::isalnum(static_cast<unsigned char>(ASQL[i + 2])) || ASQL[i + 2] == '_')) &&
+               (i + 2 == ASQL.size() ||
+                !(std::isalnum(static_cast<unsigned char>(ASQL[i + 2])) || ASQL[i + 2] == '_')) &&
                (i == 0 || ASQL[i - 1] != ':')) {
       out += ":p" + std::to_string(++n);
       ++i;

@@ -38,7 +38,8 @@ TDBLink ReadDBLinkFile(const std::string& APath) {
   TDBLink link;
   link.Backend = BackendFromName(ini.ReadString("Link", "Backend", "sqlite"));
   link.ConnectionString = ini.ReadString("Link", "ConnectionString", "");
-  if (Trim(link.ConnectionString).empty()) throw Exception("The data-link file " + APath + " names no database");
+  if (Trim(link.ConnectionString).empty())
+    throw Exception("The data-link file " + APath + " names no database");
   return link;
 }
 
@@ -47,7 +48,8 @@ void WriteDBLinkFile(const std::string& APath, const TDBLink& ALink) {
     throw EArgumentError("A connection string is one line");
   fs::path path(APath);
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::string text = "[Link]\nBackend=" + BackendName(ALink.Backend) + "\nConnectionString=" + ALink.ConnectionString + "\n";
+  std::string text =
+      "[Link]\nBackend=" + BackendName(ALink.Backend) + "\nConnectionString=" + ALink.ConnectionString + "\n";
   // Private from the moment it exists: the connection string may hold a password.
   int fd = ::open(APath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) throw EInOutError("Cannot create file \"" + APath + "\"");

@@ -51,7 +51,8 @@ std::vector<unsigned char> Derive(const std::string& APassword, const std::vecto
 
 std::string MakePasswordDigest(const std::string& APassword) {
   std::vector<unsigned char> salt(kSaltBytes);
-  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw Exception("No random source for the salt");
+  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+    throw Exception("No random source for the salt");
   return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + Hex(salt) + "$" +
          Hex(Derive(APassword, salt, kIterations, kDigestBytes));
 }

@@ -81,16 +81,21 @@ class TSummaryBuilder {
     PreviousValuations();
     SetRowValue(p, "Notes", CommaTextToLines(FEstate.Notes()));
     if (FValued && FScenario) {
-      SetRowValue(p, "InitialYield", (FTrad ? FEstate.LastTradInitYieldValue : FEstate.LastInitYieldValue) * 100);
-      SetRowValue(p, "EquivalentYield", (FTrad ? FEstate.LastTradEqYieldValue : FEstate.LastEqYieldValue) * 100);
-      SetRowValue(p, "ReversionaryYield", (FTrad ? FEstate.LastTradRevYieldValue : FEstate.LastRevYieldValue) * 100);
+      SetRowValue(p, "InitialYield",
+                  (FTrad ? FEstate.LastTradInitYieldValue : FEstate.LastInitYieldValue) * 100);
+      SetRowValue(p, "EquivalentYield",
+                  (FTrad ? FEstate.LastTradEqYieldValue : FEstate.LastEqYieldValue) * 100);
+      SetRowValue(p, "ReversionaryYield",
+                  (FTrad ? FEstate.LastTradRevYieldValue : FEstate.LastRevYieldValue) * 100);
       SetRowValue(p, "NetValue", FTrad ? FEstate.LastTradValue : FEstate.LastDCFValue);
       if (TORUCFDataRecord* main = FScenario->MainCFDataRecord())
-        SetRowValue(p, "GrossValue",
-                    FTrad ? main->GetTraditionalValueWithoutPurchaseCosts() : main->DCFValueWithoutPurchaseCosts());
+        SetRowValue(
+            p, "GrossValue",
+            FTrad ? main->GetTraditionalValueWithoutPurchaseCosts() : main->DCFValueWithoutPurchaseCosts());
       auto* trad = dynamic_cast<TORUTradScenario*>(FScenario);
       SetRowValue(p, "TotalOfTenancyValuations",
-                  FTrad && trad ? trad->GetTotalOfTenancyTradValuations() : FScenario->GetTotalOfTenancyDCFValuations());
+                  FTrad && trad ? trad->GetTotalOfTenancyTradValuations()
+                                : FScenario->GetTotalOfTenancyDCFValuations());
     }
     if (FAudit)
       FAudit->Add("Property - Ref: " + FEstate.PropertyReference + "; Name: " + FEstate.EstateName +
@@ -151,15 +156,17 @@ class TSummaryBuilder {
   void Values(TDBRow& AUnit, TORUObject* AObject, TORUTenancyValuationSettings* ASet, bool AWithCosts) {
     TORUCFDataRecord* rec = FValued && FScenario ? FScenario->GetCFDataRecordForObject(AObject) : nullptr;
     if (rec) {
-      SetRowValue(AUnit, "GrossValue",
-                  FTrad ? rec->GetTraditionalValueWithoutPurchaseCosts() : rec->DCFValueWithoutPurchaseCosts());
+      SetRowValue(
+          AUnit, "GrossValue",
+          FTrad ? rec->GetTraditionalValueWithoutPurchaseCosts() : rec->DCFValueWithoutPurchaseCosts());
       SetRowValue(AUnit, "NetValue",
                   FTrad ? rec->GetTraditionalValueWithPurchaseCosts() : rec->DCFValueWithPurchaseCosts());
     }
     if (ASet) {
       if (FTrad) {
         if (ASet->TraditionalValuationMethod() == tvmdHARDCORE)
-          SetRowValue(AUnit, "ValuationMethod", ASet->UseDualRates() ? "Trad - Hardcore" : "Trad - Single Rate");
+          SetRowValue(AUnit, "ValuationMethod",
+                      ASet->UseDualRates() ? "Trad - Hardcore" : "Trad - Single Rate");
         else if (ASet->TraditionalValuationMethod() == tvmdTERMANDREVERSION)
           SetRowValue(AUnit, "ValuationMethod", "Trad - T&R");
         SetRowValue(AUnit, "Yield1", ASet->HardcoreRate() * 100);
@@ -231,7 +238,8 @@ class TSummaryBuilder {
     }
     SetRowValue(u, "Notes", CommaTextToLines(T.Notes()));
     if (FAudit)
-      FAudit->Add("Unit - Ref: " + T.UnitRef + "; Unit Name: " + T.UnitAddressName + "; Tenant Ref: " + T.TenantRef +
+      FAudit->Add("Unit - Ref: " + T.UnitRef + "; Unit Name: " + T.UnitAddressName +
+                  "; Tenant Ref: " + T.TenantRef +
                   "; Parent PropID: " + RowValue(u, "PropertyValuationID").AsString() + " imported.");
     FOut.Units.push_back(std::move(u));
   }
@@ -247,7 +255,8 @@ class TSummaryBuilder {
       if (FValued) {
         TORUCFDataRecord* rec = FScenario ? FScenario->GetCFDataRecordForObject(cost) : nullptr;
         if (rec) {
-          double disc = FTrad ? rec->GetTraditionalValueWithoutPurchaseCosts() : rec->DCFValueWithoutPurchaseCosts();
+          double disc =
+              FTrad ? rec->GetTraditionalValueWithoutPurchaseCosts() : rec->DCFValueWithoutPurchaseCosts();
           SetRowValue(u, "DiscountedCostValue", disc);
           SetRowValue(FOut.Property, "DiscountedTotalOfPropCosts",
                       Add(FOut.Property, "DiscountedTotalOfPropCosts", disc));

@@ -24,11 +24,12 @@ std::string TDBLinkDM::AddAValuation(const std::string& AName) {
   TDateTime now = Now();
   std::string user = GetWindowsUserName();
   FConnection.Exec(
-      "INSERT INTO ORU_Valuations (ValuationCode, Name, CreatedDate, OwnerName, LastAmendedDate, LastAmendedBy, "
+      "INSERT INTO ORU_Valuations (ValuationCode, Name, CreatedDate, OwnerName, LastAmendedDate, "
+      "LastAmendedBy, "
       "LastGrossValue, LastNetValue, TotalRent, TotalERV, TotalArea, Password) "
       "VALUES (:p, :p, :p, :p, :p, :p, 0, 0, 0, 0, 0, '')",
-      {TVariant(code), TVariant(AName), TVariant::FromDateTime(now), TVariant(user), TVariant::FromDateTime(now),
-       TVariant(user)});
+      {TVariant(code), TVariant(AName), TVariant::FromDateTime(now), TVariant(user),
+       TVariant::FromDateTime(now), TVariant(user)});
   FCurrentValuationCode = code;
   return code;
 }
@@ -36,8 +37,8 @@ std::string TDBLinkDM::AddAValuation(const std::string& AName) {
 bool TDBLinkDM::AddARevision(TORUPortfolioManager& AManager, const TRevisionFigures& AFigures,
                              const TRevisionDialog& ADialog) {
   if (FCurrentValuationCode.empty()) throw Exception("No valuation is selected");
-  TVariant name =
-      FConnection.QueryValue("SELECT Name FROM ORU_Valuations WHERE ValuationCode = :p", {TVariant(FCurrentValuationCode)});
+  TVariant name = FConnection.QueryValue("SELECT Name FROM ORU_Valuations WHERE ValuationCode = :p",
+                                         {TVariant(FCurrentValuationCode)});
   if (name.IsNull()) throw Exception("No valuation is selected");
   TVariant count = FConnection.QueryValue("SELECT COUNT(*) FROM ORU_Revisions WHERE ValuationCode = :p",
                                           {TVariant(FCurrentValuationCode)});
@@ -57,17 +58,21 @@ bool TDBLinkDM::AddARevision(TORUPortfolioManager& AManager, const TRevisionFigu
       FConnection.Exec("UPDATE ORU_Revisions SET IsCurrentVersion = 'F' WHERE ValuationCode = :p",
                        {TVariant(FCurrentValuationCode)});
     FConnection.Exec(
-        "INSERT INTO ORU_Revisions (RevisionCode, ValuationCode, RevisionName, RevisionDate, AddedBy, DataFile, "
+        "INSERT INTO ORU_Revisions (RevisionCode, ValuationCode, RevisionName, RevisionDate, AddedBy, "
+        "DataFile, "
         "Status, Notes, YourRef, IsCurrentVersion) VALUES (:p, :p, :p, :p, :p, :p, :p, :p, :p, :p)",
         {TVariant(rev.RevisionCode), TVariant(rev.ValuationCode), TVariant(rev.RevisionName),
-         TVariant::FromDateTime(rev.RevisionDate), TVariant(rev.AddedBy), TVariant(lines.Text()), TVariant(rev.Status),
-         TVariant(rev.Notes), TVariant(rev.YourRef), TVariant(rev.IsCurrentVersion ? "T" : "F")});
+         TVariant::FromDateTime(rev.RevisionDate), TVariant(rev.AddedBy), TVariant(lines.Text()),
+         TVariant(rev.Status), TVariant(rev.Notes), TVariant(rev.YourRef),
+         TVariant(rev.IsCurrentVersion ? "T" : "F")});
   }
-  FConnection.Exec("UPDATE ORU_Valuations SET LastAmendedBy = :p, LastAmendedDate = :p WHERE ValuationCode = :p",
-                   {TVariant(GetWindowsUserName()), TVariant::FromDateTime(Now()), TVariant(FCurrentValuationCode)});
+  FConnection.Exec(
+      "UPDATE ORU_Valuations SET LastAmendedBy = :p, LastAmendedDate = :p WHERE ValuationCode = :p",
+      {TVariant(GetWindowsUserName()), TVariant::FromDateTime(Now()), TVariant(FCurrentValuationCode)});
   if (accepted && rev.IsCurrentVersion)
     FConnection.Exec(
-        "UPDATE ORU_Valuations SET LastGrossValue = :p, LastNetValue = :p, LastCalcType = :p, TotalArea = :p, "
+        "UPDATE ORU_Valuations SET LastGrossValue = :p, LastNetValue = :p, LastCalcType = :p, TotalArea = "
+        ":p, "
         "TotalERV = :p, TotalRent = :p, LastValuationDate = :p WHERE ValuationCode = :p",
         {TVariant(AFigures.LastGrossValue), TVariant(AFigures.LastNetValue), TVariant(AFigures.LastCalcType),
          TVariant(AFigures.TotalArea), TVariant(AFigures.TotalERV), TVariant(AFigures.TotalRent),
@@ -85,16 +90,19 @@ TDBResult TDBLinkDM::GetRevisionsForValuation(const std::string& AValuationCode)
 
 TDBResult TDBLinkDM::GetValuations() {
   return FConnection.Query(
-      "SELECT ValuationCode, Name, CreatedDate, LastAmendedDate, LastAmendedBy, LastValuationDate, Comments, YourRef, "
-      "LastGrossValue, LastNetValue, LastCalcType, PortfolioName, PermissionGroup, OwnerName, TotalRent, TotalERV, "
+      "SELECT ValuationCode, Name, CreatedDate, LastAmendedDate, LastAmendedBy, LastValuationDate, Comments, "
+      "YourRef, "
+      "LastGrossValue, LastNetValue, LastCalcType, PortfolioName, PermissionGroup, OwnerName, TotalRent, "
+      "TotalERV, "
       "TotalArea, SearchTags FROM ORU_Valuations ORDER BY LastAmendedDate DESC");
 }
 
 std::unique_ptr<TORUPortfolioManager> TDBLinkDM::GetAsPortfolioManager(const std::string& AValuationCode,
                                                                        const std::string& ARevisionCode,
                                                                        const TPasswordPrompt& APrompt) {
-  TDBResult val = FConnection.Query("SELECT ValuationCode, Password FROM ORU_Valuations WHERE LOWER(ValuationCode) = LOWER(:p)",
-                                    {TVariant(AValuationCode)});
+  TDBResult val = FConnection.Query(
+      "SELECT ValuationCode, Password FROM ORU_Valuations WHERE LOWER(ValuationCode) = LOWER(:p)",
+      {TVariant(AValuationCode)});
   if (val.Rows.empty()) throw Exception(kRevisionNotFoundMessage);
   std::string digest = val.Rows[0][1].AsString();
   if (!digest.empty()) {

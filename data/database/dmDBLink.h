@@ -61,7 +61,8 @@ class TDBLinkDM {
   // Appends a revision holding the manager's file to the current valuation
   // after the dialog accepted it; the valuation row is stamped as amended
   // either way, and takes the figures when the revision is the current version.
-  bool AddARevision(TORUPortfolioManager& AManager, const TRevisionFigures& AFigures, const TRevisionDialog& ADialog);
+  bool AddARevision(TORUPortfolioManager& AManager, const TRevisionFigures& AFigures,
+                    const TRevisionDialog& ADialog);
   TDBResult GetRevisionsForValuation(const std::string& AValuationCode);
   TDBResult GetValuations();
   bool IsThereACurrentValuation() const { return !FCurrentValuationCode.empty(); }

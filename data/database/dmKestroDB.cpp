@@ -19,13 +19,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kUnitJoin =
-    "SELECT PropertyValuations.PropertyName, PropertyValuations.ReportGroupID, PropertyValuations.PropertyRef, "
+    "SELECT PropertyValuations.PropertyName, PropertyValuations.ReportGroupID, "
+    "PropertyValuations.PropertyRef, "
     "PropertyValuations.PreviousValuation, PropertyValuations.PreviousValuationDate, "
     "PropertyValuations.PreviousValuation1_Gross, PropertyValuations.PreviousValuation2_Date, "
     "PropertyValuations.PreviousValuation2_Net, PropertyValuations.PreviousValuation2_Gross, "
     "PropertyValuations.PreviousValuation3_Date, PropertyValuations.PreviousValuation3_Net, "
     "PropertyValuations.PreviousValuation3_Gross, UnitValuations.* FROM UnitValuations "
-    "INNER JOIN PropertyValuations ON PropertyValuations.PropertyValuationID = UnitValuations.PropertyValuationID ";
+    "INNER JOIN PropertyValuations ON PropertyValuations.PropertyValuationID = "
+    "UnitValuations.PropertyValuationID ";
 
 void SetFloatFieldsToZeroIfNull(TDataSet& ADataSet) {
   for (const auto& f : ADataSet.Fields())
@@ -34,23 +36,50 @@ void SetFloatFieldsToZeroIfNull(TDataSet& ADataSet) {
 
 // Display labels of the summary columns, and the money and percent columns.
 const std::pair<const char*, const char*> kLabels[] = {
-    {"PropertyRef", "Property Ref"}, {"PropertyName", "Property Name"}, {"GrossValue", "Gross Value"},
-    {"NetValue", "Net Value"}, {"AssumedPurchaseCostsPercent", "Purchase Costs"}, {"InitialYield", "Initial Yield"},
-    {"ReversionaryYield", "Rev Yield"}, {"EquivalentYield", "Equiv Yield"},
-    {"TotalOfTenancyValuations", "Total Of Tenancy Valuations"}, {"AnalysisGroup1", "Analysis Group 1"},
-    {"AnalysisGroup2", "Analysis Group 2"}, {"AnalysisGroup3", "Analysis Group 3"},
-    {"AnalysisGroup4", "Analysis Group 4"}, {"ReportGroupID", "Report Group"}, {"SortIndex", "Sort Index"},
-    {"TotalOfPropertyLevelCosts", "Property Level Costs"}, {"TotalOfUnitLevelCosts", "Unit Level Costs"},
+    {"PropertyRef", "Property Ref"},
+    {"PropertyName", "Property Name"},
+    {"GrossValue", "Gross Value"},
+    {"NetValue", "Net Value"},
+    {"AssumedPurchaseCostsPercent", "Purchase Costs"},
+    {"InitialYield", "Initial Yield"},
+    {"ReversionaryYield", "Rev Yield"},
+    {"EquivalentYield", "Equiv Yield"},
+    {"TotalOfTenancyValuations", "Total Of Tenancy Valuations"},
+    {"AnalysisGroup1", "Analysis Group 1"},
+    {"AnalysisGroup2", "Analysis Group 2"},
+    {"AnalysisGroup3", "Analysis Group 3"},
+    {"AnalysisGroup4", "Analysis Group 4"},
+    {"ReportGroupID", "Report Group"},
+    {"SortIndex", "Sort Index"},
+    {"TotalOfPropertyLevelCosts", "Property Level Costs"},
+    {"TotalOfUnitLevelCosts", "Unit Level Costs"},
     {"DiscountedTotalOfPropCosts", "Disc Total Property Costs"},
-    {"DiscountedTotalOfUnitCosts", "Disc Total Unit Costs"}, {"PreviousValuation", "Previous Valuation"},
-    {"PreviousValuationDate", "Previous Valuation Date"}, {"UnitName", "Unit Name"}, {"TenantName", "Tenant"},
-    {"IsHeadLease", "Is Head Lease"}, {"AssociatedCostCount", "Costs"}, {"AssociatedCostValue", "Cost Value"},
-    {"ValuationGroup", "Valuation Group"}, {"UseType", "Use Type"}, {"EntityType", "Entity Type"},
-    {"UnitRef", "Unit Ref"}, {"TenantRef", "Tenant Ref"}, {"ValuationMethod", "Valuation Method"},
-    {"Yield1", "Yield 1"}, {"Yield2", "Yield 2"}, {"Yield3", "Yield 3"},
-    {"DiscountedCostValue", "Discounted Cost Value"}, {"LeaseStart", "Lease Start"}, {"LeaseEnd", "Lease End"},
-    {"NextReview", "Next Review"}, {"NextBreak", "Next Break"}, {"GroupName", "Group Name"},
-    {"AnalysisCategory", "Group Name"}, {"SortOrder", "Sort Order"}, {"GroupIndex", "Group Index"},
+    {"DiscountedTotalOfUnitCosts", "Disc Total Unit Costs"},
+    {"PreviousValuation", "Previous Valuation"},
+    {"PreviousValuationDate", "Previous Valuation Date"},
+    {"UnitName", "Unit Name"},
+    {"TenantName", "Tenant"},
+    {"IsHeadLease", "Is Head Lease"},
+    {"AssociatedCostCount", "Costs"},
+    {"AssociatedCostValue", "Cost Value"},
+    {"ValuationGroup", "Valuation Group"},
+    {"UseType", "Use Type"},
+    {"EntityType", "Entity Type"},
+    {"UnitRef", "Unit Ref"},
+    {"TenantRef", "Tenant Ref"},
+    {"ValuationMethod", "Valuation Method"},
+    {"Yield1", "Yield 1"},
+    {"Yield2", "Yield 2"},
+    {"Yield3", "Yield 3"},
+    {"DiscountedCostValue", "Discounted Cost Value"},
+    {"LeaseStart", "Lease Start"},
+    {"LeaseEnd", "Lease End"},
+    {"NextReview", "Next Review"},
+    {"NextBreak", "Next Break"},
+    {"GroupName", "Group Name"},
+    {"AnalysisCategory", "Group Name"},
+    {"SortOrder", "Sort Order"},
+    {"GroupIndex", "Group Index"},
     {"ValuationGroupName", "Valuation Group Name"}};
 const char* kMoneyFormat = "###,###,###;(###,###,###);-";
 const char* kPercentFormat = "###0.000%;(###0.000%)";
@@ -66,7 +95,8 @@ void ApplyDisplayFormats(TDataSet& ADataSet) {
   for (const auto& f : ADataSet.Fields()) {
     for (const auto& [name, label] : kLabels)
       if (SameText(f->FieldName(), name)) f->SetDisplayLabel(label);
-    if (f->DataType() == TFieldType::ftFloat) f->SetDisplayFormat(IsPercentColumn(f->FieldName()) ? kPercentFormat : kMoneyFormat);
+    if (f->DataType() == TFieldType::ftFloat)
+      f->SetDisplayFormat(IsPercentColumn(f->FieldName()) ? kPercentFormat : kMoneyFormat);
   }
 }
 
@@ -98,7 +128,8 @@ TdmdKestroDB::TdmdKestroDB() {
     bindQuery(ds, q);
   };
   simple(cdUnitValuations, "UnitValuations",
-         std::string(kUnitJoin) + "WHERE UnitValuations.PropertyValuationID = :p ORDER BY UnitValuations.SortIndex");
+         std::string(kUnitJoin) +
+             "WHERE UnitValuations.PropertyValuationID = :p ORDER BY UnitValuations.SortIndex");
   simple(cdAllUnitValuations, "UnitValuations", std::string(kUnitJoin) + "ORDER BY UnitValuations.SortIndex");
   simple(cdReportGroups, "ReportGroups", "SELECT * FROM ReportGroups");
   simple(cdAnalysisGroups, "AnalysisGroups", "SELECT * FROM AnalysisGroups");
@@ -132,10 +163,13 @@ TdmdKestroDB::TdmdKestroDB() {
   cdUnitValuations.OnNewRecord = [this](TDataSet& ds) {
     ds.FieldByName("UnitValuationID").SetAsString(MakeUniqueID(4));
     if (cdPropertyValuations.Active() && !cdPropertyValuations.IsEmpty())
-      ds.FieldByName("PropertyValuationID").SetValue(cdPropertyValuations.FieldByName("PropertyValuationID").Value());
+      ds.FieldByName("PropertyValuationID")
+          .SetValue(cdPropertyValuations.FieldByName("PropertyValuationID").Value());
   };
   cdUnitValuations.BeforePost = [](TDataSet& ds) { SetFloatFieldsToZeroIfNull(ds); };
-  cdAnalysisGroups.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("AnalysisID").SetAsString(MakeUniqueID(4)); };
+  cdAnalysisGroups.OnNewRecord = [](TDataSet& ds) {
+    ds.FieldByName("AnalysisID").SetAsString(MakeUniqueID(4));
+  };
   cdAnalysisGroups.AfterPost = [this](TDataSet&) { SaveCDS(cdAnalysisGroups); };
   for (TClientDataSet* ds : {&cdKestroFiles, &cdPropertyValuations, &cdUnitValuations, &cdAllUnitValuations,
                              &cdReportGroups, &cdValuationGroups})
@@ -210,8 +244,8 @@ void TdmdKestroDB::OpenAllDataSets() {
 
 void TdmdKestroDB::CloseAllDataSets(bool ASaveFirst) {
   if (ASaveFirst) SaveData();
-  for (TClientDataSet* ds : {&cdAGroup1, &cdAGroup2, &cdAGroup3, &cdAGroup4, &cdReportGroups, &cdAnalysisGroups,
-                             &cdPropertyValuations, &cdUnitValuations, &cdKestroFiles})
+  for (TClientDataSet* ds : {&cdAGroup1, &cdAGroup2, &cdAGroup3, &cdAGroup4, &cdReportGroups,
+                             &cdAnalysisGroups, &cdPropertyValuations, &cdUnitValuations, &cdKestroFiles})
     ds->Close();
   FCurrentPropValID.clear();
 }
@@ -237,7 +271,8 @@ void TdmdKestroDB::GetUnitValuationsForID(const std::string& APropValID) {
 
 // ---- storing
 
-void TdmdKestroDB::InsertRow(const std::string& ATable, const std::vector<std::pair<std::string, TVariant>>& ARow) {
+void TdmdKestroDB::InsertRow(const std::string& ATable,
+                             const std::vector<std::pair<std::string, TVariant>>& ARow) {
   const TDBTable& table = DBTable(ATable);
   std::string names, marks;
   std::vector<TVariant> values;
@@ -266,7 +301,8 @@ void TdmdKestroDB::InsertRow(const std::string& ATable, const std::vector<std::p
   FConnection.Exec("INSERT INTO " + ATable + " (" + names + ") VALUES (" + marks + ")", values);
 }
 
-std::string TdmdKestroDB::InsertFileRow(TORUPortfolioManager& AManager, const TValuationDetailsForDB& ADetails) {
+std::string TdmdKestroDB::InsertFileRow(TORUPortfolioManager& AManager,
+                                        const TValuationDetailsForDB& ADetails) {
   TStringList lines;
   TORUObjectSaver::SaveObject(&AManager, lines);
   TDBRow row;
@@ -301,7 +337,8 @@ std::string TdmdKestroDB::KnownValuationGroup(const std::string& ADescription) {
 
 bool TdmdKestroDB::RemoveEntry(const std::string& APropertyRef, const std::string& AReportGroupID) {
   TDBResult r = FConnection.Query(
-      "SELECT PropertyValuationID, Locked FROM PropertyValuations WHERE PropertyRef = :p AND ReportGroupID = :p",
+      "SELECT PropertyValuationID, Locked FROM PropertyValuations WHERE PropertyRef = :p AND ReportGroupID = "
+      ":p",
       {TVariant(APropertyRef), TVariant(AReportGroupID)});
   for (const auto& row : r.Rows)
     if (row[1].AsString() == "T") return false;
@@ -344,7 +381,8 @@ std::string TdmdKestroDB::StoreFileInDatabase(TORUPortfolioManager& AManager, TV
   return ADetails.FileID;
 }
 
-std::string TdmdKestroDB::SaveFileToDatabase(TORUPortfolioManager& AManager, const TValuationDetailsForDB& ADetails) {
+std::string TdmdKestroDB::SaveFileToDatabase(TORUPortfolioManager& AManager,
+                                             const TValuationDetailsForDB& ADetails) {
   PrepareDatabase();
   TDBTransaction t(FConnection);
   std::string id = InsertFileRow(AManager, ADetails);
@@ -353,8 +391,9 @@ std::string TdmdKestroDB::SaveFileToDatabase(TORUPortfolioManager& AManager, con
   return id;
 }
 
-void TdmdKestroDB::AddPropertyValuationRecord(const TValuationDetailsForDB& ADetails, TORUPortfolioManager& AManager,
-                                              TStringList* AAuditTrail, TStringList* AErrorLog) {
+void TdmdKestroDB::AddPropertyValuationRecord(const TValuationDetailsForDB& ADetails,
+                                              TORUPortfolioManager& AManager, TStringList* AAuditTrail,
+                                              TStringList* AErrorLog) {
   PrepareDatabase();
   SaveData();
   {
@@ -369,7 +408,8 @@ bool TdmdKestroDB::IsRecordForPropAndReportGroupLocked(const std::string& APrope
                                                        const std::string& AReportGroup) {
   PrepareDatabase();
   TVariant v = FConnection.QueryValue(
-      "SELECT COUNT(*) FROM PropertyValuations WHERE PropertyRef = :p AND ReportGroupID = :p AND Locked = 'T'",
+      "SELECT COUNT(*) FROM PropertyValuations WHERE PropertyRef = :p AND ReportGroupID = :p AND Locked = "
+      "'T'",
       {TVariant(APropertyRef), TVariant(AReportGroup)});
   return !v.IsNull() && v.AsInt64() > 0;
 }
@@ -388,10 +428,11 @@ bool TdmdKestroDB::RemovePropertyValuationEntryForReportGroupID(const std::strin
 
 void TdmdKestroDB::SetRecordLocked(const std::string& APropertyValuationID, bool ALocked) {
   PrepareDatabase();
-  FConnection.Exec("UPDATE PropertyValuations SET Locked = :p, LastUpdated = :p, LastUpdatedBy = :p "
-                   "WHERE PropertyValuationID = :p",
-                   {TVariant(ALocked ? "T" : "F"), TVariant::FromDateTime(Now()), TVariant(GetWindowsUserName()),
-                    TVariant(APropertyValuationID)});
+  FConnection.Exec(
+      "UPDATE PropertyValuations SET Locked = :p, LastUpdated = :p, LastUpdatedBy = :p "
+      "WHERE PropertyValuationID = :p",
+      {TVariant(ALocked ? "T" : "F"), TVariant::FromDateTime(Now()), TVariant(GetWindowsUserName()),
+       TVariant(APropertyValuationID)});
   RefreshOpenDataSets();
 }
 
@@ -409,7 +450,8 @@ void TdmdKestroDB::RefreshOpenDataSets() {
 std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadFromFileRow(const std::string& AFileID,
                                                                     const std::string& APropValID,
                                                                     const std::string& ATempDir) {
-  TDBResult file = FConnection.Query("SELECT KestroFile FROM KestroFiles WHERE FileID = :p", {TVariant(AFileID)});
+  TDBResult file =
+      FConnection.Query("SELECT KestroFile FROM KestroFiles WHERE FileID = :p", {TVariant(AFileID)});
   if (file.Rows.empty()) return nullptr;
   TDBResult prop = FConnection.Query("SELECT * FROM PropertyValuations WHERE PropertyValuationID = :p",
                                      {TVariant(APropValID)});
@@ -424,7 +466,9 @@ std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadFromFileRow(const std::s
   std::unique_ptr<TORUPortfolioManager> result(manager);
   TORUEstate* estate = result->GetEstate(0);
   if (estate && !prop.Rows.empty()) {
-    auto col = [&](const char* name) { return prop.Rows[0][static_cast<size_t>(prop.FieldIndex(name))].AsString(); };
+    auto col = [&](const char* name) {
+      return prop.Rows[0][static_cast<size_t>(prop.FieldIndex(name))].AsString();
+    };
     estate->ReportGroup = col("ReportGroupID");
     estate->AnalysisGroup1 = col("AnalysisGroup1");
     estate->AnalysisGroup2 = col("AnalysisGroup2");
@@ -452,7 +496,8 @@ std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadFromFileRow(const std::s
   return result;
 }
 
-std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadOKFFileFromCurrentPropValRecord(const std::string& ATempDir) {
+std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadOKFFileFromCurrentPropValRecord(
+    const std::string& ATempDir) {
   if (!cdPropertyValuations.Active() || cdPropertyValuations.IsEmpty()) return nullptr;
   return LoadFromFileRow(cdPropertyValuations.FieldByName("FileID").AsString(),
                          cdPropertyValuations.FieldByName("PropertyValuationID").AsString(), ATempDir);
@@ -461,8 +506,9 @@ std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadOKFFileFromCurrentPropVa
 std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadOKFFileFromPropertyValuationID(
     const std::string& APropertyValuationID, const std::string& ATempDir) {
   PrepareDatabase();
-  TVariant fileID = FConnection.QueryValue("SELECT FileID FROM PropertyValuations WHERE PropertyValuationID = :p",
-                                           {TVariant(APropertyValuationID)});
+  TVariant fileID =
+      FConnection.QueryValue("SELECT FileID FROM PropertyValuations WHERE PropertyValuationID = :p",
+                             {TVariant(APropertyValuationID)});
   if (fileID.IsNull()) return nullptr;
   return LoadFromFileRow(fileID.AsString(), APropertyValuationID, ATempDir);
 }
@@ -472,7 +518,8 @@ std::unique_ptr<TORUPortfolioManager> TdmdKestroDB::LoadOKFFileFromPropertyValua
 void TdmdKestroDB::SetPropertyQueries(const std::string& AClause, const std::vector<TVariant>& AParams) {
   FquKestroFiles->SQL = AClause.empty() ? "SELECT * FROM KestroFiles"
                                         : "SELECT * FROM KestroFiles WHERE FileID IN (SELECT FileID FROM "
-                                          "PropertyValuations " + AClause + ")";
+                                          "PropertyValuations " +
+                                              AClause + ")";
   FquPropertyValuations->SQL = "SELECT * FROM PropertyValuations " + AClause;
   for (TClientDataSet* ds : {&cdKestroFiles, &cdPropertyValuations}) {
     ds->Params().Clear();
@@ -545,7 +592,8 @@ void TdmdKestroDB::FilterPropValOnReportGroup(const std::string& AText) {
 }
 void TdmdKestroDB::FilterAllUnitValuationsOnPropertyID(const std::vector<std::string>& AIDs) {
   std::string filter;
-  for (const std::string& id : AIDs) filter += (filter.empty() ? "" : " OR ") + ("PropertyValuationID = " + QuotedStr(id));
+  for (const std::string& id : AIDs)
+    filter += (filter.empty() ? "" : " OR ") + ("PropertyValuationID = " + QuotedStr(id));
   FilterOn(cdAllUnitValuations, filter);
 }
 
@@ -564,9 +612,9 @@ void TdmdKestroDB::AdvancedDelete(const std::string& AReportGroup, bool AOnlyUnl
   {
     TDBTransaction t(FConnection);
     FConnection.Exec("DELETE FROM KestroFiles WHERE FileID IN (SELECT FileID " + clause + ")", params);
-    FConnection.Exec("DELETE FROM UnitValuations WHERE PropertyValuationID IN (SELECT PropertyValuationID " +
-                         clause + ")",
-                     params);
+    FConnection.Exec(
+        "DELETE FROM UnitValuations WHERE PropertyValuationID IN (SELECT PropertyValuationID " + clause + ")",
+        params);
     FConnection.Exec("DELETE " + clause, params);
     t.Commit();
   }

@@ -80,8 +80,8 @@ class TdmdKestroDB {
 
   // ---- loading (the caller owns the result; null when not found)
   std::unique_ptr<TORUPortfolioManager> LoadOKFFileFromCurrentPropValRecord(const std::string& ATempDir);
-  std::unique_ptr<TORUPortfolioManager> LoadOKFFileFromPropertyValuationID(const std::string& APropertyValuationID,
-                                                                          const std::string& ATempDir);
+  std::unique_ptr<TORUPortfolioManager> LoadOKFFileFromPropertyValuationID(
+      const std::string& APropertyValuationID, const std::string& ATempDir);
 
   // ---- searching and filters (case-insensitive; '%' is the wildcard)
   void SearchForRecords(const std::string& AValuationGroup, const std::string& AReportGroup,
@@ -109,12 +109,13 @@ class TdmdKestroDB {
   void SaveCDS(TClientDataSet& ADataSet);
   TClientDataSet& Bind(TClientDataSet& ADataSet, const std::string& ATable, const std::string& ASQL);
   std::string InsertFileRow(TORUPortfolioManager& AManager, const TValuationDetailsForDB& ADetails);
-  void WriteSummaries(const TValuationDetailsForDB& ADetails, TORUPortfolioManager& AManager, TStringList* AAudit,
-                      TStringList* AErrors);
+  void WriteSummaries(const TValuationDetailsForDB& ADetails, TORUPortfolioManager& AManager,
+                      TStringList* AAudit, TStringList* AErrors);
   void InsertRow(const std::string& ATable, const std::vector<std::pair<std::string, TVariant>>& ARow);
   bool RemoveEntry(const std::string& APropertyRef, const std::string& AReportGroupID);
   std::string KnownValuationGroup(const std::string& ADescription);
-  std::unique_ptr<TORUPortfolioManager> LoadFromFileRow(const std::string& AFileID, const std::string& APropValID,
+  std::unique_ptr<TORUPortfolioManager> LoadFromFileRow(const std::string& AFileID,
+                                                        const std::string& APropValID,
                                                         const std::string& ATempDir);
   void SetPropertyQueries(const std::string& AClause, const std::vector<TVariant>& AParams);
   void RefreshOpenDataSets();

@@ -25,7 +25,8 @@ const char* kOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 // Runs a program with its arguments (no shell); as nobody when we are root.
 int Run(std::vector<std::string> AArgs) {
   if (::geteuid() == 0) {
-    std::vector<std::string> wrap = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    std::vector<std::string> wrap = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                     "--clear-groups", "--"};
     AArgs.insert(AArgs.begin(), wrap.begin(), wrap.end());
   }
   std::vector<char*> argv;
@@ -74,8 +75,8 @@ class TPostgresCluster {
         throw std::runtime_error("cannot hand the PostgreSQL folder to nobody");
     }
     ::chmod(FFolder.c_str(), 0700);
-    if (Run({std::string(kPgBin) + "initdb", "-D", FFolder + "/data", "-A", "trust", "-U", "kestro", "-E", "UTF8",
-             "--no-sync", "--locale=C"}) != 0)
+    if (Run({std::string(kPgBin) + "initdb", "-D", FFolder + "/data", "-A", "trust", "-U", "kestro", "-E",
+             "UTF8", "--no-sync", "--locale=C"}) != 0)
       throw std::runtime_error("initdb failed");
     if (Run({std::string(kPgBin) + "pg_ctl", "-D", FFolder + "/data", "-l", FFolder + "/log", "-w", "-o",
              "-k " + FFolder + " -c listen_addresses= -F -c max_connections=60", "start"}) != 0)

@@ -67,8 +67,8 @@ void SaveCurrentFileToDatabase(QWidget* AParent) {
     TORUPortfolio* portfolio = manager->GetPortfolio(0);
     TORUEstate* estate = manager->GetEstate(0);
     TdmdKestroDB& db = KestroDatabase();
-    TValuationDetailsForDB details =
-        TSaveFileToDBForm::ShowForSaveFile(db, portfolio ? portfolio->PortfolioName : std::string(), estate, AParent);
+    TValuationDetailsForDB details = TSaveFileToDBForm::ShowForSaveFile(
+        db, portfolio ? portfolio->PortfolioName : std::string(), estate, AParent);
     if (!details.Proceed) return;
     if (estate && db.IsRecordForPropAndReportGroupLocked(estate->PropertyReference, details.ReportGroup)) {
       UserInteraction().ShowMessage(kLockedRecordMessage);

@@ -15,7 +15,8 @@ class QPlainTextEdit;
 class TAddNewDBRevisionForm : public QDialog {
   Q_OBJECT
  public:
-  TAddNewDBRevisionForm(TDBRevision& ARevision, const std::string& AValuationName, QWidget* AParent = nullptr);
+  TAddNewDBRevisionForm(TDBRevision& ARevision, const std::string& AValuationName,
+                        QWidget* AParent = nullptr);
   // Shows the dialog modally over the revision; false when cancelled.
   static bool ShowAddRevisionForm(TDBRevision& ARevision, const std::string& AValuationName,
                                   QWidget* AParent = nullptr);

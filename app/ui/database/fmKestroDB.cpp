@@ -134,16 +134,17 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   filesLayout->addLayout(filesBar);
   grFiles = NewGrid(files, FFilesModel);
   filesLayout->addWidget(grFiles);
-  auto fileFilter = [this](QLineEdit* AEdit, void (TdmdKestroDB::*AFilter)(const std::string&)) {
+  using TFilter = std::function<void(TdmdKestroDB&, const std::string&)>;
+  auto fileFilter = [this](QLineEdit* AEdit, TFilter AFilter) {
     connect(AEdit, &QLineEdit::returnPressed, this, [this, AEdit, AFilter] {
       for (QLineEdit* e : {edFileUser, edFileRef, edFileName})
         if (e != AEdit) e->clear();
-      if (FDB) (FDB->*AFilter)(ToStd(AEdit->text()));
+      if (FDB) AFilter(*FDB, ToStd(AEdit->text()));
     });
   };
-  fileFilter(edFileUser, &TdmdKestroDB::FilterOnUserName);
-  fileFilter(edFileRef, &TdmdKestroDB::FilterOnPropertyRef);
-  fileFilter(edFileName, &TdmdKestroDB::FilterOnFileName);
+  fileFilter(edFileUser, [](TdmdKestroDB& ADB, const std::string& AText) { ADB.FilterOnUserName(AText); });
+  fileFilter(edFileRef, [](TdmdKestroDB& ADB, const std::string& AText) { ADB.FilterOnPropertyRef(AText); });
+  fileFilter(edFileName, [](TdmdKestroDB& ADB, const std::string& AText) { ADB.FilterOnFileName(AText); });
 
   // ---- "Valuation Summary Browser"
   auto* summary = new QWidget;
@@ -181,16 +182,19 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   connect(btnLock, &QPushButton::clicked, this, [this] { ToggleLock(); });
   connect(cbShowAllUnits, &QCheckBox::toggled, this, [this] { ShowAllUnitsChanged(); });
   connect(pcLevels, &QTabWidget::currentChanged, this, [this] { LevelChanged(); });
-  auto propFilter = [this](QLineEdit* AEdit, void (TdmdKestroDB::*AFilter)(const std::string&)) {
+  auto propFilter = [this](QLineEdit* AEdit, TFilter AFilter) {
     connect(AEdit, &QLineEdit::returnPressed, this, [this, AEdit, AFilter] {
       for (QLineEdit* e : {edFilterName, edFilterRef, edFilterGroup})
         if (e != AEdit) e->clear();
-      if (FDB) (FDB->*AFilter)(ToStd(AEdit->text()));
+      if (FDB) AFilter(*FDB, ToStd(AEdit->text()));
     });
   };
-  propFilter(edFilterName, &TdmdKestroDB::FilterPropValOnPropName);
-  propFilter(edFilterRef, &TdmdKestroDB::FilterPropValOnPropRef);
-  propFilter(edFilterGroup, &TdmdKestroDB::FilterPropValOnReportGroup);
+  propFilter(edFilterName,
+             [](TdmdKestroDB& ADB, const std::string& AText) { ADB.FilterPropValOnPropName(AText); });
+  propFilter(edFilterRef,
+             [](TdmdKestroDB& ADB, const std::string& AText) { ADB.FilterPropValOnPropRef(AText); });
+  propFilter(edFilterGroup,
+             [](TdmdKestroDB& ADB, const std::string& AText) { ADB.FilterPropValOnReportGroup(AText); });
   // The grid's current row is the dataset's current row.
   connect(grProperties->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& AIndex) {
@@ -198,11 +202,12 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
               FDB->cdPropertyValuations.SetRecNo(AIndex.row() + 1);
             LevelChanged();
           });
-  connect(grUnits->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& AIndex) {
-    auto* ds = FUnitsModel->DataSet();
-    if (ds && AIndex.isValid() && ds->Active()) ds->SetRecNo(AIndex.row() + 1);
-    LevelChanged();
-  });
+  connect(grUnits->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& AIndex) {
+            auto* ds = FUnitsModel->DataSet();
+            if (ds && AIndex.isValid() && ds->Active()) ds->SetRecNo(AIndex.row() + 1);
+            LevelChanged();
+          });
 
   // ---- "Custom Queries"
   auto* custom = new QWidget;
@@ -267,16 +272,20 @@ void TKestroDBForm::ApplyFieldLayout() {
   cbValuationGroup->addItem("");
   TClientDataSet& vg = FDB->cdValuationGroups;
   if (vg.Active())
-    for (vg.First(); !vg.Eof(); vg.Next()) cbValuationGroup->addItem(ToQ(vg.FieldByName("ValuationGroupName").AsString()));
+    for (vg.First(); !vg.Eof(); vg.Next())
+      cbValuationGroup->addItem(ToQ(vg.FieldByName("ValuationGroupName").AsString()));
   cbReportGroup->clear();
   cbReportGroup->addItem("");
   TClientDataSet& rg = FDB->cdReportGroups;
   if (rg.Active())
-    for (rg.First(); !rg.Eof(); rg.Next()) cbReportGroup->addItem(ToQ(rg.FieldByName("GroupName").AsString()));
-  HideFields(FDB->cdPropertyValuations, {"PropertyValuationID", "DiscountedTotalOfPropCosts", "DiscountedTotalOfUnitCosts",
-                                         "Notes", "FileID", "SortIndex", "Tags"});
+    for (rg.First(); !rg.Eof(); rg.Next())
+      cbReportGroup->addItem(ToQ(rg.FieldByName("GroupName").AsString()));
+  HideFields(FDB->cdPropertyValuations,
+             {"PropertyValuationID", "DiscountedTotalOfPropCosts", "DiscountedTotalOfUnitCosts", "Notes",
+              "FileID", "SortIndex", "Tags"});
   for (TClientDataSet* units : {&FDB->cdUnitValuations, &FDB->cdAllUnitValuations})
-    HideFields(*units, {"UnitValuationID", "PropertyValuationID", "FileID", "IsHeadLease", "DiscountedCostValue"});
+    HideFields(*units,
+               {"UnitValuationID", "PropertyValuationID", "FileID", "IsHeadLease", "DiscountedCostValue"});
   HideFields(FDB->cdKestroFiles, {"FileID", "KestroFile"});
   for (TDataSetItemModel* m : {FFilesModel, FPropertiesModel, FUnitsModel}) m->Refresh();
   grProperties->resizeColumnsToContents();
@@ -371,7 +380,8 @@ void TKestroDBForm::ToggleLock() {
   std::string typed = AskPassword ? AskPassword("Password") : std::string();
   if (!CheckSetting("AdminPassword", typed)) return;
   TDataSet& p = FDB->cdPropertyValuations;
-  FDB->SetRecordLocked(p.FieldByName("PropertyValuationID").AsString(), p.FieldByName("Locked").AsString() != "T");
+  FDB->SetRecordLocked(p.FieldByName("PropertyValuationID").AsString(),
+                       p.FieldByName("Locked").AsString() != "T");
   ApplyFieldLayout();
 }
 
@@ -380,7 +390,8 @@ void TKestroDBForm::DeleteAll(bool AValuations) {
   std::string typed = AskPassword ? AskPassword("Enter password") : std::string();
   if (!CheckSetting("DeletePassword", typed)) return;
   if (UserInteraction().MessageDlg("Are you sure?", TMsgDlgType::mtConfirmation,
-                                   TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != TModalResult::mrYes)
+                                   TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) !=
+      TModalResult::mrYes)
     return;
   if (AValuations)
     FDB->DeleteAllValuationsInDB();

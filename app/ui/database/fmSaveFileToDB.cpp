@@ -20,7 +20,8 @@ void FillList(QComboBox* ABox, TClientDataSet& ADataSet, const char* AField) {
   ABox->clear();
   ABox->addItem("");
   if (!ADataSet.Active()) return;
-  for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next()) ABox->addItem(ToQ(ADataSet.FieldByName(AField).AsString()));
+  for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next())
+    ABox->addItem(ToQ(ADataSet.FieldByName(AField).AsString()));
 }
 
 void Select(QComboBox* ABox, const std::string& AText) { ABox->setCurrentText(ToQ(AText)); }
@@ -62,7 +63,8 @@ TSaveFileToDBForm::TSaveFileToDBForm(QWidget* AParent) : QDialog(AParent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void TSaveFileToDBForm::Initialise(TdmdKestroDB& ADBModule, const std::string& AFileName, TORUEstate* AEstate) {
+void TSaveFileToDBForm::Initialise(TdmdKestroDB& ADBModule, const std::string& AFileName,
+                                   TORUEstate* AEstate) {
   ADBModule.PrepareDatabase();
   ADBModule.OpenAllDataSets();
   FillList(cbReportGroup, ADBModule.cdReportGroups, "GroupName");
@@ -91,8 +93,9 @@ TValuationDetailsForDB TSaveFileToDBForm::Details() const {
   return d;
 }
 
-TValuationDetailsForDB TSaveFileToDBForm::ShowForSaveFile(TdmdKestroDB& ADBModule, const std::string& AFileName,
-                                                          TORUEstate* AEstate, QWidget* AParent) {
+TValuationDetailsForDB TSaveFileToDBForm::ShowForSaveFile(TdmdKestroDB& ADBModule,
+                                                          const std::string& AFileName, TORUEstate* AEstate,
+                                                          QWidget* AParent) {
   TSaveFileToDBForm form(AParent);
   form.Initialise(ADBModule, AFileName, AEstate);
   if (form.exec() != QDialog::Accepted) return {};

@@ -92,10 +92,13 @@ TEST_F(DatabaseWindows, TheBrowserSearchesFiltersAndLocksStoredValuations) {
   std::string ref = FDB.cdPropertyValuations.FieldByName("PropertyRef").AsString();
   answer = "admin-pass";
   QTest::mouseClick(form.btnLock, Qt::LeftButton);
-  EXPECT_FALSE(FDB.IsRecordForPropAndReportGroupLocked(ref, FDB.cdPropertyValuations.FieldByName("ReportGroupID").AsString()));
+  EXPECT_FALSE(FDB.IsRecordForPropAndReportGroupLocked(
+      ref, FDB.cdPropertyValuations.FieldByName("ReportGroupID").AsString()));
   answer = "Admin-Pass";
   QTest::mouseClick(form.btnLock, Qt::LeftButton);
-  EXPECT_EQ(1, FDB.KestroConnection().QueryValue("SELECT COUNT(*) FROM PropertyValuations WHERE Locked = 'T'").AsInteger());
+  EXPECT_EQ(1, FDB.KestroConnection()
+                   .QueryValue("SELECT COUNT(*) FROM PropertyValuations WHERE Locked = 'T'")
+                   .AsInteger());
 
   // The console opens only for the administrator password.
   form.edSQLPassword->setText("wrong");
@@ -155,7 +158,8 @@ TEST_F(DatabaseWindows, ValuationGroupsAddedAndDeletedAreSavedHoweverTheWindowCl
     form->close();  // the close box, not OK
   });
   TDBValuationGroupsForm::ShowForm(FDB);
-  TDBResult r = FDB.KestroConnection().Query("SELECT ValuationGroupName FROM ValuationGroups ORDER BY ValuationGroupName");
+  TDBResult r = FDB.KestroConnection().Query(
+      "SELECT ValuationGroupName FROM ValuationGroups ORDER BY ValuationGroupName");
   ASSERT_EQ(2u, r.Rows.size());
   EXPECT_EQ("Industrial", r.Rows[0][0].AsString());
   EXPECT_EQ("Secondary Retail", r.Rows[1][0].AsString());

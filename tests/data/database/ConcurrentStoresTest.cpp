@@ -51,7 +51,8 @@ TEST(ConcurrentStores, EveryRowBelongsToACommittedSaveAndLocksHold) {
   std::vector<std::vector<std::unique_ptr<TORUPortfolioManager>>> files(kClients);
   for (int c = 0; c < kClients; ++c) {
     files[c].push_back(OnePropertyFile("SHARED"));
-    for (int k = 0; k < 4; ++k) files[c].push_back(OnePropertyFile("C" + std::to_string(c) + "-" + std::to_string(k)));
+    for (int k = 0; k < 4; ++k)
+      files[c].push_back(OnePropertyFile("C" + std::to_string(c) + "-" + std::to_string(k)));
     files[c].push_back(OnePropertyFile("LOCKED"));
   }
   std::atomic<int> saved{0}, refused{0}, failed{0};
@@ -86,13 +87,17 @@ TEST(ConcurrentStores, EveryRowBelongsToACommittedSaveAndLocksHold) {
   EXPECT_EQ(0, count("SELECT COUNT(*) FROM (SELECT PropertyRef FROM PropertyValuations "
                      "GROUP BY PropertyRef, ReportGroupID HAVING COUNT(*) > 1) d"));
   EXPECT_EQ(0, count("SELECT COUNT(*) FROM PropertyValuations p WHERE (SELECT COUNT(*) FROM UnitValuations u "
-                     "WHERE u.PropertyValuationID = p.PropertyValuationID) <> " + std::to_string(kUnitsPerProperty)));
-  EXPECT_EQ(0, count("SELECT COUNT(*) FROM UnitValuations u WHERE NOT EXISTS (SELECT 1 FROM PropertyValuations p "
-                     "WHERE p.PropertyValuationID = u.PropertyValuationID)"));
-  EXPECT_EQ(0, count("SELECT COUNT(*) FROM PropertyValuations p WHERE NOT EXISTS (SELECT 1 FROM KestroFiles f "
-                     "WHERE f.FileID = p.FileID)"));
-  EXPECT_EQ(lockedID, db.QueryValue("SELECT PropertyValuationID FROM PropertyValuations WHERE PropertyRef = 'LOCKED'")
-                          .AsString());
+                     "WHERE u.PropertyValuationID = p.PropertyValuationID) <> " +
+                     std::to_string(kUnitsPerProperty)));
+  EXPECT_EQ(
+      0, count("SELECT COUNT(*) FROM UnitValuations u WHERE NOT EXISTS (SELECT 1 FROM PropertyValuations p "
+               "WHERE p.PropertyValuationID = u.PropertyValuationID)"));
+  EXPECT_EQ(0,
+            count("SELECT COUNT(*) FROM PropertyValuations p WHERE NOT EXISTS (SELECT 1 FROM KestroFiles f "
+                  "WHERE f.FileID = p.FileID)"));
+  EXPECT_EQ(lockedID,
+            db.QueryValue("SELECT PropertyValuationID FROM PropertyValuations WHERE PropertyRef = 'LOCKED'")
+                .AsString());
 }
 
 }  // namespace

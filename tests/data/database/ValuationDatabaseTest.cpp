@@ -137,7 +137,8 @@ TYPED_TEST(ValuationDatabase, ALockedRecordRefusesAndNothingOfTheSaveIsWritten) 
     this->FDB.StoreFileInDatabase(*file, Details());
     FAIL() << "a locked record was overwritten";
   } catch (const ERecordLocked& e) {
-    EXPECT_EQ("The record for this property and report group is locked and so cannot be overwritten", e.Message());
+    EXPECT_EQ("The record for this property and report group is locked and so cannot be overwritten",
+              e.Message());
   }
   EXPECT_EQ(1, this->Count("KestroFiles"));
   EXPECT_EQ(2, this->Count("PropertyValuations"));
@@ -169,7 +170,8 @@ TYPED_TEST(ValuationDatabase, SearchesIgnoreCaseAndTakeWildcards) {
   struct TCase {
     const char *Group, *Ref;
     int Properties;
-  } cases[] = {{"", "ref-a", 1}, {"year end", "", 2}, {"", "REF%", 2}, {"", "REF", 0}, {"", "", 2}, {"Q4", "", 0}};
+  } cases[] = {{"", "ref-a", 1}, {"year end", "", 2}, {"", "REF%", 2},
+               {"", "REF", 0},   {"", "", 2},         {"Q4", "", 0}};
   for (const TCase& c : cases) {
     this->FDB.SearchForRecords("", c.Group, c.Ref);
     EXPECT_EQ(c.Properties, this->FDB.cdPropertyValuations.RecordCount()) << c.Group << " / " << c.Ref;
@@ -240,7 +242,9 @@ TYPED_TEST(ValuationDatabase, ValuationGroupsEditedInTheDatasetReachTheDatabase)
   ASSERT_TRUE(groups.Locate("ValuationGroupName", TVariant("Prime Offices")));
   groups.Delete();
   this->FDB.SaveValuationGroupsCDS();
-  EXPECT_EQ(kInjection, this->FDB.KestroConnection().QueryValue("SELECT ValuationGroupName FROM ValuationGroups").AsString());
+  EXPECT_EQ(
+      kInjection,
+      this->FDB.KestroConnection().QueryValue("SELECT ValuationGroupName FROM ValuationGroups").AsString());
 }
 
 // ---- the revisions store
@@ -248,9 +252,7 @@ TYPED_TEST(ValuationDatabase, ValuationGroupsEditedInTheDatasetReachTheDatabase)
 template <typename TBackend>
 class RevisionStore : public ValuationDatabase<TBackend> {
  protected:
-  void SetUp() override {
-    this->FStore.Connect(FreshDatabase(TBackend::Backend, this->FFolder.Str()));
-  }
+  void SetUp() override { this->FStore.Connect(FreshDatabase(TBackend::Backend, this->FFolder.Str())); }
   long long CountRevisions(const std::string& AWhere = "") {
     return this->FStore.DBConnection().QueryValue("SELECT COUNT(*) FROM ORU_Revisions" + AWhere).AsInt64();
   }
@@ -277,19 +279,22 @@ TYPED_TEST(RevisionStore, OnlyTheLatestRevisionMarkedCurrentStaysCurrentAndGives
   EXPECT_EQ("Draft", revisions.Rows[1][5].AsString());
   EXPECT_EQ(1, this->CountRevisions(" WHERE IsCurrentVersion = 'T'"));
   EXPECT_EQ("T", revisions.Rows[1][8].AsString());
-  EXPECT_DOUBLE_EQ(1180000, this->FStore.DBConnection()
-                                .QueryValue("SELECT LastNetValue FROM ORU_Valuations WHERE ValuationCode = :p",
-                                            {TVariant(code)})
-                                .AsFloat());
+  EXPECT_DOUBLE_EQ(
+      1180000,
+      this->FStore.DBConnection()
+          .QueryValue("SELECT LastNetValue FROM ORU_Valuations WHERE ValuationCode = :p", {TVariant(code)})
+          .AsFloat());
 }
 
 TYPED_TEST(RevisionStore, ARevisionNotCurrentOrCancelledStampsTheValuationButNotItsFigures) {
   auto file = TwoPropertyFile();
   std::string code = this->FStore.AddAValuation("Supa Park");
   TRevisionFigures figures{"DCF", 10, 9, 1, 1, 1, EncodeDate(2025, 3, 25)};
-  EXPECT_FALSE(this->FStore.AddARevision(*file, figures, [](TDBRevision&, const std::string&) { return false; }));
+  EXPECT_FALSE(
+      this->FStore.AddARevision(*file, figures, [](TDBRevision&, const std::string&) { return false; }));
   EXPECT_EQ(0, this->CountRevisions());
-  EXPECT_TRUE(this->FStore.AddARevision(*file, figures, [](TDBRevision&, const std::string&) { return true; }));
+  EXPECT_TRUE(
+      this->FStore.AddARevision(*file, figures, [](TDBRevision&, const std::string&) { return true; }));
   EXPECT_EQ(1, this->CountRevisions(" WHERE IsCurrentVersion = 'F'"));
   TDBResult v = this->FStore.DBConnection().Query(
       "SELECT LastNetValue, LastAmendedBy FROM ORU_Valuations WHERE ValuationCode = :p", {TVariant(code)});
@@ -316,7 +321,8 @@ TYPED_TEST(RevisionStore, APasswordGuardsTheRevisionAndIsNeverStoredInClear) {
   };
   EXPECT_FALSE(this->FStore.GetAsPortfolioManager(code, rev, typed("wrong")));
   EXPECT_FALSE(this->FStore.GetAsPortfolioManager(code, rev, nullptr));
-  std::unique_ptr<TORUPortfolioManager> loaded = this->FStore.GetAsPortfolioManager(code, rev, typed("Secret1"));
+  std::unique_ptr<TORUPortfolioManager> loaded =
+      this->FStore.GetAsPortfolioManager(code, rev, typed("Secret1"));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(2, loaded->GetPortfolio(0)->NumberOfProperties());
   EXPECT_THROW(this->FStore.GetAsPortfolioManager(code, "NO SUCH", typed("Secret1")), Exception);
