@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/ORULib.h"
+#include "model/settings/ORUFolders.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
@@ -60,9 +60,7 @@ void WriteDBLinkFile(const std::string& APath, const TDBLink& ALink) {
 }
 
 TDBLink DefaultDBLink() {
-  fs::path folder = fs::path(KestroHomeFolder()) / "Data";
-  fs::create_directories(folder);
-  return {TDBBackend::dbSQLite, "db=" + (folder / "ORUKestro.db").string()};
+  return {TDBBackend::dbSQLite, "db=\"" + TORUFolders::HomeDirectory() + "ORUKestro.db\""};
 }
 
 std::string DBLinkPathFromIni(const std::string& AIniFile, const std::string& ADefaultLinkPath) {

@@ -6,7 +6,7 @@
 //
 //   [Link]
 //   Backend=sqlite | postgresql | odbc
-//   ConnectionString=db=/home/me/Documents/ORU Kestro/Data/ORUKestro.db
+//   ConnectionString=db="/home/me/Documents/ORU Kestro/ORUKestro.db"
 
 #include <string>
 
@@ -25,7 +25,7 @@ TDBBackend BackendFromName(const std::string& AName);
 TDBLink ReadDBLinkFile(const std::string& APath);
 void WriteDBLinkFile(const std::string& APath, const TDBLink& ALink);
 
-// The embedded default: a SQLite file in the user's data folder.
+// The embedded default: a SQLite file in the user's home folder of the program.
 TDBLink DefaultDBLink();
 
 // The data-link path kept under key UDLPath of section DB of AIniFile

@@ -8,6 +8,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUFolders.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
@@ -274,30 +275,19 @@ void TdmdKestroDB::GetUnitValuationsForID(const std::string& APropValID) {
 void TdmdKestroDB::InsertRow(const std::string& ATable,
                              const std::vector<std::pair<std::string, TVariant>>& ARow) {
   const TDBTable& table = DBTable(ATable);
+  // Summary rows never hold a null amount: an unset one is 0.
+  const bool zeroFloats = ATable == "PropertyValuations" || ATable == "UnitValuations";
   std::string names, marks;
   std::vector<TVariant> values;
-  for (const auto& [name, value] : ARow) {
-    const TDBColumn* c = table.FindColumn(name);
-    if (!c) throw Exception("Unknown column " + name + " of " + ATable);
-    names += (names.empty() ? "" : ", ") + c->Name;
-    marks += marks.empty() ? ":p" : ", :p";
-    // Float columns are never null: an unset amount is 0.
-    values.push_back(value);
-  }
   for (const TDBColumn& c : table.Columns) {
-    if (c.Kind != TDBColumnKind::ckFloat || !RowValue(ARow, c.Name).IsNull()) continue;
-    if (ATable != "PropertyValuations" && ATable != "UnitValuations") continue;
-    bool listed = false;
-    for (const auto& [name, value] : ARow) listed = listed || SameText(name, c.Name);
-    if (listed) {
-      for (size_t i = 0; i < ARow.size(); ++i)
-        if (SameText(ARow[i].first, c.Name)) values[i] = TVariant(0.0);
-      continue;
-    }
-    names += ", " + c.Name;
-    marks += ", :p";
-    values.push_back(TVariant(0.0));
+    TVariant v = RowValue(ARow, c.Name);
+    if (v.IsNull() && !(zeroFloats && c.Kind == TDBColumnKind::ckFloat)) continue;
+    names += (names.empty() ? "" : ", ") + c.Name;
+    marks += marks.empty() ? ":p" : ", :p";
+    values.push_back(v.IsNull() ? TVariant(0.0) : v);
   }
+  for (const auto& [name, value] : ARow)
+    if (!table.FindColumn(name)) throw Exception("Unknown column " + name + " of " + ATable);
   FConnection.Exec("INSERT INTO " + ATable + " (" + names + ") VALUES (" + marks + ")", values);
 }
 
@@ -648,7 +638,7 @@ void TdmdKestroDB::DeleteAllAnalysisGroupsInDB() {
 }
 
 std::string TdmdKestroDB::ExportDirectory() {
-  fs::path p = fs::path(KestroHomeFolder()) / "Export";
-  fs::create_directories(p);
-  return p.string() + "/";
+  std::string folder = TORUFolders::HomeDirectory() + "Export/";
+  fs::create_directories(folder);
+  return folder;
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "data/database/dmKestroDB.h"
+#include "platform/SysUtils.h"
 #include "platform/ui/DataSetItemModel.h"
 
 TDBValuationGroupsForm::TDBValuationGroupsForm(QWidget* AParent) : QDialog(AParent) {
@@ -34,8 +35,8 @@ TDBValuationGroupsForm::TDBValuationGroupsForm(QWidget* AParent) : QDialog(APare
     if (!FDB) return;
     FDB->cdValuationGroups.CheckBrowseMode();
     FDB->cdValuationGroups.Append();
-    int row = FModel->rowCount() - 1;
-    QModelIndex cell = FModel->index(row < 0 ? 0 : row, 0);
+    FDB->cdValuationGroups.Post();  // shown at once, named by typing
+    QModelIndex cell = FModel->index(FModel->rowCount() - 1, 0);
     grGroups->setCurrentIndex(cell);
     grGroups->edit(cell);
   });
@@ -58,5 +59,15 @@ void TDBValuationGroupsForm::ShowForm(TdmdKestroDB& ADBModule, QWidget* AParent)
   TDBValuationGroupsForm form(AParent);
   form.SetDBModule(&ADBModule);
   form.exec();
+  // Rows added and left blank are dropped rather than saved without a name.
+  TClientDataSet& groups = ADBModule.cdValuationGroups;
+  groups.CheckBrowseMode();
+  groups.First();
+  while (!groups.Eof()) {
+    if (Trim(groups.FieldByName("ValuationGroupName").AsString()).empty())
+      groups.Delete();
+    else
+      groups.Next();
+  }
   ADBModule.SaveValuationGroupsCDS();
 }

@@ -87,6 +87,7 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   cbReportGroup->setMinimumWidth(160);
   header->addWidget(cbReportGroup);
   edPropertyRef = LabelledEdit(header, "Property Ref");
+  edPropertyRef->setMinimumWidth(120);
   for (QWidget* w : {static_cast<QWidget*>(cbValuationGroup), static_cast<QWidget*>(cbReportGroup),
                      static_cast<QWidget*>(edPropertyRef)})
     w->setToolTip(kSearchHint);

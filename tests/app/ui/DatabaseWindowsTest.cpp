@@ -5,6 +5,9 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -22,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/UserInteraction.h"
+#include "tests/support/PortfolioGenerator.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -116,11 +120,28 @@ TEST_F(DatabaseWindows, TheBrowserSearchesFiltersAndLocksStoredValuations) {
 
   form.pcLevels->setCurrentIndex(0);
   form.cbShowAllUnits->setChecked(false);
+  {
+    kestro_test::TGeneratedWorld world;
+    auto valued = kestro_test::GenerateEstate(8);
+    TORUEstate* estate = valued->GetEstate(0);
+    estate->PropertyReference = "BRI-007";
+    estate->SetValuationType(vtTrad);
+    estate->GetTradScenarioFromObjectsYields();
+    TValuationDetailsForDB d;
+    d.ReportGroup = "Q1 2025";
+    d.AnalysisGroup1 = "Industrial";
+    FDB.StoreFileInDatabase(*valued, d);
+  }
+  form.edFilterName->clear();
+  QTest::keyClick(form.edFilterName, Qt::Key_Return);
   form.show();
   form.GetAllRecords();
+  EXPECT_EQ(4, Rows(form.grProperties));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.grProperties->setCurrentIndex(form.grProperties->model()->index(0, 0));
-  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_BROWSER")) EXPECT_TRUE(form.grab().save(path));
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_BROWSER")) {
+    EXPECT_TRUE(form.grab().save(path));
+  }
 }
 
 TEST_F(DatabaseWindows, TheDeleteCommandsAskTheDeletePasswordAndConfirmation) {
@@ -146,15 +167,24 @@ TEST_F(DatabaseWindows, ValuationGroupsAddedAndDeletedAreSavedHoweverTheWindowCl
   FDB.KestroConnection().Exec("INSERT INTO ValuationGroups (ValuationGroupName) VALUES ('Secondary Retail')");
   QTimer::singleShot(0, [] {
     auto* form = qobject_cast<TDBValuationGroupsForm*>(QApplication::activeModalWidget());
-    ASSERT_NE(nullptr, form);
+    if (!form) {
+      ADD_FAILURE() << "the form is not shown";
+      return;
+    }
     QTest::mouseClick(form->btnAdd, Qt::LeftButton);
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_NE(nullptr, qobject_cast<QLineEdit*>(editor));
-    QTest::keyClicks(editor, "Industrial");
-    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(3, form->grGroups->model()->rowCount());
+    EXPECT_EQ(2, form->grGroups->currentIndex().row());
+    auto* editor = form->grGroups->viewport()->findChild<QLineEdit*>();
+    EXPECT_NE(nullptr, editor) << "Add opens the new row for typing";
+    if (editor) {
+      QTest::keyClicks(editor, "Industrial");
+      QTest::keyClick(editor, Qt::Key_Return);
+    }
     form->grGroups->setCurrentIndex(form->grGroups->model()->index(0, 0));
     QTest::mouseClick(form->btnDelete, Qt::LeftButton);
-    if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_GROUPS")) EXPECT_TRUE(form->grab().save(path));
+    if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_GROUPS")) {
+      EXPECT_TRUE(form->grab().save(path));
+    }
     form->close();  // the close box, not OK
   });
   TDBValuationGroupsForm::ShowForm(FDB);

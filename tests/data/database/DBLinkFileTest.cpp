@@ -1,0 +1,67 @@
+// The data-link file: where it is kept, what it holds, who may read it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "data/database/DBLinkFile.h"
+#include "data/database/PasswordDigest.h"
+#include "data/database/dmKestroDB.h"
+#include "model/settings/ORUFolders.h"
+#include "platform/IniFile.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DBLinkFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSaved = TORUFolders::HomeDirectoryOverride();
+    TORUFolders::SetHomeDirectoryOverride(FFolder.Str() + "/Home/");
+  }
+  void TearDown() override { TORUFolders::SetHomeDirectoryOverride(FSaved); }
+  kestro_test::TempFolder FFolder{"kestro_udl"};
+  std::string FSaved;
+};
+
+TEST_F(DBLinkFile, AFirstUseWritesDBIniAndAPrivateLinkToTheEmbeddedDatabase) {
+  TdmdKestroDB db;
+  db.SettingsDirectory = FFolder.Str() + "/Settings/";
+  std::string path = db.DBUDLPathName();
+  EXPECT_EQ(db.SettingsDirectory + "ORUKestroDatabase.udl", path);
+  EXPECT_EQ(path, TMemIniFile(db.SettingsDirectory + "DB.ini").ReadString("DB", "UDLPath", ""));
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  TDBLink link = ReadDBLinkFile(path);
+  EXPECT_EQ(TDBBackend::dbSQLite, link.Backend);
+  db.PrepareDatabase();
+  EXPECT_TRUE(db.KestroConnection().TableExists("PropertyValuations"));
+  EXPECT_TRUE(db.KestroConnection().TableExists("ValuationGroups"));
+}
+
+TEST_F(DBLinkFile, ALinkNamedInDBIniIsKeptAndRoundTrips) {
+  std::string link = FFolder.Str() + "/team.udl";
+  WriteDBLinkFile(link, {TDBBackend::dbPostgreSQL, "host=db.example dbname=valuations user=surveyor"});
+  TIniFile(FFolder.Str() + "/DB.ini").WriteString("DB", "UDLPath", link);
+  EXPECT_EQ(link, DBLinkPathFromIni(FFolder.Str() + "/DB.ini", FFolder.Str() + "/other.udl"));
+  TDBLink read = ReadDBLinkFile(link);
+  EXPECT_EQ(TDBBackend::dbPostgreSQL, read.Backend);
+  EXPECT_EQ("host=db.example dbname=valuations user=surveyor", read.ConnectionString);
+  EXPECT_THROW(WriteDBLinkFile(link, {TDBBackend::dbODBC, "DSN=x\n[Link]"}), Exception);
+}
+
+TEST(PasswordDigest, VerifiesOnlyTheSamePasswordAndHoldsNoClearText) {
+  std::string digest = MakePasswordDigest("Sesame-42");
+  EXPECT_EQ(std::string::npos, digest.find("Sesame"));
+  EXPECT_NE(digest, MakePasswordDigest("Sesame-42")) << "salted";
+  EXPECT_TRUE(VerifyPasswordDigest("Sesame-42", digest));
+  for (const char* wrong : {"sesame-42", ""})
+    EXPECT_FALSE(VerifyPasswordDigest(wrong, digest)) << wrong;
+  for (const char* bad : {"", "Sesame-42", "pbkdf2-sha256$0$00$00", "pbkdf2-sha256$1000$zz$00"})
+    EXPECT_FALSE(VerifyPasswordDigest("Sesame-42", bad)) << bad;
+}
+
+}  // namespace
