@@ -1,0 +1,25 @@
+#include "app/ui/tenancy/LeaseDates.h"
+
+#include <cmath>
+
+#include "common/ORULib.h"
+#include "common/ui/ORUQtText.h"
+#include "model/holdings/ORUTenancy.h"
+
+namespace {
+constexpr int kYears = 0;
+constexpr int kMonths = 1;
+}  // namespace
+
+TDateTime YearsAfterLeaseStart(const QString& AText, const TORUTenancy* ATenancy) {
+  const QString text = AText.trimmed().toUpper();
+  if (!ATenancy || !text.startsWith('Y')) return 0;
+  const int years = static_cast<int>(std::nearbyint(CleanStrToFloat(ToStd(text))));
+  return AddPeriodsToDate(years, kYears, ATenancy->LeaseStart());
+}
+
+std::optional<TDateTime> LeaseEndFromLength(const QString& AText, TDateTime ALeaseStart) {
+  if (!AText.contains('Y') && AText.size() >= 5) return std::nullopt;
+  const int months = static_cast<int>(std::nearbyint(CleanStrToFloat(ToStd(AText)) * 12));
+  return AddPeriodsToDate(months, kMonths, ALeaseStart) - 1;
+}

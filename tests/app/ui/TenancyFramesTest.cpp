@@ -1,0 +1,428 @@
+// The detail frames of a unit driven through their widgets: the shorthand
+// of the typed edits, a unit entered through the frames, saved, read back
+// and valued as the same unit built in code.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeView>
+#include <cmath>
+#include <string>
+
+#include "app/dmKestro.h"
+#include "app/ui/DetailsFrameFactory.h"
+#include "app/ui/PortfolioTreeModel.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
+#include "app/ui/fmORUKestro.h"
+#include "app/ui/frUnitManager.h"
+#include "app/ui/tenancy/frAccZoned.h"
+#include "app/ui/tenancy/frBreakClauses.h"
+#include "app/ui/tenancy/frEventList.h"
+#include "app/ui/tenancy/frOtherTenancyEvents.h"
+#include "app/ui/tenancy/frTenancyDetails.h"
+#include "common/ui/ORUQtText.h"
+#include "model/events/ORUEvent.h"
+#include "model/events/ORUEventList.h"
+#include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUTradScenario.h"
+#include "model/settings/ORUERV.h"
+#include "model/tree/ORUValuationsLib.h"
+#include "platform/FormatSettings.h"
+#include "platform/SysUtils.h"
+#include "tests/app/KestroTestHome.h"
+
+namespace {
+
+const QString kPound = QString::fromUtf8("\xC2\xA3");
+
+// Types into the edit as a user does and leaves it.
+void Type(QLineEdit* AEdit, const QString& AText) {
+  AEdit->setFocus();
+  AEdit->selectAll();
+  QTest::keyClicks(AEdit, AText);
+  QTest::keyClick(AEdit, Qt::Key_Tab);
+}
+
+// ---- the pop-up edit's shorthand
+
+struct TPopUpCase {
+  const char* Name;
+  const char* Source;  // where the expectation comes from
+  TDataType Kind;
+  int Decimals;
+  const char* Currency;
+  const char* Typed;
+  const char* Shown;
+  double Value;
+};
+
+class PopUpEditShorthand : public ::testing::TestWithParam<TPopUpCase> {
+ protected:
+  FormatSettingsGuard guard_;
+};
+
+TEST_P(PopUpEditShorthand, TypedTextIsShownAndRead) {
+  const TPopUpCase& c = GetParam();
+  FormatSettings().CurrencyString = c.Currency;
+  QWidget window;
+  auto* edit = new TORUcxPopUpEdit(&window);
+  edit->SetDataType(c.Kind);
+  edit->SetDecimalPlaces(c.Decimals);
+  edit->SetErrorMessage("Not a date");
+  auto* other = new QLineEdit(&window);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  Type(edit, c.Typed);
+  EXPECT_TRUE(other->hasFocus() || !edit->hasFocus()) << c.Source;
+  EXPECT_EQ(edit->text(), QString::fromUtf8(c.Shown)) << c.Source;
+  if (c.Kind == dtDateFull)
+    EXPECT_EQ(edit->Date(), c.Value) << c.Source;
+  else if (c.Kind == dtPercentage)
+    EXPECT_NEAR(edit->UserPercentageDisplay(), c.Value, 1e-12) << c.Source;
+  else
+    EXPECT_EQ(edit->Value(), c.Value) << c.Source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, PopUpEditShorthand,
+    ::testing::Values(TPopUpCase{"ThousandsWithPound", "2K is 2,000", dtCurrency, 0, "\xC2\xA3", "2K",
+                                 "\xC2\xA3"
+                                 "2,000",
+                                 2000},
+                      TPopUpCase{"MillionsWithPound", "2m is 2,000,000", dtCurrency, 0, "\xC2\xA3", "2m",
+                                 "\xC2\xA3"
+                                 "2,000,000",
+                                 2000000},
+                      TPopUpCase{"DecimalMillions", "1.5m is 1,500,000", dtNumber, 0, "\xC2\xA3", "1.5m",
+                                 "1,500,000", 1500000},
+                      TPopUpCase{"OtherCurrencyIgnoresLetters", "letters mean nothing in another currency",
+                                 dtNumber, 0, "CHF", "2m", "2", 2},
+                      TPopUpCase{"Percentage", "5.25 typed in a 3-decimal percentage box", dtPercentage, 3,
+                                 "\xC2\xA3", "5.25", "5.250%", 0.0525},
+                      TPopUpCase{"PerpetualDate", "pe is the perpetual date", dtDateFull, 0, "\xC2\xA3", "pe",
+                                 "Perp", 407966},
+                      TPopUpCase{"NotADate", "neither date nor number", dtDateFull, 0, "\xC2\xA3", "soon",
+                                 "Not a date", 0}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// ---- the tenancy frame
+
+class TenancyFramesTest : public kestro_test::KestroTestHome {
+ protected:
+  void SetUp() override {
+    KestroTestHome::SetUp();
+    dm->CreateNewFile(false);
+    estate = dm->PortfolioManager()->GetPortfolio(0)->AddEstate();
+    tenancy = estate->AddBlankTenancy();
+    tenancy->UnitAddressName = "Shop 1";
+  }
+  // The frame the tree shows for the unit, in a window of its own.
+  TTenancyDetailsFrame* Show(TORUTenancy* ATenancy) {
+    frame = dynamic_cast<TTenancyDetailsFrame*>(CreateDetailsFrameFor(ATenancy, &window));
+    if (!frame) return nullptr;
+    window.resize(1000, 800);
+    frame->resize(1000, 800);
+    frame->SetDisplayObject(ATenancy);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return frame;
+  }
+  TORUEstate* estate = nullptr;
+  TORUTenancy* tenancy = nullptr;
+  QWidget window;
+  TTenancyDetailsFrame* frame = nullptr;
+};
+
+struct TShorthandCase {
+  const char* Name;
+  const char* Source;
+  const char* LeaseStart;
+  const char* Typed;
+  const char* Shown;
+};
+
+class LeaseEndShorthand : public TenancyFramesTest, public ::testing::WithParamInterface<TShorthandCase> {};
+
+TEST_P(LeaseEndShorthand, LengthTypedInTheLeaseEnd) {
+  const TShorthandCase& c = GetParam();
+  ASSERT_NE(Show(tenancy), nullptr);
+  Type(frame->eLeaseStart, c.LeaseStart);
+  Type(frame->eLeaseEnd, c.Typed);
+  EXPECT_EQ(frame->eLeaseEnd->text(), c.Shown) << c.Source;
+  EXPECT_EQ(ToQ(FormatDateTime("dd-mmm-yyyy", tenancy->LeaseEnd())), c.Shown) << c.Source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, LeaseEndShorthand,
+    ::testing::Values(
+        TShorthandCase{"Years", "15 years less a day", "25-Dec-2020", "15", "24-Dec-2035"},
+        TShorthandCase{"HalfYears", "2.5Y is 30 months less a day", "25-Dec-2020", "2.5Y", "24-Jun-2023"},
+        TShorthandCase{"YearsAfterY", "Y10", "01-Mar-2020", "Y10", "28-Feb-2030"},
+        TShorthandCase{"FullDateKept", "a date stays as typed", "25-Dec-2020", "31-Dec-2030", "31-Dec-2030"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TERVCase {
+  const char* Name;
+  const char* Typed;
+  int ZonesBefore;
+  double ERV;
+  const char* Shown;
+  int ZonesAfter;
+};
+
+class ERVAreaTimesRate : public TenancyFramesTest, public ::testing::WithParamInterface<TERVCase> {};
+
+TEST_P(ERVAreaTimesRate, StoresTheProductAndAZone) {
+  const TERVCase& c = GetParam();
+  for (int i = 0; i < c.ZonesBefore; ++i) tenancy->AccomList()->AddGFAccommodation(10, 1);
+  ASSERT_NE(Show(tenancy), nullptr);
+  Type(frame->eERV, c.Typed);
+  EXPECT_EQ(frame->eERV->text(), QString::fromUtf8(c.Shown));
+  EXPECT_EQ(tenancy->ERV()->AmountUnweighted(), Currency::FromDouble(c.ERV));
+  EXPECT_EQ(tenancy->AccomList()->NumberOfGFAccommodations(), c.ZonesAfter);
+  EXPECT_TRUE(frame->eERV->font().bold());
+}
+
+INSTANTIATE_TEST_SUITE_P(Typing, ERVAreaTimesRate,
+                         ::testing::Values(TERVCase{"NoZones", "250 x 40", 0, 10000,
+                                                    "\xC2\xA3"
+                                                    "10,000",
+                                                    1},
+                                           TERVCase{"Star", "1000*25", 1, 25000,
+                                                    "\xC2\xA3"
+                                                    "25,000",
+                                                    2},
+                                           TERVCase{"TwoZonesKept", "1000 x 25", 2, 25000,
+                                                    "\xC2\xA3"
+                                                    "25,000",
+                                                    2}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(TenancyFramesTest, UpliftYearsCountFromTheLeaseStartWithoutTakingADayOff) {
+  tenancy->SetLeaseStart(FlexibleStrToDate("01-Mar-2020"));
+  tenancy->SetLeaseLengthInYears(15);
+  ASSERT_NE(Show(tenancy), nullptr);
+  TOtherTenancyEventsFrame* other = frame->OtherTenancyEventsFrame;
+  frame->pcTenancy->setCurrentWidget(frame->tsOtherSimple);
+  Type(other->edFixedUpliftDate[0], "y5");
+  Type(other->edFixedUpliftAmount[0], "12k");
+  EXPECT_EQ(other->edFixedUpliftDate[0]->text(), "01-Mar-2025");
+  TORUFixedUpliftList* uplifts = tenancy->EventList()->FixedUpliftList();
+  ASSERT_EQ(uplifts->NumberOfEvents(), 1);
+  EXPECT_EQ(uplifts->FixedUplift(0)->EventDate(), FlexibleStrToDate("01-Mar-2025"));
+  EXPECT_EQ(uplifts->FixedUplift(0)->UpLiftAmount(), Currency::FromInt(12000));
+  EXPECT_EQ(frame->pcTenancy->tabText(frame->pcTenancy->indexOf(frame->tsOtherSimple)),
+            "Other - Fixed Uplift x 1");
+}
+
+TEST_F(TenancyFramesTest, SecondPageCaptionCountsBreaksAndUplifts) {
+  tenancy->SetLeaseStart(FlexibleStrToDate("01-Mar-2020"));
+  tenancy->SetLeaseLengthInYears(20);
+  tenancy->EventList()->AddNewBreakClause(FlexibleStrToDate("01-Mar-2025"), true);
+  tenancy->EventList()->AddNewBreakClause(FlexibleStrToDate("01-Mar-2030"), false);
+  tenancy->EventList()->AddNewFixedUplift(FlexibleStrToDate("01-Mar-2027"), 15000);
+  ASSERT_NE(Show(tenancy), nullptr);
+  EXPECT_EQ(frame->pcTenancy->tabText(frame->pcTenancy->indexOf(frame->tsOtherSimple)),
+            "Other - Break Clause x 2; Fixed Uplift x 1");
+  EXPECT_TRUE(frame->OtherTenancyEventsFrame->edBreakClausesPopUp->isReadOnly())
+      << "two break clauses are edited in the table only";
+  EXPECT_EQ(frame->OtherTenancyEventsFrame->edBreakClausesPopUp->text(), "01-Mar-2025");
+
+  TORUTenancy* plain = estate->AddBlankTenancy();
+  frame->SetDisplayObject(plain);
+  EXPECT_EQ(frame->pcTenancy->tabText(frame->pcTenancy->indexOf(frame->tsOtherSimple)),
+            "Breaks, Uplifts && Payments");
+}
+
+TEST_F(TenancyFramesTest, BreakClauseTableNeedsADateOnTheActiveRow) {
+  tenancy->SetLeaseStart(FlexibleStrToDate("01-Mar-2020"));
+  tenancy->SetLeaseLengthInYears(20);
+  ASSERT_NE(Show(tenancy), nullptr);
+  TBreakClauseFrame* table = frame->OtherTenancyEventsFrame->BreakClauseFrame();
+  table->SetTenancy(tenancy);
+  table->edBreakClause[0]->setText("01-Mar-2025");
+  table->edIncentive[0]->setText("0.1 * R");
+  table->rbActive[2]->setChecked(true);
+  EXPECT_FALSE(table->Apply());
+  ASSERT_EQ(Ui().Dialogs().size(), 1u);
+  EXPECT_EQ(Ui().Dialogs()[0].text, "Selected Break Clause must have a Date");
+  EXPECT_EQ(tenancy->NumberOfBreakClauses(), 0);
+
+  table->edBreakClause[2]->setText("y8");
+  table->edBreakClause[2]->setFocus();
+  QTest::keyClick(table->edBreakClause[2], Qt::Key_Return);
+  EXPECT_EQ(table->edBreakClause[2]->text(), "01-Mar-2028");
+  EXPECT_TRUE(table->Apply());
+  TORUBreakClauseList* clauses = tenancy->EventList()->BreakClauseList();
+  ASSERT_EQ(clauses->NumberOfEvents(), 2);
+  EXPECT_EQ(clauses->GetSelectedBreakClause()->EventDate(), FlexibleStrToDate("01-Mar-2028"));
+  EXPECT_EQ(clauses->BreakClause(0)->IncentiveToStay, "0.1 * R");
+}
+
+TEST_F(TenancyFramesTest, EventListShowsAtMost120Events) {
+  tenancy->SetLeaseStart(FlexibleStrToDate("01-Jan-2000"));
+  tenancy->SetLeaseLengthInYears(140);
+  tenancy->SetReviewPatternInYears(1);
+  ASSERT_NE(Show(tenancy), nullptr);
+  TEventListFrame* events = frame->EventListFramePopUp();
+  events->ShowListOfEvents();
+  ASSERT_GT(tenancy->EventList()->NumberOfEvents(), 130);
+  EXPECT_EQ(events->grEventList->rowCount(), TEventListFrame::kMaxEvents);
+  EXPECT_EQ(events->grEventList->item(0, 1)->text(), "01-Jan-2000");
+  EXPECT_TRUE(events->pnlIndexing->isVisibleTo(events));
+  events->cbIndexedReviews->setChecked(false);
+  events->cbIndexedReviews->click();
+  EXPECT_TRUE(events->btnApply->isEnabled());
+  EXPECT_TRUE(tenancy->IndexedReviews());
+}
+
+TEST_F(TenancyFramesTest, VacancyRewritesTheTenant) {
+  struct Case {
+    const char* ref;
+    const char* tenantBefore;
+    const char* shown;
+  } cases[] = {
+      {"ABC", "Acme", "ABC (VACANT)"}, {"", "Acme", "VACANT"}, {"Vacant shop", "Acme", "Vacant shop"}};
+  ASSERT_NE(Show(tenancy), nullptr);
+  for (const Case& c : cases) {
+    tenancy->TenantRef = c.ref;
+    tenancy->SetCurrentlyVacant(false);
+    tenancy->TenantName = c.tenantBefore;
+    frame->UpdateFrame();
+    frame->cbVacant->click();
+    EXPECT_EQ(frame->eTenant->text(), c.shown) << c.ref;
+    EXPECT_FALSE(frame->eRent->isEnabled());
+    EXPECT_TRUE(tenancy->CurrentlyVacant());
+    EXPECT_EQ(tenancy->TenantName, c.shown);
+  }
+  frame->eTenant->setText("VACANT");
+  frame->cbVacant->click();
+  EXPECT_EQ(frame->eTenant->text(), "");
+  EXPECT_TRUE(frame->eRent->isEnabled());
+}
+
+TEST_F(TenancyFramesTest, ERVSayRoundsTheTotalToTheNearestHundred) {
+  struct Case {
+    double area;
+    const char* say;
+  } cases[] = {{12349,
+                "\xC2\xA3"
+                "12,300"},
+               {12350,
+                "\xC2\xA3"
+                "12,400"}};
+  ASSERT_NE(Show(tenancy), nullptr);
+  TAccZonedFrame* acc = frame->AccZonedFrame();
+  for (const Case& c : cases) {
+    tenancy->AccomList()->ClearGFAccomodations();
+    tenancy->AccomList()->AddGFAccommodation(c.area, 1);
+    acc->SetTenancy(tenancy);
+    acc->btnSetERVSay->click();
+    EXPECT_EQ(acc->edERVSay->text(), QString::fromUtf8(c.say)) << c.area;
+    acc->btnOK->click();
+    EXPECT_EQ(tenancy->ERV()->AmountUnweighted(), Currency::FromDouble(acc->edERVSay->Value())) << c.area;
+  }
+}
+
+// The figure of an estate valued by the traditional method.
+double TradValue(TORUEstate& AEstate) {
+  TORUTradScenario* scenario = AEstate.GetTradScenarioFromObjectsYields();
+  return scenario && scenario->MainCFDataRecord()
+             ? scenario->MainCFDataRecord()->GetTraditionalValueWithoutPurchaseCosts()
+             : std::nan("");
+}
+
+QModelIndex FindNode(TPortfolioTreeModel& AModel, const QString& APrefix, const QModelIndex& AParent = {}) {
+  for (int row = 0; row < AModel.rowCount(AParent); ++row) {
+    const QModelIndex index = AModel.index(row, 0, AParent);
+    if (index.data(Qt::EditRole).toString().startsWith(APrefix)) return index;
+    if (const QModelIndex inner = FindNode(AModel, APrefix, index); inner.isValid()) return inner;
+  }
+  return {};
+}
+
+class UnitThroughTheFrames : public kestro_test::KestroTestHome {};
+
+TEST_F(UnitThroughTheFrames, SavedReopenedAndValuedAsTheSameUnitBuiltInCode) {
+  const TDateTime start = FlexibleStrToDate("25-Dec-2020");
+  const TDateTime end = FlexibleStrToDate("24-Dec-2035");
+  const TDateTime breakDate = FlexibleStrToDate("25-Dec-2030");
+  std::string file = root.Str() + "/unit.okf";
+  {
+    dm->CreateNewFile(false);
+    dm->PortfolioManager()->GetPortfolio(0)->AddEstate()->EstateName = "High Street";
+    TORUKestroMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    TUnitManagerFrame* tree = form.UnitManagerFrame();
+    tree->tvPortfolio->setCurrentIndex(FindNode(*tree->Model(), "High Street"));
+    dm->NotifyAddNewTenancy.SendAfterChangeMessage();
+    auto* frame = dynamic_cast<TTenancyDetailsFrame*>(tree->CurrentDetailsFrame());
+    ASSERT_NE(frame, nullptr) << "the tree shows the new unit's frame";
+    Type(frame->eUnitName, "Shop 4");
+    Type(frame->eTenant, "Acme Ltd");
+    Type(frame->eRent, "10,000");
+    Type(frame->eLeaseStart, "25/12/2020");
+    Type(frame->eLeaseEnd, "15");
+    Type(frame->eRRFreq, "5");
+    QTest::mouseClick(frame->eRRFreq, Qt::LeftButton);
+    frame->btnResetRR->click();
+    frame->eNextReview->DroppedDown();
+    frame->EventListFramePopUp()->cbUpwardOnlyReviews->click();
+    frame->EventListFramePopUp()->btnOK->click();
+    Type(frame->eERV, "250 x 40");
+    frame->pcTenancy->setCurrentWidget(frame->tsOtherSimple);
+    Type(frame->OtherTenancyEventsFrame->edBreakClausesPopUp, "25-Dec-2030");
+    ASSERT_TRUE(dm->SaveAsORUKestroFile(file, false));
+    form.close();
+  }
+  dm->CreateNewFile(false);
+  dm->LoadORUKestroFile(file);
+  TORUEstate* estate = dm->PortfolioManager()->GetPortfolio(0)->GetEstateByName("High Street");
+  ASSERT_NE(estate, nullptr);
+  ASSERT_EQ(estate->GetNumberOfTenancies(), 1);
+  TORUTenancy& read = *estate->GetTenancy(0);
+  EXPECT_EQ(read.UnitAddressName, "Shop 4");
+  EXPECT_EQ(read.TenantName, "Acme Ltd");
+  EXPECT_EQ(read.CurrentRentPA(), Currency::FromInt(10000));
+  EXPECT_EQ(read.LeaseStart(), start);
+  EXPECT_EQ(read.LeaseEnd(), end);
+  EXPECT_EQ(read.ReviewPatternInYears(), 5);
+  EXPECT_TRUE(read.UpwardOnlyRentReviews);
+  ASSERT_EQ(read.NumberOfBreakClauses(), 1);
+  EXPECT_EQ(read.EventList()->GetSelectedBreakClause()->EventDate(), breakDate);
+  ASSERT_EQ(read.AccomList()->NumberOfGFAccommodations(), 1);
+  EXPECT_EQ(read.AccomList()->GFAccommodation(0)->Area(), 250);
+  EXPECT_EQ(read.ERV()->AmountUnweighted(), Currency::FromInt(10000));
+  const double typed = TradValue(*estate);
+
+  dm->CreateNewFile(false);
+  TORUEstate* built = dm->PortfolioManager()->GetPortfolio(0)->AddEstate();
+  TORUTenancy* unit = built->AddBlankTenancy();
+  unit->UnitAddressName = "Shop 4";
+  unit->TenantName = "Acme Ltd";
+  unit->SetCurrentRentPA(Currency::FromInt(10000));
+  unit->SetLeaseStart(start);
+  unit->SetLeaseEnd(end);
+  unit->SetReviewPatternInYears(5);
+  unit->UpwardOnlyRentReviews = true;
+  unit->EventList()->AddNewBreakClause(breakDate, true);
+  unit->AccomList()->AddGFAccommodation(250, 40);
+  unit->ERV()->SetAmountUnweighted(Currency::FromInt(10000));
+  const double expected = TradValue(*built);
+  ASSERT_TRUE(std::isfinite(expected) && expected > 0);
+  EXPECT_NEAR(typed, expected, 0.005);
+}
+
+}  // namespace
