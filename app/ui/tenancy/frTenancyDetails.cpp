@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -83,6 +84,9 @@ TTenancyDetailsFrame::TTenancyDetailsFrame(QWidget* AOwner, TORUSaveableObject* 
   BuildSimplePage();
   BuildOtherPage();
   BuildAnalysisPage();
+  BuildAdvancedPages();
+  pcTenancy->setTabVisible(pcTenancy->indexOf(tsAdvanced), false);
+  pcTenancy->setTabVisible(pcTenancy->indexOf(tsOther), false);
 
   FTenancy = dynamic_cast<TORUTenancy*>(iObject);
   eERV->SetPopupControl(FAccZonedFrame);
@@ -212,6 +216,12 @@ void TTenancyDetailsFrame::BuildSimplePage() {
     l->setStyleSheet("color: red");
     l->hide();
   }
+  btnSwitchToAdvanced = new QPushButton("Advanced View", tsTenancySimple);
+  grid->addWidget(btnSwitchToAdvanced, row - 1, 5, Qt::AlignRight);
+  connect(btnSwitchToAdvanced, &QPushButton::clicked, this, [this] {
+    ShowAdvancedView(true);
+    if (FTenancy) FTenancy->UserDefinedEvents = true;
+  });
   grid->addWidget(lbOverrented, row, 2, 1, 2);
   grid->addWidget(lblOverrentedUpwardOnly, row++, 2, 1, 3);
   eERV = MakePopUpEdit(tsTenancySimple, dtCurrency);
@@ -315,7 +325,8 @@ bool TTenancyDetailsFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (eRRFreq->Value() < 0) eRRFreq->SetValue(0);
     TenancyControlChange();
   }
-  if (AWatched == eNotes && AEvent->type() == QEvent::FocusOut) TenancyControlChange();
+  if ((AWatched == eNotes || AWatched == eNotesAdv) && AEvent->type() == QEvent::FocusOut)
+    TenancyControlChange();
   return TBaseFrame::eventFilter(AWatched, AEvent);
 }
 
@@ -338,8 +349,14 @@ void TTenancyDetailsFrame::SetDisplayObject(TORUSaveableObject* Value) {
   if (pnAnalysis->isVisible()) RefreshCharts();
   FUpdatingFrame = false;
   UpdateFrame();
-  if (FTenancy && pcTenancy->currentWidget() == tsTenancySimple && KestroDM() && KestroDM()->PinAccWindowOpen)
-    eERV->DroppedDown();
+  if (FTenancy && FTenancy->UserDefinedEvents) {
+    ShowAdvancedView(false);
+  } else {
+    ShowSimpleView();
+    if (FTenancy && pcTenancy->currentWidget() == tsTenancySimple && KestroDM() &&
+        KestroDM()->PinAccWindowOpen)
+      eERV->DroppedDown();
+  }
 }
 
 void TTenancyDetailsFrame::SetTenancyObject(TORUTenancy* ATenancy) {
@@ -348,8 +365,6 @@ void TTenancyDetailsFrame::SetTenancyObject(TORUTenancy* ATenancy) {
   if (pnAnalysis->isVisible()) RefreshCharts();
   UpdateFrame();
 }
-
-bool TTenancyDetailsFrame::InAdvancedMode() const { return false; }
 
 void TTenancyDetailsFrame::UpdateFrame() {
   eNotes->setFixedWidth(KestroDM() && KestroDM()->IsVantelUser() ? 214 : 324);
@@ -384,6 +399,10 @@ void TTenancyDetailsFrame::UpdateFrame() {
     ApplyVacancyLook();
     lbPropertyName->setText("Part of: \n" +
                             (FTenancy->Parent() ? ToQ(FTenancy->Parent()->ShortName()) : QString()));
+    rbInAdvance->setChecked(FTenancy->RentInAdvanceOrArrears == pdInAdvance);
+    rbInArrears->setChecked(FTenancy->RentInAdvanceOrArrears == pdInArrears);
+    cmbPayType->setCurrentIndex(FTenancy->PaymentsMade);
+    cmbActivityCode->setCurrentText(ToQ(FTenancy->PiscesActivityCode));
     if (!FTenancy->CovenantStrengthDescription.empty()) {
       edCovenant->setCurrentIndex(edCovenant->findText(ToQ(FTenancy->CovenantStrengthDescription)));
       edCovenant->setCurrentText(ToQ(FTenancy->CovenantStrengthDescription));
@@ -396,6 +415,7 @@ void TTenancyDetailsFrame::UpdateFrame() {
     RefreshHighlights();
     SetFontColour(eLeaseEnd,
                   FTenancy->LeaseEnd() >= ValuationDateOf(*FTenancy) ? QColor(Qt::black) : QColor(Qt::red));
+    if (InAdvancedMode()) UpdateAdvancedDisplay(false);
     OtherTenancyEventsFrame->SetTenancy(FTenancy);
     FEventListFramePopUp->SetTenancy(FTenancy);
     UnitSaleDetailsFrameSimple->SetTenancy(FTenancy);
@@ -403,7 +423,7 @@ void TTenancyDetailsFrame::UpdateFrame() {
     edFutureUnits->setText(ToQ(FTenancy->NumberOfFutureUnits));
     const int analysis = pcTenancy->indexOf(tsValAnalysis);
     if (FTenancy->ValuationIsZero() && pcTenancy->currentWidget() == tsValAnalysis)
-      pcTenancy->setCurrentWidget(tsTenancySimple);
+      pcTenancy->setCurrentWidget(InAdvancedMode() ? tsAdvanced : tsTenancySimple);
     pcTenancy->setTabVisible(analysis, !FTenancy->ValuationIsZero());
   } catch (...) {
     FUpdatingFrame = false;
@@ -430,7 +450,14 @@ void TTenancyDetailsFrame::ShowNextReview(bool AFromEvents) {
 }
 
 void TTenancyDetailsFrame::UpdateObject() {
-  if (FTenancy && FrameActive()) WriteSimpleView();
+  if (FTenancy && FrameActive() && InAdvancedMode()) {
+    if (!FUpdatingFrame) {
+      AdvancedFieldWrite();
+      WriteEventsFromGrid();
+    }
+  } else if (FTenancy && FrameActive()) {
+    WriteSimpleView();
+  }
   TBaseFrame::UpdateObject();
   if (FTenancy && FrameActive() && pnAnalysis->isVisible()) RefreshCharts();
 }
@@ -619,13 +646,15 @@ void TTenancyDetailsFrame::ValuationGroupChosen(int AIndex) {
 void TTenancyDetailsFrame::FillValuationGroups() {
   const bool filling = FUpdatingFrame;
   FUpdatingFrame = true;
-  edValuationGroup->clear();
   TStringList sets;
   FTenancy->GetListOfTenValSets(sets);
   TORUTenancyValuationSettings* own = FTenancy->TenValSets();
-  for (int i = 0; i < sets.Count(); ++i) {
-    edValuationGroup->addItem(ToQ(sets[i]), QVariant::fromValue<void*>(sets.Objects(i)));
-    if (sets.Objects(i) == own) edValuationGroup->setCurrentIndex(i);
+  for (QComboBox* list : {edValuationGroup, edAdvancedValuationGroup}) {
+    list->clear();
+    for (int i = 0; i < sets.Count(); ++i) {
+      list->addItem(ToQ(sets[i]), QVariant::fromValue<void*>(sets.Objects(i)));
+      if (sets.Objects(i) == own) list->setCurrentIndex(i);
+    }
   }
   FUpdatingFrame = filling;
 }
@@ -636,6 +665,7 @@ void TTenancyDetailsFrame::ValSetsChanged() {
     FillValuationGroups();
     RefreshERVLabel();
   }
+  if (InAdvancedMode()) FillEventGrid();
   RefreshCharts();
 }
 

@@ -18,7 +18,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
+class QTableWidget;
 class QWidget;
 class TAccZonedFrame;
 class TEventListFrame;
@@ -84,6 +86,52 @@ class TTenancyDetailsFrame : public TBaseFrame {
   QLabel* lbValuationSummary;
   TOtherTenancyEventsFrame* OtherTenancyEventsFrame;
   TUnitSaleDetailsFrame* UnitSaleDetailsFrameSimple;
+  QPushButton* btnSwitchToAdvanced;
+
+  // ---- the advanced view: the events themselves, edited in a grid
+  void ShowAdvancedView(bool itfFirstDisplay);
+  void ShowSimpleView();
+  void UpdateAdvancedDisplay(bool itfFirstDisplay);
+  // The grid's rows become the tenancy's events, every one user-fixed.
+  void WriteEventsFromGrid();
+  void FillEventGrid();
+  void AdvancedFieldWrite();
+  void RebuildEventsFromAdvanced();
+  // Columns of the event grid.
+  enum { colEvent, colDate, colDone, colProjRent, colFormula };
+
+  QWidget* tsAdvanced;
+  QWidget* tsOther;
+  QLineEdit* eUnitNameAdv;
+  QLabel* lblTenantNameAdv;
+  QLineEdit* eTenantAdv;
+  QCheckBox* cbVacantAdv;
+  QLabel* lblLeaseStartAdv;
+  QLineEdit* eLeaseStartAdv;
+  QLineEdit* eLeaseEndAdv;
+  std::array<QPushButton*, 3> sbIncAdv{};  // 3, 5, 10 years
+  QLabel* lblRentAdv;
+  TORUrzEdit* eRentAdv;
+  QLabel* lblERVAdv;
+  TORUcxPopUpEdit* eERVAdv;
+  TORUrzEdit* eRRFreqAdv;
+  QCheckBox* cbUpwardOnlyReviewsAdv;
+  QPushButton* bbRebuildEventsFromAdvanced;
+  QPushButton* bbAdd;
+  QPushButton* bbDelete;
+  QPushButton* btnSwitchSimple;
+  QTableWidget* grEventsCX;
+  QPushButton* bbResortEvents;
+  QWidget* pnAdvancedAnalysis;
+  QComboBox* edAdvancedCovenant;
+  QComboBox* edAdvancedValuationGroup;
+  QPlainTextEdit* eNotesAdv;
+  QRadioButton* rbInAdvance;
+  QRadioButton* rbInArrears;
+  QComboBox* cmbPayType;
+  QComboBox* cmbActivityCode;
+  QLineEdit* edFutureUnits2;
+  TUnitSaleDetailsFrame* UnitSaleDetailsFrameAdv;
   TEventListFrame* EventListFramePopUp() const { return FEventListFramePopUp; }
   TAccZonedFrame* AccZonedFrame() const { return FAccZonedFrame; }
 
@@ -96,6 +144,8 @@ class TTenancyDetailsFrame : public TBaseFrame {
   void BuildSimplePage();
   void BuildOtherPage();
   void BuildAnalysisPage();
+  void BuildAdvancedPages();
+  void AdvancedVacantClicked();
   void HandTenancyToParts();
   void WriteSimpleView();
   void RefreshERVLabel();
@@ -122,6 +172,7 @@ class TTenancyDetailsFrame : public TBaseFrame {
 
   TORUTenancy* FTenancy = nullptr;  // not owned
   bool FUpdatingFrame = false;
+  bool FWritingOutEvents = false;
   TAccZonedFrame* FAccZonedFrame;
   TEventListFrame* FEventListFramePopUp;
   std::vector<TORUSubscription> FTickets;

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <string>
 
@@ -34,6 +35,11 @@
 #include "tests/app/KestroTestHome.h"
 
 namespace {
+
+void Snap(QWidget& AWindow, const char* AName) {
+  const QByteArray folder = qgetenv("KESTRO_SCREENSHOTS");
+  if (!folder.isEmpty()) AWindow.grab().save(QString::fromUtf8(folder) + "/" + AName + ".png");
+}
 
 void Type(QLineEdit* AEdit, const QString& AText) {
   AEdit->setFocus();
@@ -64,6 +70,8 @@ class CostFramesTest : public kestro_test::KestroTestHome {
   TFrame* Show(TORUSaveableObject* AObject) {
     auto* frame = dynamic_cast<TFrame*>(CreateDetailsFrameFor(AObject, &window));
     if (!frame) return nullptr;
+    if (!window.layout()) new QVBoxLayout(&window);
+    window.layout()->addWidget(frame);
     frame->resize(900, 700);
     frame->SetDisplayObject(AObject);
     window.resize(900, 700);
@@ -149,6 +157,8 @@ TEST_F(CostFramesTest, FromDateCostEndsAfterWholePayments) {
   EXPECT_TRUE(cost->IsCapitalExpenditure());
   EXPECT_FALSE(frame->edCostRate->isHidden());
   EXPECT_FALSE(frame->cbApplyToEveryUnit->isHidden()) << "a capital cost of a property";
+  window.resize(1600, 1000);
+  Snap(window, "from-date-cost-frame");
 }
 
 TEST_F(CostFramesTest, ReceiptsAreListedWithAPlus) {

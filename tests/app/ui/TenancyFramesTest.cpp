@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QTreeView>
 #include <cmath>
 #include <string>
@@ -24,6 +26,7 @@
 #include "app/ui/tenancy/frBreakClauses.h"
 #include "app/ui/tenancy/frEventList.h"
 #include "app/ui/tenancy/frOtherTenancyEvents.h"
+#include "app/ui/tenancy/frSalePricePopUp.h"
 #include "app/ui/tenancy/frTenancyDetails.h"
 #include "common/ui/ORUQtText.h"
 #include "model/events/ORUEvent.h"
@@ -36,6 +39,7 @@
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUERV.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
@@ -44,6 +48,12 @@
 namespace {
 
 const QString kPound = QString::fromUtf8("\xC2\xA3");
+
+// Saves a picture of the window into $KESTRO_SCREENSHOTS, when set.
+void Snap(QWidget& AWindow, const char* AName) {
+  const QByteArray folder = qgetenv("KESTRO_SCREENSHOTS");
+  if (!folder.isEmpty()) AWindow.grab().save(QString::fromUtf8(folder) + "/" + AName + ".png");
+}
 
 // Types into the edit as a user does and leaves it.
 void Type(QLineEdit* AEdit, const QString& AText) {
@@ -130,6 +140,8 @@ class TenancyFramesTest : public kestro_test::KestroTestHome {
   TTenancyDetailsFrame* Show(TORUTenancy* ATenancy) {
     frame = dynamic_cast<TTenancyDetailsFrame*>(CreateDetailsFrameFor(ATenancy, &window));
     if (!frame) return nullptr;
+    if (!window.layout()) new QVBoxLayout(&window);
+    window.layout()->addWidget(frame);
     window.resize(1000, 800);
     frame->resize(1000, 800);
     frame->SetDisplayObject(ATenancy);
@@ -334,6 +346,74 @@ TEST_F(TenancyFramesTest, ERVSayRoundsTheTotalToTheNearestHundred) {
   }
 }
 
+TEST_F(TenancyFramesTest, SalePriceTabulatesTwoYearsEitherSideFromTheValuationDate) {
+  estate->GlobalValuationSettings()->SetValuationDate(FlexibleStrToDate("01-Jan-2029"));
+  tenancy->SetLeaseStart(FlexibleStrToDate("01-Jan-2020"));
+  tenancy->SetLeaseLengthInYears(25);
+  tenancy->SetCurrentRentPA(Currency::FromInt(10000));
+  estate->SetSaleDate(FlexibleStrToDate("15-Jun-2030"));
+  TSalePricePopupFrame popup;
+  popup.SetEstate(estate);
+  EXPECT_EQ(popup.edSaleDate->text(), "15-Jun-2030");
+  popup.edSimpleYld->SetUserPercentageDisplay(0.05);
+  popup.btnCalculate->click();
+  ASSERT_GT(popup.grSensitivity->rowCount(), 1);
+  QTableWidget& rows = *popup.grSensitivity;
+  EXPECT_EQ(rows.item(0, 0)->data(Qt::UserRole).toDouble(), FlexibleStrToDate("15-Apr-2029"));
+  EXPECT_EQ(rows.item(rows.rowCount() - 1, 0)->data(Qt::UserRole).toDouble(),
+            FlexibleStrToDate("15-May-2032"));
+  EXPECT_EQ(rows.item(0, 0)->text(), "04-29") << "each row labelled with its own date";
+  EXPECT_EQ(popup.edSalePrice->Value(), 200000) << "10,000 at 5%";
+
+  popup.btnCancel->click();
+  EXPECT_EQ(popup.SalePrice(), -1);
+  EXPECT_EQ(popup.SaleDate(), 0);
+}
+
+TEST_F(TenancyFramesTest, AdvancedViewEditsTheEventsThemselves) {
+  tenancy->SetLeaseStart(FlexibleStrToDate("01-Jan-2020"));
+  tenancy->SetLeaseLengthInYears(10);
+  tenancy->SetReviewPatternInYears(5);
+  tenancy->EventList()->AddNewBreakClause(FlexibleStrToDate("01-Jan-2025"), true);
+  tenancy->EventList()->AddNewBreakClause(FlexibleStrToDate("01-Jan-2027"), false);
+  ASSERT_NE(Show(tenancy), nullptr);
+  frame->btnSwitchToAdvanced->click();
+  ASSERT_TRUE(frame->InAdvancedMode());
+  EXPECT_TRUE(tenancy->UserDefinedEvents);
+  EXPECT_EQ(frame->cmbPayType->count(), 6);
+  QTableWidget& grid = *frame->grEventsCX;
+  int leaseEnds = 0;
+  for (int row = 0; row < grid.rowCount(); ++row)
+    if (grid.item(row, TTenancyDetailsFrame::colEvent)->text() == "Lease End") {
+      ++leaseEnds;
+      EXPECT_EQ(grid.item(row, TTenancyDetailsFrame::colFormula)->text(), "0");
+    }
+  EXPECT_EQ(leaseEnds, 3) << "two break clauses and the lease end";
+
+  frame->bbAdd->click();
+  const int added = grid.rowCount() - 1;
+  grid.item(added, TTenancyDetailsFrame::colEvent)->setText("Rent Review");
+  grid.item(added, TTenancyDetailsFrame::colDate)->setText("15-May-2023");
+  grid.item(added, TTenancyDetailsFrame::colFormula)->setText("11000");
+  frame->bbAdd->click();  // a row with no type is not an event
+  grid.item(grid.rowCount() - 1, TTenancyDetailsFrame::colDate)->setText("15-May-2024");
+  TORUEvent* review = tenancy->EventList()->GetEventOnDate(FlexibleStrToDate("15-May-2023"));
+  ASSERT_NE(review, nullptr);
+  EXPECT_EQ(GetEventTypeName(review), "Rent Review");
+  EXPECT_TRUE(review->UserFixed);
+  EXPECT_EQ(review->RentFormula(), "11000");
+  EXPECT_EQ(tenancy->EventList()->GetEventOnDate(FlexibleStrToDate("15-May-2024")), nullptr);
+  EXPECT_EQ(tenancy->NumberOfBreakClauses(), 2) << "the side list keeps the break options";
+
+  Ui().QueueAnswer(TModalResult::mrCancel);
+  frame->btnSwitchSimple->click();
+  EXPECT_TRUE(frame->InAdvancedMode()) << "declining changes nothing";
+  Ui().QueueAnswer(TModalResult::mrOk);
+  frame->btnSwitchSimple->click();
+  EXPECT_FALSE(frame->InAdvancedMode());
+  EXPECT_FALSE(tenancy->UserDefinedEvents);
+}
+
 // The figure of an estate valued by the traditional method.
 double TradValue(TORUEstate& AEstate) {
   TORUTradScenario* scenario = AEstate.GetTradScenarioFromObjectsYields();
@@ -362,6 +442,7 @@ TEST_F(UnitThroughTheFrames, SavedReopenedAndValuedAsTheSameUnitBuiltInCode) {
     dm->CreateNewFile(false);
     dm->PortfolioManager()->GetPortfolio(0)->AddEstate()->EstateName = "High Street";
     TORUKestroMainForm form;
+    form.resize(1600, 1000);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QApplication::setActiveWindow(&form);
@@ -378,12 +459,15 @@ TEST_F(UnitThroughTheFrames, SavedReopenedAndValuedAsTheSameUnitBuiltInCode) {
     Type(frame->eRRFreq, "5");
     QTest::mouseClick(frame->eRRFreq, Qt::LeftButton);
     frame->btnResetRR->click();
+    Snap(form, "tenancy-frame");
     frame->eNextReview->DroppedDown();
     frame->EventListFramePopUp()->cbUpwardOnlyReviews->click();
+    Snap(*frame->eNextReview->PopupWindow(), "event-list");
     frame->EventListFramePopUp()->btnOK->click();
     Type(frame->eERV, "250 x 40");
     frame->pcTenancy->setCurrentWidget(frame->tsOtherSimple);
     Type(frame->OtherTenancyEventsFrame->edBreakClausesPopUp, "25-Dec-2030");
+    Snap(form, "tenancy-other-page");
     ASSERT_TRUE(dm->SaveAsORUKestroFile(file, false));
     form.close();
   }
