@@ -86,6 +86,7 @@ TAdvancedCostFrameBase::TAdvancedCostFrameBase(QWidget* AOwner, TORUSaveableObje
   for (QCheckBox* box : {cbIncludeInInitYield, cbAnnualised, cbIsReceipt})
     FDetails->addWidget(box, NextDetailsRow(), 1, 1, 2);
   FDetails->setColumnStretch(3, 1);
+  FDetails->setRowStretch(64, 1);
 
   mbtnChangeCost = new QToolButton(advanced);
   mbtnChangeCost->setText("Change Type");

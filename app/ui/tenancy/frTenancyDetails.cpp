@@ -77,6 +77,7 @@ TTenancyDetailsFrame::TTenancyDetailsFrame(QWidget* AOwner, TORUSaveableObject* 
       FAccZonedFrame(new TAccZonedFrame),
       FEventListFramePopUp(new TEventListFrame) {
   setObjectName("TenancyDetailsFrame");
+  setMinimumWidth(680);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   pcTenancy = new QTabWidget(this);
@@ -148,6 +149,7 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   grid->addWidget(cbVacant, row++, 1, 1, 3);
 
   eLeaseStart = MakeEdit(tsTenancySimple, dtDateFull);
+  eLeaseStart->setMinimumWidth(110);
   eLeaseStart->SetBlankIfZero(true);
   lblLeaseStart = label("&Lease Start", eLeaseStart);
   grid->addWidget(lblLeaseStart, row, 0);
@@ -157,6 +159,7 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   ++row;
   eLeaseEnd = MakeEdit(tsTenancySimple, dtDateFull);
   eLeaseEnd->SetFormatOnExit(false);
+  eLeaseEnd->setMinimumWidth(110);
   grid->addWidget(label("Lease End", eLeaseEnd), row, 0);
   grid->addWidget(eLeaseEnd, row, 1);
   auto* lengths = new QHBoxLayout;
@@ -174,12 +177,14 @@ void TTenancyDetailsFrame::BuildSimplePage() {
 
   eRRFreq = MakeEdit(tsTenancySimple, dtNumberSuffix);
   eRRFreq->SetSuffix(" yrly");
+  eRRFreq->setMinimumWidth(110);
   grid->addWidget(label("Review Pattern", eRRFreq), row, 0);
   grid->addWidget(eRRFreq, row, 1);
   btnResetRR = new QPushButton("Next Review", tsTenancySimple);
   grid->addWidget(btnResetRR, row, 2);
   eNextReview = MakePopUpEdit(tsTenancySimple, dtDateFull);
   eNextReview->SetBlankIfZero(true);
+  eNextReview->setMinimumWidth(130);
   grid->addWidget(eNextReview, row, 3);
   chkOutstandingReview = new QCheckBox("OS", tsTenancySimple);
   grid->addWidget(chkOutstandingReview, row++, 4);
@@ -204,6 +209,7 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   grid->addWidget(eRentFrom, row++, 4);
 
   eRent = MakeEdit(tsTenancySimple, dtCurrency);
+  eRent->setMinimumWidth(110);
   lblRent = label("&Rent is", eRent);
   grid->addWidget(lblRent, row, 0);
   grid->addWidget(eRent, row, 1);
@@ -225,12 +231,14 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   grid->addWidget(lbOverrented, row, 2, 1, 2);
   grid->addWidget(lblOverrentedUpwardOnly, row++, 2, 1, 3);
   eERV = MakePopUpEdit(tsTenancySimple, dtCurrency);
+  eERV->setMinimumWidth(130);
   lblERV = label("&ERV is", eERV);
   grid->addWidget(lblERV, row, 0);
   grid->addWidget(eERV, row++, 1);
 
   edCovenant = new QComboBox(tsTenancySimple);
   edCovenant->addItems(CovenantList());
+  edCovenant->setMinimumWidth(110);
   grid->addWidget(label("Covenant", edCovenant), row, 0);
   grid->addWidget(edCovenant, row, 1);
   edValuationGroup = new QComboBox(tsTenancySimple);

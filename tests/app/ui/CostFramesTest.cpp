@@ -16,6 +16,7 @@
 
 #include "app/dmKestro.h"
 #include "app/ui/DetailsFrameFactory.h"
+#include "app/ui/ORUBaseFrame.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/costs/frCostFormulaExamples.h"
 #include "app/ui/costs/frCostPaymentsList.h"
@@ -65,6 +66,12 @@ class CostFramesTest : public kestro_test::KestroTestHome {
     tenancy->SetLeaseStart(FlexibleStrToDate("01-Jan-2020"));
     tenancy->SetLeaseLengthInYears(25);
     tenancy->SetCurrentRentPA(Currency::FromInt(10000));
+  }
+  // The frames let go of their objects before the file is freed, as the tree does.
+  void TearDown() override {
+    for (TBaseFrame* frame : window.findChildren<TBaseFrame*>()) frame->SetDisplayObject(nullptr);
+    window.hide();
+    KestroTestHome::TearDown();
   }
   template <class TFrame>
   TFrame* Show(TORUSaveableObject* AObject) {
@@ -151,6 +158,7 @@ TEST_F(CostFramesTest, FromDateCostEndsAfterWholePayments) {
   EXPECT_EQ(cost->CostStartDate(), FlexibleStrToDate("01-Mar-2027"));
 
   // A revenue adjustment shows the initial-yield box and hides the rate.
+  Choose(frame->cmbCostType, "Revenue adjustment");
   EXPECT_FALSE(frame->cbIncludeInInitYield->isHidden());
   EXPECT_TRUE(frame->edCostRate->isHidden());
   Choose(frame->cmbCostType, "Capital expenditure discounted at");
