@@ -258,6 +258,7 @@ void TKestroDM::SetSaveBackups(bool Value) {
 
 void TKestroDM::SetDBEnabled(bool Value) {
   fDBEnabled = Value;
+  ActionList1.ApplyDBEnabled(Value);
   WriteIni("DB", "Enabled", Value ? "1" : "0");
 }
 
@@ -432,6 +433,7 @@ bool TKestroDM::CheckForInternetConnection() {
 
 void TKestroDM::SetCurrentlyDisplayedObjectForEditing(TORUCashFlowObject* AObject) {
   fCurrentlyDisplayedObject = AObject;
+  if (AObject) ActionList1.ApplyDisplayedObject(*AObject);
   NotifyCurrentlyDisplayedObjectChange.SendAfterChangeMessage();
 }
 
@@ -444,6 +446,18 @@ void TKestroDM::SetCurrentlyDisplayedValuationSettingGroup(TORUTenancyValuationS
 void TKestroDM::SetCurrentValuationMode(TValType AValue) {
   fCurrentValuationMode = AValue;
   nfyValuationModeChanged.SendAfterChangeMessage();
+  ActionList1.ApplyValuationMode(AValue);
+}
+
+void TKestroDM::SetSavingMethod(TSavingMethod AValue) {
+  FSavingMethod = AValue;
+  ActionList1.ApplySavingMethod(AValue);
+}
+
+void TKestroDM::anDoValuationExecute() {
+  NotifyNewCalculation.SendAfterChangeMessage();
+  const TORUHoldingObject* holding = CurrentHoldingObject();
+  ActionList1.ApplyValuationDone(holding ? holding->ValuationType() : fCurrentValuationMode);
 }
 
 void TKestroDM::SetShowTradSlicesChart(bool AValue) {
@@ -467,7 +481,7 @@ void TKestroDM::SetSixNotifiersDisabled(bool AValue) {
 
 void TKestroDM::SetPortfolioManager(std::unique_ptr<TORUPortfolioManager> AManager) {
   if (!AManager) return;
-  if (TORUDefaultSettings* defaults = AManager->DefaultSettings()) FSavingMethod = defaults->SavingMethod();
+  if (TORUDefaultSettings* defaults = AManager->DefaultSettings()) SetSavingMethod(defaults->SavingMethod());
   ReplaceManager(std::move(AManager));
 }
 
@@ -689,6 +703,64 @@ void TKestroDM::EmailAsTolvarFile() {
     UserInteraction().ShowError("The file could not be handed to the mail program: " + name);
 }
 
+namespace {
+constexpr const char* kMailBody = "Please find attached the valuation file from ORU Kestro.";
+
+// Runs a program found on the PATH with an argument list (no shell) and waits;
+// true when it ran and ended with 0.
+bool RunProgram(std::vector<std::string> AArgs) {
+  std::vector<char*> argv;
+  for (std::string& a : AArgs) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace
+
+void TKestroDM::MergeFilesIntoOnePortfolio(const std::vector<std::string>& iFileNames) {
+  if (!PromptToSaveIfDataChanged(false)) return;
+  NotifyNewFileLoaded.SendBeforeChangeMessage();
+  try {
+    TStringList names;
+    for (const std::string& name : iFileNames) names.Add(name);
+    std::unique_ptr<TORUPortfolioManager> merged(
+        TORUObjectLoader::LoadAndMergePortfolioManagersIntoOnePortfolio<TORUPortfolioManager>(names));
+    if (merged) {
+      SetPortfolioManager(std::move(merged));
+      FCurrentFilePath.clear();
+    }
+  } catch (const std::exception& e) {
+    UserInteraction().ShowError(e.what());
+  }
+  NotifyNewFileLoaded.SendAfterChangeMessage();
+}
+
+void TKestroDM::EmailAsORUKestroFile() {
+  if (!fPortfolioManager) return;
+  std::string name = SuggestedFileName(".okf");
+  if (!SaveAsORUKestroFile(name, true)) return;
+  if (!SendMail("Valuation File (ORU Kestro Format)", kMailBody, {name}))
+    UserInteraction().ShowError("The file could not be handed to the mail program: " + name);
+}
+
+void TKestroDM::EmailMultipleAttachments(const std::vector<std::string>& Attachments) {
+  if (!SendMail("Valuation Files from ORU Kestro", kMailBody, Attachments))
+    UserInteraction().ShowError("The files could not be handed to the mail program.");
+}
+
+void TKestroDM::EmailScreenshot(const std::string& AFileName) {
+  if (!SendMail("Screenshot from ORU Kestro", "Please find attached screenshot from ORU Kestro", {AFileName}))
+    UserInteraction().ShowError("The screenshot could not be handed to the mail program: " + AFileName);
+}
+
+void TKestroDM::SetTolvarFileAssociation() {
+  // A failure to register is not worth a message.
+  RunProgram({"xdg-mime", "default", "orukestro.desktop", "application/x-tolvar-tvx"});
+  UserInteraction().FlashMessage("TVX Files will now automatically be opened with ORU Kestro", 1);
+}
+
 bool TKestroDM::SendMail(const std::string& ASubject, const std::string& ABody,
                          const std::vector<std::string>& AAttachments) {
   if (OnSendMail) return OnSendMail(ASubject, ABody, AAttachments);
@@ -696,13 +768,7 @@ bool TKestroDM::SendMail(const std::string& ASubject, const std::string& ABody,
   std::vector<std::string> args{"xdg-email", "--subject", ASubject};
   if (!ABody.empty()) args.insert(args.end(), {"--body", ABody});
   for (const std::string& a : AAttachments) args.insert(args.end(), {"--attach", a});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-email", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return RunProgram(std::move(args));
 }
 
 void TKestroDM::ClearUnusedGroups() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/KestroActionList.h"
 #include "model/tree/ORUNotify.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -40,7 +41,7 @@ class TKestroDM {
   std::unique_ptr<TORUPortfolioManager> TakePortfolioManager();
   const std::string& CurrentFilePath() const { return FCurrentFilePath; }
   TSavingMethod SavingMethod() const { return FSavingMethod; }
-  void SetSavingMethod(TSavingMethod AValue) { FSavingMethod = AValue; }
+  void SetSavingMethod(TSavingMethod AValue);
 
   void CreateNewFile(bool AddSamples);
   // Opens an okf file; an empty name asks for one. Raises with the
@@ -66,6 +67,17 @@ class TKestroDM {
   // Writes the current file as a Tolvar file under the suggested name and
   // hands it to the mail program.
   void EmailAsTolvarFile();
+  // Saves the file under the suggested okf name (recent list updated) and hands it to the mail program.
+  void EmailAsORUKestroFile();
+  // After the save question: one portfolio merged from the files, in order,
+  // as the current file (no file name). A file that cannot be read is said
+  // and the current file stays.
+  void MergeFilesIntoOnePortfolio(const std::vector<std::string>& iFileNames);
+  // One message with every file attached.
+  void EmailMultipleAttachments(const std::vector<std::string>& Attachments);
+  void EmailScreenshot(const std::string& AFileName);
+  // Makes the program the desktop's handler of tvx files (a failure is ignored).
+  void SetTolvarFileAssociation();
   // The current file's path with AExtension (".tvx"), else a name in the
   // Temp folder made from the portfolio's or first property's name, else
   // from today's date.
@@ -180,7 +192,10 @@ class TKestroDM {
   // Values the displayed estate (the valuation command).
   std::function<void()> OnDoValuation;
   // "Do Valuation": the valuation screen values its object by the method of its active page.
-  void anDoValuationExecute() { NotifyNewCalculation.SendAfterChangeMessage(); }
+  void anDoValuationExecute();
+
+  // ---- the commands of the program with their state (the windows show them)
+  TKestroActionList ActionList1;
 
   // ---- notifier operations
   void MoveToNextItem() { NotifyMoveToNextItem.SendBeforeChangeMessage(); }

@@ -4,9 +4,15 @@
 #include "app/ui/costs/frFromDateCost.h"
 #include "app/ui/costs/frGroundRentDetails.h"
 #include "app/ui/costs/frUnitCost.h"
+#include "app/ui/holdings/frEstateDetails.h"
+#include "app/ui/holdings/frLoanDetails.h"
+#include "app/ui/holdings/frPortfolioDetails.h"
 #include "app/ui/tenancy/frTenancyDetails.h"
 #include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUCost.h"
 #include "model/costs/ORUGroundRent.h"
+#include "model/costs/ORULoan.h"
+#include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 
 namespace {
@@ -62,14 +68,23 @@ TBaseFrame* CreateUnitFrame(TUnitFrameKind AKind, QWidget* AParent) {
 // One case per kind of object, most specific kind first.
 TBaseFrame* CreateDetailsFrameFor(const TORUSaveableObject* AObject, QWidget* AParent) {
   if (!AObject) return nullptr;
+  if (dynamic_cast<const TORULoan*>(AObject)) return new TLoanDetailsFrame(AParent);
   if (const TUnitFrameKind kind = UnitFrameKindOf(AObject); kind != TUnitFrameKind::None)
     return CreateUnitFrame(kind, AParent);
+  if (dynamic_cast<const TORUEstate*>(AObject)) return new TEstateDetailsFrame(AParent);
+  // A portfolio, and any kind no other frame shows.
+  if (!dynamic_cast<const TORUCost*>(AObject) && !dynamic_cast<const TORUTenancy*>(AObject))
+    return new TPortfolioDetailsFrame(AParent);
   return nullptr;
 }
 
 bool DetailsFrameFits(const TBaseFrame* AFrame, const TORUSaveableObject* AObject) {
   if (!AFrame || !AObject) return false;
+  if (dynamic_cast<const TORULoan*>(AObject)) return dynamic_cast<const TLoanDetailsFrame*>(AFrame);
   if (const TUnitFrameKind kind = UnitFrameKindOf(AObject); kind != TUnitFrameKind::None)
     return UnitFrameKindOf(AFrame) == kind;
+  if (dynamic_cast<const TORUEstate*>(AObject)) return dynamic_cast<const TEstateDetailsFrame*>(AFrame);
+  if (!dynamic_cast<const TORUCost*>(AObject) && !dynamic_cast<const TORUTenancy*>(AObject))
+    return dynamic_cast<const TPortfolioDetailsFrame*>(AFrame);
   return false;
 }

@@ -20,6 +20,10 @@
 
 #include "app/dmKestro.h"
 #include "app/ui/frUnitManager.h"
+#include "app/ui/library/frValuationLibrary.h"
+#include "app/ui/settings/fmGeneralSettings.h"
+#include "app/ui/shell/KestroCommands.h"
+#include "app/ui/shell/PendingWindows.h"
 #include "data/exchange/dmTolvarImport.h"
 #include "data/ui/fmTolvarImportFilter.h"
 #include "app/ui/valuation/frValuationMain.h"
@@ -48,9 +52,9 @@ TKestroDM& DM() {
 QStringList TORUKestroMainForm::TipsOfTheDay() {
   return {
       "Hints on the program will appear here - double click to view the next one.",
-      "Press F1 anywhere in the program for help on the screen you are using.",
-      "F2 moves to the next item in the portfolio tree, F3 to the previous one.",
-      "F10 carries out the valuation of the selected property.",
+      "F1 carries out the valuation of the selected property; F3 shows its reports.",
+      "F11 moves to the next item in the portfolio tree, F12 to the previous one.",
+      "F2 brings back the valuation screen and F4 shows your valuation files.",
       "Amounts can be typed with k or m: 25k is 25,000 and 1.5m is 1,500,000.",
       "Dates can be typed freely: 1/4/25, 1 Apr 2025 and 01042025 are all understood.",
       "Quick Add adds several units, costs and loans to a property in one step.",
@@ -80,6 +84,10 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
   layout->addWidget(pnDisplay, 1);
   setCentralWidget(central);
   BuildLeftColumn();
+  fCommands = new TKestroCommands(this);
+  fCommands->BuildMenus(menuBar());
+  addToolBar(fCommands->BuildToolBar());
+  fCommands->FillNavigationBar(grpValuations, grpFiles, grpHelp);
   resize(kClientWidth, kClientHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -137,6 +145,20 @@ void TORUKestroMainForm::ShowValuationScreen() {
   if (!fValuationMainFrame) fValuationMainFrame = new TValuationMainFrame(pnDisplay);
   ShowFrameInDisplay(fValuationMainFrame);
   fValuationMainFrame->OnMainProgramShow();
+}
+
+void TORUKestroMainForm::ShowValuationLibrary() {
+  if (!fValuationLibrary) fValuationLibrary = new TValuationLibraryFrame(pnDisplay);
+  fValuationLibrary->SetHomePath(ToQ(DM().DataDirectory()));
+  ShowFrameInDisplay(fValuationLibrary);
+}
+
+void TORUKestroMainForm::ShowGeneralSettings() {
+  {
+    TGeneralSettings dialog(this);
+    dialog.exec();
+  }
+  if (fValuationMainFrame) fValuationMainFrame->RefreshDisplay();
 }
 
 TUnitManagerFrame* TORUKestroMainForm::UnitManagerFrame() const {
@@ -229,6 +251,13 @@ void TORUKestroMainForm::SplashTimerTimer() {
     DM().SetDBEnabled(ini.ReadBool("DB", "Enabled", false));
   }
   QApplication::processEvents();
+  if (TMemIniFile(DM().IniFileName()).ReadBool("AutoUpdate", "Enabled", true)) {
+    lbUpdateStatus->setText("Checking for Update...");
+    if (DM().CheckForInternetConnection())
+      fCommands->CheckForUpdate();
+    else
+      lbUpdateStatus->setText("Offline");
+  }
   if (firstRun) {
     showMaximized();
     UserInteraction().MessageDlg(
@@ -334,9 +363,7 @@ void TORUKestroMainForm::HandleNewFileLoaded() {
   RefillRecentFiles();
 }
 
-void TORUKestroMainForm::ShowDatabaseBrowser() {
-  UserInteraction().ShowError("Database storage not enabled in this version");
-}
+void TORUKestroMainForm::ShowDatabaseBrowser() { ShowDatabaseBrowserWindow(this); }
 
 void TORUKestroMainForm::closeEvent(QCloseEvent* AEvent) {
   if (!DM().PromptToSaveIfDataChanged(false)) {

@@ -19,7 +19,9 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class TKestroCommands;
 class TUnitManagerFrame;
+class TValuationLibraryFrame;
 class TValuationMainFrame;
 
 class TORUKestroMainForm : public QMainWindow {
@@ -36,6 +38,11 @@ class TORUKestroMainForm : public QMainWindow {
   // Shows the valuation screen (the tree above the valuation panel), made on first use.
   void ShowValuationScreen();
   TValuationMainFrame* ValuationMainFrame() const { return fValuationMainFrame; }
+  // "Valuation Files": the library frame (made once) on the data folder.
+  void ShowValuationLibrary();
+  // "Settings && Preferences...": the dialog, then the valuation screen redrawn.
+  void ShowGeneralSettings();
+  TKestroCommands* Commands() const { return fCommands; }
   TUnitManagerFrame* UnitManagerFrame() const;
   void ShowNextTip();
   void RefillRecentFiles();
@@ -81,6 +88,8 @@ class TORUKestroMainForm : public QMainWindow {
   void WriteFormState() const;
 
   QStringList fArguments;
+  TKestroCommands* fCommands = nullptr;
+  TValuationLibraryFrame* fValuationLibrary = nullptr;
   TValuationMainFrame* fValuationMainFrame = nullptr;
   QPointer<TSplashForm> fSplash;
   bool fShown = false;

@@ -1,0 +1,85 @@
+#pragma once
+// TEstateDetailsFrame: the detail frame of a property beside the tree: its
+// name and key figures, its BS7666 address with links to property web
+// sites, early sale, notes, region, use, reference, previous valuations and
+// the zero-valuation switch.
+
+#include <memory>
+
+#include "app/ui/ORUBaseFrame.h"
+#include "app/ui/holdings/ORUWebLinks.h"
+#include "model/tree/ORUNotify.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class TClientDataSet;
+class TDataSetItemModel;
+class TORUEstate;
+class TORUdit;
+
+class TEstateDetailsFrame : public TBaseFrame {
+  Q_OBJECT
+ public:
+  explicit TEstateDetailsFrame(QWidget* AOwner = nullptr, TORUSaveableObject* iObject = nullptr);
+  ~TEstateDetailsFrame() override;
+
+  TORUSaveableObject* GetDisplayObject() const override;
+  void SetDisplayObject(TORUSaveableObject* Value) override;
+  void UpdateFrame() override;
+  void UpdateMultiSelectObject(TORUSaveableObject* AObject) override;
+  void UpdateObject() override;
+
+  // Refills the region and use lists from the main data module.
+  void LoadLookupLists();
+  void EditRegionList();
+  void EditUseList();
+  void AddPreviousValuation();
+  void DeletePreviousValuation();
+
+  QTabWidget* pcEstate = nullptr;
+  TORUdit* eEstateName = nullptr;
+  // The read-only boxes Tenancies, Total ERV, Costs, Loans, Total Borrowings, Total Area.
+  QLineEdit* SummaryBoxes[6] = {};
+  // Contracted Rent, GR, Rev Adj, Total, then the same passing.
+  QLabel* RentLabels[8] = {};
+  QLabel* lbExplanation = nullptr;
+  // Secondary and primary addressable object, street, locality, town,
+  // administrative area, postal county, postcode, country.
+  TORUdit* AddressEdits[9] = {};
+  TORUdit* edPostCode() const { return AddressEdits[7]; }
+  QToolButton* btnWebLinks = nullptr;
+  QCheckBox* cbSellEarly = nullptr;
+  QGroupBox* grpSaleDetails = nullptr;
+  TORUdit* edSaleDate = nullptr;
+  TORUdit* edSalePrice = nullptr;
+  QComboBox* cbRepayLoan = nullptr;
+  QPlainTextEdit* memNotes = nullptr;
+  QComboBox* cbRegion = nullptr;
+  QComboBox* cbUse = nullptr;
+  TORUdit* edPropRef = nullptr;
+  QTableView* grdPreviousValuations = nullptr;
+  QCheckBox* cbValuationIsZero = nullptr;
+  TClientDataSet& cdPreviousValuations() { return *FPreviousValuations; }
+  TORUWebLinks& WebLinks() { return FWebLinks; }
+
+ private:
+  void Build();
+  void Connect();
+  void WriteNow();
+  void FillPreviousValuations();
+
+  TORUEstate* FEstate = nullptr;  // not owned
+  bool FtfUpdatingFrame = false;
+  bool FtfUpdatingLoansList = false;
+  std::unique_ptr<TClientDataSet> FPreviousValuations;
+  TDataSetItemModel* FPreviousModel = nullptr;
+  TORUWebLinks FWebLinks;
+  std::vector<TORUSubscription> FSubscriptions;
+};

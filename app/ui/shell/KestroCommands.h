@@ -1,0 +1,66 @@
+#pragma once
+// TKestroCommands: the main window's commands. It shows every command of the
+// main data module's list as a QAction (caption, shortcut, hint, enabled,
+// visible and checked state follow the list), adds the main window's own
+// commands, runs their handlers, and builds the main menu, the toolbar and
+// the navigation bar from them. Errors a handler raises are shown in a
+// message box. The main data module must outlive it.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class TORUKestroMainForm;
+
+class TKestroCommands : public QObject {
+  Q_OBJECT
+ public:
+  explicit TKestroCommands(TORUKestroMainForm* AMainForm);
+  ~TKestroCommands() override;
+
+  // The action of a command by name (KestroDM's or the main window's), null when unknown.
+  QAction* Action(const QString& AName) const { return FActions.value(AName); }
+  QMenu* Menu(const QString& ATitle) const { return FMenus.value(ATitle); }
+
+  void BuildMenus(QMenuBar* ABar);
+  QToolBar* BuildToolBar();
+  // Fills the left column's three groups with their buttons.
+  void FillNavigationBar(QGroupBox* AValuations, QGroupBox* AFiles, QGroupBox* AHelp);
+
+  // The five currency displays of the Options menu.
+  enum class TCurrencyDisplay { UsDollars, Euros, UkSterling, Aed, NoSymbol };
+  static void SwitchCurrencyDisplay(TCurrencyDisplay AWhich);
+
+  // The check for a newer version: reads the update page and says in the
+  // status label whether one exists; it never downloads anything.
+  void CheckForUpdate();
+  // The web site of the program's maker (a setting), without a trailing "/".
+  static QString WebSite();
+
+ private:
+  void CreateModuleActions();
+  void CreateOwnActions();
+  void SyncFromList();
+  QAction* Add(const QString& AName, const QString& ACaption, const QString& AShortCut,
+               std::function<void()> AHandler);
+  QAction* AddItem(QMenu* AMenu, const QString& ACaption, std::function<void()> AHandler,
+                   const QString& AShortCut = {});
+  void Run(const std::function<void()>& AHandler);
+  void ModuleHandler(const QString& AName);
+  void OpenUrl(const QString& AUrl);
+  void OpenLocalFile(const std::string& APath);
+  void StartRemoteSupport();
+  void SendScreenshot();
+  void ViewReports();
+
+  TORUKestroMainForm* FMainForm;
+  QHash<QString, QAction*> FActions;
+  QHash<QString, QMenu*> FMenus;
+  QAction* FCheckForUpdates = nullptr;
+};
