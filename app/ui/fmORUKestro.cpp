@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,7 +81,14 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
   pnDisplay->setObjectName("pnDisplay");
   pnDisplay->setLayout(new QVBoxLayout);
   pnDisplay->layout()->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(pnLeft);
+  // The column scrolls rather than hold the window's height up.
+  auto* leftScroll = new QScrollArea(central);
+  leftScroll->setFrameShape(QFrame::NoFrame);
+  leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  leftScroll->setWidgetResizable(true);
+  leftScroll->setFixedWidth(kLeftColumnWidth);
+  leftScroll->setWidget(pnLeft);
+  layout->addWidget(leftScroll);
   layout->addWidget(pnDisplay, 1);
   setCentralWidget(central);
   BuildLeftColumn();
@@ -142,7 +150,10 @@ void TORUKestroMainForm::InstallFileDialogs() {
 }
 
 void TORUKestroMainForm::ShowValuationScreen() {
-  if (!fValuationMainFrame) fValuationMainFrame = new TValuationMainFrame(pnDisplay);
+  if (!fValuationMainFrame) {
+    fValuationMainFrame = new TValuationMainFrame(pnDisplay);
+    if (TUnitManagerFrame* tree = UnitManagerFrame()) fCommands->AdoptTree(tree, tree->tvPortfolio);
+  }
   ShowFrameInDisplay(fValuationMainFrame);
   fValuationMainFrame->OnMainProgramShow();
 }

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QSet>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -572,6 +574,26 @@ void TKestroCommands::FillNavigationBar(QGroupBox* AValuations, QGroupBox* AFile
   news->setVisible(false);
   fill(AHelp, {FActions.value("anGettingStarted"), FActions.value("anShowHelpFile"),
                FActions.value("actORURemoteSupport"), recommend, news});
+}
+
+void TKestroCommands::AdoptTree(QWidget* ATreeFrame, QWidget* ATreeView) {
+  QSet<QKeySequence> owned;
+  for (QAction* action : std::as_const(FActions))
+    if (!action->shortcut().isEmpty()) owned.insert(action->shortcut());
+  for (QAction* action : ATreeFrame->findChildren<QAction*>())
+    if (owned.contains(action->shortcut()) && !FActions.values().contains(action)) action->setShortcut(QKeySequence());
+  ATreeView->installEventFilter(this);
+}
+
+bool TKestroCommands::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AEvent->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+      AEvent->accept();  // the tree's rename key
+      return true;
+    }
+  }
+  return QObject::eventFilter(AWatched, AEvent);
 }
 
 void TKestroCommands::SwitchCurrencyDisplay(TCurrencyDisplay AWhich) {

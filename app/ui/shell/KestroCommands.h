@@ -37,11 +37,19 @@ class TKestroCommands : public QObject {
   enum class TCurrencyDisplay { UsDollars, Euros, UkSterling, Aed, NoSymbol };
   static void SwitchCurrencyDisplay(TCurrencyDisplay AWhich);
 
+  // The tree beside the valuation screen: its own copies of the commands'
+  // keys go (a key bound twice would fire neither), and F2 still renames
+  // inside it (the valuation screen shows already).
+  void AdoptTree(QWidget* ATreeFrame, QWidget* ATreeView);
+
   // The check for a newer version: reads the update page and says in the
   // status label whether one exists; it never downloads anything.
   void CheckForUpdate();
   // The web site of the program's maker (a setting), without a trailing "/".
   static QString WebSite();
+
+ protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
   void CreateModuleActions();
