@@ -121,7 +121,7 @@ void TLoanDetailsFrame::Build() {
   typeLayout->addWidget(rbInterestOnly);
   rbAmortised->setChecked(true);
   grid->addWidget(loanType, row, 0, 1, 2);
-  edAmortisationExitAmount = new TORUcxPopUpEdit(this);
+  edAmortisationExitAmount = new TORUrzEdit(this);
   edAmortisationExitAmount->setObjectName("edAmortisationExitAmount");
   edAmortisationExitAmount->SetDataType(dtCurrency);
   edAmortisationExitAmount->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -44,7 +44,7 @@ class TLoanDetailsFrame : public TBaseFrame {
   QPushButton* btnApplyGearing = nullptr;
   QRadioButton* rbAmortised = nullptr;
   QRadioButton* rbInterestOnly = nullptr;
-  TORUcxPopUpEdit* edAmortisationExitAmount = nullptr;
+  TORUrzEdit* edAmortisationExitAmount = nullptr;
   QCheckBox* cbRepayOverHoldPeriod = nullptr;
   QLabel* lbFinalPayment = nullptr;
   TORUdit* dtpFinalPayment = nullptr;

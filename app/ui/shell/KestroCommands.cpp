@@ -581,7 +581,8 @@ void TKestroCommands::AdoptTree(QWidget* ATreeFrame, QWidget* ATreeView) {
   for (QAction* action : std::as_const(FActions))
     if (!action->shortcut().isEmpty()) owned.insert(action->shortcut());
   for (QAction* action : ATreeFrame->findChildren<QAction*>())
-    if (owned.contains(action->shortcut()) && !FActions.values().contains(action)) action->setShortcut(QKeySequence());
+    if (owned.contains(action->shortcut()) && !FActions.values().contains(action))
+      action->setShortcut(QKeySequence());
   ATreeView->installEventFilter(this);
 }
 

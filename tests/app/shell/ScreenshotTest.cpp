@@ -1,0 +1,76 @@
+// Pictures of the main window with its menus open and of the holding frames,
+// written when KESTRO_SCREENSHOT_DIR names a folder (run under Xvfb to look at them).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+
+#include "app/dmKestro.h"
+#include "app/ui/fmORUKestro.h"
+#include "app/ui/holdings/frEstateDetails.h"
+#include "app/ui/holdings/frLoanDetails.h"
+#include "app/ui/holdings/frPortfolioDetails.h"
+#include "app/ui/settings/fmGeneralSettings.h"
+#include "app/ui/shell/KestroCommands.h"
+#include "model/costs/ORULoan.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
+#include "tests/app/KestroTestHome.h"
+
+namespace {
+
+class ScreenshotTest : public kestro_test::KestroTestHome {
+ protected:
+  QString Folder() const { return qEnvironmentVariable("KESTRO_SCREENSHOT_DIR"); }
+  void Save(QWidget& AWidget, const QString& AName) {
+    AWidget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&AWidget));
+    QTest::qWait(100);
+    EXPECT_TRUE(AWidget.grab().save(Folder() + "/" + AName + ".png"));
+  }
+};
+
+TEST_F(ScreenshotTest, MainWindowMenusAndFrames) {
+  if (Folder().isEmpty()) GTEST_SKIP() << "KESTRO_SCREENSHOT_DIR not set";
+  TORUKestroMainForm form({"NoSplash"});
+  form.resize(1200, 800);
+  Save(form, "main-window");
+  for (const char* name : {"File", "Navigation", "Options", "Help"}) {
+    QMenu* menu = form.Commands()->Menu(name);
+    menu->popup(form.mapToGlobal(form.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+    QTest::qWait(200);
+    EXPECT_TRUE(form.screen()->grabWindow(0).save(Folder() + "/menu-" + name + ".png"));
+    menu->hide();
+  }
+  TORUEstate& estate = *dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0);
+  auto* loan = dynamic_cast<TORULoan*>(estate.AddALoan());
+  TEstateDetailsFrame estateFrame;
+  estateFrame.SetDisplayObject(&estate);
+  estateFrame.resize(800, 420);
+  Save(estateFrame, "estate-frame");
+  estateFrame.pcEstate->setCurrentIndex(1);
+  Save(estateFrame, "estate-frame-address");
+  TPortfolioDetailsFrame portfolioFrame;
+  portfolioFrame.SetDisplayObject(dm->PortfolioManager()->GetPortfolio(0));
+  portfolioFrame.resize(800, 360);
+  Save(portfolioFrame, "portfolio-frame");
+  TLoanDetailsFrame loanFrame;
+  loanFrame.SetDisplayObject(loan);
+  loanFrame.resize(800, 420);
+  Save(loanFrame, "loan-frame");
+  TGeneralSettings settings;
+  Save(settings, "preferences");
+  settings.pcSettings->setCurrentIndex(1);
+  Save(settings, "preferences-defaults");
+  form.ShowValuationLibrary();
+  Save(form, "valuation-library");
+  estateFrame.SetDisplayObject(nullptr);
+  loanFrame.SetDisplayObject(nullptr);
+  portfolioFrame.SetDisplayObject(nullptr);
+}
+
+}  // namespace
