@@ -60,6 +60,9 @@ int main(int argc, char* argv[]) {
 
   TSupportHostMainForm::Options options;
   options.UserName = startup.UserName;
+  // ORU Kestro passes the user's address in the environment, out of sight of other users.
+  if (const char* user = std::getenv("ORU_SUPPORT_USER"); options.UserName.empty() && user && *user)
+    options.UserName = RmtGatewayUserName(user);
   options.Unattended = startup.Unattended;
   options.SettingsFile = RmtHostSettingsFileName();
   options.PositionFile = RmtWindowPositionFileName();

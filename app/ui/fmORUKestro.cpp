@@ -30,6 +30,7 @@
 #include "app/ui/valuation/frValuationMain.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "common/ORULib.h"
+#include "reports/ui/comparison/fmComparisonSummary.h"
 #include "common/ui/ORUQtText.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
@@ -68,6 +69,7 @@ QStringList TORUKestroMainForm::TipsOfTheDay() {
 
 TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* AParent)
     : QMainWindow(AParent), fArguments(AArguments) {
+  TComparisonListForm::Install();  // comparisons show their differences in its window
   setWindowTitle("ORU Kestro");
   setFont(QFont("Tahoma", 8));
   auto* central = new QWidget(this);

@@ -5,16 +5,20 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dmKestro.h"
 #include "app/ui/DetailsFrameFactory.h"
 #include "app/ui/ORUBaseFrame.h"
 #include "app/ui/PortfolioTreeModel.h"
 #include "app/ui/fmFindInTreeView.h"
+#include "app/ui/tenancy/fmQuickAdd.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUHoldingObject.h"
@@ -59,13 +63,21 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   tvPortfolio->setDefaultDropAction(Qt::MoveAction);
   FModel = new TPortfolioTreeModel(this);
   tvPortfolio->setModel(FModel);
-  pnlDetails = new QWidget(this);
+  // The frame scrolls when the window is shorter than it, so it never holds
+  // the window at its own height.
+  scDetails = new QScrollArea(this);
+  scDetails->setObjectName("scDetails");
+  scDetails->setFrameShape(QFrame::NoFrame);
+  scDetails->setWidgetResizable(true);
+  scDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scDetails->setFixedWidth(kDetailsWidth);
+  pnlDetails = new QWidget;
   pnlDetails->setObjectName("pnlDetails");
-  pnlDetails->setFixedWidth(kDetailsWidth);
   auto* detailsLayout = new QVBoxLayout(pnlDetails);
   detailsLayout->setContentsMargins(0, 0, 0, 0);
+  scDetails->setWidget(pnlDetails);
   body->addWidget(tvPortfolio, 1);
-  body->addWidget(pnlDetails);
+  body->addWidget(scDetails);
   layout->addLayout(body, 1);
 
   connect(tvPortfolio->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -111,6 +123,8 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   QAction* addHead =
       addMenu->addAction("Head Lease", [] { DM().NotifyAddNewHeadLease.SendAfterChangeMessage(); });
   addHead->setShortcut(QKeySequence("Ctrl+H"));
+  addMenu->addSeparator();
+  addMenu->addAction("Quick Add...", [this] { DoQuickAdd(); });
   addButton->setMenu(addMenu);
   toolbar->addWidget(addButton);
   for (QAction* a : {addProperty, addUnit, addHead}) {
@@ -248,9 +262,14 @@ void TUnitManagerFrame::ShowDetailsFrameFor(TORUCashFlowObject* AObject) {
   FDetailsFrame = CreateDetailsFrameFor(AObject, pnlDetails);
   if (!FDetailsFrame) return;
   pnlDetails->layout()->addWidget(FDetailsFrame);
+  // The panel widens for a frame that needs more room; the tree gives it up.
+  scDetails->setFixedWidth(std::max(kDetailsWidth, FDetailsFrame->minimumSizeHint().width() +
+                                                       scDetails->verticalScrollBar()->sizeHint().width()));
   FDetailsFrame->SetDisplayObject(AObject);
   FDetailsFrame->show();
 }
+
+void TUnitManagerFrame::DoQuickAdd() { ShowQuickAdd(this); }
 
 void TUnitManagerFrame::DropDetailsFrame() {
   if (!FDetailsFrame) return;

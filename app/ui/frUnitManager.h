@@ -11,6 +11,7 @@
 #include "app/ui/frUnitManagerBase.h"
 #include "model/tree/ORUNotify.h"
 
+class QScrollArea;
 class QToolButton;
 class QTreeView;
 class TPortfolioTreeModel;
@@ -43,7 +44,7 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   void SetEmailReportsAsPDFAction(QAction* iAction) override;
   void ClearTreeView() override;
   int GetTreeViewSelectedLevel() const override;
-  void DoQuickAdd() override {}
+  void DoQuickAdd() override;
   void MoveToNextItem(QObject* Sender) override;
   void MoveToPreviousItem(QObject* Sender) override;
   TORUTenancy* TestAdvancedTenancyDetails() override { return nullptr; }
@@ -51,7 +52,8 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   void CopySelectedObject();
 
   QTreeView* tvPortfolio = nullptr;
-  QWidget* pnlDetails = nullptr;
+  QWidget* pnlDetails = nullptr;  // holds the detail frame, inside scDetails
+  QScrollArea* scDetails = nullptr;
   QAction* anDeleteCurrentObject = nullptr;
   TPortfolioTreeModel* Model() const { return FModel; }
   TFindInTreeViewForm* FindForm() const { return fFindInTreeViewForm; }

@@ -27,8 +27,4 @@ void SetEditText(TORUdit* AEdit, const std::string& AText) {
   AEdit->setCursorPosition(0);
 }
 
-QString MoneyText(double AValue) {
-  return ToQ(CurrToStrF(Currency::FromDouble(AValue), TFloatFormat::ffCurrency, 0));
-}
-
 QString WholeNumberText(double AValue) { return ToQ(FormatFloat("#,##0", AValue)); }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <string>
 
+#include "app/ui/controls/FrameText.h"  // MoneyText
 #include "common/ORULib.h"
 #include "platform/TDateTime.h"
 
@@ -16,7 +17,5 @@ TORUdit* MakeEdit(QWidget* AParent, const char* AName, TDataType AKind, int ADec
 void ShowDate(TORUdit* AEdit, TDateTime ADate);
 // Sets the text with the cursor at the start.
 void SetEditText(TORUdit* AEdit, const std::string& AText);
-// An amount in the currency format without decimals.
-QString MoneyText(double AValue);
 // A number with thousands separators and no decimals.
 QString WholeNumberText(double AValue);

@@ -131,7 +131,7 @@ class MainWindowCommandsTest : public kestro_test::KestroTestHome {
           &dm->NotifyShowFindForm, &dm->NotifyAddNewProperty, &dm->NotifyAddNewTenancy,
           &dm->NotifyAddNewHeadLease, &dm->NotifyAddNewLoan, &dm->NotifyAddNewCostForProperty,
           &dm->nfyValuationModeChanged, &dm->notifyShowDBBrowser, &dm->NotifyMoveToNextItem,
-          &dm->NotifyMoveToPreviousItem})
+          &dm->NotifyMoveToPreviousItem, &dm->NotifyEstateDetailsChanged})
       tickets_.push_back(n->Subscribe(
           "test", [this](TORUNotify*) { ++notified_; }, [this](TORUNotify*) { ++notified_; }));
   }
@@ -187,6 +187,8 @@ TEST_F(MainWindowCommandsTest, EveryMenuEntryDoesSomethingAUserCanSee) {
          edit->selectAll();
        }},
       {"&Paste", [&] { QApplication::clipboard()->setText("pasted"); }},
+      {"Update Property Name from Unit 1",
+       [&] { dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->EstateName.clear(); }},
   };
 
   std::vector<std::pair<QMenu*, QAction*>> entries;
@@ -208,6 +210,7 @@ TEST_F(MainWindowCommandsTest, EveryMenuEntryDoesSomethingAUserCanSee) {
     SCOPED_TRACE(ToStd(menu->title() + " > " + action->text()));
     if (auto p = prepare.find(action->text()); p != prepare.end()) p->second();
     QApplication::processEvents();
+    QApplication::setActiveWindow(&form);  // a window of the previous command may have taken the focus
     edit->setFocus();
     const QByteArray before = World(form, *edit);
     TriggerThroughMenu(*menu, *action);
