@@ -515,7 +515,7 @@ void TKestroDM::CreateNewFile(bool AddSamples) {
     if (TORUTenancy* tenancy = estate ? estate->AddBlankTenancy() : nullptr) {
       tenancy->TenantName = "New Tenant";
       tenancy->UnitAddressName = "Unit 1";
-      tenancy->SetLeaseStart(Now());
+      tenancy->SetLeaseStart(Date());
       tenancy->SetLeaseLengthInMonths(tenancy->LeaseLengthInMonths());  // the lease end follows the new start
       tenancy->SetCurrentRentPA(Currency());
       tenancy->ERV()->SetAmount(Currency());

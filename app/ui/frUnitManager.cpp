@@ -32,6 +32,23 @@
 namespace {
 
 constexpr int kDetailsWidth = 428;
+constexpr int kTreeMinWidth = 160;
+
+// Asks for the width its frame wants, but gives way down to the panel's own
+// width in a narrow window, scrolling the frame sideways.
+class TDetailsScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  void SetWantedWidth(int AWidth) {
+    FWantedWidth = AWidth;
+    setMaximumWidth(AWidth);
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {FWantedWidth, QScrollArea::sizeHint().height()}; }
+
+ private:
+  int FWantedWidth = kDetailsWidth;
+};
 
 TKestroDM& DM() {
   TKestroDM* dm = KestroDM();
@@ -53,6 +70,7 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   tvPortfolio->setObjectName("tvPortfolio");
   tvPortfolio->setHeaderHidden(true);
   tvPortfolio->setIndentation(19);
+  tvPortfolio->setMinimumWidth(kTreeMinWidth);  // the detail frame gives way first
   tvPortfolio->setToolTip("Select the item you want to view by clicking here");
   tvPortfolio->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   tvPortfolio->setDragEnabled(true);
@@ -63,14 +81,14 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   tvPortfolio->setDefaultDropAction(Qt::MoveAction);
   FModel = new TPortfolioTreeModel(this);
   tvPortfolio->setModel(FModel);
-  // The frame scrolls when the window is shorter than it, so it never holds
-  // the window at its own height.
-  scDetails = new QScrollArea(this);
+  // The frame scrolls when the window is smaller than it, so it never holds
+  // the window at its own size.
+  scDetails = new TDetailsScrollArea(this);
   scDetails->setObjectName("scDetails");
   scDetails->setFrameShape(QFrame::NoFrame);
   scDetails->setWidgetResizable(true);
-  scDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scDetails->setFixedWidth(kDetailsWidth);
+  scDetails->setMinimumWidth(kDetailsWidth);
+  scDetails->setMaximumWidth(kDetailsWidth);
   pnlDetails = new QWidget;
   pnlDetails->setObjectName("pnlDetails");
   auto* detailsLayout = new QVBoxLayout(pnlDetails);
@@ -262,9 +280,10 @@ void TUnitManagerFrame::ShowDetailsFrameFor(TORUCashFlowObject* AObject) {
   FDetailsFrame = CreateDetailsFrameFor(AObject, pnlDetails);
   if (!FDetailsFrame) return;
   pnlDetails->layout()->addWidget(FDetailsFrame);
-  // The panel widens for a frame that needs more room; the tree gives it up.
-  scDetails->setFixedWidth(std::max(kDetailsWidth, FDetailsFrame->minimumSizeHint().width() +
-                                                       scDetails->verticalScrollBar()->sizeHint().width()));
+  // The panel widens for a frame that needs more room while the tree can give it up.
+  static_cast<TDetailsScrollArea*>(scDetails)
+      ->SetWantedWidth(std::max(kDetailsWidth, FDetailsFrame->minimumSizeHint().width() +
+                                                   scDetails->verticalScrollBar()->sizeHint().width()));
   FDetailsFrame->SetDisplayObject(AObject);
   FDetailsFrame->show();
 }

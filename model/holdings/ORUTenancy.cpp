@@ -106,7 +106,7 @@ TORUTenancy::TORUTenancy(TORUObject* AParent)
   FAccomList = std::make_unique<TORUAccommodationList>(this);
   FEventsNeedUpdating = true;
   DateAtWhichDataIsValid = Now();
-  FLeaseStart = Now();
+  FLeaseStart = Date();  // leases run from whole days
   TORUDefaultSettings* defaults = DefaultSettings();
   SetLeaseLengthInMonths(defaults ? defaults->LeaseLength() * 12 : 0);
   FReviewPatternInMonths = defaults ? defaults->RentReviews() * 12 : 0;
@@ -787,7 +787,7 @@ void TORUTenancy::ChangeToTradSensitivityValue(TTradSensitivityField AField, dou
 // ---- tree and file ------------------------------------------------------------------------------
 void TORUTenancy::SetVacantUnitDefaults(int AToLetIn, int ALeaseLength) {
   if (!FCurrentlyVacant) return;
-  FLeaseStart = IncValuationPeriods(AToLetIn, vpMONTHLY, Now());
+  FLeaseStart = IncValuationPeriods(AToLetIn, vpMONTHLY, Date());
   SetLeaseLengthInYears(ALeaseLength);
 }
 

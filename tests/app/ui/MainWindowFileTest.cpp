@@ -140,13 +140,13 @@ TEST_F(MainWindowFileTest, CancelInTheSaveDialogKeepsTheProgramOpenWithTheChange
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.SplashTimerTimer();
-  TORUTenancy* unit = dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0);
-  unit->UnitAddressName = "Changed";
+  // The unit's own frame is on screen; the change is to its property, which no frame shows.
+  dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->EstateName = "Changed";
   dm->OnAskSaveFileName = [](const std::string&, const std::string&) { return std::string(); };
   Ui().QueueAnswer(TModalResult::mrYes);
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0)->UnitAddressName, "Changed");
+  EXPECT_EQ(dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->EstateName, "Changed");
 
   Ui().QueueAnswer(TModalResult::mrNo);
   EXPECT_TRUE(form.close());

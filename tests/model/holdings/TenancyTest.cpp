@@ -81,6 +81,15 @@ TEST(Tenancy, NewTenancyFollowsTheDefaults) {
   EXPECT_EQ(t->EventList()->ERV(), t->ERV());
 }
 
+TEST(Tenancy, NewTenancyStartsOnAWholeDayWhateverTheTime) {
+  FormatSettingsGuard formats;
+  ClockGuard clock{EncodeDate(2015, 6, 1) + 0.6};  // 14:24
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  EXPECT_EQ(t->LeaseStart(), D(2015, 6, 1));
+  EXPECT_EQ(t->LeaseEnd(), D(2025, 5, 31));
+}
+
 TEST(Tenancy, ShortNames) {
   Today today;
   struct Case {
