@@ -281,9 +281,9 @@ void TUnitManagerFrame::ShowDetailsFrameFor(TORUCashFlowObject* AObject) {
   if (!FDetailsFrame) return;
   pnlDetails->layout()->addWidget(FDetailsFrame);
   // The panel widens for a frame that needs more room while the tree can give it up.
-  static_cast<TDetailsScrollArea*>(scDetails)
-      ->SetWantedWidth(std::max(kDetailsWidth, FDetailsFrame->minimumSizeHint().width() +
-                                                   scDetails->verticalScrollBar()->sizeHint().width()));
+  static_cast<TDetailsScrollArea*>(scDetails)->SetWantedWidth(std::max(
+      kDetailsWidth,
+      FDetailsFrame->minimumSizeHint().width() + scDetails->verticalScrollBar()->sizeHint().width()));
   FDetailsFrame->SetDisplayObject(AObject);
   FDetailsFrame->show();
 }

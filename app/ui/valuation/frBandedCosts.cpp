@@ -56,6 +56,12 @@ TBandedCostsFrame::TBandedCostsFrame(QWidget* AOwner) : QFrame(AOwner) {
   connect(grdBanded->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { ApplyBandGrid(); });
 }
 
+// The grid loses its focus while it is destroyed: nothing is written back then.
+TBandedCostsFrame::~TBandedCostsFrame() {
+  FList = nullptr;
+  delete grdBanded;
+}
+
 void TBandedCostsFrame::SetBandedCostList(TORUBandedCostEntryList* AList) {
   FList = AList;
   ShowBands();

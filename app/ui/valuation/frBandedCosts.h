@@ -12,6 +12,7 @@ class TBandedCostsFrame : public QFrame {
   Q_OBJECT
  public:
   explicit TBandedCostsFrame(QWidget* AOwner = nullptr);
+  ~TBandedCostsFrame() override;
 
   // The list is not owned; it must outlive the frame or be replaced first.
   void SetBandedCostList(TORUBandedCostEntryList* AList);
