@@ -268,8 +268,10 @@ bool TORUTenancy::EventsHaveBeenBuilt() const {
 }
 
 void TORUTenancy::ReCalculateLeaseLength() {
+  // The length follows the dates; the lease end the user gave stays where it is.
   const double months = ValuationPeriodsBetween(vpMONTHLY, FLeaseStart, FLeaseEnd + 1);
-  SetLeaseLengthInMonths(static_cast<int>(std::nearbyint(months)));
+  FLeaseLengthInMonths = static_cast<int>(std::nearbyint(months));
+  FEventsNeedUpdating = true;
 }
 
 namespace {

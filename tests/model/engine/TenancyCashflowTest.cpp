@@ -374,3 +374,22 @@ TEST(TenancyCashflow, AnEquivalentYieldThatCannotBeFoundWarnsUnlessWarningsAreOf
 }
 
 }  // namespace
+
+namespace {
+
+// A renewal as long as the old lease takes its length from the dates; the
+// lease end the user gave is neither moved in the file nor in the events.
+TEST(TenancyCashflow, RenewingLikeTheOldLeaseKeepsAnOddLeaseEnd) {
+  Fixture f;
+  f.tenancy->SetLeaseEnd(D(2016, 5, 10));  // 9 years 8 months and 10 days
+  f.tenancy->TenValSets()->SetRenewLease(true);
+  f.tenancy->TenValSets()->SetNewLeaseLengthSameAsOld(true);
+  f.tenancy->PrepareForValuation();
+  EXPECT_EQ(f.tenancy->LeaseEnd(), D(2016, 5, 10));
+  EXPECT_EQ(f.tenancy->LeaseLengthInMonths(), 116);
+  TORUEvent* end = f.tenancy->EventList()->GetNextLeaseEndAfterDate(D(2006, 9, 1));
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::trunc(end->EventDate()), D(2016, 5, 10));
+}
+
+}  // namespace
