@@ -1,11 +1,45 @@
 // GoogleTest entry point for widget tests: one QApplication for the program.
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A modal window nobody answers would hold the run until CI's time-out: after
+// half a minute it fails the test that opened it and is closed.
+void WatchForForgottenModalWindows(QApplication& AApp) {
+  static QPointer<QWidget> watched;
+  static QElapsedTimer since;
+  auto* timer = new QTimer(&AApp);
+  QObject::connect(timer, &QTimer::timeout, &AApp, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != watched) {
+      watched = modal;
+      since.start();
+      return;
+    }
+    if (!modal || since.elapsed() < 30000) return;
+    ADD_FAILURE() << "A modal window was left open: " << modal->metaObject()->className() << " \""
+                  << modal->windowTitle().toStdString() << "\"";
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    watched = nullptr;
+  });
+  timer->start(1000);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
+  WatchForForgottenModalWindows(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
