@@ -1,5 +1,6 @@
 #include "model/tree/ORUValuationsLib.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <vector>
@@ -354,6 +355,8 @@ TDateTime FlexibleStrToDate(const std::string& s) {
       }
     }
     if (value < 0) {
+      // A part that is neither a month nor holds a digit makes the text unreadable.
+      if (std::none_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
       const double rounded = std::nearbyint(CleanStrToFloat(p));
       if (rounded > 1e6 || rounded < -1e6) return 0;  // no date has a part that large
       value = static_cast<int>(rounded);

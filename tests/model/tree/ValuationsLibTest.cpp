@@ -165,6 +165,8 @@ TEST(ValuationsLib, TolerantReading) {
   EXPECT_EQ(FlexibleStrToDate("45292"), 0);                        // no serial numbers
   EXPECT_EQ(FlexibleStrToDate("1/1/(5"), EncodeDate(1995, 1, 1));  // two-digit years as the clean reader
   EXPECT_EQ(FlexibleStrToDate("1/1/99999999999"), 0);
+  EXPECT_EQ(FlexibleStrToDate("soon"), 0);  // not the year 2000
+  EXPECT_EQ(FlexibleStrToDate("1 soon 2020"), 0);
   EXPECT_EQ(StripNonAlphaNumeric("Main St. #4 (East)"), "Main St 4 East");
 }
 
