@@ -79,7 +79,7 @@ const TORUClassInfo& TORUGroundRent::StaticClassInfo() {
 
 TORUGroundRent::TORUGroundRent(TORUObject* AParent) : TORUTenancy(AParent) {
   SetEventListOwner(EventList());
-  SetLeaseEnd(IncMonth(Now(), 99 * 12));
+  SetLeaseLengthInMonths(99 * 12);  // from today, ending the day before the 99th anniversary
   SetReviewPatternInMonths(60);
   if (ValuationSettingsManager()) PrepareForValuation();
 }
