@@ -25,6 +25,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/holdings/ORUValuationGroups.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
@@ -35,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "platform/Random.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
@@ -526,6 +528,21 @@ void TKestroDM::CreateNewFile(bool AddSamples) {
   NotifyNewFileLoaded.SendAfterChangeMessage();
 }
 
+void TKestroDM::GenerateRandomPortfolio(int iNumOfTenancies) {
+  NotifyNewFileLoaded.SendBeforeChangeMessage();
+  ReplaceManager(nullptr);
+  FCurrentFilePath.clear();
+  FNewFileText.clear();  // sample data counts as a change
+  SetPortfolioManager(std::make_unique<TORUPortfolioManager>());
+  TORUEstate* estate = fPortfolioManager->AddPortfolio()->AddEstate();
+  estate->CreateRandomTenancies(iNumOfTenancies, false);
+  static const char* const kFirst[] = {"ORU ", "Mega ", "Supa ", "Hyper "};
+  static const char* const kSecond[] = {"Towers", "Park", "Centre"};
+  estate->EstateName = kFirst[Random(4)];
+  estate->EstateName += kSecond[Random(3)];
+  NotifyNewFileLoaded.SendAfterChangeMessage();
+}
+
 void TKestroDM::ShowGuessedFormulae(TORUPortfolioManager& AManager, bool AWithGroundRents) const {
   struct List {
     TStringList& lines;
@@ -771,20 +788,70 @@ bool TKestroDM::SendMail(const std::string& ASubject, const std::string& ABody,
   return RunProgram(std::move(args));
 }
 
-void TKestroDM::ClearUnusedGroups() {
-  TORUValuationSettingsManager* manager =
+void TKestroDM::ChangeValuationGroups(const std::function<void()>& AOperation) {
+  const std::string shown = fDisplayedSettings ? fDisplayedSettings->ORUID() : std::string();
+  AOperation();
+  fDisplayedSettings = nullptr;
+  TORUValuationSettingsManager* settings =
       fPortfolioManager ? fPortfolioManager->ValuationSettingsManager() : nullptr;
-  TORUTenancyValuationSettingsList* sets = manager ? manager->TenancyValuationSettingsList() : nullptr;
-  if (!sets) return;
-  std::vector<TORUTenancyValuationSettings*> unused;
-  for (int i = 0; i < sets->NumberOfTenValSets(); ++i) {
-    TORUTenancyValuationSettings* set = sets->GetTenValSet(i);
-    if (set != sets->GetDefaultTenValSet() &&
-        fPortfolioManager->GetNumberOfTenanciesThatFollowTenValSets(set) == 0)
-      unused.push_back(set);
-  }
-  for (TORUTenancyValuationSettings* set : unused) sets->DeleteTenValSet(set);
+  if (TORUTenancyValuationSettingsList* groups =
+          settings ? settings->TenancyValuationSettingsList() : nullptr)
+    for (int i = 0; i < groups->NumberOfTenValSets() && !shown.empty(); ++i)
+      if (groups->GetTenValSet(i)->ORUID() == shown) fDisplayedSettings = groups->GetTenValSet(i);
   NotifyValSettingsChanged.SendAfterChangeMessage();
+}
+
+void TKestroDM::SetUpValuationGroupsBasedOnCovenants() {
+  if (TORUEstate* estate = CurrentEstate())
+    ChangeValuationGroups([estate] { AddCovenantValuationGroups(*estate); });
+}
+
+void TKestroDM::SetUpValuationGroupForCovenant(const std::string& CovenantName, TORUEstate* AnEstate) {
+  if (AnEstate) AddCovenantValuationGroup(*AnEstate, CovenantName);
+}
+
+void TKestroDM::SetUpValuationGroupForOverRented() {
+  if (TORUEstate* estate = CurrentEstate())
+    ChangeValuationGroups([estate] { AddOverrentedValuationGroup(*estate); });
+}
+
+void TKestroDM::AddValuationGroupForEveryUnitInHoldingObject(TORUHoldingObject* AHoldingObject) {
+  if (auto* estate = dynamic_cast<TORUEstate*>(AHoldingObject))
+    ChangeValuationGroups([estate] { AddValuationGroupPerUnit(*estate); });
+}
+
+void TKestroDM::AddValuationGroupForEveryPropertyInPortfolio(TORUPortfolio* iPort) {
+  if (iPort) ChangeValuationGroups([iPort] { AddValuationGroupPerProperty(*iPort); });
+}
+
+void TKestroDM::AddValuationGroupForTenancy(TORUCashFlowObject* iTenancy) {
+  if (ORUIsTenancyKind(iTenancy))
+    ChangeValuationGroups([iTenancy] { AddValuationGroupForUnit(*static_cast<TORUTenancy*>(iTenancy)); });
+}
+
+void TKestroDM::ResetValuationGroupsForHoldingObject(TORUHoldingObject* AHoldingObject) {
+  if (auto* estate = dynamic_cast<TORUEstate*>(AHoldingObject))
+    ChangeValuationGroups([estate] { ResetValuationGroups(*estate); });
+}
+
+void TKestroDM::ResetAllValuationGroupsInPortfolio(TORUPortfolio* APortfolio) {
+  if (APortfolio) ChangeValuationGroups([APortfolio] { ResetValuationGroups(*APortfolio); });
+}
+
+void TKestroDM::ClearUnusedGroups() {
+  if (TORUPortfolioManager* manager = fPortfolioManager.get())
+    ChangeValuationGroups([manager] { RemoveUnusedValuationGroups(*manager); });
+}
+
+void TKestroDM::MoveUnitsToOwnProperty() {
+  TORUPortfolio* portfolio = fPortfolioManager ? fPortfolioManager->GetPortfolio(0) : nullptr;
+  TORUEstate* first = portfolio ? portfolio->GetEstate(0) : nullptr;
+  if (!first) return;
+  while (first->GetNumberOfTenancies() > 1) {
+    TORUTenancy* unit = first->GetTenancy(1);
+    if (!first->RemoveReferenceToChild(unit, false)) return;  // not a unit of the estate itself
+    portfolio->AddEstate()->AddChildNotUsingShortName(unit, -1);
+  }
 }
 
 // ---- the current object

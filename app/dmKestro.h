@@ -44,6 +44,9 @@ class TKestroDM {
   void SetSavingMethod(TSavingMethod AValue);
 
   void CreateNewFile(bool AddSamples);
+  // Replaces the current file by sample data: one portfolio with one estate of
+  // random units (0: the estate's own default number) and a random name.
+  void GenerateRandomPortfolio(int iNumOfTenancies = 0);
   // Opens an okf file; an empty name asks for one. Raises with the
   // loader's message and the file name when the file cannot be read; the
   // current file is then unchanged.
@@ -82,8 +85,22 @@ class TKestroDM {
   // Temp folder made from the portfolio's or first property's name, else
   // from today's date.
   std::string SuggestedFileName(const std::string& AExtension) const;
-  // Deletes every valuation group that no tenancy follows, except the default.
+  // ---- valuation groups (each announces NotifyValSettingsChanged when it changed the groups)
+  // "Prime", "Secondary" and "Tertiary" groups for the units of CurrentEstate.
+  void SetUpValuationGroupsBasedOnCovenants();
+  void SetUpValuationGroupForCovenant(const std::string& CovenantName, TORUEstate* AnEstate);
+  // The "Over Rented" group for the overrented units of CurrentEstate.
+  void SetUpValuationGroupForOverRented();
+  void AddValuationGroupForEveryUnitInHoldingObject(TORUHoldingObject* AHoldingObject);  // an estate only
+  void AddValuationGroupForEveryPropertyInPortfolio(TORUPortfolio* iPort);
+  void AddValuationGroupForTenancy(TORUCashFlowObject* iTenancy);                // a unit or ground rent only
+  void ResetValuationGroupsForHoldingObject(TORUHoldingObject* AHoldingObject);  // an estate only
+  void ResetAllValuationGroupsInPortfolio(TORUPortfolio* APortfolio);
+  // Deletes every valuation group that nothing follows, except the default.
   void ClearUnusedGroups();
+  // Every unit of the first estate of the first portfolio after the first
+  // moves to a new estate of its own in that portfolio.
+  void MoveUnitsToOwnProperty();
   // Rewrites every cost formula of the file in its explicit variables; shows
   // what changed and tells the open frame when anything did.
   void CheckCostFormulas();
@@ -250,6 +267,9 @@ class TKestroDM {
   void WriteIni(const std::string& ASection, const std::string& AKey, const std::string& AValue) const;
 
   void ReplaceManager(std::unique_ptr<TORUPortfolioManager> AManager);
+  // Runs an operation on the groups; the group shown for editing is let go
+  // when the operation deleted it, then the change is announced.
+  void ChangeValuationGroups(const std::function<void()>& AOperation);
   bool SendMail(const std::string& ASubject, const std::string& ABody,
                 const std::vector<std::string>& AAttachments);
   void ShowGuessedFormulae(TORUPortfolioManager& AManager, bool AWithGroundRents = true) const;

@@ -4,12 +4,15 @@
 #include "app/dmKestro.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/fmORUKestroSplash.h"
+#include "app/ui/shell/ApplicationIcon.h"
 #include "common/ui/TQtUserInteraction.h"
 #include "platform/Random.h"
 #include "platform/UserInteraction.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(ApplicationIcon());  // every window of the program
+  QGuiApplication::setDesktopFileName("orukestro");
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
 

@@ -155,6 +155,8 @@ void TORUKestroMainForm::ShowValuationScreen() {
   if (!fValuationMainFrame) {
     fValuationMainFrame = new TValuationMainFrame(pnDisplay);
     if (TUnitManagerFrame* tree = UnitManagerFrame()) fCommands->AdoptTree(tree, tree->tvPortfolio);
+    if (TValuationPanelWithAdjustments* panel = fValuationMainFrame->ValuationPanel1())
+      fCommands->AdoptValuationPanel(*panel);
   }
   ShowFrameInDisplay(fValuationMainFrame);
   fValuationMainFrame->OnMainProgramShow();

@@ -32,6 +32,7 @@
 #include "app/ui/common/fmEditLookUpList.h"
 #include "app/ui/common/fmRecommend.h"
 #include "app/ui/valuation/frValuationMain.h"
+#include "app/ui/valuation/frValuationPanel3.h"
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
 #include "common/ui/ORUVisualLib.h"
@@ -47,6 +48,17 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The valuation-group commands as the Options menu and the groups grid list them ("-": a separator).
+constexpr const char* kGroupCommands[] = {"anAddValGroupForEveryPropertyInPortfolio",
+                                          "anAddValGroupForEveryUnitInProperty",
+                                          "anAddValuationGroupsForOverrented",
+                                          "anAddValuationGroupsForCovenantTypesInProperty",
+                                          "anAddValGroupForTenancy",
+                                          "-",
+                                          "anClearValGroupsForHoldingObject",
+                                          "anRemoveAllValGroupsInPortfolio",
+                                          "anRemoveUnusedGroups"};
 
 TKestroDM& DM() {
   TKestroDM* dm = KestroDM();
@@ -241,12 +253,8 @@ void TKestroCommands::ModuleHandler(const QString& AName) {
     const bool checked = FActions.value(AName)->isChecked();
     dm.ActionList1.SetChecked(name, checked);
     dm.SetShowTradSlicesChart(checked);
-  } else if (AName.startsWith("anAddValGroup") || AName.startsWith("anAddValuationGroups") ||
-             name == "anClearValGroupsForHoldingObject" || name == "anRemoveAllValGroupsInPortfolio") {
-    RunValuationGroupCommand(parent, name.c_str(), dm.ActionList1.Action(name).Caption.c_str());
-  } else if (name == "anRemoveUnusedGroups") {
-    dm.ClearUnusedGroups();
-    UserInteraction().FlashMessage("Unused groups removed", 1);
+  } else if (dm.ActionList1.Action(name).Category == "Val Groups") {
+    RunValuationGroupCommand(name);
   } else if (name == "anViewReports") {
     ViewReports();
   } else if (name == "actShowAnalysis") {
@@ -418,10 +426,7 @@ void TKestroCommands::BuildMenus(QMenuBar* ABar) {
       options, "Settings && Preferences...", [form] { form->ShowGeneralSettings(); }, "Ctrl+Shift+O")
       ->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogInfoView));
   QMenu* groups = options->addMenu("Valuation Groups Management");
-  add(groups, {"anAddValGroupForEveryPropertyInPortfolio", "anAddValGroupForEveryUnitInProperty",
-               "anAddValuationGroupsForOverrented", "anAddValuationGroupsForCovenantTypesInProperty",
-               "anAddValGroupForTenancy", "-", "anClearValGroupsForHoldingObject",
-               "anRemoveAllValGroupsInPortfolio", "anRemoveUnusedGroups"});
+  for (const char* name : kGroupCommands) add(groups, {name});
   add(options, {"anEditCovenantList", "anShowTraditionalValuationSlicesInChart"});
   AddItem(options, "Select Valuation Groups File...", [form] {
     const QString chosen =
@@ -584,6 +589,12 @@ void TKestroCommands::AdoptTree(QWidget* ATreeFrame, QWidget* ATreeView) {
     if (owned.contains(action->shortcut()) && !FActions.values().contains(action))
       action->setShortcut(QKeySequence());
   ATreeView->installEventFilter(this);
+}
+
+void TKestroCommands::AdoptValuationPanel(TValuationPanelWithAdjustments& APanel) {
+  QList<QAction*> commands;
+  for (const char* name : kGroupCommands) commands << (*name == '-' ? nullptr : FActions.value(name));
+  APanel.AdoptGroupCommands(commands, FActions.value("anShowTraditionalValuationSlicesInChart"));
 }
 
 bool TKestroCommands::eventFilter(QObject* AWatched, QEvent* AEvent) {

@@ -17,6 +17,7 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class TORUKestroMainForm;
+class TValuationPanelWithAdjustments;
 
 class TKestroCommands : public QObject {
   Q_OBJECT
@@ -41,6 +42,8 @@ class TKestroCommands : public QObject {
   // keys go (a key bound twice would fire neither), and F2 still renames
   // inside it (the valuation screen shows already).
   void AdoptTree(QWidget* ATreeFrame, QWidget* ATreeView);
+  // The valuation panel offers the valuation-group commands in its groups grid.
+  void AdoptValuationPanel(TValuationPanelWithAdjustments& APanel);
 
   // The check for a newer version: reads the update page and says in the
   // status label whether one exists; it never downloads anything.

@@ -3,6 +3,13 @@
 #include <string>
 
 #include <QFileDialog>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
 #include <stdexcept>
 
 #include "app/dmKestro.h"
@@ -10,7 +17,12 @@
 #include "app/ui/analysis/fmValTab.h"
 #include "app/ui/analysis/frAnalysisByRentChart.h"
 #include "app/ui/database/DatabaseCommands.h"
+#include "app/ui/fmORUKestro.h"
+#include "app/ui/frUnitManager.h"
+#include "app/ui/holdings/frLoanOptimiser.h"
+#include "app/ui/tenancy/frTenancyDetails.h"
 #include "app/ui/valuation/frBandedCosts.h"
+#include "app/ui/valuation/frValuationMain.h"
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
 #include "data/schedule/dmPropertyDatasetToObjects.h"
@@ -19,7 +31,13 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUBandedCosts.h"
+#include "platform/IniFile.h"
+#include "reports/comparison/dmObjectCompare.h"
+#include "reports/export/dmExcelExport.h"
+#include "reports/modules/dmrpCashflow.h"
+#include "reports/modules/dmrpSchedule.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 
@@ -28,6 +46,13 @@ namespace {
 TORUHoldingObject* CurrentHolding() {
   TKestroDM* dm = KestroDM();
   return dm ? dm->CurrentValuationObject() : nullptr;
+}
+
+// The object's last scenario of its own valuation type; when there is none, says so.
+TORUScenario* LastScenarioOrSay(TORUCashFlowObject* AObject) {
+  if (TORUScenario* scenario = AObject ? AObject->LastScenario() : nullptr) return scenario;
+  UserInteraction().ShowMessage("No reports are available until you have carried out a valuation");
+  return nullptr;
 }
 
 }  // namespace
@@ -80,21 +105,90 @@ void SaveAsVarnelFile(QWidget* AParent) {
   }
 }
 void EmailAsVarnelFile(QWidget* AParent) { ShowNotAvailable(AParent, "Email as ORU Varnel File"); }
-void ExportReportToExcel(QWidget* AParent) { ShowNotAvailable(AParent, "Export Valuation Report to Excel"); }
-void ExportToChosenTemplate(QWidget* AParent) { ShowNotAvailable(AParent, "Export to Selected Template"); }
-void ExportCashflowToExcel(QWidget* AParent) { ShowNotAvailable(AParent, "Export Cashflow to Excel"); }
+void ExportReportToExcel(QWidget* AParent) {
+  (void)AParent;
+  if (TORUScenario* scenario = LastScenarioOrSay(CurrentHolding())) TExcelExportDM::ExportReports(*scenario);
+}
+void ExportToChosenTemplate(QWidget* AParent) {
+  (void)AParent;
+  TKestroDM* dm = KestroDM();
+  if (TORUScenario* scenario = LastScenarioOrSay(dm ? dm->CurrentlyDisplayedObjectForEditing() : nullptr))
+    TExcelExportDM::ExportToSpecifiedTemplateAndPath(*scenario, "", "", true);
+}
+void ExportCashflowToExcel(QWidget* AParent) {
+  (void)AParent;
+  TKestroDM* dm = KestroDM();
+  TORUHoldingObject* holding = dm ? dm->CurrentHoldingObject() : nullptr;
+  if (!holding || holding->ValuationType() == vtTrad) return;  // a traditional valuation has no cash flow
+  TORUScenario* scenario = LastScenarioOrSay(holding);
+  TORUCFDataRecord* record = scenario ? scenario->MainCFDataRecord() : nullptr;
+  if (!record) return;
+  const TCashflowLayout layout =
+      dynamic_cast<TORUEstate*>(holding) ? clHorizontalWithBreakdown : clVerticalOverall;
+  if (holding->ValuationType() == vtIRR)
+    TCashflowReportDM::ExportIRRCashflowToExcel(*record, layout);
+  else
+    TCashflowReportDM::ExportDCFCashflowToExcel(*record, layout);
+}
 void ExportScheduleToExcel(QWidget* AParent) {
   ShowNotAvailable(AParent, "Export Tenancy Schedule to Excel");
 }
-void ExportReportDataSets(QWidget* AParent) { ShowNotAvailable(AParent, "Export to Report Writer"); }
-void RunValuationGroupCommand(QWidget* AParent, const char* AActionName, const char* ACaption) {
-  (void)AActionName;
-  ShowNotAvailable(AParent, ACaption);
+void ExportReportDataSets(QWidget* AParent) {
+  (void)AParent;
+  TORUScenario* scenario = LastScenarioOrSay(CurrentHolding());
+  if (!scenario) return;
+  TExcelExportDM::ExportDataSetsForReports(*scenario);
+  // The report writer is a program of its own beside this one, or where the settings file says.
+  TKestroDM* dm = KestroDM();
+  const std::string configured =
+      dm ? TMemIniFile(dm->IniFileName()).ReadString("ReportWriter", "Program", "") : std::string();
+  const QString program = configured.empty()
+                              ? QDir(QApplication::applicationDirPath()).filePath("ORUKestroReporter")
+                              : ToQ(configured);
+  if (!QProcess::startDetached(program, {}))
+    UserInteraction().ShowError(
+        "The report datasets were written, but the report writer could not be started: " + ToStd(program));
+}
+void RunValuationGroupCommand(const std::string& AActionName) {
+  TKestroDM* dm = KestroDM();
+  if (!dm) return;
+  if (AActionName == "anAddValGroupForTenancy")
+    dm->AddValuationGroupForTenancy(dm->CurrentlyDisplayedObjectForEditing());
+  else if (AActionName == "anAddValGroupForEveryUnitInProperty")
+    dm->AddValuationGroupForEveryUnitInHoldingObject(dm->CurrentHoldingObject());
+  else if (AActionName == "anAddValGroupForEveryPropertyInPortfolio")
+    dm->AddValuationGroupForEveryPropertyInPortfolio(dm->CurrentPortfolio());
+  else if (AActionName == "anAddValuationGroupsForCovenantTypesInProperty")
+    dm->SetUpValuationGroupsBasedOnCovenants();
+  else if (AActionName == "anAddValuationGroupsForOverrented")
+    dm->SetUpValuationGroupForOverRented();
+  else if (AActionName == "anClearValGroupsForHoldingObject")
+    dm->ResetValuationGroupsForHoldingObject(dm->CurrentHoldingObject());
+  else if (AActionName == "anRemoveAllValGroupsInPortfolio")
+    dm->ResetAllValuationGroupsInPortfolio(dm->PortfolioManager() ? dm->PortfolioManager()->GetPortfolio(0)
+                                                                  : nullptr);
+  else if (AActionName == "anRemoveUnusedGroups")
+    dm->ClearUnusedGroups();
 }
 void ShowValuationTestsRunner(QWidget* AParent) { ShowNotAvailable(AParent, "Valuation Tests"); }
 void GenerateSampleTenancies(QWidget* AParent, int AHowMany) {
-  (void)AHowMany;
-  ShowNotAvailable(AParent, "Generate Sample Tenancies");
+  TKestroDM* dm = KestroDM();
+  if (!dm) return;
+  // The larger sets take a while: the hourglass until the end, whatever happens.
+  struct TWait {
+    bool On;
+    explicit TWait(bool AOn) : On(AOn) {
+      if (On) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TWait() {
+      if (On) QApplication::restoreOverrideCursor();
+    }
+  } wait(AHowMany > 0);
+  if (!dm->PromptToSaveIfDataChanged(false)) return;
+  dm->GenerateRandomPortfolio(AHowMany);
+  if (auto* form = qobject_cast<TORUKestroMainForm*>(AParent))
+    if (TValuationMainFrame* screen = form->ValuationMainFrame())
+      screen->InitialiseWithPortfolio(dm->PortfolioManager());
 }
 void ShowBandedCostsTest(QWidget* AParent) {
   (void)AParent;
@@ -107,7 +201,28 @@ void ShowBandedCostsTest(QWidget* AParent) {
                                 FloatToStrF(bands.TotalCosts(false, price), TFloatFormat::ffCurrency, 12, 0));
   TBandedCostsFrame::ShowAsForm(&bands);
 }
-void RunTutorialTest(QWidget* AParent) { ShowNotAvailable(AParent, "Tutorial Test"); }
+void RunTutorialTest(QWidget* AParent) {
+  auto* form = qobject_cast<TORUKestroMainForm*>(AParent);
+  TUnitManagerFrame* tree = form ? form->UnitManagerFrame() : nullptr;
+  auto* frame = tree ? dynamic_cast<TTenancyDetailsFrame*>(tree->CurrentDetailsFrame()) : nullptr;
+  if (!frame) return;
+  QPointer<QLineEdit> edit = frame->eUnitName;
+  auto pause = [] {
+    QApplication::processEvents();
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  const QPalette usual = edit->palette();
+  QPalette aqua = usual;
+  aqua.setColor(QPalette::Base, Qt::cyan);
+  edit->setPalette(aqua);
+  pause();
+  if (!edit) return;  // the window went meanwhile
+  edit->setText("My Unit");
+  pause();
+  if (edit) edit->setPalette(usual);
+}
 void UpdatePropertyNamesFromUnits(QWidget* AParent) {
   (void)AParent;
   TKestroDM* dm = KestroDM();
@@ -118,20 +233,23 @@ void UpdatePropertyNamesFromUnits(QWidget* AParent) {
   }
 }
 void MoveAllUnitsToOwnProperty(QWidget* AParent) {
-  ShowNotAvailable(AParent, "Move all units to own property");
+  (void)AParent;
+  if (TKestroDM* dm = KestroDM()) {
+    dm->MoveUnitsToOwnProperty();
+    dm->NotifyNewFileLoaded.SendAfterChangeMessage();
+  }
 }
 void ShowLoanOptimiser(QWidget* AParent, TORULoan* ALoan) {
-  (void)ALoan;
-  ShowNotAvailable(AParent, "The loan optimiser");
+  if (ALoan) TLoanOptimiserFrame::DisplayLoanOptimiser(ALoan, AParent);
 }
 
 std::string TenancySchedulePreview(TORUPortfolioManager& AManager) {
-  (void)AManager;
-  return "<p>The tenancy schedule preview is not available in this version.</p>";
+  TORUPortfolio* portfolio = AManager.GetPortfolio(0);
+  TORUEstate* estate = portfolio ? portfolio->GetEstate(0) : nullptr;
+  return estate ? TScheduleReportDM::GetScheduleForEstate(*estate) : std::string();
 }
 
 void ComparePortfolios(QWidget* AParent, TORUPortfolio* AFirst, TORUPortfolio* ASecond) {
-  (void)AFirst;
-  (void)ASecond;
-  ShowNotAvailable(AParent, "The comparison of files");
+  (void)AParent;
+  if (AFirst && ASecond) TObjectCompareDM::DoComparisonOfPortfolios(*AFirst, *ASecond, "", true);
 }

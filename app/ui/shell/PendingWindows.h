@@ -1,7 +1,7 @@
 #pragma once
 // The windows and operations that the main window's commands open but that
 // are built elsewhere. Each function is the one place its command reaches
-// them; until the window exists it says so.
+// them; a command whose window is not built yet says so.
 
 #include <string>
 
@@ -33,9 +33,9 @@ void ExportToChosenTemplate(QWidget* AParent);  // "Export to Selected Template.
 void ExportCashflowToExcel(QWidget* AParent);   // "Export Cashflow to Excel..."
 void ExportScheduleToExcel(QWidget* AParent);   // "Export Tenancy Schedule to Excel..."
 void ExportReportDataSets(QWidget* AParent);    // "Export to Report Writer..."
-// The valuation-group commands of the Options menu and the valuation panel;
-// AActionName names the command.
-void RunValuationGroupCommand(QWidget* AParent, const char* AActionName, const char* ACaption);
+// The valuation-group commands of the Options menu and the valuation panel,
+// by the name of their action ("anAddValGroupForTenancy", ...).
+void RunValuationGroupCommand(const std::string& AActionName);
 void ShowValuationTestsRunner(QWidget* AParent);               // "Valuation Tests..."
 void GenerateSampleTenancies(QWidget* AParent, int AHowMany);  // 0: the default number
 void ShowBandedCostsTest(QWidget* AParent);                    // "Banded Costs Test"

@@ -97,6 +97,10 @@ class TValuationPanelWithAdjustments : public QFrame {
   void MakeDefaultGroup();
   // The name box: a fixed list of the Vantel group names for a Vantel user, else free text. Once per panel.
   void ConfigureForVantel();
+  // The main window's group commands become the grid's pop-up menu (a null
+  // entry is a separator) and its slices-chart command ends the traditional
+  // options menu. The actions stay the main window's.
+  void AdoptGroupCommands(const QList<QAction*>& AGroupCommands, QAction* ASlicesChart);
 
   // ---- test hooks of the regression suite
   int GetDCFTestValue();
@@ -159,6 +163,7 @@ class TValuationPanelWithAdjustments : public QFrame {
   QAction* mnuTermAndReversion;
   QMenu* pmnuGroupDetails;
   QAction* mnuApplyYield1;
+  QMenu* pmnuGroups;  // the grid's pop-up menu
 
   TGrowthEditorFrame* GrowthEditor() const { return FGrowthEditor; }
   TPurchaseAndSaleCostsFrame* PurchaseCostsPopUp() const { return FPurchaseCostsPopUp; }

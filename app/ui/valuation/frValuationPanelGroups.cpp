@@ -189,6 +189,13 @@ QWidget* TValuationPanelWithAdjustments::BuildGroupsColumn() {
   connect(column, &QWidget::customContextMenuRequested, this,
           [this, column](const QPoint& AAt) { pmnuGroupDetails->popup(column->mapToGlobal(AAt)); });
 
+  pmnuGroups = new QMenu(sgTenValGroups);
+  pmnuGroups->setObjectName("pmnuGroups");
+  sgTenValGroups->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sgTenValGroups, &QWidget::customContextMenuRequested, this, [this](const QPoint& AAt) {
+    if (!pmnuGroups->isEmpty()) pmnuGroups->popup(sgTenValGroups->viewport()->mapToGlobal(AAt));
+  });
+
   connect(btnNewGroup, &QPushButton::clicked, this, [this] { NewGroup(); });
   connect(btnDeleteGroup, &QPushButton::clicked, this, [this] { DeleteGroup(); });
   connect(btnDefaultGroup, &QPushButton::clicked, this, [this] { MakeDefaultGroup(); });
@@ -436,6 +443,21 @@ void TValuationPanelWithAdjustments::DeleteGroup() {
   if (TORUPortfolioManager* manager = dm ? dm->PortfolioManager() : nullptr) manager->PrepareForValuation();
   RefillGroupsAndShow();
   AnnounceValSetsChanged();
+}
+
+void TValuationPanelWithAdjustments::AdoptGroupCommands(const QList<QAction*>& AGroupCommands,
+                                                        QAction* ASlicesChart) {
+  pmnuGroups->clear();
+  for (QAction* command : AGroupCommands) {
+    if (command)
+      pmnuGroups->addAction(command);
+    else
+      pmnuGroups->addSeparator();
+  }
+  if (ASlicesChart) {
+    btnTradOptions->menu()->addSeparator();
+    btnTradOptions->menu()->addAction(ASlicesChart);
+  }
 }
 
 void TValuationPanelWithAdjustments::MakeDefaultGroup() {

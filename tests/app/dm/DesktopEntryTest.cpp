@@ -1,4 +1,5 @@
-// The desktop entry opens the two file types that the MIME package declares.
+// The desktop entry opens the two file types that the MIME package declares
+// and shows the icon installed beside it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,6 +35,17 @@ TEST(DesktopEntryTest, EntryAndMimePackageAgree) {
               std::string::npos)
         << c.type;
   }
+}
+
+TEST(DesktopEntryTest, EntryNamesTheIconThatIsInstalled) {
+  const std::string entry = Read("app/install/orukestro.desktop");
+  const std::string icon = Read("app/install/orukestro.svg");
+  const std::string install = Read("app/CMakeLists.txt");
+  EXPECT_NE(entry.find("\nIcon=orukestro\n"), std::string::npos);
+  EXPECT_NE(icon.find("<svg"), std::string::npos);
+  EXPECT_NE(
+      install.find("install/orukestro.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"),
+      std::string::npos);
 }
 
 }  // namespace

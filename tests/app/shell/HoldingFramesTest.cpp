@@ -3,7 +3,14 @@
 // opened again; the web links of the estate frame.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QAbstractSeries>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +22,7 @@
 #include "app/ui/holdings/ORUWebLinks.h"
 #include "app/ui/holdings/frEstateDetails.h"
 #include "app/ui/holdings/frLoanDetails.h"
+#include "app/ui/holdings/frLoanOptimiser.h"
 #include "app/ui/holdings/frPortfolioDetails.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "common/ui/TORUdit.h"
@@ -22,6 +30,8 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
+#include "platform/IniFile.h"
 #include "platform/TDateTime.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "tests/app/KestroTestHome.h"
@@ -47,6 +57,51 @@ class HoldingFramesTest : public kestro_test::KestroTestHome {
     emit AEdit->editingFinished();
   }
 };
+
+TEST_F(HoldingFramesTest, LoanOptimiserOpensFromTheLoanFrameAndChartsEachRate) {
+  auto* loan = dynamic_cast<TORULoan*>(Estate().AddALoan());
+  ASSERT_NE(loan, nullptr);
+  loan->SetAnnualInterestRate(0.045);
+  Estate().GetTenancy(0)->SetCurrentRentPA(Currency(50000.0));
+  Estate().SetPurchasePrice(800000);
+  Estate().SalePrice = 900000;
+  TLoanDetailsFrame details;
+  details.SetDisplayObject(loan);
+  details.show();
+
+  QStringList shown, seriesNames;
+  int rows = 0;
+  bool exportable = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    auto* frame = window ? window->findChild<TLoanOptimiserFrame*>() : nullptr;
+    if (!frame) return;
+    for (TORUdit* box : {frame->edRateStart, frame->edRateEnd, frame->edRateIncrement, frame->edGearingStart,
+                         frame->edGearingEnd, frame->edGearingIncrement})
+      shown << window->windowTitle() + ": " + box->text();
+    Type(frame->edRateIncrement, "1");
+    Type(frame->edGearingIncrement, "40");
+    frame->btnBuild->click();
+    rows = frame->grLoanSensitivity->model()->rowCount();
+    for (QAbstractSeries* series : frame->chLoanSensitivity->chart()->series()) seriesNames << series->name();
+    exportable = frame->btnExcel->isEnabled() && frame->btnPrint->isEnabled();
+    window->close();
+  });
+  details.btnIRROptimisation->click();
+
+  EXPECT_EQ(shown,
+            (QStringList{"Loan Optimiser: 3.500%", "Loan Optimiser: 5.500%", "Loan Optimiser: 0.500%",
+                         "Loan Optimiser: 0.000%", "Loan Optimiser: 80.000%", "Loan Optimiser: 10.000%"}))
+      << "one point either side of 4.5%; the stored steps' defaults";
+  EXPECT_EQ(rows, 9) << "rates 3.5, 4.5, 5.5 by gearing 0, 40, 80";
+  EXPECT_EQ(seriesNames, (QStringList{"3.500%", "4.500%", "5.500%"}));
+  EXPECT_TRUE(exportable);
+  const TMemIniFile ini(dm->IniFileName());
+  EXPECT_EQ(ini.ReadString("LoanOptimiser1", "GearingIncrement", ""), "40.000%");
+  EXPECT_EQ(ini.ReadString("LoanOptimiser1", "InterestIncrement", ""), "1.000%");
+  EXPECT_DOUBLE_EQ(loan->AnnualInterestRate(), 0.045) << "the optimiser works on a copy";
+  details.SetDisplayObject(nullptr);
+}
 
 TEST_F(HoldingFramesTest, LoanEditsAreSavedAndReload) {
   auto* loan = dynamic_cast<TORULoan*>(Estate().AddALoan());

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <fstream>
 #include <functional>
@@ -27,12 +29,14 @@
 #include "app/ui/frUnitManager.h"
 #include "app/ui/shell/KestroCommands.h"
 #include "app/ui/valuation/frValuationMain.h"
+#include "app/ui/valuation/frValuationPanel3.h"
 #include "common/ORULib.h"
 #include "data/exchange/dmTolvarImport.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 #include "platform/Currency.h"
@@ -108,6 +112,8 @@ class MainWindowCommandsTest : public kestro_test::KestroTestHome {
     for (QWidget* w : AForm.pnDisplay->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       out << w->isVisible();
     for (QAction* a : AForm.findChildren<QAction*>()) out << a->isChecked();
+    for (QLineEdit* e : AForm.pnDisplay->findChildren<QLineEdit*>())
+      if (e->isVisible()) out << ToStd(e->text()) << '|';
     out << '\n'
         << ToStd(AEdit.text()) << '|' << ToStd(AEdit.selectedText()) << '|'
         << ToStd(QApplication::clipboard()->text()) << '\n';
@@ -131,7 +137,7 @@ class MainWindowCommandsTest : public kestro_test::KestroTestHome {
           &dm->NotifyShowFindForm, &dm->NotifyAddNewProperty, &dm->NotifyAddNewTenancy,
           &dm->NotifyAddNewHeadLease, &dm->NotifyAddNewLoan, &dm->NotifyAddNewCostForProperty,
           &dm->nfyValuationModeChanged, &dm->notifyShowDBBrowser, &dm->NotifyMoveToNextItem,
-          &dm->NotifyMoveToPreviousItem, &dm->NotifyEstateDetailsChanged})
+          &dm->NotifyMoveToPreviousItem, &dm->NotifyEstateDetailsChanged, &dm->NotifyValSettingsChanged})
       tickets_.push_back(n->Subscribe(
           "test", [this](TORUNotify*) { ++notified_; }, [this](TORUNotify*) { ++notified_; }));
   }
@@ -287,6 +293,54 @@ TEST_F(MainWindowCommandsTest, EnablingFollowsTheSelection) {
   EXPECT_TRUE(commands.Action("anAddRevisionToValuation")->shortcut().isEmpty());
   EXPECT_EQ(commands.Action("anScheduleEditor")->shortcut(), QKeySequence("F9"));
   EXPECT_TRUE(commands.Action("anSendToCodeSite")->shortcut().isEmpty());
+}
+
+TEST_F(MainWindowCommandsTest, ValuationGroupCommandsFromTheGroupsGridAndTheOptionsMenu) {
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TKestroCommands& commands = *form.Commands();
+  TValuationPanelWithAdjustments* panel = form.ValuationMainFrame()->ValuationPanel1();
+  ASSERT_NE(panel, nullptr);
+  TORUEstate* estate = dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0);
+  estate->AddBlankTenancy();
+  estate->AddBlankTenancy();
+  TUnitManagerFrame* tree = form.UnitManagerFrame();
+  tree->RefreshTreeView(nullptr);
+  tree->SelectNodeByObject(estate);
+  QApplication::processEvents();
+  auto groupNames = [&] {
+    QStringList names;
+    for (int r = 0; r < panel->sgTenValGroups->rowCount(); ++r)
+      if (QTableWidgetItem* item = panel->sgTenValGroups->item(r, 0)) names << item->text();
+    return names;
+  };
+  ASSERT_EQ(groupNames(), QStringList{"Standard"});
+
+  // The grid's pop-up menu holds the commands, in the Options menu's order.
+  QList<QAction*> offered = panel->pmnuGroups->actions();
+  ASSERT_EQ(offered.size(), 9);
+  EXPECT_EQ(offered[1], commands.Action("anAddValGroupForEveryUnitInProperty"));
+  EXPECT_TRUE(offered[5]->isSeparator());
+  TriggerThroughMenu(*panel->pmnuGroups, *offered[1]);
+  const QStringList perUnit = groupNames();
+  ASSERT_EQ(perUnit.size(), 4) << ToStd(perUnit.join(", "));
+  EXPECT_TRUE(perUnit[1].startsWith("1 ")) << ToStd(perUnit[1]);
+  EXPECT_TRUE(perUnit[3].startsWith("3 ")) << ToStd(perUnit[3]);
+  EXPECT_EQ(ToQ(estate->GetTenancy(2)->TenValSets()->Description()), perUnit[3]);
+
+  // Clearing the property's groups from the Options menu takes the units back to the default.
+  QMenu* groups = nullptr;
+  for (QAction* a : commands.Menu("Options")->actions())
+    if (a->menu() && a->text() == "Valuation Groups Management") groups = a->menu();
+  ASSERT_NE(groups, nullptr);
+  TriggerThroughMenu(*groups, *commands.Action("anClearValGroupsForHoldingObject"));
+  EXPECT_EQ(groupNames(), QStringList{"Standard"});
+  EXPECT_EQ(estate->GetTenancy(0)->TenValSets()->Description(), "Standard");
+
+  // The slices chart is offered at the end of the traditional options menu.
+  EXPECT_EQ(panel->btnTradOptions->menu()->actions().last(),
+            commands.Action("anShowTraditionalValuationSlicesInChart"));
 }
 
 TEST_F(MainWindowCommandsTest, CurrencyDisplaysAndTheirAmounts) {
