@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QScreen>
 #include <QTest>
 
@@ -12,13 +14,19 @@
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/holdings/frEstateDetails.h"
 #include "app/ui/holdings/frLoanDetails.h"
+#include "app/ui/holdings/frLoanOptimiser.h"
 #include "app/ui/holdings/frPortfolioDetails.h"
 #include "app/ui/settings/fmGeneralSettings.h"
+#include "app/ui/shell/ApplicationIcon.h"
 #include "app/ui/shell/KestroCommands.h"
+#include "app/ui/valuation/frValuationMain.h"
+#include "app/ui/valuation/frValuationPanel3.h"
+#include "common/ui/TORUdit.h"
 #include "model/costs/ORULoan.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
 #include "tests/app/KestroTestHome.h"
 
 namespace {
@@ -71,6 +79,31 @@ TEST_F(ScreenshotTest, MainWindowMenusAndFrames) {
   estateFrame.SetDisplayObject(nullptr);
   loanFrame.SetDisplayObject(nullptr);
   portfolioFrame.SetDisplayObject(nullptr);
+}
+
+TEST_F(ScreenshotTest, LoanOptimiserGroupsMenuAndIcon) {
+  if (Folder().isEmpty()) GTEST_SKIP() << "KESTRO_SCREENSHOT_DIR not set";
+  EXPECT_TRUE(ApplicationIcon().pixmap(128).save(Folder() + "/app-icon.png"));
+  TORUEstate& estate = *dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0);
+  estate.GetTenancy(0)->SetCurrentRentPA(Currency(60000.0));
+  estate.SetPurchasePrice(900000);
+  estate.SalePrice = 1000000;
+  auto* loan = dynamic_cast<TORULoan*>(estate.AddALoan());
+  loan->SetAnnualInterestRate(0.05);
+  TLoanOptimiserFrame optimiser(nullptr, loan);
+  optimiser.edGearingIncrement->setText("20");
+  optimiser.btnBuild->click();
+  optimiser.resize(1000, 600);
+  Save(optimiser, "loan-optimiser");
+
+  TORUKestroMainForm form({"NoSplash"});
+  form.resize(1400, 900);
+  Save(form, "main-window-valuation");
+  TValuationPanelWithAdjustments* panel = form.ValuationMainFrame()->ValuationPanel1();
+  panel->pmnuGroups->popup(panel->sgTenValGroups->mapToGlobal(QPoint(40, 40)));
+  QTest::qWait(200);
+  EXPECT_TRUE(form.screen()->grabWindow(0).save(Folder() + "/groups-menu.png"));
+  panel->pmnuGroups->hide();
 }
 
 }  // namespace
