@@ -19,6 +19,10 @@
 #include "app/ui/PortfolioTreeModel.h"
 #include "app/ui/fmFindInTreeView.h"
 #include "app/ui/tenancy/fmQuickAdd.h"
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUCost.h"
+#include "model/costs/ORUGroundRent.h"
+#include "model/costs/ORULoan.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUHoldingObject.h"
@@ -49,6 +53,21 @@ class TDetailsScrollArea : public QScrollArea {
  private:
   int FWantedWidth = kDetailsWidth;
 };
+
+// The object itself when it is of kind T, else its nearest ancestor of that kind.
+template <class T>
+T* Nearest(TORUObject* AObject) {
+  for (TORUObject* o = AObject; o; o = o->Parent())
+    if (auto* found = dynamic_cast<T*>(o)) return found;
+  return nullptr;
+}
+
+// The unit a unit's cost goes to: the selected tenancy (ground rents count),
+// else the tenancy the selected object belongs to.
+TORUTenancy* UnitOf(TORUObject* AObject) {
+  if (auto* tenancy = dynamic_cast<TORUTenancy*>(AObject)) return tenancy;
+  return AObject ? dynamic_cast<TORUTenancy*>(AObject->Parent()) : nullptr;
+}
 
 TKestroDM& DM() {
   TKestroDM* dm = KestroDM();
@@ -138,9 +157,24 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   QAction* addUnit =
       addMenu->addAction("Unit / Tenancy", [] { DM().NotifyAddNewTenancy.SendAfterChangeMessage(); });
   addUnit->setShortcut(QKeySequence("Ctrl+T"));
+  addMenu->addAction("Loan", [] { DM().NotifyAddNewLoan.SendAfterChangeMessage(); });
   QAction* addHead =
       addMenu->addAction("Head Lease", [] { DM().NotifyAddNewHeadLease.SendAfterChangeMessage(); });
   addHead->setShortcut(QKeySequence("Ctrl+H"));
+  addMenu->addSeparator();
+  addMenu->addAction("Cost For Portfolio", [] { DM().NotifyAddNewCostForPortfolio.SendAfterChangeMessage(); })
+      ->setVisible(false);
+  const auto costMenu = [addMenu](const QString& ACaption, TORUNotify& ALet, TORUNotify& AVacant,
+                                  TORUNotify& AFromDate) {
+    QMenu* menu = addMenu->addMenu(ACaption);
+    menu->addAction("Let Unit Cost", [&ALet] { ALet.SendAfterChangeMessage(); });
+    menu->addAction("Vacant Unit Cost", [&AVacant] { AVacant.SendAfterChangeMessage(); });
+    menu->addAction("Cost from date", [&AFromDate] { AFromDate.SendAfterChangeMessage(); });
+  };
+  costMenu("Cost For Property", DM().NotifyAddNewLetUnitCostForProperty,
+           DM().NotifyAddNewVacantUnitCostForProperty, DM().NotifyAddNewFromDateCostForProperty);
+  costMenu("Cost For Unit", DM().NotifyAddNewLetUnitCostForTenancy, DM().NotifyAddNewVacantUnitCostForTenancy,
+           DM().NotifyAddNewFromDateCostForTenancy);
   addMenu->addSeparator();
   addMenu->addAction("Quick Add...", [this] { DoQuickAdd(); });
   addButton->setMenu(addMenu);
@@ -190,6 +224,24 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   subscribe(dm.NotifyAddNewProperty, nullptr, call([this] { AddNewProperty(this); }));
   subscribe(dm.NotifyAddNewTenancy, nullptr, call([this] { AddNewTenancy(this); }));
   subscribe(dm.NotifyAddNewHeadLease, nullptr, call([this] { AddHeadLease(this); }));
+  subscribe(dm.NotifyAddNewLoan, nullptr, call([this] { AddNewLoan(this); }));
+  subscribe(dm.NotifyAddNewCostForPortfolio, nullptr, call([this] { AddNewCostForPortfolio(this); }));
+  subscribe(dm.NotifyAddNewCostForProperty, nullptr, call([this] { AddNewCostForProperty(this); }));
+  subscribe(dm.NotifyAddNewCostForTenancy, nullptr, call([this] { AddNewCostForTenancy(this); }));
+  const std::pair<TORUNotify*, TORUAdvCostType> costKinds[] = {
+      {&dm.NotifyAddNewVacantUnitCostForProperty, actUnitVacant},
+      {&dm.NotifyAddNewLetUnitCostForProperty, actUnitLet},
+      {&dm.NotifyAddNewFromDateCostForProperty, actFromDate}};
+  for (auto [notify, kind] : costKinds)
+    subscribe(*notify, nullptr, call([this, kind = kind] { AddCostOfKind(kind, false); }));
+  const std::pair<TORUNotify*, TORUAdvCostType> unitCostKinds[] = {
+      {&dm.NotifyAddNewVacantUnitCostForTenancy, actUnitVacant},
+      {&dm.NotifyAddNewLetUnitCostForTenancy, actUnitLet},
+      {&dm.NotifyAddNewFromDateCostForTenancy, actFromDate}};
+  for (auto [notify, kind] : unitCostKinds)
+    subscribe(*notify, nullptr, call([this, kind = kind] { AddCostOfKind(kind, true); }));
+  // The frame of the cost's new kind takes over.
+  subscribe(dm.NotifyCostTypeChanged, nullptr, call([this] { ShowDetailsFrameFor(CurrentObject()); }));
   subscribe(dm.NotifyShowFindForm, nullptr, call([this] { ShowFindForm(); }));
 
   FModel->SetRoot(PortfolioManager());
@@ -354,7 +406,7 @@ void TUnitManagerFrame::MoveToPreviousItem(QObject*) {
   }
 }
 
-void TUnitManagerFrame::AddAndSelect(TORUObject* (*AAdd)(TORUObject* ACurrent)) {
+void TUnitManagerFrame::AddAndSelect(const std::function<TORUObject*(TORUObject* ACurrent)>& AAdd) {
   TORUObject* current = CurrentObject();
   if (!current) return;
   FModel->BeginRebuild();
@@ -397,12 +449,68 @@ void TUnitManagerFrame::AddHeadLease(QObject*) {
   });
 }
 
-// Costs and loans arrive with their own classes.
-void TUnitManagerFrame::AddNewAdvancedCost(QObject*) {}
-void TUnitManagerFrame::AddNewCostForPortfolio(QObject*) {}
-void TUnitManagerFrame::AddNewCostForProperty(QObject*) {}
-void TUnitManagerFrame::AddNewCostForTenancy(QObject*) {}
-void TUnitManagerFrame::AddNewLoan(QObject*) {}
+void TUnitManagerFrame::AddNewAdvancedCost(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    if (dynamic_cast<TORUAdvancedCost*>(current)) {
+      if (auto* tenancy = dynamic_cast<TORUTenancy*>(current->Parent())) return tenancy->AddAdvancedCost();
+      auto* estate = dynamic_cast<TORUHoldingObject*>(current->Parent());
+      return estate ? estate->AddAdvancedCost() : nullptr;
+    }
+    if (dynamic_cast<TORUCost*>(current) || dynamic_cast<TORULoan*>(current) ||
+        dynamic_cast<TORUGroundRent*>(current)) {
+      TORUHoldingObject* holding = Nearest<TORUHoldingObject>(current);
+      return holding ? holding->AddAdvancedCost() : nullptr;
+    }
+    if (auto* tenancy = dynamic_cast<TORUTenancy*>(current)) return tenancy->AddAdvancedCost();
+    if (auto* holding = dynamic_cast<TORUHoldingObject*>(current)) return holding->AddAdvancedCost();
+    return nullptr;
+  });
+}
+
+void TUnitManagerFrame::AddNewCostForPortfolio(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    TORUPortfolio* portfolio = Nearest<TORUPortfolio>(current);
+    return portfolio ? portfolio->AddAdvancedCost() : nullptr;
+  });
+}
+
+void TUnitManagerFrame::AddNewCostForProperty(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    TORUEstate* estate = ORUNearestEstate(current);
+    return estate ? estate->AddAdvancedCost() : nullptr;
+  });
+}
+
+void TUnitManagerFrame::AddNewCostForTenancy(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    TORUTenancy* tenancy = UnitOf(current);
+    return tenancy ? tenancy->AddAdvancedCost() : nullptr;
+  });
+}
+
+void TUnitManagerFrame::AddCostOfKind(TORUAdvCostType AKind, bool AForUnit) {
+  AddAndSelect([AKind, AForUnit](TORUObject* current) -> TORUObject* {
+    if (AForUnit) {
+      TORUTenancy* tenancy = UnitOf(current);
+      if (!tenancy) return nullptr;
+      return AKind == actUnitVacant ? tenancy->AddVacantUnitCost()
+             : AKind == actUnitLet  ? tenancy->AddLetUnitCost()
+                                    : tenancy->AddFromDateCost();
+    }
+    TORUEstate* estate = ORUNearestEstate(current);
+    if (!estate) return nullptr;
+    return AKind == actUnitVacant ? estate->AddVacantUnitCost()
+           : AKind == actUnitLet  ? estate->AddLetUnitCost()
+                                  : estate->AddFromDateCost();
+  });
+}
+
+void TUnitManagerFrame::AddNewLoan(QObject*) {
+  AddAndSelect([](TORUObject* current) -> TORUObject* {
+    TORUHoldingObject* holding = Nearest<TORUHoldingObject>(current);
+    return holding ? holding->AddALoan() : nullptr;
+  });
+}
 void TUnitManagerFrame::SetEmailReportsAsPDFAction(QAction*) {}
 
 void TUnitManagerFrame::DeleteItem() {

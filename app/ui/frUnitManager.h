@@ -5,10 +5,12 @@
 // deletes objects. The main data module must outlive the frame.
 
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include "app/ui/fmFindInTreeView.h"
 #include "app/ui/frUnitManagerBase.h"
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/tree/ORUNotify.h"
 
 class QScrollArea;
@@ -70,7 +72,9 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   void DropDetailsFrame();
   void SelectAndReveal(const QModelIndex& AIndex);
   // Adds through AAdd between a rebuild's begin and end, then selects the result.
-  void AddAndSelect(TORUObject* (*AAdd)(TORUObject* ACurrent));
+  void AddAndSelect(const std::function<TORUObject*(TORUObject* ACurrent)>& AAdd);
+  // A cost of the kind for the estate above the selection, or for the unit.
+  void AddCostOfKind(TORUAdvCostType AKind, bool AForUnit);
   std::vector<QModelIndex> NodesInOrder() const;
 
   TPortfolioTreeModel* FModel = nullptr;

@@ -21,6 +21,7 @@
 #include "app/dmKestro.h"
 #include "app/ui/common/fmEditLookUpList.h"
 #include "app/ui/holdings/HoldingFrameHelpers.h"
+#include "app/ui/tenancy/frDiary.h"
 #include "common/ui/ORUQtText.h"
 #include "common/ui/TORUdit.h"
 #include "model/costs/ORULoan.h"
@@ -223,6 +224,9 @@ void TEstateDetailsFrame::Build() {
   cbValuationIsZero = new QCheckBox("Property's valuation is zero", notes);
   cbValuationIsZero->setObjectName("cbValuationIsZero");
   notesLayout->addWidget(cbValuationIsZero, 6, 1);
+
+  FDiaryFrame = new TDiaryFrame;
+  pcEstate->addTab(FDiaryFrame, "Diary");
 }
 
 void TEstateDetailsFrame::Connect() {
@@ -275,6 +279,7 @@ TORUSaveableObject* TEstateDetailsFrame::GetDisplayObject() const { return FEsta
 
 void TEstateDetailsFrame::SetDisplayObject(TORUSaveableObject* Value) {
   FEstate = dynamic_cast<TORUEstate*>(Value);
+  FDiaryFrame->SetCashflowObject(FEstate);
   TBaseFrame::SetDisplayObject(Value);
   SetFrameActive(FEstate != nullptr);
   UpdateFrame();

@@ -21,6 +21,7 @@ class QTableView;
 class QToolButton;
 class TClientDataSet;
 class TDataSetItemModel;
+class TDiaryFrame;
 class TORUEstate;
 class TORUdit;
 
@@ -66,6 +67,7 @@ class TEstateDetailsFrame : public TBaseFrame {
   TORUdit* edPropRef = nullptr;
   QTableView* grdPreviousValuations = nullptr;
   QCheckBox* cbValuationIsZero = nullptr;
+  TDiaryFrame* FDiaryFrame = nullptr;
   TClientDataSet& cdPreviousValuations() { return *FPreviousValuations; }
   TORUWebLinks& WebLinks() { return FWebLinks; }
 

@@ -1,8 +1,10 @@
 #include "app/ui/tenancy/frAccZoned.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -32,6 +34,20 @@ void SetCell(QTableWidget& AGrid, int ARow, int AColumn, const QString& AText, b
 
 QString Number(double AValue, int ADecimals) {
   return ToQ(FloatToStrF(AValue, TFloatFormat::ffNumber, 12, ADecimals));
+}
+
+// The letter of the adjustment rows: G, A or O; 0 for the kinds the page does not show.
+char AppliesToLetter(const TORUAccAdjustment& AAdj) {
+  switch (AAdj.AppliesTo()) {
+    case atGroundFloor:
+      return 'G';
+    case atAncillary:
+      return 'A';
+    case atOverall:
+      return 'O';
+    default:
+      return 0;
+  }
 }
 
 QTableWidget* MakeGrid(QWidget* AParent, const QStringList& AColumns) {
@@ -75,6 +91,24 @@ TAccZonedFrame::TAccZonedFrame(QWidget* AOwner) : QFrame(AOwner) {
   al->addWidget(grAncillary, 1, 0, 1, 3);
   pcAccommodation->addTab(ancillary, "Ancillary");
 
+  auto* adjustments = new QWidget;
+  auto* jl = new QGridLayout(adjustments);
+  btnAddAdjustment = new QPushButton("Add Adjustment", adjustments);
+  btnDeleteAdjustment = new QPushButton("Delete Adjustment", adjustments);
+  jl->addWidget(btnAddAdjustment, 0, 0);
+  jl->addWidget(btnDeleteAdjustment, 0, 1);
+  grAdjustments = MakeGrid(adjustments, {"Adjustment", "Applies To", "Description"});
+  grAdjustments->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  grAdjustments->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  grAdjustments->setMinimumHeight(100);
+  jl->addWidget(grAdjustments, 1, 0, 1, 3);
+  jl->addWidget(new QLabel("Notes on Accommodation", adjustments), 2, 0, 1, 3);
+  mmNotes = new QPlainTextEdit(adjustments);
+  mmNotes->setFixedHeight(60);
+  jl->addWidget(mmNotes, 3, 0, 1, 3);
+  jl->setColumnStretch(2, 1);
+  pcAccommodation->addTab(adjustments, "Adjustments and Notes");
+
   auto* bottom = new QGridLayout;
   edGroundFloorTotal = MakeEdit(this, dtCurrency);
   edAncillaryTotal = MakeEdit(this, dtCurrency);
@@ -87,6 +121,11 @@ TAccZonedFrame::TAccZonedFrame(QWidget* AOwner) : QFrame(AOwner) {
     bottom->addWidget(new QLabel(caption, this), 0, c);
     bottom->addWidget(edit, 1, c++);
   }
+  lbGroundFloorAdjustments = new QLabel(this);
+  lbAncillaryAdjustments = new QLabel(this);
+  lbOverallAdjustments = new QLabel(this);
+  for (int i = 0; QLabel * note : {lbGroundFloorAdjustments, lbAncillaryAdjustments, lbOverallAdjustments})
+    bottom->addWidget(note, 2, i++);
   edERVSay = MakeEdit(this, dtCurrency);
   btnSetERVSay = new QPushButton("ERV Say", this);
   bottom->addWidget(btnSetERVSay, 0, c);
@@ -114,6 +153,12 @@ TAccZonedFrame::TAccZonedFrame(QWidget* AOwner) : QFrame(AOwner) {
     grAncillary->insertRow(row);
     SetCell(*grAncillary, row, 0, QString::number(row + 1), false);
   });
+  connect(grAdjustments, &QTableWidget::itemChanged, this, [this] { RefreshTotals(); });
+  connect(btnAddAdjustment, &QPushButton::clicked, this, [this] { AddAdjustmentRow(0, 'G', QString()); });
+  connect(btnDeleteAdjustment, &QPushButton::clicked, this, [this] {
+    if (grAdjustments->currentRow() >= 0) grAdjustments->removeRow(grAdjustments->currentRow());
+    RefreshTotals();
+  });
   connect(btnSetERVSay, &QPushButton::clicked, this,
           [this] { edERVSay->SetValue(ERVSayFor(edCombinedTotal->Value())); });
   connect(btnCancel, &QPushButton::clicked, this, &TAccZonedFrame::Load);
@@ -132,6 +177,8 @@ void TAccZonedFrame::Load() {
   FLoading = true;
   grZones->setRowCount(0);
   grAncillary->setRowCount(0);
+  grAdjustments->setRowCount(0);
+  mmNotes->clear();
   if (FTenancy) {
     TORUAccommodationList& list = *FTenancy->AccomList();
     // A unit whose zones carry their own rate shows the first one's.
@@ -154,6 +201,18 @@ void TAccZonedFrame::Load() {
       SetCell(*grAncillary, i, 2, Number(area.Area(), 2));
       SetCell(*grAncillary, i, 3, Number(area.ERVPerSqUnit(), 2));
     }
+    // Adjustments of other kinds (a zone's, an income's) are kept but not shown.
+    for (int i = 0; i < list.NumberOfGFAdjustments(); ++i) {
+      const TORUAccAdjustment& adj = *list.GFAdjustment(i);
+      if (AppliesToLetter(adj))
+        AddAdjustmentRow(adj.PercentageAdjustment() * 100, 'G', ToQ(adj.Description()));
+    }
+    for (int i = 0; i < list.NumberOfAncillaryAdjustments(); ++i) {
+      const TORUAccAdjustment& adj = *list.AncillaryAdjustment(i);
+      if (const char letter = AppliesToLetter(adj))
+        AddAdjustmentRow(adj.PercentageAdjustment() * 100, letter, ToQ(adj.Description()));
+    }
+    mmNotes->setPlainText(ToQ(list.Notes()));
     edERVSay->SetValue(FTenancy->ERV()->AmountUnweighted().ToDouble());
     lbUnits->setText(list.DimensionsAreMetric() ? "Measurements are metric" : "Measurements are imperial");
   }
@@ -195,10 +254,49 @@ void TAccZonedFrame::RefreshTotals() {
     SetCell(*grAncillary, row, 4, MoneyText(total), false);
     ancillary += total;
   }
-  edGroundFloorTotal->SetValue(groundFloor);
-  edAncillaryTotal->SetValue(ancillary);
-  edCombinedTotal->SetValue(groundFloor + ancillary);
+  const double groundFloorAdj = AdjustmentTotal('G'), ancillaryAdj = AdjustmentTotal('A'),
+               overallAdj = AdjustmentTotal('O');
+  const double groundFloorAdjusted = groundFloor * (1 + groundFloorAdj / 100);
+  const double ancillaryAdjusted = ancillary * (1 + ancillaryAdj / 100);
+  edGroundFloorTotal->SetValue(groundFloorAdjusted);
+  edAncillaryTotal->SetValue(ancillaryAdjusted);
+  edCombinedTotal->SetValue((groundFloorAdjusted + ancillaryAdjusted) * (1 + overallAdj / 100));
+  lbGroundFloorAdjustments->setText(AdjustmentNote(groundFloor, groundFloorAdj));
+  lbAncillaryAdjustments->setText(AdjustmentNote(ancillary, ancillaryAdj));
+  lbOverallAdjustments->setText(AdjustmentNote(groundFloorAdjusted + ancillaryAdjusted, overallAdj));
   FLoading = false;
+}
+
+QString TAccZonedFrame::AdjustmentNote(double AUnadjustedRent, double APercent) {
+  if (APercent == 0) return {};
+  return "(" + MoneyText(AUnadjustedRent) + (APercent > 0 ? " +" : " ") +
+         ToQ(FormatFloat("0.000", APercent)) + "%)";
+}
+
+void TAccZonedFrame::AddAdjustmentRow(double APercent, char AAppliesTo, const QString& ADescription) {
+  const bool loading = FLoading;
+  FLoading = true;
+  const int row = grAdjustments->rowCount();
+  grAdjustments->insertRow(row);
+  SetCell(*grAdjustments, row, 0, ToQ(FormatFloat("+0.000%;-0.000%;0.000%", APercent)));
+  auto* appliesTo = new QComboBox(grAdjustments);
+  appliesTo->addItems({"G = Ground Floor", "A = Ancillary", "O = Overall"});
+  appliesTo->setCurrentIndex(QString("GAO").indexOf(QChar(AAppliesTo)));
+  connect(appliesTo, &QComboBox::currentIndexChanged, this, [this] { RefreshTotals(); });
+  grAdjustments->setCellWidget(row, 1, appliesTo);
+  SetCell(*grAdjustments, row, 2, ADescription);
+  FLoading = loading;
+  RefreshTotals();
+}
+
+double TAccZonedFrame::AdjustmentTotal(char AAppliesTo) const {
+  double total = 0;
+  for (int row = 0; row < grAdjustments->rowCount(); ++row) {
+    const auto* appliesTo = qobject_cast<const QComboBox*>(grAdjustments->cellWidget(row, 1));
+    if (appliesTo && appliesTo->currentIndex() == QString("GAO").indexOf(QChar(AAppliesTo)))
+      total += CellNumber(*grAdjustments, row, 0);
+  }
+  return total;
 }
 
 void TAccZonedFrame::SaveChanges() {
@@ -215,6 +313,20 @@ void TAccZonedFrame::SaveChanges() {
     if (const double denominator = CellNumber(*grZones, row, 3); denominator > 0)
       zone->SetDenominator(denominator);
   }
+  for (int i = list.NumberOfGFAdjustments() - 1; i >= 0; --i)
+    if (AppliesToLetter(*list.GFAdjustment(i))) list.DeleteGFAdjustment(i);
+  for (int i = list.NumberOfAncillaryAdjustments() - 1; i >= 0; --i)
+    if (AppliesToLetter(*list.AncillaryAdjustment(i))) list.DeleteAncillaryAdjustment(i);
+  for (int row = 0; row < grAdjustments->rowCount(); ++row) {
+    const auto* appliesTo = qobject_cast<const QComboBox*>(grAdjustments->cellWidget(row, 1));
+    const int kind = appliesTo ? appliesTo->currentIndex() : -1;
+    if (kind < 0) continue;
+    TORUAccAdjustment* adj = kind == 0 ? list.AddGFAdjustment() : list.AddAncillaryAdjustment();
+    adj->SetAppliesTo(kind == 0 ? atGroundFloor : kind == 1 ? atAncillary : atOverall);
+    adj->SetPercentageAdjustment(CellNumber(*grAdjustments, row, 0) / 100);
+    if (const QTableWidgetItem* text = grAdjustments->item(row, 2)) adj->SetDescription(ToStd(text->text()));
+  }
+  list.SetNotes(ToStd(mmNotes->toPlainText()));
   list.ClearAncillaryAccomodations();
   for (int row = 0; row < grAncillary->rowCount(); ++row) {
     TORUAncillaryAccommodation* area = list.AddAncillaryAccommodation();

@@ -8,6 +8,7 @@
 #include <QFrame>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -27,12 +28,22 @@ class TAccZonedFrame : public QFrame {
 
   // The total rounded to the nearest hundred, halves up.
   static double ERVSayFor(double ATotal);
+  // The note under a total: empty without an adjustment, else the rent
+  // before it and the signed percentage, "(£20,000 +5.000%)".
+  static QString AdjustmentNote(double AUnadjustedRent, double APercent);
 
   QTabWidget* pcAccommodation;
   TORUrzEdit* edZoneARate;
   QTableWidget* grZones;      // No., Zone, Area, A /, ITZA, Total
   QTableWidget* grAncillary;  // Idx, Floor/Area Name, Area, Rate psu, Total
   QLabel* lbUnits;
+  QTableWidget* grAdjustments;  // Adjustment (%), Applies To, Description
+  QPushButton* btnAddAdjustment;
+  QPushButton* btnDeleteAdjustment;
+  QPlainTextEdit* mmNotes;
+  QLabel* lbGroundFloorAdjustments;
+  QLabel* lbAncillaryAdjustments;
+  QLabel* lbOverallAdjustments;
   TORUrzEdit* edGroundFloorTotal;
   TORUrzEdit* edAncillaryTotal;
   TORUrzEdit* edCombinedTotal;
@@ -50,6 +61,9 @@ class TAccZonedFrame : public QFrame {
   void Load();
   double ZoneRowTotal(int ARow, double* AITZA) const;
   double AncillaryRowTotal(int ARow) const;
+  void AddAdjustmentRow(double APercent, char AAppliesTo, const QString& ADescription);
+  // The percent adjustments of the rows applying to G, A and O.
+  double AdjustmentTotal(char AAppliesTo) const;
 
   TORUTenancy* FTenancy = nullptr;
   bool FLoading = false;

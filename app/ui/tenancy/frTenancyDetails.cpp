@@ -1,6 +1,10 @@
 #include "app/ui/tenancy/frTenancyDetails.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QEvent>
 #include <QComboBox>
@@ -16,6 +20,8 @@
 #include <cmath>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/frTenancyCharts.h"
+#include "app/ui/common/fmSimpleHTMLViewer.h"
 #include "app/ui/controls/FrameText.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/tenancy/LeaseDates.h"
@@ -28,6 +34,7 @@
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUAccommodation.h"
+#include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -35,6 +42,8 @@
 #include "platform/Clock.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "platform/UserInteraction.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
@@ -86,6 +95,7 @@ TTenancyDetailsFrame::TTenancyDetailsFrame(QWidget* AOwner, TORUSaveableObject* 
   BuildOtherPage();
   BuildAnalysisPage();
   BuildAdvancedPages();
+  BuildChartPanel();
   pcTenancy->setTabVisible(pcTenancy->indexOf(tsAdvanced), false);
   pcTenancy->setTabVisible(pcTenancy->indexOf(tsOther), false);
 
@@ -260,7 +270,7 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   pnAnalysis->setObjectName("pnAnalysis");
   static_cast<QFrame*>(pnAnalysis)->setFrameShape(QFrame::StyledPanel);
   auto* analysis = new QVBoxLayout(pnAnalysis);
-  analysis->addWidget(new QLabel("Income Chart will appear below.", pnAnalysis), 0, Qt::AlignTop);
+  analysis->setContentsMargins(0, 0, 0, 0);
   pnAnalysis->setMinimumHeight(126);
   grid->addWidget(pnAnalysis, row, 0, 1, 6);
   grid->setRowStretch(row, 1);
@@ -325,7 +335,97 @@ void TTenancyDetailsFrame::BuildAnalysisPage() {
   lbValuationSummary = new QLabel(tsValAnalysis);
   lbValuationSummary->setTextFormat(Qt::RichText);
   layout->addWidget(lbValuationSummary);
-  layout->addStretch(1);
+  lbDetailedReport = new QLabel("<a href=\"report\">More Detailed Analysis...</a>", tsValAnalysis);
+  lbDetailedReport->setObjectName("lbDetailedReport");
+  connect(lbDetailedReport, &QLabel::linkActivated, this, [this] {
+    try {
+      DisplaySummaryReport();
+    } catch (const std::exception& e) {
+      UserInteraction().ShowError(e.what());
+    }
+  });
+  layout->addWidget(lbDetailedReport);
+  pnValAnalysisCharts = new QWidget(tsValAnalysis);
+  pnValAnalysisCharts->setObjectName("pnValAnalysisCharts");
+  layout->addWidget(pnValAnalysisCharts, 1);
+}
+
+void TTenancyDetailsFrame::BuildChartPanel() {
+  for (QWidget* panel : {pnAnalysis, pnValAnalysisCharts, pnAdvancedAnalysis})
+    if (!panel->layout()) new QVBoxLayout(panel);
+  pnValAnalysisCharts->layout()->setContentsMargins(0, 0, 0, 0);
+  pnAdvancedAnalysis->setMinimumHeight(126);
+  pnTradChart = new QWidget(pnAnalysis);
+  pnTradChart->setObjectName("pnTradChart");
+  auto* trad = new QVBoxLayout(pnTradChart);
+  trad->setContentsMargins(0, 0, 0, 0);
+  lbTradChartInfo = new QLabel("Income Chart will appear below.", pnTradChart);
+  trad->addWidget(lbTradChartInfo);
+  ValSliceChart = new TTenancyRentChartFrame(pnTradChart);
+  trad->addWidget(ValSliceChart, 1);
+  auto* methods = new QActionGroup(ValSliceChart);
+  miLayerMethod = methods->addAction("Layer Method Display");
+  miTermAndReversion = methods->addAction("Term and Reversion Display");
+  for (QAction* a : {miLayerMethod, miTermAndReversion}) {
+    a->setCheckable(true);
+    ValSliceChart->addAction(a);
+    connect(a, &QAction::triggered, this, [this] {
+      ValSliceChart->Visual().SetValuationMethod(miTermAndReversion->isChecked() ? tvmTermAndReversion
+                                                                                 : tvmLayer);
+      HookSliceSeries();
+    });
+  }
+  miLayerMethod->setChecked(true);
+  ValSliceChart->setContextMenuPolicy(Qt::ActionsContextMenu);
+  FTenancyAnalysisFrame = new TTenancyAnalysisFrame(pnAnalysis);
+  FTenancyAnalysisFrame->setObjectName("TenancyAnalysisFrame");
+  pnAnalysis->layout()->addWidget(pnTradChart);
+  pnAnalysis->layout()->addWidget(FTenancyAnalysisFrame);
+  pnTradChart->hide();
+  connect(pcTenancy, &QTabWidget::currentChanged, this, [this] {
+    PlaceCharts();
+    if (pcTenancy->currentWidget() == tsTenancySimple || pcTenancy->currentWidget() == tsAdvanced)
+      RefreshCharts();
+  });
+  PlaceCharts();
+}
+
+// The charts follow the page shown.
+void TTenancyDetailsFrame::PlaceCharts() {
+  QWidget* page = pcTenancy->currentWidget();
+  QWidget* panel = page == tsValAnalysis ? pnValAnalysisCharts
+                   : page == tsAdvanced  ? pnAdvancedAnalysis
+                                         : pnAnalysis;
+  if (pnTradChart->parentWidget() == panel) return;
+  const bool tradShown = !pnTradChart->isHidden();
+  for (QWidget* chart : {pnTradChart, static_cast<QWidget*>(FTenancyAnalysisFrame)}) {
+    const bool hidden = chart == pnTradChart ? !tradShown : tradShown;
+    chart->setParent(panel);
+    panel->layout()->addWidget(chart);
+    chart->setVisible(!hidden);
+  }
+}
+
+// Hovering over a slice names it; clicking it shows its name.
+void TTenancyDetailsFrame::HookSliceSeries() {
+  QChart* chart = ValSliceChart->ValSliceChart()->chart();
+  if (!chart) return;
+  for (QAbstractSeries* series : chart->series()) {
+    auto* area = qobject_cast<QAreaSeries*>(series);
+    if (!area) continue;
+    const QString title = area->name();
+    connect(area, &QAreaSeries::hovered, lbTradChartInfo,
+            [this, title](const QPointF&, bool AOn) { lbTradChartInfo->setText(AOn ? title : QString()); });
+    connect(area, &QAreaSeries::clicked, this, [title] { UserInteraction().ShowMessage(ToStd(title)); });
+  }
+}
+
+void TTenancyDetailsFrame::DisplaySummaryReport() {
+  if (!FTenancy) return;
+  THTMLReportManagerDM reports;
+  TStringList page;
+  page.SetText(reports.GetHTMLReport(FTenancy, ReportCode::UnitSummary, true));
+  TSimpleHTMLViewer::ShowHTML(page, this);
 }
 
 bool TTenancyDetailsFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
@@ -341,6 +441,7 @@ bool TTenancyDetailsFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
 TORUSaveableObject* TTenancyDetailsFrame::GetDisplayObject() const { return FTenancy; }
 
 void TTenancyDetailsFrame::HandTenancyToParts() {
+  if (FTenancyAnalysisFrame && !FTenancy) FTenancyAnalysisFrame->SetCashflowObject(nullptr);
   FAccZonedFrame->SetTenancy(FTenancy);
   OtherTenancyEventsFrame->SetTenancy(FTenancy);
   FEventListFramePopUp->SetTenancy(FTenancy);
@@ -736,8 +837,18 @@ void TTenancyDetailsFrame::RefreshOtherCaption() {
 }
 
 void TTenancyDetailsFrame::RefreshCharts() {
-  // The rent and slices charts are drawn by the analysis frames placed in
-  // pnAnalysis; here only the summary of the last valuation.
   if (!FrameActive() || !FTenancy) return;
+  TKestroDM* dm = KestroDM();
+  const bool slices = dm && dm->CurrentValuationMode() == vtTrad && dm->ShowTradSlicesChart();
+  pnTradChart->setVisible(slices);
+  FTenancyAnalysisFrame->setVisible(!slices);
+  FTenancyAnalysisFrame->SetCashflowObject(FTenancy);
+  if (dm) dm->CheckCostFormulas();
+  lbTradChartInfo->clear();
+  ValSliceChart->SetTenancy(FTenancy);
+  miLayerMethod->setChecked(ValSliceChart->Visual().ValuationMethod() == tvmLayer);
+  miTermAndReversion->setChecked(ValSliceChart->Visual().ValuationMethod() == tvmTermAndReversion);
+  HookSliceSeries();
   lbValuationSummary->setText(ToQ(FTenancy->DisplayName()));
+  lbDetailedReport->setVisible(dm && dm->PortfolioManager() && dm->PortfolioManager()->GetLastValuedObject());
 }

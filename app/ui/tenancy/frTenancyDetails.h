@@ -22,12 +22,15 @@ class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
+class QAction;
 class TAccZonedFrame;
 class TEventListFrame;
 class TORUTenancy;
 class TORUcxPopUpEdit;
 class TORUrzEdit;
 class TOtherTenancyEventsFrame;
+class TTenancyAnalysisFrame;
+class TTenancyRentChartFrame;
 class TUnitSaleDetailsFrame;
 
 class TTenancyDetailsFrame : public TBaseFrame {
@@ -82,8 +85,21 @@ class TTenancyDetailsFrame : public TBaseFrame {
   QLabel* lbRemaining;
   QLabel* lbOverrented;
   QLabel* lblOverrentedUpwardOnly;
-  QWidget* pnAnalysis;  // the analysis charts go here
+  QWidget* pnAnalysis;  // holds the charts on the simple page
+  // The traditional slices: shown instead of the rent chart for a
+  // traditional valuation when the setting asks for them.
+  QWidget* pnTradChart;
+  QLabel* lbTradChartInfo;
+  TTenancyRentChartFrame* ValSliceChart;
+  QAction* miLayerMethod;
+  QAction* miTermAndReversion;
+  TTenancyAnalysisFrame* TenancyAnalysisFrame() const { return FTenancyAnalysisFrame; }
   QLabel* lbValuationSummary;
+  QLabel* lbDetailedReport;
+  QWidget* pnValAnalysisCharts;
+  // The tenancy report of the unit in the simple viewer.
+  void DisplaySummaryReport();
+  void RefreshCharts();
   TOtherTenancyEventsFrame* OtherTenancyEventsFrame;
   TUnitSaleDetailsFrame* UnitSaleDetailsFrameSimple;
   QPushButton* btnSwitchToAdvanced;
@@ -154,7 +170,9 @@ class TTenancyDetailsFrame : public TBaseFrame {
   void RefreshOverrented();
   void RefreshHighlights();
   void RefreshOtherCaption();
-  void RefreshCharts();
+  void PlaceCharts();
+  void BuildChartPanel();
+  void HookSliceSeries();
   void FillValuationGroups();
   void ShowNextReview(bool AFromEvents);
   void ApplyVacancyLook();
@@ -175,5 +193,6 @@ class TTenancyDetailsFrame : public TBaseFrame {
   bool FWritingOutEvents = false;
   TAccZonedFrame* FAccZonedFrame;
   TEventListFrame* FEventListFramePopUp;
+  TTenancyAnalysisFrame* FTenancyAnalysisFrame = nullptr;
   std::vector<TORUSubscription> FTickets;
 };
