@@ -36,6 +36,9 @@ QString Number(double AValue, int ADecimals) {
   return ToQ(FloatToStrF(AValue, TFloatFormat::ffNumber, 12, ADecimals));
 }
 
+// An adjustment as the grid shows it: "+5.000%".
+QString PercentText(double APercent) { return ToQ(FormatFloat("+0.000%;-0.000%;0.000%", APercent)); }
+
 // The letter of the adjustment rows: G, A or O; 0 for the kinds the page does not show.
 char AppliesToLetter(const TORUAccAdjustment& AAdj) {
   switch (AAdj.AppliesTo()) {
@@ -153,7 +156,15 @@ TAccZonedFrame::TAccZonedFrame(QWidget* AOwner) : QFrame(AOwner) {
     grAncillary->insertRow(row);
     SetCell(*grAncillary, row, 0, QString::number(row + 1), false);
   });
-  connect(grAdjustments, &QTableWidget::itemChanged, this, [this] { RefreshTotals(); });
+  connect(grAdjustments, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* AItem) {
+    if (FLoading) return;
+    if (AItem->column() == 0) {
+      FLoading = true;
+      AItem->setText(PercentText(CleanStrToFloat(ToStd(AItem->text()))));
+      FLoading = false;
+    }
+    RefreshTotals();
+  });
   connect(btnAddAdjustment, &QPushButton::clicked, this, [this] { AddAdjustmentRow(0, 'G', QString()); });
   connect(btnDeleteAdjustment, &QPushButton::clicked, this, [this] {
     if (grAdjustments->currentRow() >= 0) grAdjustments->removeRow(grAdjustments->currentRow());
@@ -278,7 +289,7 @@ void TAccZonedFrame::AddAdjustmentRow(double APercent, char AAppliesTo, const QS
   FLoading = true;
   const int row = grAdjustments->rowCount();
   grAdjustments->insertRow(row);
-  SetCell(*grAdjustments, row, 0, ToQ(FormatFloat("+0.000%;-0.000%;0.000%", APercent)));
+  SetCell(*grAdjustments, row, 0, PercentText(APercent));
   auto* appliesTo = new QComboBox(grAdjustments);
   appliesTo->addItems({"G = Ground Floor", "A = Ancillary", "O = Overall"});
   appliesTo->setCurrentIndex(QString("GAO").indexOf(QChar(AAppliesTo)));

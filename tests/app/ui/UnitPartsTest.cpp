@@ -333,6 +333,7 @@ TEST_F(AccommodationAdjustments, GroundFloorAdjustmentShowsItsNoteAndIsSaved) {
   ASSERT_EQ(frame.grAdjustments->rowCount(), 1);
   frame.grAdjustments->item(0, 0)->setText("5");
   frame.grAdjustments->item(0, 2)->setText("Corner return");
+  EXPECT_EQ(frame.grAdjustments->item(0, 0)->text(), "+5.000%");
   EXPECT_EQ(frame.lbGroundFloorAdjustments->text(), "(" + kPound + "20,000 +5.000%)");
   EXPECT_NEAR(frame.edGroundFloorTotal->Value(), 21000, 0.005);
   EXPECT_EQ(frame.lbAncillaryAdjustments->text(), "");
