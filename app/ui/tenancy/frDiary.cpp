@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -118,23 +117,24 @@ TDiaryFrame::TDiaryFrame(QWidget* AOwner) : QFrame(AOwner), FEvents(std::make_un
   ds.SetIndexName("DateIndex");
 
   auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Get list of events between", this));
+  // Two short rows, so the property frame keeps its width.
+  auto* top = new QGridLayout;
+  top->addWidget(new QLabel("Get list of events between", this), 0, 0, 1, 3);
   edStartDate = MakeEdit(this, dtDateFull);
   edEndDate = MakeEdit(this, dtDateFull);
   edStartDate->setText(DateText(std::floor(Date())));
   edEndDate->setText(DateText(std::floor(Date()) + kYearsAhead));
-  for (TORUrzEdit* edit : {edStartDate, edEndDate}) {
-    edit->setMinimumWidth(110);
-    top->addWidget(edit);
-  }
   btnFind = new QPushButton("Find!", this);
+  top->addWidget(edStartDate, 1, 0);
+  top->addWidget(edEndDate, 1, 1);
+  top->addWidget(btnFind, 1, 2);
   btnPrint = new QPushButton("Print", this);
   btnPrint->setToolTip("Print the list");
   btnExcelExport = new QPushButton("Excel", this);
   btnExcelExport->setToolTip("Export Diary to Excel");
-  for (QPushButton* b : {btnFind, btnPrint, btnExcelExport}) top->addWidget(b);
-  top->addStretch(1);
+  top->addWidget(btnPrint, 1, 3);
+  top->addWidget(btnExcelExport, 1, 4);
+  top->setColumnStretch(5, 1);
   layout->addLayout(top);
 
   FModel = new TDataSetItemModel(FEvents.get(), this);

@@ -414,6 +414,8 @@ void TTenancyDetailsFrame::HookSliceSeries() {
     auto* area = qobject_cast<QAreaSeries*>(series);
     if (!area) continue;
     const QString title = area->name();
+    area->disconnect(this);  // a chart kept from the last refresh is hooked once
+    area->disconnect(lbTradChartInfo);
     connect(area, &QAreaSeries::hovered, lbTradChartInfo,
             [this, title](const QPointF&, bool AOn) { lbTradChartInfo->setText(AOn ? title : QString()); });
     connect(area, &QAreaSeries::clicked, this, [title] { UserInteraction().ShowMessage(ToStd(title)); });

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -213,6 +214,7 @@ TEST_F(DiaryTest, ListsTheEventsBetweenTheDatesByDate) {
   EXPECT_EQ(diary->lbEventDate->text(), "25-Dec-2025");
   EXPECT_EQ(diary->lbTenant->text(), "Acme, Ltd");
   frame.pcEstate->setCurrentWidget(diary);
+  frame.resize(std::max(428, frame.minimumSizeHint().width()), 600);  // as narrow as the tree makes it
   Snap(frame, "property-diary");
   frame.SetDisplayObject(nullptr);
 }
