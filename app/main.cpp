@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/ReportChartFramesPainter.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "app/ui/shell/ApplicationIcon.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName("ORU Kestro");
   Randomize();
   SetUserInteraction(std::make_shared<TQtUserInteraction>());
+  SetReportChartPainter(std::make_shared<TReportChartFramesPainter>());
 
   int result = 0;
   {
@@ -37,6 +39,7 @@ int main(int argc, char* argv[]) {
     window.show();
     result = QApplication::exec();
   }
+  SetReportChartPainter(nullptr);
   SetUserInteraction(nullptr);
   return result;
 }

@@ -1,13 +1,16 @@
 // Report pages of a valued 300-unit portfolio: each report type built once
-// per iteration through the report manager, as the viewer asks for it. The
+// per iteration through the report manager, as the viewer asks for it, with
+// its chart pictures drawn by the program's chart frames (offscreen). The
 // portfolio is valued once, by DCF, before the timing starts; the largest
 // estate stands for the estate-level reports.
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "app/ui/analysis/ReportChartFramesPainter.h"
 #include "bench/BenchSupport.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -20,7 +23,18 @@
 
 namespace {
 
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_reports";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  SetReportChartPainter(std::make_shared<TReportChartFramesPainter>());
+  return app;
+}
+
 struct TValuedPortfolio {
+  QApplication& Qt = App();
   kestro_bench::TGeneratedFileWorld World{"kestro_bench_reports"};
   std::unique_ptr<TORUPortfolioManager> Manager = kestro_test::GeneratePortfolio(300);
   TORUPortfolio* Portfolio = Manager->GetPortfolio(0);
@@ -44,7 +58,7 @@ TValuedPortfolio& Valued() {
   return valued;
 }
 
-enum class TOn { Portfolio, PortfolioRecord, Estate, EstateRecord, UnitRecord };
+enum class TOn { Portfolio, PortfolioRecord, Estate, EstateRecord, UnitRecord, Unit };
 
 void RenderReport(benchmark::State& state, int ACode, TOn AOn) {
   TValuedPortfolio& v = Valued();
@@ -68,6 +82,9 @@ void RenderReport(benchmark::State& state, int ACode, TOn AOn) {
       break;
     case TOn::UnitRecord:
       object = v.Record(v.Estate->GetTenancy(0));
+      break;
+    case TOn::Unit:
+      object = v.Estate->GetTenancy(0);
       break;
   }
   THTMLReportManagerDM reports;
@@ -102,5 +119,13 @@ KESTRO_REPORT(Loans, ReportCode::Loans, Portfolio);
 KESTRO_REPORT(EstateRunningYield, ReportCode::RunningYieldDCF, Estate);
 KESTRO_REPORT(PortfolioRunningYield, ReportCode::RunningYieldDCF, Portfolio);
 KESTRO_REPORT(PortfolioRunningYieldByDate, ReportCode::RunningYieldByDate, Portfolio);
+KESTRO_REPORT(UnitSummary, ReportCode::UnitSummary, Unit);
+KESTRO_REPORT(AreasSchedule, ReportCode::AreasSchedule, Estate);
+KESTRO_REPORT(IncomeAnalysisCharts, ReportCode::IncomeAnalysis2, EstateRecord);
+KESTRO_REPORT(EstateTenantRent, ReportCode::AnalysisChartsFirst, Estate);
+KESTRO_REPORT(PortfolioTenantRent, ReportCode::AnalysisChartsFirst, Portfolio);
+KESTRO_REPORT(PortfolioRentCover, ReportCode::AnalysisChartsFirst + 4, Portfolio);
+KESTRO_REPORT(PortfolioTopUnitsByRentpsu, ReportCode::AnalysisChartsFirst + 8, Portfolio);
+KESTRO_REPORT(PortfolioWeightedRemainders, ReportCode::WeightedLeaseRemainders, Portfolio);
 
 }  // namespace

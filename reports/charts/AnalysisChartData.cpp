@@ -167,11 +167,38 @@ TAnalysisChart BuildAnalysisChart(TAnalysisType AType, const std::vector<TAnalys
     case TAnalysisType::atUnitsByERVpsu:
       return TopUnits(ARows, false);
     case TAnalysisType::atRunningYieldSimple:
+      return BuildRunningYieldChart(false, {});
     case TAnalysisType::atRunningYieldWithEquity:
+      return BuildRunningYieldChart(true, {});
+    case TAnalysisType::atWeightedRemainders:
       break;
   }
+  return {};
+}
+
+TAnalysisChart BuildRunningYieldChart(bool AWithEquity, const std::vector<TRunningYieldPoint>& APoints) {
   TAnalysisChart chart;
+  chart.Kind = TAnalysisSeriesKind::askSteppedLines;
   chart.TitleSuffix = " - Running Yield";
   chart.ShowLegend = true;
+  TChartSeriesData ungearedRent{"Ungeared Yield on Net Rent", {}, true};
+  TChartSeriesData gearedRent{"Geared Yield on Net Rent", {}, AWithEquity};
+  TChartSeriesData ungearedIncome{"Ungeared Yield on Net Income", {}, false};
+  TChartSeriesData gearedIncome{"Geared Yield on Net Income", {}, false};
+  bool ungearedDiffer = false, gearedDiffer = false;
+  for (const TRunningYieldPoint& p : APoints) {
+    ungearedRent.Points.push_back({p.Period, p.UngearedOnNetRent, {}});
+    ungearedIncome.Points.push_back({p.Period, p.UngearedOnNetIncome, {}});
+    gearedRent.Points.push_back({p.Period, p.GearedOnNetRent, {}});
+    gearedIncome.Points.push_back({p.Period, p.GearedOnNetIncome, {}});
+    ungearedDiffer = ungearedDiffer || p.UngearedOnNetRent != p.UngearedOnNetIncome;
+    gearedDiffer = gearedDiffer || p.GearedOnNetRent != p.GearedOnNetIncome;
+  }
+  ungearedIncome.Active = AWithEquity ? gearedDiffer : ungearedDiffer;
+  gearedIncome.Active = AWithEquity && gearedDiffer;
+  chart.Series.push_back(std::move(ungearedRent));
+  if (AWithEquity) chart.Series.push_back(std::move(gearedRent));
+  chart.Series.push_back(std::move(ungearedIncome));
+  if (AWithEquity) chart.Series.push_back(std::move(gearedIncome));
   return chart;
 }

@@ -21,7 +21,8 @@ enum class TAnalysisType {
   atUnitsByRentpsu,
   atUnitsByERVpsu,
   atRunningYieldSimple,
-  atRunningYieldWithEquity
+  atRunningYieldWithEquity,
+  atWeightedRemainders  // no chart of its own: the reports use its analysis rows
 };
 
 // The items of the "Analyse by" list, by index.
@@ -39,7 +40,8 @@ struct TChartSeriesData {
   bool Active = false;
 };
 
-enum class TAnalysisSeriesKind { askHorizontalBars, askStackedBars, askBars };
+// askSteppedLines: lines stepping at each labelled point, one per series.
+enum class TAnalysisSeriesKind { askHorizontalBars, askStackedBars, askBars, askSteppedLines };
 
 struct TAnalysisChart {
   std::string TitleSuffix;
@@ -60,6 +62,19 @@ constexpr int kLastRentCoverWeight = 4;
 
 TRentCoverTable BuildRentCoverTable(const std::vector<TAnalysisRow>& ARows);
 
-// ATotalRent: the rent the cover percentages are taken against.
+// One period of the running yield of a holding (yields in percent).
+struct TRunningYieldPoint {
+  std::string Period;
+  double UngearedOnNetRent = 0, UngearedOnNetIncome = 0;
+  double GearedOnNetRent = 0, GearedOnNetIncome = 0;
+};
+
+// The running-yield chart by period: the ungeared series (and, with equity,
+// the geared ones); the net-income series shown only where they differ from
+// the net-rent series in some period.
+TAnalysisChart BuildRunningYieldChart(bool AWithEquity, const std::vector<TRunningYieldPoint>& APoints);
+
+// ATotalRent: the rent the cover percentages are taken against. The
+// running-yield types give their chart without points.
 TAnalysisChart BuildAnalysisChart(TAnalysisType AType, const std::vector<TAnalysisRow>& ARows,
                                   double ATotalRent);

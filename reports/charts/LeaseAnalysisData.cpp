@@ -4,6 +4,10 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <map>
+
+#include "common/ORULib.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -84,4 +88,60 @@ TChartSeriesData ExpiryGroups(const std::vector<TLeaseRow>& ARows, TDateTime ANo
   TChartSeriesData series{"Expiry Groups", {}, true};
   for (size_t i = 0; i < names.size(); ++i) series.Points.push_back({names[i], std::nearbyint(sums[i]), {}});
   return series;
+}
+
+std::vector<TMajorTenant> MajorTenants(const std::vector<TLeaseRow>& ARows) {
+  std::map<std::string, TMajorTenant> byName;
+  for (const TLeaseRow* row : LetRows(ARows)) {
+    if (row->Tenant.empty()) continue;
+    TMajorTenant& tenant = byName[row->Tenant];
+    tenant.Tenant = row->Tenant;
+    tenant.Rent += row->Rent;
+    tenant.ERV += row->ERV;
+    tenant.Area += row->Area;
+    ++tenant.Leases;
+  }
+  std::vector<TMajorTenant> tenants;
+  for (auto& [name, tenant] : byName) tenants.push_back(std::move(tenant));
+  std::stable_sort(tenants.begin(), tenants.end(),
+                   [](const TMajorTenant& a, const TMajorTenant& b) { return a.Rent > b.Rent; });
+  return tenants;
+}
+
+std::vector<TLeaseEvent> FutureLeaseEvents(const std::vector<TLeaseRow>& ARows, TDateTime ANow) {
+  std::vector<TLeaseEvent> events;
+  for (const TLeaseRow* row : LetRows(ARows)) {
+    if (row->Tenant.empty()) continue;
+    const auto add = [&](const char* AType, TDateTime ADate) {
+      events.push_back({row->Property, row->Unit, row->Tenant, AType, QuarterLabel(false, ADate), ADate,
+                        row->Rent, row->ERV});
+    };
+    if (row->Expiry > ANow) add("Expiry/Break", row->Expiry);
+    if (row->NextReview > ANow) add("Review", row->NextReview);
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const TLeaseEvent& a, const TLeaseEvent& b) { return a.Date < b.Date; });
+  return events;
+}
+
+std::vector<TLeaseEvent> TimelineEvents(const std::vector<TLeaseEvent>& AEvents, TDateTime ANow, int AYears) {
+  const double first = std::floor(ANow), last = std::floor(ANow + AYears * 365.25);
+  std::vector<TLeaseEvent> timeline;
+  for (const TLeaseEvent& event : AEvents)
+    if (std::floor(event.Date) >= first && std::floor(event.Date) <= last) timeline.push_back(event);
+  return timeline;
+}
+
+std::string HighChartsSeries(const std::string& AName, const TChartSeriesData& ASeries, int ACount) {
+  std::string data;
+  for (int i = 0; i < std::min<int>(ACount, static_cast<int>(ASeries.Points.size())); ++i)
+    data += (i ? "," : "") + FormatFloat("0", ASeries.Points[static_cast<size_t>(i)].Value);
+  return "series: [{name:\"" + AName + "\", data: [" + data + "]}]";
+}
+
+std::string HighChartsLabels(const TChartSeriesData& ASeries, int ACount) {
+  std::string labels;
+  for (int i = 0; i < std::min<int>(ACount, static_cast<int>(ASeries.Points.size())); ++i)
+    labels += (i ? ",\"" : "\"") + ASeries.Points[static_cast<size_t>(i)].Label + "\"";
+  return "[" + labels + "]";
 }

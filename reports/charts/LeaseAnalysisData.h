@@ -13,6 +13,8 @@ struct TLeaseRow {
   std::string Property, Tenant, Unit;
   double Rent = 0;
   TDateTime Expiry = 0;
+  double ERV = 0, Area = 0;
+  TDateTime NextReview = 0;
 };
 
 bool IsVacantLetting(const std::string& ATenant);
@@ -32,3 +34,29 @@ TRentCoverBars LeaseRentCover(const std::vector<TLeaseRow>& ARows, TDateTime ANo
 // "Up to 2 years", "3-5 years", "6-10 years", "11-20 years", "20 years +",
 // the rent rounded to whole units.
 TChartSeriesData ExpiryGroups(const std::vector<TLeaseRow>& ARows, TDateTime ANow);
+
+// One row per let tenant: rent, ERV and area summed over its leases, largest
+// rent first.
+struct TMajorTenant {
+  std::string Tenant;
+  double Rent = 0, ERV = 0, Area = 0;
+  int Leases = 0;
+};
+std::vector<TMajorTenant> MajorTenants(const std::vector<TLeaseRow>& ARows);
+
+// The expiries (or breaks) and reviews of the let rows after ANow, in date
+// order, each with its quarter ("2026 - Q3").
+struct TLeaseEvent {
+  std::string Property, Unit, Tenant, EventType, Quarter;
+  TDateTime Date = 0;
+  double Rent = 0, ERV = 0;
+};
+std::vector<TLeaseEvent> FutureLeaseEvents(const std::vector<TLeaseRow>& ARows, TDateTime ANow);
+// The events from ANow to AYears x 365.25 days on, both days included.
+std::vector<TLeaseEvent> TimelineEvents(const std::vector<TLeaseEvent>& AEvents, TDateTime ANow, int AYears);
+
+// A chart's figures as text for an HTML chart: 'series: [{name:"Name",
+// data: [1,2]}]' and '["a","b"]', at most ACount points, values without
+// decimals.
+std::string HighChartsSeries(const std::string& AName, const TChartSeriesData& ASeries, int ACount);
+std::string HighChartsLabels(const TChartSeriesData& ASeries, int ACount);

@@ -14,6 +14,8 @@
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/framework/ReportEnvironment.h"
+#include "reports/charts/ReportChartPainter.h"
+#include "reports/modules/dmrpAnalysis.h"
 #include "reports/modules/dmrpCashflow.h"
 #include "reports/modules/dmrpCostsAndLoans.h"
 #include "reports/modules/dmrpEvents.h"
@@ -162,7 +164,21 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
     std::string body = TEventsListDM::GetRunningYieldReport(holding, IncludeGroundRentInRunningYield);
     FstrlPortfolioRunningYield.emplace_back(body, &holding);
     return body;
-  } else if (code == EstateHeading || (code >= AnalysisChartsFirst && code <= WeightedLeaseRemainders)) {
+  } else if (code >= AnalysisChartsFirst && code <= WeightedLeaseRemainders) {
+    using TReport = std::string (*)(TORUHoldingObject&);
+    static constexpr TReport reports[] = {&TAnalysisReportsDM::GetTenantRentReport,
+                                          &TAnalysisReportsDM::GetTenantERVReport,
+                                          &TAnalysisReportsDM::GetCovenantRentReport,
+                                          &TAnalysisReportsDM::GetCovenantERVReport,
+                                          &TAnalysisReportsDM::GetLeaseExpiriesReport,
+                                          &TAnalysisReportsDM::GetLeaseExpiriesReportAsPercentage,
+                                          &TAnalysisReportsDM::GetLeaseExpiriesReportAsPieChart,
+                                          &TAnalysisReportsDM::GetTenantAreaReport,
+                                          &TAnalysisReportsDM::GetTopUnitsByRentPSU,
+                                          &TAnalysisReportsDM::GetTopUnitsByERVPSU,
+                                          &TAnalysisReportsDM::GetWeightedLeaseRemaindersReport};
+    return reports[code - AnalysisChartsFirst](Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject"));
+  } else if (code == EstateHeading) {
     Cast<TORUHoldingObject>(ReportObject, "TORUHoldingObject");
   } else if (code == ValuationSummary) {
     auto& record = Cast<TORUEstateCFDataRecord>(ReportObject, "TORUEstateCFDataRecord");
@@ -194,8 +210,10 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
   } else if (code >= CashflowFirst && code <= CashflowLast) {
     return CashflowBody(Cast<TORUCFDataRecord>(ReportObject, "TORUCFDataRecord"), code);
   } else if (code == UnitSummary) {
-    // The tenancy's chart picture joins the page once the chart builder draws it.
-    return TTenancyReportDM::GetTenancyReport(Cast<TORUTenancy>(ReportObject, "TORUTenancy"), "");
+    auto& tenancy = Cast<TORUTenancy>(ReportObject, "TORUTenancy");
+    const std::string chart = ReportCharts::TenancyChart(tenancy, 240, 600);
+    AddFileToBeDeleted(chart);
+    return TTenancyReportDM::GetTenancyReport(tenancy, chart);
   } else if (code == SettingsTrad || code == SettingsDCF || code == SettingsIRR) {
     return TValuationSettingsDM::GetValuationSettingsForEstateTenancies(
         Cast<TORUEstate>(ReportObject, "TORUEstate"));
@@ -205,11 +223,12 @@ std::string THTMLReportManagerDM::GetBody(TORUSaveableObject* ReportObject, int 
 
 // The record at the chosen period type; the detailed layouts for 86 to 89
 // (an empty one falls back to the ordinary layout, which fills the export).
-// The chart picture is left out until the cash-flow chart builder draws it.
 std::string THTMLReportManagerDM::CashflowBody(TORUCFDataRecord& ARecord, int ACode) {
   TORUCFDataRecord* reported = ARecord.GetCFDataRecordForReport(CashflowBasis);
   if (!reported) reported = &ARecord;
-  const std::string chart;
+  const std::string chart =
+      IncludeChartsWithCashflows ? ReportCharts::CashflowChart(*reported, 350, 600) : "";
+  AddFileToBeDeleted(chart);
   std::string body;
   if (ACode == 86 || ACode == 88) body = TCashflowReportDM::GetDetailedCashflowReportForDCF(*reported, chart);
   if (ACode == 87 || ACode == 89) body = TCashflowReportDM::GetDetailedCashflowReportForIRR(*reported, chart);

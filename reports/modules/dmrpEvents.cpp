@@ -19,6 +19,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "platform/excel/ORUDataSetToExcel.h"
+#include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
@@ -552,8 +553,19 @@ std::string TEventsListDM::GetRunningYieldReport(TORUHoldingObject& AHoldingObje
   TEventsListDM module;
   module.PrepareRunningYieldReport(AHoldingObject, IncludeGroundRent);
   if (!module.fError.empty()) return module.ErrorPage("Running Yield - Summary");
-  // The chart picture joins the page once the chart builder draws it.
-  return module.ppRunningYieldSummary.Content() + module.fRunningYieldTable->Content();
+  bool loans = AHoldingObject.NumberOfLoans() > 0;
+  if (auto* portfolio = dynamic_cast<TORUPortfolio*>(&AHoldingObject))
+    for (int i = 0; i < portfolio->NumberOfProperties() && !loans; ++i)
+      loans = portfolio->GetEstate(i)->NumberOfLoans() > 0;
+  const std::string stem =
+      IntToStr(AHoldingObject.Index()) +
+      (dynamic_cast<TORUEstate*>(&AHoldingObject) ? "_E_RunningYieldChart" : "_P_RunningYieldChart");
+  const std::string chart = ReportCharts::AnalysisChart(
+      AHoldingObject, loans ? TAnalysisType::atRunningYieldWithEquity : TAnalysisType::atRunningYieldSimple,
+      stem, 400, 500);
+  const std::string picture =
+      chart.empty() ? "" : "<p>&nbsp;</p>\n<CENTER>\n" + ReportCharts::ImageElement(chart) + "\n</CENTER>\n";
+  return module.ppRunningYieldSummary.Content() + module.fRunningYieldTable->Content() + picture;
 }
 
 std::string TEventsListDM::GetDetailedRunningYieldReport(TORUHoldingObject& AHoldingObject) {

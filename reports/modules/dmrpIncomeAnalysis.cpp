@@ -5,6 +5,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/SysUtils.h"
+#include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/modules/dmrpSchedule.h"
 
@@ -100,10 +101,28 @@ TIncomeAnalysisReportDM::TIncomeAnalysisReportDM() {
       text = HTMLEscape(field->DisplayText());
     }
   };
-  // The chart pictures join this table when the chart builder draws them.
+  // A row per picture drawn; a chart that could not be drawn leaves its row out.
   pp3ChartSummary.HTMLDoc =
       "<h4>Income Analysis (Charts)</h4>\n<hr width=200 align=left><p>\n<TABLE WIDTH=100% "
-      "ALIGN=CENTER>\n\n</TABLE>\n";
+      "ALIGN=CENTER>\n<#Chart1><#Chart4><#Chart3>\n</TABLE>\n";
+  pp3ChartSummary.OnHTMLTag = [this](const std::string& tag, const TTagParams&, std::string& text) {
+    struct TChart {
+      const char* Tag;
+      TAnalysisType Type;
+      int Width;
+      const char* Name;
+    };
+    static constexpr TChart charts[] = {
+        {"Chart1", TAnalysisType::atTenantRent, 420, "IncomeAnalysisChart1"},
+        {"Chart4", TAnalysisType::atLeaseExpiries, 588, "IncomeAnalysisChart4"},
+        {"Chart3", TAnalysisType::atRentCoverPercent, 420, "IncomeAnalysisChart3"}};
+    for (const TChart& chart : charts)
+      if (fEstate && SameText(tag, chart.Tag)) {
+        const std::string file = ReportCharts::AnalysisChart(
+            *fEstate, chart.Type, IntToStr(fEstate->Index()) + chart.Name, 320, chart.Width);
+        if (!file.empty()) text = "<TR><TD ALIGN=CENTER>" + ReportCharts::ImageElement(file) + "</TD></TR>\n";
+      }
+  };
 }
 
 TIncomeAnalysisReportDM::~TIncomeAnalysisReportDM() = default;

@@ -20,8 +20,7 @@ class TIncomeAnalysisReportDM {
   TIncomeAnalysisReportDM& operator=(const TIncomeAnalysisReportDM&) = delete;
 
   static std::string GetIncomeAnalysisReport(TORUEstate& Estate);
-  // The page of three charts; its pictures come with the chart builder, so
-  // until then it holds the heading and an empty chart table.
+  // The page of three charts of the estate (tenant rent, lease expiries, rent cover %).
   static std::string GetIncomeAnalysisReport2(TORUEstate& Estate);
 
   void FillSummary(TORUEstate& AEstate);

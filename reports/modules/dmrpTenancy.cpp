@@ -4,12 +4,86 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUERV.h"
 #include "platform/SysUtils.h"
+#include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/modules/ReportFigures.h"
 #include "reports/modules/dmrpEvents.h"
 #include "reports/modules/dmrpValuationAnalysis.h"
 
+namespace {
+
+void SetUpTable(TDataSetTableProducer& ATable, TClientDataSet& AData, const char* ACaption,
+                std::initializer_list<TTableColumn> AColumns) {
+  ATable.SetDataSet(&AData);
+  ATable.Header = ACaption;
+  ATable.MaxRows = 50;
+  ATable.Border = 0;
+  ATable.CellSpacing = 3;
+  ATable.CellPadding = 3;
+  ATable.Columns = AColumns;
+}
+
+// The table of a producer, as wide as the tag's Width parameter (percent).
+std::string TableOfWidth(const TDataSetTableProducer& ATable, const TTagParams& AParams) {
+  std::string html = ATable.Content();
+  const std::string width = AParams.Value("Width");
+  const size_t at = html.find("<table", ATable.Header.size());
+  if (!width.empty() && width.find_first_not_of("0123456789") == std::string::npos && at != std::string::npos)
+    html.insert(at + 6, " width=" + width + "%");
+  return html;
+}
+
+}  // namespace
+
 TTenancyReportDM::TTenancyReportDM() {
+  Accommodation.SetIncludeTotals(true);
+  using enum THTMLAlign;
+  SetUpTable(tbGroundFloor, Accommodation.cdAccZones, "<p>Ground Floor</p>",
+             {{"ZoneName", haLeft, "", haLeft, ""},
+              {"ZoneArea", haRight, "", haRight, ""},
+              {"ZoneWeightingDisplay", haCenter, "Weighting", haCenter, ""},
+              {"ITZA", haRight, "", haRight, ""},
+              {"ZoneTotal", haRight, "", haRight, ""}});
+  SetUpTable(tbAncillary, Accommodation.cdAccAncillary, "<p>Ancillary Area</p>",
+             {{"AncillaryName", haLeft, "", haLeft, ""},
+              {"AncillaryArea", haRight, "", haRight, ""},
+              {"AncillaryRate", haRight, "", haRight, ""},
+              {"ERVWeighting", haRight, "Weighting", haRight, ""},
+              {"AncillaryTotal", haRight, "", haRight, ""}});
+  SetUpTable(tbAdjustments, Accommodation.cdAdjustments, "<p>Adjustments and Allowances</p>",
+             {{"AppliesTo", haLeft, "Applies to", haLeft, ""},
+              {"Adjustment", haRight, "", haRight, ""},
+              {"Description", haLeft, "", haLeft, ""}});
+  // the total row in bold once there are three rows or more
+  const auto totals = [](TTableCell& ACell, const TClientDataSet& AData, bool AAncillary) {
+    ShadeEvenRows(ACell);
+    const int rows = AData.RecordCount();
+    if (ACell.Row == 0 || ACell.Row != rows || rows < 3) return;
+    if (AAncillary && ACell.Column == 3) ACell.Text.clear();
+    ACell.Text = "<b>" + HTMLEscape(ACell.Text) + "</b>";
+    ACell.IsHTML = true;
+  };
+  tbGroundFloor.OnFormatCell = [this, totals](TTableCell& ACell) {
+    totals(ACell, Accommodation.cdAccZones, false);
+  };
+  tbAncillary.OnFormatCell = [this, totals](TTableCell& ACell) {
+    totals(ACell, Accommodation.cdAccAncillary, true);
+  };
+  tbAdjustments.OnFormatCell = [](TTableCell& ACell) {
+    ShadeEvenRows(ACell);
+    if (ACell.Row == 0 || ACell.Column != 0) return;
+    if (ACell.Text == "G" || ACell.Text.empty())
+      ACell.Text = "Ground Floor";  // ground floor is held as no code
+    else if (ACell.Text == "A")
+      ACell.Text = "Ancillary";
+    else if (ACell.Text == "O")
+      ACell.Text = "Overall";
+  };
+  ppZonedSummary.HTMLDoc = "Zone A Rate: <b><#ZoneARate></b>\n<p>\n";
+  ppZonedSummary.OnHTMLTag = [this](const std::string& tag, const TTagParams&, std::string& text) {
+    if (SameText(tag, "ZoneARate")) text = ReportFigures::Money(Accommodation.ZoneARate().ToDouble(), 2);
+  };
+
   ppTenancyReport.HTMLDoc =
       "<h4>Tenancy/Unit Analysis - <#DisplayName></h4>\n<hr width=200 "
       "align=left>\n<p>\n<#ValuationSettings>\n<p>\n"
@@ -22,7 +96,9 @@ TTenancyReportDM::TTenancyReportDM() {
       "WIDTH=80></p>\n"
       "</TD></TR></TABLE>\n";
   ppAreasReport.HTMLDoc = "<h4>Areas & ERV Schedule - <#EstateName></h4>\n<hr width=200 align=left>\n<p>\n";
-  auto handler = [this](const std::string& tag, const TTagParams&, std::string& text) { OnTag(tag, text); };
+  auto handler = [this](const std::string& tag, const TTagParams& params, std::string& text) {
+    OnTag(tag, params, text);
+  };
   ppTenancyReport.OnHTMLTag = handler;
   ppTenancyArea.OnHTMLTag = handler;
   ppAreasReport.OnHTMLTag = handler;
@@ -32,13 +108,13 @@ TTenancyReportDM::~TTenancyReportDM() = default;
 
 void TTenancyReportDM::SetTenancy(TORUTenancy& AValue) {
   fTenancy = &AValue;
+  Accommodation.ConvertToCDS(&AValue);
   if (dynamic_cast<TORUEstate*>(AValue.Parent())) Schedule.MoveToTenancy(AValue);
 }
 
 std::string TTenancyReportDM::EventList() {
   TORUTenancy& tenancy = *fTenancy;
-  const std::string picture =
-      ChartFileName.empty() ? "" : "<IMG SRC=\"" + HTMLEscape(ChartFileName) + "\" BORDER=0>";
+  const std::string picture = ReportCharts::ImageElement(ChartFileName);
   if (tenancy.ValuationType() == vtTrad)
     return "<p><b>Valuation Analysis</b></p><p>" +
            TValuationAnalysisReport::GetTradValuationAnalysisForTenancy(tenancy) + "<p>" + picture +
@@ -48,7 +124,7 @@ std::string TTenancyReportDM::EventList() {
          "<p>" + picture;
 }
 
-void TTenancyReportDM::OnTag(const std::string& ATag, std::string& AText) {
+void TTenancyReportDM::OnTag(const std::string& ATag, const TTagParams& AParams, std::string& AText) {
   if (SameText(ATag, "EstateName")) {
     if (EstateForAreasReport) AText = HTMLEscape(EstateForAreasReport->DisplayName());
     return;
@@ -62,6 +138,16 @@ void TTenancyReportDM::OnTag(const std::string& ATag, std::string& AText) {
             " / ERV: " + ReportFigures::Money(erv);
   } else if (SameText(ATag, "EventList")) {
     AText = EventList();
+  } else if (SameText(ATag, "GroundFloor")) {
+    if (Accommodation.AccommodationType() == accZoned && Accommodation.cdAccZones.RecordCount() > 0)
+      AText = ppZonedSummary.Content() + TableOfWidth(tbGroundFloor, AParams) + "<p>";
+  } else if (SameText(ATag, "Ancillary")) {
+    tbAncillary.Header = Accommodation.AccommodationType() != accGeneric ? "<p>Ancillary Area</p>"
+                         : EstateForAreasReport                          ? ""
+                                                                         : "<p></p>";
+    if (Accommodation.cdAccAncillary.RecordCount() > 0) AText = TableOfWidth(tbAncillary, AParams);
+  } else if (SameText(ATag, "Adjustments")) {
+    if (Accommodation.cdAdjustments.RecordCount() > 0) AText = TableOfWidth(tbAdjustments, AParams);
   }
 }
 

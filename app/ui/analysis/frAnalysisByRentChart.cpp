@@ -20,26 +20,9 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "platform/ui/DataSetItemModel.h"
+#include "reports/charts/AnalysisChartBuild.h"
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/ChartPictures.h"
-
-namespace {
-
-// The object, then depth first every child that is a holding object.
-std::vector<std::pair<std::string, TORUHoldingObject*>> AnalysisObjects(TORUHoldingObject* ARoot) {
-  std::vector<std::pair<std::string, TORUHoldingObject*>> list;
-  std::vector<TORUObject*> stack{ARoot};
-  while (!stack.empty()) {
-    TORUObject* object = stack.back();
-    stack.pop_back();
-    if (auto* holding = dynamic_cast<TORUHoldingObject*>(object))
-      list.emplace_back(holding->DisplayName(), holding);
-    for (int i = object->NumberOfChildren() - 1; i >= 0; --i) stack.push_back(object->Child(i));
-  }
-  return list;
-}
-
-}  // namespace
 
 TAnalysisByRentChartFrame::TAnalysisByRentChartFrame(QWidget* AOwner) : QWidget(AOwner) {
   TdmdKestroAnalysis::DefineAnalysisFields(FRows);
@@ -86,6 +69,7 @@ TAnalysisByRentChartFrame::TAnalysisByRentChartFrame(QWidget* AOwner) : QWidget(
   ShowChartPage();
 
   connect(cmbAnalysisType, &QComboBox::currentIndexChanged, this, [this] {
+    FExtraType = false;
     if (FHoldingObject && !FBuilding) BuildChart();
   });
   connect(cmbObject, &QComboBox::currentIndexChanged, this, [this] {
@@ -121,7 +105,7 @@ void TAnalysisByRentChartFrame::SetHoldingObject(TORUHoldingObject* AValue) {
   FHoldingObject = AValue;
   FBuilding = true;
   cmbObject->clear();
-  FObjects = AValue ? AnalysisObjects(AValue) : decltype(FObjects){};
+  FObjects = AValue ? AnalysisObjects(*AValue) : decltype(FObjects){};
   for (const auto& [name, object] : FObjects) cmbObject->addItem(ToQ(name));
   if (!FObjects.empty()) cmbObject->setCurrentIndex(0);
   FBuilding = false;
@@ -139,10 +123,16 @@ void TAnalysisByRentChartFrame::SetShowGridFirst(bool AValue) {
 }
 
 void TAnalysisByRentChartFrame::SetAnalysisType(TAnalysisType AType) {
-  cmbAnalysisType->setCurrentIndex(static_cast<int>(AType));
+  // the weighted remainders have no entry of their own in the list
+  const bool wasExtra = FExtraType;
+  FExtraType = AType == TAnalysisType::atWeightedRemainders;
+  const bool sameEntry = cmbAnalysisType->currentIndex() == static_cast<int>(AType);
+  if (!FExtraType) cmbAnalysisType->setCurrentIndex(static_cast<int>(AType));
+  if ((FExtraType != wasExtra) && (FExtraType || sameEntry) && FHoldingObject && !FBuilding) BuildChart();
 }
 
 TAnalysisType TAnalysisByRentChartFrame::AnalysisType() const {
+  if (FExtraType) return TAnalysisType::atWeightedRemainders;
   return static_cast<TAnalysisType>(std::max(0, cmbAnalysisType->currentIndex()));
 }
 
@@ -154,26 +144,15 @@ TORUHoldingObject* TAnalysisByRentChartFrame::ReportingObject() const {
                                                                  : FHoldingObject;
 }
 
-double TAnalysisByRentChartFrame::RentCoverTotal(TORUHoldingObject& AObject) const {
-  double total = AObject.GetTotalCurrentContractedRent(true).ToDouble();
-  if (dynamic_cast<TORUEstate*>(&AObject) && AObject.IsLeasehold()) total += AObject.GetGroundRentPA();
-  return total;
-}
-
 void TAnalysisByRentChartFrame::BuildChart() {
   TORUHoldingObject* object = ReportingObject();
   if (!object) return;
+  FChartData = BuildAnalysisOfObject(*object, AnalysisType(), FRows, !OptimiseForReporting);
   if (!OptimiseForReporting) {
-    FRows.EmptyDataSet();
-    TdmdKestroAnalysis analysis;
-    const bool portfolio = dynamic_cast<TORUPortfolio*>(object) != nullptr;
-    analysis.BuildTenancyAnalysis(*object, FRows);
-    FRows.FieldByName("PropertyIndex").SetVisible(portfolio);
+    FRows.FieldByName("PropertyIndex").SetVisible(dynamic_cast<TORUPortfolio*>(object) != nullptr);
     FGridModel->Refresh();
   }
   lblCommentary->clear();
-  FChartData =
-      BuildAnalysisChart(AnalysisType(), TdmdKestroAnalysis::ReadRows(FRows), RentCoverTotal(*object));
   TAnalysisChartOptions options;
   options.StartAtZero = StartAtZero;
   options.UsedInReports = UsedInReports;
@@ -224,6 +203,7 @@ bool TAnalysisByRentChartFrame::GetChart(TORUHoldingObject& AHoldingObject, TAna
   frame.SetAnalysisType(AChartType);
   frame.SetHoldingObject(&AHoldingObject);
   frame.resize(AWidth, AHeight);
+  frame.Chart()->setBackgroundBrush(Qt::white);
   bool saved = true;
   if (AFormat != cf1Jpeg)
     saved =

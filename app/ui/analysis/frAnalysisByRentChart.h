@@ -80,13 +80,13 @@ class TAnalysisByRentChartFrame : public QWidget {
   void ShowGridPage();
   void ShowChartMenu(const QPoint& APos);
   TORUHoldingObject* ReportingObject() const;
-  double RentCoverTotal(TORUHoldingObject& AObject) const;
   void ApplyGridFormats();
 
   TORUHoldingObject* FHoldingObject = nullptr;  // not owned
   bool FFullScreenMode = false;
   bool FShowGridFirst = false;
   bool FBuilding = false;
+  bool FExtraType = false;  // the type outside the list is shown
   std::vector<std::pair<std::string, TORUHoldingObject*>> FObjects;
   TClientDataSet FRows;
   TAnalysisChart FChartData;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 
 #include "app/dmKestro.h"
 #include "app/ui/analysis/frAnalysisByRentChart.h"
+#include "app/ui/analysis/frRunningYield.h"
 #include "common/ui/ORUQtText.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "platform/SysUtils.h"
@@ -80,6 +82,12 @@ TDashboardFrame::TDashboardFrame(QWidget* AParent) : QWidget(AParent) {
   chartLeaseExpiries = view("Lease Expiries");
   ChartTenantRent = view("Rent by Tenant");
   pnDashboard3 = new QWidget;
+  fRunningYieldFrame = new TRunningYieldFrame;
+  fRunningYieldFrame->ShowChartOnly();
+  auto* yieldLayout = new QVBoxLayout(pnDashboard3);
+  yieldLayout->setContentsMargins(0, 0, 0, 0);
+  yieldLayout->addWidget(fRunningYieldFrame);
+  pnDashboard3->setMinimumWidth(220);
   lblTimeTaken = new QLabel(this);  // hidden: the time of the last update
   lblTimeTaken->hide();
   auto* layout = new QHBoxLayout(this);
@@ -89,8 +97,6 @@ TDashboardFrame::TDashboardFrame(QWidget* AParent) : QWidget(AParent) {
     layout->addWidget(v, 1);
   }
   layout->addWidget(pnDashboard3, 1);
-  // The running yield's place stays hidden while it has nothing to show.
-  pnDashboard3->hide();
 }
 
 void TDashboardFrame::UpdateDashboard() {
@@ -98,9 +104,13 @@ void TDashboardFrame::UpdateDashboard() {
   timer.start();
   TKestroDM* dm = KestroDM();
   TORUHoldingObject* object = dm ? dm->CurrentHoldingObject() : nullptr;
-  if (!object) object = HoldingObject;
+  if (object) {
+    object->PrepareForValuation();
+    fRunningYieldFrame->Initialise(object);
+  } else {
+    object = HoldingObject;
+  }
   if (!object) return;
-  object->PrepareForValuation();
   FCalculator->OptimiseForReporting = false;
   FCalculator->SetAnalysisType(TAnalysisType::atLeaseExpiries);
   FCalculator->SetHoldingObject(object);
@@ -126,7 +136,7 @@ void TDashboardFrame::UpdateDashboard() {
 
 void TDashboardFrame::SetHideRunningYield(bool AValue) {
   FHideRunningYield = AValue;
-  pnDashboard3->setVisible(!AValue && !pnDashboard3->children().isEmpty());
+  pnDashboard3->setVisible(!AValue);
 }
 
 QString TDashboardFrame::RentCoverTitle(int ABarIndex, double AValue) {

@@ -1,15 +1,16 @@
 #pragma once
 // TDashboardFrame: small charts of the current holding object under the
 // valuation panel: rent cover by year, lease expiries and rent by tenant,
-// taken from a hidden analysis frame. It computes nothing itself. The panel
-// gives it the object (HoldingObject) and calls UpdateDashboard after each
-// valuation; the object is not owned.
+// taken from a hidden analysis frame, and the running yield chart. It
+// computes nothing itself. The panel gives it the object (HoldingObject) and
+// calls UpdateDashboard after each valuation; the object is not owned.
 
 #include <QWidget>
 
 class QChartView;
 class QLabel;
 class TAnalysisByRentChartFrame;
+class TRunningYieldFrame;
 class TORUHoldingObject;
 
 class TDashboardFrame : public QWidget {
@@ -25,7 +26,8 @@ class TDashboardFrame : public QWidget {
   QChartView* ChartRentCover = nullptr;
   QChartView* chartLeaseExpiries = nullptr;
   QChartView* ChartTenantRent = nullptr;
-  QWidget* pnDashboard3 = nullptr;  // the running yield's place
+  QWidget* pnDashboard3 = nullptr;                   // the running yield's place
+  TRunningYieldFrame* fRunningYieldFrame = nullptr;  // chart only, flat
   QLabel* lblTimeTaken = nullptr;
 
   // The rent-cover chart's title for the bar under the mouse (-1: none).

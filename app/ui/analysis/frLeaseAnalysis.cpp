@@ -39,12 +39,16 @@ TLeaseAnalysisFrame::TLeaseAnalysisFrame(QWidget* AParent) : QWidget(AParent) {
   chMajorLeases = view();
   chRentCover = view();
   chExpiryGroups = view();
+  chMajorTenants = view();
+  chEventsTimeline = view();
   lblTimeTaken = new QLabel;
   auto* layout = new QGridLayout(this);
   layout->addWidget(chExpiryGroups, 0, 0);
   layout->addWidget(chMajorLeases, 0, 1);
   layout->addWidget(chRentCover, 0, 2);
-  layout->addWidget(lblTimeTaken, 1, 0, 1, 3);
+  layout->addWidget(chMajorTenants, 1, 0);
+  layout->addWidget(chEventsTimeline, 1, 1, 1, 2);
+  layout->addWidget(lblTimeTaken, 2, 0, 1, 3);
 }
 
 void TLeaseAnalysisFrame::InitialiseWithData(TClientDataSet& ATable, const std::string& ARentField,
@@ -80,6 +84,9 @@ void TLeaseAnalysisFrame::InitialiseWithData(TClientDataSet& ATable, const std::
     row.Unit = text(AUnitField);
     row.Property = text(APropertyField);
     row.Expiry = AExpiryField.empty() ? 0 : cdData.FieldByName(AExpiryField).AsDateTime();
+    row.ERV = ERVFieldName.empty() ? 0 : cdData.FieldByName(ERVFieldName).AsFloat();
+    row.Area = AreaFieldName.empty() ? 0 : cdData.FieldByName(AreaFieldName).AsFloat();
+    row.NextReview = NextReviewFieldName.empty() ? 0 : cdData.FieldByName(NextReviewFieldName).AsDateTime();
     FRows.push_back(std::move(row));
   }
   const TDateTime now = Now();
@@ -92,4 +99,21 @@ void TLeaseAnalysisFrame::InitialiseWithData(TClientDataSet& ATable, const std::
   SetChart(*chRentCover,
            MakeAnalysisChart(Bars(LeaseRentCover(FRows, now).Values, TAnalysisSeriesKind::askBars, 0),
                              QStringLiteral("Rent Cover/Liability")));
+  TChartSeriesData tenants{"Rent", {}, true};
+  for (const TMajorTenant& tenant : MajorTenants(FRows))
+    tenants.Points.push_back({tenant.Tenant, tenant.Rent, {}});
+  SetChart(*chMajorTenants,
+           MakeAnalysisChart(Bars(std::move(tenants), TAnalysisSeriesKind::askHorizontalBars, 8),
+                             QStringLiteral("Major Tenants")));
+  FEvents = FutureLeaseEvents(FRows, now);
+  // the timeline's rent by quarter, in date order
+  TChartSeriesData quarters{"Rent", {}, true};
+  for (const TLeaseEvent& event : TimelineEvents(FEvents, now, TimelineYears)) {
+    if (quarters.Points.empty() || quarters.Points.back().Label != event.Quarter)
+      quarters.Points.push_back({event.Quarter, 0, {}});
+    quarters.Points.back().Value += event.Rent;
+  }
+  SetChart(*chEventsTimeline,
+           MakeAnalysisChart(Bars(std::move(quarters), TAnalysisSeriesKind::askHorizontalBars, 0),
+                             QStringLiteral("Events Timeline")));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TLeaseAnalysisFrame: a dashboard over any table of lettings whose column
 // names it is told: the largest leases, the rent still contracted year by
-// year and the rent by expiry group. It reads the caller's table through its
+// year, the rent by expiry group, the major tenants and the timeline of
+// future expiries, breaks and reviews by quarter. It reads the caller's table through its
 // own cursor and never changes the caller's rows.
 
 #include <QWidget>
@@ -20,6 +21,9 @@ class TLeaseAnalysisFrame : public QWidget {
 
   std::string ContractedRentFieldName, LeaseExpiryFieldName, TenantFieldName, UnitFieldName,
       PropertyNameField;
+  // Optional columns (empty: none).
+  std::string ERVFieldName, AreaFieldName, NextReviewFieldName;
+  int TimelineYears = 3;
   bool LabelByProperty = false;
   bool Invert = false;
 
@@ -32,9 +36,13 @@ class TLeaseAnalysisFrame : public QWidget {
   QChartView* chMajorLeases = nullptr;
   QChartView* chRentCover = nullptr;
   QChartView* chExpiryGroups = nullptr;
+  QChartView* chMajorTenants = nullptr;
+  QChartView* chEventsTimeline = nullptr;
   QLabel* lblTimeTaken = nullptr;
   const std::vector<TLeaseRow>& Rows() const { return FRows; }
+  const std::vector<TLeaseEvent>& Events() const { return FEvents; }
 
  private:
   std::vector<TLeaseRow> FRows;
+  std::vector<TLeaseEvent> FEvents;
 };

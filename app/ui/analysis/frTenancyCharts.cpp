@@ -123,9 +123,9 @@ void TTenancyRentChartFrame::SetTenancy(TORUTenancy* ATenancy) {
 
 bool TTenancyRentChartFrame::GetTraditionalValuationChartForTenancy(TORUTenancy* ATenancy,
                                                                     const std::string& AFileName, int AHeight,
-                                                                    int AWidth) {
+                                                                    int AWidth, TChartFormat AFormat) {
   TTenancyRentChartFrame frame;
   frame.SetTenancy(ATenancy);
   frame.resize(AWidth, AHeight);
-  return SaveChartPicture(*frame.FChartView->chart(), AWidth, AHeight, AFileName, cfBitmap);
+  return SaveChartPicture(*frame.FChartView->chart(), AWidth, AHeight, AFileName, AFormat);
 }

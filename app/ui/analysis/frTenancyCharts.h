@@ -58,7 +58,8 @@ class TTenancyRentChartFrame : public QWidget {
   TCashflowAnalyserVisual& Visual() { return FVisual; }
 
   static bool GetTraditionalValuationChartForTenancy(TORUTenancy* ATenancy, const std::string& AFileName,
-                                                     int AHeight, int AWidth);
+                                                     int AHeight, int AWidth,
+                                                     TChartFormat AFormat = cfBitmap);
 
  private:
   QChartView* FChartView = nullptr;

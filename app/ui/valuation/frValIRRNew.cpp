@@ -13,6 +13,8 @@
 
 #include "app/dmKestro.h"
 #include "app/ui/analysis/fmIRROptimisation.h"
+#include "app/ui/analysis/frRunningYield.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/valuation/RunWithProgress.h"
 #include "app/ui/valuation/fmEnterCapitalValue.h"
 #include "app/ui/valuation/YieldHints.h"
@@ -130,7 +132,9 @@ void TValIRRFrame::BuildControls() {
   edSaleInitYield = NewEdit(this, "edSaleInitYield", dtPercentage, 3);
   edPurchEqYield = NewEdit(this, "edPurchEqYield", dtPercentage, 3);
   edSaleEqYield = NewEdit(this, "edSaleEqYield", dtPercentage, 3);
-  edIRR = NewEdit(this, "edIRR", dtPercentage, 3);
+  auto* irr = NewRunningYieldEdit(this, "edIRR", dtPercentage, 3, [this] { return CurrentCFObject(); });
+  edIRR = irr;
+  connect(irr, &QLineEdit::returnPressed, irr, &TORUcxPopUpEdit::DroppedDown);
   edIRR->setToolTip("Click button for running yield chart");
 
   auto* grid = new QGridLayout;
@@ -510,6 +514,7 @@ void TValIRRFrame::TargetValue() {
   if (!dm) return;
   edPurchasePrice->SetValue(dm->TargetPropertyValue());
   dm->anDoValuationExecute();
+  static_cast<TORUcxPopUpEdit*>(edIRR)->DroppedDown();
 }
 
 void TValIRRFrame::TestFrame() {

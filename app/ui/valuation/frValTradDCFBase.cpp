@@ -16,6 +16,8 @@
 #include "app/ui/valuation/YieldHints.h"
 #include "app/ui/analysis/fmPortfolioKestro.h"
 #include "app/ui/analysis/fmSensitivityAnalysis.h"
+#include "app/ui/analysis/frRunningYield.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -131,7 +133,7 @@ void TTradDCFValuationFrame::BuildControls() {
   grid->addWidget(lbValueNet, 4, 1, Qt::AlignCenter);
   grid->addWidget(lbValueGross, 4, 2, Qt::AlignCenter);
   lbValue = NewLabel(this, "Property Value", "lbValue");
-  edDCFValue = NewEdit(this, "edDCFValue", dtCurrency, 0);
+  edDCFValue = NewRunningYieldEdit(this, "edDCFValue", dtCurrency, 0, [this] { return CurrentCFObject(); });
   edGrossValue = NewEdit(this, "edGrossValue", dtCurrency, 0);
   for (TORUrzEdit* e : {edDCFValue, edGrossValue}) e->setToolTip("Click icon for running yield chart");
   yieldRow(5, lbValue, edDCFValue, edGrossValue);

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QHorizontalBarSeries>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <initializer_list>
@@ -107,7 +109,71 @@ void HorizontalBars(QChart& AChart, const std::vector<const TChartSeriesData*>& 
   series->attachAxis(AddValueAxis(AChart, Qt::AlignBottom, AOptions));
 }
 
+// Running yields by period: each series a line stepping at its points, with
+// small square points, over one category per period.
+void SteppedLines(QChart& AChart, const std::vector<const TChartSeriesData*>& ASeries,
+                  const TAnalysisChartOptions& AOptions) {
+  QStringList labels;
+  for (const TChartPoint& p : ASeries.front()->Points) labels << ToQ(p.Label);
+  auto* axisX = new QBarCategoryAxis;
+  axisX->append(UniqueLabels(labels));
+  TurnCrowdedLabels(*axisX);
+  AChart.addAxis(axisX, Qt::AlignBottom);
+  auto* axisLine = new QValueAxis;  // the categories' positions
+  axisLine->setRange(-0.5, std::max<qsizetype>(1, labels.size()) - 0.5);
+  axisLine->setVisible(false);
+  AChart.addAxis(axisLine, Qt::AlignBottom);
+  auto* axisY = AddValueAxis(AChart, Qt::AlignLeft, AOptions);
+  axisY->setLabelFormat(QStringLiteral("%.2f%"));
+  std::vector<QPointF> all;
+  for (const TChartSeriesData* data : ASeries) {
+    std::vector<QPointF> points;
+    for (size_t i = 0; i < data->Points.size(); ++i)
+      points.emplace_back(static_cast<qreal>(i), data->Points[i].Value);
+    all.insert(all.end(), points.begin(), points.end());
+    AddSteppedSeries(AChart, ToQ(data->Title), points, *axisLine, *axisY,
+                     QScatterSeries::MarkerShapeRectangle);
+  }
+  double low = 0, high = 0;
+  for (const QPointF& p : all) {
+    low = std::min(low, p.y());
+    high = std::max(high, p.y());
+  }
+  if (!AOptions.StartAtZero || low < 0) axisY->setMin(low < 0 ? low * 1.05 : 0);
+  axisY->setMax(high > 0 ? high * 1.1 : 1);
+}
+
 }  // namespace
+
+QLineSeries* AddSteppedSeries(QChart& AChart, const QString& AName, const std::vector<QPointF>& APoints,
+                              QAbstractAxis& AAxisX, QAbstractAxis& AAxisY, int AMarkerShape,
+                              const QColor& AColor) {
+  auto* line = new QLineSeries;
+  line->setName(AName);
+  for (size_t i = 0; i < APoints.size(); ++i) {
+    if (i > 0) line->append(APoints[i].x(), APoints[i - 1].y());
+    line->append(APoints[i]);
+  }
+  AChart.addSeries(line);  // takes its colour from the chart's theme
+  QPen pen = line->pen();
+  if (AColor.isValid()) pen.setColor(AColor);
+  pen.setWidth(3);
+  line->setPen(pen);
+  line->attachAxis(&AAxisX);
+  line->attachAxis(&AAxisY);
+  auto* points = new QScatterSeries;
+  points->setName(AName);
+  points->setMarkerShape(static_cast<QScatterSeries::MarkerShape>(AMarkerShape));
+  points->setMarkerSize(7);
+  points->setColor(line->color());
+  points->setBorderColor(line->color());
+  for (const QPointF& p : APoints) points->append(p);
+  AChart.addSeries(points);
+  points->attachAxis(&AAxisX);
+  points->attachAxis(&AAxisY);
+  for (QLegendMarker* marker : AChart.legend()->markers(points)) marker->setVisible(false);
+  return line;
+}
 
 std::unique_ptr<QChart> MakeAnalysisChart(const TAnalysisChart& AData, const QString& ATitle,
                                           const TAnalysisChartOptions& AOptions) {
@@ -120,6 +186,10 @@ std::unique_ptr<QChart> MakeAnalysisChart(const TAnalysisChart& AData, const QSt
   chart->legend()->setAlignment(Qt::AlignBottom);
   if (AData.Kind == TAnalysisSeriesKind::askHorizontalBars) {
     HorizontalBars(*chart, active, AData.MarksAsPercent, AData.PointsPerPage, AOptions);
+    return chart;
+  }
+  if (AData.Kind == TAnalysisSeriesKind::askSteppedLines) {
+    SteppedLines(*chart, active, AOptions);
     return chart;
   }
   // Bars by year 0..25: stacked covenant series or the one "All" series.

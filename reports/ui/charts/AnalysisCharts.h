@@ -2,13 +2,18 @@
 // Qt charts of the analysis and cash-flow figures: each function makes a new
 // chart (owned by the caller) from figures computed without Qt.
 
+#include <QColor>
+#include <QPointF>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "reports/charts/AnalysisChartData.h"
 #include "reports/charts/CashflowChartData.h"
 
+class QAbstractAxis;
 class QChart;
+class QLineSeries;
 
 struct TAnalysisChartOptions {
   bool StartAtZero = false;  // the value axis starts at 0
@@ -17,6 +22,13 @@ struct TAnalysisChartOptions {
 
 std::unique_ptr<QChart> MakeAnalysisChart(const TAnalysisChart& AData, const QString& ATitle,
                                           const TAnalysisChartOptions& AOptions = {});
+
+// A line stepping at each point (level until the next point), 3 pixels
+// wide, with markers of the shape (a QScatterSeries::MarkerShape) at the
+// points; the markers stay out of the legend. Answers the line.
+QLineSeries* AddSteppedSeries(QChart& AChart, const QString& AName, const std::vector<QPointF>& APoints,
+                              QAbstractAxis& AAxisX, QAbstractAxis& AAxisY, int AMarkerShape,
+                              const QColor& AColor = QColor());
 
 // White, legend at the bottom: "Rent" bars, "ERV" and "Net Reciepts" lines.
 std::unique_ptr<QChart> MakeCashflowChart(const TCashflowChartData& AData);

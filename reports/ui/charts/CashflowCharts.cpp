@@ -8,9 +8,9 @@
 #include "reports/ui/charts/ChartPictures.h"
 
 std::string TCashflowChartBuilder::CreateChart(const TORUCFDataRecord& ACFDataRecord, int iHeight, int iWidth,
-                                               const std::string& AFileName) {
+                                               const std::string& AFileName, TChartFormat AFormat) {
   std::unique_ptr<QChart> chart = MakeCashflowChart(BuildCashflowChartData(ACFDataRecord));
-  if (!AFileName.empty()) SaveChartPicture(*chart, iWidth, iHeight, AFileName, cfBitmap);
+  if (!AFileName.empty() && !SaveChartPicture(*chart, iWidth, iHeight, AFileName, AFormat)) return {};
   return AFileName;
 }
 

@@ -17,9 +17,10 @@ class TORUCFDataRecord;
 
 class TCashflowChartBuilder {
  public:
-  // Saves the chart as a bitmap file when the name is not empty; answers the name.
+  // Saves the chart (a bitmap unless told) when the name is not empty;
+  // answers the name, or empty when the file could not be written.
   static std::string CreateChart(const TORUCFDataRecord& ACFDataRecord, int iHeight, int iWidth,
-                                 const std::string& AFileName);
+                                 const std::string& AFileName, TChartFormat AFormat = cfBitmap);
   static TRentProfile GetSeries(TORUCashFlowObject* ACFObject) { return BuildRentProfile(ACFObject); }
 };
 

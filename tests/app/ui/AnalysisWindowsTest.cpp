@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,8 +18,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTextBrowser>
 #include <cstdlib>
 
+#include "app/ui/analysis/ReportChartFramesPainter.h"
 #include "app/ui/analysis/SensitivitySurfaceView.h"
 #include "app/ui/analysis/fmIRROptimisation.h"
 #include "app/ui/analysis/fmPortfolioKestro.h"
@@ -26,6 +29,7 @@
 #include "app/ui/analysis/frAnalysisByRentChart.h"
 #include "app/ui/analysis/frDashboard.h"
 #include "app/ui/analysis/frLeaseAnalysis.h"
+#include "app/ui/analysis/frRunningYield.h"
 #include "app/ui/analysis/frTenancyCharts.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -36,6 +40,7 @@
 #include "model/sensitivity/dmSensitivity.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/CashflowCharts.h"
 #include "reports/ui/charts/ChartPictures.h"
@@ -230,10 +235,15 @@ TEST_F(AnalysisWindows, LeaseAnalysisOverTheAnalysisRowsLeavesTheCallersCursor) 
   const std::string last = table.FieldByName("PKField").AsString();
   TLeaseAnalysisFrame frame;
   frame.resize(1200, 400);
+  frame.ERVFieldName = "ERV";
+  frame.NextReviewFieldName = "NextReview";
   frame.InitialiseWithData(table, "Rent", "LeaseEnd", "Tenant", "Unit", "PropertyName");
   EXPECT_EQ(table.FieldByName("PKField").AsString(), last);
   EXPECT_EQ(frame.Rows().size(), 20u);
   EXPECT_FALSE(frame.chExpiryGroups->chart()->series().isEmpty());
+  EXPECT_FALSE(frame.chMajorTenants->chart()->series().isEmpty());
+  EXPECT_FALSE(frame.Events().empty());
+  Keep(*frame.chEventsTimeline->chart(), "lease_timeline");
   EXPECT_THROW(frame.InitialiseWithData(table, "", "LeaseEnd", "Tenant", "Unit", ""), std::runtime_error);
   Keep(*frame.chRentCover->chart(), "lease_rent_cover");
 }
@@ -260,6 +270,87 @@ TEST_F(AnalysisWindows, PortfolioViewRowPerPropertyWithTheLastDCFValues) {
   twoUnits->AddBlankTenancy()->UnitAddressName = "B";
   TPortfolioKestroForm::UpdatePropertyNamesFromUnits(*empty);
   EXPECT_TRUE(twoUnits->EstateName.empty()) << "two tenancies: the name stays empty";
+}
+
+TEST_F(AnalysisWindows, RunningYieldListChartAndTargetValue) {
+  TRunningYieldFrame frame;
+  frame.resize(1100, 500);
+  frame.Initialise(Estate);
+  QAbstractItemModelTester tester(frame.grYield->model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Warning);
+  TClientDataSet& events = frame.Events();
+  ASSERT_GT(events.RecordCount(), 1);
+  EXPECT_EQ(frame.grYield->model()->rowCount(), events.RecordCount());
+  EXPECT_EQ(frame.Chart1->chart()->title().toStdString(), Estate->DisplayName() + " - Yield Profile");
+  ASSERT_FALSE(frame.Series().Simple.empty());
+  EXPECT_TRUE(frame.lblValue->text().startsWith(QStringLiteral("Value/Purchase Price: ")));
+  EXPECT_DOUBLE_EQ(frame.ValueForRunningYield(),
+                   Estate->LastDCFScenario()->MainCFDataRecord()->DCFValueWithPurchaseCosts());
+  frame.ShowPointCommentary(0);
+  EXPECT_TRUE(frame.lblCommentary->text().contains(QStringLiteral("%  ")))
+      << frame.lblCommentary->text().toStdString();
+  Keep(*frame.Chart1->chart(), "running_yield");
+  if (const char* folder = std::getenv("KESTRO_CHART_PICTURES"))
+    frame.grab().save(QString::fromUtf8(folder) + QStringLiteral("/running_yield_frame.png"));
+
+  // a yield typed against the first event asks for the value it gives
+  auto* model = frame.grYield->model();
+  int yieldColumn = -1;
+  for (int c = 0; c < model->columnCount(); ++c)
+    if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Yield")) yieldColumn = c;
+  ASSERT_GE(yieldColumn, 0);
+  events.First();
+  const double rent = events.FieldByName("NewRent").AsFloat();
+  int requests = 0;
+  TORUSubscription ticket =
+      dm->notifyPropertyValueTargetRequest.Subscribe("test", nullptr, [&](TORUNotify*) { ++requests; });
+  ASSERT_TRUE(model->setData(model->index(0, yieldColumn), QStringLiteral("8")));
+  EXPECT_EQ(requests, 1);
+  EXPECT_NEAR(dm->TargetPropertyValue(), Estate->ReduceByPurchaseCosts(rent / 0.08, false), 0.01);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.RecordCount(), model->rowCount()) << "the list built again";
+
+  TORUEstate unvalued;
+  frame.Initialise(&unvalued);
+  EXPECT_EQ(frame.lblValue->text(),
+            QStringLiteral("Data is only available after a valuation has been carried out"));
+  EXPECT_EQ(frame.Chart1->chart()->title(), QStringLiteral("Yield Profile available after valuation"));
+  EXPECT_TRUE(frame.Chart1->chart()->series().isEmpty());
+}
+
+TEST_F(AnalysisWindows, ReportPagesEmbedTheChartFramesPictures) {
+  SetReportChartPainter(std::make_shared<TReportChartFramesPainter>());
+  THTMLReportManagerDM manager;
+  struct TPage {
+    int Code;
+    const char* Name;
+  };
+  for (const TPage page : {TPage{ReportCode::AnalysisChartsFirst, "report_tenant_rent"},
+                           TPage{ReportCode::RunningYieldDCF, "report_running_yield"},
+                           TPage{ReportCode::AnalysisChartsFirst + 4, "report_rent_cover"}}) {
+    const std::string html = manager.GetHTMLReport(Estate, page.Code, true);
+    const size_t src = html.find("<IMG SRC=\"");
+    ASSERT_NE(src, std::string::npos) << page.Name;
+    const std::string file = html.substr(src + 10, html.find('"', src + 10) - src - 10);
+    const QImage picture(QString::fromStdString(file));
+    EXPECT_FALSE(picture.isNull()) << file;
+    EXPECT_GT(QFileInfo(QString::fromStdString(file)).size(), 2000) << page.Name;
+    if (const char* folder = std::getenv("KESTRO_CHART_PICTURES")) {
+      QTextBrowser viewer;
+      viewer.resize(900, 1000);
+      viewer.setHtml(QString::fromStdString(html));
+      viewer.grab().save(QString::fromUtf8(folder) + "/" + page.Name + ".png");
+    }
+  }
+  TAnalysisByRentChartFrame frame;
+  frame.SetAnalysisType(TAnalysisType::atRunningYieldSimple);
+  frame.SetHoldingObject(Estate);
+  const TChartSeriesData* yields = frame.ChartData().Find("Ungeared Yield on Net Rent");
+  ASSERT_NE(yields, nullptr);
+  EXPECT_FALSE(yields->Points.empty());
+  EXPECT_EQ(yields->Points.front().Label, "Q1");
+  Keep(*frame.Chart(), "running_yield_by_period");
+  SetReportChartPainter(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ORULib.h"
 #include "reports/charts/LeaseAnalysisData.h"
 
 namespace {
@@ -45,6 +46,44 @@ TEST(MajorLeases, FiftyLargestWithLongNamesCut) {
   EXPECT_EQ(largest.Points[0].Label, "A tenant name of thirty...");
   EXPECT_EQ(largest.Points[49].Value, 10);
   EXPECT_EQ(MajorLeases(rows, false, true).Points[0].Value, 0) << "inverted: smallest first";
+}
+
+TEST(LeaseAnalysisTenants, TenantsSumTheirLeasesAndRankByRent) {
+  std::vector<TLeaseRow> rows{Lease("Acme", 100, 2), Lease("Bolt", 250, 3), Lease("Acme", 200, 5),
+                              Lease("Vacant 2", 500, 1), Lease("", 50, 1)};
+  rows[0].ERV = 110;
+  rows[2].ERV = 190;
+  rows[0].Area = 1000;
+  const std::vector<TMajorTenant> tenants = MajorTenants(rows);
+  ASSERT_EQ(tenants.size(), 2u) << "vacant and unnamed rows left out";
+  EXPECT_EQ(tenants[0].Tenant, "Acme");
+  EXPECT_EQ(tenants[0].Rent, 300);
+  EXPECT_EQ(tenants[0].ERV, 300);
+  EXPECT_EQ(tenants[0].Area, 1000);
+  EXPECT_EQ(tenants[0].Leases, 2);
+  EXPECT_EQ(tenants[1].Tenant, "Bolt");
+}
+
+TEST(LeaseAnalysisTenants, FutureExpiriesAndReviewsByDateWithTheirQuarter) {
+  std::vector<TLeaseRow> rows{Lease("Acme", 100, 2), Lease("Bolt", 250, -1)};
+  rows[0].NextReview = kNow + 100;
+  rows[1].NextReview = kNow + 30;
+  const std::vector<TLeaseEvent> events = FutureLeaseEvents(rows, kNow);
+  ASSERT_EQ(events.size(), 3u) << "an expiry in the past gives no event";
+  EXPECT_EQ(events[0].Tenant, "Bolt");
+  EXPECT_EQ(events[0].EventType, "Review");
+  EXPECT_EQ(events[2].EventType, "Expiry/Break");
+  EXPECT_EQ(events[0].Quarter, QuarterLabel(false, kNow + 30));
+  EXPECT_EQ(TimelineEvents(events, kNow, 1).size(), 2u)
+      << "the expiry two years on is past a year's timeline";
+}
+
+TEST(LeaseAnalysisTenants, ChartFiguresAsTextForAnHTMLChart) {
+  const TChartSeriesData groups{
+      "Expiry Groups", {{"Up to 2 years", 1234.6, {}}, {"3-5 years", 10, {}}, {"x", 1, {}}}, true};
+  EXPECT_EQ(HighChartsSeries("Expiry Groups", groups, 2),
+            "series: [{name:\"Expiry Groups\", data: [1235,10]}]");
+  EXPECT_EQ(HighChartsLabels(groups, 10), "[\"Up to 2 years\",\"3-5 years\",\"x\"]");
 }
 
 }  // namespace
