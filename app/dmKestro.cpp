@@ -176,6 +176,8 @@ TKestroDM::TKestroDM() {
   }
 }
 
+TKestroDM::TKestroDM(TSecondModule) : fSecondModule(true) { Create(); }
+
 void TKestroDM::Create() {
   // Migration: older settings are taken over on the first start.
   {
@@ -194,15 +196,17 @@ void TKestroDM::Create() {
 }
 
 TKestroDM::~TKestroDM() {
-  try {
-    SaveRecentFiles();
-    if (FRegionList.Active()) FRegionList.SaveToFile(SettingsDirectory() + "Region_List.xml");
-    if (FUseList.Active()) FUseList.SaveToFile(SettingsDirectory() + "Primary_Use_List.xml");
-  } catch (const std::exception&) {
-    // a settings folder that cannot be written loses the lists, not the shut-down
+  if (!fSecondModule) {
+    try {
+      SaveRecentFiles();
+      if (FRegionList.Active()) FRegionList.SaveToFile(SettingsDirectory() + "Region_List.xml");
+      if (FUseList.Active()) FUseList.SaveToFile(SettingsDirectory() + "Primary_Use_List.xml");
+    } catch (const std::exception&) {
+      // a settings folder that cannot be written loses the lists, not the shut-down
+    }
+    EmptyTempFolder();
+    DeleteOldBackups();
   }
-  EmptyTempFolder();
-  DeleteOldBackups();
   fCurrentlyDisplayedObject = nullptr;
   fPortfolioManager.reset();
   if (gKestroDM == this) gKestroDM = nullptr;

@@ -29,6 +29,12 @@ class TKestroDM {
  public:
   TKestroDM();   // the creation steps; becomes KestroDM()
   ~TKestroDM();  // the shut-down steps
+  // A further module beside the program's (the regression suite's file
+  // cases own one): the same creation steps with its own new file, but
+  // KestroDM() stays as it is, and at its end the settings files, the Temp
+  // folder and the backups are left to the current module.
+  struct TSecondModule {};
+  explicit TKestroDM(TSecondModule);
   TKestroDM(const TKestroDM&) = delete;
   TKestroDM& operator=(const TKestroDM&) = delete;
 
@@ -289,6 +295,7 @@ class TKestroDM {
   bool FShowTradSlicesChart = false;
   double fTargetPropertyValue = 0;
   bool fTestingMode = false;
+  bool fSecondModule = false;
   bool fSaveBackups = true;
   bool fDBEnabled = false;
   bool fInternetConnection = false;

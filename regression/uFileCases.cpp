@@ -41,7 +41,7 @@ TORUFileTestsScenarioApproach::~TORUFileTestsScenarioApproach() = default;
 
 void TORUFileTestsScenarioApproach::SetUp() {
   TORUBaseTestScenarioApproach::SetUp();
-  fDM = std::make_unique<TKestroDM>();
+  fDM = std::make_unique<TKestroDM>(TKestroDM::TSecondModule{});
 }
 
 void TORUFileTestsScenarioApproach::TearDown() {

@@ -68,6 +68,8 @@ void TORUFileTestsScenarioApproach::Cases(TTestCaseList<TORUFileTestsScenarioApp
   c.Add("TolvarCostsImport09", &T::TolvarCostsImport09);
   c.Add("TolvarExportTestNoHeadLeaseOrCosts", &T::TolvarExportTestNoHeadLeaseOrCosts);
   c.Add("ConvertingObjectsToCDS", &T::ConvertingObjectsToCDS);
+  c.Add("CheckScheduleEditor", &T::CheckScheduleEditor);
+  c.Add("OtherFormsTests", &T::OtherFormsTests);
 }
 
 std::unique_ptr<TORUPortfolioManager> TORUFileTestsScenarioApproach::Imported(const std::string& AFileName) {
@@ -241,6 +243,7 @@ void TORUFileTestsScenarioApproach::TolvarExportTestNoHeadLeaseOrCosts() {
 void RegisterKestroTests2(TTestRegistry& ARegistry) {
   RegisterTestClass<TORUFileTestsScenarioApproach>(ARegistry, "Kestro Tests 2",
                                                    "TORUFileTestsScenarioApproach");
+  RegisterTestClass<TORUInterfaceTests>(ARegistry, "Kestro Tests 2", "TORUInterfaceTests");
 }
 
 bool InitializeKestroTests2() {

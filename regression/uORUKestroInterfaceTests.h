@@ -1,15 +1,20 @@
 #pragma once
 // The case classes of the suite "Kestro Tests 2". The file cases read stored
 // Tolvar Brindex files from the Tolvar test-file folder and write a portfolio
-// out as one and read it back.
+// out as one and read it back; the interface cases drive the program's main
+// window (KestroInterfaceHost.h).
 
 #include <memory>
 #include <string>
 
 #include "regression/uORUObjectBaseTests.h"
 
+class TORUKestroMainForm;
 class TORUPortfolioManager;
 class TKestroDM;
+class TUnitManagerFrame;
+class TValuationMainFrame;
+class UserInteractionGuard;
 
 // The folder of stored Tolvar Brindex files (KESTRO_TOLVAR_FILE_FOLDER, else
 // the suite's own), ending in "/"; the cost files lie in its "costs/".
@@ -48,6 +53,8 @@ class TORUFileTestsScenarioApproach : public TORUBaseTestScenarioApproach {
   void TolvarCostsImport09();
   void TolvarExportTestNoHeadLeaseOrCosts();
   void ConvertingObjectsToCDS();
+  void CheckScheduleEditor();
+  void OtherFormsTests();
 
  protected:
   // PM saved through the data module under AFileName and loaded back; PM
@@ -61,6 +68,48 @@ class TORUFileTestsScenarioApproach : public TORUBaseTestScenarioApproach {
   std::unique_ptr<TORUPortfolioManager> Imported(const std::string& AFileName);
   // A cost file imported: one tenancy and ACosts costs in the manager.
   std::unique_ptr<TORUPortfolioManager> ImportedCosts(int ANumber, int ACosts = 1);
+};
+
+// The cases drive KestroDM and the main window with testing mode on (set-up)
+// and off again (tear-down); questions are answered by a scripted user
+// interaction, and an error message the program shows ends the case.
+class TORUInterfaceTests : public TORUBaseTestScenarioApproach {
+ public:
+  TORUInterfaceTests();
+  ~TORUInterfaceTests() override;
+  static void Cases(TTestCaseList<TORUInterfaceTests>& c);
+
+  void SetUp() override;
+  void TearDown() override;
+  // Saves KestroDM's current file rather than PM.
+  void SaveCurrentPortfolio(const std::string& AFileName) override;
+
+  void AdvancedTenancyDetails();
+  void ResetToNewValuationMultipleTime();
+  void OpeningThenCancellingBug();
+  void CheckCDSStructureForReports();
+  void ValGroupManipulation();
+  void FileWithCapExOnly();
+
+  // The sequence of user actions of ResetToNewValuationMultipleTime.
+  void ExerciseMainWindow(bool AShowReports);
+
+  // The name OpeningThenCancellingBug opens (KESTRO_TEST_MISSING_FILE, else
+  // a name in the work folder); it must not exist.
+  std::string MissingFileName();
+
+ private:
+  void Command(const char* AName);  // a main-window command, as its menu item runs it
+  void DoValuation();
+  void ValuationStep(bool AShowReports);
+  void SampleTenancies();
+  void RaiseShownError();
+  TValuationMainFrame& Screen();
+  TUnitManagerFrame& Tree();
+
+  std::unique_ptr<UserInteractionGuard> FInteraction;
+  size_t FErrorsSeen = 0;
+  TORUKestroMainForm* FForm = nullptr;  // not owned
 };
 
 bool InitializeKestroTests2();

@@ -1,5 +1,5 @@
 // The suite "Kestro Tests 2": registered once, after "Kestro Tests 1", with
-// the file cases' class and its cases in run order.
+// the file cases' class and the interface cases' class, their cases in run order.
 #include <gtest/gtest.h>
 
 #include "regression/KestroTestFramework.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(KestroTestsRegistration, KestroTests2FollowsWithTheFileCasesOnce) {
+TEST(KestroTestsRegistration, KestroTests2FollowsWithTheFileAndInterfaceCasesOnce) {
   EXPECT_FALSE(InitializeKestroTests2());  // the unit registered at start already
   const TTestSuite& root = RegisteredTests().Root();
   int first = -1, second = -1, paths = 0;
@@ -19,16 +19,23 @@ TEST(KestroTestsRegistration, KestroTests2FollowsWithTheFileCasesOnce) {
   EXPECT_LT(first, second);
   const TTestSuite* suite = root.FindSuite("Kestro Tests 2");
   ASSERT_NE(suite, nullptr);
-  ASSERT_EQ(suite->NumberOfSuites(), 1);
+  ASSERT_EQ(suite->NumberOfSuites(), 2);
   const TTestSuite* files = suite->Suite(0);
   EXPECT_EQ(files->Name(), "TORUFileTestsScenarioApproach");
-  ASSERT_EQ(files->NumberOfCases(), 22);
+  ASSERT_EQ(files->NumberOfCases(), 24);
   EXPECT_EQ(files->CaseName(0), "SaveAndLoadWithRentStart");
   EXPECT_EQ(files->CaseName(5), "DCFWithLoans");
   EXPECT_EQ(files->CaseName(6), "TolvarImportTest1");
   EXPECT_EQ(files->CaseName(10), "TolvarImportTest6");
   EXPECT_EQ(files->CaseName(20), "TolvarExportTestNoHeadLeaseOrCosts");
   EXPECT_EQ(files->CaseName(21), "ConvertingObjectsToCDS");
+  EXPECT_EQ(files->CaseName(22), "CheckScheduleEditor");
+  EXPECT_EQ(files->CaseName(23), "OtherFormsTests");
+  const TTestSuite* screens = suite->Suite(1);
+  EXPECT_EQ(screens->Name(), "TORUInterfaceTests");
+  ASSERT_EQ(screens->NumberOfCases(), 3);
+  EXPECT_EQ(screens->CaseName(0), "AdvancedTenancyDetails");
+  EXPECT_EQ(screens->CaseName(2), "FileWithCapExOnly");
 }
 
 }  // namespace

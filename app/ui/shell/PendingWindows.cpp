@@ -20,6 +20,7 @@
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/frUnitManager.h"
 #include "app/ui/holdings/frLoanOptimiser.h"
+#include "app/ui/shell/ValuationTestsRunner.h"
 #include "app/ui/tenancy/frTenancyDetails.h"
 #include "app/ui/valuation/frBandedCosts.h"
 #include "app/ui/valuation/frValuationMain.h"
@@ -170,7 +171,9 @@ void RunValuationGroupCommand(const std::string& AActionName) {
   else if (AActionName == "anRemoveUnusedGroups")
     dm->ClearUnusedGroups();
 }
-void ShowValuationTestsRunner(QWidget* AParent) { ShowNotAvailable(AParent, "Valuation Tests"); }
+void ShowValuationTestsRunner(QWidget* AParent) {
+  if (TValuationTestsRunner runner = InstalledValuationTestsRunner()) runner(AParent);
+}
 void GenerateSampleTenancies(QWidget* AParent, int AHowMany) {
   TKestroDM* dm = KestroDM();
   if (!dm) return;
