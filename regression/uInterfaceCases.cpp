@@ -166,8 +166,7 @@ void TORUInterfaceTests::ExerciseMainWindow(bool AShowReports) {
   SampleTenancies();
 
   Command("anSwitchToTraditional");
-  DoValuation();
-  if (AShowReports) ValuationStep(true);
+  ValuationStep(AShowReports);
 
   Command("anSwitchToDCF");
   TValuationPanelWithAdjustments* panel = Screen().ValuationPanel1();
