@@ -172,7 +172,10 @@ void RunValuationGroupCommand(const std::string& AActionName) {
     dm->ClearUnusedGroups();
 }
 void ShowValuationTestsRunner(QWidget* AParent) {
-  if (TValuationTestsRunner runner = InstalledValuationTestsRunner()) runner(AParent);
+  if (TValuationTestsRunner runner = InstalledValuationTestsRunner())
+    runner(AParent);
+  else
+    ShowNotAvailable(AParent, "Valuation Tests");  // a build without the suite
 }
 void GenerateSampleTenancies(QWidget* AParent, int AHowMany) {
   TKestroDM* dm = KestroDM();

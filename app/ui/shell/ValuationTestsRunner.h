@@ -1,7 +1,8 @@
 #pragma once
 // The window behind the developer menu's "Valuation Tests...". The built-in
 // regression suite lies above the program's layers, so it installs the
-// window when the program links it; until then the item shows nothing.
+// window when the program links it; a build without it says the item is
+// not available.
 
 class QWidget;
 
