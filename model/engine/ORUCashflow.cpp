@@ -123,6 +123,7 @@ void TORUCashflow::Reset() {
   FOverridePeriodType = false;
   FIsTrueEquivalentYieldCalc = false;
   FRunIgnoreCapEx = false;
+  FReusableSetUp.reset();
 }
 
 void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
@@ -237,6 +238,64 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   FKindedChildren.clear();
   BuildPeriodIndex();
   SetUpResidualHolders();
+  // Sales booked in an IRR run change the loans: such a run is never reused.
+  if (ValuationType != vtIRR) FReusableSetUp = BasisNow();
+}
+
+std::optional<TORUCashflow::TSetUpBasis> TORUCashflow::BasisNow() const {
+  const std::optional<TORUCashFlowObject::TRunToken> run = TORUCashFlowObject::OpenRunToken();
+  if (!run || !FMainObject) return std::nullopt;
+  const TORUGlobalValuationSettings& own = *FSettings;
+  return TSetUpBasis{FMainObject,
+                     ValuationType,
+                     *run,
+                     own.ValuationDate(),
+                     own.EndDate(),
+                     own.HoldPeriod(),
+                     own.CashflowPeriods(),
+                     own.ValuationInAdvanceOrArrears(),
+                     own.IncludeLoansInDCF(),
+                     own.InitYieldMethod(),
+                     own.ExitYieldMethod(),
+                     own.IRRGuess(),
+                     own.IRRExitYieldBasisDifferentFromValuation(),
+                     own.IRRExitYieldBasisPeriod(),
+                     own.IRRExitYieldAdvanceOrArrears(),
+                     own.IRRPurchaseCalcMethod()};
+}
+
+void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent) {
+  if (ReuseStandingSetUp(iTrueEquivalent)) return;
+  TORUCashFlowObject* main = FMainObject;
+  const bool overridden = FOverridePeriodType;
+  Reset();
+  FOverridePeriodType = overridden;
+  FIsTrueEquivalentYieldCalc = iTrueEquivalent;
+  SetUpCashflow(main);
+}
+
+bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent) {
+  // A fresh set-up starts every switch off while the cash flow's loan switch is off.
+  if (!FReusableSetUp || FIncludeLoansInDCF || !FMainObject) return false;
+  TORUGlobalValuationSettings* global = FMainObject->GlobalValuationSettings();
+  if (!global) return false;
+  const std::optional<TSetUpBasis> standing = std::exchange(FReusableSetUp, std::nullopt);
+  FIsTrueEquivalentYieldCalc = iTrueEquivalent;
+  CopyGlobalSettings(*global);
+  if (BasisNow() != standing) return false;
+  FEquivalentYield = 0;
+  DCFValue = 0;
+  FRunIgnoreCapEx = false;
+  for (auto& period : FPeriods) {
+    period->SetIncludeLoansInDCF(false);
+    period->SetIgnoreCapEx(false);
+  }
+  FSoldProperties.clear();
+  FLoansByID.clear();
+  FLoansIndexed = false;
+  SetUpResidualHolders();
+  FReusableSetUp = standing;
+  return true;
 }
 
 unsigned char TORUCashflow::KindOf(const TORUObject* iObj) {
@@ -576,16 +635,11 @@ void TORUCashflow::DoCashflow(TORUCashFlowObject* iMainObject, TValuationPeriod 
 }
 
 void TORUCashflow::SetForTrueEquivalentYieldCalc() {
-  TORUCashFlowObject* main = FMainObject;
-  const bool overridden = FOverridePeriodType;
   const double yield = FEquivalentYield;
   const double value = DCFValue;
-  Reset();
-  FOverridePeriodType = overridden;
-  FIsTrueEquivalentYieldCalc = true;
   FSavedEquivalentYield = yield;
   FSavedDCFValue = value;
-  SetUpCashflow(main);
+  SetUpMainObjectAgain(true);
   DCFValue = value;
 }
 
@@ -596,26 +650,13 @@ void TORUCashflow::SetAgainForTrueEquivalentYieldCalc() {
   }
   // What ResetAfterTrueEquivalentYieldCalc then SetForTrueEquivalentYieldCalc
   // would leave, without setting the previous run up in between.
-  TORUCashFlowObject* main = FMainObject;
-  const bool overridden = FOverridePeriodType;
-  const double yield = FSavedEquivalentYield;
-  const double value = FSavedDCFValue;
-  Reset();
-  FOverridePeriodType = overridden;
-  FIsTrueEquivalentYieldCalc = true;
-  FSavedEquivalentYield = yield;
-  FSavedDCFValue = value;
-  SetUpCashflow(main);
-  DCFValue = value;
+  SetUpMainObjectAgain(true);
+  DCFValue = FSavedDCFValue;
 }
 
 void TORUCashflow::ResetAfterTrueEquivalentYieldCalc() {
   if (!FIsTrueEquivalentYieldCalc) return;
-  TORUCashFlowObject* main = FMainObject;
-  const bool overridden = FOverridePeriodType;
-  Reset();
-  FOverridePeriodType = overridden;
-  SetUpCashflow(main);
+  SetUpMainObjectAgain(false);
   DCFValue = FSavedDCFValue;
   SetEquivalentYield(FSavedEquivalentYield);
 }
@@ -706,6 +747,7 @@ double TORUCashflow::ExitValueWithPurchaseCostsForRate(double iRate, TORUCashFlo
 void TORUCashflow::SetEquivalentYield(double iRate) {
   FEquivalentYield = iRate;
   if (iRate == 0) return;
+  FReusableSetUp.reset();  // the records' own rates are gone
   for (auto& period : FPeriods) period->SetEquivalentRates(iRate);
   SetEquivalentRatesForResiduals();
 }
@@ -734,6 +776,7 @@ void TORUCashflow::GetArrayOfIRRCashflowWithoutLoans(TArrayOfDouble& ioCashflowA
 
 void TORUCashflow::BookPrices(std::optional<double> iPurch, std::optional<double> iSale) {
   if (FPeriods.empty()) throw EArgumentError("The cash flow has not been set up");
+  FReusableSetUp.reset();
   if (iPurch) {
     if (TORUBaseCashflowPeriod* first = MainPeriod(0)) first->SetPurchasePrice(*iPurch);
   }

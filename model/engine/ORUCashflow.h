@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/engine/ORUPeriodArena.h"
+#include "model/holdings/ORUCashFlowObject.h"
 #include "model/eval/orusetofdates.h"
 #include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -227,6 +228,35 @@ class TORUCashflow {
   // Sets the run up, then solves the yield for DCFValue and writes it.
   void SetUpAndSolveForDCFValue(TORUCashFlowObject* iMainObject);
   void BuildPeriodIndex();
+  // What a set-up of the main object is made from. Two set-ups from the same
+  // basis, in one open run with nothing prepared afresh, build the same periods.
+  struct TSetUpBasis {
+    const TORUCashFlowObject* MainObject = nullptr;
+    TValType ValuationType = vtDCF;
+    TORUCashFlowObject::TRunToken Run;
+    TDateTime ValuationDate = 0;
+    TDateTime EndDate = 0;
+    int HoldPeriod = 0;
+    TValuationPeriod CashflowPeriods = vpYEARLY;
+    TValuationAdvanceOrArrears AdvanceOrArrears = valInAdvance;
+    bool IncludeLoansInDCF = false;
+    TInitialYieldMethod InitYieldMethod = iymContractedRent;
+    TExitYieldMethod ExitYieldMethod = eyOnLastRentReceived;
+    double IRRGuess = 0;
+    bool IRRExitYieldBasisDifferent = false;
+    TValuationPeriod IRRExitYieldBasisPeriod = vpYEARLY;
+    TValuationAdvanceOrArrears IRRExitYieldAdvanceOrArrears = valInAdvance;
+    TIRRPurchaseCalcMethod IRRPurchaseCalcMethod = IRRPurchTrad;
+    bool operator==(const TSetUpBasis&) const = default;
+  };
+  // The basis of a set-up made now from the run's own settings; null outside an open run.
+  std::optional<TSetUpBasis> BasisNow() const;
+  // Sets the main object up again in the true-equivalent mode or out of it
+  // (with the override of the period type kept), as Reset and SetUpCashflow
+  // would: the standing periods are kept, their switches put back, when a
+  // fresh set-up would build them the same.
+  void SetUpMainObjectAgain(bool iTrueEquivalent);
+  bool ReuseStandingSetUp(bool iTrueEquivalent);
   // What a child of an estate or a tenancy is to the set-up, asked once per set-up.
   enum TChildKind : unsigned char {
     ckDataObject = 1,
@@ -292,6 +322,9 @@ class TORUCashflow {
   bool FIgnoreCapEx = false;
   // Written since the last reset: a run's periods and holders start without it.
   bool FRunIgnoreCapEx = false;
+  // The basis of the standing set-up while its periods are as it built them
+  // but for the loan and capital-expenditure switches; null otherwise.
+  std::optional<TSetUpBasis> FReusableSetUp;
   // Per object, its period in each top period (null where it has none): the
   // object's row number, and the rows one after another, a slot per top period.
   TORUPointerIndex FPeriodRows;

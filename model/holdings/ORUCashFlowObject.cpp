@@ -291,6 +291,11 @@ void TORUCashFlowObject::PreparationSucceeded(TDateTime AValuationDate, TDateTim
   FPreparation.Today = Today();
 }
 
+std::optional<TORUCashFlowObject::TRunToken> TORUCashFlowObject::OpenRunToken() {
+  if (!tRun.Open || tRun.TreeRevision != ChildrenRevision()) return std::nullopt;
+  return TRunToken{tRun.Number, tRun.TreeRevision, Today()};
+}
+
 void TORUCashFlowObject::PreparationInputsChanged() { tRun.Number = NextRunNumber(); }
 
 void TORUCashFlowObject::RunEnded() {

@@ -148,6 +148,17 @@ class TORUCashFlowObject : public TORUObject {
   };
   const TPreparation& Preparation() const { return FPreparation; }
 
+  // What every preparation of an open run may keep to: the run, the tree and
+  // today. While it is unchanged, an object prepared in the run prepares no
+  // differently; null while no run is open.
+  struct TRunToken {
+    unsigned long long Run = 0;
+    unsigned long long TreeRevision = 0;
+    TDateTime Today = 0;
+    bool operator==(const TRunToken&) const = default;
+  };
+  static std::optional<TRunToken> OpenRunToken();
+
   double GetInitYieldRent();
   double GetExitYieldRent();
 

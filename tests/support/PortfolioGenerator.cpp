@@ -260,7 +260,9 @@ std::vector<TPeriodNode> FlattenPeriodTrees(const TORUCashflow& iCashflow) {
   auto walk = [&](auto&& self, const TORUBaseCashflowPeriod* iPeriod) -> void {
     nodes.push_back({PathOf(iPeriod->ORUObject()), iPeriod->NumberOfChildren(), iPeriod->GetNetIncome(),
                      iPeriod->GetDiscountedNetIncomeWithoutLoans(0.0725), iPeriod->GetCosts(),
-                     iPeriod->GetGrossRent(), iPeriod->GetLoanPayments()});
+                     iPeriod->GetGrossRent(), iPeriod->GetLoanPayments(),
+                     iPeriod->GetDiscountedNetIncomeWithoutLoans(),
+                     iPeriod->GetCapitalExpenditureCostsDiscounted()});
     for (int i = 0; i < iPeriod->NumberOfChildren(); ++i) self(self, iPeriod->Child(i));
   };
   for (int i = 0; i < iCashflow.NumberOfCashflowPeriods(); ++i) walk(walk, iCashflow.CashflowPeriod(i));

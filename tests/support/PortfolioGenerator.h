@@ -70,6 +70,7 @@ struct TPeriodNode {
   std::string Object;
   int Children;
   double Net, Discounted, Costs, Rent, Loan;
+  double OwnRates, CapExDiscounted;  // at the amounts' own rates
   bool operator==(const TPeriodNode&) const = default;
 };
 std::vector<TPeriodNode> FlattenPeriodTrees(const TORUCashflow& iCashflow);

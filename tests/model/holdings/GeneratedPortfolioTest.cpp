@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
@@ -18,6 +19,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/tree/ORUObjectLoader.h"
@@ -280,3 +282,117 @@ TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
   EXPECT_NE(loanPayments, 0) << "the portfolio's loan is in the run";
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
+
+// The true-equivalent set-up and the one that puts the run back, made
+// inside a valuation after the run's figures were read with the switches
+// moved, give a fresh set-up's every figure: on the quarterly-in-advance
+// basis of the true-equivalent pass (whose periods may be kept) and off it,
+// from the objects' own rates and from a value (the yield solved for it
+// overwriting their rates).
+struct TSetUpAgainCase {
+  const char* Name;
+  TValuationPeriod Basis;
+  TValuationAdvanceOrArrears Timing;
+  bool FromValue;
+};
+
+class GeneratedSetUpAgain : public ::testing::TestWithParam<TSetUpAgainCase> {};
+
+TEST_P(GeneratedSetUpAgain, GivesAFreshSetUpsFigures) {
+  const TSetUpAgainCase& c = GetParam();
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(40);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  if (auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan())) {
+    loan->SetPrincipal(900000);
+    loan->SetAnnualInterestRate(0.06);
+    loan->SetLoanType(ltAmortised);
+    loan->SetLoanRecievedDate(GeneratedValuationDate());
+  }
+  ASSERT_GT(estate->GetNumberOfLoans(), 0);
+  if (!estate->HasCapitalExpenditure())
+    if (auto* capex = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost())) {
+      capex->SetCostStartDate(IncMonth(GeneratedValuationDate(), 15));
+      capex->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+      capex->SetNumberOfPayments(2);
+      capex->CostFormulaType = cftAmount;
+      capex->InputAmount = 120000;
+    }
+  ASSERT_TRUE(estate->HasCapitalExpenditure());
+  TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
+  global.SetCashflowPeriods(c.Basis);
+  global.SetValuationInAdvanceOrArrears(c.Timing);
+  TORUCashflow& cf = *manager->Cashflow();
+
+  struct Figures {
+    std::vector<kestro_test::TPeriodNode> Nodes;
+    std::vector<double> Exits;
+    bool operator==(const Figures&) const = default;
+  };
+  auto read = [&] {
+    Figures figures{kestro_test::FlattenPeriodTrees(cf), {}};
+    for (TORUObject* object : {static_cast<TORUObject*>(estate), estate->Child(0), estate->Child(1)})
+      if (const TORUResidualHolder* holder = cf.GetResidualHolderForObj(object)) {
+        figures.Exits.push_back(holder->ResidualValueDiscountedWithoutPurchaseCosts());
+        figures.Exits.push_back(holder->ResidualValueNoDiscountWithoutPurchaseCosts());
+      }
+    figures.Exits.push_back(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, estate));
+    figures.Exits.push_back(cf.EquivalentYield());
+    return figures;
+  };
+  // What the records of a scenario and of its companion without capital
+  // expenditure do to the run between the set-ups.
+  auto readWithSwitches = [&] {
+    cf.SetIncludeLoansInDCF(true);
+    cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(
+        cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.07, estate), estate);
+    cf.SetIgnoreCapEx(true);
+    cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(
+        cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.075, estate), estate);
+    cf.SetIncludeLoansInDCF(false);  // the capital expenditure stays left out, as for the companion
+  };
+  // The true-equivalent set-up, made again, then the run put back.
+  auto setUps = [&] {
+    std::vector<Figures> figures;
+    readWithSwitches();
+    cf.SetForTrueEquivalentYieldCalc();
+    figures.push_back(read());
+    readWithSwitches();
+    cf.SetAgainForTrueEquivalentYieldCalc();
+    figures.push_back(read());
+    readWithSwitches();
+    cf.ResetAfterTrueEquivalentYieldCalc();
+    figures.push_back(read());
+    return figures;
+  };
+
+  estate->BeginValuation();
+  cf.DoDCFFromObjectsYields(estate);
+  if (c.FromValue)
+    cf.DoDCFForEquivYieldFromValue(estate, cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, estate));
+  const std::vector<Figures> inRun = setUps();
+  // Another valuation type and back starts another run: everything is made afresh.
+  estate->SetValuationType(vtTrad);
+  estate->SetValuationType(vtDCF);
+  const std::vector<Figures> fresh = setUps();
+  estate->EndValuation();
+
+  ASSERT_EQ(inRun.size(), fresh.size());
+  for (size_t i = 0; i < inRun.size(); ++i) {
+    ASSERT_EQ(inRun[i].Nodes.size(), fresh[i].Nodes.size()) << "set-up " << i;
+    size_t same = 0;
+    while (same < inRun[i].Nodes.size() && inRun[i].Nodes[same] == fresh[i].Nodes[same]) ++same;
+    EXPECT_EQ(same, inRun[i].Nodes.size()) << "set-up " << i << ": first difference at node " << same;
+    EXPECT_EQ(inRun[i].Exits, fresh[i].Exits) << "set-up " << i;
+  }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bases, GeneratedSetUpAgain,
+    ::testing::Values(TSetUpAgainCase{"QuarterlyInAdvance", vpTHREEMONTHLY, valInAdvance, false},
+                      TSetUpAgainCase{"QuarterlyInAdvanceFromAValue", vpTHREEMONTHLY, valInAdvance, true},
+                      TSetUpAgainCase{"YearlyInArrears", vpTWELVEMONTHLY, valInArrears, false},
+                      TSetUpAgainCase{"YearlyInArrearsFromAValue", vpTWELVEMONTHLY, valInArrears, true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
