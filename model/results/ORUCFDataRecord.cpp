@@ -22,8 +22,9 @@ double Ratio(double iRent, double iValue) { return iValue == 0 ? 0 : iRent / iVa
 }  // namespace
 
 // ---- TORURevAdjSummary ---------------------------------------------------------------
-TORURevAdjSummary::TORURevAdjSummary(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {
-  FORUID.clear();
+// Result nodes take no ORUID: a run makes hundreds of thousands of them.
+TORURevAdjSummary::TORURevAdjSummary(TORUSaveableObject* AParent) : TORUSaveableObject(TRunTimeNode{}) {
+  if (AParent) SetParentID(AParent->ORUID());
 }
 
 const TORUClassInfo& TORURevAdjSummary::ClassInfo() const { return StaticClassInfo(); }
@@ -34,7 +35,7 @@ const TORUClassInfo& TORURevAdjSummary::StaticClassInfo() {
 }
 
 // ---- TORUCFPeriodData ----------------------------------------------------------------------
-TORUCFPeriodData::TORUCFPeriodData() { FORUID.clear(); }
+TORUCFPeriodData::TORUCFPeriodData() : TORUSaveableObject(TRunTimeNode{}) {}
 TORUCFPeriodData::~TORUCFPeriodData() = default;
 
 const TORUClassInfo& TORUCFPeriodData::ClassInfo() const { return StaticClassInfo(); }
@@ -133,7 +134,7 @@ TORURevAdjSummary* TORUCFPeriodData::RevenueAdjustmentSummary(int iIndex) const 
 }
 
 // ---- TORUCFDataRecord ----------------------------------------------------------------------
-TORUCFDataRecord::TORUCFDataRecord() { FORUID.clear(); }
+TORUCFDataRecord::TORUCFDataRecord() : TORUSaveableObject(TRunTimeNode{}) {}
 
 TORUCFDataRecord::~TORUCFDataRecord() {
   FPeriods.clear();
