@@ -1,4 +1,5 @@
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/tree/ORUKindTest.h"
 
 namespace {
 
@@ -189,14 +190,14 @@ double TORUTenancyCashflowPeriod::GetMiscCosts() const {
 
 double TORUTenancyCashflowPeriod::GetCapitalExpenditureCosts() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) {
-    return dynamic_cast<const TORURevenueAdjustmentCashflowPeriod*>(&c) ? 0 : c.GetCapitalExpenditureCosts();
+    return ORUKindIs<TORURevenueAdjustmentCashflowPeriod>(&c) ? 0 : c.GetCapitalExpenditureCosts();
   });
 }
 
 template <class T>
 double TORUTenancyCashflowPeriod::SumOfAdjustmentsOfKind() const {
   return SumOver(FAdjustments, [](const TORURevenueAdjustmentAtDate& a) {
-    return dynamic_cast<const T*>(&a) ? a.RevenueAdjustment : 0;
+    return ORUKindIs<T>(&a) ? a.RevenueAdjustment : 0;
   });
 }
 

@@ -1,6 +1,7 @@
 #include "model/engine/ORUEstateCashflow.h"
 
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/tree/ORUKindTest.h"
 
 TORUTenancyCashflowPeriod* TORUEstateCashflowPeriod::AddTenancyCFPeriod(TORUObject* iTenancy) {
   return AddChildPeriod<TORUTenancyCashflowPeriod>(iTenancy, false);
@@ -14,7 +15,7 @@ TORUGroundRentCashflowPeriod* TORUEstateCashflowPeriod::AddGRCFPeriod(TORUObject
 
 double TORUEstateCashflowPeriod::GetNetLoan() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) {
-    return dynamic_cast<const TORULoanCashflowPeriod*>(&c) ? c.GetNetIncome() : 0;
+    return ORUKindIs<TORULoanCashflowPeriod>(&c) ? c.GetNetIncome() : 0;
   });
 }
 
@@ -26,10 +27,10 @@ double TORUEstateCashflowPeriod::NetIncome(bool iWithLoans) const {
   double groundRents = 0;
   if (!ExtraPeriod()) {
     tenancies = SumOverChildren([](const TORUBaseCashflowPeriod& c) {
-      return dynamic_cast<const TORUTenancyCashflowPeriod*>(&c) ? c.GetNetIncome() : 0;
+      return ORUKindIs<TORUTenancyCashflowPeriod>(&c) ? c.GetNetIncome() : 0;
     });
     costs = SumOverChildren([](const TORUBaseCashflowPeriod& c) {
-      return dynamic_cast<const TORUCostCashflowPeriod*>(&c) ? c.GetNetIncome() : 0;
+      return ORUKindIs<TORUCostCashflowPeriod>(&c) ? c.GetNetIncome() : 0;
     });
     groundRents = GetGR();
   }

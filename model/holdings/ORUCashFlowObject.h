@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/tree/ORUObject.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
 
 class TORUDefaultSettings;
@@ -255,7 +256,7 @@ class TORUCashFlowObject : public TORUObject {
   template <class F>
   void ForEachCashFlowChild(F&& f) const {
     for (int i = 0; i < NumberOfChildren(); ++i) {
-      if (auto* child = dynamic_cast<TORUCashFlowObject*>(Child(i))) f(child);
+      if (auto* child = ORUKindCast<TORUCashFlowObject>(Child(i))) f(child);
     }
   }
 

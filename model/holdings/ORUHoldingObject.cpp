@@ -281,11 +281,11 @@ void TORUHoldingObject::CollectInto(TDescendants& AOut) const {
   for (int i = 0; i < NumberOfChildren(); ++i) {
     TORUObject* child = Child(i);
     AOut.All.push_back(child);
-    if (auto* holding = dynamic_cast<const TORUHoldingObject*>(child)) {
+    if (auto* holding = ORUKindCast<const TORUHoldingObject>(child)) {
       holding->CollectInto(AOut);
       continue;
     }
-    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+    if (auto* tenancy = ORUKindCast<TORUTenancy>(child)) {
       AOut.TenancyKinds.push_back(tenancy);
       (ORUIsGroundRent(tenancy) ? AOut.GroundRents : AOut.Tenancies).push_back(tenancy);
       for (int j = 0; j < tenancy->NumberOfChildren(); ++j) {

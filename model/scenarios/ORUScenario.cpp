@@ -16,6 +16,7 @@
 #include "model/results/ORUCFDataRecord.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/scenarios/ORUScenarioManager.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
@@ -270,7 +271,7 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   if (!iPeriod->ExtraPeriod()) {
     row->GrossRent = iPeriod->GetGrossRent() + iPeriod->GetBalancingPayments();
     row->RevenueAdjustment = iPeriod->GetRevenueAdjustment();
-    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject)) {
+    if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
       row->ERVAtStart = object->GetERVAtDate(iPeriod->StartDate());
       row->ERVAtEnd = object->GetERVAtDate(iPeriod->EndDate());
     }
@@ -287,7 +288,7 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   }
   row->BalancingPayment = iPeriod->GetBalancingPayments();
   SetPeriodLoanPurchaseAndSale(row, iPeriod);
-  if (dynamic_cast<TORULoanCFDataRecord*>(ioRecord)) {
+  if (ORUKindIs<TORULoanCFDataRecord>(ioRecord)) {
     AddLoanPrincipalsToRecord(ioRecord, iPeriod);
     if (iPeriod->ExtraPeriod()) SetDiscountedNetIncome(row, iPeriod);
   }
@@ -304,8 +305,8 @@ void TORUScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBas
 }
 
 void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBaseCashflowPeriod* iPeriod) {
-  auto* record = dynamic_cast<TORULoanCFDataRecord*>(ioRecord);
-  auto* period = dynamic_cast<TORULoanCashflowPeriod*>(iPeriod);
+  auto* record = ORUKindCast<TORULoanCFDataRecord>(ioRecord);
+  auto* period = ORUKindCast<TORULoanCashflowPeriod>(iPeriod);
   if (!record || !period) return;
   for (int i = 0; i < period->NumberOfLoanAtDates(); ++i) {
     const TORULoanAtDate* loan = period->LoanAtDate(i);
@@ -322,7 +323,7 @@ void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashf
 }
 
 void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
-  auto* period = dynamic_cast<TORUTenancyCashflowPeriod*>(iPeriod);
+  auto* period = ORUKindCast<TORUTenancyCashflowPeriod>(iPeriod);
   if (!period) return;
   std::vector<const TORURevenueAdjustmentAtDate*> adjustments;
   period->GetListOfAllAdjustments(adjustments);

@@ -2,7 +2,8 @@
 // Type tests for the hot paths of a run. Whether an object's dynamic type
 // converts to T never changes, so the answer of dynamic_cast is kept per
 // dynamic type in a small per-thread table and asked again only when another
-// type takes its slot. The answer is always that of dynamic_cast.
+// type takes its slot. The answer is always that of dynamic_cast. Qt sources
+// include it: no name here may be one of Qt's keyword macros.
 
 #include <array>
 #include <cstdint>
@@ -15,9 +16,9 @@ bool ORUKindIs(const TFrom* iObject) {
     const std::type_info* Type = nullptr;
     bool Is = false;
   };
-  thread_local std::array<TSlot, 16> slots{};
+  thread_local std::array<TSlot, 16> table{};
   const std::type_info* type = &typeid(*iObject);
-  TSlot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % slots.size()];
+  TSlot& slot = table[(reinterpret_cast<std::uintptr_t>(type) >> 4) % table.size()];
   if (slot.Type != type) slot = TSlot{type, dynamic_cast<const T*>(iObject) != nullptr};
   return slot.Is;
 }
