@@ -193,6 +193,11 @@ TEST_F(MainWindowCommandsTest, EveryMenuEntryDoesSomethingAUserCanSee) {
          edit->selectAll();
        }},
       {"&Paste", [&] { QApplication::clipboard()->setText("pasted"); }},
+      {"Tutorial Test",  // it works on a unit's frame only
+       [&] {
+         form.UnitManagerFrame()->SelectNodeByObject(
+             dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0));
+       }},
       {"Update Property Name from Unit 1",
        [&] { dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->EstateName.clear(); }},
   };
