@@ -1,14 +1,22 @@
 #include "data/exchange/ExcelWorkbook.h"
 
-#include <freexl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -386,30 +394,185 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
   std::vector<bool> FDateStyles;
 };
 
+// The reader of .xls workbooks runs as a process of its own (see
+// tools/xls_reader): it is next to the program once installed, and in the
+// build tree before.
+std::string XlsReaderPath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path beside = self.parent_path() / "kestro-xls-reader";
+    if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+  }
+  return KESTRO_XLS_READER;
+}
+
+constexpr size_t kMaxReaderOutput = size_t{512} << 20;
+constexpr int kReaderSeconds = 60;
+
+// Runs the reader on AFile and answers what it wrote. A reader that fails,
+// dies, writes too much or takes too long makes the workbook unreadable.
+std::string RunXlsReader(const std::string& AFile) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) Unreadable(AFile, "its reader could not be started");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string reader = XlsReaderPath();
+  std::vector<char*> argv{const_cast<char*>(reader.c_str()), const_cast<char*>(AFile.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, reader.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (spawned != 0) {
+    ::close(fds[0]);
+    Unreadable(AFile, "its reader could not be started");
+  }
+  std::string out;
+  bool overrun = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderSeconds);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      overrun = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      overrun = true;
+      break;
+    }
+    char buf[65536];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > kMaxReaderOutput) {
+      overrun = true;
+      break;
+    }
+  }
+  ::close(fds[0]);
+  if (overrun) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (overrun || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !out.starts_with("XLS1\n"))
+    Unreadable(AFile, "it is damaged");
+  return out;
+}
+
+// Walks the reader's output; any text out of form makes the workbook unreadable.
+class TReaderOutput {
+ public:
+  TReaderOutput(const std::string& AFile, const std::string& AText) : FFile(AFile), FText(AText) {}
+  bool AtEnd() const { return FPos >= FText.size(); }
+  std::string Word() {
+    const size_t end = FText.find_first_of(" \n", FPos);
+    if (end == std::string::npos) Bad();
+    std::string w = FText.substr(FPos, end - FPos);
+    FPos = end + 1;
+    return w;
+  }
+  long long Integer(long long AMax) {
+    const std::string w = Word();
+    long long v = -1;
+    const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (r.ec != std::errc() || r.ptr != w.data() + w.size() || v < 0 || v > AMax) Bad();
+    return v;
+  }
+  double Number() {
+    const std::string w = Word();
+    double v = 0;
+    const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (r.ec != std::errc() || r.ptr != w.data() + w.size() || !std::isfinite(v)) Bad();
+    return v;
+  }
+  std::string Counted() {
+    const auto length = static_cast<size_t>(Integer(kMaxReaderOutput));
+    if (length > FText.size() - FPos) Bad();
+    std::string t = FText.substr(FPos, length);
+    FPos += length;
+    return t;
+  }
+  [[noreturn]] void Bad() const { Unreadable(FFile, "it is damaged"); }
+
+ private:
+  const std::string& FFile;
+  const std::string& FText;
+  size_t FPos = 5;  // after "XLS1\n"
+};
+
+TExcelCell DateCell(const std::string& AText) {
+  TExcelCell cell;
+  TDateTime date = 0;
+  int y = 0, m = 0, d = 0;
+  if (std::sscanf(AText.c_str(), "%d-%d-%d", &y, &m, &d) == 3 && TryEncodeDate(y, m, d, date)) {
+    cell.Kind = TExcelCell::ckDate;
+    cell.Number = date;
+    int hh = 0, mm = 0, ss = 0;
+    if (std::sscanf(AText.c_str(), "%*d-%*d-%*d %d:%d:%d", &hh, &mm, &ss) == 3)
+      cell.Number += (hh * 3600 + mm * 60 + ss) / 86400.0;
+  }
+  return cell;
+}
+
 class TXlsImpl : public TExcelWorkbook::TImpl {
  public:
   TXlsImpl(const std::string& AFile, std::vector<TExcelRangeName>& ARanges, std::vector<std::string>& ASheets)
       : FFile(AFile) {
-    const void* handle = nullptr;
-    const int rc = freexl_open(AFile.c_str(), &handle);
-    FHandle.reset(handle);  // closed even when the open failed
-    if (rc != FREEXL_OK) Unreadable(AFile, "it is not a complete Excel 97-2003 workbook");
-    unsigned int password = 0;
-    if (freexl_get_info(FHandle.get(), FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-        password == FREEXL_BIFF_OBFUSCATED)
-      Unreadable(AFile, "it is protected by a password");
-    unsigned int count = 0;
-    freexl_get_info(FHandle.get(), FREEXL_BIFF_SHEET_COUNT, &count);
-    for (unsigned short i = 0; i < count && i < 1024; ++i) {
-      const char* name = nullptr;
-      if (freexl_get_worksheet_name(FHandle.get(), i, &name) != FREEXL_OK || !name) continue;
-      FSheets.push_back(ToValidUtf8(name));
-      ASheets.push_back(FSheets.back());
-      ARanges.push_back({FSheets.back() + "$", static_cast<int>(i) + 1});
+    const std::string text = RunXlsReader(AFile);
+    TReaderOutput in(AFile, text);
+    int sheet = -1;
+    while (!in.AtEnd()) {
+      const std::string kind = in.Word();
+      if (kind == "END") {
+        Done(ARanges, ASheets);
+        return;
+      }
+      if (kind == "E") {
+        if (in.Integer(9) == 2) Unreadable(AFile, "it is protected by a password");
+        Unreadable(AFile, "it is not a complete Excel 97-2003 workbook");
+      } else if (kind == "S") {
+        FSheets.push_back(ToValidUtf8(in.Counted()));
+        FCells.emplace_back();
+        FDamaged.push_back(false);
+      } else if (kind == "W" || kind == "X") {
+        sheet = static_cast<int>(in.Integer(static_cast<long long>(FSheets.size()) - 1));
+        if (kind == "X") {
+          FDamaged[static_cast<size_t>(sheet)] = true;
+          sheet = -1;
+        } else {
+          in.Integer(kMaxRow);
+          in.Integer(kMaxCol);
+        }
+      } else if (kind == "N" || kind == "T" || kind == "D") {
+        if (sheet < 0) in.Bad();
+        const int row = static_cast<int>(in.Integer(kMaxRow - 1)) + 1;
+        const int col = static_cast<int>(in.Integer(kMaxCol - 1)) + 1;
+        TExcelCell cell;
+        if (kind == "N") {
+          cell.Kind = TExcelCell::ckNumber;
+          cell.Number = in.Number();
+        } else if (kind == "T") {
+          cell.Kind = TExcelCell::ckText;
+          cell.Text = ToValidUtf8(in.Counted());
+        } else {
+          cell = DateCell(in.Counted());
+        }
+        if (cell.Kind != TExcelCell::ckEmpty)
+          FCells[static_cast<size_t>(sheet)][{row, col}] = std::move(cell);
+      } else {
+        in.Bad();
+      }
     }
+    in.Bad();  // cut short
   }
-  TXlsImpl(const TXlsImpl&) = delete;
-  TXlsImpl& operator=(const TXlsImpl&) = delete;
 
   TExcelTable Read(const std::string& ARangeName) const override {
     int sheet = -1;
@@ -422,62 +585,23 @@ class TXlsImpl : public TExcelWorkbook::TImpl {
     };
     if (!SheetTable(ARangeName, find, sheet, area, wholeSheet))
       throw Exception("The workbook has no range named " + ARangeName + ".");
-    if (freexl_select_active_worksheet(FHandle.get(), static_cast<unsigned short>(sheet)) != FREEXL_OK)
+    if (FDamaged[static_cast<size_t>(sheet)])
       Unreadable(FFile, "its worksheet " + FSheets[static_cast<size_t>(sheet)] + " is damaged");
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(FHandle.get(), &rows, &cols) != FREEXL_OK)
-      Unreadable(FFile, "its worksheet " + FSheets[static_cast<size_t>(sheet)] + " is damaged");
-    rows = std::min<unsigned int>(rows, kMaxRow);
-    TCells cells;
-    for (unsigned int r = 0; r < rows; ++r)
-      for (unsigned short c = 0; c < cols; ++c) {
-        FreeXL_CellValue v;
-        if (freexl_get_cell_value(FHandle.get(), r, c, &v) != FREEXL_OK) continue;
-        TExcelCell cell;
-        switch (v.type) {
-          case FREEXL_CELL_INT:
-            cell.Kind = TExcelCell::ckNumber;
-            cell.Number = v.value.int_value;
-            break;
-          case FREEXL_CELL_DOUBLE:
-            cell.Kind = TExcelCell::ckNumber;
-            cell.Number = v.value.double_value;
-            break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
-            cell.Kind = TExcelCell::ckText;
-            cell.Text = ToValidUtf8(v.value.text_value ? v.value.text_value : "");
-            break;
-          case FREEXL_CELL_DATE:
-          case FREEXL_CELL_DATETIME: {
-            TDateTime date = 0;
-            const std::string text = v.value.text_value ? v.value.text_value : "";
-            int y = 0, m = 0, d = 0;
-            if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) == 3 && TryEncodeDate(y, m, d, date)) {
-              cell.Kind = TExcelCell::ckDate;
-              cell.Number = date;
-              int hh = 0, mm = 0, ss = 0;
-              if (std::sscanf(text.c_str(), "%*d-%*d-%*d %d:%d:%d", &hh, &mm, &ss) == 3)
-                cell.Number += (hh * 3600 + mm * 60 + ss) / 86400.0;
-            }
-            break;
-          }
-          default:
-            break;
-        }
-        if (cell.Kind != TExcelCell::ckEmpty) cells[{static_cast<int>(r) + 1, c + 1}] = std::move(cell);
-      }
-    return TableOf(cells, area, wholeSheet);
+    return TableOf(FCells[static_cast<size_t>(sheet)], area, wholeSheet);
   }
 
  private:
+  void Done(std::vector<TExcelRangeName>& ARanges, std::vector<std::string>& ASheets) {
+    for (size_t i = 0; i < FSheets.size(); ++i) {
+      ASheets.push_back(FSheets[i]);
+      ARanges.push_back({FSheets[i] + "$", static_cast<int>(i) + 1});
+    }
+  }
+
   std::string FFile;
-  struct TClose {
-    void operator()(const void* AHandle) const { freexl_close(AHandle); }
-  };
-  std::unique_ptr<const void, TClose> FHandle;
   std::vector<std::string> FSheets;
+  std::vector<TCells> FCells;
+  std::vector<bool> FDamaged;
 };
 
 }  // namespace

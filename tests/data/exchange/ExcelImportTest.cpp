@@ -123,6 +123,20 @@ TEST(ExcelWorkbook, RefusesWhatIsNotAWorkbook) {
   }
 }
 
+// freexl follows a wild pointer on this file (found by fuzzing); the
+// workbook's reader process stops on it, the test process lives on.
+TEST(ExcelWorkbook, ACraftedXlsThatUpsetsItsReaderGivesAMessage) {
+  try {
+    const TExcelWorkbook book(kFolder + "crafted_freexl.xls");
+    for (const TExcelRangeName& range : book.RangeNames()) book.ReadTable(range.Name);
+    ADD_FAILURE() << "the crafted workbook was read";
+  } catch (const Exception& e) {
+    EXPECT_EQ("Sorry, the workbook crafted_freexl.xls cannot be read: it is damaged.", std::string(e.what()));
+  }
+  const TExcelWorkbook good(kFolder + "schedule_xlwt.xls");
+  EXPECT_EQ(good.ReadTable("Schedule$").Rows.size(), 4u) << "the next workbook reads as before";
+}
+
 class ExcelPreview : public ::testing::Test {
  protected:
   ClockGuard clock_{EncodeDate(2025, 3, 25) + 0.5};

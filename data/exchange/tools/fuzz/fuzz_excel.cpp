@@ -1,8 +1,7 @@
-// libFuzzer target: the workbook reader's own .xlsx code. Any bytes either
+// libFuzzer target: the workbook reader, .xlsx and .xls. Any bytes either
 // are refused with a message, or list ranges that each read as a table of
-// unique headings with rows no wider than them. Old .xls workbooks (the OLE
-// signature) go to the freexl library, which overflows its stack on crafted
-// files, so they are left out here.
+// unique headings with rows no wider than them. Old .xls workbooks are read
+// by a process of their own, whose failures come back as messages.
 
 #include <unistd.h>
 
@@ -19,7 +18,6 @@
 #include "platform/TextFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-  if (ASize >= 2 && AData[0] == 0xD0 && AData[1] == 0xCF) return 0;
   static const std::string file = "/tmp/kestro_fuzz_excel_" + std::to_string(::getpid()) + ".bin";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
