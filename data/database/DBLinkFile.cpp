@@ -63,6 +63,11 @@ TDBLink DefaultDBLink() {
   return {TDBBackend::dbSQLite, "db=\"" + TORUFolders::HomeDirectory() + "ORUKestro.db\""};
 }
 
+std::string DBLinkPathSetting(const std::string& AIniFile, const std::string& ADefaultLinkPath) {
+  if (!fs::exists(AIniFile)) return ADefaultLinkPath;
+  return TMemIniFile(AIniFile).ReadString("DB", "UDLPath", ADefaultLinkPath);
+}
+
 std::string DBLinkPathFromIni(const std::string& AIniFile, const std::string& ADefaultLinkPath) {
   TIniFile ini(AIniFile);
   if (!fs::exists(AIniFile) || !ini.ValueExists("DB", "UDLPath")) {

@@ -33,3 +33,5 @@ TDBLink DefaultDBLink();
 // that path is written with the embedded default, so a first use needs no
 // configuration.
 std::string DBLinkPathFromIni(const std::string& AIniFile, const std::string& ADefaultLinkPath);
+// The same path as it stands, creating nothing.
+std::string DBLinkPathSetting(const std::string& AIniFile, const std::string& ADefaultLinkPath);

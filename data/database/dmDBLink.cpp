@@ -2,7 +2,11 @@
 
 #include "common/ORULib.h"
 #include "data/database/PasswordDigest.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
@@ -17,6 +21,39 @@ std::string TDBLinkDM::UDLPathName(const std::string& AIniFileName, const std::s
 void TDBLinkDM::Connect(const TDBLink& ALink) {
   FConnection.Open(ALink);
   FConnection.EnsureTables(RevisionStoreTables());
+}
+
+bool TDBLinkDM::Initialise(const std::string& AIniFileName, const std::string& ASettingsDirectory) {
+  if (Connected()) return true;
+  try {
+    Connect(ReadDBLinkFile(UDLPathName(AIniFileName, ASettingsDirectory)));
+    return true;
+  } catch (const std::exception& e) {
+    FConnection.Close();
+    UserInteraction().ShowError(std::string("Could not connect to database: ") + e.what());
+    return false;
+  }
+}
+
+TRevisionFigures RevisionFiguresFor(TORUHoldingObject& AObject) {
+  TRevisionFigures f;
+  const TValType type = AObject.ValuationType();
+  f.LastCalcType = type == vtIRR ? "IRR" : type == vtDCF ? "DCF" : "Traditional";
+  TORUScenario* scenario = type == vtTrad  ? AObject.LastTradScenario()
+                           : type == vtDCF ? AObject.LastDCFScenario()
+                                           : nullptr;
+  if (TORUCFDataRecord* main = scenario ? scenario->MainCFDataRecord() : nullptr) {
+    const bool trad = type == vtTrad;
+    f.LastNetValue = trad ? main->GetTraditionalValueWithPurchaseCosts() : main->DCFValueWithPurchaseCosts();
+    f.LastGrossValue =
+        trad ? main->GetTraditionalValueWithoutPurchaseCosts() : main->DCFValueWithoutPurchaseCosts();
+  }
+  f.TotalRent = AObject.GetTotalCurrentContractedRent(false).ToDouble();
+  f.TotalERV = AObject.GetTotalERV().ToDouble();
+  f.TotalArea = AObject.GetTotalArea();
+  if (TORUGlobalValuationSettings* g = AObject.GlobalValuationSettings())
+    f.ValuationDate = g->ValuationDate();
+  return f;
 }
 
 std::string TDBLinkDM::AddAValuation(const std::string& AName) {

@@ -11,6 +11,7 @@
 #include "data/database/DBConnection.h"
 #include "platform/TDateTime.h"
 
+class TORUHoldingObject;
 class TORUPortfolioManager;
 
 inline constexpr const char* kAccessDeniedMessage = "Access denied - incorrect or missing password";
@@ -41,6 +42,12 @@ struct TRevisionFigures {
   TDateTime ValuationDate = 0;
 };
 
+// The figures a revision of AObject carries: the calculation type by its
+// valuation type, the main record's values of its last scenario of that
+// type (net with purchase costs, gross without; none for IRR), its rent,
+// ERV and area, and the valuation date of its global settings.
+TRevisionFigures RevisionFiguresFor(TORUHoldingObject& AObject);
+
 class TDBLinkDM {
  public:
   // Shows the revision dialog; false when cancelled.
@@ -53,6 +60,9 @@ class TDBLinkDM {
   // The data-link path: key UDLPath of section DB of the program INI file.
   static std::string UDLPathName(const std::string& AIniFileName, const std::string& ASettingsDirectory);
   void Connect(const TDBLink& ALink);
+  // Connects through the data-link file when not connected; a failure is
+  // shown as "Could not connect to database: ..." and answers false.
+  bool Initialise(const std::string& AIniFileName, const std::string& ASettingsDirectory);
   bool Connected() const { return FConnection.Connected(); }
   TDBConnection& DBConnection() { return FConnection; }
 

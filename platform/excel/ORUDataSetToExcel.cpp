@@ -141,6 +141,11 @@ void TORUDataSetToExcel::Execute() {
   Export(fileName, false, true);
 }
 
+void TORUDataSetToExcel::ExecuteAs(const std::string& FileName) {
+  if (HideFieldsWithCodeInName) HideCodeFields();
+  Export(FileName, false, true);
+}
+
 void TORUDataSetToExcel::ExecuteSaveAndClose(const std::string& FileName) {
   HideCodeFields();
   Export(FileName, true, false);

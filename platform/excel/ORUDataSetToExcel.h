@@ -76,6 +76,8 @@ class TORUDataSetToExcel {
   // Exports DataSet to a new workbook and opens it for the user. Errors are
   // shown in an error box, never raised.
   void Execute();
+  // Like Execute, under the name given.
+  void ExecuteAs(const std::string& FileName);
   // Exports DataSet into the workbook FileName (hiding fields whose name
   // contains "Code"). Errors are shown in an error box, never raised.
   void ExecuteSaveAndClose(const std::string& FileName);

@@ -1,17 +1,26 @@
 #include "app/ui/database/DatabaseCommands.h"
 
+#include <QFileDialog>
 #include <QPointer>
+#include <filesystem>
 #include <memory>
 
 #include "app/dmKestro.h"
+#include "app/ui/database/fmDBAddNewRevision.h"
+#include "app/ui/database/fmDBConnection.h"
 #include "app/ui/database/fmDBValuationGroups.h"
 #include "app/ui/database/fmKestroDB.h"
 #include "app/ui/database/fmManageAnalysisGroups.h"
 #include "app/ui/database/fmSaveFileToDB.h"
+#include "common/ui/ORUQtText.h"
+#include "data/database/dmDBLink.h"
 #include "data/database/dmKestroDB.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 
 TdmdKestroDB& KestroDatabase() {
@@ -23,7 +32,17 @@ TdmdKestroDB& KestroDatabase() {
   return *module;
 }
 
+TDBLinkDM& RevisionStore() {
+  static std::unique_ptr<TDBLinkDM> store = std::make_unique<TDBLinkDM>();
+  return *store;
+}
+
 namespace {
+
+QPointer<TKestroDBForm>& BrowserWindow() {
+  static QPointer<TKestroDBForm> form;
+  return form;
+}
 
 // Runs a database command; its failure is shown, never passed on.
 template <typename F>
@@ -39,7 +58,7 @@ void Guarded(F&& ACommand) {
 
 void ShowDatabaseBrowser(QWidget* AParent) {
   Guarded([&] {
-    static QPointer<TKestroDBForm> form;
+    QPointer<TKestroDBForm>& form = BrowserWindow();
     if (!form) {
       form = new TKestroDBForm(AParent);
       form->CurrentFileReference = [] {
@@ -48,8 +67,12 @@ void ShowDatabaseBrowser(QWidget* AParent) {
         TORUEstate* e = m ? m->GetEstate(0) : nullptr;
         return e ? e->PropertyReference : std::string();
       };
+      form->CurrentFile = []() -> TORUPortfolioManager* {
+        TKestroDM* dm = KestroDM();
+        return dm ? dm->PortfolioManager() : nullptr;
+      };
       form->OnLoadFile = [](std::unique_ptr<TORUPortfolioManager> AManager) {
-        if (TKestroDM* dm = KestroDM()) dm->SetPortfolioManager(std::move(AManager));
+        if (TKestroDM* dm = KestroDM()) OpenLoadedValuation(*dm, std::move(AManager));
       };
       if (TKestroDM* dm = KestroDM()) form->TempDirectory = dm->TempDirectory();
       form->Initialise(&KestroDatabase());
@@ -89,4 +112,89 @@ void ShowValuationGroups(QWidget* AParent) {
 
 void ShowAnalysisGroups(QWidget* AParent) {
   Guarded([&] { TAnalysisGroupsForm::DisplayAnalysisGroupsForm(KestroDatabase(), AParent); });
+}
+
+bool OpenLoadedValuation(TKestroDM& ADM, std::unique_ptr<TORUPortfolioManager> AManager) {
+  if (!AManager || !ADM.PromptToSaveIfDataChanged(false)) return false;
+  // A new file first, so the loaded valuation has no file name to be saved over.
+  ADM.CreateNewFile(false);
+  ADM.NotifyNewFileLoaded.SendBeforeChangeMessage();
+  struct AfterChange {
+    TKestroDM& dm;
+    ~AfterChange() { dm.NotifyNewFileLoaded.SendAfterChangeMessage(); }
+  } after{ADM};
+  AManager->PrepareForValuation();
+  ADM.SetPortfolioManager(std::move(AManager));
+  return true;
+}
+
+void LoadFromCurrentPropertyValuationRecord(QWidget* AParent) {
+  Guarded([&] {
+    if (TKestroDBForm* form = BrowserWindow()) {
+      form->LoadCurrent();
+      return;
+    }
+    TKestroDM* dm = KestroDM();
+    if (!dm) return;
+    TdmdKestroDB& db = KestroDatabase();
+    db.PrepareDatabase();
+    db.OpenAllDataSets();
+    OpenLoadedValuation(*dm, db.LoadOKFFileFromCurrentPropValRecord(dm->TempDirectory()));
+  });
+  (void)AParent;
+}
+
+std::string NewValuationDefaultName(TORUPortfolioManager& AManager) {
+  std::string name;
+  if (TORUPortfolio* portfolio = AManager.GetPortfolio(0)) {
+    TORUEstate* estate = portfolio->NumberOfProperties() == 1 ? portfolio->GetEstate(0) : nullptr;
+    name = estate ? estate->DisplayName() : portfolio->DisplayName();
+  }
+  return name + " " + DateToStr(Date());
+}
+
+void AddRevisionToCurrentValuation(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* AParent) {
+  TORUPortfolioManager* manager = ADM.PortfolioManager();
+  TORUHoldingObject* object = ADM.CurrentHoldingObject();
+  if (!object && manager) object = manager->GetPortfolio(0);
+  if (!manager || !object || !AStore.IsThereACurrentValuation()) return;
+  if (!AStore.Initialise(ADM.IniFileName(), ADM.SettingsDirectory())) return;
+  const bool added = AStore.AddARevision(
+      *manager, RevisionFiguresFor(*object), [AParent](TDBRevision& ARevision, const std::string& AName) {
+        return TAddNewDBRevisionForm::ShowAddRevisionForm(ARevision, AName, AParent);
+      });
+  if (added) UserInteraction().FlashMessage("Revision saved", 1);
+}
+
+void CreateNewValuationRecord(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* AParent) {
+  TORUPortfolioManager* manager = ADM.PortfolioManager();
+  if (!manager) return;
+  const std::string name = UserInteraction().AskForText("ORU Kestro", "Enter a name for your new valuation",
+                                                        NewValuationDefaultName(*manager));
+  if (Trim(name).empty()) return;
+  if (!AStore.Initialise(ADM.IniFileName(), ADM.SettingsDirectory())) return;
+  AStore.AddAValuation(name);
+  UserInteraction().FlashMessage("New valuation created", 1);
+  AddRevisionToCurrentValuation(ADM, AStore, AParent);
+}
+
+void LocateUDLFile(TKestroDM& ADM, QWidget* AParent) {
+  const QString chosen = QFileDialog::getOpenFileName(
+      AParent, "Locate DB Connection File", ToQ(ADM.SettingsDirectory()), "UDL Files (*.udl);;Any File (*)");
+  if (chosen.isEmpty()) return;
+  TMemIniFile ini(ADM.SettingsDirectory() + "DB.ini");
+  ini.WriteString("DB", "UDLPath", ToStd(chosen));
+  ini.UpdateFile();
+}
+
+void ConfigureDataLink(TKestroDM& ADM, QWidget* AParent) {
+  const std::string path =
+      DBLinkPathSetting(ADM.IniFileName(), ADM.SettingsDirectory() + "ORUKestroDatabase.udl");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    UserInteraction().ShowMessage(
+        "Sorry, your database connection does not yet exist. You need to enable the database first.");
+    return;
+  }
+  TDBConnectionForm::EditLinkFile(path, AParent);
 }

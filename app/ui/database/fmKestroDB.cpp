@@ -1,6 +1,11 @@
 #include "app/ui/database/fmKestroDB.h"
 
+#include "app/ui/analysis/frLeaseAnalysis.h"
+#include "app/ui/database/frDBAnalysisPages.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,10 +14,15 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTreeWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,8 +31,13 @@
 #include "common/ui/ORUVisualLib.h"
 #include "data/database/PasswordDigest.h"
 #include "data/database/dmKestroDB.h"
+#include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "platform/Clock.h"
+#include "platform/excel/ORUDataSetToExcel.h"
+#include "reports/comparison/dmObjectCompare.h"
 #include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "platform/ui/DataSetItemModel.h"
 
@@ -50,6 +65,81 @@ QLineEdit* LabelledEdit(QHBoxLayout* ARow, const QString& ACaption) {
   e->setObjectName(ACaption);
   ARow->addWidget(e);
   return e;
+}
+
+// A4 landscape, the margins of the database window's printouts.
+void SetUpPrinter(QPrinter& APrinter) {
+  APrinter.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                     QMarginsF(14.56, 12.7, 14.56, 12.7), QPageLayout::Millimeter));
+}
+
+// The rows of a grid (or the expanded rows of a tree) as an HTML table.
+QString TableHtml(const QAbstractItemModel& AModel, const QTreeWidget* ATree = nullptr) {
+  QString html = "<table border=1 cellspacing=0 cellpadding=2 style='border-collapse:collapse'><tr>";
+  for (int c = 0; c < AModel.columnCount(); ++c)
+    html +=
+        "<th bgcolor='#d8d8d8'>" + AModel.headerData(c, Qt::Horizontal).toString().toHtmlEscaped() + "</th>";
+  html += "</tr>";
+  std::vector<std::pair<QModelIndex, int>> todo;
+  for (int r = AModel.rowCount() - 1; r >= 0; --r) todo.emplace_back(AModel.index(r, 0), 0);
+  while (!todo.empty()) {
+    auto [index, depth] = todo.back();
+    todo.pop_back();
+    html += "<tr>";
+    for (int c = 0; c < AModel.columnCount(); ++c) {
+      QString text = AModel.data(index.siblingAtColumn(c)).toString().toHtmlEscaped();
+      if (c == 0) text = QString(depth * 4, QChar(0xA0)) + text;
+      html += "<td>" + text + "</td>";
+    }
+    html += "</tr>";
+    const bool open = !ATree || ATree->isExpanded(index);
+    for (int r = AModel.rowCount(index) - 1; open && r >= 0; --r)
+      todo.emplace_back(AModel.index(r, 0, index), depth + 1);
+  }
+  return html + "</table>";
+}
+
+void PrintTable(QWidget* AParent, const QString& AHtml, bool APreview) {
+  QPrinter printer;
+  SetUpPrinter(printer);
+  QTextDocument doc;
+  doc.setHtml(AHtml);
+  if (APreview) {
+    QPrintPreviewDialog preview(&printer, AParent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&doc](QPrinter* APrinter) { doc.print(APrinter); });
+    preview.exec();
+  } else {
+    QPrintDialog dialog(&printer, AParent);
+    if (dialog.exec() == QDialog::Accepted) doc.print(&printer);
+  }
+}
+
+// The selected rows of a grid, tab-separated, headings first.
+void CopyRows(QTableView* AGrid) {
+  const QAbstractItemModel* m = AGrid->model();
+  QStringList lines;
+  QStringList headings;
+  for (int c = 0; c < m->columnCount(); ++c) headings << m->headerData(c, Qt::Horizontal).toString();
+  lines << headings.join('\t');
+  QModelIndexList rows = AGrid->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+  for (const QModelIndex& r : rows) {
+    QStringList cells;
+    for (int c = 0; c < m->columnCount(); ++c) cells << m->data(r.siblingAtColumn(c)).toString();
+    lines << cells.join('\t');
+  }
+  QApplication::clipboard()->setText(lines.join('\n'));
+}
+
+void AddGridMenu(QTableView* AGrid, QMenu* AMenu) {
+  AMenu->addAction("Copy to Clipboard", AGrid, [AGrid] { CopyRows(AGrid); });
+  AMenu->addAction("Select All", AGrid, [AGrid] { AGrid->selectAll(); });
+  AGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(AGrid, &QWidget::customContextMenuRequested, AMenu, [AGrid, AMenu](const QPoint& APos) {
+    AMenu->popup(AGrid->viewport()->mapToGlobal(APos));
+  });
 }
 
 // Hidden columns of the grids.
@@ -151,9 +241,13 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   auto* summary = new QWidget;
   auto* summaryLayout = new QVBoxLayout(summary);
   auto* bar = new QHBoxLayout;
+  btnExcel = new QPushButton("Excel");
+  btnPrint = new QPushButton("Print");
   btnLoad = new QPushButton("Load from database");
   btnLock = new QPushButton("Lock/Unlock record");
   cbShowAllUnits = new QCheckBox("Show All Units");
+  bar->addWidget(btnExcel);
+  bar->addWidget(btnPrint);
   bar->addWidget(btnLoad);
   bar->addWidget(btnLock);
   bar->addWidget(cbShowAllUnits);
@@ -168,8 +262,26 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   pcLevels->setTabPosition(QTabWidget::North);
   grProperties = NewGrid(pcLevels, FPropertiesModel);
   grUnits = NewGrid(pcLevels, FUnitsModel);
+  grProperties->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  chProperties = new TDBChartPage(
+      {{"Report Group", "ReportGroupID"},
+       {"Analysis Group 1", "AnalysisGroup1"},
+       {"Analysis Group 2", "AnalysisGroup2"},
+       {"Analysis Group 3", "AnalysisGroup3"},
+       {"Analysis Group 4", "AnalysisGroup4"},
+       {"Property", "PropertyName"}},
+      {{"Net Value", "NetValue"}, {"Gross Value", "GrossValue"}, {"Rent", "Rent"}, {"ERV", "ERV"}}, 25);
+  chUnits = new TDBChartPage(
+      {{"Report Group", "ReportGroupID"},
+       {"Use Type", "UseType"},
+       {"Property", "PropertyName"},
+       {"Tenant", "TenantName"},
+       {"Valuation Method", "ValuationMethod"}},
+      {{"GrossValue", "GrossValue"}, {"NetValue", "NetValue"}, {"Rent", "Rent"}, {"ERV", "ERV"}}, 30);
   pcLevels->addTab(grProperties, "Property Valuations");
   pcLevels->addTab(grUnits, "Unit Valuations");
+  pcLevels->addTab(chProperties, "Chart Analysis - Properties");
+  pcLevels->addTab(chUnits, "Chart Analysis - Units");
   split->addWidget(pcLevels);
   mmNotes = new QPlainTextEdit;
   mmNotes->setReadOnly(true);
@@ -181,6 +293,16 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   connect(grProperties, &QTableView::doubleClicked, this, [this] { LoadCurrent(); });
   connect(grUnits, &QTableView::doubleClicked, this, [this] { LoadCurrent(); });
   connect(btnLock, &QPushButton::clicked, this, [this] { ToggleLock(); });
+  connect(btnExcel, &QPushButton::clicked, this, [this] { ExportPropertiesToExcel(); });
+  connect(btnPrint, &QPushButton::clicked, this,
+          [this] { PrintTable(this, TableHtml(*grProperties->model()), false); });
+  auto* propertyMenu = new QMenu(grProperties);
+  AddGridMenu(grProperties, propertyMenu);
+  actCompareCurrent = propertyMenu->addAction("Compare with Current Valuation", this,
+                                              [this] { CompareWithCurrentValuation(); });
+  actCompareFiles = propertyMenu->addAction("Compare Files", this, [this] { CompareFiles(); });
+  actCompareFiles->setEnabled(false);
+  AddGridMenu(grUnits, new QMenu(grUnits));
   connect(cbShowAllUnits, &QCheckBox::toggled, this, [this] { ShowAllUnitsChanged(); });
   connect(pcLevels, &QTabWidget::currentChanged, this, [this] { LevelChanged(); });
   auto propFilter = [this](QLineEdit* AEdit, TFilter AFilter) {
@@ -203,6 +325,8 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
               FDB->cdPropertyValuations.SetRecNo(AIndex.row() + 1);
             LevelChanged();
           });
+  connect(grProperties->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { SelectionChanged(); });
   connect(grUnits->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& AIndex) {
             auto* ds = FUnitsModel->DataSet();
@@ -231,16 +355,39 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   sqlSide->addStretch();
   sqlRow->addLayout(sqlSide);
   customLayout->addLayout(sqlRow);
+  auto* customBar = new QHBoxLayout;
+  btnCustomExcel = new QPushButton("Excel");
+  btnCustomPrint = new QPushButton("Print");
+  customBar->addWidget(btnCustomExcel);
+  customBar->addWidget(btnCustomPrint);
+  customBar->addStretch();
+  customLayout->addLayout(customBar);
   grCustom = NewGrid(custom, FCustomModel);
   customLayout->addWidget(grCustom, 1);
+  connect(btnCustomExcel, &QPushButton::clicked, this, [this] { ExportCustomToExcel(); });
+  connect(btnCustomPrint, &QPushButton::clicked, this,
+          [this] { PrintTable(this, TableHtml(*grCustom->model()), true); });
   connect(edSQLPassword, &QLineEdit::textChanged, this, [this] { PasswordChanged(); });
   connect(btnRunSQL, &QPushButton::clicked, this, [this] { RunSQL(true); });
   connect(btnExecSQL, &QPushButton::clicked, this, [this] { RunSQL(false); });
   connect(btnPatches, &QPushButton::clicked, this, [this] { ApplyPatches(); });
 
+  pvProperties = new TDBPivotPage;
+  connect(pvProperties->btnExcel, &QPushButton::clicked, this, [this] { ExportPivotToExcel(); });
+  connect(pvProperties->btnPrint, &QPushButton::clicked, this, [this] {
+    PrintTable(this, TableHtml(*pvProperties->tvPivot->model(), pvProperties->tvPivot), true);
+  });
+  frDashboard = new TLeaseAnalysisFrame;
+
   pcMain->addTab(files, "User Files");
   pcMain->addTab(summary, "Valuation Summary Browser");
+  pcMain->addTab(pvProperties, "Pivot Analysis");
+  pcMain->addTab(frDashboard, "Dashboard");
   pcMain->addTab(custom, "Custom Queries");
+  pcMain->setTabVisible(pcMain->indexOf(frDashboard), false);
+  connect(pcMain, &QTabWidget::currentChanged, this, [this](int AIndex) {
+    if (FDB && pcMain->widget(AIndex) == pvProperties) pvProperties->SetDataSet(&FDB->cdPropertyValuations);
+  });
   pcMain->setTabVisible(0, false);
   pcMain->setCurrentIndex(1);
   pcMain->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -329,26 +476,102 @@ void TKestroDBForm::ClearSearch() {
 
 void TKestroDBForm::ShowAllUnitsChanged() {
   if (!FDB) return;
-  if (cbShowAllUnits->isChecked()) {
+  const bool all = cbShowAllUnits->isChecked();
+  if (all) {
     FDB->cdAllUnitValuations.Close();
     FDB->cdAllUnitValuations.Open();
     FUnitsModel->SetDataSet(&FDB->cdAllUnitValuations);
     grProperties->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    frDashboard->InitialiseWithData(FDB->cdAllUnitValuations, "Rent", "LeaseEnd", "TenantName", "UnitName",
+                                    "PropertyName");
   } else {
     FUnitsModel->SetDataSet(&FDB->cdUnitValuations);
     grProperties->setSelectionMode(QAbstractItemView::SingleSelection);
   }
+  pcMain->setTabVisible(pcMain->indexOf(frDashboard), all);
   ApplyFieldLayout();
 }
 
 void TKestroDBForm::LevelChanged() {
-  bool unitLevel = pcLevels->currentIndex() == 1;
+  const int level = pcLevels->currentIndex();
+  const bool unitLevel = level == 1;
   TDataSet* ds = unitLevel ? FUnitsModel->DataSet() : (FDB ? &FDB->cdPropertyValuations : nullptr);
-  mmNotes->setPlainText(ds && ds->Active() && !ds->IsEmpty() && ds->FindField("Notes")
+  mmNotes->setVisible(level <= 1);
+  mmNotes->setPlainText(level <= 1 && ds && ds->Active() && !ds->IsEmpty() && ds->FindField("Notes")
                             ? ToQ(ds->FieldByName("Notes").AsString())
                             : QString());
-  bool filtersOn = !(cbShowAllUnits->isChecked() && unitLevel);
+  bool filtersOn = !(cbShowAllUnits->isChecked() && level != 0);
   for (QLineEdit* e : {edFilterName, edFilterRef, edFilterGroup}) e->setEnabled(filtersOn);
+  if (FDB && level == 2) chProperties->SetDataSet(&FDB->cdPropertyValuations);
+  if (FDB && level == 3)
+    chUnits->SetDataSet(cbShowAllUnits->isChecked() ? &FDB->cdAllUnitValuations : &FDB->cdUnitValuations);
+}
+
+void TKestroDBForm::SelectionChanged() {
+  const auto rows = grProperties->selectionModel()->selectedRows().size();
+  actCompareCurrent->setEnabled(rows == 1);
+  actCompareFiles->setEnabled(rows == 2);
+}
+
+std::vector<std::string> TKestroDBForm::SelectedPropertyValuationIDs() const {
+  std::vector<std::string> ids;
+  if (!FDB || !FDB->cdPropertyValuations.Active()) return ids;
+  // A cursor of its own, so the window's current row and unit detail stay.
+  TClientDataSet rows;
+  rows.CloneCursor(FDB->cdPropertyValuations, false, false);
+  QModelIndexList selected = grProperties->selectionModel()->selectedRows();
+  std::sort(selected.begin(), selected.end(),
+            [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+  for (const QModelIndex& index : selected) {
+    rows.SetRecNo(index.row() + 1);
+    ids.push_back(rows.FieldByName("PropertyValuationID").AsString());
+  }
+  return ids;
+}
+
+void TKestroDBForm::CompareWithCurrentValuation() {
+  const std::vector<std::string> ids = SelectedPropertyValuationIDs();
+  TORUPortfolioManager* open = CurrentFile ? CurrentFile() : nullptr;
+  if (ids.size() != 1 || !open || !open->GetPortfolio(0)) return;
+  std::unique_ptr<TORUPortfolioManager> stored =
+      FDB->LoadOKFFileFromPropertyValuationID(ids[0], TempDirectory);
+  if (stored && stored->GetPortfolio(0))
+    TObjectCompareDM::DoComparisonOfPortfolios(*open->GetPortfolio(0), *stored->GetPortfolio(0), "", true);
+}
+
+void TKestroDBForm::CompareFiles() {
+  const std::vector<std::string> ids = SelectedPropertyValuationIDs();
+  if (ids.size() != 2) return;
+  std::unique_ptr<TORUPortfolioManager> first =
+      FDB->LoadOKFFileFromPropertyValuationID(ids[0], TempDirectory);
+  std::unique_ptr<TORUPortfolioManager> second =
+      FDB->LoadOKFFileFromPropertyValuationID(ids[1], TempDirectory);
+  if (first && second && first->GetPortfolio(0) && second->GetPortfolio(0))
+    TObjectCompareDM::DoComparisonOfPortfolios(*first->GetPortfolio(0), *second->GetPortfolio(0), "", true);
+}
+
+std::string TKestroDBForm::ExportDataSet(TDataSet& ADataSet, const std::string& APrefix) {
+  if (!ADataSet.Active()) return "";
+  TORUDataSetToExcel excel;
+  excel.SetDataSet(&ADataSet);
+  const std::string path =
+      TdmdKestroDB::ExportDirectory() + APrefix + FormatDateTime("yyyymmdd hhnnss", Now()) + ".xlsx";
+  excel.ExecuteAs(path);
+  return excel.LastFileName();
+}
+
+std::string TKestroDBForm::ExportPropertiesToExcel() {
+  return FDB ? ExportDataSet(FDB->cdPropertyValuations, "ValuationExport_") : std::string();
+}
+
+std::string TKestroDBForm::ExportCustomToExcel() {
+  return FDB ? ExportDataSet(FDB->cdCustom, "CustomExport_") : std::string();
+}
+
+std::string TKestroDBForm::ExportPivotToExcel() {
+  TClientDataSet pivot;
+  pvProperties->FillExportDataSet(pivot);
+  return ExportDataSet(pivot, "PivotGridExport_");
 }
 
 void TKestroDBForm::LoadCurrent() {

@@ -1,16 +1,22 @@
 #pragma once
 // TKestroDBForm: the valuation database browser ("Valuation Summaries").
 // Searches the stored summaries per property and unit, filters them, loads
-// the file behind a row, locks and unlocks a row, lists the stored files
-// and offers the administrator's SQL console. The connection string is
+// the file behind a row, compares stored valuations, locks and unlocks a
+// row, charts and pivots the summaries, exports and prints the grids, shows
+// the lease dashboard over all units, lists the stored files and offers the
+// administrator's SQL console. The connection string is
 // never shown; the console and the lock need the administrator password,
 // the two delete commands the delete password (digests in DB.ini).
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+class QAction;
 class QCheckBox;
+class TDataSet;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,7 +24,10 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+class TDBChartPage;
+class TDBPivotPage;
 class TDataSetItemModel;
+class TLeaseAnalysisFrame;
 class TdmdKestroDB;
 class TORUPortfolioManager;
 
@@ -34,6 +43,8 @@ class TKestroDBForm : public QWidget {
   std::function<std::string()> CurrentFileReference;
   // Makes a loaded file the open one (the main data module's load).
   std::function<void(std::unique_ptr<TORUPortfolioManager>)> OnLoadFile;
+  // The open file (null = none), for "Compare with Current Valuation".
+  std::function<TORUPortfolioManager*()> CurrentFile;
   std::string TempDirectory;
   // The masked password prompt (tests answer it themselves).
   std::function<std::string(const std::string& APrompt)> AskPassword;
@@ -56,10 +67,19 @@ class TKestroDBForm : public QWidget {
   QLineEdit *edFilterName, *edFilterRef, *edFilterGroup;
   QPushButton* btnLoad;
   QPushButton* btnLock;
+  QPushButton* btnExcel;
+  QPushButton* btnPrint;
+  TDBChartPage* chProperties;
+  TDBChartPage* chUnits;
+  TDBPivotPage* pvProperties;
+  TLeaseAnalysisFrame* frDashboard;
+  QAction* actCompareCurrent;
+  QAction* actCompareFiles;
   QPlainTextEdit* mmSQL;
   QLineEdit* edSQLPassword;
   QPushButton *btnRunSQL, *btnExecSQL, *btnPatches;
   QTableView* grCustom;
+  QPushButton *btnCustomExcel, *btnCustomPrint;
 
   void Search();
   void GetAllRecords();
@@ -67,6 +87,13 @@ class TKestroDBForm : public QWidget {
   void LoadCurrent();
   void ToggleLock();
   void DeleteAll(bool AValuations);
+  // The Excel exports: a workbook in the export folder, named by kind and
+  // time, opened afterwards. Answers its path.
+  std::string ExportPropertiesToExcel();
+  std::string ExportCustomToExcel();
+  std::string ExportPivotToExcel();
+  void CompareWithCurrentValuation();
+  void CompareFiles();
 
  protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -79,6 +106,9 @@ class TKestroDBForm : public QWidget {
   void RunSQL(bool AReturnData);
   void ApplyPatches();
   void ApplyFieldLayout();
+  void SelectionChanged();
+  std::vector<std::string> SelectedPropertyValuationIDs() const;
+  std::string ExportDataSet(TDataSet& ADataSet, const std::string& APrefix);
   bool CheckSetting(const char* AKey, const std::string& ATyped) const;
 
   TdmdKestroDB* FDB = nullptr;

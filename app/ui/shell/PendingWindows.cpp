@@ -85,12 +85,18 @@ void ShowDatabaseBrowserWindow(QWidget* AParent) { ShowDatabaseBrowser(AParent);
 void ShowAnalysisGroupsWindow(QWidget* AParent) { ShowAnalysisGroups(AParent); }
 void ShowDBValuationGroupsWindow(QWidget* AParent) { ShowValuationGroups(AParent); }
 void ShowSaveToDatabaseDialog(QWidget* AParent) { SaveCurrentFileToDatabase(AParent); }
-void LoadFromDatabase(QWidget* AParent) { ShowNotAvailable(AParent, "Load from database"); }
-void AddValuationToDatabase(QWidget* AParent) { ShowNotAvailable(AParent, "Create new valuation record"); }
-void AddRevisionToValuation(QWidget* AParent) { ShowNotAvailable(AParent, "Add revision"); }
-void ShowLocateUDLFile(QWidget* AParent) { ShowNotAvailable(AParent, "Locate UDL File"); }
+void LoadFromDatabase(QWidget* AParent) { LoadFromCurrentPropertyValuationRecord(AParent); }
+void AddValuationToDatabase(QWidget* AParent) {
+  if (TKestroDM* dm = KestroDM()) CreateNewValuationRecord(*dm, RevisionStore(), AParent);
+}
+void AddRevisionToValuation(QWidget* AParent) {
+  if (TKestroDM* dm = KestroDM()) AddRevisionToCurrentValuation(*dm, RevisionStore(), AParent);
+}
+void ShowLocateUDLFile(QWidget* AParent) {
+  if (TKestroDM* dm = KestroDM()) LocateUDLFile(*dm, AParent);
+}
 void ConfigureDatabaseConnection(QWidget* AParent) {
-  ShowNotAvailable(AParent, "Configure Database Connection");
+  if (TKestroDM* dm = KestroDM()) ConfigureDataLink(*dm, AParent);
 }
 void SaveAsVarnelFile(QWidget* AParent) {
   TKestroDM* dm = KestroDM();
@@ -105,7 +111,27 @@ void SaveAsVarnelFile(QWidget* AParent) {
     UserInteraction().ShowError(e.what());
   }
 }
-void EmailAsVarnelFile(QWidget* AParent) { ShowNotAvailable(AParent, "Email as ORU Varnel File"); }
+void EmailAsVarnelFile(QWidget* AParent) {
+  (void)AParent;
+  TKestroDM* dm = KestroDM();
+  TORUPortfolioManager* manager = dm ? dm->PortfolioManager() : nullptr;
+  if (!manager) return;
+  try {
+    const std::string name = dm->SuggestedFileName(".orupf");
+    SaveAsVarnelFile(*manager, name);
+    const std::string subject = "Valuation File (ORU Varnel Format)";
+    const std::string body =
+        "\r\nValuation file(s) attached.\r\n\r\nYou can download ORU Kestro from www.orukestro.com\r\n";
+    // The desktop mail client with an argument list: no shell sees the file name.
+    const bool handed = dm->OnSendMail
+                            ? dm->OnSendMail(subject, body, {name})
+                            : QProcess::startDetached("xdg-email", {"--subject", ToQ(subject), "--body",
+                                                                    ToQ(body), "--attach", ToQ(name)});
+    if (!handed) UserInteraction().ShowError("The file could not be handed to the mail program: " + name);
+  } catch (const std::exception& e) {
+    UserInteraction().ShowError(e.what());
+  }
+}
 void ExportReportToExcel(QWidget* AParent) {
   (void)AParent;
   if (TORUScenario* scenario = LastScenarioOrSay(CurrentHolding())) TExcelExportDM::ExportReports(*scenario);

@@ -11,13 +11,25 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QAction>
+#include <QBarSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
 
+#include "app/ui/analysis/frLeaseAnalysis.h"
 #include "app/ui/database/fmDBValuationGroups.h"
 #include "app/ui/database/fmKestroDB.h"
+#include "app/ui/database/frDBAnalysisPages.h"
 #include "data/database/PasswordDigest.h"
 #include "data/database/dmKestroDB.h"
+#include "model/settings/ORUFolders.h"
+#include "platform/excel/ORUDataSetToExcel.h"
+#include "reports/comparison/dmObjectCompare.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -193,6 +205,91 @@ TEST_F(DatabaseWindows, ValuationGroupsAddedAndDeletedAreSavedHoweverTheWindowCl
   ASSERT_EQ(2u, r.Rows.size());
   EXPECT_EQ("Industrial", r.Rows[0][0].AsString());
   EXPECT_EQ("Secondary Retail", r.Rows[1][0].AsString());
+}
+
+int GComparisons = 0;
+void CountComparison(TObjectCompareDM&) { ++GComparisons; }
+
+TEST_F(DatabaseWindows, TheBrowserChartsPivotsExportsAndComparesTheSummaries) {
+  const std::string home = TORUFolders::HomeDirectoryOverride();
+  TORUFolders::SetHomeDirectoryOverride(FFolder.Str() + "/Home/");
+  std::vector<std::string> opened;
+  TOpenDocumentHook oldHook =
+      SetOpenDocumentHook([&opened](const std::string& AFile) { opened.push_back(AFile); });
+  TObjectCompareDM::TShowForm oldShower = TObjectCompareDM::SetFormShower(&CountComparison);
+  GComparisons = 0;
+  for (int i = 1; i <= 26; ++i)
+    Store("REF-" + std::to_string(100 + i), "Property " + std::to_string(100 + i), i == 1 ? 2 : 0,
+          i % 2 ? "Year End 2024" : "Q1 2025");
+  TKestroDBForm form;
+  form.CurrentFile = [] { return static_cast<TORUPortfolioManager*>(nullptr); };
+  form.Initialise(&FDB);
+  form.GetAllRecords();
+  form.resize(1111, 733);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  form.pcLevels->setCurrentWidget(form.chProperties);
+  EXPECT_FALSE(form.mmNotes->isVisible()) << "no notes beside the chart";
+  EXPECT_EQ((QStringList{"Q1 2025", "Year End 2024"}), form.chProperties->Categories());
+  auto bars = [&form] {
+    auto series = form.chProperties->cvChart->chart()->series();
+    auto* b = series.isEmpty() ? nullptr : qobject_cast<QAbstractBarSeries*>(series[0]);
+    return b ? b->count() : 0;
+  };
+  EXPECT_EQ(1, bars()) << "Net Value alone at first";
+  form.chProperties->cbSeries[2]->setChecked(true);
+  EXPECT_EQ(2, bars());
+  form.chProperties->cbGroupBy->setCurrentText("Property");
+  EXPECT_EQ(2, form.chProperties->PageCount()) << "25 properties a page";
+  EXPECT_EQ(25, form.chProperties->Categories().size());
+  QTest::mouseClick(form.chProperties->btnNext, Qt::LeftButton);
+  EXPECT_EQ((QStringList{"Property 126"}), form.chProperties->Categories());
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_CHART")) {
+    form.chProperties->cbGroupBy->setCurrentText("Report Group");
+    EXPECT_TRUE(form.grab().save(path));
+  }
+
+  form.pcMain->setCurrentWidget(form.pvProperties);
+  QTreeWidget* pivot = form.pvProperties->tvPivot;
+  ASSERT_EQ(3, pivot->topLevelItemCount()) << "two report groups and the grand total";
+  EXPECT_EQ("Q1 2025", pivot->topLevelItem(0)->text(0));
+  EXPECT_EQ("Grand Total", pivot->topLevelItem(2)->text(0));
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_PIVOT")) {
+    EXPECT_TRUE(form.grab().save(path));
+  }
+  const std::string pivotFile = form.ExportPivotToExcel();
+  EXPECT_TRUE(std::filesystem::exists(pivotFile));
+  EXPECT_NE(std::string::npos, pivotFile.find("/Export/PivotGridExport_2025")) << pivotFile;
+
+  form.pcMain->setCurrentIndex(1);
+  form.pcLevels->setCurrentWidget(form.grProperties);
+  QTest::mouseClick(form.btnExcel, Qt::LeftButton);
+  ASSERT_EQ(2u, opened.size());
+  EXPECT_NE(std::string::npos, opened[1].find("ValuationExport_20250325 103000.xlsx")) << opened[1];
+
+  QItemSelectionModel* selection = form.grProperties->selectionModel();
+  QAbstractItemModel* model = form.grProperties->model();
+  selection->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(form.actCompareCurrent->isEnabled());
+  EXPECT_FALSE(form.actCompareFiles->isEnabled());
+  selection->select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_FALSE(form.actCompareCurrent->isEnabled());
+  EXPECT_TRUE(form.actCompareFiles->isEnabled());
+  form.actCompareFiles->trigger();
+  EXPECT_EQ(1, GComparisons);
+  selection->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_FALSE(form.actCompareCurrent->isEnabled()) << "three rows: neither compare";
+  EXPECT_FALSE(form.actCompareFiles->isEnabled());
+
+  EXPECT_FALSE(form.pcMain->isTabVisible(form.pcMain->indexOf(form.frDashboard)));
+  form.cbShowAllUnits->setChecked(true);
+  EXPECT_TRUE(form.pcMain->isTabVisible(form.pcMain->indexOf(form.frDashboard)));
+  EXPECT_EQ(2u, form.frDashboard->Rows().size()) << "the dashboard over all unit rows";
+
+  TObjectCompareDM::SetFormShower(oldShower);
+  SetOpenDocumentHook(oldHook);
+  TORUFolders::SetHomeDirectoryOverride(home);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The data-link file: where it is kept, what it holds, who may read it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "data/database/DBLinkFile.h"
@@ -58,10 +60,42 @@ TEST(PasswordDigest, VerifiesOnlyTheSamePasswordAndHoldsNoClearText) {
   EXPECT_EQ(std::string::npos, digest.find("Sesame"));
   EXPECT_NE(digest, MakePasswordDigest("Sesame-42")) << "salted";
   EXPECT_TRUE(VerifyPasswordDigest("Sesame-42", digest));
-  for (const char* wrong : {"sesame-42", ""})
-    EXPECT_FALSE(VerifyPasswordDigest(wrong, digest)) << wrong;
+  for (const char* wrong : {"sesame-42", ""}) EXPECT_FALSE(VerifyPasswordDigest(wrong, digest)) << wrong;
   for (const char* bad : {"", "Sesame-42", "pbkdf2-sha256$0$00$00", "pbkdf2-sha256$1000$zz$00"})
     EXPECT_FALSE(VerifyPasswordDigest("Sesame-42", bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the password tool on AFolder with ALines as its standard input.
+int SetPassword(const std::string& AFolder, const std::string& AWhich, const std::string& ALines) {
+  const std::string command =
+      std::string(KESTRO_DB_PASSWORDS) + " --settings '" + AFolder + "' " + AWhich + " 2>/dev/null";
+  FILE* tool = ::popen(command.c_str(), "w");
+  if (!tool) return -1;
+  std::fputs(ALines.c_str(), tool);
+  return WEXITSTATUS(::pclose(tool));
+}
+
+TEST(DBPasswordsTool, WritesOnlyADigestOfAPasswordGivenTwice) {
+  kestro_test::TempFolder folder("kestro_dbpw");
+  const std::string ini = folder.Str() + "/DB.ini";
+  TIniFile(ini).WriteString("DB", "UDLPath", "/somewhere/team.udl");
+  EXPECT_NE(0, SetPassword(folder.Str(), "admin", "Open-Sesame\nOpen-Sesamy\n")) << "entries differ";
+  EXPECT_NE(0, SetPassword(folder.Str(), "admin", "\n\n")) << "empty";
+  EXPECT_EQ("", TMemIniFile(ini).ReadString("Admin", "AdminPassword", ""));
+
+  ASSERT_EQ(0, SetPassword(folder.Str(), "admin", "Open-Sesame\nOpen-Sesame\n"));
+  ASSERT_EQ(0, SetPassword(folder.Str(), "delete", "Clear-All\nClear-All\n"));
+  TMemIniFile read(ini);
+  const std::string admin = read.ReadString("Admin", "AdminPassword", "");
+  EXPECT_EQ(std::string::npos, admin.find("Sesame"));
+  EXPECT_TRUE(VerifyPasswordDigest("Open-Sesame", admin));
+  EXPECT_FALSE(VerifyPasswordDigest("OPEN-SESAME", admin));
+  EXPECT_TRUE(VerifyPasswordDigest("Clear-All", read.ReadString("Admin", "DeletePassword", "")));
+  EXPECT_EQ("/somewhere/team.udl", read.ReadString("DB", "UDLPath", "")) << "the rest of DB.ini stays";
 }
 
 }  // namespace
