@@ -55,7 +55,10 @@ TDBChartPage::TDBChartPage(TDBColumnList AGroupings, TDBColumnList ASeries, int 
   bar->addStretch();
   btnPrevious = new QPushButton("<");
   lbPage = new QLabel;
+  lbPage->setMinimumWidth(90);
+  lbPage->setAlignment(Qt::AlignCenter);
   btnNext = new QPushButton(">");
+  for (QPushButton* b : {btnPrevious, btnNext}) b->setFixedWidth(32);
   bar->addWidget(btnPrevious);
   bar->addWidget(lbPage);
   bar->addWidget(btnNext);
@@ -139,6 +142,7 @@ void TDBChartPage::Draw() {
     series->attachAxis(categories);
     series->attachAxis(values);
   }
+  values->applyNiceNumbers();
   QChart* old = cvChart->chart();
   cvChart->setChart(chart);
   delete old;
@@ -169,7 +173,9 @@ TDBPivotPage::TDBPivotPage(QWidget* AParent) : QWidget(AParent) {
   QStringList headings{"Report Group / Analysis Groups / Property Name"};
   for (const auto& [caption, field] : kDataFields) headings << caption;
   tvPivot->setHeaderLabels(headings);
+  tvPivot->header()->setStretchLastSection(false);
   tvPivot->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int c = 1; c < tvPivot->columnCount(); ++c) tvPivot->header()->resizeSection(c, 140);
   layout->addWidget(tvPivot, 1);
 }
 

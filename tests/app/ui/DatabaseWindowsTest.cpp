@@ -68,6 +68,20 @@ class DatabaseWindows : public ::testing::Test {
     d.AnalysisGroup1 = "Offices";
     FDB.StoreFileInDatabase(manager, d);
   }
+  // A valued property of AUnits generated units.
+  void StoreValued(const std::string& ARef, int AUnits, const std::string& AGroup) {
+    kestro_test::TGeneratedWorld world;
+    auto valued = kestro_test::GenerateEstate(AUnits);
+    TORUEstate* estate = valued->GetEstate(0);
+    estate->PropertyReference = ARef;
+    estate->EstateName = "Estate " + ARef;
+    estate->SetValuationType(vtTrad);
+    estate->GetTradScenarioFromObjectsYields();
+    TValuationDetailsForDB d;
+    d.ReportGroup = AGroup;
+    d.AnalysisGroup1 = "Industrial";
+    FDB.StoreFileInDatabase(*valued, d);
+  }
   static int Rows(QTableView* AGrid) { return AGrid->model()->rowCount(); }
 
   kestro_test::TempFolder FFolder{"kestro_dbui"};
@@ -132,18 +146,7 @@ TEST_F(DatabaseWindows, TheBrowserSearchesFiltersAndLocksStoredValuations) {
 
   form.pcLevels->setCurrentIndex(0);
   form.cbShowAllUnits->setChecked(false);
-  {
-    kestro_test::TGeneratedWorld world;
-    auto valued = kestro_test::GenerateEstate(8);
-    TORUEstate* estate = valued->GetEstate(0);
-    estate->PropertyReference = "BRI-007";
-    estate->SetValuationType(vtTrad);
-    estate->GetTradScenarioFromObjectsYields();
-    TValuationDetailsForDB d;
-    d.ReportGroup = "Q1 2025";
-    d.AnalysisGroup1 = "Industrial";
-    FDB.StoreFileInDatabase(*valued, d);
-  }
+  StoreValued("BRI-007", 8, "Q1 2025");
   form.edFilterName->clear();
   QTest::keyClick(form.edFilterName, Qt::Key_Return);
   form.show();
@@ -221,6 +224,8 @@ TEST_F(DatabaseWindows, TheBrowserChartsPivotsExportsAndComparesTheSummaries) {
   for (int i = 1; i <= 26; ++i)
     Store("REF-" + std::to_string(100 + i), "Property " + std::to_string(100 + i), i == 1 ? 2 : 0,
           i % 2 ? "Year End 2024" : "Q1 2025");
+  StoreValued("BRI-007", 8, "Q1 2025");
+  StoreValued("BRI-012", 12, "Year End 2024");
   TKestroDBForm form;
   form.CurrentFile = [] { return static_cast<TORUPortfolioManager*>(nullptr); };
   form.Initialise(&FDB);
@@ -244,9 +249,10 @@ TEST_F(DatabaseWindows, TheBrowserChartsPivotsExportsAndComparesTheSummaries) {
   EXPECT_EQ(2, form.chProperties->PageCount()) << "25 properties a page";
   EXPECT_EQ(25, form.chProperties->Categories().size());
   QTest::mouseClick(form.chProperties->btnNext, Qt::LeftButton);
-  EXPECT_EQ((QStringList{"Property 126"}), form.chProperties->Categories());
+  EXPECT_EQ(3, form.chProperties->Categories().size());
   if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_CHART")) {
     form.chProperties->cbGroupBy->setCurrentText("Report Group");
+    QApplication::processEvents();
     EXPECT_TRUE(form.grab().save(path));
   }
 
@@ -256,6 +262,7 @@ TEST_F(DatabaseWindows, TheBrowserChartsPivotsExportsAndComparesTheSummaries) {
   EXPECT_EQ("Q1 2025", pivot->topLevelItem(0)->text(0));
   EXPECT_EQ("Grand Total", pivot->topLevelItem(2)->text(0));
   if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_PIVOT")) {
+    QApplication::processEvents();
     EXPECT_TRUE(form.grab().save(path));
   }
   const std::string pivotFile = form.ExportPivotToExcel();
@@ -285,7 +292,8 @@ TEST_F(DatabaseWindows, TheBrowserChartsPivotsExportsAndComparesTheSummaries) {
   EXPECT_FALSE(form.pcMain->isTabVisible(form.pcMain->indexOf(form.frDashboard)));
   form.cbShowAllUnits->setChecked(true);
   EXPECT_TRUE(form.pcMain->isTabVisible(form.pcMain->indexOf(form.frDashboard)));
-  EXPECT_EQ(2u, form.frDashboard->Rows().size()) << "the dashboard over all unit rows";
+  EXPECT_EQ(static_cast<size_t>(Rows(form.grUnits)), form.frDashboard->Rows().size())
+      << "the dashboard over all unit rows";
 
   TObjectCompareDM::SetFormShower(oldShower);
   SetOpenDocumentHook(oldHook);
