@@ -1,5 +1,7 @@
 #include "data/database/dmDBLink.h"
 
+#include <fstream>
+
 #include "common/ORULib.h"
 #include "data/database/PasswordDigest.h"
 #include "model/holdings/ORUHoldingObject.h"
@@ -134,9 +136,9 @@ TDBResult TDBLinkDM::GetValuations() {
       "TotalArea, SearchTags FROM ORU_Valuations ORDER BY LastAmendedDate DESC");
 }
 
-std::unique_ptr<TORUPortfolioManager> TDBLinkDM::GetAsPortfolioManager(const std::string& AValuationCode,
-                                                                       const std::string& ARevisionCode,
-                                                                       const TPasswordPrompt& APrompt) {
+bool TDBLinkDM::RevisionFileText(const std::string& AValuationCode, const std::string& ARevisionCode,
+                                 const TPasswordPrompt& APrompt, std::string& AValuationCodeFound,
+                                 std::string& AText) {
   TDBResult val = FConnection.Query(
       "SELECT ValuationCode, Password FROM ORU_Valuations WHERE LOWER(ValuationCode) = LOWER(:p)",
       {TVariant(AValuationCode)});
@@ -146,21 +148,47 @@ std::unique_ptr<TORUPortfolioManager> TDBLinkDM::GetAsPortfolioManager(const std
     std::string typed;
     if (!APrompt || !APrompt(typed) || !VerifyPasswordDigest(typed, digest)) {
       UserInteraction().FlashMessage(kAccessDeniedMessage, 1);
-      return nullptr;
+      return false;
     }
   }
   TDBResult rev = FConnection.Query(
       "SELECT DataFile FROM ORU_Revisions WHERE ValuationCode = :p AND LOWER(RevisionCode) = LOWER(:p)",
       {val.Rows[0][0], TVariant(ARevisionCode)});
   if (rev.Rows.empty()) throw Exception(kRevisionNotFoundMessage);
+  AValuationCodeFound = val.Rows[0][0].AsString();
+  AText = rev.Rows[0][0].AsString();
+  return true;
+}
+
+std::unique_ptr<TORUPortfolioManager> TDBLinkDM::GetAsPortfolioManager(const std::string& AValuationCode,
+                                                                       const std::string& ARevisionCode,
+                                                                       const TPasswordPrompt& APrompt) {
+  std::string code, text;
+  if (!RevisionFileText(AValuationCode, ARevisionCode, APrompt, code, text)) return nullptr;
   TStringList lines;
-  lines.SetText(rev.Rows[0][0].AsString());
+  lines.SetText(text);
   std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
   auto* manager = dynamic_cast<TORUPortfolioManager*>(root.get());
   if (!manager) throw Exception("Invalid class typecast");
   root.release();
-  FCurrentValuationCode = val.Rows[0][0].AsString();
+  FCurrentValuationCode = code;
   return std::unique_ptr<TORUPortfolioManager>(manager);
+}
+
+bool TDBLinkDM::LoadARevision(const std::string& AValuationCode, const std::string& ARevisionCode,
+                              const std::string& ATempDirectory, const TPasswordPrompt& APrompt,
+                              const std::function<bool(const std::string&)>& AOpenFile) {
+  std::string code, text;
+  if (!RevisionFileText(AValuationCode, ARevisionCode, APrompt, code, text)) return false;
+  const std::string path = IncludeTrailingPathDelimiter(ATempDirectory) + "temploadfromdb.okf";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw Exception("Could not write " + path);
+  }
+  if (!AOpenFile || !AOpenFile(path)) return false;
+  FCurrentValuationCode = code;
+  return true;
 }
 
 void TDBLinkDM::SetValuationPassword(const std::string& AValuationCode, const std::string& APassword) {

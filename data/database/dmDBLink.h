@@ -84,10 +84,21 @@ class TDBLinkDM {
   std::unique_ptr<TORUPortfolioManager> GetAsPortfolioManager(const std::string& AValuationCode,
                                                               const std::string& ARevisionCode,
                                                               const TPasswordPrompt& APrompt);
+  // Writes the revision's file to ATempDirectory + "temploadfromdb.okf" and
+  // hands that path to AOpenFile (the program opens it as its current file);
+  // the valuation becomes the current one. False when the password was
+  // refused or the file could not be opened. Raises when not found.
+  bool LoadARevision(const std::string& AValuationCode, const std::string& ARevisionCode,
+                     const std::string& ATempDirectory, const TPasswordPrompt& APrompt,
+                     const std::function<bool(const std::string&)>& AOpenFile);
   // Protects a valuation with a password (empty = open to all).
   void SetValuationPassword(const std::string& AValuationCode, const std::string& APassword);
 
  private:
+  // The revision's file text after the password test; false when refused.
+  bool RevisionFileText(const std::string& AValuationCode, const std::string& ARevisionCode,
+                        const TPasswordPrompt& APrompt, std::string& AValuationCodeFound, std::string& AText);
+
   TDBConnection FConnection;
   std::string FCurrentValuationCode;
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestDatabases.h"
 #include "data/database/dmDBLink.h"
@@ -13,7 +14,9 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/tree/ORUObjectLoader.h"
 #include "platform/Clock.h"
+#include "platform/StringList.h"
 #include "platform/UserInteraction.h"
 #include "tests/support/TempFolder.h"
 
@@ -326,6 +329,27 @@ TYPED_TEST(RevisionStore, APasswordGuardsTheRevisionAndIsNeverStoredInClear) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(2, loaded->GetPortfolio(0)->NumberOfProperties());
   EXPECT_THROW(this->FStore.GetAsPortfolioManager(code, "NO SUCH", typed("Secret1")), Exception);
+
+  // Loading into the program goes through the same test and hands over the written file.
+  kestro_test::TempFolder temp{"kestro_revision"};
+  std::vector<std::string> opened;
+  auto open = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  EXPECT_FALSE(this->FStore.LoadARevision(code, rev, temp.Str(), typed("wrong"), open));
+  EXPECT_TRUE(opened.empty());
+  this->FStore.SetCurrentValuationCode("");
+  ASSERT_TRUE(this->FStore.LoadARevision(code, rev, temp.Str(), typed("Secret1"), open));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], temp.Str() + "/temploadfromdb.okf");
+  EXPECT_EQ(this->FStore.CurrentValuationCode(), code);
+  TStringList lines;
+  lines.LoadFromFile(opened[0]);
+  std::unique_ptr<TORUSaveableObject> root(TORUObjectLoader::LoadObject(lines));
+  auto* written = dynamic_cast<TORUPortfolioManager*>(root.get());
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(2, written->GetPortfolio(0)->NumberOfProperties());
 }
 
 }  // namespace
