@@ -158,7 +158,11 @@ void ExportCashflowToExcel(QWidget* AParent) {
     TCashflowReportDM::ExportDCFCashflowToExcel(*record, layout);
 }
 void ExportScheduleToExcel(QWidget* AParent) {
-  ShowNotAvailable(AParent, "Export Tenancy Schedule to Excel");
+  (void)AParent;
+  // A property exports its tenancy schedule; a portfolio has none (the command is disabled there).
+  TKestroDM* dm = KestroDM();
+  if (auto* estate = dynamic_cast<TORUEstate*>(dm ? dm->CurrentHoldingObject() : nullptr))
+    TScheduleReportDM::ExportScheduleToExcel(*estate, true);
 }
 void ExportReportDataSets(QWidget* AParent) {
   (void)AParent;
