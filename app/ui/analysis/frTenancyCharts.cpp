@@ -61,13 +61,16 @@ void TTenancyAnalysisFrame::DrawChart() {
   try {
     FObject->PrepareForValuation();
     FProfile = BuildRentProfile(FObject);
+    TRentProfileLook look = Look;
     if (ORUIsTenancy(FObject)) {
       const std::vector<std::string> marks = RentChangeMarks(FProfile.Rent);
       for (size_t i = 0; i < marks.size(); ++i) FProfile.Rent.Points[i].Mark = marks[i];
+      look.GrossRent = chart_colors::clTenancyBars;
     }
-    ReplaceChart(*FChartView,
-                 MakeRentProfileChart(FProfile.Rent, FProfile.ERV, FProfile.AdjRent,
-                                      QStringLiteral("Move mouse over chart to view rent and erv figures ")));
+    ReplaceChart(
+        *FChartView,
+        MakeRentProfileChart(FProfile.Rent, FProfile.ERV, FProfile.AdjRent,
+                             QStringLiteral("Move mouse over chart to view rent and erv figures "), look));
   } catch (const std::exception&) {
     // the chart keeps what it has
   }

@@ -15,6 +15,7 @@
 
 #include "model/tree/ORUNotify.h"
 #include "reports/charts/CashflowChartData.h"
+#include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/CashflowCharts.h"
 
 class QChartView;
@@ -34,6 +35,8 @@ class TTenancyAnalysisFrame : public QWidget {
   void DrawChart();
   QChartView* Chart1() const { return FChartView; }
   const TRentProfile& Profile() const { return FProfile; }
+  // The hosting frame's colours and legend side; a tenancy's bars keep their own colour.
+  TRentProfileLook Look;
 
   // Draws the chart of the object at the size and saves it (bitmap, PNG or
   // JPEG at quality 60); false when the file could not be written.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,9 +20,13 @@
 #include <QVBoxLayout>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/frAnalysisByRentChart.h"
+#include "app/ui/analysis/frTenancyCharts.h"
+#include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/common/fmEditLookUpList.h"
 #include "app/ui/holdings/HoldingFrameHelpers.h"
 #include "app/ui/tenancy/frDiary.h"
+#include "app/ui/tenancy/frSalePricePopUp.h"
 #include "common/ui/ORUQtText.h"
 #include "common/ui/TORUdit.h"
 #include "model/costs/ORULoan.h"
@@ -69,6 +74,9 @@ void FillCombo(QComboBox* ABox, const TStringList& AList) {
 // The platform's "never sold" date.
 bool NoSaleDate(TDateTime ADate) { return ADate == 0 || ADate == EncodeDate(9999, 9, 9); }
 
+// The small rent chart needs more height than this.
+constexpr int kSmallChartMinHeight = 144;
+
 }  // namespace
 
 TEstateDetailsFrame::TEstateDetailsFrame(QWidget* AOwner, TORUSaveableObject* iObject)
@@ -101,7 +109,12 @@ TEstateDetailsFrame::TEstateDetailsFrame(QWidget* AOwner, TORUSaveableObject* iO
           UpdateObject();
         }));
     FSubscriptions.push_back(dm->NotifyNewFileLoaded.Subscribe(
-        "EstateDetailsFrame", [this](TORUNotify*) { SetFrameActive(false); }, nullptr));
+        "EstateDetailsFrame",
+        [this](TORUNotify*) {
+          SetFrameActive(false);
+          FRentAnalysisFrame->SetHoldingObject(nullptr);
+        },
+        nullptr));
   }
 }
 
@@ -140,6 +153,16 @@ void TEstateDetailsFrame::Build() {
     sumLayout->addWidget(new QLabel(rents[i], summary), 4 + i % 4, (i / 4) * 2);
     sumLayout->addWidget(RentLabels[i], 4 + i % 4, (i / 4) * 2 + 1);
   }
+  pnChart = new QWidget(summary);
+  pnChart->setObjectName("pnChart");
+  auto* chartLayout = new QVBoxLayout(pnChart);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  FTenancyAnalysisFrameSmall = new TTenancyAnalysisFrame(pnChart);
+  FTenancyAnalysisFrameSmall->setObjectName("SmallerChart");
+  FTenancyAnalysisFrameSmall->Look = {chart_colors::clBlue, chart_colors::clRed, Qt::AlignRight};
+  chartLayout->addWidget(FTenancyAnalysisFrameSmall);
+  pnChart->installEventFilter(this);
+  sumLayout->addWidget(pnChart, 8, 0, 1, 4);
   sumLayout->setRowStretch(8, 1);
 
   // Address and sale
@@ -169,7 +192,12 @@ void TEstateDetailsFrame::Build() {
   grpSaleDetails = new QGroupBox("Sale details", address);
   auto* sale = new QFormLayout(grpSaleDetails);
   edSaleDate = MakeEdit(grpSaleDetails, "edSaleDate", dtDateFull);
-  edSalePrice = MakeEdit(grpSaleDetails, "edSalePrice", dtCurrency);
+  edSalePrice = new TORUcxPopUpEdit(grpSaleDetails);
+  edSalePrice->setObjectName("edSalePrice");
+  edSalePrice->SetDataType(dtCurrency);
+  edSalePrice->SetDecimalPlaces(0);
+  FSalePriceFrame = new TSalePricePopupFrame;
+  edSalePrice->SetPopupControl(FSalePriceFrame);
   cbRepayLoan = new QComboBox(grpSaleDetails);
   cbRepayLoan->setObjectName("cbRepayLoan");
   sale->addRow("Sale date", edSaleDate);
@@ -178,6 +206,16 @@ void TEstateDetailsFrame::Build() {
   sale->addRow(cbRepayLoan);
   addrLayout->addWidget(grpSaleDetails, 1, 3, 6, 1);
   addrLayout->setRowStretch(10, 1);
+
+  tsAnalysis = new QWidget;
+  tsAnalysis->setObjectName("tsAnalysis");
+  auto* analysisLayout = new QVBoxLayout(tsAnalysis);
+  analysisLayout->setContentsMargins(0, 0, 0, 0);
+  FRentAnalysisFrame = new TAnalysisByRentChartFrame(tsAnalysis);
+  analysisLayout->addWidget(FRentAnalysisFrame);
+  pcEstate->addTab(tsAnalysis, "Analysis");
+  FDiaryFrame = new TDiaryFrame;
+  pcEstate->addTab(FDiaryFrame, "Diary");
 
   // Notes and other information
   auto* notes = new QWidget;
@@ -224,9 +262,6 @@ void TEstateDetailsFrame::Build() {
   cbValuationIsZero = new QCheckBox("Property's valuation is zero", notes);
   cbValuationIsZero->setObjectName("cbValuationIsZero");
   notesLayout->addWidget(cbValuationIsZero, 6, 1);
-
-  FDiaryFrame = new TDiaryFrame;
-  pcEstate->addTab(FDiaryFrame, "Diary");
 }
 
 void TEstateDetailsFrame::Connect() {
@@ -253,6 +288,9 @@ void TEstateDetailsFrame::Connect() {
     UpdateObject();
     UpdateFrame();
   });
+  edSalePrice->OnInitPopup = [this] { FSalePriceFrame->SetEstate(FEstate); };
+  edSalePrice->OnCloseUp = [this] { SalePriceChosen(); };
+  connect(FSalePriceFrame, &TSalePricePopupFrame::Closed, edSalePrice, &TORUcxPopUpEdit::ClosePopup);
   connect(btnWebLinks->menu(), &QMenu::aboutToShow, this, [this] {
     FWebLinks.SetPostCode(edPostCode()->text());
     FWebLinks.TownName = AddressEdits[4]->text();
@@ -267,6 +305,21 @@ void TEstateDetailsFrame::Connect() {
     for (TORUdit* edit : AddressEdits)
       if (edit == ANow) lbExplanation->setText(edit->toolTip());
   });
+}
+
+// A price other than the cancel value -1 goes into the estate with its date.
+void TEstateDetailsFrame::SalePriceChosen() {
+  if (!FEstate || !FrameActive() || FSalePriceFrame->SalePrice() == -1) return;
+  edSalePrice->SetValue(FSalePriceFrame->SalePrice());
+  FEstate->SalePrice = FSalePriceFrame->SalePrice();
+  FEstate->SetSaleDate(FSalePriceFrame->SaleDate());
+  ShowDate(edSaleDate, NoSaleDate(FEstate->SaleDate()) ? 0 : FEstate->SaleDate());
+}
+
+bool TEstateDetailsFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == pnChart && AEvent->type() == QEvent::Resize)
+    FTenancyAnalysisFrameSmall->setVisible(pnChart->height() > kSmallChartMinHeight);
+  return TBaseFrame::eventFilter(AWatched, AEvent);
 }
 
 void TEstateDetailsFrame::WriteNow() {
@@ -284,6 +337,11 @@ void TEstateDetailsFrame::SetDisplayObject(TORUSaveableObject* Value) {
   SetFrameActive(FEstate != nullptr);
   UpdateFrame();
   FillPreviousValuations();
+  const bool usedInReports = FRentAnalysisFrame->UsedInReports;
+  FRentAnalysisFrame->UsedInReports = true;
+  FRentAnalysisFrame->SetHoldingObject(FEstate);
+  FRentAnalysisFrame->UsedInReports = usedInReports;
+  FTenancyAnalysisFrameSmall->SetCashflowObject(FEstate);
 }
 
 void TEstateDetailsFrame::LoadLookupLists() {
@@ -324,6 +382,7 @@ void TEstateDetailsFrame::UpdateFrame() {
   cbUse->setCurrentIndex(cbUse->findText(ToQ(FEstate->PrimaryUse), Qt::MatchFixedString));
   SetEditText(edPropRef, FEstate->PropertyReference);
   cbValuationIsZero->setChecked(FEstate->ValuationIsZero());
+  pcEstate->setTabVisible(pcEstate->indexOf(tsAnalysis), !FEstate->ValuationIsZero());
 
   FtfUpdatingLoansList = true;
   cbRepayLoan->clear();

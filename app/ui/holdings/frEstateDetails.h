@@ -1,8 +1,9 @@
 #pragma once
 // TEstateDetailsFrame: the detail frame of a property beside the tree: its
 // name and key figures, its BS7666 address with links to property web
-// sites, early sale, notes, region, use, reference, previous valuations and
-// the zero-valuation switch.
+// sites, early sale with the sale-price optimiser, notes, region, use,
+// reference, previous valuations and the zero-valuation switch; a small rent
+// chart, the rent-analysis chart and the diary.
 
 #include <memory>
 
@@ -18,12 +19,16 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
+class TAnalysisByRentChartFrame;
 class QToolButton;
 class TClientDataSet;
 class TDataSetItemModel;
 class TDiaryFrame;
 class TORUEstate;
+class TORUcxPopUpEdit;
 class TORUdit;
+class TSalePricePopupFrame;
+class TTenancyAnalysisFrame;
 
 class TEstateDetailsFrame : public TBaseFrame {
   Q_OBJECT
@@ -59,7 +64,7 @@ class TEstateDetailsFrame : public TBaseFrame {
   QCheckBox* cbSellEarly = nullptr;
   QGroupBox* grpSaleDetails = nullptr;
   TORUdit* edSaleDate = nullptr;
-  TORUdit* edSalePrice = nullptr;
+  TORUcxPopUpEdit* edSalePrice = nullptr;
   QComboBox* cbRepayLoan = nullptr;
   QPlainTextEdit* memNotes = nullptr;
   QComboBox* cbRegion = nullptr;
@@ -67,12 +72,22 @@ class TEstateDetailsFrame : public TBaseFrame {
   TORUdit* edPropRef = nullptr;
   QTableView* grdPreviousValuations = nullptr;
   QCheckBox* cbValuationIsZero = nullptr;
+  QWidget* tsAnalysis = nullptr;
+  // Holds the small rent chart, shown only while the panel is high enough.
+  QWidget* pnChart = nullptr;
+  TTenancyAnalysisFrame* FTenancyAnalysisFrameSmall = nullptr;
+  TAnalysisByRentChartFrame* FRentAnalysisFrame = nullptr;
   TDiaryFrame* FDiaryFrame = nullptr;
+  TSalePricePopupFrame* FSalePriceFrame = nullptr;  // owned by the sale-price box's drop-down
   TClientDataSet& cdPreviousValuations() { return *FPreviousValuations; }
   TORUWebLinks& WebLinks() { return FWebLinks; }
 
+ protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
  private:
   void Build();
+  void SalePriceChosen();
   void Connect();
   void WriteNow();
   void FillPreviousValuations();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <algorithm>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/frAnalysisByRentChart.h"
+#include "app/ui/analysis/frTenancyCharts.h"
 #include "app/ui/holdings/HoldingFrameHelpers.h"
 #include "common/ui/ORUQtText.h"
 #include "common/ui/TORUdit.h"
@@ -38,6 +41,9 @@ QStringList CurrencyCodes() {
   return list;
 }
 
+// The small rent chart needs at least this height.
+constexpr int kSmallChartMinHeight = 150;
+
 TORUPortfolioManager* Manager() { return KestroDM() ? KestroDM()->PortfolioManager() : nullptr; }
 
 }  // namespace
@@ -51,7 +57,9 @@ TPortfolioDetailsFrame::TPortfolioDetailsFrame(QWidget* AOwner, TORUSaveableObje
   outer->addWidget(pcPortfolio);
   auto* summary = new QWidget;
   pcPortfolio->addTab(summary, "Summary");
-  auto* columns = new QHBoxLayout(summary);
+  auto* summaryLayout = new QVBoxLayout(summary);
+  auto* columns = new QHBoxLayout;
+  summaryLayout->addLayout(columns);
   auto* form = new QFormLayout;
   columns->addLayout(form, 1);
   ePortfolioName = MakeEdit(summary, "ePortfolioName", dtText);
@@ -91,6 +99,24 @@ TPortfolioDetailsFrame::TPortfolioDetailsFrame(QWidget* AOwner, TORUSaveableObje
     Totals[i]->setAccessibleName(captions[i]);
     totals->addRow(captions[i], Totals[i]);
   }
+  pnChart = new QWidget(summary);
+  pnChart->setObjectName("pnChart");
+  auto* chartLayout = new QVBoxLayout(pnChart);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  FRentFrame = new TTenancyAnalysisFrame(pnChart);
+  FRentFrame->setObjectName("SmallerChart");
+  FRentFrame->Look = {chart_colors::clSkyBlue, chart_colors::clRed, Qt::AlignRight};
+  chartLayout->addWidget(FRentFrame);
+  pnChart->installEventFilter(this);
+  summaryLayout->addWidget(pnChart, 1);
+
+  tsAnalysis = new QWidget;
+  tsAnalysis->setObjectName("tsAnalysis");
+  auto* analysisLayout = new QVBoxLayout(tsAnalysis);
+  analysisLayout->setContentsMargins(0, 0, 0, 0);
+  FAnalysisFrame = new TAnalysisByRentChartFrame(tsAnalysis);
+  analysisLayout->addWidget(FAnalysisFrame);
+  pcPortfolio->addTab(tsAnalysis, "Analysis");
 
   auto write = [this] {
     if (!FUpdatingFrame) UpdateObject();
@@ -104,9 +130,20 @@ TPortfolioDetailsFrame::TPortfolioDetailsFrame(QWidget* AOwner, TORUSaveableObje
   FPortfolio = dynamic_cast<TORUPortfolio*>(iObject);
   if (TKestroDM* dm = KestroDM())
     FNewFileLoaded = dm->NotifyNewFileLoaded.Subscribe(
-        "PortfolioDetailsFrame", [this](TORUNotify*) { SetFrameActive(false); }, nullptr);
+        "PortfolioDetailsFrame",
+        [this](TORUNotify*) {
+          SetFrameActive(false);
+          FAnalysisFrame->SetHoldingObject(nullptr);
+        },
+        nullptr);
   SetFrameActive(FPortfolio != nullptr);
   UpdateFrame();
+}
+
+bool TPortfolioDetailsFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == pnChart && AEvent->type() == QEvent::Resize)
+    FRentFrame->setVisible(pnChart->height() >= kSmallChartMinHeight);
+  return TBaseFrame::eventFilter(AWatched, AEvent);
 }
 
 TPortfolioDetailsFrame::~TPortfolioDetailsFrame() = default;
@@ -118,6 +155,10 @@ void TPortfolioDetailsFrame::SetDisplayObject(TORUSaveableObject* Value) {
   TBaseFrame::SetDisplayObject(Value);
   SetFrameActive(FPortfolio != nullptr);
   UpdateFrame();
+  FAnalysisFrame->UsedInReports = true;
+  FAnalysisFrame->SetHoldingObject(FPortfolio);
+  FAnalysisFrame->UsedInReports = false;
+  FRentFrame->SetCashflowObject(FPortfolio);
 }
 
 void TPortfolioDetailsFrame::UpdateFrame() {

@@ -329,14 +329,15 @@ std::unique_ptr<QChart> MakeSliceChart(const TSliceChartLayout& ALayout, const T
 }
 
 std::unique_ptr<QChart> MakeRentProfileChart(const TChartSeriesData& ARent, const TChartSeriesData& AERV,
-                                             const TChartSeriesData& AAdjRent, const QString& ATitle) {
+                                             const TChartSeriesData& AAdjRent, const QString& ATitle,
+                                             const TRentProfileLook& ALook) {
   auto chart = NewChart(ATitle);
   chart->legend()->setVisible(true);
-  chart->legend()->setAlignment(Qt::AlignLeft);
+  chart->legend()->setAlignment(ALook.Legend);
   QStringList labels;
   auto* bars = new QStackedBarSeries;
   auto* rent = new QBarSet(ToQ(ARent.Title));
-  rent->setColor(ToQColor(chart_colors::clTenancyBars));
+  rent->setColor(ToQColor(ALook.GrossRent));
   for (const TChartPoint& p : ARent.Points) {
     *rent << p.Value;
     labels << ToQ(p.Label);
@@ -359,7 +360,7 @@ std::unique_ptr<QChart> MakeRentProfileChart(const TChartSeriesData& ARent, cons
     if (!data->Active) continue;
     auto* s = new QLineSeries;
     s->setName(ToQ(data->Title));
-    QPen pen(ToQColor(data == &AERV ? chart_colors::clGreen : chart_colors::clNavy));
+    QPen pen(ToQColor(data == &AERV ? chart_colors::clGreen : ALook.AdjRent));
     pen.setWidth(3);
     if (data == &AAdjRent) pen.setStyle(Qt::DotLine);
     s->setPen(pen);

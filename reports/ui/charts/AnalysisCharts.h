@@ -37,6 +37,14 @@ std::unique_ptr<QChart> MakeCashflowChart(const TCashflowChartData& AData);
 std::unique_ptr<QChart> MakeSliceChart(const TSliceChartLayout& ALayout, const TSliceLines& ALines,
                                        const QString& ADateFormat);
 
+// The rent-profile chart's bar and adjusted-rent colours and its legend's side.
+struct TRentProfileLook {
+  TChartColor GrossRent = chart_colors::clTenancyBars;
+  TChartColor AdjRent = chart_colors::clNavy;
+  Qt::Alignment Legend = Qt::AlignLeft;
+};
+
 // Bars per label with one series of values (the rent profile of a cash-flow object).
 std::unique_ptr<QChart> MakeRentProfileChart(const TChartSeriesData& ARent, const TChartSeriesData& AERV,
-                                             const TChartSeriesData& AAdjRent, const QString& ATitle);
+                                             const TChartSeriesData& AAdjRent, const QString& ATitle,
+                                             const TRentProfileLook& ALook = {});

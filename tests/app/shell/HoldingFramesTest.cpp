@@ -8,7 +8,10 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QAbstractSeries>
+#include <QAction>
+#include <QBarCategoryAxis>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QComboBox>
@@ -19,13 +22,18 @@
 #include <QTest>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/frAnalysisByRentChart.h"
+#include "app/ui/analysis/frTenancyCharts.h"
 #include "app/ui/holdings/ORUWebLinks.h"
 #include "app/ui/holdings/frEstateDetails.h"
 #include "app/ui/holdings/frLoanDetails.h"
 #include "app/ui/holdings/frLoanOptimiser.h"
 #include "app/ui/holdings/frPortfolioDetails.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
+#include "app/ui/tenancy/frSalePricePopUp.h"
 #include "common/ui/TORUdit.h"
+#include "common/ui/TORUrzEdit.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/costs/ORULoan.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -42,6 +50,20 @@ class HoldingFramesTest : public kestro_test::KestroTestHome {
  protected:
   TORUPortfolio& Portfolio() { return *dm->PortfolioManager()->GetPortfolio(0); }
   TORUEstate& Estate() { return *Portfolio().GetEstate(0); }
+
+  // Lets two tenants pay rent from 2020 for 25 years, valued on 1 January 2029.
+  void LetToTwoTenants() {
+    Estate().GlobalValuationSettings()->SetValuationDate(EncodeDate(2029, 1, 1));
+    TORUTenancy* second = Estate().AddBlankTenancy();
+    const char* tenants[] = {"Acme Stores", "Brook Bank"};
+    for (int i = 0; i < 2; ++i) {
+      TORUTenancy* unit = i == 0 ? Estate().GetTenancy(0) : second;
+      unit->TenantName = tenants[i];
+      unit->SetLeaseStart(EncodeDate(2020, 1, 1));
+      unit->SetLeaseLengthInYears(25);
+      unit->SetCurrentRentPA(Currency::FromInt(i == 0 ? 10000 : 30000));
+    }
+  }
 
   // Saves the file and opens it again.
   void SaveAndReload() {
@@ -168,6 +190,106 @@ TEST_F(HoldingFramesTest, EstateEditsAreSavedAndReload) {
   again.SetDisplayObject(&back);
   EXPECT_EQ(again.memNotes->toPlainText(), "First line\nSecond, with a comma");
   again.SetDisplayObject(nullptr);
+}
+
+TEST_F(HoldingFramesTest, EstateAnalysisChartsItsTenantsUntilTheValuationIsZero) {
+  LetToTwoTenants();
+  TEstateDetailsFrame frame;
+  frame.resize(800, 600);
+  frame.show();
+  frame.SetDisplayObject(&Estate());
+  const int page = frame.pcEstate->indexOf(frame.tsAnalysis);
+  EXPECT_EQ(frame.pcEstate->tabText(page), "Analysis");
+  ASSERT_TRUE(frame.pcEstate->isTabVisible(page));
+  frame.pcEstate->setCurrentIndex(page);
+  auto* analysis = frame.tsAnalysis->findChild<TAnalysisByRentChartFrame*>();
+  ASSERT_NE(analysis, nullptr);
+  EXPECT_TRUE(analysis->chartView->isVisible());
+  EXPECT_FALSE(analysis->UsedInReports) << "set only while the estate is handed over";
+  QStringList tenants;
+  for (QAbstractAxis* axis : analysis->Chart()->axes(Qt::Vertical))
+    if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) tenants = categories->categories();
+  ASSERT_EQ(tenants.size(), 2);
+  EXPECT_TRUE(tenants[0].startsWith("Acme Stores"));
+  EXPECT_TRUE(tenants[1].startsWith("Brook Bank")) << "the larger rent at the top";
+
+  frame.pcEstate->setCurrentIndex(frame.pcEstate->count() - 1);
+  frame.cbValuationIsZero->click();
+  EXPECT_TRUE(Estate().ValuationIsZero());
+  EXPECT_FALSE(frame.pcEstate->isTabVisible(page)) << "hidden at once";
+  frame.cbValuationIsZero->click();
+  EXPECT_TRUE(frame.pcEstate->isTabVisible(page));
+  frame.SetDisplayObject(nullptr);
+}
+
+struct TSmallChartCase {
+  const char* Name;
+  bool Portfolio;
+  int PanelHeight;
+  bool Shown;
+};
+
+class SmallRentChart : public HoldingFramesTest, public ::testing::WithParamInterface<TSmallChartCase> {};
+
+TEST_P(SmallRentChart, ShowsOnlyInAHighEnoughPanel) {
+  const TSmallChartCase& c = GetParam();
+  std::unique_ptr<TBaseFrame> frame;
+  if (c.Portfolio)
+    frame = std::make_unique<TPortfolioDetailsFrame>();
+  else
+    frame = std::make_unique<TEstateDetailsFrame>();
+  frame->SetDisplayObject(c.Portfolio ? static_cast<TORUSaveableObject*>(&Portfolio()) : &Estate());
+  frame->resize(800, 700);
+  frame->show();
+  QWidget* panel = frame->findChild<QWidget*>("pnChart");
+  ASSERT_NE(panel, nullptr);
+  auto* chart = panel->findChild<TTenancyAnalysisFrame*>("SmallerChart");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->CashflowObject(), frame->GetDisplayObject());
+  panel->resize(panel->width(), c.PanelHeight);
+  EXPECT_EQ(chart->isVisible(), c.Shown);
+  frame->SetDisplayObject(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SmallRentChart,
+                         ::testing::Values(TSmallChartCase{"Estate144", false, 144, false},
+                                           TSmallChartCase{"Estate145", false, 145, true},
+                                           TSmallChartCase{"Portfolio149", true, 149, false},
+                                           TSmallChartCase{"Portfolio150", true, 150, true}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(HoldingFramesTest, SalePriceOptimiserSetsTheEstatesPriceAndDateUnlessCancelled) {
+  LetToTwoTenants();
+  Estate().SetSaleDate(EncodeDate(2030, 6, 15));
+  Estate().SalePrice = 123456;
+  Estate().SellPropertyEarly = true;
+  TEstateDetailsFrame frame;
+  frame.show();
+  frame.SetDisplayObject(&Estate());
+  QAction* dropDown = frame.edSalePrice->findChild<QAction*>("DropDown");
+  ASSERT_NE(dropDown, nullptr);
+  auto* optimiser = qobject_cast<TSalePricePopupFrame*>(frame.edSalePrice->PopupControl());
+  ASSERT_NE(optimiser, nullptr);
+
+  dropDown->trigger();
+  ASSERT_TRUE(frame.edSalePrice->IsDroppedDown());
+  optimiser->edSimpleYld->SetUserPercentageDisplay(0.05);
+  optimiser->btnIncrementOneMonth->click();
+  optimiser->btnCancel->click();
+  EXPECT_FALSE(frame.edSalePrice->IsDroppedDown());
+  EXPECT_DOUBLE_EQ(Estate().SalePrice, 123456) << "cancel leaves the estate alone";
+  EXPECT_EQ(Estate().SaleDate(), EncodeDate(2030, 6, 15));
+
+  dropDown->trigger();
+  optimiser->edSimpleYld->SetUserPercentageDisplay(0.05);
+  optimiser->btnIncrementOneMonth->click();
+  optimiser->btnOK->click();
+  EXPECT_FALSE(frame.edSalePrice->IsDroppedDown());
+  EXPECT_DOUBLE_EQ(Estate().SalePrice, 800000) << "40,000 a year at 5%";
+  EXPECT_EQ(Estate().SaleDate(), EncodeDate(2030, 7, 15)) << "a month on";
+  EXPECT_EQ(frame.edSalePrice->Value(), 800000);
+  EXPECT_EQ(frame.edSaleDate->Date(), EncodeDate(2030, 7, 15)) << "the box shows the date";
+  frame.SetDisplayObject(nullptr);
 }
 
 TEST_F(HoldingFramesTest, PortfolioEditsAreSavedAndAnsweringNoKeepsTheUnit) {

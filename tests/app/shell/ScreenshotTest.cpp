@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/frTenancyCharts.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/holdings/frEstateDetails.h"
 #include "app/ui/holdings/frLoanDetails.h"
@@ -27,6 +28,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 #include "tests/app/KestroTestHome.h"
 
 namespace {
@@ -56,15 +58,28 @@ TEST_F(ScreenshotTest, MainWindowMenusAndFrames) {
   }
   TORUEstate& estate = *dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0);
   auto* loan = dynamic_cast<TORULoan*>(estate.AddALoan());
+  estate.GlobalValuationSettings()->SetValuationDate(EncodeDate(2025, 1, 1));
+  const char* tenants[] = {"Acme Stores", "Brook Bank", "Corner Cafe"};
+  for (int i = 0; i < 3; ++i) {
+    TORUTenancy* unit = i == 0 ? estate.GetTenancy(0) : estate.AddBlankTenancy();
+    unit->TenantName = tenants[i];
+    unit->SetLeaseStart(EncodeDate(2020 + i, 3, 25));
+    unit->SetLeaseLengthInYears(10 + 5 * i);
+    unit->SetCurrentRentPA(Currency::FromInt(20000 + 15000 * i));
+  }
   TEstateDetailsFrame estateFrame;
   estateFrame.SetDisplayObject(&estate);
-  estateFrame.resize(800, 420);
+  estateFrame.resize(800, 620);
+  estateFrame.FTenancyAnalysisFrameSmall->DrawChart();
   Save(estateFrame, "estate-frame");
   estateFrame.pcEstate->setCurrentIndex(1);
   Save(estateFrame, "estate-frame-address");
+  estateFrame.pcEstate->setCurrentWidget(estateFrame.tsAnalysis);
+  Save(estateFrame, "estate-frame-analysis");
   TPortfolioDetailsFrame portfolioFrame;
   portfolioFrame.SetDisplayObject(dm->PortfolioManager()->GetPortfolio(0));
-  portfolioFrame.resize(800, 360);
+  portfolioFrame.resize(800, 560);
+  portfolioFrame.FRentFrame->DrawChart();
   Save(portfolioFrame, "portfolio-frame");
   TLoanDetailsFrame loanFrame;
   loanFrame.SetDisplayObject(loan);
