@@ -1,8 +1,9 @@
 // The file cases of "Kestro Tests 2" that open windows: the schedule editor
 // on a property of random tenancies, and the comparison summary, portfolio
-// valuation, Excel import, IRR optimiser and sensitivity analysis windows on
-// the second main data module's file. Each window shows, lets pending
-// messages run, stays for about a second and closes; nothing may raise.
+// valuation, Excel import, IRR optimiser, loan optimiser and sensitivity
+// analysis windows on the second main data module's file. Each window shows,
+// lets pending messages run, stays for about a second and closes; nothing
+// may raise.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include "app/ui/analysis/fmIRROptimisation.h"
 #include "app/ui/analysis/fmPortfolioKestro.h"
 #include "app/ui/analysis/fmSensitivityAnalysis.h"
+#include "app/ui/holdings/frLoanOptimiser.h"
 #include "data/ui/fmExcelImportWizard.h"
 #include "data/ui/frScheduleEditor.h"
 #include "model/holdings/ORUEstate.h"
@@ -66,6 +68,7 @@ void TORUFileTestsScenarioApproach::OtherFormsTests() {
     form.SetHoldingObject(fDM->CurrentEstate());
     ShowForAMoment(form, [&form] { form.Frame()->btnBuild->click(); });
   }
+  TLoanOptimiserFrame::TestForm();
   TORUTenancyValuationSettings* set0 =
       manager->ValuationSettingsManager()->TenancyValuationSettingsList()->GetTenValSet(0);
   set0->SetTraditionalValuationMethod(tvmdHARDCORE);

@@ -85,11 +85,12 @@ TORUInterfaceTests::~TORUInterfaceTests() = default;
 
 void TORUInterfaceTests::Cases(TTestCaseList<TORUInterfaceTests>& c) {
   using T = TORUInterfaceTests;
-  // Waiting, unregistered: ResetToNewValuationMultipleTime and
-  // ValGroupManipulation for the main window's sample tenancies and
-  // valuation-group commands, CheckCDSStructureForReports for the Excel
-  // export's dataset fields.
+  // Unregistered: CheckCDSStructureForReports waits for the Excel export's
+  // dataset fields; ValGroupManipulation needs a second property, but the
+  // sample file has one and the tree, which selects its first tenancy, adds
+  // a property only under a selected property or portfolio.
   c.Add("AdvancedTenancyDetails", &T::AdvancedTenancyDetails);
+  c.Add("ResetToNewValuationMultipleTime", &T::ResetToNewValuationMultipleTime);
   c.Add("OpeningThenCancellingBug", &T::OpeningThenCancellingBug);
   c.Add("FileWithCapExOnly", &T::FileWithCapExOnly);
 }

@@ -33,9 +33,11 @@ TEST(KestroTestsRegistration, KestroTests2FollowsWithTheFileAndInterfaceCasesOnc
   EXPECT_EQ(files->CaseName(23), "OtherFormsTests");
   const TTestSuite* screens = suite->Suite(1);
   EXPECT_EQ(screens->Name(), "TORUInterfaceTests");
-  ASSERT_EQ(screens->NumberOfCases(), 3);
+  ASSERT_EQ(screens->NumberOfCases(), 4);
   EXPECT_EQ(screens->CaseName(0), "AdvancedTenancyDetails");
-  EXPECT_EQ(screens->CaseName(2), "FileWithCapExOnly");
+  EXPECT_EQ(screens->CaseName(1), "ResetToNewValuationMultipleTime");
+  EXPECT_EQ(screens->CaseName(2), "OpeningThenCancellingBug");
+  EXPECT_EQ(screens->CaseName(3), "FileWithCapExOnly");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "app/ui/holdings/frLoanOptimiser.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
@@ -291,11 +294,17 @@ void TLoanOptimiserFrame::DisplayLoanOptimiser(TORULoan* ALoan, QWidget* AParent
 }
 
 void TLoanOptimiserFrame::TestForm() {
-  auto* window = new QDialog;
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->setWindowTitle("Loan Optimiser");
-  auto* layout = new QVBoxLayout(window);
-  layout->addWidget(new TLoanOptimiserFrame(window, nullptr));
-  window->show();
-  QTimer::singleShot(1000, window, &QWidget::close);
+  QWidget window;
+  window.setWindowTitle("Loan Optimiser");
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new TLoanOptimiserFrame(&window, nullptr));
+  window.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  window.show();
+  QApplication::processEvents();
+  QEventLoop wait;
+  QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+  wait.exec();
 }

@@ -25,7 +25,7 @@ class TLoanOptimiserFrame : public QWidget {
 
   // The modal window "Loan Optimiser" for the loan, freed when it closes.
   static void DisplayLoanOptimiser(TORULoan* ALoan, QWidget* AParent = nullptr);
-  // The window without a loan, shown for a second without waiting.
+  // The window without a loan, shown for a second and closed again.
   static void TestForm();
 
   // The rate range becomes one percentage point either side of the loan's rate.
