@@ -100,7 +100,7 @@ TEST(GUITestRunner, TheDeveloperMenuRunsTheInterfaceCasesOnTheProgramsWindow) {
     runner->btnClose->click();
   });
   item->trigger();
-  EXPECT_TRUE(counts.contains("Run: 3   Passed: 3   Failed: 0"))
+  EXPECT_TRUE(counts.contains("Run: 4   Passed: 4   Failed: 0"))
       << counts.toStdString() << failures.toStdString();
   EXPECT_EQ(KestroDM(), &dm);
   EXPECT_FALSE(dm.TestingMode());
