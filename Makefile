@@ -19,8 +19,9 @@ build: deps
 run: build
 	./$(RELEASE_DIR)/app/ORUKestro
 
+# Line tables only (-g1): file and line in sanitizer reports, at half the disk.
 test: deps
-	cmake -S . -B $(ASAN_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B $(ASAN_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	      -DKESTRO_SANITIZE=ON -DKESTRO_WERROR=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)

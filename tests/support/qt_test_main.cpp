@@ -9,7 +9,8 @@
 namespace {
 
 // A modal window nobody answers would hold the run until CI's time-out: after
-// half a minute it fails the test that opened it and is closed.
+// half a minute it fails the test that opened it and is closed. A test that
+// drives a modal window itself marks it with the property "heldByTest".
 void WatchForForgottenModalWindows(QApplication& AApp) {
   static QPointer<QWidget> watched;
   static QElapsedTimer since;
@@ -21,7 +22,7 @@ void WatchForForgottenModalWindows(QApplication& AApp) {
       since.start();
       return;
     }
-    if (!modal || since.elapsed() < 30000) return;
+    if (!modal || since.elapsed() < 30000 || modal->property("heldByTest").toBool()) return;
     ADD_FAILURE() << "A modal window was left open: " << modal->metaObject()->className() << " \""
                   << modal->windowTitle().toStdString() << "\"";
     if (auto* dialog = qobject_cast<QDialog*>(modal))

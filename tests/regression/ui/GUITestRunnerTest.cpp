@@ -88,6 +88,7 @@ TEST(GUITestRunner, TheDeveloperMenuRunsTheInterfaceCasesOnTheProgramsWindow) {
   QTimer::singleShot(0, [&] {
     auto* runner = dynamic_cast<TGUITestRunner*>(QApplication::activeModalWidget());
     if (!runner) return;
+    runner->setProperty("heldByTest", true);
     QTreeWidgetItem* root = runner->tvTests->topLevelItem(0);
     root->setCheckState(0, Qt::Unchecked);
     Find(Find(root, "Kestro Tests 2"), "TORUInterfaceTests")->setCheckState(0, Qt::Checked);
