@@ -198,10 +198,10 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
     connect(a, &QAction::triggered, this, handler);
     tvPortfolio->addAction(a);
   };
-  treeAction("Collapse to Portfolio View", "Ctrl+Shift+F1", [this] { tvPortfolio->collapseAll(); });
+  treeAction("Collapse to Portfolio View", "Ctrl+Shift+F1", [this] { CollapseWholeTree(); });
   treeAction("Expand All", "Ctrl+Shift+F2", [this] { tvPortfolio->expandAll(); });
   treeAction("Collapse to Property View", "Ctrl+Shift+F3", [this] {
-    tvPortfolio->collapseAll();
+    CollapseWholeTree();
     tvPortfolio->expand(FModel->index(0, 0));
   });
   treeAction("Copy Selected Object", "Ctrl+Shift+C", [this] { CopySelectedObject(); });
@@ -422,12 +422,23 @@ void TUnitManagerFrame::AddAndSelect(const std::function<TORUObject*(TORUObject*
   SelectNodeByObject(added ? added : current);
 }
 
+void TUnitManagerFrame::CollapseWholeTree() {
+  QModelIndex top = tvPortfolio->currentIndex();
+  tvPortfolio->collapseAll();
+  if (!top.isValid() || !top.parent().isValid()) return;
+  while (top.parent().isValid()) top = top.parent();
+  tvPortfolio->setCurrentIndex(top);
+}
+
 void TUnitManagerFrame::AddNewProperty(QObject*) {
+  // With a unit or a cost selected, the collapse leaves its portfolio selected.
+  CollapseWholeTree();
   AddAndSelect([](TORUObject* current) -> TORUObject* {
     if (!ORUCommandApplies(TORUTreeCommand::tcAddProperty, current)) return nullptr;
     auto* portfolio = dynamic_cast<TORUPortfolio*>(current);
     return (portfolio ? portfolio : static_cast<TORUPortfolio*>(current->Parent()))->AddEstate();
   });
+  tvPortfolio->expand(FModel->index(0, 0));
 }
 
 void TUnitManagerFrame::AddNewTenancy(QObject*) {

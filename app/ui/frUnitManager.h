@@ -71,6 +71,8 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   void ShowDetailsFrameFor(TORUCashFlowObject* AObject);
   void DropDetailsFrame();
   void SelectAndReveal(const QModelIndex& AIndex);
+  // Collapses every node; a selection hidden by it moves up to its top node.
+  void CollapseWholeTree();
   // Adds through AAdd between a rebuild's begin and end, then selects the result.
   void AddAndSelect(const std::function<TORUObject*(TORUObject* ACurrent)>& AAdd);
   // A cost of the kind for the estate above the selection, or for the unit.

@@ -162,6 +162,19 @@ TEST_F(TreeAdds, ACostWhoseKindChangesGetsTheFrameOfItsNewKind) {
   EXPECT_EQ(fromDate->GetDisplayObject(), cost);
 }
 
+TEST_F(TreeAdds, APropertyAddedWithAUnitSelectedGoesToThePortfolioTheCollapseSelects) {
+  TORUPortfolio* portfolio = dm->PortfolioManager()->GetPortfolio(0);
+  const int estates = portfolio->NumberOfProperties();
+  dm->NotifyAddNewProperty.SendAfterChangeMessage();
+  ASSERT_EQ(portfolio->NumberOfProperties(), estates + 1) << "the unit's portfolio gets the property";
+  TORUEstate* added = portfolio->GetEstate(estates);
+  EXPECT_EQ(tree->CurrentObject(), added);
+  EXPECT_TRUE(dynamic_cast<TEstateDetailsFrame*>(tree->CurrentDetailsFrame()));
+  EXPECT_TRUE(tree->tvPortfolio->isExpanded(tree->Model()->index(0, 0)))
+      << "the first root shows its properties";
+  EXPECT_FALSE(tree->tvPortfolio->isExpanded(tree->Model()->IndexOf(estate))) << "the rest stays collapsed";
+}
+
 // ---- the property's diary
 
 class DiaryTest : public kestro_test::KestroTestHome {
