@@ -12,7 +12,12 @@
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/export/XlsxTemplateFiller.h"
 #include "reports/framework/ReportEnvironment.h"
+#include "reports/modules/dmrpCashflow.h"
+#include "reports/modules/dmrpEvents.h"
+#include "reports/modules/dmrpSchedule.h"
 #include "reports/modules/dmrpSettings.h"
+#include "reports/modules/dmrpValuationAnalysis.h"
+#include "reports/modules/dmrpValuationSummary.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +26,26 @@ namespace {
 TExcelExportDM::TSelectTemplate& SelectTemplate() {
   static TExcelExportDM::TSelectTemplate hook;
   return hook;
+}
+
+// Gives ATarget persistent fields like ASource's, so that a copy of the
+// source's data packet fills it field for field.
+void CopyFieldLayout(const TDataSet& ASource, TDataSet& ATarget) {
+  for (int i = 0; i < ASource.FieldCount(); ++i) {
+    const TField& from = ASource.Fields()[i];
+    TField& to = ATarget.AddField(from.DataType(), from.FieldName(), from.Size(), from.FieldKind());
+    to.SetDisplayLabel(from.DisplayLabel());
+    to.SetVisible(from.Visible());
+    to.SetDisplayFormat(from.DisplayFormat());
+    to.SetEditFormat(from.EditFormat());
+    to.SetAlignment(from.Alignment());
+    to.SetTag(from.Tag());
+    const auto* floatFrom = dynamic_cast<const TFloatField*>(&from);
+    if (auto* floatTo = dynamic_cast<TFloatField*>(&to); floatFrom && floatTo) {
+      floatTo->SetCurrency(floatFrom->Currency());
+      floatTo->SetPrecision(floatFrom->Precision());
+    }
+  }
 }
 
 bool TemplateFileExists(const std::string& APath) {
@@ -166,6 +191,23 @@ TExcelExportDM::TExcelExportDM()
   for (const char* field : {"Pkey", "LeaseStart", "LeaseEnd", "ReviewPatternYearly", "ReviewPatternMonthly",
                             "CurrentRent", "ReviewFormula"})
     cdHeadLease.AddField(TFieldType::ftString, field, 50);
+  {
+    // The report datasets take the layout of the report modules that fill them.
+    TValuationAnalysisReport analysis;
+    TEventsListDM events;
+    TScheduleReportDM schedule;
+    TValuationSettingsDM settings;
+    TCashflowReportDM cashflow;
+    TValuationSummaryReportDM summary;
+    CopyFieldLayout(analysis.cdValuationAnalysisDCF, cdValuationAnalysisDCF);
+    CopyFieldLayout(analysis.cdAnalysisTradForTenancy, cdAnalysisExitDCF);
+    CopyFieldLayout(analysis.cdAnalysisTradForTenancy, cdValuationAnalysisTraditional);
+    CopyFieldLayout(events.cdEvents, cdRunningYield);
+    CopyFieldLayout(schedule.cdTenancySchedule, cdTenancySchedule);
+    CopyFieldLayout(settings.cdSettingsSchedule, cdValuationSettings);
+    CopyFieldLayout(cashflow.cdCashflow, cdCashflow);
+    CopyFieldLayout(summary.cdValuationSummary, cdValuationSummary);
+  }
   cdFieldList.AddField(TFieldType::ftString, "FileName", 50);
   cdFieldList.AddField(TFieldType::ftString, "FieldName", 50);
   cdFieldList.AddField(TFieldType::ftString, "Format", 100);
