@@ -85,13 +85,11 @@ TORUInterfaceTests::~TORUInterfaceTests() = default;
 
 void TORUInterfaceTests::Cases(TTestCaseList<TORUInterfaceTests>& c) {
   using T = TORUInterfaceTests;
-  // Unregistered: CheckCDSStructureForReports waits for the Excel export's
-  // dataset fields; ValGroupManipulation needs a second property, but the
-  // sample file has one and the tree, which selects its first tenancy, adds
-  // a property only under a selected property or portfolio.
   c.Add("AdvancedTenancyDetails", &T::AdvancedTenancyDetails);
   c.Add("ResetToNewValuationMultipleTime", &T::ResetToNewValuationMultipleTime);
   c.Add("OpeningThenCancellingBug", &T::OpeningThenCancellingBug);
+  c.Add("CheckCDSStructureForReports", &T::CheckCDSStructureForReports);
+  c.Add("ValGroupManipulation", &T::ValGroupManipulation);
   c.Add("FileWithCapExOnly", &T::FileWithCapExOnly);
 }
 

@@ -33,11 +33,13 @@ TEST(KestroTestsRegistration, KestroTests2FollowsWithTheFileAndInterfaceCasesOnc
   EXPECT_EQ(files->CaseName(23), "OtherFormsTests");
   const TTestSuite* screens = suite->Suite(1);
   EXPECT_EQ(screens->Name(), "TORUInterfaceTests");
-  ASSERT_EQ(screens->NumberOfCases(), 4);
+  ASSERT_EQ(screens->NumberOfCases(), 6);
   EXPECT_EQ(screens->CaseName(0), "AdvancedTenancyDetails");
   EXPECT_EQ(screens->CaseName(1), "ResetToNewValuationMultipleTime");
   EXPECT_EQ(screens->CaseName(2), "OpeningThenCancellingBug");
-  EXPECT_EQ(screens->CaseName(3), "FileWithCapExOnly");
+  EXPECT_EQ(screens->CaseName(3), "CheckCDSStructureForReports");
+  EXPECT_EQ(screens->CaseName(4), "ValGroupManipulation");
+  EXPECT_EQ(screens->CaseName(5), "FileWithCapExOnly");
 }
 
 }  // namespace

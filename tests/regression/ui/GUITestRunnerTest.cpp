@@ -101,7 +101,7 @@ TEST(GUITestRunner, TheDeveloperMenuRunsTheInterfaceCasesOnTheProgramsWindow) {
     runner->btnClose->click();
   });
   item->trigger();
-  EXPECT_TRUE(counts.contains("Run: 4   Passed: 4   Failed: 0"))
+  EXPECT_TRUE(counts.contains("Run: 6   Passed: 6   Failed: 0"))
       << counts.toStdString() << failures.toStdString();
   EXPECT_EQ(KestroDM(), &dm);
   EXPECT_FALSE(dm.TestingMode());
