@@ -1,5 +1,6 @@
 #include "model/results/ORUCFDataRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -138,6 +139,7 @@ TORUCFDataRecord::TORUCFDataRecord() : TORUSaveableObject(TRunTimeNode{}) {}
 
 TORUCFDataRecord::~TORUCFDataRecord() {
   FPeriods.clear();
+  FPeriodBlocks.clear();
   FResidualObject.reset();
   if (!DontDestroyChildren) {
     for (TORUCFDataRecord* child : FChildren) delete child;
@@ -223,19 +225,29 @@ TORUCFPeriodData* TORUCFDataRecord::AddCFPeriodData() {
   const double capExBefore = FPeriods.empty() ? 0
                                               : FPeriods.back()->TotalCapitalExpenditureCostsBeforePeriod +
                                                     FPeriods.back()->CapitalExpenditureCosts;
-  auto period = std::make_unique<TORUCFPeriodData>();
+  if (FPeriodBlockFree == 0) ReserveCFPeriods(std::max<int>(4, NumberOfCFPeriods()));
+  TORUCFPeriodData* period = &FPeriodBlocks.back()[0] + (FPeriodBlockSize - FPeriodBlockFree--);
   period->CashflowPeriods = CashflowPeriods;
   period->CashflowPeriodsDifferFromValuation = CashflowPeriodsDifferFromValuation;
   period->IncludeLoansInDCF = FIncludeLoansInDCF;
   period->ValuationType = FValuationType;
   period->TotalCapitalExpenditureCostsBeforePeriod = capExBefore;
-  FPeriods.push_back(std::move(period));
-  return FPeriods.back().get();
+  FPeriods.push_back(period);
+  return period;
+}
+
+void TORUCFDataRecord::ReserveCFPeriods(int iCount) {
+  if (iCount <= 0 || static_cast<size_t>(iCount) <= FPeriodBlockFree) return;
+  const auto count = static_cast<size_t>(iCount);
+  FPeriodBlocks.push_back(std::make_unique<TORUCFPeriodData[]>(count));
+  FPeriodBlockSize = count;
+  FPeriodBlockFree = count;
+  FPeriods.reserve(FPeriods.size() + count);
 }
 
 TORUCFPeriodData* TORUCFDataRecord::CFPeriodData(int iPeriod) const {
   if (iPeriod < 0 || iPeriod >= NumberOfCFPeriods()) IndexOutOfBounds(iPeriod);
-  return FPeriods[static_cast<size_t>(iPeriod)].get();
+  return FPeriods[static_cast<size_t>(iPeriod)];
 }
 
 void TORUCFDataRecord::AddChild(TORUCFDataRecord* iChild) {

@@ -183,6 +183,9 @@ class TORUCFDataRecord : public TORUSaveableObject {
   // A new period result carrying the record's period type, flags and
   // valuation type, and the capital expenditure of the periods before it.
   TORUCFPeriodData* AddCFPeriodData();
+  // Room for that many period results in one block (a record's rows are
+  // added once, in order, one per period of the run).
+  void ReserveCFPeriods(int iCount);
   TORUCFPeriodData* CFPeriodData(int iPeriod) const;  // raises for an index out of range
   int NumberOfCFPeriods() const { return static_cast<int>(FPeriods.size()); }
 
@@ -248,7 +251,12 @@ class TORUCFDataRecord : public TORUSaveableObject {
   TORUObject* FORUObject = nullptr;
   TORUCFDataRecord* FParent = nullptr;
   TORUTraditionalValueBase* FTradValuationObject = nullptr;
-  std::vector<std::unique_ptr<TORUCFPeriodData>> FPeriods;
+  // The period results, in order, held in blocks: one block per record
+  // when ReserveCFPeriods was told the number.
+  std::vector<TORUCFPeriodData*> FPeriods;
+  std::vector<std::unique_ptr<TORUCFPeriodData[]>> FPeriodBlocks;
+  size_t FPeriodBlockSize = 0;  // rows of the last block
+  size_t FPeriodBlockFree = 0;  // of them not yet added
   std::unique_ptr<TORUResidual> FResidualObject;
   std::vector<TORUCFDataRecord*> FChildren;
   TORUBandedCostEntryList FBandList;

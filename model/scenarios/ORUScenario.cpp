@@ -212,9 +212,11 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   ioRecord->SetValuationType(ValuationType);
   ioRecord->TradOrDCFCalculationType = TradOrDCFCalculationType;
 
-  for (int i = 0; i < Cashflow->NumberOfCashflowPeriods(); ++i) {
+  const int periods = Cashflow->NumberOfCashflowPeriods();
+  for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
     if (!period) return;
+    if (i == 0) ioRecord->ReserveCFPeriods(periods);
     AddPeriodRow(ioRecord, iObject, period);
   }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/results/ORUCFDataRecord.h"
 #include "model/tree/ORUObject.h"
@@ -322,6 +323,31 @@ TEST(CFDataRecord, NewPeriodsCarryTheRecordsSettingsAndEarlierCapitalExpenditure
   EXPECT_TRUE(fourth->CashflowPeriodsDifferFromValuation);
   EXPECT_EQ(fourth->ValuationType, vtDCF);
   EXPECT_TRUE(fourth->IncludeLoansInDCF);
+}
+
+// Rows are made in blocks: a row handed out stays where it is, and each new
+// one starts blank, whether the number was reserved (exactly, too few) or not.
+TEST(CFDataRecord, PeriodResultsStayPutAndStartBlankAsMoreAreAdded) {
+  for (int reserved : {0, 3, 12}) {
+    TORUCFDataRecord r;
+    r.ReserveCFPeriods(reserved);
+    std::vector<TORUCFPeriodData*> rows;
+    for (int i = 0; i < 12; ++i) {
+      TORUCFPeriodData* row = r.AddCFPeriodData();
+      EXPECT_EQ(row->GrossRent, 0) << reserved << " row " << i;
+      EXPECT_EQ(row->NumberOfDescriptions(), 0) << reserved << " row " << i;
+      row->GrossRent = i + 1;
+      row->CapitalExpenditureCosts = 10;
+      row->AddDescription("row " + std::to_string(i));
+      rows.push_back(row);
+    }
+    ASSERT_EQ(r.NumberOfCFPeriods(), 12) << reserved;
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(r.CFPeriodData(i), rows[static_cast<size_t>(i)]) << reserved << " row " << i;
+      EXPECT_EQ(r.CFPeriodData(i)->GrossRent, i + 1) << reserved << " row " << i;
+      EXPECT_EQ(r.CFPeriodData(i)->TotalCapitalExpenditureCostsBeforePeriod, 10 * i) << reserved;
+    }
+  }
 }
 
 TEST(CFPeriodData, CommentaryJoinsTheLinesExceptForTheExtraPeriodOfADCFRun) {
