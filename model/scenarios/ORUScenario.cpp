@@ -316,12 +316,12 @@ void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBas
   }
 }
 
+// Each switch is set on every period below: with loans first, so that it ends off.
 void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
-  iPeriod->SetIncludeLoansInDCF(false);
-  ioRow->DiscountedNetIncomeWithoutLoans = iPeriod->GetDiscountedNetIncomeWithoutLoans();
   iPeriod->SetIncludeLoansInDCF(true);
   ioRow->DiscountedNetIncome = iPeriod->GetDiscountedNetIncomeWithoutLoans();
   iPeriod->SetIncludeLoansInDCF(false);
+  ioRow->DiscountedNetIncomeWithoutLoans = iPeriod->GetDiscountedNetIncomeWithoutLoans();
 }
 
 void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
