@@ -8,6 +8,7 @@
 
 #include "common/ORULib.h"
 #include "platform/SysUtils.h"
+#include "reports/modules/ReportFigures.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ bool IsVacantLetting(const std::string& ATenant) {
     if (std::tolower(static_cast<unsigned char>(ATenant[i])) != vacant[i]) return false;
   return true;
 }
+
+bool HoldsVacant(const std::string& ATenant) { return ATenant.find("Vacant") != std::string::npos; }
 
 TChartSeriesData MajorLeases(const std::vector<TLeaseRow>& ARows, bool ALabelByProperty, bool AInvert) {
   std::vector<const TLeaseRow*> rows = LetRows(ARows);
@@ -79,7 +82,7 @@ TChartSeriesData ExpiryGroups(const std::vector<TLeaseRow>& ARows, TDateTime ANo
                                          "20 years +"};
   std::array<double, 5> sums{};
   for (const TLeaseRow* row : LetRows(ARows)) {
-    if (!(row->Expiry > ANow)) continue;
+    if (HoldsVacant(row->Tenant) || !(row->Expiry > ANow)) continue;
     const int n = WholeYears(ANow, row->Expiry);
     if (n <= 0) continue;
     const size_t group = n <= 2 ? 0 : n <= 5 ? 1 : n <= 10 ? 2 : n <= 20 ? 3 : 4;
@@ -88,6 +91,49 @@ TChartSeriesData ExpiryGroups(const std::vector<TLeaseRow>& ARows, TDateTime ANo
   TChartSeriesData series{"Expiry Groups", {}, true};
   for (size_t i = 0; i < names.size(); ++i) series.Points.push_back({names[i], std::nearbyint(sums[i]), {}});
   return series;
+}
+
+TExpiryPlacement PlaceByExpiry(const TLeaseRow& ARow, TDateTime ANow) {
+  TExpiryPlacement placement;
+  if (IsVacantLetting(ARow.Tenant) || HoldsVacant(ARow.Tenant) || !(ARow.Expiry > ANow)) return placement;
+  const int n = WholeYears(ANow, ARow.Expiry);
+  if (n <= 0) return placement;
+  placement.Remaining = n;
+  placement.ExpiryGroup = n < 3     ? "1. 0-2 years"
+                          : n <= 5  ? "2. 3-5 years"
+                          : n <= 10 ? "3. 6-10 years"
+                          : n <= 20 ? "4. 11-20 years"
+                                    : "5. 20+ years";
+  return placement;
+}
+
+std::vector<TCategorySums> SumByCategory(const std::vector<TCategorySums>& AItems, bool ALargestRentFirst) {
+  std::vector<TCategorySums> sums;
+  std::map<std::string, size_t> position;
+  for (const TCategorySums& item : AItems) {
+    auto [it, added] = position.emplace(item.Category, sums.size());
+    if (added) sums.push_back({item.Category, 0, 0});
+    sums[it->second].Rent += item.Rent;
+    sums[it->second].ERV += item.ERV;
+  }
+  if (ALargestRentFirst)
+    std::stable_sort(sums.begin(), sums.end(),
+                     [](const TCategorySums& a, const TCategorySums& b) { return a.Rent > b.Rent; });
+  return sums;
+}
+
+std::vector<TRatePoint> RatePoints(const std::vector<TLeaseRow>& ARows, bool AZoneA) {
+  std::vector<TRatePoint> points;
+  for (const TLeaseRow* row : LetRows(ARows)) {
+    const double rate = AZoneA ? row->ZoneARate : row->RatePSF;
+    if (rate > 0) points.push_back({row->Tenant, row->Area, rate});
+  }
+  return points;
+}
+
+std::string RentCoverHint(int APosition, double AValue, bool APercent) {
+  return "Year " + std::to_string(APosition) + ": " +
+         (APercent ? ReportFigures::Fixed(AValue, 2) + "%" : ReportFigures::Money(AValue));
 }
 
 std::vector<TMajorTenant> MajorTenants(const std::vector<TLeaseRow>& ARows) {

@@ -1,7 +1,8 @@
 #pragma once
 // The figures of the lease analysis dashboard over any table of lettings:
 // the largest leases, the rent still contracted year by year, and the rent by
-// expiry group. Rows whose tenant begins with "Vacant" are left out.
+// expiry group, the full data table and the rates by area. Rows whose
+// tenant begins with "Vacant" are left out.
 
 #include <string>
 #include <vector>
@@ -15,9 +16,14 @@ struct TLeaseRow {
   TDateTime Expiry = 0;
   double ERV = 0, Area = 0;
   TDateTime NextReview = 0;
+  std::string Category1, Category2;
+  double RatePSF = 0, ZoneARate = 0;
 };
 
 bool IsVacantLetting(const std::string& ATenant);
+// The expiry groups and the full table also pass over a tenant that holds
+// "Vacant" anywhere in its name.
+bool HoldsVacant(const std::string& ATenant);
 
 // At most 50 rents, largest first (smallest first when inverted), labelled by
 // tenant or property (trimmed; past 25 characters the first 23 and "...").
@@ -34,6 +40,32 @@ TRentCoverBars LeaseRentCover(const std::vector<TLeaseRow>& ARows, TDateTime ANo
 // "Up to 2 years", "3-5 years", "6-10 years", "11-20 years", "20 years +",
 // the rent rounded to whole units.
 TChartSeriesData ExpiryGroups(const std::vector<TLeaseRow>& ARows, TDateTime ANow);
+
+// Where a letting falls in the full data table: its whole years to expiry
+// (0: none) and its expiry group; the rent goes into column "Y" + Remaining
+// when that is 1 to 20.
+struct TExpiryPlacement {
+  int Remaining = 0;
+  std::string ExpiryGroup = "Holding over/n.a";
+};
+TExpiryPlacement PlaceByExpiry(const TLeaseRow& ARow, TDateTime ANow);
+
+// Rent and ERV summed by category, in first-seen order, or largest rent first.
+struct TCategorySums {
+  std::string Category;
+  double Rent = 0, ERV = 0;
+};
+std::vector<TCategorySums> SumByCategory(const std::vector<TCategorySums>& AItems, bool ALargestRentFirst);
+
+// The let rows with a rate above 0 (rate psf, or the zone A rate) at their area.
+struct TRatePoint {
+  std::string Tenant;
+  double Area = 0, Rate = 0;
+};
+std::vector<TRatePoint> RatePoints(const std::vector<TLeaseRow>& ARows, bool AZoneA);
+
+// "Year 3: £12,000" or "Year 3: 45.50%": the rent cover bar's read-out.
+std::string RentCoverHint(int APosition, double AValue, bool APercent);
 
 // One row per let tenant: rent, ERV and area summed over its leases, largest
 // rent first.

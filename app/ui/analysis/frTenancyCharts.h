@@ -3,7 +3,9 @@
 //
 // TTenancyAnalysisFrame: rent, ERV and adjusted rent every 3 months from the
 // valuation date, redrawn 250 ms after the last change request; it forgets
-// its object when a new file is about to load.
+// its object when a new file is about to load. Its pop-up menu prints or
+// copies the chart (on white, titled with the object's name) and shows the
+// rent marks on every bar or on every fifth.
 // TTenancyRentChartFrame: the traditional valuation slices of a tenancy
 // (term and reversion, or layers) as blocks.
 // Both refer to their object; the tree that owns it gives them another (or
@@ -18,7 +20,10 @@
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/CashflowCharts.h"
 
+class QAction;
 class QChartView;
+class QMenu;
+class QPrinter;
 class QTimer;
 class TORUCashFlowObject;
 class TORUTenancy;
@@ -43,9 +48,23 @@ class TTenancyAnalysisFrame : public QWidget {
   static bool CreateChart(TORUCashFlowObject* ACashflowObject, const std::string& AFileName, int AHeight,
                           int AWidth, TChartFormat AFormat);
 
+  // The pop-up menu's work: print (on the printer given, else one asked
+  // for) and copy; marks on every bar (1) or every fifth (5).
+  void Print(QPrinter* APrinter = nullptr);
+  void CopyToClipboard();
+  int MarkEvery() const { return FMarkEvery; }
+  void SetMarkEvery(int AEvery);
+
+  QMenu* PopupMenu = nullptr;
+  QAction *actPrint = nullptr, *actCopy = nullptr, *actEveryMark = nullptr, *actEveryFifthMark = nullptr;
+
  private:
+  void ShowMarks();
+  void TitleForOutput();
+
   TORUCashFlowObject* FObject = nullptr;  // not owned
   QChartView* FChartView = nullptr;
+  int FMarkEvery = 1;
   QTimer* Timer1 = nullptr;
   TRentProfile FProfile;
   TORUSubscription FNewFile, FValSettings;

@@ -4,7 +4,15 @@
 // With KESTRO_CHART_PICTURES naming a folder, the pictures are also kept there.
 #include <gtest/gtest.h>
 
+#include <QAbstractBarSeries>
 #include <QAbstractItemModelTester>
+#include <QBarSet>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -234,18 +242,171 @@ TEST_F(AnalysisWindows, LeaseAnalysisOverTheAnalysisRowsLeavesTheCallersCursor) 
   table.Last();
   const std::string last = table.FieldByName("PKField").AsString();
   TLeaseAnalysisFrame frame;
-  frame.resize(1200, 400);
-  frame.ERVFieldName = "ERV";
-  frame.NextReviewFieldName = "NextReview";
-  frame.InitialiseWithData(table, "Rent", "LeaseEnd", "Tenant", "Unit", "PropertyName");
+  frame.resize(1400, 800);
+  frame.InitialiseWithData(table, "Rent", "LeaseEnd", "Tenant", "Unit", "ERV", "Area", "PropertyName",
+                           "Covenant", "ValuationGroup", "Rentpsu", "", "NextReview");
   EXPECT_EQ(table.FieldByName("PKField").AsString(), last);
   EXPECT_EQ(frame.Rows().size(), 20u);
   EXPECT_FALSE(frame.chExpiryGroups->chart()->series().isEmpty());
   EXPECT_FALSE(frame.chMajorTenants->chart()->series().isEmpty());
   EXPECT_FALSE(frame.Events().empty());
+  EXPECT_TRUE(frame.lblTimeTaken->text().startsWith(QStringLiteral("Time Taken: ")));
+
+  // under 2000 rows the full data table comes with the dashboard: one row
+  // per let unit, its rent in the column of its whole years to expiry
+  EXPECT_TRUE(frame.AutoBuildFullData);
+  EXPECT_TRUE(frame.btnBuildFullData->isHidden());
+  EXPECT_TRUE(frame.pcPages->isTabVisible(frame.pcPages->indexOf(frame.tsERVAnalysis)));
+  QAbstractItemModelTester tester(frame.grFull->model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Warning);
+  size_t let = 0;
+  double letRent = 0;
+  for (const TLeaseRow& row : frame.Rows())
+    if (!IsVacantLetting(row.Tenant)) {
+      ++let;
+      letRent += row.Rent;
+    }
+  ASSERT_EQ(frame.cdFull.RecordCount(), static_cast<int>(let));
+  EXPECT_EQ(frame.grFull->model()->rowCount(), static_cast<int>(let));
+  double yearColumns = 0, fullRent = 0;
+  for (frame.cdFull.First(); !frame.cdFull.Eof(); frame.cdFull.Next()) {
+    const double rent = frame.cdFull.FieldByName("Rent").AsFloat();
+    fullRent += rent;
+    EXPECT_NEAR(frame.cdFull.FieldByName("Reversion").AsFloat(),
+                frame.cdFull.FieldByName("ERV").AsFloat() - rent, 1e-4);
+    const TField& remaining = frame.cdFull.FieldByName("Remaining");
+    for (int y = 1; y <= 20; ++y) {
+      const TField& column = frame.cdFull.FieldByName("Y" + std::to_string(y));
+      if (column.IsNull()) continue;
+      EXPECT_EQ(remaining.AsInteger(), y) << frame.cdFull.FieldByName("Tenant").AsString();
+      EXPECT_EQ(column.AsFloat(), rent);
+      yearColumns += column.AsFloat();
+    }
+  }
+  EXPECT_NEAR(fullRent, letRent, 0.01);
+  EXPECT_GT(yearColumns, 0) << "some lease ends within 20 years";
+
+  // the event list: the quarter only on the first row of each quarter
+  QAbstractItemModel& list = *frame.grEvents->model();
+  ASSERT_EQ(list.rowCount(), frame.cdEvents.RecordCount());
+  frame.cdEvents.First();
+  std::string previous;
+  for (int r = 0; r < list.rowCount(); ++r, frame.cdEvents.Next()) {
+    const std::string quarter = frame.cdEvents.FieldByName("Quarter").AsString();
+    EXPECT_EQ(list.index(r, 0).data().toString().toStdString(), quarter == previous ? "" : quarter) << r;
+    previous = quarter;
+  }
+  const size_t threeYears = frame.TimelineRows().size();
+  frame.spTimelineYears->setValue(25);
+  EXPECT_GE(frame.TimelineRows().size(), threeYears);
+  EXPECT_EQ(frame.TimelineRows().size(), frame.Events().size()) << "every event within 25 years";
+
+  // the toolbars redraw the major leases; the titles follow the client's name
+  frame.spPointsPerPage->setValue(5);
+  auto* bars = static_cast<QAbstractBarSeries*>(frame.chMajorLeases->chart()->series().at(0));
+  EXPECT_EQ(bars->barSets().at(0)->count(), 5);
+  frame.btnLeasesValue->click();
+  EXPECT_FALSE(frame.btnLeasesPercent->isChecked());
+  frame.edClientName->setText(QStringLiteral("Acme Pension Fund"));
+  emit frame.edClientName->editingFinished();
+  EXPECT_EQ(frame.chMajorLeases->chart()->title(), QStringLiteral("Acme Pension Fund - Largest Leases"));
+  EXPECT_EQ(frame.chRentCover->chart()->title(), QStringLiteral("Acme Pension Fund - Rent Liability"));
+  frame.SetLandlordView(true);
+  EXPECT_EQ(frame.lblMajorTenants->text(), QStringLiteral("Major Landlords"));
+  EXPECT_EQ(frame.cmbLabelBy->currentText(), QStringLiteral("Tenant"));
+  EXPECT_EQ(frame.GetDataAsHighChartsSeries(TDashboardType::dtExpiryGroups, 10)
+                .rfind("series: [{name:\"Expiry Groups\"", 0),
+            0u);
+  EXPECT_EQ(frame.GetDataAsHighChartsSeries(TDashboardType::dtMajorTenants, 10), "");
+
+  // the dashboard selector hides panels and the rows they leave empty
+  QList<QAction*> entries = frame.btnDashboardSelector->menu()->actions();
+  ASSERT_EQ(entries.size(), 5);
+  entries[3]->trigger();  // Major Tenants
+  EXPECT_TRUE(frame.pnMajorTenants->isHidden());
+  EXPECT_FALSE(frame.pnBottomRow->isHidden());
+  entries[4]->trigger();  // Events Overview
+  EXPECT_TRUE(frame.pnBottomRow->isHidden()) << "both lower panels hidden: the row goes";
+  for (QAction* entry : entries) entry->setChecked(true);
+  EXPECT_FALSE(frame.pnBottomRow->isHidden());
+
+  // the grids' Excel export writes what they show
+  const std::string book = ChartPictureFolder() + "lease_full.xlsx";
+  EXPECT_EQ(TLeaseAnalysisFrame::ExportGridToExcel(frame.cdFull, book), book);
+  EXPECT_GT(QFileInfo(QString::fromStdString(book)).size(), 1000);
+
+  // the rates chart: points pinned by a click, cleared by "Clear labels"
+  ASSERT_TRUE(frame.pcPages->isTabVisible(frame.pcPages->indexOf(frame.tsRates)));
+  frame.TogglePointLabel("Rate psf", 0);
+  EXPECT_EQ(frame.PinnedLabels().count("Rate psf0"), 1u);
+  frame.TogglePointLabel("Rate psf", 0);
+  EXPECT_TRUE(frame.PinnedLabels().empty()) << "a second click unpins";
+  frame.TogglePointLabel("Rate psf", 1);
+  frame.ClearLabels();
+  EXPECT_TRUE(frame.PinnedLabels().empty());
+
   Keep(*frame.chEventsTimeline->chart(), "lease_timeline");
-  EXPECT_THROW(frame.InitialiseWithData(table, "", "LeaseEnd", "Tenant", "Unit", ""), std::runtime_error);
   Keep(*frame.chRentCover->chart(), "lease_rent_cover");
+  Keep(*frame.chERVAnalysis->chart(), "lease_erv_analysis");
+  if (const char* folder = std::getenv("KESTRO_CHART_PICTURES")) {
+    frame.show();
+    QCoreApplication::processEvents();
+    frame.grab().save(QString::fromUtf8(folder) + QStringLiteral("/lease_analysis_frame.png"));
+    frame.pcPages->setCurrentWidget(frame.tsData);
+    QCoreApplication::processEvents();
+    frame.grab().save(QString::fromUtf8(folder) + QStringLiteral("/lease_analysis_data.png"));
+  }
+  EXPECT_THROW(
+      frame.InitialiseWithData(table, "", "LeaseEnd", "Tenant", "Unit", "", "", "", "", "", "", "", ""),
+      std::runtime_error);
+}
+
+TEST_F(AnalysisWindows, TenancyChartMenuPrintsAndCopiesOnWhiteAndThinsTheMarks) {
+  TTenancyAnalysisFrame analysis;
+  analysis.resize(700, 400);
+  auto marked = [&] {
+    std::vector<size_t> at;
+    const auto& points = analysis.Profile().Rent.Points;
+    for (size_t i = 0; i < points.size(); ++i)
+      if (!points[i].Mark.empty()) at.push_back(i);
+    return at;
+  };
+  TORUTenancy* tenancy = nullptr;
+  for (int i = 0; i < Estate->GetNumberOfTenancies() && marked().size() < 2; ++i) {
+    tenancy = Estate->GetTenancy(i);
+    analysis.SetCashflowObject(tenancy);
+    analysis.DrawChart();
+  }
+  ASSERT_GE(marked().size(), 2u) << "a tenancy whose rent changes";
+  QChart& chart = *analysis.Chart1()->chart();
+  const QBrush own = chart.backgroundBrush();
+  EXPECT_NE(own.color(), QColor(Qt::white)) << "button face on screen";
+
+  const QString pdf = QString::fromStdString(ChartPictureFolder() + "tenancy_chart.pdf");
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  analysis.Print(&printer);
+  EXPECT_GT(QFileInfo(pdf).size(), 1000);
+  EXPECT_EQ(chart.title().toStdString(), tenancy->DisplayName());
+  EXPECT_EQ(chart.backgroundBrush(), own) << "its own colour back after printing";
+
+  analysis.actCopy->trigger();
+  const QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.pixelColor(30, 30), QColor(Qt::white)) << "copied on white";
+  EXPECT_EQ(chart.backgroundBrush(), own);
+
+  ASSERT_TRUE(analysis.actEveryMark->isChecked());
+  const std::vector<size_t> every = marked();
+  analysis.actEveryFifthMark->trigger();
+  EXPECT_FALSE(analysis.actEveryMark->isChecked());
+  std::vector<size_t> fifth;
+  for (size_t i : every)
+    if (i % 5 == 0) fifth.push_back(i);
+  EXPECT_EQ(marked(), fifth);
+  analysis.actEveryMark->trigger();
+  EXPECT_EQ(marked(), every);
 }
 
 TEST_F(AnalysisWindows, PortfolioViewRowPerPropertyWithTheLastDCFValues) {

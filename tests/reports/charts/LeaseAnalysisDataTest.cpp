@@ -8,7 +8,13 @@ namespace {
 const TDateTime kNow = 46000;
 
 TLeaseRow Lease(const char* ATenant, double ARent, double AYears) {
-  return TLeaseRow{"Property", ATenant, "Unit", ARent, kNow + AYears * 365.25};
+  TLeaseRow row;
+  row.Property = "Property";
+  row.Tenant = ATenant;
+  row.Unit = "Unit";
+  row.Rent = ARent;
+  row.Expiry = kNow + AYears * 365.25;
+  return row;
 }
 
 TEST(LeaseRentCover, ALeaseCountsUntilTheBarOfItsYear) {
@@ -84,6 +90,66 @@ TEST(LeaseAnalysisTenants, ChartFiguresAsTextForAnHTMLChart) {
   EXPECT_EQ(HighChartsSeries("Expiry Groups", groups, 2),
             "series: [{name:\"Expiry Groups\", data: [1235,10]}]");
   EXPECT_EQ(HighChartsLabels(groups, 10), "[\"Up to 2 years\",\"3-5 years\",\"x\"]");
+}
+
+struct TPlacementCase {
+  const char* Name;
+  const char* Tenant;
+  double Years;
+  int Remaining;
+  const char* Group;
+};
+
+class FullDataPlacement : public ::testing::TestWithParam<TPlacementCase> {};
+
+TEST_P(FullDataPlacement, WholeYearsToExpiryGiveTheYearColumnAndGroup) {
+  const TPlacementCase& c = GetParam();
+  const TExpiryPlacement placement = PlaceByExpiry(Lease(c.Tenant, 1000, c.Years), kNow);
+  EXPECT_EQ(placement.Remaining, c.Remaining);
+  EXPECT_EQ(placement.ExpiryGroup, c.Group);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeaseAnalysis, FullDataPlacement,
+    ::testing::Values(TPlacementCase{"Past", "Acme", -1, 0, "Holding over/n.a"},
+                      TPlacementCase{"WithinHalfAYear", "Acme", 0.4, 0, "Holding over/n.a"},
+                      TPlacementCase{"TwoYears", "Acme", 2, 2, "1. 0-2 years"},
+                      TPlacementCase{"TwoAndAHalfRoundsToThree", "Acme", 2.6, 3, "2. 3-5 years"},
+                      TPlacementCase{"SixYears", "Acme", 6, 6, "3. 6-10 years"},
+                      TPlacementCase{"TwentyYearsIsTheLastYearColumn", "Acme", 20, 20, "4. 11-20 years"},
+                      TPlacementCase{"TwentyFiveYears", "Acme", 25, 25, "5. 20+ years"},
+                      TPlacementCase{"VacantInsideTheName", "Unit 4 (Vacant)", 4, 0, "Holding over/n.a"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(LeaseAnalysisCategories, SumsByCategoryLargestRentFirstOrAsFirstSeen) {
+  const std::vector<TCategorySums> items{{"Retail", 100, 90}, {"Office", 300, 320}, {"Retail", 250, 260}};
+  const std::vector<TCategorySums> ranked = SumByCategory(items, true);
+  ASSERT_EQ(ranked.size(), 2u);
+  EXPECT_EQ(ranked[0].Category, "Retail");
+  EXPECT_EQ(ranked[0].Rent, 350);
+  EXPECT_EQ(ranked[0].ERV, 350);
+  EXPECT_EQ(SumByCategory(items, false)[1].Category, "Office");
+}
+
+TEST(LeaseAnalysisCategories, RatePointsOfLetRowsWithARate) {
+  std::vector<TLeaseRow> rows{Lease("Acme", 100, 2), Lease("Bolt", 250, 3), Lease("Vacant", 0, 1)};
+  rows[0].Area = 500;
+  rows[0].RatePSF = 12.5;
+  rows[1].ZoneARate = 40;
+  rows[2].RatePSF = 9;
+  const std::vector<TRatePoint> psf = RatePoints(rows, false);
+  ASSERT_EQ(psf.size(), 1u) << "no rate, or a vacant row: no point";
+  EXPECT_EQ(psf[0].Tenant, "Acme");
+  EXPECT_EQ(psf[0].Area, 500);
+  EXPECT_EQ(psf[0].Rate, 12.5);
+  EXPECT_EQ(RatePoints(rows, true).at(0).Tenant, "Bolt");
+}
+
+TEST(LeaseRentCover, ReadOutOfABarInMoneyOrPercent) {
+  EXPECT_EQ(RentCoverHint(3, 12345.6, false),
+            "Year 3: \xC2\xA3"
+            "12,346");
+  EXPECT_EQ(RentCoverHint(1, 45.5, true), "Year 1: 45.50%");
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The charts of the lease analysis frame: bars by category (one or more
+// series over the first series' labels) and the rates by area.
+
+#include <QColor>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "reports/charts/LeaseAnalysisData.h"
+
+class QChart;
+class QScatterSeries;
+
+struct TBarSeriesSpec {
+  QString Name;
+  std::vector<double> Values;
+  QColor Color;  // invalid: the chart's own
+};
+
+struct TBarChartSpec {
+  QString Title, ValueAxisTitle, CategoryAxisTitle;
+  QStringList Labels;  // one per value, the first drawn first
+  std::vector<TBarSeriesSpec> Series;
+  bool Horizontal = false;
+  bool ShowLegend = false;
+  int PointsPerPage = 0;  // 0: all
+};
+
+std::unique_ptr<QChart> MakeBarChart(const TBarChartSpec& ASpec);
+
+// "Rate psf" and "Zone A Rate" points at (area, rate); the zone A series
+// starts hidden.
+std::unique_ptr<QChart> MakeRatesChart(const QString& ATitle, const std::vector<TRatePoint>& ARatePSF,
+                                       const std::vector<TRatePoint>& AZoneA);
