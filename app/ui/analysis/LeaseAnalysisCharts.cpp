@@ -7,11 +7,12 @@
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QScatterSeries>
+#include <QStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
-#include <set>
 
 #include "common/ui/ORUQtText.h"
+#include "reports/ui/charts/AnalysisCharts.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ std::unique_ptr<QChart> NewChart(const QString& ATitle) {
   return chart;
 }
 
-// Category labels of one axis must differ: repeats get trailing blanks.
-QStringList Distinct(const QStringList& ALabels) {
-  QStringList result;
-  std::set<QString> seen;
-  for (QString label : ALabels) {
-    while (seen.count(label)) label += QLatin1Char(' ');
-    seen.insert(label);
-    result << label;
-  }
-  return result;
-}
-
 }  // namespace
 
 std::unique_ptr<QChart> MakeBarChart(const TBarChartSpec& ASpec) {
@@ -45,17 +34,21 @@ std::unique_ptr<QChart> MakeBarChart(const TBarChartSpec& ASpec) {
   qsizetype count = ASpec.Labels.size();
   if (ASpec.PointsPerPage > 0) count = std::min<qsizetype>(count, ASpec.PointsPerPage);
   QAbstractBarSeries* series = ASpec.Horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                               : ASpec.Stacked  ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
                                                 : static_cast<QAbstractBarSeries*>(new QBarSeries);
   // horizontal bars: the first drawn at the top
   auto at = [&](qsizetype i) { return ASpec.Horizontal ? count - 1 - i : i; };
   double low = 0, high = 0;
+  std::vector<double> stacks(static_cast<size_t>(count), 0.0);
   for (const TBarSeriesSpec& spec : ASpec.Series) {
     auto* set = new QBarSet(spec.Name);
     for (qsizetype i = 0; i < count; ++i) {
       const size_t k = static_cast<size_t>(at(i));
       const double value = k < spec.Values.size() ? spec.Values[k] : 0.0;
-      low = std::min(low, value);
-      high = std::max(high, value);
+      double& stack = stacks[static_cast<size_t>(i)];
+      stack = ASpec.Stacked ? stack + value : value;
+      low = std::min(low, stack);
+      high = std::max(high, stack);
       *set << value;
     }
     if (spec.Color.isValid()) set->setColor(spec.Color);
@@ -65,13 +58,14 @@ std::unique_ptr<QChart> MakeBarChart(const TBarChartSpec& ASpec) {
   for (qsizetype i = 0; i < count; ++i) labels << ASpec.Labels[at(i)];
   chart->addSeries(series);
   auto* categories = new QBarCategoryAxis;
-  categories->append(Distinct(labels));
+  categories->append(UniqueLabels(labels));
   categories->setTitleText(ASpec.CategoryAxisTitle);
   if (!ASpec.Horizontal && count > 8) categories->setLabelsAngle(-90);
   auto* values = new QValueAxis;
   values->setLabelFormat(QStringLiteral("%.0f"));
   values->setTitleText(ASpec.ValueAxisTitle);
   values->setRange(low < 0 ? low * 1.05 : 0, high > 0 ? high * 1.05 : 1);
+  if (ASpec.Horizontal) values->setTickCount(3);  // narrow panels: room for whole figures
   chart->addAxis(categories, ASpec.Horizontal ? Qt::AlignLeft : Qt::AlignBottom);
   chart->addAxis(values, ASpec.Horizontal ? Qt::AlignBottom : Qt::AlignLeft);
   series->attachAxis(categories);

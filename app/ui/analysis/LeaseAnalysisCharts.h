@@ -23,6 +23,7 @@ struct TBarChartSpec {
   QStringList Labels;  // one per value, the first drawn first
   std::vector<TBarSeriesSpec> Series;
   bool Horizontal = false;
+  bool Stacked = false;  // the series' bars one on another
   bool ShowLegend = false;
   int PointsPerPage = 0;  // 0: all
 };

@@ -509,7 +509,7 @@ void TLeaseAnalysisFrame::BuildMajorLeases() {
         btnLeasesPercent->isChecked()
             ? QString::number(total != 0 ? p.Value / total * 100 : 0, 'f', 1) + QLatin1Char('%')
             : ToQ(ReportFigures::Money(p.Value));
-    spec.Labels << ToQ(p.Label) + QStringLiteral(": ") + mark;
+    spec.Labels << mark + QLatin1Char(' ') + ToQ(p.Label);  // a narrow axis cuts the name, not the mark
     spec.Series[0].Values.push_back(p.Value);
   }
   SetChart(*chMajorLeases, MakeBarChart(spec));
@@ -606,6 +606,7 @@ void TLeaseAnalysisFrame::BuildTimeline() {
   TBarChartSpec spec;
   spec.Title = chEventsTimeline->chart()->title();
   spec.Labels = quarters;
+  spec.Stacked = true;
   spec.ValueAxisTitle = QStringLiteral("Rent");
   for (auto& [name, values] : lettings) spec.Series.push_back({name, std::move(values), QColor()});
   auto chart = MakeBarChart(spec);

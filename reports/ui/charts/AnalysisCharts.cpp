@@ -23,18 +23,6 @@
 
 namespace {
 
-// Category labels of one axis must differ: repeats get trailing blanks.
-QStringList UniqueLabels(const QStringList& ALabels) {
-  QStringList result;
-  std::set<QString> seen;
-  for (QString label : ALabels) {
-    while (seen.count(label)) label += QLatin1Char(' ');
-    seen.insert(label);
-    result << label;
-  }
-  return result;
-}
-
 // Milliseconds since 1970 of a day serial, for the date axes.
 qreal ToMSecs(TDateTime ADate) { return (ADate - 25569.0) * 86400000.0; }
 
@@ -173,6 +161,17 @@ QLineSeries* AddSteppedSeries(QChart& AChart, const QString& AName, const std::v
   points->attachAxis(&AAxisY);
   for (QLegendMarker* marker : AChart.legend()->markers(points)) marker->setVisible(false);
   return line;
+}
+
+QStringList UniqueLabels(const QStringList& ALabels) {
+  QStringList result;
+  std::set<QString> seen;
+  for (QString label : ALabels) {
+    while (seen.count(label)) label += QLatin1Char(' ');
+    seen.insert(label);
+    result << label;
+  }
+  return result;
 }
 
 std::unique_ptr<QChart> MakeAnalysisChart(const TAnalysisChart& AData, const QString& ATitle,

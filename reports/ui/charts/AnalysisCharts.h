@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TAnalysisChartOptions {
   bool StartAtZero = false;  // the value axis starts at 0
   bool UsedInReports = false;
 };
+
+// Category labels of one axis must differ: repeats get trailing blanks.
+QStringList UniqueLabels(const QStringList& ALabels);
 
 std::unique_ptr<QChart> MakeAnalysisChart(const TAnalysisChart& AData, const QString& ATitle,
                                           const TAnalysisChartOptions& AOptions = {});

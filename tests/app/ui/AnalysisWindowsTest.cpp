@@ -515,3 +515,24 @@ TEST_F(AnalysisWindows, ReportPagesEmbedTheChartFramesPictures) {
 }
 
 }  // namespace
+
+namespace {
+// Valued traditionally, the profile's value is the traditional value before
+// costs: the figure its yields are measured on (the cash flow's discounted
+// value differs from it).
+TEST_F(AnalysisWindows, RunningYieldOfATraditionalValuationIsOnTheTraditionalValue) {
+  Estate->SetValuationType(vtTrad);
+  ASSERT_NE(Estate->GetTradScenarioFromObjectsYields(), nullptr);
+  const TORUCFDataRecord& record = *Estate->LastTradScenario()->MainCFDataRecord();
+  TRunningYieldFrame frame;
+  frame.Initialise(Estate);
+  const double value = frame.ValueForRunningYield();
+  EXPECT_DOUBLE_EQ(value, record.GetTraditionalValueWithoutPurchaseCosts());
+  TClientDataSet& events = frame.Events();
+  ASSERT_GT(events.RecordCount(), 0);
+  events.First();
+  EXPECT_NEAR(events.FieldByName("RunningYield").AsFloat(),
+              events.FieldByName("NewRent").AsFloat() / value * 100, 1e-9)
+      << events.FieldByName("EventType").AsString();
+}
+}  // namespace
