@@ -26,6 +26,9 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/holdings/ORUValuationGroups.h"
+#include "model/engine/ORUTraditionalValue.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
@@ -892,6 +895,40 @@ void TKestroDM::ApplyCommonRateToAllCosts(double ARate) {
   VisitSubtree(CurrentHoldingObject(), [ARate](TORUObject* AObject) {
     if (auto* cost = dynamic_cast<TORUCost*>(AObject)) cost->CostRate = ARate;
   });
+}
+
+std::string TKestroDM::CreateHTMLHintForTenancy(TORUTenancy* ATenancy) {
+  try {
+    TORUCashFlowObject* valued = fPortfolioManager ? fPortfolioManager->GetLastValuedObject() : nullptr;
+    if (!valued || !ATenancy) return "";
+    std::string hint;
+    if (ATenancy->ValuationType() == vtTrad) {
+      TORUScenario* scenario = valued->LastTradScenario();
+      TORUCFDataRecord* record = scenario ? scenario->GetCFDataRecordForObject(ATenancy) : nullptr;
+      auto* trad =
+          record ? dynamic_cast<TORUTraditionalValueForTenancy*>(record->TradValuationObject()) : nullptr;
+      if (!trad) return "";
+      hint = trad->SummaryText();
+    } else if (ATenancy->ValuationType() == vtDCF) {
+      TORUScenario* scenario = valued->LastDCFScenario();
+      TORUCFDataRecord* record = scenario ? scenario->GetCFDataRecordForObject(ATenancy) : nullptr;
+      if (!record) return "";
+      auto money = [](double AValue) { return FloatToStrF(AValue, TFloatFormat::ffCurrency, 12, 0); };
+      TORUTenancyValuationSettings* group = ATenancy->TenValSets();
+      hint = "<b>" + record->DisplayName +
+             "</b><hr><br>Valuation Group: " + (group ? group->DisplayName() : "") + "<BR><BR>" +
+             "<IND x=\"0\">NPV of cashflow:<IND x=\"150\">" +
+             money(record->DiscountedNetIncomeWithoutLoans()) + "<BR>" +
+             "<IND x=\"0\">Residual Value:<IND x=\"150\">" + money(record->ResidualValueDiscounted) + "<BR>" +
+             "<IND x=\"0\"><b>TOTAL:</b><IND x=\"150\">" + money(record->DCFValueWithoutPurchaseCosts());
+    } else {
+      return "";
+    }
+    HintHidePause = 25000;
+    return hint;
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
 TORUHoldingObject* TKestroDM::CurrentHoldingObject() const {

@@ -22,6 +22,7 @@ class TORUEstate;
 class TORUHoldingObject;
 class TORUPortfolio;
 class TORUPortfolioManager;
+class TORUTenancy;
 class TORUTenancyValuationSettings;
 class TStringList;
 
@@ -112,6 +113,13 @@ class TKestroDM {
   void CheckCostFormulas();
   // Every cost at any depth below the current holding object gets ARate as its rate.
   void ApplyCommonRateToAllCosts(double ARate);
+  // The hint over a unit: the summary of its part in the last traditional or
+  // DCF valuation, in the hint HTML (<IND x=".."> columns). Empty without a
+  // valuation, for an IRR valuation and on any error. Sets HintHidePause to
+  // 25000 ms when it makes a text.
+  std::string CreateHTMLHintForTenancy(TORUTenancy* ATenancy);
+  // How long the program's hints stay up, in milliseconds.
+  int HintHidePause = 3500;
   // Hands a message with its attachments to the desktop's mail program (no
   // recipient); tests install their own. False when it could not be handed over.
   std::function<bool(const std::string& ASubject, const std::string& ABody,

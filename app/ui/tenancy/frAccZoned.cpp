@@ -1,127 +1,291 @@
 #include "app/ui/tenancy/frAccZoned.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <initializer_list>
 
+#include "app/dmKestro.h"
 #include "app/ui/controls/FrameText.h"
 #include "common/ui/ORUQtText.h"
 #include "common/ui/TORUrzEdit.h"
-#include "model/holdings/ORUAccommodation.h"
+#include "data/schedule/dmKestroAccommodation.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUERV.h"
+#include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
+#include "platform/ui/DataSetItemModel.h"
 
 namespace {
 
-double CellNumber(const QTableWidget& AGrid, int ARow, int AColumn) {
-  const QTableWidgetItem* item = AGrid.item(ARow, AColumn);
-  return item ? CleanStrToFloat(ToStd(item->text())) : 0;
-}
+// The "Applies To" cell: a list of the three kinds; the field keeps the letter.
+class TAppliesToDelegate : public TDataSetGridDelegate {
+ public:
+  using TDataSetGridDelegate::TDataSetGridDelegate;
+  static inline const QStringList kItems{"G = Ground Floor", "A = Ancillary", "O = Overall"};
 
-void SetCell(QTableWidget& AGrid, int ARow, int AColumn, const QString& AText, bool AEditable = true) {
-  auto* item = new QTableWidgetItem(AText);
-  if (!AEditable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-  AGrid.setItem(ARow, AColumn, item);
-}
-
-QString Number(double AValue, int ADecimals) {
-  return ToQ(FloatToStrF(AValue, TFloatFormat::ffNumber, 12, ADecimals));
-}
-
-// An adjustment as the grid shows it: "+5.000%".
-QString PercentText(double APercent) { return ToQ(FormatFloat("+0.000%;-0.000%;0.000%", APercent)); }
-
-// The letter of the adjustment rows: G, A or O; 0 for the kinds the page does not show.
-char AppliesToLetter(const TORUAccAdjustment& AAdj) {
-  switch (AAdj.AppliesTo()) {
-    case atGroundFloor:
-      return 'G';
-    case atAncillary:
-      return 'A';
-    case atOverall:
-      return 'O';
-    default:
-      return 0;
+  QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* combo = new QComboBox(AParent);
+    combo->addItems(kItems);
+    connect(combo, &QComboBox::currentIndexChanged, this,
+            [this, combo] { emit const_cast<TAppliesToDelegate*>(this)->commitData(combo); });
+    return combo;
   }
+  void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override {
+    auto* combo = static_cast<QComboBox*>(AEditor);
+    const QString letter = AIndex.data(Qt::EditRole).toString().left(1);
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(letter.isEmpty() ? -1 : QString("GAO").indexOf(letter));
+  }
+  void setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override {
+    const QString text = static_cast<QComboBox*>(AEditor)->currentText();
+    if (!text.isEmpty() && AIndex.data(Qt::EditRole).toString() != text.left(1))
+      AModel->setData(AIndex, text.left(1));
+  }
+};
+
+QTableView* MakeGrid(QWidget* AParent, TDataSetItemModel* AModel,
+                     std::initializer_list<const char*> AColumns) {
+  AModel->Refresh();  // the fields shown were set after the model was made
+  auto* grid = new QTableView(AParent);
+  grid->setModel(AModel);
+  grid->setItemDelegate(new TDataSetGridDelegate(grid));
+  grid->verticalHeader()->hide();
+  grid->setMinimumSize(460, 160);
+  // The columns in the order given, whatever the dataset's field order.
+  QHeaderView& header = *grid->horizontalHeader();
+  int visual = 0;
+  for (const char* name : AColumns) {
+    const int column = AModel->ColumnOf(&AModel->DataSet()->FieldByName(name));
+    if (column >= 0) header.moveSection(header.visualIndex(column), visual++);
+  }
+  return grid;
 }
 
-QTableWidget* MakeGrid(QWidget* AParent, const QStringList& AColumns) {
-  auto* grid = new QTableWidget(0, static_cast<int>(AColumns.size()), AParent);
-  grid->setHorizontalHeaderLabels(AColumns);
-  grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  grid->setMinimumSize(460, 160);
-  return grid;
+// Field captions and visibility as the grids show them.
+void ShowFields(TDataSet& ADataSet, std::initializer_list<std::pair<const char*, const char*>> ALabels,
+                std::initializer_list<const char*> AHidden) {
+  for (const auto& [name, caption] : ALabels) ADataSet.FieldByName(name).SetDisplayLabel(caption);
+  for (const char* name : AHidden) ADataSet.FieldByName(name).SetVisible(false);
+}
+
+// A new row, posted at once: the grid shows posted rows only.
+void AppendRow(TDataSet& ADataSet) {
+  ADataSet.Append();
+  ADataSet.Post();
+}
+
+QToolButton* MenuButton(QWidget* AParent, const QString& ACaption, std::initializer_list<QAction**> AActions,
+                        std::initializer_list<QString> ACaptions) {
+  auto* button = new QToolButton(AParent);
+  button->setText(ACaption);
+  button->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(button);
+  auto caption = ACaptions.begin();
+  for (QAction** action : AActions) *action = menu->addAction(*caption++);
+  button->setMenu(menu);
+  return button;
 }
 
 }  // namespace
 
 double TAccZonedFrame::ERVSayFor(double ATotal) { return std::trunc(ATotal / 100 + 0.5) * 100; }
 
-TAccZonedFrame::TAccZonedFrame(QWidget* AOwner) : QFrame(AOwner) {
+TAccZonedFrame::TAccZonedFrame(QWidget* AOwner)
+    : QFrame(AOwner), fAccDM(std::make_unique<TAccommodationDM>()) {
   setObjectName("AccZonedFrame");
+  fAccDM->Initialise();
+  TAccommodationDM& dm = *fAccDM;
+  const std::array<TDataSet*, 3> sets{&dm.cdAccZones, &dm.cdAccAncillary, &dm.cdAdjustments};
+  for (size_t i = 0; i < sets.size(); ++i) {
+    FModels[i] = new TDataSetItemModel(sets[i], this);
+    // Totals follow every posted change.
+    FObservers[i] = sets[i]->AddObserver([this](TDataSet& ADataSet, TDataEvent AEvent, const TField*) {
+      if ((AEvent == TDataEvent::deRecordChange || AEvent == TDataEvent::deDataSetChange) &&
+          ADataSet.State() == TDataSetState::dsBrowse)
+        RefreshTotals();
+    });
+  }
+
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("Enter your areas and detailed ERVS here", this));
+  auto* header = new QHBoxLayout;
+  header->addWidget(new QLabel("Enter your areas and detailed ERVS here", this), 1);
+  btnKeepOpen = new QPushButton("Keep Open", this);
+  btnKeepOpen->setCheckable(true);
+  btnKeepOpen->setToolTip("Press this down to keep this window open as you move between units");
+  header->addWidget(btnKeepOpen);
+  layout->addLayout(header);
   pcAccommodation = new QTabWidget(this);
   layout->addWidget(pcAccommodation, 1);
+  BuildZonesPage();
+  BuildAncillaryPage();
+  BuildAdjustmentsPage();
+  BuildBottomPanel();
 
-  auto* zones = new QWidget;
-  auto* zl = new QGridLayout(zones);
-  edZoneARate = MakeEdit(zones, dtCurrency, 2);
-  zl->addWidget(new QLabel("Zone A Rate", zones), 0, 0);
+  connect(btnKeepOpen, &QPushButton::toggled, this, [](bool ADown) {
+    if (TKestroDM* kestro = KestroDM()) kestro->PinAccWindowOpen = ADown;
+  });
+  SetDisplayMode(accZoned);
+}
+
+TAccZonedFrame::~TAccZonedFrame() {
+  const std::array<TDataSet*, 3> sets{&fAccDM->cdAccZones, &fAccDM->cdAccAncillary, &fAccDM->cdAdjustments};
+  for (size_t i = 0; i < sets.size(); ++i) sets[i]->RemoveObserver(FObservers[i]);
+  for (TDataSetItemModel* model : FModels) model->SetDataSet(nullptr);
+}
+
+void TAccZonedFrame::BuildZonesPage() {
+  TAccommodationDM& dm = *fAccDM;
+  ShowFields(dm.cdAccZones, {{"ZoneIndex", "No."}, {"ZoneDenominator", "A /"}},
+             {"PKField", "ZoneWeightingDisplay", "TenancyID"});
+  tsZoned = new QWidget;
+  auto* zl = new QGridLayout(tsZoned);
+  edZoneARate = MakeEdit(tsZoned, dtCurrency, 2);
+  lbZoneARate = new QLabel("Zone A Rate", tsZoned);
+  zl->addWidget(lbZoneARate, 0, 0);
   zl->addWidget(edZoneARate, 0, 1);
-  btnAddZone = new QPushButton("Add New Zone", zones);
-  zl->addWidget(btnAddZone, 0, 2);
-  grZones = MakeGrid(zones, {"No.", "Zone", "Area", "A /", "ITZA", "Total"});
+  btnZoningOptions = new QToolButton(tsZoned);
+  btnZoningOptions->setText("Zoning Options");
+  btnZoningOptions->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(btnZoningOptions);
+  const TAccommodationAction actions[] = {
+      TAccommodationAction::anInsertStandardZones, TAccommodationAction::anDeleteAllZones,
+      TAccommodationAction::anAddZone, TAccommodationAction::anDeleteZone};
+  for (size_t i = 0; i < anZoning.size(); ++i) {
+    anZoning[i] = menu->addAction(TAccommodationDM::ActionCaption(actions[i]));
+    connect(anZoning[i], &QAction::triggered, this, [this, action = actions[i]] {
+      fAccDM->Execute(action);
+      fAccDM->cdAccZones.CheckBrowseMode();  // the grid shows posted rows only
+      RefreshTotals();
+    });
+  }
+  btnZoningOptions->setMenu(menu);
+  zl->addWidget(btnZoningOptions, 0, 2);
+  zl->setColumnStretch(3, 1);
+  grZones = MakeGrid(tsZoned, FModels[0],
+                     {"ZoneIndex", "ZoneName", "ZoneArea", "ZoneDenominator", "ITZA", "ZoneTotal"});
+  grZones->horizontalHeader()->setSectionResizeMode(
+      FModels[0]->ColumnOf(&dm.cdAccZones.FieldByName("ZoneName")), QHeaderView::Stretch);
+  grZones->installEventFilter(this);
   zl->addWidget(grZones, 1, 0, 1, 4);
-  pcAccommodation->addTab(zones, "Ground Floor");
+  pcAccommodation->addTab(tsZoned, "Ground Floor");
 
-  auto* ancillary = new QWidget;
-  auto* al = new QGridLayout(ancillary);
-  lbUnits = new QLabel(ancillary);
+  connect(edZoneARate, &QLineEdit::editingFinished, this, [this] {
+    edZoneARate->FormatData();
+    fAccDM->SetZoneARate(Currency::FromDouble(edZoneARate->Value()));
+    RefreshTotals();
+  });
+}
+
+void TAccZonedFrame::BuildAncillaryPage() {
+  TAccommodationDM& dm = *fAccDM;
+  const std::string currency = FormatSettings().CurrencyString;
+  ShowFields(dm.cdAccAncillary,
+             {{"AncillaryIndex", "Idx"},
+              {"AncillaryName", "Floor/Area Name"},
+              {"AncillaryRate", "Rate psu"},
+              {"ERVWeighting", "Weight"},
+              {"ExcludeArea", "Excl"}},
+             {"PKField", "AreaForCalc", "TenancyID"});
+  dm.cdAccAncillary.FieldByName("AncillaryRate").SetDisplayFormat(currency + ",0.00;-" + currency + ",0.00");
+  tsAncillary = new QWidget;
+  auto* al = new QGridLayout(tsAncillary);
+  lbUnits = new QLabel(tsAncillary);
   al->addWidget(lbUnits, 0, 0);
-  btnAddAncillary = new QPushButton("Add Accommodation Row", ancillary);
-  al->addWidget(btnAddAncillary, 0, 1);
-  grAncillary = MakeGrid(ancillary, {"Idx", "Floor/Area Name", "Area", "Rate psu", "Total"});
+  al->addWidget(MenuButton(tsAncillary, "Add/Delete Rows",
+                           {&anAddAncillaryRow, &anDeleteAncillaryRow, &anClearAncillary},
+                           {"Add Accommodation Row", "Delete Accommodation Row", "Clear All"}),
+                0, 1);
+  al->setColumnStretch(2, 1);
+  grAncillary = MakeGrid(tsAncillary, FModels[1],
+                         {"AncillaryIndex", "AncillaryName", "AncillaryArea", "AncillaryRate", "ERVWeighting",
+                          "ExcludeArea", "AncillaryTotal"});
+  grAncillary->horizontalHeader()->setSectionResizeMode(
+      FModels[1]->ColumnOf(&dm.cdAccAncillary.FieldByName("AncillaryName")), QHeaderView::Stretch);
+  grAncillary->installEventFilter(this);
   al->addWidget(grAncillary, 1, 0, 1, 3);
-  pcAccommodation->addTab(ancillary, "Ancillary");
+  pcAccommodation->addTab(tsAncillary, "Ancillary");
 
-  auto* adjustments = new QWidget;
-  auto* jl = new QGridLayout(adjustments);
-  btnAddAdjustment = new QPushButton("Add Adjustment", adjustments);
-  btnDeleteAdjustment = new QPushButton("Delete Adjustment", adjustments);
-  jl->addWidget(btnAddAdjustment, 0, 0);
-  jl->addWidget(btnDeleteAdjustment, 0, 1);
-  grAdjustments = MakeGrid(adjustments, {"Adjustment", "Applies To", "Description"});
-  grAdjustments->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  grAdjustments->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  connect(anAddAncillaryRow, &QAction::triggered, this, [this] { AppendRow(fAccDM->cdAccAncillary); });
+  connect(anDeleteAncillaryRow, &QAction::triggered, this, [this] {
+    if (!fAccDM->cdAccAncillary.IsEmpty()) fAccDM->cdAccAncillary.Delete();
+  });
+  connect(anClearAncillary, &QAction::triggered, this, [this] { fAccDM->cdAccAncillary.EmptyDataSet(); });
+}
+
+void TAccZonedFrame::BuildAdjustmentsPage() {
+  TAccommodationDM& dm = *fAccDM;
+  ShowFields(dm.cdAdjustments, {{"AppliesTo", "Applies To"}}, {"PKField"});
+  tsAdjustments = new QWidget;
+  auto* jl = new QGridLayout(tsAdjustments);
+  jl->addWidget(MenuButton(tsAdjustments, "Add/Delete", {&anAddAdjustment, &anDeleteAdjustment},
+                           {"Add Adjustment", "Delete Adjustment"}),
+                0, 0);
+  grAdjustments = MakeGrid(tsAdjustments, FModels[2], {"Adjustment", "AppliesTo", "Description"});
+  const int appliesTo = FModels[2]->ColumnOf(&dm.cdAdjustments.FieldByName("AppliesTo"));
+  grAdjustments->setItemDelegateForColumn(appliesTo, new TAppliesToDelegate(grAdjustments));
+  grAdjustments->horizontalHeader()->setSectionResizeMode(appliesTo, QHeaderView::ResizeToContents);
+  grAdjustments->horizontalHeader()->setSectionResizeMode(
+      FModels[2]->ColumnOf(&dm.cdAdjustments.FieldByName("Description")), QHeaderView::Stretch);
   grAdjustments->setMinimumHeight(100);
   jl->addWidget(grAdjustments, 1, 0, 1, 3);
-  jl->addWidget(new QLabel("Notes on Accommodation", adjustments), 2, 0, 1, 3);
-  mmNotes = new QPlainTextEdit(adjustments);
+  jl->addWidget(new QLabel("Notes on Accommodation", tsAdjustments), 2, 0, 1, 3);
+  mmNotes = new QPlainTextEdit(tsAdjustments);
   mmNotes->setFixedHeight(60);
+  mmNotes->installEventFilter(this);
   jl->addWidget(mmNotes, 3, 0, 1, 3);
   jl->setColumnStretch(2, 1);
-  pcAccommodation->addTab(adjustments, "Adjustments and Notes");
+  pcAccommodation->addTab(tsAdjustments, "Adjustments and Notes");
 
+  // Every row shows its list, so the kind is changed in one step.
+  connect(FModels[2], &QAbstractItemModel::modelReset, this, &TAccZonedFrame::OpenAppliesToEditors);
+  connect(FModels[2], &QAbstractItemModel::layoutChanged, this, &TAccZonedFrame::OpenAppliesToEditors);
+  connect(FModels[2], &QAbstractItemModel::rowsInserted, this, &TAccZonedFrame::OpenAppliesToEditors);
+  connect(anAddAdjustment, &QAction::triggered, this, [this] {
+    fAccDM->AddAdjustment(0);
+    // A new adjustment applies to the ground floor until changed.
+    fAccDM->cdAdjustments.FieldByName("AppliesTo").SetAsString("G");
+    fAccDM->cdAdjustments.Post();
+  });
+  connect(anDeleteAdjustment, &QAction::triggered, this, [this] {
+    if (!fAccDM->cdAdjustments.IsEmpty()) fAccDM->cdAdjustments.Delete();
+  });
+}
+
+void TAccZonedFrame::OpenAppliesToEditors() {
+  const int column = FModels[2]->ColumnOf(&fAccDM->cdAdjustments.FieldByName("AppliesTo"));
+  for (int row = 0; row < FModels[2]->rowCount(); ++row)
+    grAdjustments->openPersistentEditor(FModels[2]->index(row, column));
+}
+
+void TAccZonedFrame::BuildBottomPanel() {
   auto* bottom = new QGridLayout;
   edGroundFloorTotal = MakeEdit(this, dtCurrency);
   edAncillaryTotal = MakeEdit(this, dtCurrency);
   edCombinedTotal = MakeEdit(this, dtCurrency);
+  lbGroundFloorTotal = new QLabel("Ground Floor Total", this);
+  lbAncillaryTotal = new QLabel("Ancillary Total", this);
   int c = 0;
-  for (auto [caption, edit] : {std::pair<const char*, TORUrzEdit*>{"Ground Floor Total", edGroundFloorTotal},
-                               {"Ancillary Total", edAncillaryTotal},
-                               {"Total", edCombinedTotal}}) {
+  for (auto [caption, edit] : {std::pair<QLabel*, TORUrzEdit*>{lbGroundFloorTotal, edGroundFloorTotal},
+                               {lbAncillaryTotal, edAncillaryTotal},
+                               {new QLabel("Total", this), edCombinedTotal}}) {
     edit->SetORUStyle(bsOutput);
-    bottom->addWidget(new QLabel(caption, this), 0, c);
+    edit->setReadOnly(true);
+    bottom->addWidget(caption, 0, c);
     bottom->addWidget(edit, 1, c++);
   }
   lbGroundFloorAdjustments = new QLabel(this);
@@ -133,149 +297,90 @@ TAccZonedFrame::TAccZonedFrame(QWidget* AOwner) : QFrame(AOwner) {
   btnSetERVSay = new QPushButton("ERV Say", this);
   bottom->addWidget(btnSetERVSay, 0, c);
   bottom->addWidget(edERVSay, 1, c++);
+  rgType = new QGroupBox("Accommodation Type", this);
+  auto* types = new QVBoxLayout(rgType);
+  rbStandard = new QRadioButton("Standard", rgType);
+  rbRetailZoning = new QRadioButton("Retail Zoning", rgType);
+  types->addWidget(rbStandard);
+  types->addWidget(rbRetailZoning);
+  bottom->addWidget(rgType, 0, c++, 3, 1);
+  btnApply = new QPushButton("Apply Changes", this);
   btnCancel = new QPushButton("Cancel", this);
   btnOK = new QPushButton("OK", this);
   btnOK->setDefault(true);
+  bottom->addWidget(btnApply, 1, c++);
   bottom->addWidget(btnCancel, 1, c++);
   bottom->addWidget(btnOK, 1, c);
-  layout->addLayout(bottom);
+  static_cast<QVBoxLayout*>(layout())->addLayout(bottom);
 
-  connect(grZones, &QTableWidget::itemChanged, this, [this] { RefreshTotals(); });
-  connect(grAncillary, &QTableWidget::itemChanged, this, [this] { RefreshTotals(); });
-  connect(edZoneARate, &QLineEdit::editingFinished, this, [this] {
-    edZoneARate->FormatData();
-    RefreshTotals();
-  });
-  connect(btnAddZone, &QPushButton::clicked, this, [this] {
-    const int row = grZones->rowCount();
-    grZones->insertRow(row);
-    SetCell(*grZones, row, 0, QString::number(row + 1), false);
-  });
-  connect(btnAddAncillary, &QPushButton::clicked, this, [this] {
-    const int row = grAncillary->rowCount();
-    grAncillary->insertRow(row);
-    SetCell(*grAncillary, row, 0, QString::number(row + 1), false);
-  });
-  connect(grAdjustments, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* AItem) {
-    if (FLoading) return;
-    if (AItem->column() == 0) {
-      FLoading = true;
-      AItem->setText(PercentText(CleanStrToFloat(ToStd(AItem->text()))));
-      FLoading = false;
-    }
-    RefreshTotals();
-  });
-  connect(btnAddAdjustment, &QPushButton::clicked, this, [this] { AddAdjustmentRow(0, 'G', QString()); });
-  connect(btnDeleteAdjustment, &QPushButton::clicked, this, [this] {
-    if (grAdjustments->currentRow() >= 0) grAdjustments->removeRow(grAdjustments->currentRow());
-    RefreshTotals();
-  });
   connect(btnSetERVSay, &QPushButton::clicked, this,
           [this] { edERVSay->SetValue(ERVSayFor(edCombinedTotal->Value())); });
-  connect(btnCancel, &QPushButton::clicked, this, &TAccZonedFrame::Load);
+  connect(rbStandard, &QRadioButton::clicked, this, [this] { SetDisplayMode(accGeneric); });
+  connect(rbRetailZoning, &QRadioButton::clicked, this, [this] { SetDisplayMode(accZoned); });
+  connect(btnApply, &QPushButton::clicked, this, [this] {
+    fAccDM->PostAllDataSets();
+    RefreshTotals();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    fAccDM->CancelAllDataSets();
+    RefreshTotals();
+  });
   connect(btnOK, &QPushButton::clicked, this, [this] {
     SaveChanges();
     emit OkClicked();
   });
 }
 
-void TAccZonedFrame::SetTenancy(TORUTenancy* ATenancy) {
-  FTenancy = ATenancy;
-  Load();
+void TAccZonedFrame::SetDisplayMode(TORUAccommodationType AValue) {
+  FDisplayMode = AValue;
+  const bool zoned = AValue == accZoned;
+  pcAccommodation->setTabText(pcAccommodation->indexOf(tsAncillary), zoned ? "Ancillary" : "Accommodation");
+  pcAccommodation->setTabVisible(pcAccommodation->indexOf(tsZoned), zoned);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           lbGroundFloorTotal, edGroundFloorTotal, lbGroundFloorAdjustments, lbAncillaryTotal,
+           edAncillaryTotal, lbAncillaryAdjustments, lbZoneARate, edZoneARate, btnZoningOptions})
+    w->setVisible(zoned);
+  pcAccommodation->setCurrentWidget(zoned ? tsZoned : tsAncillary);
+  const QSignalBlocker quietStandard(rbStandard), quietZoning(rbRetailZoning);
+  (zoned ? rbRetailZoning : rbStandard)->setChecked(true);
+  fAccDM->SetAccommodationType(AValue);
 }
 
-void TAccZonedFrame::Load() {
-  FLoading = true;
-  grZones->setRowCount(0);
-  grAncillary->setRowCount(0);
-  grAdjustments->setRowCount(0);
-  mmNotes->clear();
-  if (FTenancy) {
-    TORUAccommodationList& list = *FTenancy->AccomList();
-    // A unit whose zones carry their own rate shows the first one's.
-    double rate = list.ZoneARate();
-    if (rate == 0 && list.NumberOfGFAccommodations() > 0) rate = list.GFAccommodation(0)->ERVPerSqUnit();
-    edZoneARate->SetValue(rate);
-    for (int i = 0; i < list.NumberOfGFAccommodations(); ++i) {
-      const TORUZonedAccommodation& zone = *list.GFAccommodation(i);
-      grZones->insertRow(i);
-      SetCell(*grZones, i, 0, QString::number(i + 1), false);
-      SetCell(*grZones, i, 1, ToQ(zone.AccUnitName()));
-      SetCell(*grZones, i, 2, Number(zone.Area(), 2));
-      SetCell(*grZones, i, 3, zone.Denominator() > 0 ? Number(zone.Denominator(), 0) : QString());
-    }
-    for (int i = 0; i < list.NumberOfAncillaryAccommodations(); ++i) {
-      const TORUAncillaryAccommodation& area = *list.AncillaryAccommodation(i);
-      grAncillary->insertRow(i);
-      SetCell(*grAncillary, i, 0, QString::number(i + 1), false);
-      SetCell(*grAncillary, i, 1, ToQ(area.AccUnitName()));
-      SetCell(*grAncillary, i, 2, Number(area.Area(), 2));
-      SetCell(*grAncillary, i, 3, Number(area.ERVPerSqUnit(), 2));
-    }
-    // Adjustments of other kinds (a zone's, an income's) are kept but not shown.
-    for (int i = 0; i < list.NumberOfGFAdjustments(); ++i) {
-      const TORUAccAdjustment& adj = *list.GFAdjustment(i);
-      if (AppliesToLetter(adj))
-        AddAdjustmentRow(adj.PercentageAdjustment() * 100, 'G', ToQ(adj.Description()));
-    }
-    for (int i = 0; i < list.NumberOfAncillaryAdjustments(); ++i) {
-      const TORUAccAdjustment& adj = *list.AncillaryAdjustment(i);
-      if (const char letter = AppliesToLetter(adj))
-        AddAdjustmentRow(adj.PercentageAdjustment() * 100, letter, ToQ(adj.Description()));
-    }
-    mmNotes->setPlainText(ToQ(list.Notes()));
-    edERVSay->SetValue(FTenancy->ERV()->AmountUnweighted().ToDouble());
+void TAccZonedFrame::SetTenancy(TORUTenancy* ATenancy) {
+  fTenancy = ATenancy;
+  FRefreshing = true;
+  fAccDM->ConvertToCDS(ATenancy);
+  if (ATenancy) {
+    const TORUAccommodationList& list = *ATenancy->AccomList();
+    // Zones entered as area x rate carry their own rate, not the list's.
+    if (fAccDM->ZoneARate() == Currency() && list.NumberOfGFAccommodations() > 0)
+      fAccDM->SetZoneARate(Currency::FromDouble(list.GFAccommodation(0)->ERVPerSqUnit()));
     lbUnits->setText(list.DimensionsAreMetric() ? "Measurements are metric" : "Measurements are imperial");
+    edERVSay->SetValue(ATenancy->ERV()->AmountUnweighted().ToDouble());
   }
-  FLoading = false;
+  edZoneARate->SetValue(fAccDM->ZoneARate().ToDouble());
+  mmNotes->setPlainText(ToQ(fAccDM->Notes));
+  if (fAccDM->AccommodationType() == accZoned || fAccDM->AccommodationType() == accGeneric)
+    SetDisplayMode(fAccDM->AccommodationType());
+  FRefreshing = false;
+  OpenAppliesToEditors();
   RefreshTotals();
 }
 
-double TAccZonedFrame::ZoneRowTotal(int ARow, double* AITZA) const {
-  TORUZonedAccommodation zone;
-  zone.SetArea(CellNumber(*grZones, ARow, 2));
-  if (const double denominator = CellNumber(*grZones, ARow, 3); denominator > 0)
-    zone.SetDenominator(denominator);
-  zone.SetERVPerSqUnit(edZoneARate->Value());
-  if (AITZA) *AITZA = zone.WeightedArea();
-  return zone.TotalERV();
-}
-
-double TAccZonedFrame::AncillaryRowTotal(int ARow) const {
-  TORUAncillaryAccommodation area;
-  area.SetArea(CellNumber(*grAncillary, ARow, 2));
-  area.SetERVPerSqUnit(CellNumber(*grAncillary, ARow, 3));
-  return area.TotalERV();
-}
-
 void TAccZonedFrame::RefreshTotals() {
-  if (FLoading) return;
-  FLoading = true;
-  double groundFloor = 0;
-  for (int row = 0; row < grZones->rowCount(); ++row) {
-    double itza = 0;
-    const double total = ZoneRowTotal(row, &itza);
-    SetCell(*grZones, row, 4, Number(itza, 2), false);
-    SetCell(*grZones, row, 5, MoneyText(total), false);
-    groundFloor += total;
-  }
-  double ancillary = 0;
-  for (int row = 0; row < grAncillary->rowCount(); ++row) {
-    const double total = AncillaryRowTotal(row);
-    SetCell(*grAncillary, row, 4, MoneyText(total), false);
-    ancillary += total;
-  }
-  const double groundFloorAdj = AdjustmentTotal('G'), ancillaryAdj = AdjustmentTotal('A'),
-               overallAdj = AdjustmentTotal('O');
-  const double groundFloorAdjusted = groundFloor * (1 + groundFloorAdj / 100);
-  const double ancillaryAdjusted = ancillary * (1 + ancillaryAdj / 100);
-  edGroundFloorTotal->SetValue(groundFloorAdjusted);
-  edAncillaryTotal->SetValue(ancillaryAdjusted);
-  edCombinedTotal->SetValue((groundFloorAdjusted + ancillaryAdjusted) * (1 + overallAdj / 100));
-  lbGroundFloorAdjustments->setText(AdjustmentNote(groundFloor, groundFloorAdj));
-  lbAncillaryAdjustments->setText(AdjustmentNote(ancillary, ancillaryAdj));
-  lbOverallAdjustments->setText(AdjustmentNote(groundFloorAdjusted + ancillaryAdjusted, overallAdj));
-  FLoading = false;
+  if (FRefreshing) return;
+  FRefreshing = true;
+  TAccommodationDM& dm = *fAccDM;
+  dm.RefreshAdjustmentTotals();
+  edGroundFloorTotal->SetValue(dm.GroundFloorAdjustedRent());
+  edAncillaryTotal->SetValue(dm.AncillaryAdjustedRent());
+  edCombinedTotal->SetValue(dm.TotalAdjustedRent());
+  if (!mmNotes->hasFocus()) mmNotes->setPlainText(ToQ(dm.Notes));
+  lbGroundFloorAdjustments->setText(
+      AdjustmentNote(dm.GroundFloorUnadjustedRent(), dm.GroundFloorAdjustments()));
+  lbAncillaryAdjustments->setText(AdjustmentNote(dm.AncillaryUnadjustedRent(), dm.AncillaryAdjustments()));
+  lbOverallAdjustments->setText(AdjustmentNote(dm.TotalUnadjustedRent(), dm.OverallAdjustments()));
+  FRefreshing = false;
 }
 
 QString TAccZonedFrame::AdjustmentNote(double AUnadjustedRent, double APercent) {
@@ -284,65 +389,25 @@ QString TAccZonedFrame::AdjustmentNote(double AUnadjustedRent, double APercent) 
          ToQ(FormatFloat("0.000", APercent)) + "%)";
 }
 
-void TAccZonedFrame::AddAdjustmentRow(double APercent, char AAppliesTo, const QString& ADescription) {
-  const bool loading = FLoading;
-  FLoading = true;
-  const int row = grAdjustments->rowCount();
-  grAdjustments->insertRow(row);
-  SetCell(*grAdjustments, row, 0, PercentText(APercent));
-  auto* appliesTo = new QComboBox(grAdjustments);
-  appliesTo->addItems({"G = Ground Floor", "A = Ancillary", "O = Overall"});
-  appliesTo->setCurrentIndex(QString("GAO").indexOf(QChar(AAppliesTo)));
-  connect(appliesTo, &QComboBox::currentIndexChanged, this, [this] { RefreshTotals(); });
-  grAdjustments->setCellWidget(row, 1, appliesTo);
-  SetCell(*grAdjustments, row, 2, ADescription);
-  FLoading = loading;
-  RefreshTotals();
-}
-
-double TAccZonedFrame::AdjustmentTotal(char AAppliesTo) const {
-  double total = 0;
-  for (int row = 0; row < grAdjustments->rowCount(); ++row) {
-    const auto* appliesTo = qobject_cast<const QComboBox*>(grAdjustments->cellWidget(row, 1));
-    if (appliesTo && appliesTo->currentIndex() == QString("GAO").indexOf(QChar(AAppliesTo)))
-      total += CellNumber(*grAdjustments, row, 0);
+bool TAccZonedFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AEvent->type() == QEvent::FocusIn) {
+    // An empty grid gets its first row on entry.
+    if (AWatched == grZones && fAccDM->cdAccZones.IsEmpty()) AppendRow(fAccDM->cdAccZones);
+    if (AWatched == grAncillary && fAccDM->cdAccAncillary.IsEmpty()) AppendRow(fAccDM->cdAccAncillary);
   }
-  return total;
+  if (AWatched == mmNotes && AEvent->type() == QEvent::FocusOut)
+    fAccDM->Notes = ToStd(mmNotes->toPlainText());
+  return QFrame::eventFilter(AWatched, AEvent);
 }
 
 void TAccZonedFrame::SaveChanges() {
-  if (!FTenancy) return;
-  edERVSay->FormatData();
-  FTenancy->ERV()->SetAmountUnweighted(Currency::FromDouble(edERVSay->Value()));
-  TORUAccommodationList& list = *FTenancy->AccomList();
+  if (!fTenancy) return;
+  // What the focus leaving the edits would have stored.
+  fAccDM->Notes = ToStd(mmNotes->toPlainText());
   edZoneARate->FormatData();
-  list.ClearGFAccomodations();
-  for (int row = 0; row < grZones->rowCount(); ++row) {
-    TORUZonedAccommodation* zone =
-        list.AddGFAccommodation(CellNumber(*grZones, row, 2), edZoneARate->Value());
-    if (const QTableWidgetItem* name = grZones->item(row, 1)) zone->SetAccUnitName(ToStd(name->text()));
-    if (const double denominator = CellNumber(*grZones, row, 3); denominator > 0)
-      zone->SetDenominator(denominator);
-  }
-  for (int i = list.NumberOfGFAdjustments() - 1; i >= 0; --i)
-    if (AppliesToLetter(*list.GFAdjustment(i))) list.DeleteGFAdjustment(i);
-  for (int i = list.NumberOfAncillaryAdjustments() - 1; i >= 0; --i)
-    if (AppliesToLetter(*list.AncillaryAdjustment(i))) list.DeleteAncillaryAdjustment(i);
-  for (int row = 0; row < grAdjustments->rowCount(); ++row) {
-    const auto* appliesTo = qobject_cast<const QComboBox*>(grAdjustments->cellWidget(row, 1));
-    const int kind = appliesTo ? appliesTo->currentIndex() : -1;
-    if (kind < 0) continue;
-    TORUAccAdjustment* adj = kind == 0 ? list.AddGFAdjustment() : list.AddAncillaryAdjustment();
-    adj->SetAppliesTo(kind == 0 ? atGroundFloor : kind == 1 ? atAncillary : atOverall);
-    adj->SetPercentageAdjustment(CellNumber(*grAdjustments, row, 0) / 100);
-    if (const QTableWidgetItem* text = grAdjustments->item(row, 2)) adj->SetDescription(ToStd(text->text()));
-  }
-  list.SetNotes(ToStd(mmNotes->toPlainText()));
-  list.ClearAncillaryAccomodations();
-  for (int row = 0; row < grAncillary->rowCount(); ++row) {
-    TORUAncillaryAccommodation* area = list.AddAncillaryAccommodation();
-    if (const QTableWidgetItem* name = grAncillary->item(row, 1)) area->SetAccUnitName(ToStd(name->text()));
-    area->SetArea(CellNumber(*grAncillary, row, 2));
-    area->SetERVPerSqUnit(CellNumber(*grAncillary, row, 3));
-  }
+  if (const Currency rate = Currency::FromDouble(edZoneARate->Value()); rate != fAccDM->ZoneARate())
+    fAccDM->SetZoneARate(rate);
+  edERVSay->FormatData();
+  fTenancy->ERV()->SetAmountUnweighted(Currency::FromDouble(edERVSay->Value()));
+  fAccDM->ConvertFromCDS();
 }

@@ -15,8 +15,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/dmKestro.h"
@@ -29,6 +32,7 @@
 #include "app/ui/tenancy/frEventList.h"
 #include "app/ui/tenancy/frOtherTenancyEvents.h"
 #include "app/ui/tenancy/frUnitSaleDetails.h"
+#include "app/ui/valuation/YieldHints.h"
 #include "common/ui/ORUQtText.h"
 #include "common/ui/TORUrzEdit.h"
 #include "model/events/ORUEvent.h"
@@ -50,6 +54,8 @@ namespace {
 constexpr std::array<int, 6> kLeaseYears{3, 5, 10, 15, 20, 25};
 constexpr std::array<int, 4> kRentFreeMonths{3, 6, 9, 12};
 const QColor kMaroon(128, 0, 0);
+constexpr int kNotesHeight = 65;
+constexpr int kAnalysisMinHeight = 126;  // lower than this, the charts give way to the notes
 
 void SetFontColour(QWidget* AWidget, const QColor& AColour) {
   if (auto* typed = qobject_cast<TORUCustomEdit*>(AWidget)) {
@@ -73,6 +79,18 @@ TDateTime ValuationDateOf(TORUTenancy& ATenancy) {
 }
 
 QColor WindowText() { return QApplication::palette().color(QPalette::WindowText); }
+
+// The unit's hint as the summary label shows it: its columns as a table.
+QString SummaryRichText(const std::string& AHint) {
+  static const QRegularExpression kTags(QStringLiteral("<(br|ind )"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  QString html = ToQ(AHint);
+  for (auto it = kTags.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    html.replace(m.capturedStart(), m.capturedLength(), m.captured().toLower());
+  }
+  return HintToRichText(ToStd(html));
+}
 
 }  // namespace
 
@@ -255,24 +273,38 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   grid->addWidget(label("&Valuation Group", edValuationGroup), row, 2);
   grid->addWidget(edValuationGroup, row++, 3, 1, 2);
 
-  eNotes = new QPlainTextEdit(tsTenancySimple);
-  eNotes->setFixedHeight(65);
-  grid->addWidget(label("Notes", eNotes), row, 0, Qt::AlignTop);
-  grid->addWidget(eNotes, row, 1, 1, 3);
-  edFutureUnits = new QLineEdit(tsTenancySimple);
+  // The notes and under them the charts; a panel too low for the charts
+  // gives its height to the notes.
+  pnNotes = new QWidget(tsTenancySimple);
+  pnNotes->setObjectName("pnNotes");
+  auto* notes = new QGridLayout(pnNotes);
+  notes->setContentsMargins(0, 0, 0, 0);
+  eNotes = new QPlainTextEdit(pnNotes);
+  eNotes->setFixedHeight(kNotesHeight);
+  auto* notesLabel = new QLabel("Notes", pnNotes);
+  notesLabel->setBuddy(eNotes);
+  notesLabel->setMinimumWidth(lblTenantName->sizeHint().width());
+  notes->addWidget(notesLabel, 0, 0, Qt::AlignTop);
+  notes->addWidget(eNotes, 0, 1);
+  edFutureUnits = new QLineEdit(pnNotes);
   auto* units = new QVBoxLayout;
   units->addWidget(label("No. of Units", edFutureUnits));
   units->addWidget(edFutureUnits);
   units->addStretch(1);
-  grid->addLayout(units, row++, 4);
+  notes->addLayout(units, 0, 2);
+  notes->setColumnStretch(3, 1);
 
-  pnAnalysis = new QFrame(tsTenancySimple);
+  pnAnalysis = new QFrame(pnNotes);
   pnAnalysis->setObjectName("pnAnalysis");
   static_cast<QFrame*>(pnAnalysis)->setFrameShape(QFrame::StyledPanel);
   auto* analysis = new QVBoxLayout(pnAnalysis);
   analysis->setContentsMargins(0, 0, 0, 0);
-  pnAnalysis->setMinimumHeight(126);
-  grid->addWidget(pnAnalysis, row, 0, 1, 6);
+  // Its charts' own minimum does not hold the panel up: it shrinks, then goes.
+  pnAnalysis->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  notes->addWidget(pnAnalysis, 1, 0, 1, 4);
+  notes->setRowStretch(1, 1);
+  pnNotes->installEventFilter(this);
+  grid->addWidget(pnNotes, row, 0, 1, 6);
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(5, 1);
 
@@ -319,9 +351,18 @@ void TTenancyDetailsFrame::BuildSimplePage() {
 void TTenancyDetailsFrame::BuildOtherPage() {
   tsOtherSimple = new QWidget;
   pcTenancy->addTab(tsOtherSimple, "Breaks, Uplifts && Payments");
-  auto* layout = new QVBoxLayout(tsOtherSimple);
-  OtherTenancyEventsFrame = new TOtherTenancyEventsFrame(tsOtherSimple);
-  UnitSaleDetailsFrameSimple = new TUnitSaleDetailsFrame(tsOtherSimple);
+  // The tallest page scrolls, so a short frame still gives the notes page its charts.
+  auto* scroller = new QScrollArea(tsOtherSimple);
+  scroller->setWidgetResizable(true);
+  scroller->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroller);
+  scroller->setWidget(content);
+  auto* outer = new QVBoxLayout(tsOtherSimple);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroller);
+  auto* layout = new QVBoxLayout(content);
+  OtherTenancyEventsFrame = new TOtherTenancyEventsFrame(content);
+  UnitSaleDetailsFrameSimple = new TUnitSaleDetailsFrame(content);
   layout->addWidget(OtherTenancyEventsFrame);
   layout->addWidget(UnitSaleDetailsFrameSimple);
   layout->addStretch(1);
@@ -430,7 +471,23 @@ void TTenancyDetailsFrame::DisplaySummaryReport() {
   TSimpleHTMLViewer::ShowHTML(page, this);
 }
 
+void TTenancyDetailsFrame::NotesPanelResized() {
+  auto& notes = *static_cast<QGridLayout*>(pnNotes->layout());
+  const bool room = pnNotes->height() - kNotesHeight - notes.verticalSpacing() >= kAnalysisMinHeight;
+  // A maximum, not a fixed height, so the panel can still shrink.
+  if (room) {
+    eNotes->setFixedHeight(kNotesHeight);
+  } else {
+    eNotes->setMinimumHeight(0);
+    eNotes->setMaximumHeight(std::max(pnNotes->height() - 20, 0));
+  }
+  notes.setRowStretch(0, room ? 0 : 1);
+  notes.setRowStretch(1, room ? 1 : 0);
+  pnAnalysis->setVisible(room);
+}
+
 bool TTenancyDetailsFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == pnNotes && AEvent->type() == QEvent::Resize) NotesPanelResized();
   if (AWatched == eRRFreq && AEvent->type() == QEvent::MouseButtonRelease && !FUpdatingFrame) {
     if (eRRFreq->Value() < 0) eRRFreq->SetValue(0);
     TenancyControlChange();
@@ -851,6 +908,6 @@ void TTenancyDetailsFrame::RefreshCharts() {
   miLayerMethod->setChecked(ValSliceChart->Visual().ValuationMethod() == tvmLayer);
   miTermAndReversion->setChecked(ValSliceChart->Visual().ValuationMethod() == tvmTermAndReversion);
   HookSliceSeries();
-  lbValuationSummary->setText(ToQ(FTenancy->DisplayName()));
+  lbValuationSummary->setText(dm ? SummaryRichText(dm->CreateHTMLHintForTenancy(FTenancy)) : QString());
   lbDetailedReport->setVisible(dm && dm->PortfolioManager() && dm->PortfolioManager()->GetLastValuedObject());
 }

@@ -85,6 +85,7 @@ class TTenancyDetailsFrame : public TBaseFrame {
   QLabel* lbRemaining;
   QLabel* lbOverrented;
   QLabel* lblOverrentedUpwardOnly;
+  QWidget* pnNotes;     // the notes over pnAnalysis
   QWidget* pnAnalysis;  // holds the charts on the simple page
   // The traditional slices: shown instead of the rent chart for a
   // traditional valuation when the setting asks for them.
@@ -171,6 +172,7 @@ class TTenancyDetailsFrame : public TBaseFrame {
   void RefreshHighlights();
   void RefreshOtherCaption();
   void PlaceCharts();
+  void NotesPanelResized();
   void BuildChartPanel();
   void HookSliceSeries();
   void FillValuationGroups();

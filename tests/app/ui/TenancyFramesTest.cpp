@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -14,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QTreeView>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "app/dmKestro.h"
@@ -29,6 +34,7 @@
 #include "app/ui/tenancy/frSalePricePopUp.h"
 #include "app/ui/tenancy/frTenancyDetails.h"
 #include "common/ui/ORUQtText.h"
+#include "common/ui/TORUrzEdit.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUAccommodation.h"
@@ -37,6 +43,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -349,6 +356,184 @@ TEST_F(TenancyFramesTest, ERVSayRoundsTheTotalToTheNearestHundred) {
     EXPECT_EQ(tenancy->ERV()->AmountUnweighted(), Currency::FromDouble(acc->edERVSay->Value())) << c.area;
   }
 }
+
+TEST_F(TenancyFramesTest, AccommodationTypeSwitchesTheLayoutAndIsSaved) {
+  ASSERT_NE(Show(tenancy), nullptr);
+  TAccZonedFrame* acc = frame->AccZonedFrame();
+  ASSERT_EQ(tenancy->AccomList()->AccommodationType(), accGeneric) << "a new unit";
+  acc->SetTenancy(tenancy);
+  QTabWidget& pages = *acc->pcAccommodation;
+  const int ground = pages.indexOf(acc->tsZoned), second = pages.indexOf(acc->tsAncillary);
+  auto expectLayout = [&](bool AZoned) {
+    EXPECT_EQ(acc->rbRetailZoning->isChecked(), AZoned);
+    EXPECT_EQ(acc->rbStandard->isChecked(), !AZoned);
+    EXPECT_EQ(pages.isTabVisible(ground), AZoned);
+    EXPECT_EQ(pages.tabText(second), AZoned ? "Ancillary" : "Accommodation");
+    EXPECT_EQ(pages.currentWidget(), AZoned ? acc->tsZoned : acc->tsAncillary);
+    EXPECT_EQ(acc->edGroundFloorTotal->isHidden(), !AZoned);
+    EXPECT_EQ(acc->btnZoningOptions->isHidden(), !AZoned);
+  };
+  expectLayout(false);
+  acc->rbRetailZoning->click();
+  expectLayout(true);
+  acc->rbStandard->click();
+  expectLayout(false);
+
+  acc->rbRetailZoning->click();
+  acc->btnOK->click();
+  EXPECT_EQ(tenancy->AccomList()->AccommodationType(), accZoned);
+  TAccZonedFrame again;
+  again.SetTenancy(tenancy);
+  EXPECT_TRUE(again.rbRetailZoning->isChecked());
+  EXPECT_TRUE(again.pcAccommodation->isTabVisible(again.pcAccommodation->indexOf(again.tsZoned)));
+}
+
+TEST_F(TenancyFramesTest, ZoningOptionsBuildTheZonesAndTheirRent) {
+  TAccZonedFrame popup;
+  TAccZonedFrame* acc = &popup;
+  popup.resize(760, 480);
+  popup.show();
+  QApplication::setActiveWindow(&popup);
+  acc->SetTenancy(tenancy);
+  acc->rbRetailZoning->click();
+  QStringList captions;
+  for (QAction* a : acc->btnZoningOptions->menu()->actions()) captions << a->text();
+  EXPECT_EQ(captions, QStringList({"Insert Standard Zones (A-D + Remainder)", "Delete All Zones",
+                                   "Add New Zone", "Delete Current Zone"}));
+  acc->anZoning[0]->trigger();
+  QAbstractItemModel& zones = *acc->grZones->model();
+  ASSERT_EQ(zones.rowCount(), 5);
+  auto column = [&](const char* AHeader) {
+    for (int c = 0; c < zones.columnCount(); ++c)
+      if (zones.headerData(c, Qt::Horizontal).toString() == AHeader) return c;
+    ADD_FAILURE() << "no column " << AHeader;
+    return 0;
+  };
+  QStringList names, denominators;
+  for (int row = 0; row < 5; ++row) {
+    names << zones.index(row, column("Zone")).data().toString();
+    denominators << zones.index(row, column("A /")).data().toString();
+  }
+  EXPECT_EQ(names, QStringList({"Zone A", "Zone B", "Zone C", "Zone D", "Remainder"}));
+  EXPECT_EQ(denominators, QStringList({"1", "2", "4", "8", "16"}));
+  // By hand: 100 at A/1 and 100 at A/2 are 150 ITZA; at 100 a unit, 15,000.
+  zones.setData(zones.index(0, column("Area")), "100");
+  zones.setData(zones.index(1, column("Area")), "100");
+  Type(acc->edZoneARate, "100");
+  EXPECT_EQ(zones.index(1, column("ITZA")).data().toString(), "50");
+  EXPECT_NEAR(acc->edGroundFloorTotal->Value(), 15000, 0.005);
+  acc->btnSetERVSay->click();
+  EXPECT_NEAR(acc->edERVSay->Value(), 15000, 0.005);
+  Snap(popup, "accommodation-zones");
+
+  acc->grZones->selectRow(4);
+  acc->anZoning[3]->trigger();  // the remainder goes
+  EXPECT_EQ(zones.rowCount(), 4);
+  acc->btnOK->click();
+  const TORUAccommodationList& list = *tenancy->AccomList();
+  ASSERT_EQ(list.NumberOfGFAccommodations(), 4);
+  EXPECT_DOUBLE_EQ(list.ZoneARate(), 100);
+  EXPECT_EQ(tenancy->ERV()->AmountUnweighted(), Currency::FromInt(15000));
+
+  acc->anZoning[1]->trigger();
+  EXPECT_EQ(zones.rowCount(), 0);
+  EXPECT_NEAR(acc->edGroundFloorTotal->Value(), 0, 0.005);
+  acc->anZoning[2]->trigger();
+  EXPECT_EQ(zones.rowCount(), 1);
+}
+
+// The notes panel gives the charts their room only while they have 126 pixels.
+struct TNotesCase {
+  const char* Name;
+  int WindowHeight;
+  bool ChartsShown;
+};
+
+class NotesPanelResize : public TenancyFramesTest, public ::testing::WithParamInterface<TNotesCase> {};
+
+TEST_P(NotesPanelResize, ChartsGiveWayToTheNotes) {
+  const TNotesCase& c = GetParam();
+  ASSERT_NE(Show(tenancy), nullptr);
+  window.resize(1000, c.WindowHeight);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const int panel = frame->pnNotes->height();
+  EXPECT_EQ(frame->pnAnalysis->isVisible(), c.ChartsShown) << "notes panel " << panel;
+  if (c.ChartsShown) {
+    EXPECT_GE(frame->pnAnalysis->height(), 126) << "notes panel " << panel;
+    EXPECT_EQ(frame->eNotes->height(), 65);
+  } else {
+    EXPECT_LT(panel - 65, 126 + 20);
+    EXPECT_EQ(frame->eNotes->height(), panel - 20);
+  }
+  window.resize(1000, 800);  // and back
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_TRUE(frame->pnAnalysis->isVisible());
+  EXPECT_EQ(frame->eNotes->height(), 65);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, NotesPanelResize,
+                         ::testing::Values(TNotesCase{"Tall", 800, true}, TNotesCase{"Short", 480, false}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The unit's valuation summary: the last valuation's figures for the unit.
+struct THintCase {
+  const char* Name;
+  std::optional<TValType> Valued;  // none: nothing valued yet
+  TValType ShownAs;                // the valuation type the unit carries when the hint is made
+  bool HasText;
+};
+
+class UnitValuationHint : public TenancyFramesTest, public ::testing::WithParamInterface<THintCase> {};
+
+TEST_P(UnitValuationHint, LastValuationOfTheUnit) {
+  const THintCase& c = GetParam();
+  estate->GlobalValuationSettings()->SetValuationDate(FlexibleStrToDate("01-Jan-2025"));
+  tenancy->SetLeaseStart(FlexibleStrToDate("01-Jan-2020"));
+  tenancy->SetLeaseLengthInYears(15);
+  tenancy->SetCurrentRentPA(Currency::FromInt(10000));
+  tenancy->ERV()->SetAmountUnweighted(Currency::FromInt(12000));
+  TORUCFDataRecord* record = nullptr;
+  if (c.Valued) {
+    TORUScenario* scenario = *c.Valued == vtDCF ? estate->GetDCFScenarioFromObjectsYields()
+                                                : estate->GetTradScenarioFromObjectsYields();
+    ASSERT_NE(scenario, nullptr);
+    record = scenario->GetCFDataRecordForObject(tenancy);
+    ASSERT_NE(record, nullptr);
+    dm->PortfolioManager()->SetLastValuedObject(estate);
+  }
+  tenancy->SetValuationType(c.ShownAs);
+  dm->HintHidePause = 3500;
+  const std::string hint = dm->CreateHTMLHintForTenancy(tenancy);
+  EXPECT_EQ(!hint.empty(), c.HasText) << hint;
+  EXPECT_EQ(dm->HintHidePause, c.HasText ? 25000 : 3500);
+  ASSERT_NE(Show(tenancy), nullptr);
+  dm->NotifyNewCalculation.SendAfterChangeMessage();  // as a valuation run does
+  frame->pcTenancy->setCurrentWidget(frame->tsValAnalysis);
+  const QString shown = frame->lbValuationSummary->text();
+  EXPECT_EQ(shown.isEmpty(), !c.HasText);
+  if (!c.HasText) return;
+  EXPECT_FALSE(shown.contains("<IND", Qt::CaseInsensitive)) << "indents become table cells";
+  Snap(window, (std::string("unit-summary-") + c.Name).c_str());
+  EXPECT_NE(hint.find(tenancy->DisplayName()), std::string::npos) << hint;
+  const double total = c.ShownAs == vtDCF ? record->DCFValueWithoutPurchaseCosts()
+                                          : record->GetTraditionalValueWithoutPurchaseCosts();
+  ASSERT_GT(total, 0);
+  const std::string totalText = FloatToStrF(total, TFloatFormat::ffCurrency, 12, 0);
+  EXPECT_NE(hint.find(totalText), std::string::npos) << totalText << " in " << hint;
+  EXPECT_TRUE(shown.contains(ToQ(totalText))) << ToStd(shown);
+  if (c.ShownAs == vtDCF) {
+    // The income and the exit add up to the total.
+    EXPECT_NEAR(record->DiscountedNetIncomeWithoutLoans() + record->ResidualValueDiscounted, total, 0.01);
+    EXPECT_NE(hint.find("<IND x=\"0\"><b>TOTAL:</b><IND x=\"150\">" + totalText), std::string::npos) << hint;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Valuations, UnitValuationHint,
+                         ::testing::Values(THintCase{"NothingValued", std::nullopt, vtDCF, false},
+                                           THintCase{"DCF", vtDCF, vtDCF, true},
+                                           THintCase{"Traditional", vtTrad, vtTrad, true},
+                                           THintCase{"IRR", vtDCF, vtIRR, false}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TenancyFramesTest, SalePriceTabulatesTwoYearsEitherSideFromTheValuationDate) {
   estate->GlobalValuationSettings()->SetValuationDate(FlexibleStrToDate("01-Jan-2029"));

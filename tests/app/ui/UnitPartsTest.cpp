@@ -344,20 +344,23 @@ TEST_F(AccommodationAdjustments, GroundFloorAdjustmentShowsItsNoteAndIsSaved) {
   frame.SetTenancy(unit);
   EXPECT_EQ(frame.pcAccommodation->tabText(2), "Adjustments and Notes");
   EXPECT_NEAR(frame.edGroundFloorTotal->Value(), 20000, 0.005);
-  frame.btnAddAdjustment->click();
-  ASSERT_EQ(frame.grAdjustments->rowCount(), 1);
-  frame.grAdjustments->item(0, 0)->setText("5");
-  frame.grAdjustments->item(0, 2)->setText("Corner return");
-  EXPECT_EQ(frame.grAdjustments->item(0, 0)->text(), "+5.000%");
+  frame.anAddAdjustment->trigger();
+  QAbstractItemModel& adjustments = *frame.grAdjustments->model();
+  ASSERT_EQ(adjustments.rowCount(), 1);
+  adjustments.setData(adjustments.index(0, 0), "5");
+  adjustments.setData(adjustments.index(0, 2), "Corner return");
+  EXPECT_EQ(adjustments.index(0, 0).data().toString(), "+5.000%");
   EXPECT_EQ(frame.lbGroundFloorAdjustments->text(), "(" + kPound + "20,000 +5.000%)");
   EXPECT_NEAR(frame.edGroundFloorTotal->Value(), 21000, 0.005);
   EXPECT_EQ(frame.lbAncillaryAdjustments->text(), "");
-  auto* appliesTo = qobject_cast<QComboBox*>(frame.grAdjustments->cellWidget(0, 1));
+  auto* appliesTo = qobject_cast<QComboBox*>(frame.grAdjustments->indexWidget(adjustments.index(0, 1)));
   ASSERT_NE(appliesTo, nullptr);
   appliesTo->setCurrentIndex(2);  // O = Overall
   EXPECT_NEAR(frame.edGroundFloorTotal->Value(), 20000, 0.005);
   EXPECT_NEAR(frame.edCombinedTotal->Value(), 21000, 0.005);
   EXPECT_EQ(frame.lbOverallAdjustments->text(), "(" + kPound + "20,000 +5.000%)");
+  appliesTo = qobject_cast<QComboBox*>(frame.grAdjustments->indexWidget(adjustments.index(0, 1)));
+  ASSERT_NE(appliesTo, nullptr);
   appliesTo->setCurrentIndex(0);
   frame.mmNotes->setPlainText("Measured on site");
   frame.pcAccommodation->setCurrentIndex(2);
@@ -373,7 +376,7 @@ TEST_F(AccommodationAdjustments, GroundFloorAdjustmentShowsItsNoteAndIsSaved) {
   EXPECT_EQ(list.Notes(), "Measured on site");
   TAccZonedFrame again;
   again.SetTenancy(unit);
-  ASSERT_EQ(again.grAdjustments->rowCount(), 1);
+  ASSERT_EQ(again.grAdjustments->model()->rowCount(), 1);
   EXPECT_EQ(again.lbGroundFloorAdjustments->text(), "(" + kPound + "20,000 +5.000%)");
   EXPECT_EQ(again.mmNotes->toPlainText(), "Measured on site");
 }
