@@ -285,6 +285,7 @@ void TAccZonedFrame::BuildBottomPanel() {
                                {new QLabel("Total", this), edCombinedTotal}}) {
     edit->SetORUStyle(bsOutput);
     edit->setReadOnly(true);
+    edit->setMinimumWidth(100);
     bottom->addWidget(caption, 0, c);
     bottom->addWidget(edit, 1, c++);
   }
@@ -294,6 +295,7 @@ void TAccZonedFrame::BuildBottomPanel() {
   for (int i = 0; QLabel * note : {lbGroundFloorAdjustments, lbAncillaryAdjustments, lbOverallAdjustments})
     bottom->addWidget(note, 2, i++);
   edERVSay = MakeEdit(this, dtCurrency);
+  edERVSay->setMinimumWidth(100);
   btnSetERVSay = new QPushButton("ERV Say", this);
   bottom->addWidget(btnSetERVSay, 0, c);
   bottom->addWidget(edERVSay, 1, c++);

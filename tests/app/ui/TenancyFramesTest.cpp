@@ -465,6 +465,7 @@ TEST_P(NotesPanelResize, ChartsGiveWayToTheNotes) {
     EXPECT_LT(panel - 65, 126 + 20);
     EXPECT_EQ(frame->eNotes->height(), panel - 20);
   }
+  Snap(window, (std::string("tenancy-notes-") + c.Name).c_str());
   window.resize(1000, 800);  // and back
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   EXPECT_TRUE(frame->pnAnalysis->isVisible());
