@@ -1,6 +1,7 @@
 #include "app/ui/valuation/RunWithProgress.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
@@ -57,6 +58,31 @@ class TGuiThreadUserInteraction : public IUserInteraction {
   std::shared_ptr<IUserInteraction> FInner;
 };
 
+// Holds back the timer events of the window's own widgets while a run changes
+// the objects they read (a chart's delayed redraw, say). A timer whose event is
+// held back stays armed and fires at its next interval after the run. Other
+// windows (the progress window, a question the run asks) keep their timers.
+class THoldWindowTimers : public QObject {
+ public:
+  explicit THoldWindowTimers(QWidget* AWindow) : FWindow(AWindow) {
+    if (FWindow) qApp->installEventFilter(this);
+  }
+  ~THoldWindowTimers() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AEvent->type() != QEvent::Timer || !FWindow) return false;
+    for (QObject* o = AObject; o; o = o->parent()) {
+      if (o == FWindow) return true;
+      if (auto* widget = qobject_cast<QWidget*>(o); widget && widget->isWindow()) return false;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> FWindow;
+};
+
 }  // namespace
 
 void RunWithProgress(QWidget* AOwner, const QString& ACaption, const std::function<void()>& AWork) {
@@ -95,6 +121,7 @@ void RunWithProgress(QWidget* AOwner, const QString& ACaption, const std::functi
     progress->show();
   });
   showProgress.start(500);
+  THoldWindowTimers holdTimers(restore.Window);
   worker->start();
   if (!worker->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   worker->wait();
