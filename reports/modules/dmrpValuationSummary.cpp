@@ -19,6 +19,7 @@
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/excel/ORUDataSetToExcel.h"
+#include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportEnvironment.h"
 #include "reports/modules/ReportFigures.h"
@@ -341,9 +342,23 @@ TValuationSummaryReportDM::TValuationSummaryReportDM() {
 
 TValuationSummaryReportDM::~TValuationSummaryReportDM() = default;
 
-void TValuationSummaryReportDM::OnTag(const std::string& ATag, std::string& AText) const {
+void TValuationSummaryReportDM::OnTag(const std::string& ATag, std::string& AText) {
+  if (SameText(ATag, "MajorTenantsChart")) {
+    AText = ReportCharts::ImageElement(MajorTenantsChart());
+    return;
+  }
   const auto found = fTags.find(ATag);
   if (found != fTags.end()) AText = found->second;
+}
+
+// The holding's tenants by rent, drawn when a page first asks for it.
+const std::string& TValuationSummaryReportDM::MajorTenantsChart() {
+  if (!fMajorTenantsChart)
+    fMajorTenantsChart = fReportingObject ? ReportCharts::AnalysisChart(
+                                                *fReportingObject, TAnalysisType::atTenantRent,
+                                                "ChartRn" + IntToStr(fReportingObject->Index()), 300, 400)
+                                          : std::string();
+  return *fMajorTenantsChart;
 }
 
 void TValuationSummaryReportDM::SetScenario(TORUScenario& AScenario) {

@@ -6,6 +6,7 @@
 // from the result record (or IRR scenario) handed in; model text is escaped.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/SysUtils.h"
@@ -72,7 +73,8 @@ class TValuationSummaryReportDM {
   void FillIRRTags();
   void FillGrowthAssumptions(std::string& AText) const;
   std::string PreviousValuationsTable();
-  void OnTag(const std::string& ATag, std::string& AText) const;
+  void OnTag(const std::string& ATag, std::string& AText);
+  const std::string& MajorTenantsChart();
 
   TORUScenario* fScenario = nullptr;                          // not owned
   TORUScenario* FScenarioGross = nullptr;                     // not owned
@@ -80,4 +82,5 @@ class TValuationSummaryReportDM {
   TORUGlobalValuationSettings* fGlobalValSettings = nullptr;  // not owned
   TORUCFDataRecord* fCFDataRecord = nullptr;                  // not owned
   TTags fTags;
+  std::optional<std::string> fMajorTenantsChart;  // the picture's path once drawn; empty: none
 };

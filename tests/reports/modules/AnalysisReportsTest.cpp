@@ -14,6 +14,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "reports/charts/ReportChartPainter.h"
@@ -25,6 +26,7 @@
 #include "reports/modules/dmrpAnalysis.h"
 #include "reports/modules/dmrpIncomeAnalysis.h"
 #include "reports/modules/dmrpTenancy.h"
+#include "reports/modules/dmrpValuationSummary.h"
 #include "tests/support/PortfolioGenerator.h"
 #include "tests/support/TempHomeEnvironment.h"
 
@@ -202,6 +204,28 @@ TEST_F(ChartReports, CashflowAndTenancyPagesCarryTheirPictures) {
   EXPECT_EQ(Painter->Calls[1].Width, 600);
   EXPECT_EQ(Painter->Calls[1].Height, 350);
   EXPECT_NE(html.find("<IMG SRC=\"" + Painter->Calls[1].File + "\">"), std::string::npos);
+}
+
+TEST_F(ChartReports, SecondIRRSummaryEndsWithTheMajorTenantsPicture) {
+  EXPECT_EQ(TValuationSummaryReportDM::GetDCFValuationSummary(*Estate->LastDCFScenario()->MainCFDataRecord(),
+                                                              nullptr)
+                .find("<IMG"),
+            std::string::npos);
+  EXPECT_TRUE(Painter->Calls.empty()) << "only the second IRR layout draws the tenants";
+  const double price = std::round(Estate->LastDCFValue);
+  Estate->ResetIRR();
+  Estate->SetPurchasePrice(price);
+  Estate->SalePrice = price;
+  TORUIRRScenario* irr = Estate->CompleteIRRValues();
+  ASSERT_NE(irr, nullptr);
+  const std::string html = TValuationSummaryReportDM::GetIRRValuationSummary2(*irr);
+  ASSERT_EQ(Painter->Calls.size(), 1u);
+  const auto& call = Painter->Calls.front();
+  EXPECT_EQ(call.Type, static_cast<int>(TAnalysisType::atTenantRent));
+  EXPECT_EQ(call.Width, 400);
+  EXPECT_EQ(call.Height, 300);
+  EXPECT_EQ(std::filesystem::path(call.File).filename().string().rfind("ChartRn0_", 0), 0u) << call.File;
+  EXPECT_NE(html.find("</table>\n<IMG SRC=\"" + call.File + "\" BORDER=0>"), std::string::npos) << html;
 }
 
 TEST_F(ChartReports, PicturesGoWithTheManager) {

@@ -201,6 +201,7 @@ TEST_F(ReportViewer, ReportBodiesShowTheirFiguresAndTheNameAsTyped) {
   };
   for (const TShot& shot : {TShot{ReportCode::ValuationSummary, "Total NPV of Cashflow:", "report_summary"},
                             TShot{80, "TOTAL:", "report_cashflow"},
+                            TShot{ReportCode::UnitSummary, "Accommodation / ERV Analysis", "report_tenancy"},
                             TShot{ReportCode::TenancySchedule, "Rent psf", "report_schedule"}}) {
     QTreeWidgetItem* node = NodeOf(frame, shot.Code);
     ASSERT_NE(node, nullptr) << shot.Code;
