@@ -486,7 +486,7 @@ void THTMLReportManagerFrame::AddEstateBranch(QTreeWidgetItem* AParent, TORUEsta
   bold.setBold(true);
   heading->setFont(0, bold);
   AParent = heading;  // the estate's reports hang below its heading
-  if (AEstate->LastValueWithoutPurchaseCosts() == 0) {
+  if (AEstate->ValuationIsZero()) {  // valued at nil
     AddNode(AParent, QStringLiteral("Tenancy Schedule"), ReportCode::TenancySchedule, AEstate);
     return;
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include <QApplication>
 #include <QLabel>
@@ -63,6 +65,19 @@ class ReportViewer : public ::testing::Test {
     ASSERT_NE(Estate->GetDCFScenarioFromObjectsYields(), nullptr);
     Manager->SetLastValuedObject(Estate);
   }
+  // Every report of the tree, ticked and built as for printing: the
+  // headings show and the markup in the tenant's name never does.
+  void ExpectEveryPageOfTheTree(const std::vector<const char*>& AHeadings) {
+    THTMLReportViewerForm form;
+    form.SetORUPortfolioManager(Manager.get());
+    THTMLReportManagerFrame& frame = *form.ReportFrame();
+    frame.TickAll(true);
+    frame.BuildAllSelectedReports();
+    const std::string html = frame.AllPages().HTML.toStdString();
+    for (const char* heading : AHeadings) EXPECT_NE(html.find(heading), std::string::npos) << heading;
+    EXPECT_EQ(html.find("<b>&\""), std::string::npos) << "markup in a name is escaped everywhere";
+    EXPECT_EQ(html.find("Error in Events Report"), std::string::npos);
+  }
   kestro_test::TGeneratedWorld World;
   std::unique_ptr<TORUPortfolioManager> Manager;
   TORUEstate* Estate = nullptr;
@@ -102,6 +117,18 @@ TEST_F(ReportViewer, TreeListsTheEstatesReportsAndShowsTheSettings) {
   frame.ctReportSelector->setCurrentItem(root);
   EXPECT_TRUE(frame.HTMLReporter->toPlainText().contains("No report currently selected"));
   EXPECT_FALSE(frame.btnCustomise->isEnabled());
+}
+
+TEST_F(ReportViewer, AnEstateValuedAtNilHasOnlyItsSchedule) {
+  Estate->SetValuationIsZero(true);
+  Estate->GetDCFScenarioFromObjectsYields();
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  std::vector<int> codes;
+  for (QTreeWidgetItem* item : form.ReportFrame()->AllNodes())
+    codes.push_back(THTMLReportManagerFrame::CodeOf(item));
+  EXPECT_EQ(codes, (std::vector<int>{ReportCode::Folder, ReportCode::TitlePage, ReportCode::EstateHeading,
+                                     ReportCode::TenancySchedule}));
 }
 
 TEST_F(ReportViewer, SelectionsAndFavourites) {
@@ -216,19 +243,51 @@ TEST_F(ReportViewer, ReportBodiesShowTheirFiguresAndTheNameAsTyped) {
 }
 
 TEST_F(ReportViewer, EveryReportOfTheTreeRendersWithTheNameAsTyped) {
-  THTMLReportViewerForm form;
-  form.SetORUPortfolioManager(Manager.get());
-  THTMLReportManagerFrame& frame = *form.ReportFrame();
-  frame.TickAll(true);
-  frame.BuildAllSelectedReports();
-  const std::string html = frame.AllPages().HTML.toStdString();
-  for (const char* heading :
-       {"<h4>Property Valuation Summary</h4>", "<h4>Cashflow - ", "<h4>Tenancy Schedule</h4>",
-        "<h4>Valuation Analysis</h4>", "<h4>Running Yield - Summary</h4>", "<h4>Tenancy/Unit Analysis - "})
-    EXPECT_NE(html.find(heading), std::string::npos) << heading;
-  EXPECT_EQ(html.find("<b>&\""), std::string::npos) << "markup in a name is escaped everywhere";
-  EXPECT_EQ(html.find("Error in Events Report"), std::string::npos);
+  ExpectEveryPageOfTheTree({"<h4>Property Valuation Summary</h4>", "<h4>Cashflow - ",
+                            "<h4>Tenancy Schedule</h4>", "<h4>Valuation Analysis</h4>",
+                            "<h4>Running Yield - Summary</h4>", "<h4>Tenancy/Unit Analysis - "});
 }
+
+// The same estate valued by the traditional method or bought and sold at
+// its DCF value: every page of the viewer's tree, with the headings the
+// tree of that kind leads to.
+struct TValuationKindCase {
+  const char* Name;
+  TValType Kind;
+  std::vector<const char*> Headings;
+};
+
+class ReportViewerOfKind : public ReportViewer, public ::testing::WithParamInterface<TValuationKindCase> {};
+
+TEST_P(ReportViewerOfKind, EveryReportOfTheTreeRendersWithTheNameAsTyped) {
+  const TValuationKindCase& c = GetParam();
+  if (c.Kind == vtTrad) {
+    Estate->SetValuationType(vtTrad);
+    ASSERT_NE(Estate->GetTradScenarioFromObjectsYields(), nullptr);
+  } else {
+    const double price = std::round(Estate->LastDCFValue);
+    Estate->ResetIRR();
+    Estate->SetPurchasePrice(price);
+    Estate->SalePrice = price;
+    ASSERT_NE(Estate->CompleteIRRValues(), nullptr);
+  }
+  ExpectEveryPageOfTheTree(c.Headings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReportViewerOfKind,
+    ::testing::Values(TValuationKindCase{"Traditional",
+                                         vtTrad,
+                                         {"<h4>Property Valuation Summary</h4>",
+                                          "<h4>Valuation Analysis</h4>", "<h4>Tenancy Schedule</h4>",
+                                          "<h4>Running Yield - Summary</h4>",
+                                          "<h4>Tenancy/Unit Analysis - "}},
+                      TValuationKindCase{"IRR",
+                                         vtIRR,
+                                         {"<h4>Property Valuation Summary</h4>", "Purchase Price",
+                                          "<h4>Cashflow - ", "<h4>Exit Valuation Analysis (as at ",
+                                          "<h4>Running Yield - Summary</h4>", "<h4>Tenancy Schedule</h4>"}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ComparisonSummary, ListsTheDifferencesAndTicksThemAll) {
   kestro_test::TGeneratedWorld world;
