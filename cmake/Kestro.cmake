@@ -53,6 +53,7 @@ function(kestro_test)
     "QT_QPA_PLATFORM=offscreen"
     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
     "TZ=UTC" "LC_ALL=C.UTF-8"
+    "KESTRO_TEST_WORK_FOLDER=${CMAKE_BINARY_DIR}/test-work/${K_NAME}/"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
