@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "app/ui/PortfolioTreeModel.h"
 #include "app/ui/fmFindInTreeView.h"
 #include "app/ui/tenancy/fmQuickAdd.h"
+#include "app/ui/valuation/YieldHints.h"
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUCost.h"
 #include "model/costs/ORUGroundRent.h"
@@ -207,6 +210,11 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   treeAction("Copy Selected Object", "Ctrl+Shift+C", [this] { CopySelectedObject(); });
   treeAction("Delete Current Item", "", [this] { DeleteItem(); });
   treeAction("Find Item...", "Ctrl+F", [] { DM().NotifyShowFindForm.SendAfterChangeMessage(); });
+  miShowValuationSummaryInHints = new QAction("Show Valuation Summary in Hints", tvPortfolio);
+  miShowValuationSummaryInHints->setCheckable(true);
+  miShowValuationSummaryInHints->setChecked(true);
+  tvPortfolio->addAction(miShowValuationSummaryInHints);
+  tvPortfolio->viewport()->installEventFilter(this);
 
   TKestroDM& dm = DM();
   const auto call = [](auto AHandler) { return TORUNotifyEvent([AHandler](TORUNotify*) { AHandler(); }); };
@@ -574,4 +582,28 @@ void TUnitManagerFrame::TestFrame() {
   AddHeadLease(this);
   AddNewLoan(this);
   AddNewAdvancedCost(this);
+}
+
+QString TUnitManagerFrame::HintAt(const QPoint& APos) const {
+  if (!miShowValuationSummaryInHints->isChecked()) return {};
+  auto* object = dynamic_cast<TORUCashFlowObject*>(FModel->ObjectOf(tvPortfolio->indexAt(APos)));
+  if (!object || object->ValuationIsZero()) return {};
+  auto* tenancy = dynamic_cast<TORUTenancy*>(object);
+  return tenancy ? HintToRichText(DM().CreateHTMLHintForTenancy(tenancy)) : QString();
+}
+
+bool TUnitManagerFrame::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == tvPortfolio->viewport()) {
+    if (AEvent->type() == QEvent::Leave) DM().HintHidePause = 3500;
+    if (AEvent->type() == QEvent::ToolTip) {
+      const auto* help = static_cast<QHelpEvent*>(AEvent);
+      const QString hint = HintAt(help->pos());
+      if (hint.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), hint, tvPortfolio->viewport(), {}, DM().HintHidePause);
+      return true;
+    }
+  }
+  return TUnitManagerBaseFrame::eventFilter(AWatched, AEvent);
 }

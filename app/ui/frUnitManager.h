@@ -57,8 +57,15 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   QWidget* pnlDetails = nullptr;  // holds the detail frame, inside scDetails
   QScrollArea* scDetails = nullptr;
   QAction* anDeleteCurrentObject = nullptr;
+  QAction* miShowValuationSummaryInHints = nullptr;
   TPortfolioTreeModel* Model() const { return FModel; }
   TFindInTreeViewForm* FindForm() const { return fFindInTreeViewForm; }
+  // The hint over the node at APos of the tree's viewport: a unit's valuation
+  // summary while "Show Valuation Summary in Hints" is on, else empty.
+  QString HintAt(const QPoint& APos) const;
+
+ protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
   void RebuildForNewFile();

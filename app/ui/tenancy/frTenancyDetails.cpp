@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -79,18 +78,6 @@ TDateTime ValuationDateOf(TORUTenancy& ATenancy) {
 }
 
 QColor WindowText() { return QApplication::palette().color(QPalette::WindowText); }
-
-// The unit's hint as the summary label shows it: its columns as a table.
-QString SummaryRichText(const std::string& AHint) {
-  static const QRegularExpression kTags(QStringLiteral("<(br|ind )"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  QString html = ToQ(AHint);
-  for (auto it = kTags.globalMatch(html); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    html.replace(m.capturedStart(), m.capturedLength(), m.captured().toLower());
-  }
-  return HintToRichText(ToStd(html));
-}
 
 }  // namespace
 
@@ -908,6 +895,6 @@ void TTenancyDetailsFrame::RefreshCharts() {
   miLayerMethod->setChecked(ValSliceChart->Visual().ValuationMethod() == tvmLayer);
   miTermAndReversion->setChecked(ValSliceChart->Visual().ValuationMethod() == tvmTermAndReversion);
   HookSliceSeries();
-  lbValuationSummary->setText(dm ? SummaryRichText(dm->CreateHTMLHintForTenancy(FTenancy)) : QString());
+  lbValuationSummary->setText(dm ? HintToRichText(dm->CreateHTMLHintForTenancy(FTenancy)) : QString());
   lbDetailedReport->setVisible(dm && dm->PortfolioManager() && dm->PortfolioManager()->GetLastValuedObject());
 }

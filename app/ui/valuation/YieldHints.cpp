@@ -52,9 +52,11 @@ std::string ReversionaryYieldHintText(const TORUCFDataRecord& ARecord) {
 
 QString HintToRichText(const std::string& AHint) {
   if (AHint.empty()) return {};
-  static const QRegularExpression kIndent(QStringLiteral("<ind x=\"\\d+\">"));
+  static const QRegularExpression kIndent(QStringLiteral("<ind x=\"\\d+\">"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kBreak(QStringLiteral("<br>"), QRegularExpression::CaseInsensitiveOption);
   QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
-  for (const QString& line : QString::fromStdString(AHint).split(QStringLiteral("<br>"))) {
+  for (const QString& line : QString::fromStdString(AHint).split(kBreak)) {
     html += QStringLiteral("<tr>");
     const QStringList cells = line.split(kIndent);
     for (int i = 0; i < cells.size(); ++i) {

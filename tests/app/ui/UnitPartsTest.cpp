@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "app/ui/tenancy/frAccZoned.h"
 #include "app/ui/tenancy/frDiary.h"
 #include "app/ui/tenancy/frTenancyDetails.h"
+#include "common/ui/ORUQtText.h"
 #include "common/ORULib.h"
 #include "common/ui/TORUrzEdit.h"
 #include "model/costs/ORUAdvancedCost.h"
@@ -43,7 +46,9 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/tree/ORUValuationsLib.h"
 #include "platform/Clock.h"
+#include "platform/Currency.h"
 #include "platform/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "tests/app/KestroTestHome.h"
@@ -173,6 +178,37 @@ TEST_F(TreeAdds, APropertyAddedWithAUnitSelectedGoesToThePortfolioTheCollapseSel
   EXPECT_TRUE(tree->tvPortfolio->isExpanded(tree->Model()->index(0, 0)))
       << "the first root shows its properties";
   EXPECT_FALSE(tree->tvPortfolio->isExpanded(tree->Model()->IndexOf(estate))) << "the rest stays collapsed";
+}
+
+TEST_F(TreeAdds, TheHintOverAUnitIsItsValuationSummaryWhileTheMenuSaysSo) {
+  unit->UnitAddressName = "Shop 9";
+  unit->SetLeaseStart(FlexibleStrToDate("01-Jan-2020"));
+  unit->SetLeaseLengthInYears(15);
+  unit->SetCurrentRentPA(Currency::FromInt(10000));
+  ASSERT_NE(estate->GetDCFScenarioFromObjectsYields(), nullptr);
+  dm->PortfolioManager()->SetLastValuedObject(estate);
+  tree->SelectNodeByObject(unit);
+  const auto at = [&](TORUObject* AObject) {
+    return tree->tvPortfolio->visualRect(tree->Model()->IndexOf(AObject)).center();
+  };
+
+  const QString hint = tree->HintAt(at(unit));
+  EXPECT_TRUE(hint.contains("Shop 9")) << ToStd(hint);
+  EXPECT_TRUE(hint.contains("TOTAL")) << ToStd(hint);
+  EXPECT_FALSE(hint.contains("<IND", Qt::CaseInsensitive)) << "indents become table cells";
+  EXPECT_TRUE(tree->HintAt(at(estate)).isEmpty()) << "only a unit has a summary";
+
+  QHelpEvent help(QEvent::ToolTip, at(unit), tree->tvPortfolio->viewport()->mapToGlobal(at(unit)));
+  QApplication::sendEvent(tree->tvPortfolio->viewport(), &help);
+  EXPECT_TRUE(QToolTip::text().contains("Shop 9")) << ToStd(QToolTip::text());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) Snap(*w, "tree-unit-hint");
+
+  unit->SetValuationIsZero(true);
+  EXPECT_TRUE(tree->HintAt(at(unit)).isEmpty()) << "a unit valued at nil shows none";
+  unit->SetValuationIsZero(false);
+  tree->miShowValuationSummaryInHints->trigger();
+  EXPECT_TRUE(tree->HintAt(at(unit)).isEmpty()) << "the menu check turns the summary off";
 }
 
 // ---- the property's diary
