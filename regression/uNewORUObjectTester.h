@@ -122,8 +122,6 @@ class TORUBasicObjectTestsScenarioApproach : public TORUBaseTestScenarioApproach
   double TradValueOf(TORUCashFlowObject* AObject);
   double DCFValueOf(TORUCashFlowObject* AObject);
   void KeepRunScenario(TORUScenario* AScenario);
-  // The estate's DCF yields from a value given net of purchase costs.
-  TORUScenario* ValueFromGivenValue(double AValue);
   // Money checks: the rounded (truncated) value equals AExpected; the
   // message is AMessage followed by that integer.
   void CheckRounded(double AValue, long long AExpected, const std::string& AMessage);

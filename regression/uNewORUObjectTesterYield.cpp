@@ -1,5 +1,5 @@
 // Yield cases of TORUBasicObjectTestsScenarioApproach: equivalent yields
-// solved from a given value, true equivalent yields, the exit yield of an IRR
+// solved from a gross value, true equivalent yields, the exit yield of an IRR
 // run, the initial yield under both methods, and an estate valued to an
 // initial yield.
 
@@ -21,19 +21,11 @@
 #include "regression/KestroCaseFigures.h"
 #include "regression/uNewORUObjectTester.h"
 
-// The value is given as the valuation screen gives it: net of purchase
-// costs, the holding solving for it grossed up by its costs. The yields of
-// these cases are those of that reading; taken as the gross value itself,
-// 101,882 would give an equivalent yield of 12.53 %.
-TORUScenario* TORUBasicObjectTestsScenarioApproach::ValueFromGivenValue(double AValue) {
-  return FEstate->GetDCFScenarioFromDCFValue(AValue, true, -1);
-}
-
 void TORUBasicObjectTestsScenarioApproach::BasicEquivalentYield() {
   SetUpStandardPortfolio();
   FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
   FHOValSets->SetPurchaseCosts(0.05);
-  KeepScenario(ValueFromGivenValue(101882));
+  KeepScenario(FEstate->GetDCFScenarioFromDCFValue(-1, true, 101882));
   TFigureResult r = CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYieldWhole, 12);
   Check(r.Matches, "Eq Yield <> 12 " + r.Text);
   r = CompareFigure(FMainRecord->RevYieldValueWithPurchaseCosts(), cmYield2, 14.72);
@@ -127,7 +119,7 @@ void TORUBasicObjectTestsScenarioApproach::ReverseCalcWithCapExpAndRevAdj() {
   cost->PostLoadingInitialisation();
 
   const auto checkEquivalentYield = [&] {
-    KeepScenario(ValueFromGivenValue(120000));
+    KeepScenario(FEstate->GetDCFScenarioFromDCFValue(-1, true, 120000));
     const TFigureResult r =
         CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYield3, 8.384);
     Check(r.Matches, "Eq Yield <> 8.384 " + r.Text);
