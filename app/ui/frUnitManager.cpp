@@ -340,10 +340,11 @@ void TUnitManagerFrame::ShowDetailsFrameFor(TORUCashFlowObject* AObject) {
   FDetailsFrame = CreateDetailsFrameFor(AObject, pnlDetails);
   if (!FDetailsFrame) return;
   pnlDetails->layout()->addWidget(FDetailsFrame);
-  // The panel widens for a frame that needs more room while the tree can give it up.
-  static_cast<TDetailsScrollArea*>(scDetails)->SetWantedWidth(std::max(
-      kDetailsWidth,
-      FDetailsFrame->minimumSizeHint().width() + scDetails->verticalScrollBar()->sizeHint().width()));
+  // The panel widens to the frame's preferred width while the tree can give it up.
+  const int frameWidth =
+      std::max(FDetailsFrame->sizeHint().width(), FDetailsFrame->minimumSizeHint().width());
+  static_cast<TDetailsScrollArea*>(scDetails)->SetWantedWidth(
+      std::max(kDetailsWidth, frameWidth + scDetails->verticalScrollBar()->sizeHint().width()));
   FDetailsFrame->SetDisplayObject(AObject);
   FDetailsFrame->show();
 }

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QTreeView>
@@ -650,6 +651,13 @@ TEST_F(UnitThroughTheFrames, SavedReopenedAndValuedAsTheSameUnitBuiltInCode) {
     QTest::mouseClick(frame->eRRFreq, Qt::LeftButton);
     frame->btnResetRR->click();
     Snap(form, "tenancy-frame");
+    // Every control of the frame lies inside the panel beside the tree.
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      EXPECT_LE(w->mapTo(tree->scDetails->viewport(), QPoint(w->width(), 0)).x(),
+                tree->scDetails->viewport()->width())
+          << ToStd(w->objectName()) << " " << w->metaObject()->className();
+    }
     frame->eNextReview->DroppedDown();
     QCheckBox* upwardOnly = frame->EventListFramePopUp()->cbUpwardOnlyReviews;
     if (!upwardOnly->isChecked()) upwardOnly->click();  // new units may take it from the user's defaults
