@@ -97,7 +97,7 @@ void TORULoadedObjectList::Forget(const TORUSaveableObject* object) {
 // ---- TORUSaveableObject --------------------------------------------------------------
 TORUSaveableObject::TORUSaveableObject(TORUSaveableObject* AParent) {
   SetORUID(GetORUID());
-  if (AParent) FParentID = AParent->ORUID();
+  if (AParent) SetParentID(AParent->ORUID());
 }
 
 TORUSaveableObject::TORUSaveableObject(TRunTimeNode) {}
@@ -111,10 +111,10 @@ const TORUClassInfo& TORUSaveableObject::StaticClassInfo() {
     TORUClassInfo i("TORUSaveableObject", nullptr, std::type_index(typeid(TORUSaveableObject)),
                     sizeof(TORUSaveableObject), nullptr);
     TORUPropertyTable<TORUSaveableObject> p(i);
-    p.String("Name", &TORUSaveableObject::FName);
+    p.String("Name", &TORUSaveableObject::Name, &TORUSaveableObject::SetName);
     p.Integer("Tag", &TORUSaveableObject::FTag);
     p.String("ORUID", &TORUSaveableObject::ORUID, &TORUSaveableObject::SetORUID);
-    p.String("ParentID", &TORUSaveableObject::FParentID);
+    p.String("ParentID", &TORUSaveableObject::ParentID, &TORUSaveableObject::SetParentID);
     return i;
   }();
   return info;
@@ -122,7 +122,27 @@ const TORUClassInfo& TORUSaveableObject::StaticClassInfo() {
 
 const TORUClassInfo& TORUSaveableObject::ClassInfo() const { return StaticClassInfo(); }
 
-void TORUSaveableObject::SetORUID(const std::string& AValue) { FORUID = AValue; }
+const std::string& TORUSaveableObject::EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+TORUSaveableObject::TIdentity* TORUSaveableObject::IdentityFor(const std::string& AValue) {
+  if (!FIdentity && !AValue.empty()) FIdentity = std::make_unique<TIdentity>();
+  return FIdentity.get();
+}
+
+void TORUSaveableObject::SetName(const std::string& v) {
+  if (TIdentity* identity = IdentityFor(v)) identity->Name = v;
+}
+
+void TORUSaveableObject::SetORUID(const std::string& AValue) {
+  if (TIdentity* identity = IdentityFor(AValue)) identity->ORUID = AValue;
+}
+
+void TORUSaveableObject::SetParentID(const std::string& AValue) {
+  if (TIdentity* identity = IdentityFor(AValue)) identity->ParentID = AValue;
+}
 
 std::string TORUSaveableObject::GetORUID() { return MakeUniqueID(4); }
 
@@ -131,7 +151,7 @@ void TORUSaveableObject::LinkChild(TORUSaveableObject*) {}
 void TORUSaveableObject::GetListOfContainedObjects(std::vector<TORUSaveableObject*>&) {}
 
 void TORUSaveableObject::SetChildren(const TORULoadedObjectList& AList) {
-  TORUSaveableObject* parent = FindObjectByID(AList, FParentID);
+  TORUSaveableObject* parent = FindObjectByID(AList, ParentID());
   if (parent && parent != this) parent->LinkChild(this);
 }
 

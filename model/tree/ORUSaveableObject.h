@@ -3,12 +3,15 @@
 // object's identity (ORUID), its parent's identity (ParentID) and the
 // component base's Name and Tag, and takes part in the three-step loading
 // protocol (create every object, link each by ParentID, initialise the root).
+// The three texts live in one block made when the first of them is set, so a
+// run-time node that never takes one (a result row) carries a null pointer.
 //
 // Published properties map to C++ accessors: property Foo -> Foo() and
 // SetFoo(v). The file form of an object is exactly its class's property
 // table (model/ORUClassInfo.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,15 +72,15 @@ class TORUSaveableObject {
   const std::string& ClassName() const { return ClassInfo().ClassName(); }
 
   // Component base properties (always empty and 0 for model objects).
-  const std::string& Name() const { return FName; }
-  void SetName(const std::string& v) { FName = v; }
+  const std::string& Name() const { return FIdentity ? FIdentity->Name : EmptyText(); }
+  void SetName(const std::string& v);
   int Tag() const { return FTag; }
   void SetTag(int v) { FTag = v; }
 
-  const std::string& ORUID() const { return FORUID; }
+  const std::string& ORUID() const { return FIdentity ? FIdentity->ORUID : EmptyText(); }
   virtual void SetORUID(const std::string& AValue);
-  const std::string& ParentID() const { return FParentID; }
-  void SetParentID(const std::string& AValue) { FParentID = AValue; }
+  const std::string& ParentID() const { return FIdentity ? FIdentity->ParentID : EmptyText(); }
+  void SetParentID(const std::string& AValue);
 
   // A newly made unique id (not this object's own ORUID).
   static std::string GetORUID();
@@ -103,10 +106,20 @@ class TORUSaveableObject {
     if (auto* t = dynamic_cast<T*>(FindObjectByID(AList, AID))) out = t;
   }
 
-  std::string FName;
   int FTag = 0;
-  std::string FORUID;
-  std::string FParentID;
+
+ private:
+  struct TIdentity {
+    std::string Name;
+    std::string ORUID;
+    std::string ParentID;
+  };
+  static const std::string& EmptyText();
+  // The block to write a text into; null (nothing made) when the text is
+  // empty and no block exists yet, as the texts read empty then anyway.
+  TIdentity* IdentityFor(const std::string& AValue);
+
+  std::unique_ptr<TIdentity> FIdentity;  // null while all three texts are empty
 };
 
 namespace oru_detail {

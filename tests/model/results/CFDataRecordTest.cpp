@@ -446,6 +446,27 @@ TEST(CFDataRecord, PublishedPropertiesByNameAndNoIdentity) {
   EXPECT_LT(pos("IncludeLoansInDCF"), pos("PurchasePrice"));
 }
 
+// A row starts with its three identity texts empty; each, once written by
+// name, reads back on its own and can be emptied again.
+TEST(CFPeriodData, IdentityTextsByNameAreSeparateAndCanBeEmptiedAgain) {
+  TORUCFPeriodData row;
+  const TORUClassInfo& info = row.ClassInfo();
+  auto text = [&](const char* n) { return std::get<std::string>(info.FindProperty(n)->Get(row)); };
+  auto write = [&](const char* n, const char* v) {
+    info.FindProperty(n)->Set(row, TORUPropValue(std::string(v)));
+  };
+  for (const char* n : {"Name", "ORUID", "ParentID"}) ASSERT_NE(info.FindProperty(n), nullptr) << n;
+  write("ParentID", "P1");
+  EXPECT_EQ(text("ParentID"), "P1");
+  EXPECT_EQ(text("Name"), "");
+  EXPECT_EQ(text("ORUID"), "");
+  write("Name", "N");
+  write("ParentID", "");
+  EXPECT_EQ(row.Name(), "N");
+  EXPECT_EQ(row.ParentID(), "");
+  EXPECT_EQ(row.ORUID(), "");
+}
+
 }  // namespace
 
 #include "model/engine/ORUResidual.h"
