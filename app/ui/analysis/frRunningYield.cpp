@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -25,6 +24,7 @@
 #include <cmath>
 
 #include "app/dmKestro.h"
+#include "app/ui/analysis/ChartMenu.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
@@ -341,7 +341,7 @@ void TRunningYieldFrame::ShowChartMenu(const QPoint& APos) {
   QAction* chosen = menu.exec(Chart1->mapToGlobal(APos));
   if (chosen == threeD) SetThreeD(threeD->isChecked());
   if (chosen == start) SetStartAtZero(start->isChecked());
-  if (chosen == copy) QApplication::clipboard()->setPixmap(Chart1->grab());
+  if (chosen == copy) CopyChartToClipboard(*Chart1);
 }
 
 void TRunningYieldForm::ShowRunningYieldForm(TORUCashFlowObject* AObject, QWidget* AParent) {
