@@ -172,8 +172,9 @@ TEST(SupportHostMainForm, ScriptedSupportSession) {
   ASSERT_TRUE(
       RunUntil([&] { return !form.eConnected->findItems("staff - Chat", Qt::MatchExactly).isEmpty(); }));
   chat.SendText("ab_c.d", "can you see it?");
-  ASSERT_TRUE(RunUntil([&] { return !said.empty(); }));
-  EXPECT_EQ(said.back(), "staff: can you see it?");
+  // "hello" may reach the chat too, before or after the window shows.
+  ASSERT_TRUE(RunUntil([&] { return !said.empty() && said.back() == "staff: can you see it?"; }))
+      << (said.empty() ? std::string("nothing said") : said.back());
 
   // Ticks before the end show it; the first tick after it logs out.
   form.TimerCount->setInterval(20);
