@@ -12,8 +12,8 @@ rate, discounted to the valuation date.
 
   closed_form.py FILE [--rate R] [--repeat N]
 
-prints the valuation time in seconds (reading the file not counted) and the
-value. Features the generator never writes (ground rents, loans, user-defined
+prints the valuation's CPU time in seconds (the median of N runs; reading the
+file not counted) and the value. Features the generator never writes (ground rents, loans, user-defined
 events, stamp duty, dual rates) are not modelled.
 """
 
@@ -61,6 +61,30 @@ def flag(fields, key):
 class Unit:
     __slots__ = ("id", "rent", "start", "end", "months", "review_months", "vacant", "monthly", "set_id",
                  "upward_only", "erv", "erv_growth", "breaks", "uplifts")
+
+
+class Cost:
+    """An advanced cost: per unit while let or while void, or from a date."""
+
+    def __init__(self, fields):
+        self.kind = fields.get("AdvancedCostType", "actFromDate")
+        self.formula = fields.get("CostFormulaType", "cftAmount")
+        self.amount = num(fields, "InputAmount")
+        self.rent_share = num(fields, "InputRentPercentage")
+        self.erv_share = num(fields, "InputERVPercentage")
+        self.months = max(1, int(num(fields, "MonthsBetweenPayments", 1)))
+        self.deferral = int(num(fields, "DeferCostInMonths"))
+        self.start = int(num(fields, "CostStartDate"))
+        self.payments = int(num(fields, "NumberOfPayments"))
+        self.capital = flag(fields, "IsCapitalExpenditure")
+        self.supported = (
+            fields.get("CostPaymentType") == "cptPerPeriod" and self.formula != "cftFormula"
+            and not flag(fields, "IsReceipt") and not flag(fields, "VoidCostAllocatedOverPeriod")
+            and (self.kind != "actUnitLet" or fields.get("LetCostPaymentInterval") != "lpiSingle")
+            and (self.kind != "actFromDate" or fields.get("FromDateCostPaymentsEnd") == "dpeNumberOfPayments")
+            and (self.kind == "actFromDate" or flag(fields, "AppliedPerUnit"))
+            and (self.kind != "actUnitVacant" or flag(fields, "VoidCostRepeatedForEachPeriod"))
+            and (self.kind == "actFromDate" or self.capital))
 
 
 class Settings:
@@ -148,11 +172,13 @@ class File:
             elif kind == "TORUFixedUpliftEvent" and parent in side_list_of:
                 side_list_of[parent].uplifts.append((int(num(fields, "EventDate")), num(fields, "UpLiftAmount")))
             elif kind == "TORUAdvancedCost":
-                self.costs.append(fields)
+                self.costs.append(Cost(fields))
             elif kind in ("TORUGroundRent", "TORULoan"):
                 self.unsupported.add("ground rents and loans")
         for s in self.sets.values():
             s.growth.sort()
+        if not all(c.supported for c in self.costs):
+            self.unsupported.add("costs other than the generator's")
 
 
 # ---- dates ----------------------------------------------------------------------------------
@@ -383,6 +409,7 @@ class Valuer:
                     flows[p] += e[2] * share
                 k += step
                 d = add_months(ls, k, day)
+        exit_costs = self.unit_costs(u, s, ev, in_force, flows)
         # Exit: the rent in force after the hold period, and later steps, for ever.
         exit_value = 0.0
         start = self.end + 1
@@ -402,7 +429,110 @@ class Valuer:
             periods = months_between(a, b + 1) / 3
             to_start = months_between(start, a) / 3 - 1
             exit_value += amount / 4 * (1 - self.v ** periods) / self.i * self.v ** to_start
-        return flows, exit_value * self.exit_factor, ev
+        return flows, (exit_value + exit_costs) * self.exit_factor, ev
+
+    def cost_amount(self, c, u, s, ev, in_force, d):
+        """One payment of a per-unit cost on day d."""
+        if c.formula == "cftRentPerc":
+            at = in_force(d)
+            return c.rent_share * (ev[at][2] if at >= 0 else 0.0)
+        if c.formula == "cftERVPerc":
+            return c.erv_share * self.erv_at(u, s, d)
+        return c.amount
+
+    def unit_costs(self, u, s, ev, in_force, flows):
+        """Takes the unit's per-unit costs from flows; gives their exit value."""
+        start, end = self.vd, self.end
+        exit_value = 0.0
+
+        def first_from(kinds, x):
+            for e in ev:
+                if e[0] >= x and e[1] in kinds:
+                    return e
+            return None
+
+        for c in self.f.costs:
+            if c.kind == "actUnitLet":
+                at = in_force(start)
+                letting = ev[at] if at >= 0 and ev[at][1] not in (END, BREAK) else first_from((START,), start)
+                first_payment = None
+                while letting is not None:
+                    l = letting[0]
+                    if l > end:
+                        break
+                    defer = add_months(l, c.deferral + 1)
+                    ends = first_from((END, BREAK), l)
+                    limit = ends[0] if ends else None
+                    target = min(start, end + 1) if limit is None else min(start, end + 1, limit + 1)
+                    day = decode(l)[2]
+                    n, d = 0, l
+                    while d < target:
+                        n += c.months
+                        d = add_months(l, n, day)
+                    while d <= end and (limit is None or d <= limit):
+                        if d >= start and d >= defer:
+                            if first_payment is None:
+                                first_payment = d
+                            flows[self.period_of(d)] -= money(money(self.cost_amount(c, u, s, ev, in_force, d)))
+                        n += c.months
+                        d = add_months(l, n, day)
+                    letting = first_from((START,), max(d, l + 1))
+                if c.capital:
+                    # Paid for ever from the day the hold period ends, at its rate then.
+                    per_year = self.cost_amount(c, u, s, ev, in_force, end) * 12.0 / c.months
+                    to_start = months_between(end, first_payment) / 3 if first_payment and first_payment > end else 0
+                    yp = 1 / (self.i + self.i / ((1 + self.i) ** 999 - 1))
+                    exit_value -= per_year / 4 * yp * self.v ** (to_start - 1)  # in advance
+            elif c.kind == "actUnitVacant":
+                frm = start - 1 if u.vacant else start
+                at = in_force(frm)
+                if at >= 0:
+                    ends = ev[at] if ev[at][1] in (END, BREAK) else first_from((END, BREAK), frm)
+                    v = ends[0] if ends else 0
+                    if v > 0:
+                        relet = first_from((START,), v)
+                        if relet and relet[0] - v < 28:
+                            v = 0
+                else:
+                    v = frm
+                while 0 < v <= end:
+                    if v < frm:
+                        ends = first_from((END, BREAK), frm)
+                        v = ends[0] if ends else 0
+                        continue
+                    day = decode(v)[2]
+                    defer = add_months(v, c.deferral + 1)
+                    relet = first_from((START,), v)
+                    n, d = 0, v
+                    while d <= end and (relet is None or d < relet[0]):
+                        if d >= frm and d >= defer and not self.reletting_day(ev, in_force, d):
+                            flows[self.period_of(d)] -= money(money(self.cost_amount(c, u, s, ev, in_force, d)))
+                            break
+                        n += 1
+                        d = add_months(v, n, day)
+                    ends = first_from((END, BREAK), max(d, v + 1))
+                    v = ends[0] if ends else 0
+        return exit_value
+
+    @staticmethod
+    def reletting_day(ev, in_force, d):
+        at = in_force(d)
+        return (at >= 0 and ev[at][0] == d and ev[at][1] in (END, BREAK) and at + 1 < len(ev)
+                and ev[at + 1][0] == d + 1)
+
+    def estate_costs(self):
+        """The discounted one-off and periodic costs of the estate itself."""
+        value = 0.0
+        for c in self.f.costs:
+            if c.kind != "actFromDate":
+                continue
+            day = decode(c.start)[2]
+            for n in range(c.payments):
+                d = add_months(c.start, n * c.months, day)
+                p = self.period_of(d)
+                if p is not None:
+                    value -= money(money(c.amount)) * self.factor[p]
+        return value
 
     def value(self):
         total = 0.0
@@ -413,7 +543,7 @@ class Valuer:
                 flows_all[k] += x
             total += exit_value
         total += sum(x * self.factor[k] for k, x in enumerate(flows_all))
-        return total
+        return total + self.estate_costs()
 
 
 def main(argv):
@@ -425,14 +555,14 @@ def main(argv):
     f = File(args.file)
     if f.unsupported:
         print("not modelled: " + ", ".join(sorted(f.unsupported)), file=sys.stderr)
-    best = None
+    times = []
     value = 0.0
     for _ in range(max(1, args.repeat)):
         t0 = time.process_time()
         value = Valuer(f, args.rate).value()
-        t = time.process_time() - t0
-        best = t if best is None else min(best, t)
-    print(f"time_s={best:.6f}")
+        times.append(time.process_time() - t0)
+    times.sort()
+    print(f"time_s={times[len(times) // 2]:.6f}")
     print(f"value={value:.4f}")
     return 0
 
