@@ -19,6 +19,7 @@ events, stamp duty, dual rates) are not modelled.
 
 import argparse
 import datetime
+from bisect import bisect_right
 import sys
 import time
 
@@ -182,48 +183,66 @@ class File:
 
 
 # ---- dates ----------------------------------------------------------------------------------
+# A day is the engine's serial number; a month is an index into MONTH_START.
 
 
-def decode(serial):
-    d = datetime.date.fromordinal(serial + ORDINAL_OF_DAY_ZERO)
-    return d.year, d.month, d.day
+def _month_starts(first_year, last_year):
+    starts = []
+    day = datetime.date(first_year, 1, 1).toordinal() - ORDINAL_OF_DAY_ZERO
+    for y in range(first_year, last_year + 1):
+        for m in range(1, 13):
+            starts.append(day)
+            day += 29 if m == 2 and (y % 4 == 0 and (y % 100 != 0 or y % 400 == 0)) else \
+                (31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31)[m - 1]
+    starts.append(day)
+    return starts
 
 
-DAYS_IN_MONTH = (31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31)
+MONTH_START = _month_starts(1900, 3100)
+LAST_PROJECTED_DAY = datetime.date(2200, 1, 1).toordinal() - ORDINAL_OF_DAY_ZERO
 
 
-def days_in_month(y, m):
-    if m == 2 and (y % 4 == 0 and (y % 100 != 0 or y % 400 == 0)):
-        return 29
-    return DAYS_IN_MONTH[m - 1]
+def month_and_day(serial):
+    mi = bisect_right(MONTH_START, serial) - 1
+    return mi, serial - MONTH_START[mi] + 1
 
 
-def encode(y, m, d):
-    return datetime.date(y, m, d).toordinal() - ORDINAL_OF_DAY_ZERO
+def day_in(mi, day):
+    """The day of month mi, lowered to the month's end."""
+    start = MONTH_START[mi]
+    return start + min(day, MONTH_START[mi + 1] - start) - 1
 
 
 def add_months(serial, months, day=None):
     """The date months on, its day (or the given day) lowered to the month's end."""
-    y, m, d = decode(serial)
-    total = y * 12 + m - 1 + months
-    ny, nm = divmod(total, 12)
-    nm += 1
-    return encode(ny, nm, min(d if day is None else day, days_in_month(ny, nm)))
+    mi, d = month_and_day(serial)
+    return day_in(mi + months, d if day is None else day)
 
 
 def months_between(a, b):
-    ya, ma, _ = decode(a)
-    yb, mb, _ = decode(b)
-    return 12 * (yb - ya) + mb - ma
+    return month_and_day(b)[0] - month_and_day(a)[0]
 
 
 def money(x):
     return round(x * 10000) / 10000
 
 
-# ---- one unit's events ----------------------------------------------------------------------
+def count_before(mi0, day, step, x):
+    """How many payments, from month mi0 on day `day` every `step` months, fall before day x."""
+    mx, dx = month_and_day(x)
+    k = mx - mi0
+    if k < 0:
+        return 0
+    n = -(-k // step)
+    if k % step == 0 and min(day, MONTH_START[mx + 1] - MONTH_START[mx]) < dx:
+        n += 1
+    return n
 
-START, RENT_START, REVIEW, UPLIFT, BREAK, END = range(6)
+
+# ---- valuing ----------------------------------------------------------------------------------
+
+# A break held is one the landlord does not take: the lease runs on.
+START, RENT_START, REVIEW, UPLIFT, BREAK, HELD_BREAK, END = range(7)
 
 
 class Valuer:
@@ -233,24 +252,43 @@ class Valuer:
         self.end = f.end_date
         self.i = (1 + rate) ** 0.25 - 1
         self.v = 1 / (1 + self.i)
+        self.vd_month, self.vd_day = month_and_day(self.vd)
         self.periods = months_between(self.vd, self.end + 1) // 3
-        self.period_starts = [add_months(self.vd, 3 * k) for k in range(self.periods + 1)]
         self.factor = [self.v ** k for k in range(self.periods + 1)]
+        # Sums of the factors: by period, and by month of the run (three a period).
+        self.by_period = [0.0]
+        for x in self.factor[:self.periods]:
+            self.by_period.append(self.by_period[-1] + x)
+        self.by_month = [0.0]
+        for u in range(3 * self.periods):
+            self.by_month.append(self.by_month[-1] + self.factor[u // 3])
         self.exit_factor = 1 / (1 + rate) ** (months_between(self.vd, self.end + 1) / 12)
-        y, m, _ = decode(self.vd)
-        self.vd_month = y * 12 + m - 1
+        self.yp_for_ever = 1 / (self.i + self.i / ((1 + self.i) ** 999 - 1))
 
     def period_of(self, d):
         """The run's period holding day d; None outside the hold period."""
-        if d < self.vd or d > self.end:
-            return None
-        y, m, _ = decode(d)
-        k = (y * 12 + m - 1 - self.vd_month) // 3
-        if k >= self.periods:
-            k = self.periods - 1
-        if d < self.period_starts[k]:
-            k -= 1
-        return k
+        mi, day = month_and_day(d)
+        p = (mi - self.vd_month - (day < self.vd_day)) // 3
+        return p if 0 <= p < self.periods else None
+
+    def run_factor(self, mi0, day, step, ja, jb):
+        """The discount factors of payments ja to jb - 1 of a run, those in the hold period."""
+        if jb <= ja:
+            return 0.0
+        c = mi0 - self.vd_month - (min(day, 28) < self.vd_day)
+        if step == 3:
+            pa = max(0, min(c // 3 + ja, self.periods))
+            pb = max(0, min(c // 3 + jb, self.periods))
+            return self.by_period[pb] - self.by_period[pa]
+        if step == 1:
+            n = 3 * self.periods
+            return self.by_month[max(0, min(c + jb, n))] - self.by_month[max(0, min(c + ja, n))]
+        total = 0.0
+        for j in range(ja, jb):
+            p = self.period_of(day_in(mi0 + j * step, day))
+            if p is not None:
+                total += self.factor[p]
+        return total
 
     def erv_at(self, u, s, d):
         amount = u.erv
@@ -265,9 +303,8 @@ class Valuer:
         return money(amount)
 
     def events(self, u, s):
-        """The unit's events in date order: [date, kind, rent]; rent None until set."""
+        """The unit's events in date order: [date, kind, rent, projected]."""
         vd, end = self.vd, self.end
-        erv = lambda d: self.erv_at(u, s, d)
         review = u.review_months
         if u.vacant:
             new_months, new_review = s.new_months, s.new_review_months
@@ -277,9 +314,13 @@ class Valuer:
             new_months, new_review = s.new_months, s.new_review_months
         build_to = add_months(add_months(end, s.void), review) + 1
         taken = None
+        held = []
         for d, selected in sorted(u.breaks):
             if selected and s.operate_breaks:
                 taken = d
+            else:
+                held.append(d)
+            if selected:
                 break
         ev = []
         lease_start = u.start
@@ -288,20 +329,18 @@ class Valuer:
         projected = False
         while True:
             ev.append([lease_start, START, None, projected])
-            first_review_from = lease_start
             if projected and s.rent_free > 0:
                 rs = add_months(lease_start, s.rent_free)
                 if rs < lease_end:
                     ev[-1][2] = 0.0
-                    ev.append([rs, RENT_START, erv(lease_start), projected])
-            d = first_review_from
+                    ev.append([rs, RENT_START, self.erv_at(u, s, lease_start), projected])
             k = 1
             cut = False
-            while True:
-                nxt = add_months(first_review_from, pattern * k) if pattern > 0 else None
-                if nxt is None or nxt >= lease_end:
+            while pattern > 0:
+                nxt = add_months(lease_start, pattern * k)
+                if nxt >= lease_end:
                     break
-                if taken is not None and nxt > taken and taken >= lease_start:
+                if taken is not None and lease_start <= taken < nxt:
                     cut = True
                     break
                 ev.append([nxt, REVIEW, None, projected])
@@ -313,9 +352,6 @@ class Valuer:
                 stop_at = taken
                 taken = None
             else:
-                if lease_end >= build_to and projected:
-                    ev.append([lease_end, END, 0.0, projected])
-                    break
                 ev.append([lease_end, END, 0.0, projected])
                 stop_at = lease_end
                 if lease_end >= build_to:
@@ -328,7 +364,7 @@ class Valuer:
             lease_end = add_months(lease_start, new_months) - 1
             pattern = new_review
             projected = True
-            if lease_start > encode(2200, 1, 1):
+            if lease_start > LAST_PROJECTED_DAY:
                 break
         taken_break = next((e[0] for e in ev if e[1] == BREAK), None)
         for d, amount in u.uplifts:
@@ -337,91 +373,113 @@ class Valuer:
                 continue
             ev = [e for e in ev if not (e[0] == d and e[1] == REVIEW)]
             ev.append([d, UPLIFT, amount, False])
+        ev += [[d, HELD_BREAK, None, False] for d in held]
         ev.sort(key=lambda e: (e[0], e[1]))
-        # Rents. The current lease's start, or its last event before the
-        # valuation day, has the current rent; a renewal's events before that
-        # day have none; later events take the rental value then.
-        current = None
-        for e in ev:
-            if e[0] < vd and not e[3]:
-                current = e
+        # Rents. The current lease's events before the valuation day have the
+        # current rent; a renewal's have none; later events take the rental
+        # value then, at reviews upwards only when the lease says so.
         previous = 0.0
         for e in ev:
             kind = e[1]
             if kind in (END, BREAK):
                 e[2] = 0.0
             elif kind == START and not e[3]:
-                e[2] = erv(e[0]) if u.vacant else u.rent
+                e[2] = self.erv_at(u, s, e[0]) if u.vacant else u.rent
             elif e[0] < vd:
                 e[2] = 0.0 if e[3] else u.rent
             elif kind == START:
                 if e[2] is None:
-                    e[2] = erv(e[0])
+                    e[2] = self.erv_at(u, s, e[0])
+            elif kind == HELD_BREAK:
+                e[2] = previous
             elif kind == REVIEW:
-                r = erv(e[0])
+                r = self.erv_at(u, s, e[0])
                 if u.upward_only and r < previous:
                     r = previous
                 e[2] = r
             previous = e[2]
+        self.lose_held_rents(u, s, ev)
         return ev
 
-    # ---- the unit's flows
+    def lose_held_rents(self, u, s, ev):
+        """Marks the breaks held whose rent the engine loses after the hold period.
+
+        Looking for over-renting, the engine walks the current lease's events
+        from the last one before the valuation day until one is let above its
+        rental value, and each break held it meets loses its rent; a rent paid
+        while the break is in force gives it back. A lost rent counts in the
+        exit value (e[4]: no rent after a break paid nothing since) and in the
+        exit value of costs on rent (e[5])."""
+        for e in ev:
+            e.append(e[2])
+            e.append(False)
+        first = 0
+        for k, e in enumerate(ev):
+            if e[0] < self.vd and not e[3]:
+                first = k
+        step = 1 if u.monthly else 3
+        lease = None
+        for k in range(first, len(ev)):
+            e = ev[k]
+            if e[3]:
+                continue
+            if e[1] == START:
+                lease = month_and_day(e[0])
+            rent = e[2]
+            if e[1] == HELD_BREAK:
+                rent = 0.0
+                e[5] = True
+                nxt = ev[k + 1][0] if k + 1 < len(ev) else OPEN_END
+                paid = None
+                if lease is not None:
+                    mi0, day = lease
+                    paid = day_in(mi0 + count_before(mi0, day, step, e[0]) * step, day)
+                if paid is None or paid > self.end or paid >= nxt:
+                    e[4] = 0.0
+            elif e[1] in (END, BREAK):
+                rent = 0.0
+            if rent - self.erv_at(u, s, e[0]) > 0.01:
+                break
 
     def value_unit(self, u):
+        """The unit's discounted flows, its exit value and its costs' exit value."""
         s = self.f.sets.get(u.set_id)
         if s is None:
-            return 0.0, 0.0
+            return 0.0, 0.0, 0.0
         ev = self.events(u, s)
         dates = [e[0] for e in ev]
-
-        def in_force(d):
-            """The last event on or before day d."""
-            lo, hi = 0, len(dates)
-            while lo < hi:
-                mid = (lo + hi) // 2
-                if dates[mid] <= d:
-                    lo = mid + 1
-                else:
-                    hi = mid
-            return lo - 1
-
-        flows = [0.0] * self.periods
         step = 1 if u.monthly else 3
         share = step / 12.0
-        # Rent: payments from each lease's start, every step months, while the lease runs.
-        starts = [i for i, e in enumerate(ev) if e[1] == START]
-        for n, i in enumerate(starts):
-            ls = ev[i][0]
+        flows = 0.0
+        # Rent: paid from each lease's start every step months while the lease
+        # runs, at the rent of the event in force on the day.
+        for i, e in enumerate(ev):
+            if e[1] != START:
+                continue
             j = i + 1
             while j < len(ev) and ev[j][1] not in (END, BREAK):
                 j += 1
             le = ev[j][0] if j < len(ev) else OPEN_END
-            _, _, day = decode(ls)
-            k = 0
-            d = ls
-            while d < le and d <= self.end:
-                p = self.period_of(d)
-                if p is not None:
-                    at = in_force(d)
-                    e = ev[at]
-                    if e[1] in (END, BREAK) and e[0] == d and at > 0:
-                        e = ev[at - 1]
-                    flows[p] += e[2] * share
-                k += step
-                d = add_months(ls, k, day)
-        exit_costs = self.unit_costs(u, s, ev, in_force, flows)
-        # Exit: the rent in force after the hold period, and later steps, for ever.
-        exit_value = 0.0
+            mi0, day = month_and_day(e[0])
+            for a in range(i, j):
+                rent = ev[a][2]
+                if rent:
+                    b = ev[a + 1][0] if a + 1 < j else le
+                    ja = count_before(mi0, day, step, ev[a][0])
+                    jb = count_before(mi0, day, step, b)
+                    flows += rent * share * self.run_factor(mi0, day, step, ja, jb)
+        costs_flows, exit_costs = self.unit_costs(u, s, ev, dates)
+        flows -= costs_flows
+        # Exit: the rent in force after the hold period, and later steps, for
+        # ever: a renewed lease runs on, so the last lease end ends nothing.
         start = self.end + 1
-        steps = []
-        at = in_force(start)
-        rent_now = ev[at][2] if at >= 0 else 0.0
-        steps.append((start, rent_now))
-        for e in ev[at + 1:]:
-            steps.append((e[0], e[2]))
-        # A renewed lease is taken to run on: the last lease end ends nothing.
+        at = bisect_right(dates, start) - 1
+        steps = [(start, ev[at][4] if at >= 0 else 0.0)]
+        steps += [(e[0], e[4]) for e in ev[at + 1:]]
         if len(steps) > 1 and steps[-1][1] == 0.0 and ev[-1][1] == END:
             steps.pop()
+        steps = [x for n, x in enumerate(steps) if n == 0 or x[1] != steps[n - 1][1]]
+        exit_value = 0.0
         for n, (a, amount) in enumerate(steps):
             if amount == 0:
                 continue
@@ -429,121 +487,121 @@ class Valuer:
             periods = months_between(a, b + 1) / 3
             to_start = months_between(start, a) / 3 - 1
             exit_value += amount / 4 * (1 - self.v ** periods) / self.i * self.v ** to_start
-        return flows, (exit_value + exit_costs) * self.exit_factor, ev
+        return flows, exit_value * self.exit_factor, exit_costs * self.exit_factor
 
-    def cost_amount(self, c, u, s, ev, in_force, d):
+    def cost_amount(self, c, u, s, ev, dates, d):
         """One payment of a per-unit cost on day d."""
         if c.formula == "cftRentPerc":
-            at = in_force(d)
+            at = bisect_right(dates, d) - 1
             return c.rent_share * (ev[at][2] if at >= 0 else 0.0)
         if c.formula == "cftERVPerc":
             return c.erv_share * self.erv_at(u, s, d)
         return c.amount
 
-    def unit_costs(self, u, s, ev, in_force, flows):
-        """Takes the unit's per-unit costs from flows; gives their exit value."""
+    def unit_costs(self, u, s, ev, dates):
+        """The discounted per-unit costs of the unit, and their exit value."""
         start, end = self.vd, self.end
+        flows = 0.0
         exit_value = 0.0
 
         def first_from(kinds, x):
-            for e in ev:
+            for k, e in enumerate(ev):
                 if e[0] >= x and e[1] in kinds:
-                    return e
+                    return k
             return None
 
         for c in self.f.costs:
             if c.kind == "actUnitLet":
-                at = in_force(start)
-                letting = ev[at] if at >= 0 and ev[at][1] not in (END, BREAK) else first_from((START,), start)
+                at = bisect_right(dates, start) - 1
+                letting = at if at >= 0 and ev[at][1] not in (END, BREAK) else first_from((START,), start)
                 first_payment = None
                 while letting is not None:
-                    l = letting[0]
+                    l = ev[letting][0]
                     if l > end:
                         break
-                    defer = add_months(l, c.deferral + 1)
+                    mi0, day = month_and_day(l)
                     ends = first_from((END, BREAK), l)
-                    limit = ends[0] if ends else None
-                    target = min(start, end + 1) if limit is None else min(start, end + 1, limit + 1)
-                    day = decode(l)[2]
-                    n, d = 0, l
-                    while d < target:
-                        n += c.months
-                        d = add_months(l, n, day)
-                    while d <= end and (limit is None or d <= limit):
-                        if d >= start and d >= defer:
-                            if first_payment is None:
-                                first_payment = d
-                            flows[self.period_of(d)] -= money(money(self.cost_amount(c, u, s, ev, in_force, d)))
-                        n += c.months
-                        d = add_months(l, n, day)
-                    letting = first_from((START,), max(d, l + 1))
+                    last = end if ends is None else min(end, ev[ends][0])
+                    ja = max(count_before(mi0, day, c.months, start),
+                             count_before(mi0, day, c.months, add_months(l, c.deferral + 1)))
+                    jb = count_before(mi0, day, c.months, last + 1)
+                    if ja < jb and first_payment is None:
+                        first_payment = day_in(mi0 + ja * c.months, day)
+                    # Paid at the rent of the event in force on the day.
+                    for a in range(letting, len(ev) if ends is None else ends + 1):
+                        amount = money(money(self.cost_amount(c, u, s, ev, dates, ev[a][0])))
+                        if not amount:
+                            continue
+                        lo = max(ja, count_before(mi0, day, c.months, ev[a][0]))
+                        hi = jb if a + 1 >= len(ev) else min(jb, count_before(mi0, day, c.months, ev[a + 1][0]))
+                        flows += amount * self.run_factor(mi0, day, c.months, lo, hi)
+                    after = day_in(mi0 + jb * c.months, day)
+                    letting = first_from((START,), max(after, l + 1))
                 if c.capital:
                     # Paid for ever from the day the hold period ends, at its rate then.
-                    per_year = self.cost_amount(c, u, s, ev, in_force, end) * 12.0 / c.months
+                    # A break held that is in force then has lost its rent by now.
+                    at_end = bisect_right(dates, end) - 1
+                    held_then = at_end >= 0 and ev[at_end][5] and c.formula == "cftRentPerc"
+                    per_year = 0.0 if held_then else self.cost_amount(c, u, s, ev, dates, end) * 12.0 / c.months
                     to_start = months_between(end, first_payment) / 3 if first_payment and first_payment > end else 0
-                    yp = 1 / (self.i + self.i / ((1 + self.i) ** 999 - 1))
-                    exit_value -= per_year / 4 * yp * self.v ** (to_start - 1)  # in advance
+                    exit_value -= per_year / 4 * self.yp_for_ever * self.v ** (to_start - 1)  # in advance
             elif c.kind == "actUnitVacant":
+                # One payment a void, a month after the lease ends, unless re-let within 28 days.
                 frm = start - 1 if u.vacant else start
-                at = in_force(frm)
+                at = bisect_right(dates, frm) - 1
                 if at >= 0:
-                    ends = ev[at] if ev[at][1] in (END, BREAK) else first_from((END, BREAK), frm)
-                    v = ends[0] if ends else 0
+                    ends = at if ev[at][1] in (END, BREAK) else first_from((END, BREAK), frm)
+                    v = ev[ends][0] if ends is not None else 0
                     if v > 0:
                         relet = first_from((START,), v)
-                        if relet and relet[0] - v < 28:
+                        if relet is not None and ev[relet][0] - v < 28:
                             v = 0
                 else:
                     v = frm
                 while 0 < v <= end:
                     if v < frm:
                         ends = first_from((END, BREAK), frm)
-                        v = ends[0] if ends else 0
+                        v = ev[ends][0] if ends is not None else 0
                         continue
-                    day = decode(v)[2]
+                    mi0, day = month_and_day(v)
                     defer = add_months(v, c.deferral + 1)
                     relet = first_from((START,), v)
                     n, d = 0, v
-                    while d <= end and (relet is None or d < relet[0]):
-                        if d >= frm and d >= defer and not self.reletting_day(ev, in_force, d):
-                            flows[self.period_of(d)] -= money(money(self.cost_amount(c, u, s, ev, in_force, d)))
+                    while d <= end and (relet is None or d < ev[relet][0]):
+                        if d >= frm and d >= defer and not self.reletting_day(ev, dates, d):
+                            flows += money(money(self.cost_amount(c, u, s, ev, dates, d))) * self.factor[self.period_of(d)]
                             break
                         n += 1
-                        d = add_months(v, n, day)
+                        d = day_in(mi0 + n, day)
                     ends = first_from((END, BREAK), max(d, v + 1))
-                    v = ends[0] if ends else 0
-        return exit_value
+                    v = ev[ends][0] if ends is not None else 0
+        return flows, exit_value
 
     @staticmethod
-    def reletting_day(ev, in_force, d):
-        at = in_force(d)
+    def reletting_day(ev, dates, d):
+        at = bisect_right(dates, d) - 1
         return (at >= 0 and ev[at][0] == d and ev[at][1] in (END, BREAK) and at + 1 < len(ev)
                 and ev[at + 1][0] == d + 1)
 
     def estate_costs(self):
-        """The discounted one-off and periodic costs of the estate itself."""
+        """The discounted costs of the estate itself, paid from a date."""
         value = 0.0
         for c in self.f.costs:
             if c.kind != "actFromDate":
                 continue
-            day = decode(c.start)[2]
+            mi0, day = month_and_day(c.start)
             for n in range(c.payments):
-                d = add_months(c.start, n * c.months, day)
-                p = self.period_of(d)
+                p = self.period_of(day_in(mi0 + n * c.months, day))
                 if p is not None:
                     value -= money(money(c.amount)) * self.factor[p]
         return value
 
     def value(self):
-        total = 0.0
-        flows_all = [0.0] * self.periods
+        total = self.estate_costs()
         for u in self.f.units:
-            flows, exit_value, _ = self.value_unit(u)
-            for k, x in enumerate(flows):
-                flows_all[k] += x
-            total += exit_value
-        total += sum(x * self.factor[k] for k, x in enumerate(flows_all))
-        return total + self.estate_costs()
+            flows, exit_value, exit_costs = self.value_unit(u)
+            total += flows + exit_value + exit_costs
+        return total
 
 
 def main(argv):
