@@ -230,6 +230,11 @@ def money(x):
 def count_before(mi0, day, step, x):
     """How many payments, from month mi0 on day `day` every `step` months, fall before day x."""
     mx, dx = month_and_day(x)
+    return count_before_month(mi0, day, step, mx, dx)
+
+
+def count_before_month(mi0, day, step, mx, dx):
+    """count_before for day dx of month mx."""
     k = mx - mi0
     if k < 0:
         return 0
@@ -264,6 +269,7 @@ class Valuer:
             self.by_month.append(self.by_month[-1] + self.factor[u // 3])
         self.exit_factor = 1 / (1 + rate) ** (months_between(self.vd, self.end + 1) / 12)
         self.yp_for_ever = 1 / (self.i + self.i / ((1 + self.i) ** 999 - 1))
+        self.growth = {}  # growth factors by settings and month
 
     def period_of(self, d):
         """The run's period holding day d; None outside the hold period."""
@@ -291,15 +297,22 @@ class Valuer:
         return total
 
     def erv_at(self, u, s, d):
+        """The unit's rental value on day d, grown by whole months at the set's rates."""
         amount = u.erv
         if not u.erv_growth or d < self.vd:
             return money(amount)
         d = min(d, self.end)
-        rates = s.growth
-        dated = [(rd, r) for rd, r in rates[1:] if rd and rd <= d]
-        points = [(self.vd, rates[0][1] if rates else 0.0)] + dated + [(d, 0.0)]
-        for (a, r), (b, _) in zip(points, points[1:]):
-            amount *= (1 + r) ** (months_between(a, b) / 12.0)
+        cache = self.growth.setdefault(id(s), {})
+        mi = month_and_day(d)[0]
+        factors = cache.get(mi)
+        if factors is None:
+            rates = s.growth
+            dated = [(rd, r) for rd, r in rates[1:] if rd and rd <= d]
+            points = [(self.vd, rates[0][1] if rates else 0.0)] + dated + [(d, 0.0)]
+            factors = [(1 + r) ** (months_between(a, b) / 12.0) for (a, r), (b, _) in zip(points, points[1:])]
+            cache[mi] = factors
+        for x in factors:
+            amount *= x
         return money(amount)
 
     def events(self, u, s):
@@ -448,6 +461,7 @@ class Valuer:
             return 0.0, 0.0, 0.0
         ev = self.events(u, s)
         dates = [e[0] for e in ev]
+        months = [month_and_day(d) for d in dates]
         step = 1 if u.monthly else 3
         share = step / 12.0
         flows = 0.0
@@ -459,16 +473,14 @@ class Valuer:
             j = i + 1
             while j < len(ev) and ev[j][1] not in (END, BREAK):
                 j += 1
-            le = ev[j][0] if j < len(ev) else OPEN_END
-            mi0, day = month_and_day(e[0])
+            mi0, day = months[i]
             for a in range(i, j):
                 rent = ev[a][2]
                 if rent:
-                    b = ev[a + 1][0] if a + 1 < j else le
-                    ja = count_before(mi0, day, step, ev[a][0])
-                    jb = count_before(mi0, day, step, b)
+                    ja = count_before_month(mi0, day, step, *months[a])
+                    jb = count_before_month(mi0, day, step, *months[a + 1]) if a + 1 < len(ev) else 1 << 30
                     flows += rent * share * self.run_factor(mi0, day, step, ja, jb)
-        costs_flows, exit_costs = self.unit_costs(u, s, ev, dates)
+        costs_flows, exit_costs = self.unit_costs(u, s, ev, dates, months)
         flows -= costs_flows
         # Exit: the rent in force after the hold period, and later steps, for
         # ever: a renewed lease runs on, so the last lease end ends nothing.
@@ -498,7 +510,7 @@ class Valuer:
             return c.erv_share * self.erv_at(u, s, d)
         return c.amount
 
-    def unit_costs(self, u, s, ev, dates):
+    def unit_costs(self, u, s, ev, dates, months):
         """The discounted per-unit costs of the unit, and their exit value."""
         start, end = self.vd, self.end
         flows = 0.0
@@ -519,7 +531,7 @@ class Valuer:
                     l = ev[letting][0]
                     if l > end:
                         break
-                    mi0, day = month_and_day(l)
+                    mi0, day = months[letting]
                     ends = first_from((END, BREAK), l)
                     last = end if ends is None else min(end, ev[ends][0])
                     ja = max(count_before(mi0, day, c.months, start),
@@ -529,11 +541,14 @@ class Valuer:
                         first_payment = day_in(mi0 + ja * c.months, day)
                     # Paid at the rent of the event in force on the day.
                     for a in range(letting, len(ev) if ends is None else ends + 1):
-                        amount = money(money(self.cost_amount(c, u, s, ev, dates, ev[a][0])))
+                        if c.formula == "cftRentPerc":
+                            amount = money(money(c.rent_share * ev[a][2]))
+                        else:
+                            amount = money(money(self.cost_amount(c, u, s, ev, dates, ev[a][0])))
                         if not amount:
                             continue
-                        lo = max(ja, count_before(mi0, day, c.months, ev[a][0]))
-                        hi = jb if a + 1 >= len(ev) else min(jb, count_before(mi0, day, c.months, ev[a + 1][0]))
+                        lo = max(ja, count_before_month(mi0, day, c.months, *months[a]))
+                        hi = jb if a + 1 >= len(ev) else min(jb, count_before_month(mi0, day, c.months, *months[a + 1]))
                         flows += amount * self.run_factor(mi0, day, c.months, lo, hi)
                     after = day_in(mi0 + jb * c.months, day)
                     letting = first_from((START,), max(after, l + 1))
