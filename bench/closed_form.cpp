@@ -140,7 +140,9 @@ void BM_OneEstate_EngineAgainstClosedFormModel(benchmark::State& state) {
   state.counters["model_ms"] = 1000 * model.Seconds;
   state.counters["engine_per_model"] = model.Seconds > 0 ? engineMs / (1000 * model.Seconds) : 0;
   state.counters["model_value"] = model.Value;
-  state.counters["value_diff_pc"] = value != 0 ? 100 * (model.Value - value) / value : 0;
+  const double differencePc = value != 0 ? 100 * (model.Value - value) / value : 0;
+  state.counters["value_diff_pc"] = differencePc;
+  if (std::fabs(differencePc) > 0.1) state.SetLabel("the model's value is more than 0.1 % from the engine's");
 }
 BENCHMARK(BM_OneEstate_EngineAgainstClosedFormModel)
     ->Arg(1000)

@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
 """A yardstick for the engine's speed: the discounted cash flow of a saved
-valuation file (.okf) worked out in closed form, in plain Python.
+valuation file (.okf) worked out in closed form, in plain Python, as the
+engine's run from the objects' yields values it at one rate
+(bench_closed_form sets the two side by side).
 
-It lays the cash flows the engine lays for the files the benchmark generator
-writes (rent, reviews, fixed uplifts, breaks taken, lease ends, voids and
-rent-free re-lettings, per-unit costs while let and while void, one-off
-costs), quarterly over the hold period, and values them at one rate (8 %
-unless told otherwise): every amount discounted by its period, and each
-unit's exit value a perpetuity of its rents after the hold period at that
-rate, discounted to the valuation date.
+It lays what the benchmark generator writes: rents, reviews (upwards only
+where the lease says), fixed uplifts, breaks taken or held, lease ends,
+letting voids and rent-free re-lettings, per-unit costs while let and while
+void, and the estate's one-off costs, quarterly in advance over the hold
+period. Each run of equal payments is discounted in closed form, and each
+unit's exit value is its rent after the hold period for ever (a renewed lease
+runs on), at the same rate, discounted to the valuation date.
 
   closed_form.py FILE [--rate R] [--repeat N]
 
 prints the valuation's CPU time in seconds (the median of N runs; reading the
-file not counted) and the value. Features the generator never writes (ground rents, loans, user-defined
-events, stamp duty, dual rates) are not modelled.
+file not counted) and the value at rate R (8 % by default). What the
+generator never writes (ground rents, loans, user-defined events, dual
+rates, other kinds of cost) is named on stderr and left out.
 """
 
 import argparse
@@ -60,7 +63,7 @@ def flag(fields, key):
 
 
 class Unit:
-    __slots__ = ("id", "rent", "start", "end", "months", "review_months", "vacant", "monthly", "set_id",
+    __slots__ = ("id", "parent", "rent", "start", "end", "months", "review_months", "vacant", "monthly", "set_id",
                  "upward_only", "erv", "erv_growth", "breaks", "uplifts")
 
 
@@ -68,6 +71,7 @@ class Cost:
     """An advanced cost: per unit while let or while void, or from a date."""
 
     def __init__(self, fields):
+        self.parent = fields.get("ParentID", "")
         self.kind = fields.get("AdvancedCostType", "actFromDate")
         self.formula = fields.get("CostFormulaType", "cftAmount")
         self.amount = num(fields, "InputAmount")
@@ -116,8 +120,9 @@ class File:
                 self.valuation_date = int(num(fields, "ValuationDate"))
                 self.end_date = int(num(fields, "EndDate"))
                 if fields.get("CashflowPeriods") != "vpTHREEMONTHLY" or \
-                        fields.get("ValuationInAdvanceOrArrears") != "valInAdvance":
-                    self.unsupported.add("cash flow periods other than quarterly in advance")
+                        fields.get("ValuationInAdvanceOrArrears") != "valInAdvance" or \
+                        month_and_day(self.valuation_date)[1] > 28:
+                    self.unsupported.add("cash flow periods other than quarterly in advance from a day before the 29th")
             elif kind == "TORUTenancyValuationSettings":
                 s = Settings()
                 s.void = int(num(fields, "LettingVoidInMonths"))
@@ -139,6 +144,7 @@ class File:
             elif kind == "TORUTenancy":
                 u = Unit()
                 u.id = oid
+                u.parent = parent
                 u.rent = num(fields, "CurrentRentPA")
                 u.start = int(num(fields, "LeaseStart"))
                 u.end = int(num(fields, "LeaseEnd"))
@@ -523,6 +529,8 @@ class Valuer:
             return None
 
         for c in self.f.costs:
+            if c.parent != u.parent:
+                continue
             if c.kind == "actUnitLet":
                 at = bisect_right(dates, start) - 1
                 letting = at if at >= 0 and ev[at][1] not in (END, BREAK) else first_from((START,), start)
