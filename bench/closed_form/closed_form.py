@@ -374,6 +374,12 @@ class Valuer:
                 ev.append([lease_end, END, 0.0, projected])
                 stop_at = lease_end
                 if lease_end >= build_to:
+                    # The current lease is renewed the next day; nothing more is laid.
+                    if not projected and s.renew and new_months > 0:
+                        renewal = lease_end + 1
+                        if lease_end < end:
+                            renewal = add_months(renewal, s.void)
+                        ev.append([renewal, START, None, True])
                     break
             if not s.renew or new_months <= 0:
                 break
@@ -397,6 +403,14 @@ class Valuer:
         # Rents. The current lease's events before the valuation day have the
         # current rent; a renewal's have none; later events take the rental
         # value then, at reviews upwards only when the lease says so.
+        # A break held that is the last event before the valuation day leaves
+        # the engine reading the next event from that day on: its rent is paid
+        # at once, and a review there starts from no rent.
+        early = bisect_right([e[0] for e in ev], vd) - 1
+        early = early if (0 <= early < len(ev) - 1 and ev[early][1] == HELD_BREAK
+                          and ev[early][0] < vd and ev[early + 1][1] == REVIEW
+                          and self.period_of(ev[early + 1][0]) == 0) else None
+        floorless = ev[early + 1] if early is not None else None
         previous = 0.0
         for e in ev:
             kind = e[1]
@@ -413,10 +427,15 @@ class Valuer:
                 e[2] = previous
             elif kind == REVIEW:
                 r = self.erv_at(u, s, e[0])
-                if u.upward_only and r < previous:
+                if u.upward_only and r < previous and e is not floorless:
                     r = previous
                 e[2] = r
             previous = e[2]
+        for e in ev:
+            e.append(e[2])  # e[4]: the rent a cost on rent sees
+        if early is not None:
+            ev[early][2] = ev[early + 1][2]
+            ev[early][4] = 0.0
         self.lose_held_rents(u, s, ev)
         return ev
 
@@ -427,8 +446,8 @@ class Valuer:
         from the last one before the valuation day until one is let above its
         rental value, and each break held it meets loses its rent; a rent paid
         while the break is in force gives it back. A lost rent counts in the
-        exit value (e[4]: no rent after a break paid nothing since) and in the
-        exit value of costs on rent (e[5])."""
+        exit value (e[5]: no rent after a break paid nothing since) and in the
+        exit value of costs on rent (e[6])."""
         for e in ev:
             e.append(e[2])
             e.append(False)
@@ -447,14 +466,14 @@ class Valuer:
             rent = e[2]
             if e[1] == HELD_BREAK:
                 rent = 0.0
-                e[5] = True
+                e[6] = True
                 nxt = ev[k + 1][0] if k + 1 < len(ev) else OPEN_END
                 paid = None
                 if lease is not None:
                     mi0, day = lease
                     paid = day_in(mi0 + count_before(mi0, day, step, e[0]) * step, day)
                 if paid is None or paid > self.end or paid >= nxt:
-                    e[4] = 0.0
+                    e[5] = 0.0
             elif e[1] in (END, BREAK):
                 rent = 0.0
             if rent - self.erv_at(u, s, e[0]) > 0.01:
@@ -492,10 +511,13 @@ class Valuer:
         # ever: a renewed lease runs on, so the last lease end ends nothing.
         start = self.end + 1
         at = bisect_right(dates, start) - 1
-        steps = [(start, ev[at][4] if at >= 0 else 0.0)]
-        steps += [(e[0], e[4]) for e in ev[at + 1:]]
+        steps = [(start, ev[at][5] if at >= 0 else 0.0)]
+        steps += [(e[0], e[5]) for e in ev[at + 1:]]
         if len(steps) > 1 and steps[-1][1] == 0.0 and ev[-1][1] == END:
             steps.pop()
+        # A day without rent before a new lease the next day is no step.
+        steps = [x for n, x in enumerate(steps)
+                 if not (x[1] == 0 and n + 1 < len(steps) and steps[n + 1][0] == x[0] + 1)]
         steps = [x for n, x in enumerate(steps) if n == 0 or x[1] != steps[n - 1][1]]
         exit_value = 0.0
         for n, (a, amount) in enumerate(steps):
@@ -511,7 +533,7 @@ class Valuer:
         """One payment of a per-unit cost on day d."""
         if c.formula == "cftRentPerc":
             at = bisect_right(dates, d) - 1
-            return c.rent_share * (ev[at][2] if at >= 0 else 0.0)
+            return c.rent_share * (ev[at][4] if at >= 0 else 0.0)
         if c.formula == "cftERVPerc":
             return c.erv_share * self.erv_at(u, s, d)
         return c.amount
@@ -550,7 +572,7 @@ class Valuer:
                     # Paid at the rent of the event in force on the day.
                     for a in range(letting, len(ev) if ends is None else ends + 1):
                         if c.formula == "cftRentPerc":
-                            amount = money(money(c.rent_share * ev[a][2]))
+                            amount = money(money(c.rent_share * ev[a][4]))
                         else:
                             amount = money(money(self.cost_amount(c, u, s, ev, dates, ev[a][0])))
                         if not amount:
@@ -564,7 +586,7 @@ class Valuer:
                     # Paid for ever from the day the hold period ends, at its rate then.
                     # A break held that is in force then has lost its rent by now.
                     at_end = bisect_right(dates, end) - 1
-                    held_then = at_end >= 0 and ev[at_end][5] and c.formula == "cftRentPerc"
+                    held_then = at_end >= 0 and ev[at_end][6] and c.formula == "cftRentPerc"
                     per_year = 0.0 if held_then else self.cost_amount(c, u, s, ev, dates, end) * 12.0 / c.months
                     to_start = months_between(end, first_payment) / 3 if first_payment and first_payment > end else 0
                     exit_value -= per_year / 4 * self.yp_for_ever * self.v ** (to_start - 1)  # in advance
