@@ -448,9 +448,13 @@ class Valuer:
         while the break is in force gives it back. A lost rent counts in the
         exit value (e[5]: no rent after a break paid nothing since) and in the
         exit value of costs on rent (e[6])."""
+        held = False
         for e in ev:
             e.append(e[2])
             e.append(False)
+            held = held or e[1] == HELD_BREAK
+        if not held:
+            return
         first = 0
         for k, e in enumerate(ev):
             if e[0] < self.vd and not e[3]:
