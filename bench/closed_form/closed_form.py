@@ -85,7 +85,8 @@ class Cost:
         self.supported = (
             fields.get("CostPaymentType") == "cptPerPeriod" and self.formula != "cftFormula"
             and not flag(fields, "IsReceipt") and not flag(fields, "VoidCostAllocatedOverPeriod")
-            and (self.kind != "actUnitLet" or fields.get("LetCostPaymentInterval") != "lpiSingle")
+            and (self.kind != "actUnitLet" or (fields.get("LetCostPaymentInterval") != "lpiSingle"
+                                               and self.formula != "cftERVPerc"))
             and (self.kind != "actFromDate" or fields.get("FromDateCostPaymentsEnd") == "dpeNumberOfPayments")
             and (self.kind == "actFromDate" or flag(fields, "AppliedPerUnit"))
             and (self.kind != "actUnitVacant" or flag(fields, "VoidCostRepeatedForEachPeriod"))
@@ -106,7 +107,7 @@ class File:
         self.end_date = 0
         self.units = []
         self.sets = {}
-        self.costs = []  # (fields, parent id)
+        self.costs = []
         self.unsupported = set()
         by_id = {}
         growth_of = {}  # growth id -> settings id
