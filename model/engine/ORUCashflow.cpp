@@ -975,9 +975,8 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
       holder->ResidualObject = residual;
       FTempHolderCosts[i] = dynamic_cast<const IORUCashflowCost*>(holder->DataObject);
     }
-    residual->SetRates(iRate);
     // One traditional valuation gives both figures.
-    const double value = residual->GetValueNoDiscount();
+    const double value = residual->GetValueNoDiscountAtRate(iRate);
     holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->Discounted(value));
     holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
   }

@@ -53,6 +53,11 @@ double TORUResidual::GetValueNoDiscount() {
   return FTradValuationObject->GetTotalValue();
 }
 
+double TORUResidual::GetValueNoDiscountAtRate(double iRate) {
+  SetRates(iRate);
+  return FTradValuationObject->GetTotalValue();
+}
+
 double TORUResidual::GetValueDiscounted() { return Discounted(GetValueNoDiscount()); }
 
 double TORUResidual::Discounted(double iValueNoDiscount) const {

@@ -41,6 +41,8 @@ class TORUResidual {
   void SetForTrueEquivalentYieldCalc();
   // The traditional value at the exit rate.
   double GetValueNoDiscount();
+  // SetRates(iRate), then the traditional value at that rate.
+  double GetValueNoDiscountAtRate(double iRate);
   // The same discounted to the valuation date of the object's settings;
   // raises EArgumentError when the object has none.
   double GetValueDiscounted();

@@ -130,7 +130,19 @@ double ExitDiscountYears(TDateTime iValuationDate, TDateTime iEndDate) {
 }
 
 double ExitDiscountFactorOverYears(double iExitRate, double iYears) {
-  return PresentValueOfOne(iExitRate, iYears);
+  // A solver's trial discounts every exit value of a run at one rate over
+  // the same years: the last factor is kept, the very value worked out afresh.
+  struct TLast {
+    std::uint64_t RateBits = 0, YearsBits = 0;
+    bool Used = false;
+    double Factor = 0;
+  };
+  thread_local TLast last;
+  const auto rateBits = std::bit_cast<std::uint64_t>(iExitRate);
+  const auto yearsBits = std::bit_cast<std::uint64_t>(iYears);
+  if (!last.Used || last.RateBits != rateBits || last.YearsBits != yearsBits)
+    last = {rateBits, yearsBits, true, PresentValueOfOne(iExitRate, iYears)};
+  return last.Factor;
 }
 
 // ---- level incomes -----------------------------------------------------------------
