@@ -1,6 +1,8 @@
 #include "model/scenarios/ORUScenario.h"
 
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
@@ -55,6 +57,74 @@ TORUHoldingObject* NearestHolding(TORUObject* iObject) {
   for (TORUObject* o = iObject; o; o = o->Parent())
     if (auto* holding = dynamic_cast<TORUHoldingObject*>(o)) return holding;
   return nullptr;
+}
+
+// A row's figures that leaving out capital expenditure does not change (it
+// changes discounted figures and exit values only).
+void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject,
+                                 TORUBaseCashflowPeriod& iPeriod) {
+  TStringList descriptions;
+  iPeriod.FillListWithDescriptions(descriptions);
+  for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
+
+  iPeriod.SetIncludeLoansInDCF(true);
+  oRow.NetIncomeWithLoans = iPeriod.GetNetIncome();
+  iPeriod.SetIncludeLoansInDCF(false);
+  oRow.NetIncomeWithoutLoans = iPeriod.GetNetIncome();
+
+  if (!iPeriod.ExtraPeriod()) {
+    oRow.GrossRent = iPeriod.GetGrossRent() + iPeriod.GetBalancingPayments();
+    oRow.RevenueAdjustment = iPeriod.GetRevenueAdjustment();
+    if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
+      oRow.ERVAtStart = object->GetERVAtDate(iPeriod.StartDate());
+      oRow.ERVAtEnd = object->GetERVAtDate(iPeriod.EndDate());
+    }
+    oRow.CapitalExpenditureCosts = iPeriod.GetCapitalExpenditureCosts();
+    oRow.RevenueAdjustmentsOther = iPeriod.GetRevenueAdjustmentsOther();
+    oRow.RevenueAdjustmentsRentReview = iPeriod.GetRevenueAdjustmentsRentReview();
+    oRow.RevenueAdjustmentsFixedUplift = iPeriod.GetRevenueAdjustmentsFixedUplift();
+    oRow.RevenueAdjustmentsNewLetting = iPeriod.GetRevenueAdjustmentsNewLetting();
+    oRow.RevenueAdjustmentsLeaseExpiry = iPeriod.GetRevenueAdjustmentsLeaseExpiry();
+    oRow.RevenueAdjustmentsBreakClause = iPeriod.GetRevenueAdjustmentsBreakClause();
+    oRow.GR = iPeriod.GetGR();
+    oRow.GroundRent = iPeriod.GetGroundRent();
+  }
+  oRow.BalancingPayment = iPeriod.GetBalancingPayments();
+}
+
+// The same figures from the row of the same period built before.
+void CopyFiguresCapExLeavesAlone(const TORUCFPeriodData& iTwin, TORUCFPeriodData& oRow) {
+  for (int i = 0; i < iTwin.NumberOfDescriptions(); ++i) oRow.AddDescription(iTwin.Description(i));
+  oRow.NetIncomeWithLoans = iTwin.NetIncomeWithLoans;
+  oRow.NetIncomeWithoutLoans = iTwin.NetIncomeWithoutLoans;
+  oRow.GrossRent = iTwin.GrossRent;
+  oRow.RevenueAdjustment = iTwin.RevenueAdjustment;
+  oRow.ERVAtStart = iTwin.ERVAtStart;
+  oRow.ERVAtEnd = iTwin.ERVAtEnd;
+  oRow.CapitalExpenditureCosts = iTwin.CapitalExpenditureCosts;
+  oRow.RevenueAdjustmentsOther = iTwin.RevenueAdjustmentsOther;
+  oRow.RevenueAdjustmentsRentReview = iTwin.RevenueAdjustmentsRentReview;
+  oRow.RevenueAdjustmentsFixedUplift = iTwin.RevenueAdjustmentsFixedUplift;
+  oRow.RevenueAdjustmentsNewLetting = iTwin.RevenueAdjustmentsNewLetting;
+  oRow.RevenueAdjustmentsLeaseExpiry = iTwin.RevenueAdjustmentsLeaseExpiry;
+  oRow.RevenueAdjustmentsBreakClause = iTwin.RevenueAdjustmentsBreakClause;
+  oRow.GR = iTwin.GR;
+  oRow.GroundRent = iTwin.GroundRent;
+  oRow.BalancingPayment = iTwin.BalancingPayment;
+}
+
+// The records of the tree in the order a build makes them (depth first).
+std::vector<const TORUCFDataRecord*> RecordsInBuildOrder(const TORUCFDataRecord* iRoot) {
+  std::vector<const TORUCFDataRecord*> order;
+  std::vector<const TORUCFDataRecord*> stack;
+  if (iRoot) stack.push_back(iRoot);
+  while (!stack.empty()) {
+    const TORUCFDataRecord* record = stack.back();
+    stack.pop_back();
+    order.push_back(record);
+    for (int i = record->NumberOfChildren(); i-- > 0;) stack.push_back(record->Child(i));
+  }
+  return order;
 }
 
 }  // namespace
@@ -212,12 +282,18 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   ioRecord->SetValuationType(ValuationType);
   ioRecord->TradOrDCFCalculationType = TradOrDCFCalculationType;
 
+  const TORUCFDataRecord* twin = TakeTwin(*ioRecord);
   const int periods = Cashflow->NumberOfCashflowPeriods();
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
     if (!period) return;
     if (i == 0) ioRecord->ReserveCFPeriods(periods);
-    AddPeriodRow(ioRecord, iObject, period);
+    const TORUCFPeriodData* twinRow = twin && i < twin->NumberOfCFPeriods() ? twin->CFPeriodData(i) : nullptr;
+    if (twinRow &&
+        (twinRow->StartDate != period->StartDate() || twinRow->EndDate != period->EndDate() ||
+         twinRow->PeriodNumber != period->PeriodNumber() || twinRow->ExtraPeriod != period->ExtraPeriod()))
+      twinRow = nullptr;
+    AddPeriodRow(ioRecord, iObject, period, twinRow);
   }
 
   if (TORUHoldingObject* holding = NearestHolding(iObject))
@@ -254,46 +330,34 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
 }
 
 void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
-                                TORUBaseCashflowPeriod* iPeriod) {
+                                TORUBaseCashflowPeriod* iPeriod, const TORUCFPeriodData* iTwin) {
   TORUCFPeriodData* row = ioRecord->AddCFPeriodData();
   row->StartDate = iPeriod->StartDate();
   row->EndDate = iPeriod->EndDate();
   row->PeriodNumber = iPeriod->PeriodNumber();
   row->ExtraPeriod = iPeriod->ExtraPeriod();
-  TStringList descriptions;
-  iPeriod->FillListWithDescriptions(descriptions);
-  for (int i = 0; i < descriptions.Count(); ++i) row->AddDescription(descriptions[i]);
-
-  iPeriod->SetIncludeLoansInDCF(true);
-  row->NetIncomeWithLoans = iPeriod->GetNetIncome();
-  iPeriod->SetIncludeLoansInDCF(false);
-  row->NetIncomeWithoutLoans = iPeriod->GetNetIncome();
+  if (iTwin)
+    CopyFiguresCapExLeavesAlone(*iTwin, *row);
+  else
+    FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod);
   SetDiscountedNetIncome(row, iPeriod);
-
-  if (!iPeriod->ExtraPeriod()) {
-    row->GrossRent = iPeriod->GetGrossRent() + iPeriod->GetBalancingPayments();
-    row->RevenueAdjustment = iPeriod->GetRevenueAdjustment();
-    if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
-      row->ERVAtStart = object->GetERVAtDate(iPeriod->StartDate());
-      row->ERVAtEnd = object->GetERVAtDate(iPeriod->EndDate());
-    }
-    row->CapitalExpenditureCosts = iPeriod->GetCapitalExpenditureCosts();
-    row->RevenueAdjustmentsOther = iPeriod->GetRevenueAdjustmentsOther();
-    row->RevenueAdjustmentsRentReview = iPeriod->GetRevenueAdjustmentsRentReview();
-    row->RevenueAdjustmentsFixedUplift = iPeriod->GetRevenueAdjustmentsFixedUplift();
-    row->RevenueAdjustmentsNewLetting = iPeriod->GetRevenueAdjustmentsNewLetting();
-    row->RevenueAdjustmentsLeaseExpiry = iPeriod->GetRevenueAdjustmentsLeaseExpiry();
-    row->RevenueAdjustmentsBreakClause = iPeriod->GetRevenueAdjustmentsBreakClause();
-    AddRevenueAdjustmentSummaries(row, iPeriod);
-    row->GR = iPeriod->GetGR();
-    row->GroundRent = iPeriod->GetGroundRent();
-  }
-  row->BalancingPayment = iPeriod->GetBalancingPayments();
+  if (!iPeriod->ExtraPeriod()) AddRevenueAdjustmentSummaries(row, iPeriod);
   SetPeriodLoanPurchaseAndSale(row, iPeriod);
   if (ORUKindIs<TORULoanCFDataRecord>(ioRecord)) {
     AddLoanPrincipalsToRecord(ioRecord, iPeriod);
     if (iPeriod->ExtraPeriod()) SetDiscountedNetIncome(row, iPeriod);
   }
+}
+
+const TORUCFDataRecord* TORUScenario::TakeTwin(const TORUCFDataRecord& iRecord) {
+  if (FNextTwin >= FTwins.size()) return nullptr;
+  const TORUCFDataRecord* twin = FTwins[FNextTwin++];
+  // A tree that differs from the owner's anywhere takes no more twins.
+  if (typeid(*twin) != typeid(iRecord) || twin->ORUObject() != iRecord.ORUObject()) {
+    FTwins.clear();
+    return nullptr;
+  }
+  return twin;
 }
 
 void TORUScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
@@ -447,8 +511,13 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
   try {
     if (TradOrDCFCalculationType != dcfValueFromYield)
       Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
+    else
+      FScenarioWithNoCapEx->FTwins = RecordsInBuildOrder(FMainCFDataRecord.get());
+    FScenarioWithNoCapEx->FNextTwin = 0;
     FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
+    FScenarioWithNoCapEx->FTwins.clear();
   } catch (...) {
+    FScenarioWithNoCapEx->FTwins.clear();
     FScenarioWithNoCapEx->FLeaveTrueEquivalentYieldSetUp = false;
     Cashflow->ResetAfterTrueEquivalentYieldCalc();
     Cashflow->SetIgnoreCapEx(false);

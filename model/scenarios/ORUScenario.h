@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -115,7 +116,12 @@ class TORUScenario : public TORUSaveableObject {
   TRecord* NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject);
   void BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObject* iEstate);
   void BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTenancy);
-  void AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject, TORUBaseCashflowPeriod* iPeriod);
+  // iTwin, when given, is the owner's row of the same period: its figures
+  // that capital expenditure leaves alone are copied, not worked out again.
+  void AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject, TORUBaseCashflowPeriod* iPeriod,
+                    const TORUCFPeriodData* iTwin);
+  // The owner's record made in the same place of the same tree, or null.
+  const TORUCFDataRecord* TakeTwin(const TORUCFDataRecord& iRecord);
   void AdoptMainRecord(std::unique_ptr<TORUCFDataRecord> iRecord);
 
   void IndexRecords(TORUCFDataRecord* iRecord);
@@ -126,6 +132,11 @@ class TORUScenario : public TORUSaveableObject {
   // The companion's pass leaves its quarterly set-up for this scenario's
   // pass, which follows with nothing read in between.
   bool FLeaveTrueEquivalentYieldSetUp = false;
+  // A companion's build only: the owner's records in the order they were
+  // made, for the same tree over the same run (not owned; cleared when the
+  // build ends), and the next to take.
+  std::vector<const TORUCFDataRecord*> FTwins;
+  size_t FNextTwin = 0;
   bool FTrueEquivalentYieldSetUpLeft = false;
 };
 
