@@ -4,6 +4,8 @@
 #include "model/engine/ORUResidual.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "model/engine/ORUCashflowDates.h"
 #include "model/maths/ORUCashflowMaths.h"
@@ -720,6 +722,13 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
         return withCosts ? ReduceByPurchaseCosts(iObj, value, false) : value;
       };
   }
+  // Each residual's exit years are counted on the solve's first trial and kept for the rest.
+  std::fill(FTempHolderYears.begin(), FTempHolderYears.end(), std::numeric_limits<double>::quiet_NaN());
+  struct TKeepYears {
+    bool& Keep;
+    bool Was;
+    ~TKeepYears() { Keep = Was; }
+  } keep{FKeepTempHolderYears, std::exchange(FKeepTempHolderYears, true)};
   const double result = SolveDCFEquivalentYield(iValue, iObj->GetDCFEquivalentYieldStartingGuess(), trial);
   if (result == 0) ReportMiss("Cannot calculate an accurate enough DCF Equivalent Yield");
   return result;
@@ -873,6 +882,7 @@ void TakeResiduals(TStringList& ioList,
 void TORUCashflow::SetUpResidualHolders() {
   FTempHolders.clear();  // they name the residuals about to go
   FTempHolderCosts.clear();
+  FTempHolderYears.clear();
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
   FTempResiduals.clear();
@@ -932,6 +942,7 @@ void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
 void TORUCashflow::ResetTempResiduals() {
   FTempHolders.clear();
   FTempHolderCosts.clear();
+  FTempHolderYears.clear();
 }
 
 const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
@@ -965,6 +976,7 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
   // while they name the same residuals, and given the new figures.
   if (FTempHolders.size() > residuals.size()) FTempHolders.resize(residuals.size());
   FTempHolderCosts.resize(residuals.size());
+  FTempHolderYears.resize(residuals.size(), std::numeric_limits<double>::quiet_NaN());
   for (size_t i = 0; i < residuals.size(); ++i) {
     TORUResidual* residual = residuals[i];
     if (i == FTempHolders.size()) AddTempResidualHolder();
@@ -974,10 +986,13 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
       holder->DataObjectID = holder->DataObject ? holder->DataObject->ORUID() : std::string();
       holder->ResidualObject = residual;
       FTempHolderCosts[i] = dynamic_cast<const IORUCashflowCost*>(holder->DataObject);
+      FTempHolderYears[i] = std::numeric_limits<double>::quiet_NaN();
     }
+    double& years = FTempHolderYears[i];
+    if (!FKeepTempHolderYears || std::isnan(years)) years = residual->ExitYears();
     // One traditional valuation gives both figures.
     const double value = residual->GetValueNoDiscountAtRate(iRate);
-    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->Discounted(value));
+    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->DiscountedOverYears(value, years));
     holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
   }
 }

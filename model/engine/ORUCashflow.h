@@ -309,6 +309,11 @@ class TORUCashflow {
   // Per temporary holder, its data object as a cost (null for any other),
   // found when the holder was given its residual.
   std::vector<const IORUCashflowCost*> FTempHolderCosts;
+  // Per temporary holder, its residual's exit years (NaN until counted).
+  // Kept from trial to trial of one yield solve only: nothing changes the
+  // settings' dates within a solve.
+  std::vector<double> FTempHolderYears;
+  bool FKeepTempHolderYears = false;
   TResidualList FResiduals;
   // One per entry of FResiduals, at the same place, once made.
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;

@@ -61,6 +61,14 @@ double TORUResidual::GetValueNoDiscountAtRate(double iRate) {
 double TORUResidual::GetValueDiscounted() { return Discounted(GetValueNoDiscount()); }
 
 double TORUResidual::Discounted(double iValueNoDiscount) const {
+  return DiscountedOverYears(iValueNoDiscount, ExitYears());
+}
+
+double TORUResidual::DiscountedOverYears(double iValueNoDiscount, double iYears) const {
+  return iValueNoDiscount * ExitDiscountFactorOverYears(FExitCapRate, iYears);
+}
+
+double TORUResidual::ExitYears() const {
   const TORUGlobalValuationSettings* global =
       FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
   if (!global) throw EArgumentError("An exit value cannot be discounted without valuation settings");
@@ -71,5 +79,5 @@ double TORUResidual::Discounted(double iValueNoDiscount) const {
     y.Years = ExitDiscountYears(y.ValuationDate, y.EndDate);
     y.Counted = true;
   }
-  return iValueNoDiscount * ExitDiscountFactorOverYears(FExitCapRate, y.Years);
+  return y.Years;
 }

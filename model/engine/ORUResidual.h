@@ -48,6 +48,10 @@ class TORUResidual {
   double GetValueDiscounted();
   // iValueNoDiscount (the value above) discounted as GetValueDiscounted does.
   double Discounted(double iValueNoDiscount) const;
+  // The years Discounted discounts over, for the settings' dates as they are now.
+  double ExitYears() const;
+  // Discounted, given ExitYears() as counted while the dates have not changed.
+  double DiscountedOverYears(double iValueNoDiscount, double iYears) const;
 
  private:
   TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate,

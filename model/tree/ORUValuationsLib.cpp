@@ -1,8 +1,11 @@
 #include "model/tree/ORUValuationsLib.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "common/ORULib.h"
@@ -190,7 +193,23 @@ double PeriodicRateFromAnnual(TValuationPeriod period, double annualRate) {
     default:
       break;
   }
-  return Checked(PowerMinusOne(annualRate, k));
+  // Trials value many slices and periods at one rate: the last two rates
+  // worked out are kept, the very values worked out afresh.
+  struct TKept {
+    std::uint64_t RateBits = 0, KBits = 0;
+    bool Used = false;
+    double Rate = 0;
+  };
+  thread_local std::array<TKept, 2> kept;
+  thread_local size_t next = 0;
+  const auto rateBits = std::bit_cast<std::uint64_t>(annualRate);
+  const auto kBits = std::bit_cast<std::uint64_t>(k);
+  for (const TKept& e : kept)
+    if (e.Used && e.RateBits == rateBits && e.KBits == kBits) return e.Rate;
+  const double rate = Checked(PowerMinusOne(annualRate, k));
+  kept[next] = {rateBits, kBits, true, rate};
+  next = 1 - next;
+  return rate;
 }
 
 double AnnualRateFromPeriodic(TValuationPeriod period, double periodicRate) {
