@@ -93,6 +93,12 @@ bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
   return false;
 }
 
+bool TORUCashflow::HasLoanPeriods() const {
+  for (const auto& period : FPeriods)
+    if (HasLoanPeriod(*period)) return true;
+  return false;
+}
+
 void TORUCashflow::SetIgnoreCapEx(bool AValue) {
   FIgnoreCapEx = AValue;
   FRunIgnoreCapEx = AValue;

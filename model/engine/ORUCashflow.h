@@ -114,6 +114,8 @@ class TORUCashflow {
   // Whether iObj's periods hold any loan period: without one, its discounted
   // values are the same with loans as without.
   bool ObjectHasLoanPeriods(const TORUObject* iObj) const;
+  // Whether any period of the run holds a loan period.
+  bool HasLoanPeriods() const;
   bool IgnoreCapEx() const { return FIgnoreCapEx; }
   void SetIgnoreCapEx(bool AValue);  // also on every period and holding-object holder
   bool IsTrueEquivalentYieldCalc() const { return FIsTrueEquivalentYieldCalc; }

@@ -33,24 +33,37 @@ namespace {
 // again when it goes out of scope. The main object's periods hold the whole
 // run, so its switch is the whole cash flow's; any other object switches only
 // its own periods (switching the whole cash flow per record made the record
-// build quadratic in the number of objects).
+// build quadratic in the number of objects). Periods with no loan period
+// below them give the same figures either way: there the switch only leaves
+// the periods off at the end.
 class TObjectLoansSwitch {
  public:
   TObjectLoansSwitch(TORUCashflow& iCashflow, const TORUObject* iObject)
-      : FCashflow(iCashflow), FObject(iObject == iCashflow.MainObject() ? nullptr : iObject) {}
-  ~TObjectLoansSwitch() { Set(false); }
+      : FCashflow(iCashflow), FObject(iObject == iCashflow.MainObject() ? nullptr : iObject) {
+    FSwitchedHaveLoans = FObject ? iCashflow.ObjectHasLoanPeriods(FObject) : iCashflow.HasLoanPeriods();
+    FObjectHasLoans = FSwitchedHaveLoans && (FObject || iCashflow.ObjectHasLoanPeriods(iObject));
+  }
+  ~TObjectLoansSwitch() { SetAll(false); }
   TObjectLoansSwitch(const TObjectLoansSwitch&) = delete;
   TObjectLoansSwitch& operator=(const TObjectLoansSwitch&) = delete;
   void Set(bool AValue) {
+    if (FSwitchedHaveLoans) SetAll(AValue);
+  }
+  // Whether the object's own periods hold a loan period.
+  bool ObjectHasLoans() const { return FObjectHasLoans; }
+
+ private:
+  void SetAll(bool AValue) {
     if (FObject)
       FCashflow.SetIncludeLoansInDCFForObject(FObject, AValue);
     else
       FCashflow.SetIncludeLoansInDCF(AValue);
   }
 
- private:
   TORUCashflow& FCashflow;
   const TORUObject* FObject;
+  bool FSwitchedHaveLoans = true;
+  bool FObjectHasLoans = true;
 };
 
 TORUHoldingObject* NearestHolding(TORUObject* iObject) {
@@ -416,7 +429,7 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
   const double withLoans = ioRecord->DCFValueWithoutPurchaseCosts();
   if (withLoans > 0)
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithLoans =
-        SameSolveWithLoans(object, value, withLoans,
+        SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
                            ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans)
             ? ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans
             : Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, object);
@@ -425,10 +438,9 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
 // A solve with loans that would repeat the one without, trial for trial: the
 // same target, and no loan period for the loans switch to change. A failed
 // solve is repeated, since each failure is reported.
-bool TORUScenario::SameSolveWithLoans(const TORUObject* iObject, double iValue, double iValueWithLoans,
+bool TORUScenario::SameSolveWithLoans(bool iObjectHasLoanPeriods, double iValue, double iValueWithLoans,
                                       double iYieldWithoutLoans) const {
-  return iValue > 0 && iValue == iValueWithLoans && iYieldWithoutLoans != 0 &&
-         !Cashflow->ObjectHasLoanPeriods(iObject);
+  return iValue > 0 && iValue == iValueWithLoans && iYieldWithoutLoans != 0 && !iObjectHasLoanPeriods;
 }
 
 void TORUScenario::DataRecordCreated(TORUCFDataRecord*) {}
@@ -478,7 +490,8 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
       const double withLoans = record->DCFValueWithoutPurchaseCosts();
       if (withLoans > 0)
         record->TrueEquivalentYieldWithLoans =
-            SameSolveWithLoans(holding, value, withLoans, record->TrueEquivalentYieldWithoutLoans)
+            SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
+                               record->TrueEquivalentYieldWithoutLoans)
                 ? record->TrueEquivalentYieldWithoutLoans
                 : Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, holding);
     }

@@ -78,7 +78,7 @@ class TORUScenario : public TORUSaveableObject {
   virtual void FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
   virtual void SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject);
   void BuildMainRecordOnly();
-  bool SameSolveWithLoans(const TORUObject* iObject, double iValue, double iValueWithLoans,
+  bool SameSolveWithLoans(bool iObjectHasLoanPeriods, double iValue, double iValueWithLoans,
                           double iYieldWithoutLoans) const;
   virtual void SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);
   virtual void AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBaseCashflowPeriod* iPeriod);
