@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -49,6 +51,13 @@ std::string Text(TORUSaveableObject& iRoot) {
     text += '\n';
   }
   return text;
+}
+
+// The figure to the last bit.
+std::string Hex(double iValue) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, iValue, std::chars_format::hex).ptr;
+  return std::string(text, end);
 }
 
 }  // namespace
@@ -209,6 +218,56 @@ TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
                                      << whole.Value << " / " << mainOnly.Value << ", " << whole.Eq << " / "
                                      << mainOnly.Eq;
     }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// The companion valued without capital expenditure takes the row figures
+// that leaving it out cannot change from its owner's rows; a companion built
+// at a solved rate works every one out afresh. Both give the same figures.
+TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsRowFigures) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(12);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  // Every row's undiscounted figures, record by record depth first.
+  auto rowFigures = [](const TORUScenario* iScenario) {
+    std::vector<std::string> rows;
+    std::vector<const TORUCFDataRecord*> stack;
+    if (iScenario && iScenario->MainCFDataRecord()) stack.push_back(iScenario->MainCFDataRecord());
+    while (!stack.empty()) {
+      const TORUCFDataRecord* record = stack.back();
+      stack.pop_back();
+      for (int p = 0; p < record->NumberOfCFPeriods(); ++p) {
+        const TORUCFPeriodData& r = *record->CFPeriodData(p);
+        std::string row = record->DisplayName + " " + std::to_string(p) + ":";
+        for (double figure : {r.NetIncomeWithLoans, r.NetIncomeWithoutLoans, r.GrossRent, r.RevenueAdjustment,
+                              r.ERVAtStart, r.ERVAtEnd, r.CapitalExpenditureCosts, r.RevenueAdjustmentsOther,
+                              r.RevenueAdjustmentsRentReview, r.RevenueAdjustmentsFixedUplift,
+                              r.RevenueAdjustmentsNewLetting, r.RevenueAdjustmentsLeaseExpiry,
+                              r.RevenueAdjustmentsBreakClause, r.GR, r.GroundRent, r.BalancingPayment})
+          row += " " + Hex(figure);
+        for (int d = 0; d < r.NumberOfDescriptions(); ++d) row += " | " + r.Description(d);
+        rows.push_back(row);
+      }
+      for (int i = record->NumberOfChildren(); i-- > 0;) stack.push_back(record->Child(i));
+    }
+    return rows;
+  };
+  for (const bool loans : {false, true}) {
+    manager->GlobalValuationSettings()->SetIncludeLoansInDCF(loans);
+    TORUScenario* fromYields = estate->GetDCFScenarioFromObjectsYields();
+    ASSERT_NE(fromYields, nullptr);
+    const std::vector<std::string> copied = rowFigures(fromYields->GetScenarioWithNoCapEx());
+    TORUScenario* fromValue = estate->GetDCFScenarioFromDCFValue(estate->LastDCFValue, true, -1);
+    ASSERT_NE(fromValue, nullptr);
+    const std::vector<std::string> fresh = rowFigures(fromValue->GetScenarioWithNoCapEx());
+    EXPECT_GT(copied.size(), 12u * 10) << "a companion with a row per unit and period";
+    ASSERT_EQ(copied.size(), fresh.size());
+    const auto differ = std::mismatch(copied.begin(), copied.end(), fresh.begin());
+    EXPECT_TRUE(differ.first == copied.end())
+        << (loans ? "loans included" : "loans left out") << ", first row that differs:\n  copied "
+        << *differ.first << "\n  fresh  " << *differ.second;
+  }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
