@@ -74,16 +74,21 @@ TORUHoldingObject* NearestHolding(TORUObject* iObject) {
 
 // A row's figures that leaving out capital expenditure does not change (it
 // changes discounted figures and exit values only).
-void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject,
-                                 TORUBaseCashflowPeriod& iPeriod) {
+void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TORUBaseCashflowPeriod& iPeriod,
+                                 bool iLoanFree) {
   TStringList descriptions;
   iPeriod.FillListWithDescriptions(descriptions);
   for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
 
-  iPeriod.SetIncludeLoansInDCF(true);
-  oRow.NetIncomeWithLoans = iPeriod.GetNetIncome();
-  iPeriod.SetIncludeLoansInDCF(false);
-  oRow.NetIncomeWithoutLoans = iPeriod.GetNetIncome();
+  if (iLoanFree) {
+    oRow.NetIncomeWithoutLoans = iPeriod.GetNetIncome();
+    oRow.NetIncomeWithLoans = oRow.NetIncomeWithoutLoans;
+  } else {
+    iPeriod.SetIncludeLoansInDCF(true);
+    oRow.NetIncomeWithLoans = iPeriod.GetNetIncome();
+    iPeriod.SetIncludeLoansInDCF(false);
+    oRow.NetIncomeWithoutLoans = iPeriod.GetNetIncome();
+  }
 
   if (!iPeriod.ExtraPeriod()) {
     oRow.GrossRent = iPeriod.GetGrossRent() + iPeriod.GetBalancingPayments();
@@ -297,6 +302,13 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
 
   const TORUCFDataRecord* twin = TakeTwin(*ioRecord);
   const int periods = Cashflow->NumberOfCashflowPeriods();
+  // Without a loan period below the object's periods, its figures with loans
+  // are those without: each is worked out once.
+  struct TLoanFree {
+    bool& Flag;
+    ~TLoanFree() { Flag = false; }
+  } loanFree{FLoanFreeRecord};
+  FLoanFreeRecord = periods > 0 && !Cashflow->ObjectHasLoanPeriods(iObject);
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
     if (!period) return;
@@ -308,6 +320,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       twinRow = nullptr;
     AddPeriodRow(ioRecord, iObject, period, twinRow);
   }
+  FLoanFreeRecord = false;
 
   if (TORUHoldingObject* holding = NearestHolding(iObject))
     if (TORUHOValuationSettings* sets = holding->HoldingObjectValSets()) {
@@ -349,10 +362,12 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   row->EndDate = iPeriod->EndDate();
   row->PeriodNumber = iPeriod->PeriodNumber();
   row->ExtraPeriod = iPeriod->ExtraPeriod();
+  // Left off, as the switching below leaves it when there are loans.
+  if (FLoanFreeRecord) iPeriod->SetIncludeLoansInDCF(false);
   if (iTwin)
     CopyFiguresCapExLeavesAlone(*iTwin, *row);
   else
-    FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod);
+    FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord);
   SetDiscountedNetIncome(row, iPeriod);
   if (!iPeriod->ExtraPeriod()) AddRevenueAdjustmentSummaries(row, iPeriod);
   SetPeriodLoanPurchaseAndSale(row, iPeriod);
@@ -395,6 +410,11 @@ void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBas
 
 // Each switch is set on every period below: with loans first, so that it ends off.
 void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
+  if (FLoanFreeRecord) {
+    ioRow->DiscountedNetIncomeWithoutLoans = iPeriod->GetDiscountedNetIncomeWithoutLoans();
+    ioRow->DiscountedNetIncome = ioRow->DiscountedNetIncomeWithoutLoans;
+    return;
+  }
   iPeriod->SetIncludeLoansInDCF(true);
   ioRow->DiscountedNetIncome = iPeriod->GetDiscountedNetIncomeWithoutLoans();
   iPeriod->SetIncludeLoansInDCF(false);

@@ -137,6 +137,8 @@ class TORUScenario : public TORUSaveableObject {
   // build ends), and the next to take.
   std::vector<const TORUCFDataRecord*> FTwins;
   size_t FNextTwin = 0;
+  // While a record's rows are filled: no period of its object holds a loan period.
+  bool FLoanFreeRecord = false;
   bool FTrueEquivalentYieldSetUpLeft = false;
 };
 
