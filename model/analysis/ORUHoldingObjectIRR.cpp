@@ -4,7 +4,11 @@
 #include "model/holdings/ORUHoldingObject.h"
 
 #include "model/engine/ORUCashflow.h"
+#include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUTenancy.h"
 #include "model/scenarios/ORUIRRScenario.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 
 bool TORUHoldingObject::CanCalculateIRR() const {
   if (IRRValue != 0) return true;
@@ -30,6 +34,27 @@ TORUCashflow& TORUHoldingObject::IRRPurchaseCashflow() {
   return *FIRRPurchaseCashflow;
 }
 
+bool TORUHoldingObject::IRRPurchaseCashflowRepeatsFileCashflow() {
+  // The scenario values the purchase side first, on the cash flow just set up
+  // again, unless it solves the price from the IRR and the sale.
+  const bool purchaseSideFirst =
+      IRRValue == 0 || PurchasePrice() != 0 || PurchaseSimpleYield != 0 || PurchaseEqYield != 0;
+  if (!purchaseSideFirst) return false;
+  // The loan switch the record build leaves on the file's cash flow is off.
+  const TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  if (!global || global->IncludeLoansInDCF()) return false;
+  // Ignoring early sales changes nothing when nothing is sold early.
+  if (const auto* estate = ORUKindCast<const TORUEstate>(this); estate && estate->SellPropertyEarly)
+    return false;
+  const TDescendants& below = Descendants();
+  for (const TORUTenancy* tenancy : below.TenancyKinds)
+    if (tenancy->SellTenancyEarly) return false;
+  for (const TORUObject* object : below.All)
+    if (const auto* estate = ORUKindCast<const TORUEstate>(object); estate && estate->SellPropertyEarly)
+      return false;
+  return true;
+}
+
 TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
   if (ValuationIsZero()) {
     SetValuationType(vtIRR);
@@ -39,8 +64,10 @@ TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
   ResetBeforeValuation();
   TORUCashflow* cashflow = GetNewCashflowList();
   FNewCashflow = cashflow;
-  TORUCashflow& purchaseCashflow = IRRPurchaseCashflow();
-  CopyValuationTypesToCashflow(purchaseCashflow);
+  TORUCashflow& ownCashflow = IRRPurchaseCashflow();
+  CopyValuationTypesToCashflow(ownCashflow);
+  // Null when the purchase side is valued on the file's cash flow instead.
+  TORUCashflow* purchaseCashflow = IRRPurchaseCashflowRepeatsFileCashflow() ? nullptr : &ownCashflow;
   BeginValuation();
   TORUIRRScenario* scenario = nullptr;
   try {
@@ -48,7 +75,7 @@ TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
     cashflow->DoIRRCashflow(this);
     SetIgnoreEarlySales(true);
     try {
-      purchaseCashflow.DoIRRCashflow(this);
+      if (purchaseCashflow) purchaseCashflow->DoIRRCashflow(this);
     } catch (...) {
       SetIgnoreEarlySales(false);
       throw;
@@ -56,7 +83,7 @@ TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
     SetIgnoreEarlySales(false);
 
     scenario = GetPersonalIRRScenario();
-    scenario->CreateDataRecord(cashflow, &purchaseCashflow);
+    scenario->CreateDataRecord(cashflow, purchaseCashflow);
     scenario->PurchPrice = PurchasePrice();
     scenario->PurchInit = PurchaseSimpleYield;
     scenario->PurchEq = PurchaseEqYield;

@@ -19,8 +19,9 @@ class TORUIRRScenario : public TORUScenario {
   double IRRValue = 0;
   double IRRValueUngeared = 0;
 
-  // Keeps the second cash flow (valued with early sales ignored; not owned)
-  // and builds the records from the first.
+  // Keeps the second cash flow (valued with early sales ignored; not owned;
+  // null to value the purchase side on the first) and builds the records
+  // from the first.
   using TORUScenario::CreateDataRecord;
   void CreateDataRecord(TORUCashflow* iCashflow, TORUCashflow* iCashflowNoEarlySales) override;
   TORUCashflow* PurchaseCashflow() const { return FPurchaseCashflow; }
