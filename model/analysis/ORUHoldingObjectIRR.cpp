@@ -83,7 +83,8 @@ TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
     SetIgnoreEarlySales(false);
 
     scenario = GetPersonalIRRScenario();
-    scenario->CreateDataRecord(cashflow, purchaseCashflow);
+    // The scenario's CompleteIRRValues sets the cash flow up afresh first.
+    scenario->CreateDataRecordBeforeNewSetUp(cashflow, purchaseCashflow);
     scenario->PurchPrice = PurchasePrice();
     scenario->PurchInit = PurchaseSimpleYield;
     scenario->PurchEq = PurchaseEqYield;

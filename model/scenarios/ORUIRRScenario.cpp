@@ -35,8 +35,24 @@ void TORUIRRScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, T
   }
 }
 
+void TORUIRRScenario::CreateDataRecordBeforeNewSetUp(TORUCashflow* iCashflow,
+                                                     TORUCashflow* iCashflowNoEarlySales) {
+  FNewSetUpFollows = true;
+  try {
+    CreateDataRecord(iCashflow, iCashflowNoEarlySales);
+  } catch (...) {
+    FNewSetUpFollows = false;
+    throw;
+  }
+  FNewSetUpFollows = false;
+}
+
 void TORUIRRScenario::SetTrueEquivalentYields(TORUObject*) {}
-void TORUIRRScenario::DoTrueEquivalentYieldPass() {}
+
+// No pass of its own; the companion's set-up is left to the next set-up when one follows.
+void TORUIRRScenario::DoTrueEquivalentYieldPass() {
+  if (FNewSetUpFollows) TakeCompanionsSetUp();
+}
 
 TORUHoldingObject& TORUIRRScenario::MainHolding() const {
   auto* holding = dynamic_cast<TORUHoldingObject*>(FMainObject);

@@ -25,6 +25,10 @@ class TORUIRRScenario : public TORUScenario {
   using TORUScenario::CreateDataRecord;
   void CreateDataRecord(TORUCashflow* iCashflow, TORUCashflow* iCashflowNoEarlySales) override;
   TORUCashflow* PurchaseCashflow() const { return FPurchaseCashflow; }
+  // As CreateDataRecord, for a caller that sets the cash flow up afresh
+  // before it reads it again (CompleteIRRValues does): the quarterly set-up
+  // the companion's pass leaves is not undone first.
+  void CreateDataRecordBeforeNewSetUp(TORUCashflow* iCashflow, TORUCashflow* iCashflowNoEarlySales);
   // Also drops the purchase cash flow once the valued object is forgotten.
   void ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) override;
 
@@ -50,4 +54,5 @@ class TORUIRRScenario : public TORUScenario {
   TORUHoldingObjectCFDataRecord& MainHoldingRecord() const;
 
   TORUCashflow* FPurchaseCashflow = nullptr;
+  bool FNewSetUpFollows = false;
 };

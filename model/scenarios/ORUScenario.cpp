@@ -497,6 +497,8 @@ void TORUScenario::RestoreAfterCompanionsSetUp() {
   if (std::exchange(FTrueEquivalentYieldSetUpLeft, false)) Cashflow->ResetAfterTrueEquivalentYieldCalc();
 }
 
+bool TORUScenario::TakeCompanionsSetUp() { return std::exchange(FTrueEquivalentYieldSetUpLeft, false); }
+
 void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
   auto* holding = dynamic_cast<TORUHoldingObject*>(iObject);
   if (holding)

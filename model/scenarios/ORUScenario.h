@@ -97,6 +97,9 @@ class TORUScenario : public TORUSaveableObject {
   void BuildRecords();
   void BuildScenarioWithNoCapEx();
   void RestoreAfterCompanionsSetUp();
+  // Takes a set-up the companion left for this scenario's pass, so that the
+  // build does not undo it: for a caller that sets the cash flow up afresh next.
+  bool TakeCompanionsSetUp();
   // The file's global settings as the main object reaches them, else the cash flow's copy.
   TORUGlobalValuationSettings& Global() const;
   // The object's record through an index of the tree built for the
