@@ -362,6 +362,11 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   row->EndDate = iPeriod->EndDate();
   row->PeriodNumber = iPeriod->PeriodNumber();
   row->ExtraPeriod = iPeriod->ExtraPeriod();
+  // A DCF table reads the main record's value and yields: of a row, the discounted incomes alone.
+  if (MainFiguresOnly && ValuationType == vtDCF) {
+    SetDiscountedNetIncome(row, iPeriod);
+    return;
+  }
   // Left off, as the switching below leaves it when there are loans.
   if (FLoanFreeRecord) iPeriod->SetIncludeLoansInDCF(false);
   if (iTwin)

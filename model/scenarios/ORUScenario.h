@@ -45,7 +45,8 @@ class TORUScenario : public TORUSaveableObject {
   // Builds the main record alone: no records of the object's parts, no
   // companion without capital expenditure and no true equivalent yields.
   // The main record's figures are those of a whole build (what a
-  // sensitivity table reads, run after run).
+  // sensitivity table reads, run after run); a DCF run's rows carry the
+  // discounted incomes alone.
   bool MainFiguresOnly = false;
 
   // Root of the result tree (owned); null before the first build.
