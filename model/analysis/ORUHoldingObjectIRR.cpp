@@ -7,7 +7,6 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/scenarios/ORUIRRScenario.h"
-#include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUKindTest.h"
 
 bool TORUHoldingObject::CanCalculateIRR() const {
@@ -34,15 +33,14 @@ TORUCashflow& TORUHoldingObject::IRRPurchaseCashflow() {
   return *FIRRPurchaseCashflow;
 }
 
-bool TORUHoldingObject::IRRPurchaseCashflowRepeatsFileCashflow() {
+bool TORUHoldingObject::IRRPurchaseCashflowRepeatsFileCashflow(const TORUCashflow& iFileCashflow) const {
   // The scenario values the purchase side first, on the cash flow just set up
   // again, unless it solves the price from the IRR and the sale.
   const bool purchaseSideFirst =
       IRRValue == 0 || PurchasePrice() != 0 || PurchaseSimpleYield != 0 || PurchaseEqYield != 0;
   if (!purchaseSideFirst) return false;
-  // The loan switch the record build leaves on the file's cash flow is off.
-  const TORUGlobalValuationSettings* global = GlobalValuationSettings();
-  if (!global || global->IncludeLoansInDCF()) return false;
+  // The file's loan switch is off, as the record build leaves it on the file's cash flow.
+  if (iFileCashflow.IncludeLoansInDCF()) return false;
   // Ignoring early sales changes nothing when nothing is sold early.
   if (const auto* estate = ORUKindCast<const TORUEstate>(this); estate && estate->SellPropertyEarly)
     return false;
@@ -67,7 +65,8 @@ TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
   TORUCashflow& ownCashflow = IRRPurchaseCashflow();
   CopyValuationTypesToCashflow(ownCashflow);
   // Null when the purchase side is valued on the file's cash flow instead.
-  TORUCashflow* purchaseCashflow = IRRPurchaseCashflowRepeatsFileCashflow() ? nullptr : &ownCashflow;
+  TORUCashflow* purchaseCashflow =
+      cashflow && IRRPurchaseCashflowRepeatsFileCashflow(*cashflow) ? nullptr : &ownCashflow;
   BeginValuation();
   TORUIRRScenario* scenario = nullptr;
   try {

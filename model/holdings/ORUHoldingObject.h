@@ -295,9 +295,10 @@ class TORUHoldingObject : public TORUCashFlowObject {
   };
   const TDescendants& Descendants() const;
   // True when the IRR purchase cash flow would be set up as the file's cash
-  // flow is for the purchase side: nothing below is sold early, the loan
-  // switch is off and the purchase side is solved before any price is booked.
-  bool IRRPurchaseCashflowRepeatsFileCashflow();
+  // flow (given the file's switches) is for the purchase side: nothing below
+  // is sold early, the loan switch is off and the purchase side is solved
+  // before any price is booked.
+  bool IRRPurchaseCashflowRepeatsFileCashflow(const TORUCashflow& iFileCashflow) const;
   // The value every tenancy's set holds; the increment when they differ; 0 without tenancies.
   double SharedSettingValue(double AIncrement,
                             const std::function<double(const TORUTenancyValuationSettings&)>& AValueOf) const;

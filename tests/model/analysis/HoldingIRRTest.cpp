@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/costs/ORULoan.h"
 #include "model/events/ORUEventList.h"
@@ -213,3 +215,46 @@ TEST(HoldingIRR, AnIRRThatCannotBeFoundIsAFailureNotNil) {
   EXPECT_EQ(e.IRRValueUngeared, 0.07) << "nothing is copied back from a failed run";
   EXPECT_FALSE(e.IgnoreEarlySales());
 }
+
+namespace {
+
+struct PurchaseSideCase {
+  const char* name;
+  TIRRPurchaseCalcMethod method;
+};
+
+class IRRPurchaseSide : public ::testing::TestWithParam<PurchaseSideCase> {};
+
+// The portfolio bought at a price and sold at an exit yield, its figures.
+std::vector<double> PortfolioIRRFigures(TIRRPurchaseCalcMethod iMethod, bool iLoansInDCF) {
+  StandardEstate f;
+  f.Global().SetIRRPurchaseCalcMethod(iMethod);
+  f.Global().SetIncludeLoansInDCF(iLoansInDCF);
+  StandardEstate::AddStandardTenancy(*f.estate, "Unit 2");
+  TORUPortfolio& p = *f.portfolio;
+  p.ResetIRR();
+  p.SetPurchasePrice(190000);
+  p.SaleEqYield = 0.09;
+  EXPECT_NE(p.CompleteIRRValues(), nullptr);
+  return {p.PurchaseSimpleYield, p.PurchaseEqYield, p.SalePrice,
+          p.SaleSimpleYield,     p.IRRValue,        p.IRRValueUngeared};
+}
+
+}  // namespace
+
+// With nothing sold early and the loan switch off, the purchase side is valued
+// on the file's cash flow set up again; with the switch on (no loan to
+// include) on the holding's own purchase cash flow. Both give the same figures.
+TEST_P(IRRPurchaseSide, OnTheFileCashflowAsOnThePurchaseCashflow) {
+  const std::vector<double> onFile = PortfolioIRRFigures(GetParam().method, false);
+  const std::vector<double> own = PortfolioIRRFigures(GetParam().method, true);
+  EXPECT_NE(onFile[1], 0) << "purchase equivalent yield";
+  EXPECT_NE(onFile[4], 0) << "IRR";
+  EXPECT_EQ(onFile, own) << "purchase equivalent yield " << onFile[1] << " / " << own[1] << ", IRR "
+                         << onFile[4] << " / " << own[4];
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, IRRPurchaseSide,
+                         ::testing::Values(PurchaseSideCase{"DCF", IRRPurchDCF},
+                                           PurchaseSideCase{"Traditional", IRRPurchTrad}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
