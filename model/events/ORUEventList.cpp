@@ -662,11 +662,16 @@ double TORUEventList::GetHighestSecureRent() const {
   return highest;
 }
 
+// Lease ends and break options count a rent of 0 here; every event keeps the
+// rent it had, so asking (a unit's name asks) never changes a valuation.
 bool TORUEventList::IsOverrented() const {
   for (TORUEvent* e = GetLastCompletedActualEvent(); e; e = e->NextEvent()) {
     if (!e->Current()) continue;
+    const Currency rent = e->NewRent();
     const Currency erv = e->GetERVAtEventStart();
-    if ((e->NewRent() - erv).ToDouble() > 0.01) return true;
+    const bool over = (e->NewRent() - erv).ToDouble() > 0.01;
+    e->SetNewRent(rent);
+    if (over) return true;
   }
   return false;
 }

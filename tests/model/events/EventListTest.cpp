@@ -155,6 +155,16 @@ TEST(EventList, OverRenting) {
   }
 }
 
+TEST(EventList, OverRentingCheckLeavesTheRents) {
+  LeaseFixture f;
+  AddEvent<TORULeaseStartEvent>(f.list, D(2010, 1, 1), esCurrentCompleted, 90000);
+  auto* option = AddEvent<TORUBreakClauseEvent>(f.list, D(2016, 1, 1), esCurrentDateAndRentSet, 90000);
+  auto* end = AddEvent<TORULeaseEndEvent>(f.list, D(2020, 1, 1), esCurrentProjected, 500);
+  EXPECT_FALSE(f.list.IsOverrented());
+  EXPECT_EQ(option->NewRent().ToDouble(), 90000) << "a break not taken keeps its rent";
+  EXPECT_EQ(end->NewRent().ToDouble(), 500);
+}
+
 TEST(EventList, Indexation) {
   struct Case {
     const char* name;
