@@ -1,6 +1,11 @@
 #include "model/engine/ORUPeriodArena.h"
 
+#include <cstdlib>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -17,7 +22,22 @@ constexpr size_t RoundUp(size_t iSize) {
   return (iSize + TORUPeriodArena::kAlignment - 1) & ~(TORUPeriodArena::kAlignment - 1);
 }
 
+// iSize bytes aligned to the block size; a whole block is asked to be backed
+// by large pages, as a run fills its blocks through.
+std::byte* NewBlock(size_t iSize) {
+  constexpr size_t kBlockAlign = size_t{2} << 20;
+  const size_t size = (iSize + kBlockAlign - 1) & ~(kBlockAlign - 1);
+  void* data = std::aligned_alloc(kBlockAlign, size);
+  if (!data) throw std::bad_alloc();
+#if defined(__linux__)
+  madvise(data, size, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+  return static_cast<std::byte*>(data);
+}
+
 }  // namespace
+
+void TORUPeriodArena::TFreeBlock::operator()(std::byte* iData) const noexcept { std::free(iData); }
 
 TORUPeriodArena::~TORUPeriodArena() {
   for (TBlock& block : FBlocks) ORU_UNPOISON(block.Data.get(), block.Size);
@@ -32,8 +52,7 @@ void* TORUPeriodArena::Allocate(size_t iSize) {
   if (FBlock == FBlocks.size()) {
     TBlock block;
     block.Size = size > kBlockSize ? size : kBlockSize;
-    // operator new[] of std::byte gives memory aligned for any fundamental type.
-    block.Data.reset(new std::byte[block.Size]);
+    block.Data.reset(NewBlock(block.Size));
     ORU_POISON(block.Data.get(), block.Size);
     FBlocks.push_back(std::move(block));
     FUsed = 0;

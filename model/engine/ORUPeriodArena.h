@@ -27,11 +27,15 @@ class TORUPeriodArena {
   size_t BytesHeld() const;
 
  private:
+  struct TFreeBlock {
+    void operator()(std::byte* iData) const noexcept;
+  };
   struct TBlock {
-    std::unique_ptr<std::byte[]> Data;
+    std::unique_ptr<std::byte[], TFreeBlock> Data;
     size_t Size = 0;
   };
-  static constexpr size_t kBlockSize = size_t{1} << 20;
+  // Blocks are aligned to their size, so the system can back them with large pages.
+  static constexpr size_t kBlockSize = size_t{2} << 20;
   std::vector<TBlock> FBlocks;
   size_t FBlock = 0;        // the block being filled
   size_t FUsed = 0;         // bytes used of it
