@@ -30,8 +30,6 @@ class TORUBaseAtDate {
   void SetGlobalSettings(const TORUGlobalValuationSettings* AValue) { FGlobalSettings = AValue; }
   int PeriodNumber() const { return FPeriodNumber; }
   void SetPeriodNumber(int AValue) { FPeriodNumber = AValue; }
-  const std::string& Description() const { return FDescription; }
-  void SetDescription(const std::string& AValue) { FDescription = AValue; }
   bool ExtraPeriod() const { return FExtraPeriod; }
   void SetExtraPeriod(bool AValue) { FExtraPeriod = AValue; }
 
@@ -45,7 +43,6 @@ class TORUBaseAtDate {
   TORUObject* FDataObject = nullptr;
   const TORUGlobalValuationSettings* FGlobalSettings = nullptr;
   int FPeriodNumber = 0;
-  std::string FDescription;
   bool FExtraPeriod = false;
 };
 
@@ -120,16 +117,22 @@ class TORURentAtDate : public TORUHardAndTopSliceAtDate {
   double GetDiscountedGroundRent(double iRate) const { return DiscountAmount(GroundRent, iRate); }
 };
 
+// Only adjustments carry a description: the other records are many and never have one.
 class TORURevenueAdjustmentAtDate : public TORUBaseAtDate {
  public:
   double RevenueAdjustment = 0;
   double DiscountRate = 0;
+  const std::string& Description() const { return FDescription; }
+  void SetDescription(const std::string& AValue) { FDescription = AValue; }
 
   double GetRevenueAdjustment() const { return RevenueAdjustment; }
   double PresentDayRevenueAdjustment() const { return DiscountAmount(RevenueAdjustment, DiscountRate); }
   double PresentDayRevenueAdjustment(double iRate) const { return DiscountAmount(RevenueAdjustment, iRate); }
   double GetDiscountedRevenueAdjustment() const { return PresentDayRevenueAdjustment(); }
   double GetDiscountedRevenueAdjustment(double iRate) const { return PresentDayRevenueAdjustment(iRate); }
+
+ private:
+  std::string FDescription;
 };
 
 // The kind tells which figure of the tenancy period the adjustment counts in.
