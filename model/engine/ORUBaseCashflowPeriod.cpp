@@ -102,7 +102,8 @@ void TORUBaseCashflowPeriod::SetEquivalentRates(double iRate) {
 }
 
 void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {
-  for (const std::string& d : FDescriptions) istrlDesc.Add(d);
+  if (FDescriptions)
+    for (const std::string& d : *FDescriptions) istrlDesc.Add(d);
 }
 
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild,
@@ -137,7 +138,14 @@ const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {
 }
 
 void TORUBaseCashflowPeriod::AddDescription(const std::string& iDesc) {
-  if (!iDesc.empty()) FDescriptions.push_back(iDesc);
+  if (iDesc.empty()) return;
+  if (!FDescriptions) FDescriptions = std::make_unique<std::vector<std::string>>();
+  FDescriptions->push_back(iDesc);
+}
+
+const std::vector<std::string>& TORUBaseCashflowPeriod::Descriptions() const {
+  static const std::vector<std::string> kNone;
+  return FDescriptions ? *FDescriptions : kNone;
 }
 
 double TORUBaseCashflowPeriod::StampDutyForPrice(double iPrice) const {

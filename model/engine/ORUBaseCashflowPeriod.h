@@ -89,7 +89,7 @@ class TORUBaseCashflowPeriod : public TORUObject {
   virtual void SetSalePrice(double AValue);
   double OwnPurchasePrice() const { return FPurchasePrice; }
   double OwnSalePrice() const { return FSalePrice; }
-  const std::vector<std::string>& Descriptions() const { return FDescriptions; }
+  const std::vector<std::string>& Descriptions() const;
   // Empty until a stamp-duty type other than none is set.
   const TORUBandedCostEntryList& BandTable() const;
 
@@ -162,25 +162,27 @@ class TORUBaseCashflowPeriod : public TORUObject {
   }
 
  private:
-  bool FIncludeLoansInDCF = false;
-  std::vector<std::string> FDescriptions;
-  bool FIgnoreCapEx = false;
-  TStampDutyType FStampDutyType = sdtNone;
-  TValType FValuationType = vtIRR;
-  bool FObjectBeingValued = false;
+  // Widest first, so the node has no holes: a run makes hundreds of thousands.
   const TORUGlobalValuationSettings* FGlobalSettings = nullptr;
-  int FPeriodNumber = 0;
   TORUObject* FORUObject = nullptr;
   TDateTime FStartDate = 0;
   TDateTime FEndDate = 0;
   double FSaleCosts = 0;
   double FPurchaseCosts = 0;
   double FPercentageOwned = 0;
-  bool FExtraPeriod = false;
-  bool FFindableByObject = false;
   double FPurchasePrice = 0;
   double FSalePrice = 0;
   TORUPeriodArena* FArena = nullptr;
   // Made when a stamp-duty type is first set: most periods never need one.
   std::unique_ptr<TORUBandedCostEntryList> FBandTable;
+  // Made at the first description: most periods never have one.
+  std::unique_ptr<std::vector<std::string>> FDescriptions;
+  int FPeriodNumber = 0;
+  TStampDutyType FStampDutyType = sdtNone;
+  TValType FValuationType = vtIRR;
+  bool FIncludeLoansInDCF = false;
+  bool FIgnoreCapEx = false;
+  bool FObjectBeingValued = false;
+  bool FExtraPeriod = false;
+  bool FFindableByObject = false;
 };
