@@ -341,7 +341,7 @@ const TORUClassInfo& TORUAccommodationList::StaticClassInfo() {
         p.Double("ZoneARateNoIncentives", &L::FZoneARateNoIncentives);
         p.Boolean("DimensionsAreMetric", &L::FDimensionsAreMetric);
         p.Enum("AccommodationType", &L::AccommodationType, &L::SetAccommodationType);
-        p.String("Notes", &L::FNotes);  // keeps the inherited position
+        p.String("Notes", &L::Notes, &L::SetNotes);  // keeps the inherited position
         p.Boolean("ManualITZA", &L::ManualITZA, &L::SetManualITZA);
         p.Double("ManualITZAFigure", &L::ManualITZAFigure, &L::SetManualITZAFigure);
         p.Boolean("RoundITZAValue", &L::RoundITZAValue, &L::SetRoundITZAValue);

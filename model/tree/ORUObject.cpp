@@ -10,7 +10,7 @@ TORUObject::TORUObject(TORUObject* AParent) : TORUSaveableObject(AParent) {
   SetParent(AParent);
   SetDestroyChildrenOnFree(true);
   FValuationSettingsIndex = 0;
-  FExternalReference = ORUID();
+  if (TTexts* texts = TextsFor(ORUID())) texts->ExternalReference = ORUID();
 }
 
 TORUObject::TORUObject(TRunTimeNode ANode) : TORUSaveableObject(ANode), FRunTimeNode(true) {}
@@ -35,7 +35,7 @@ const TORUClassInfo& TORUObject::StaticClassInfo() {
       TORUClassInfo::Make<TORUObject, TORUSaveableObject>("TORUObject", [](TORUPropertyTable<TORUObject>& p) {
         p.Boolean("DestroyChildrenOnFree", &TORUObject::DestroyChildrenOnFree,
                   &TORUObject::SetDestroyChildrenOnFree);
-        p.String("Notes", &TORUObject::FNotes);
+        p.String("Notes", &TORUObject::Notes, &TORUObject::SetNotes);
         p.Integer("ValuationSettingsIndex", &TORUObject::FValuationSettingsIndex);
         p.Boolean("NoValuationWarnings", &TORUObject::FNoValuationWarnings);
         p.String("ExternalReference", &TORUObject::ExternalReference, &TORUObject::SetExternalReference);
@@ -47,8 +47,23 @@ const TORUClassInfo& TORUObject::ClassInfo() const { return StaticClassInfo(); }
 
 void TORUObject::SetDestroyChildrenOnFree(bool AValue) { FDestroyChildrenOnFree = AValue; }
 
+const std::string& TORUObject::NoText() {
+  static const std::string empty;
+  return empty;
+}
+
+TORUObject::TTexts* TORUObject::TextsFor(const std::string& AValue) {
+  if (!FTexts && !AValue.empty()) FTexts = std::make_unique<TTexts>();
+  return FTexts.get();
+}
+
+void TORUObject::SetNotes(const std::string& AValue) {
+  if (TTexts* texts = TextsFor(AValue)) texts->Notes = AValue;
+}
+
 void TORUObject::SetExternalReference(const std::string& AValue) {
-  FExternalReference = AValue.empty() ? ORUID() : AValue;
+  const std::string& value = AValue.empty() ? ORUID() : AValue;
+  if (TTexts* texts = TextsFor(value)) texts->ExternalReference = value;
 }
 
 void TORUObject::SetParent(TORUObject* AParent) {

@@ -34,13 +34,13 @@ class TORUObject : public TORUSaveableObject {
   // ---- published properties
   bool DestroyChildrenOnFree() const { return FDestroyChildrenOnFree; }
   virtual void SetDestroyChildrenOnFree(bool AValue);
-  const std::string& Notes() const { return FNotes; }
-  void SetNotes(const std::string& AValue) { FNotes = AValue; }
+  const std::string& Notes() const { return FTexts ? FTexts->Notes : NoText(); }
+  void SetNotes(const std::string& AValue);
   int ValuationSettingsIndex() const { return FValuationSettingsIndex; }
   void SetValuationSettingsIndex(int AValue) { FValuationSettingsIndex = AValue; }
   bool NoValuationWarnings() const { return FNoValuationWarnings; }
   void SetNoValuationWarnings(bool AValue) { FNoValuationWarnings = AValue; }
-  const std::string& ExternalReference() const { return FExternalReference; }
+  const std::string& ExternalReference() const { return FTexts ? FTexts->ExternalReference : NoText(); }
   void SetExternalReference(const std::string& AValue);  // empty -> own ORUID
 
   // ---- public, not stored
@@ -108,13 +108,20 @@ class TORUObject : public TORUSaveableObject {
  protected:
   TObjectDataErrorSet FValidateSelfResult;
   bool FDestroyChildrenOnFree = true;
-  std::string FNotes;
   int FValuationSettingsIndex = 0;
   bool FNoValuationWarnings = false;
-  std::string FExternalReference;
 
  private:
   void InsertChild(TORUObject* AObject, int AIndex);
+  // The notes and the external reference live in one block made when the
+  // first of them is set, so a run-time node (a period) carries a null pointer.
+  struct TTexts {
+    std::string Notes;
+    std::string ExternalReference;
+  };
+  static const std::string& NoText();
+  // The block to write a text into; null when the text is empty and there is no block yet.
+  TTexts* TextsFor(const std::string& AValue);
 
   void ChildrenChanged() {
     ++FOwnChildrenRevision;
@@ -128,4 +135,5 @@ class TORUObject : public TORUSaveableObject {
   TORUObject* FParent = nullptr;
   std::vector<TORUObject*> FChildren;
   std::unique_ptr<TORUSetOfDates> FScratchDates;
+  std::unique_ptr<TTexts> FTexts;
 };
