@@ -3,7 +3,8 @@
 // added. The list owns them; a record stays where it is until the list is
 // cleared or destroyed, so callers may hold a record while adding more.
 // Records and the list's table come from the run's arena when the period
-// has one, else from the heap.
+// has one, else from the heap: the list takes the arena of its first record
+// and keeps to it, so arena pieces need no mark of where they came from.
 
 #include <cstdint>
 #include <new>
@@ -17,17 +18,19 @@ class TORUAtDateList {
   TORUAtDateList() = default;
   ~TORUAtDateList() {
     Clear();
-    oru_period_memory::Free(FItems);
+    if (!FArena) ::operator delete(FItems);
   }
   TORUAtDateList(const TORUAtDateList&) = delete;
   TORUAtDateList& operator=(const TORUAtDateList&) = delete;
 
-  // A new record of kind U (T or a kind of T), default-made; its kinds give every member an initialiser.
+  // A new record of kind U (T or a kind of T), default-made; its kinds give
+  // every member an initialiser. iArena counts at the first record only.
   template <class U = T>
   U* Add(TORUPeriodArena* iArena) {
     static_assert(std::is_base_of_v<T, U> && std::has_virtual_destructor_v<T>);
-    if (FCount == FCapacity) Grow(iArena);
-    U* record = new (oru_period_memory::Allocate(sizeof(U), iArena)) U;  // members initialise themselves
+    if (FCapacity == 0) FArena = iArena;
+    if (FCount == FCapacity) Grow();
+    U* record = new (Piece(sizeof(U))) U;  // members initialise themselves
     FItems[FCount++] = record;
     return record;
   }
@@ -35,9 +38,13 @@ class TORUAtDateList {
   void Clear() {
     while (FCount > 0) {
       T* record = FItems[--FCount];
-      void* whole = dynamic_cast<void*>(record);
-      record->~T();
-      oru_period_memory::Free(whole);
+      if (FArena) {
+        record->~T();  // the arena keeps the memory until its rewind
+      } else {
+        void* whole = dynamic_cast<void*>(record);
+        record->~T();
+        ::operator delete(whole);
+      }
     }
   }
 
@@ -48,16 +55,18 @@ class TORUAtDateList {
   T* const* end() const { return FItems + FCount; }
 
  private:
-  void Grow(TORUPeriodArena* iArena) {
+  void* Piece(size_t iSize) { return FArena ? FArena->Allocate(iSize) : ::operator new(iSize); }
+  void Grow() {
     const uint32_t capacity = FCapacity == 0 ? 2 : 2 * FCapacity;
-    auto** items = static_cast<T**>(oru_period_memory::Allocate(capacity * sizeof(T*), iArena));
+    auto** items = static_cast<T**>(Piece(capacity * sizeof(T*)));
     for (uint32_t i = 0; i < FCount; ++i) items[i] = FItems[i];
-    oru_period_memory::Free(FItems);
+    if (!FArena) ::operator delete(FItems);
     FItems = items;
     FCapacity = capacity;
   }
 
   T** FItems = nullptr;
+  TORUPeriodArena* FArena = nullptr;  // where the records and the table live; null for the heap
   uint32_t FCount = 0;
   uint32_t FCapacity = 0;
 };
