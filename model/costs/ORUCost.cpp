@@ -67,7 +67,7 @@ const TORUClassInfo& TORUCost::ClassInfo() const { return StaticClassInfo(); }
 TORUCost::TORUCost(TORUObject* AParent)
     : TORUDataObject(AParent), FExplicitPaymentDates(std::make_unique<TORUExplicitPaymentDates>()) {
   FCostStartDate = Now();
-  if (TORUDefaultSettings* defaults = DefaultSettings()) CostRate = defaults->CostRate();
+  if (TORUDefaultSettings* defaults = DefaultsWhileMade()) CostRate = defaults->CostRate();
 }
 
 TORUCost::~TORUCost() = default;

@@ -99,7 +99,7 @@ TORULoan::TORULoan(TORUObject* AParent)
     : TORUDataObject(AParent), FExplicitPaymentDates(std::make_unique<TORUExplicitPaymentDates>()) {
   FLoanRecievedDate = Date();
   FFirstPaymentDate = Day(IncMonth(Date(), 1));
-  if (TORUDefaultSettings* defaults = DefaultSettings()) DiscountRate = defaults->DiscountRate();
+  if (TORUDefaultSettings* defaults = DefaultsWhileMade()) DiscountRate = defaults->DiscountRate();
 }
 
 TORULoan::~TORULoan() = default;

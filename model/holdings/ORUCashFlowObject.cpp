@@ -66,9 +66,12 @@ TORUCashFlowObject::TSharedDefaults::TSharedDefaults()
 TORUCashFlowObject::TSharedDefaults::~TSharedDefaults() { tlSharedDefaults = FOuter; }
 
 TORUCashFlowObject::TORUCashFlowObject(TORUObject* AParent) : TORUObject(AParent) {
-  TORUDefaultSettings* defaults =
-      tlSharedDefaults && !CashFlowParent() ? tlSharedDefaults->FDefaults.get() : DefaultSettings();
+  TORUDefaultSettings* defaults = DefaultsWhileMade();
   FValuationType = defaults ? defaults->CalcType() : vtIRR;
+}
+
+TORUDefaultSettings* TORUCashFlowObject::DefaultsWhileMade() {
+  return tlSharedDefaults && !CashFlowParent() ? tlSharedDefaults->FDefaults.get() : DefaultSettings();
 }
 
 TORUCashFlowObject::~TORUCashFlowObject() {

@@ -38,9 +38,9 @@ class TORUCashFlowObject : public TORUObject {
   ORU_DECLARE_CLASS_INFO();
 
   // While one lives (on its thread), an object made without a parent takes
-  // its valuation type from the defaults read once when it began, instead of
-  // reading the defaults file in its constructor; it reads its own defaults
-  // when first asked for them. For many copies made in a row that each get
+  // its valuation type (a cost or loan its rate too) from the defaults read
+  // once when it began, instead of reading the defaults file in its
+  // constructor; it reads its own defaults when first asked for them. For many copies made in a row that each get
   // a parent at once. Scopes nest; the innermost serves.
   class TSharedDefaults {
    public:
@@ -251,6 +251,10 @@ class TORUCashFlowObject : public TORUObject {
  protected:
   // The cash flow of the object's latest run (the file's single cash flow).
   TORUCashflow* FNewCashflow = nullptr;
+
+  // What a constructor reads its defaults from: the shared defaults while a
+  // TSharedDefaults lives and the object has no parent, else DefaultSettings().
+  TORUDefaultSettings* DefaultsWhileMade();
 
   // Each child that is a cash-flow object, in order.
   template <class F>
