@@ -404,14 +404,6 @@ class Valuer:
         # Rents. The current lease's events before the valuation day have the
         # current rent; a renewal's have none; later events take the rental
         # value then, at reviews upwards only when the lease says so.
-        # A break held that is the last event before the valuation day leaves
-        # the engine reading the next event from that day on: its rent is paid
-        # at once, and a review there starts from no rent.
-        early = bisect_right([e[0] for e in ev], vd) - 1
-        early = early if (0 <= early < len(ev) - 1 and ev[early][1] == HELD_BREAK
-                          and ev[early][0] < vd and ev[early + 1][1] == REVIEW
-                          and self.period_of(ev[early + 1][0]) == 0) else None
-        floorless = ev[early + 1] if early is not None else None
         previous = 0.0
         for e in ev:
             kind = e[1]
@@ -428,61 +420,15 @@ class Valuer:
                 e[2] = previous
             elif kind == REVIEW:
                 r = self.erv_at(u, s, e[0])
-                if u.upward_only and r < previous and e is not floorless:
+                if u.upward_only and r < previous:
                     r = previous
                 e[2] = r
             previous = e[2]
         for e in ev:
             e.append(e[2])  # e[4]: the rent a cost on rent sees
-        if early is not None:
-            ev[early][2] = ev[early + 1][2]
-            ev[early][4] = 0.0
-        self.lose_held_rents(u, s, ev)
-        return ev
-
-    def lose_held_rents(self, u, s, ev):
-        """Marks the breaks held whose rent the engine loses after the hold period.
-
-        Looking for over-renting, the engine walks the current lease's events
-        from the last one before the valuation day until one is let above its
-        rental value, and each break held it meets loses its rent; a rent paid
-        while the break is in force gives it back. A lost rent counts in the
-        exit value (e[5]: no rent after a break paid nothing since) and in the
-        exit value of costs on rent (e[6])."""
-        held = False
         for e in ev:
-            e.append(e[2])
-            e.append(False)
-            held = held or e[1] == HELD_BREAK
-        if not held:
-            return
-        first = 0
-        for k, e in enumerate(ev):
-            if e[0] < self.vd and not e[3]:
-                first = k
-        step = 1 if u.monthly else 3
-        lease = None
-        for k in range(first, len(ev)):
-            e = ev[k]
-            if e[3]:
-                continue
-            if e[1] == START:
-                lease = month_and_day(e[0])
-            rent = e[2]
-            if e[1] == HELD_BREAK:
-                rent = 0.0
-                e[6] = True
-                nxt = ev[k + 1][0] if k + 1 < len(ev) else OPEN_END
-                paid = None
-                if lease is not None:
-                    mi0, day = lease
-                    paid = day_in(mi0 + count_before(mi0, day, step, e[0]) * step, day)
-                if paid is None or paid > self.end or paid >= nxt:
-                    e[5] = 0.0
-            elif e[1] in (END, BREAK):
-                rent = 0.0
-            if rent - self.erv_at(u, s, e[0]) > 0.01:
-                break
+            e.append(e[2])  # e[5]: the rent the exit value sees
+        return ev
 
     def value_unit(self, u):
         """The unit's discounted flows, its exit value and its costs' exit value."""
@@ -589,10 +535,7 @@ class Valuer:
                     letting = first_from((START,), max(after, l + 1))
                 if c.capital:
                     # Paid for ever from the day the hold period ends, at its rate then.
-                    # A break held that is in force then has lost its rent by now.
-                    at_end = bisect_right(dates, end) - 1
-                    held_then = at_end >= 0 and ev[at_end][6] and c.formula == "cftRentPerc"
-                    per_year = 0.0 if held_then else self.cost_amount(c, u, s, ev, dates, end) * 12.0 / c.months
+                    per_year = self.cost_amount(c, u, s, ev, dates, end) * 12.0 / c.months
                     to_start = months_between(end, first_payment) / 3 if first_payment and first_payment > end else 0
                     exit_value -= per_year / 4 * self.yp_for_ever * self.v ** (to_start - 1)  # in advance
             elif c.kind == "actUnitVacant":
