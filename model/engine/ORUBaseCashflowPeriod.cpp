@@ -6,11 +6,25 @@
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
-TORUBaseCashflowPeriod::TORUBaseCashflowPeriod(TORUObject* iParent) : TORUObject(TRunTimeNode{}) {
-  if (iParent) SetParent(iParent);
+TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() { FreeChildren(); }
+
+void TORUBaseCashflowPeriod::FreeChildren() noexcept {
+  for (uint32_t i = 0; i < FChildCount; ++i) delete FChildren[i];
+  if (!FChildTableInArena) ::operator delete(FChildren);
+  FChildren = nullptr;
+  FChildCount = FChildCapacity = 0;
 }
 
-TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() = default;
+void TORUBaseCashflowPeriod::ReserveChildren(int iCount) {
+  if (iCount <= 0 || static_cast<uint32_t>(iCount) <= FChildCapacity) return;
+  const size_t bytes = static_cast<size_t>(iCount) * sizeof(TORUBaseCashflowPeriod*);
+  auto** table = static_cast<TORUBaseCashflowPeriod**>(FArena ? FArena->Allocate(bytes) : ::operator new(bytes));
+  for (uint32_t i = 0; i < FChildCount; ++i) table[i] = FChildren[i];
+  if (!FChildTableInArena) ::operator delete(FChildren);
+  FChildren = table;
+  FChildCapacity = static_cast<uint32_t>(iCount);
+  FChildTableInArena = FArena != nullptr;
+}
 
 void TORUBaseCashflowPeriod::SetIncludeLoansInDCF(bool AValue) {
   FIncludeLoansInDCF = AValue;
@@ -109,9 +123,10 @@ void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) co
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild,
                                                          TORUObject* iObject) {
   if (!iChild) throw EArgumentError("No child period to add");
-  TORUBaseCashflowPeriod* child = iChild.get();
-  TORUObject::AddChild(child, -1);
-  iChild.release();  // the tree node owns it now
+  if (FChildCount == FChildCapacity) ReserveChildren(FChildCapacity == 0 ? 2 : static_cast<int>(2 * FChildCapacity));
+  TORUBaseCashflowPeriod* child = iChild.release();  // owned by this period now
+  FChildren[FChildCount++] = child;
+  child->FParent = this;
   child->FORUObject = iObject;
   child->FArena = FArena;
   child->FGlobalSettings = FGlobalSettings;
@@ -125,11 +140,6 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
 
 void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double) const {
   ioTerms.MarkUnusable();
-}
-
-TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::Child(int iIndex) const {
-  TORUObject* child = TORUObject::Child(iIndex);
-  return child ? child->AsCashflowPeriod() : nullptr;
 }
 
 const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {

@@ -1,35 +1,39 @@
 #pragma once
 // TORUBaseCashflowPeriod: one model object's flows in one period of a
-// valuation run's grid. Periods form a tree that mirrors the valued part of
-// the object tree; each period owns its child periods, its descriptions and
-// its stamp-duty band table. Periods live for one run and are never saved,
-// so they carry no ORUID. A period made in a run's arena (NewPeriod) makes
-// its child periods and records there too; the arena's owner keeps it until
-// the tree is destroyed.
+// valuation run's grid. Periods form a tree of their own that mirrors the
+// valued part of the object tree; each period owns its child periods, its
+// descriptions and its stamp-duty band table. Periods live for one run and
+// are never saved, so they are no tree objects: a period is a lean node
+// with a parent link and a table of children. A period made in a run's
+// arena (NewPeriod) makes its child periods, their table and its records
+// there too; the arena's owner keeps it until the tree is destroyed.
 //
 // The base answers 0 for every figure except the prices (own price, else
 // the children's sum) and the discounted capital expenditure (children's
 // sum); the kinds of period override what concerns them. Net income and
 // discounted net income are abstract.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/engine/ORUPeriodArena.h"
 #include "model/settings/ORUBandedCosts.h"
-#include "model/tree/ORUObject.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
 
 class TORUDiscountTerms;
+class TORUObject;
 class TORUGlobalValuationSettings;
 class TStringList;
 
-class TORUBaseCashflowPeriod : public TORUObject {
+class TORUBaseCashflowPeriod {
  public:
-  explicit TORUBaseCashflowPeriod(TORUObject* iParent = nullptr);
-  ~TORUBaseCashflowPeriod() override;
+  TORUBaseCashflowPeriod() = default;
+  virtual ~TORUBaseCashflowPeriod();  // frees the child periods
+  TORUBaseCashflowPeriod(const TORUBaseCashflowPeriod&) = delete;
+  TORUBaseCashflowPeriod& operator=(const TORUBaseCashflowPeriod&) = delete;
 
   // A period of kind T in iArena (on the heap when null); its children and records follow it.
   template <class T>
@@ -131,13 +135,18 @@ class TORUBaseCashflowPeriod : public TORUObject {
   // Takes iChild, sets its object and copies this period's arena, settings,
   // kind of valuation, dates, number and extra-period flag into it.
   TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject);
-  using TORUObject::AddChild;
   // The child period at iIndex; null when out of range.
-  TORUBaseCashflowPeriod* Child(int iIndex) const;
+  TORUBaseCashflowPeriod* Child(int iIndex) const {
+    return iIndex >= 0 && static_cast<uint32_t>(iIndex) < FChildCount ? FChildren[iIndex] : nullptr;
+  }
+  int NumberOfChildren() const { return static_cast<int>(FChildCount); }
+  // Room for iCount children in all, so that adding up to that many moves nothing.
+  void ReserveChildren(int iCount);
+  // The period this one was added to; null for a top period.
+  TORUBaseCashflowPeriod* Parent() const { return FParent; }
   // Whether a holding period takes this period's discounted income away
   // (costs, ground rents, loans) rather than adding it.
   virtual bool IsOutgoing() const { return false; }
-  TORUBaseCashflowPeriod* AsCashflowPeriod() override { return this; }
   void AddDescription(const std::string& iDesc);  // an empty text is not added
 
   // ---- purchase and sale costs
@@ -162,7 +171,14 @@ class TORUBaseCashflowPeriod : public TORUObject {
   }
 
  private:
+  void FreeChildren() noexcept;
+
   // Widest first, so the node has no holes: a run makes hundreds of thousands.
+  TORUBaseCashflowPeriod* FParent = nullptr;
+  // The children, owned; the table lives in the arena when FChildTableInArena.
+  TORUBaseCashflowPeriod** FChildren = nullptr;
+  uint32_t FChildCount = 0;
+  uint32_t FChildCapacity = 0;
   const TORUGlobalValuationSettings* FGlobalSettings = nullptr;
   TORUObject* FORUObject = nullptr;
   TDateTime FStartDate = 0;
@@ -185,4 +201,5 @@ class TORUBaseCashflowPeriod : public TORUObject {
   bool FObjectBeingValued = false;
   bool FExtraPeriod = false;
   bool FFindableByObject = false;
+  bool FChildTableInArena = false;
 };

@@ -1,5 +1,6 @@
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/tree/ORUKindTest.h"
+#include "model/tree/ORUObject.h"
 
 namespace {
 

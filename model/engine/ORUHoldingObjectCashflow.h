@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/tree/ORUObject.h"
 
 class TORUCostCashflowPeriod;
 class TORULoanCashflowPeriod;

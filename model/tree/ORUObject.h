@@ -18,7 +18,6 @@
 #include "model/tree/ORUValuationsLib.h"
 
 class TStringList;
-class TORUBaseCashflowPeriod;
 class TORUSetOfDates;
 
 class TORUObject : public TORUSaveableObject {
@@ -90,9 +89,6 @@ class TORUObject : public TORUSaveableObject {
   void DestroyChildDontResetScenario(TORUObject* AObject);
   // Moves the dropped object from its parent to the end of the target's parent.
   void SortOutParents(TORUObject* ADropped, TORUObject* ATarget);
-
-  // This node as a cash-flow period; null for every other kind of node.
-  virtual TORUBaseCashflowPeriod* AsCashflowPeriod() { return nullptr; }
 
   // The node's scratch date set, reused by its calculations; made at the first use.
   TORUSetOfDates& ScratchDates();
