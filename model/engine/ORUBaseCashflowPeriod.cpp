@@ -8,6 +8,13 @@
 
 TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() { FreeChildren(); }
 
+void TORUBaseCashflowPeriod::operator delete(TORUBaseCashflowPeriod* iPeriod, std::destroying_delete_t) {
+  const bool inArena = iPeriod->FNodeInArena;
+  iPeriod->~TORUBaseCashflowPeriod();
+  // Every kind of period has this class as its first and only base: the node starts here.
+  if (!inArena) ::operator delete(static_cast<void*>(iPeriod));
+}
+
 void TORUBaseCashflowPeriod::FreeChildren() noexcept {
   for (uint32_t i = 0; i < FChildCount; ++i) delete FChildren[i];
   if (!FChildTableInArena) ::operator delete(FChildren);
@@ -18,7 +25,8 @@ void TORUBaseCashflowPeriod::FreeChildren() noexcept {
 void TORUBaseCashflowPeriod::ReserveChildren(int iCount) {
   if (iCount <= 0 || static_cast<uint32_t>(iCount) <= FChildCapacity) return;
   const size_t bytes = static_cast<size_t>(iCount) * sizeof(TORUBaseCashflowPeriod*);
-  auto** table = static_cast<TORUBaseCashflowPeriod**>(FArena ? FArena->Allocate(bytes) : ::operator new(bytes));
+  auto** table =
+      static_cast<TORUBaseCashflowPeriod**>(FArena ? FArena->Allocate(bytes) : ::operator new(bytes));
   for (uint32_t i = 0; i < FChildCount; ++i) table[i] = FChildren[i];
   if (!FChildTableInArena) ::operator delete(FChildren);
   FChildren = table;
@@ -123,7 +131,8 @@ void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) co
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild,
                                                          TORUObject* iObject) {
   if (!iChild) throw EArgumentError("No child period to add");
-  if (FChildCount == FChildCapacity) ReserveChildren(FChildCapacity == 0 ? 2 : static_cast<int>(2 * FChildCapacity));
+  if (FChildCount == FChildCapacity)
+    ReserveChildren(FChildCapacity == 0 ? 2 : static_cast<int>(2 * FChildCapacity));
   TORUBaseCashflowPeriod* child = iChild.release();  // owned by this period now
   FChildren[FChildCount++] = child;
   child->FParent = this;

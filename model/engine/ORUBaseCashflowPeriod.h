@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,22 @@ class TORUBaseCashflowPeriod {
     // Every member has its initialiser: no zeroing of the whole node first.
     std::unique_ptr<T> period(new (iArena) T);
     period->FArena = iArena;
+    period->FNodeInArena = iArena != nullptr;
     return period;
   }
-  static void* operator new(std::size_t iSize) { return oru_period_memory::Allocate(iSize, nullptr); }
+  static void* operator new(std::size_t iSize) { return ::operator new(iSize); }
   static void* operator new(std::size_t iSize, TORUPeriodArena* iArena) {
-    return oru_period_memory::Allocate(iSize, iArena);
+    return iArena ? iArena->Allocate(iSize) : ::operator new(iSize);
   }
-  static void operator delete(void* iPtr) noexcept { oru_period_memory::Free(iPtr); }
-  static void operator delete(void* iPtr, TORUPeriodArena*) noexcept { oru_period_memory::Free(iPtr); }
+  // These two only give back the memory of a construction that failed; an
+  // arena keeps its piece until its rewind.
+  static void operator delete(void* iPtr) noexcept { ::operator delete(iPtr); }
+  static void operator delete(void* iPtr, TORUPeriodArena* iArena) noexcept {
+    if (!iArena) ::operator delete(iPtr);
+  }
+  // A node knows where it lives, so it carries no mark in front of it: a
+  // node from the heap is freed, one from an arena only destroyed.
+  static void operator delete(TORUBaseCashflowPeriod* iPeriod, std::destroying_delete_t);
   // The arena of the period's children and records; null for the heap.
   TORUPeriodArena* Arena() const { return FArena; }
 
@@ -202,4 +211,5 @@ class TORUBaseCashflowPeriod {
   bool FExtraPeriod = false;
   bool FFindableByObject = false;
   bool FChildTableInArena = false;
+  bool FNodeInArena = false;  // the node itself came from FArena (NewPeriod)
 };

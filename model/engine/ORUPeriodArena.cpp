@@ -82,25 +82,3 @@ size_t TORUPeriodArena::BytesHeld() const {
   for (const TBlock& block : FBlocks) bytes += block.Size;
   return bytes;
 }
-
-namespace oru_period_memory {
-
-namespace {
-constexpr unsigned char kFromHeap = 0;
-constexpr unsigned char kFromArena = 1;
-}  // namespace
-
-void* Allocate(size_t iSize, TORUPeriodArena* iArena) {
-  auto* base = static_cast<unsigned char*>(iArena ? iArena->Allocate(kHeader + iSize)
-                                                  : ::operator new(kHeader + iSize));
-  *base = iArena ? kFromArena : kFromHeap;
-  return base + kHeader;
-}
-
-void Free(void* iPtr) noexcept {
-  if (!iPtr) return;
-  unsigned char* base = static_cast<unsigned char*>(iPtr) - kHeader;
-  if (*base == kFromHeap) ::operator delete(base);
-}
-
-}  // namespace oru_period_memory

@@ -41,13 +41,3 @@ class TORUPeriodArena {
   size_t FUsed = 0;         // bytes used of it
   bool FHandedOut = false;  // a piece was handed out since the last rewind
 };
-
-// Where a period node or a record came from, kept just in front of it so
-// that freeing it knows whether to give the memory back.
-namespace oru_period_memory {
-constexpr size_t kHeader = TORUPeriodArena::kAlignment;
-// iSize bytes from iArena, or from the heap when it is null.
-void* Allocate(size_t iSize, TORUPeriodArena* iArena);
-// Frees what Allocate gave from the heap; arena pieces wait for the Rewind.
-void Free(void* iPtr) noexcept;
-}  // namespace oru_period_memory

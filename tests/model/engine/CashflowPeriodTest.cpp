@@ -4,6 +4,7 @@
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUObject.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 

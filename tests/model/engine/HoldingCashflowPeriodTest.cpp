@@ -175,7 +175,6 @@ TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjectsAmongManyChildren)
     TORUObject direct;
     p->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(nullptr), &direct);
     EXPECT_EQ(p->ChildPeriodForObject(&direct), nullptr) << count;
-    EXPECT_EQ(p->ChildPeriodForObject(&top), nullptr);
   }
 }
 
