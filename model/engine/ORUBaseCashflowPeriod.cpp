@@ -48,24 +48,29 @@ void TORUBaseCashflowPeriod::SetIgnoreCapEx(bool AValue) {
 
 void TORUBaseCashflowPeriod::SetStampDutyType(TStampDutyType AValue) {
   FStampDutyType = AValue;
-  if (AValue != sdtNone && !FBandTable) FBandTable = std::make_unique<TORUBandedCostEntryList>();
+  TORUBandedCostEntryList* table = nullptr;
+  if (AValue != sdtNone) {
+    TPrices& prices = Prices();
+    if (!prices.BandTable) prices.BandTable = std::make_unique<TORUBandedCostEntryList>();
+    table = prices.BandTable.get();
+  }
   switch (AValue) {
     case sdtNone:
       break;
     case sdtEngResi:
-      FBandTable->SetUpUKDefaults(true, false);
+      table->SetUpUKDefaults(true, false);
       break;
     case sdtEngCom:
-      FBandTable->SetUpUKDefaults(false, false);
+      table->SetUpUKDefaults(false, false);
       break;
     case sdtScotResi:
-      FBandTable->SetUpScottishDefaults(true);
+      table->SetUpScottishDefaults(true);
       break;
     case sdtScotCom:
-      FBandTable->SetUpScottishDefaults(false);
+      table->SetUpScottishDefaults(false);
       break;
     case sdtEngCom2016:
-      FBandTable->SetUpUKDefaults2016();
+      table->SetUpUKDefaults2016();
       break;
   }
 }
@@ -73,16 +78,18 @@ void TORUBaseCashflowPeriod::SetStampDutyType(TStampDutyType AValue) {
 void TORUBaseCashflowPeriod::SetPurchaseCosts(double AValue) { FPurchaseCosts = AValue; }
 
 double TORUBaseCashflowPeriod::PurchasePrice() const {
-  if (FPurchasePrice != 0) return FPurchasePrice;
+  if (const double own = OwnPurchasePrice(); own != 0) return own;
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.PurchasePrice(); });
 }
 
 double TORUBaseCashflowPeriod::SalePrice() const {
-  if (FSalePrice != 0) return FSalePrice;
+  if (const double own = OwnSalePrice(); own != 0) return own;
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.SalePrice(); });
 }
 
-void TORUBaseCashflowPeriod::SetSalePrice(double AValue) { FSalePrice = AValue; }
+void TORUBaseCashflowPeriod::SetSalePrice(double AValue) {
+  if (TPrices* prices = PricesFor(AValue)) prices->SalePrice = AValue;
+}
 
 double TORUBaseCashflowPeriod::GetNetIncomeWithoutLoan() const { return 0; }
 double TORUBaseCashflowPeriod::GetCosts() const { return 0; }
@@ -124,8 +131,8 @@ void TORUBaseCashflowPeriod::SetEquivalentRates(double iRate) {
 }
 
 void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {
-  if (FDescriptions)
-    for (const std::string& d : *FDescriptions) istrlDesc.Add(d);
+  if (FPrices)
+    for (const std::string& d : FPrices->Descriptions) istrlDesc.Add(d);
 }
 
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild,
@@ -153,22 +160,21 @@ void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double
 
 const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {
   static const TORUBandedCostEntryList kEmpty;
-  return FBandTable ? *FBandTable : kEmpty;
+  return FPrices && FPrices->BandTable ? *FPrices->BandTable : kEmpty;
 }
 
 void TORUBaseCashflowPeriod::AddDescription(const std::string& iDesc) {
   if (iDesc.empty()) return;
-  if (!FDescriptions) FDescriptions = std::make_unique<std::vector<std::string>>();
-  FDescriptions->push_back(iDesc);
+  Prices().Descriptions.push_back(iDesc);
 }
 
 const std::vector<std::string>& TORUBaseCashflowPeriod::Descriptions() const {
   static const std::vector<std::string> kNone;
-  return FDescriptions ? *FDescriptions : kNone;
+  return FPrices ? FPrices->Descriptions : kNone;
 }
 
 double TORUBaseCashflowPeriod::StampDutyForPrice(double iPrice) const {
-  return UseStampDutyBands() ? FBandTable->TotalCosts(false, iPrice) : 0;
+  return UseStampDutyBands() ? BandTable().TotalCosts(false, iPrice) : 0;
 }
 
 double TORUBaseCashflowPeriod::GetPurchaseCostsForPrice(double iPrice) const {
@@ -181,12 +187,12 @@ double TORUBaseCashflowPeriod::IncreaseByPurchaseCosts(double iValue, bool /*iEx
 
 double TORUBaseCashflowPeriod::ReduceByPurchaseCosts(double iValue) const {
   if (UseStampDutyBands())
-    return FBandTable->GetOriginalCostIncludingPurchaseCosts(false, FPurchaseCosts, iValue);
+    return BandTable().GetOriginalCostIncludingPurchaseCosts(false, FPurchaseCosts, iValue);
   if (1 + FPurchaseCosts == 0) throw EZeroDivide("Floating point division by zero");
   return iValue / (1 + FPurchaseCosts);
 }
 
 double TORUBaseCashflowPeriod::GetSaleCostAmount() const {
-  if (FSalePrice != 0) return FSalePrice * FSaleCosts;
+  if (const double own = OwnSalePrice(); own != 0) return own * SaleCosts();
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetSaleCostAmount(); });
 }

@@ -84,12 +84,16 @@ class TORUBaseCashflowPeriod {
   void SetStartDate(TDateTime AValue) { FStartDate = AValue; }
   TDateTime EndDate() const { return FEndDate; }
   void SetEndDate(TDateTime AValue) { FEndDate = AValue; }
-  double SaleCosts() const { return FSaleCosts; }
-  void SetSaleCosts(double AValue) { FSaleCosts = AValue; }
+  double SaleCosts() const { return FPrices ? FPrices->SaleCosts : 0; }
+  void SetSaleCosts(double AValue) {
+    if (TPrices* prices = PricesFor(AValue)) prices->SaleCosts = AValue;
+  }
   double PurchaseCosts() const { return FPurchaseCosts; }
   virtual void SetPurchaseCosts(double AValue);
-  double PercentageOwned() const { return FPercentageOwned; }
-  void SetPercentageOwned(double AValue) { FPercentageOwned = AValue; }
+  double PercentageOwned() const { return FPrices ? FPrices->PercentageOwned : 0; }
+  void SetPercentageOwned(double AValue) {
+    if (TPrices* prices = PricesFor(AValue)) prices->PercentageOwned = AValue;
+  }
   bool ExtraPeriod() const { return FExtraPeriod; }
   void SetExtraPeriod(bool AValue) { FExtraPeriod = AValue; }
   // Whether a holding parent finds this period by its object (set when the parent adds it so).
@@ -97,11 +101,13 @@ class TORUBaseCashflowPeriod {
   void SetFindableByObject(bool AValue) { FFindableByObject = AValue; }
   // The own price when not 0, else the sum of the children's.
   virtual double PurchasePrice() const;
-  void SetPurchasePrice(double AValue) { FPurchasePrice = AValue; }
+  void SetPurchasePrice(double AValue) {
+    if (TPrices* prices = PricesFor(AValue)) prices->PurchasePrice = AValue;
+  }
   virtual double SalePrice() const;
   virtual void SetSalePrice(double AValue);
-  double OwnPurchasePrice() const { return FPurchasePrice; }
-  double OwnSalePrice() const { return FSalePrice; }
+  double OwnPurchasePrice() const { return FPrices ? FPrices->PurchasePrice : 0; }
+  double OwnSalePrice() const { return FPrices ? FPrices->SalePrice : 0; }
   const std::vector<std::string>& Descriptions() const;
   // Empty until a stamp-duty type other than none is set.
   const TORUBandedCostEntryList& BandTable() const;
@@ -182,6 +188,26 @@ class TORUBaseCashflowPeriod {
  private:
   void FreeChildren() noexcept;
 
+  // What only holding periods, sold objects and periods with a stamp-duty
+  // type or a description carry: one block made at the first of them.
+  struct TPrices {
+    double SaleCosts = 0;
+    double PercentageOwned = 0;
+    double PurchasePrice = 0;
+    double SalePrice = 0;
+    std::unique_ptr<TORUBandedCostEntryList> BandTable;
+    std::vector<std::string> Descriptions;
+  };
+  // The block to write into; null (nothing made) when iValue is 0 and there is no block yet.
+  TPrices* PricesFor(double iValue) {
+    if (!FPrices && iValue != 0) FPrices = std::make_unique<TPrices>();
+    return FPrices.get();
+  }
+  TPrices& Prices() {
+    if (!FPrices) FPrices = std::make_unique<TPrices>();
+    return *FPrices;
+  }
+
   // Widest first, so the node has no holes: a run makes hundreds of thousands.
   TORUBaseCashflowPeriod* FParent = nullptr;
   // The children, owned; the table lives in the arena when FChildTableInArena.
@@ -192,16 +218,9 @@ class TORUBaseCashflowPeriod {
   TORUObject* FORUObject = nullptr;
   TDateTime FStartDate = 0;
   TDateTime FEndDate = 0;
-  double FSaleCosts = 0;
-  double FPurchaseCosts = 0;
-  double FPercentageOwned = 0;
-  double FPurchasePrice = 0;
-  double FSalePrice = 0;
+  double FPurchaseCosts = 0;  // copied to the periods of an estate's data objects
   TORUPeriodArena* FArena = nullptr;
-  // Made when a stamp-duty type is first set: most periods never need one.
-  std::unique_ptr<TORUBandedCostEntryList> FBandTable;
-  // Made at the first description: most periods never have one.
-  std::unique_ptr<std::vector<std::string>> FDescriptions;
+  std::unique_ptr<TPrices> FPrices;
   int FPeriodNumber = 0;
   TStampDutyType FStampDutyType = sdtNone;
   TValType FValuationType = vtIRR;
