@@ -28,6 +28,7 @@ class TORUAtDateList {
   template <class U = T>
   U* Add(TORUPeriodArena* iArena) {
     static_assert(std::is_base_of_v<T, U> && std::has_virtual_destructor_v<T>);
+    static_assert(alignof(U) <= TORUPeriodArena::kAlignment);
     if (FCapacity == 0) FArena = iArena;
     if (FCount == FCapacity) Grow();
     U* record = new (Piece(sizeof(U))) U;  // members initialise themselves

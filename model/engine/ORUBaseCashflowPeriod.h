@@ -39,6 +39,7 @@ class TORUBaseCashflowPeriod {
   // A period of kind T in iArena (on the heap when null); its children and records follow it.
   template <class T>
   static std::unique_ptr<T> NewPeriod(TORUPeriodArena* iArena) {
+    static_assert(alignof(T) <= TORUPeriodArena::kAlignment);
     // Every member has its initialiser: no zeroing of the whole node first.
     std::unique_ptr<T> period(new (iArena) T);
     period->FArena = iArena;

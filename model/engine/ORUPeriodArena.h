@@ -18,7 +18,9 @@ class TORUPeriodArena {
   TORUPeriodArena(const TORUPeriodArena&) = delete;
   TORUPeriodArena& operator=(const TORUPeriodArena&) = delete;
 
-  static constexpr size_t kAlignment = alignof(std::max_align_t);
+  // Enough for pointers and doubles, all that nodes and records hold; a
+  // finer grain than the allocator's leaves no padding after a 72-byte record.
+  static constexpr size_t kAlignment = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
   // iSize bytes aligned to kAlignment; valid until the next Rewind.
   void* Allocate(size_t iSize);
   // Every piece handed out is free again; blocks the last run did not reach are released.
