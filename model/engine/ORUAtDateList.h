@@ -3,11 +3,14 @@
 // added. The list owns them; a record stays where it is until the list is
 // cleared or destroyed, so callers may hold a record while adding more.
 // Records and the list's table come from the run's arena when the period
-// has one, else from the heap: the list takes the arena of its first record
-// and keeps to it, so arena pieces need no mark of where they came from.
+// has one, else from the heap: the first record decides which, and the list
+// keeps to it (a list in an arena is given that arena with every record), so
+// arena pieces need no mark of where they came from and the list keeps no
+// arena pointer of its own.
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
 #include "model/engine/ORUPeriodArena.h"
@@ -18,20 +21,24 @@ class TORUAtDateList {
   TORUAtDateList() = default;
   ~TORUAtDateList() {
     Clear();
-    if (!FArena) ::operator delete(FItems);
+    if (!FInArena) ::operator delete(FItems);
   }
   TORUAtDateList(const TORUAtDateList&) = delete;
   TORUAtDateList& operator=(const TORUAtDateList&) = delete;
 
   // A new record of kind U (T or a kind of T), default-made; its kinds give
-  // every member an initialiser. iArena counts at the first record only.
+  // every member an initialiser. At the first record iArena says where the
+  // list lives; a list in an arena must be given an arena again each time,
+  // a list on the heap stays there whatever it is given.
   template <class U = T>
   U* Add(TORUPeriodArena* iArena) {
     static_assert(std::is_base_of_v<T, U> && std::has_virtual_destructor_v<T>);
     static_assert(alignof(U) <= TORUPeriodArena::kAlignment);
-    if (FCapacity == 0) FArena = iArena;
-    if (FCount == FCapacity) Grow();
-    U* record = new (Piece(sizeof(U))) U;  // members initialise themselves
+    if (FCapacity == 0) FInArena = iArena != nullptr;
+    TORUPeriodArena* arena = FInArena ? iArena : nullptr;
+    if (FInArena && !arena) throw std::logic_error("A record list in an arena was given none");
+    if (FCount == FCapacity) Grow(arena);
+    U* record = new (Piece(arena, sizeof(U))) U;  // members initialise themselves
     FItems[FCount++] = record;
     return record;
   }
@@ -39,7 +46,7 @@ class TORUAtDateList {
   void Clear() {
     while (FCount > 0) {
       T* record = FItems[--FCount];
-      if (FArena) {
+      if (FInArena) {
         record->~T();  // the arena keeps the memory until its rewind
       } else {
         void* whole = dynamic_cast<void*>(record);
@@ -56,18 +63,22 @@ class TORUAtDateList {
   T* const* end() const { return FItems + FCount; }
 
  private:
-  void* Piece(size_t iSize) { return FArena ? FArena->Allocate(iSize) : ::operator new(iSize); }
-  void Grow() {
+  static void* Piece(TORUPeriodArena* iArena, size_t iSize) {
+    return iArena ? iArena->Allocate(iSize) : ::operator new(iSize);
+  }
+  void Grow(TORUPeriodArena* iArena) {
     const uint32_t capacity = FCapacity == 0 ? 2 : 2 * FCapacity;
-    auto** items = static_cast<T**>(Piece(capacity * sizeof(T*)));
+    if (capacity > kMaxCapacity) throw std::length_error("Too many records in one period");
+    auto** items = static_cast<T**>(Piece(iArena, capacity * sizeof(T*)));
     for (uint32_t i = 0; i < FCount; ++i) items[i] = FItems[i];
-    if (!FArena) ::operator delete(FItems);
+    if (!FInArena) ::operator delete(FItems);
     FItems = items;
     FCapacity = capacity;
   }
 
+  static constexpr uint32_t kMaxCapacity = uint32_t{1} << 30;
   T** FItems = nullptr;
-  TORUPeriodArena* FArena = nullptr;  // where the records and the table live; null for the heap
   uint32_t FCount = 0;
-  uint32_t FCapacity = 0;
+  uint32_t FCapacity : 31 = 0;
+  uint32_t FInArena : 1 = 0;  // the records and the table live in an arena
 };

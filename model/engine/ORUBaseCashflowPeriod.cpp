@@ -143,8 +143,8 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
   TORUBaseCashflowPeriod* child = iChild.release();  // owned by this period now
   FChildren[FChildCount++] = child;
   child->FParent = this;
-  child->FORUObject = iObject;
-  child->FArena = FArena;
+  child->SetORUObject(iObject);
+  if (!child->FArena) child->FArena = FArena;  // a child made in an arena stays with it
   child->FGlobalSettings = FGlobalSettings;
   child->FValuationType = FValuationType;
   child->FStartDate = FStartDate;

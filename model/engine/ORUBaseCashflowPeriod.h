@@ -80,7 +80,10 @@ class TORUBaseCashflowPeriod {
   void SetPeriodNumber(int AValue) { FPeriodNumber = AValue; }
   // The model object whose flows the period holds; not owned, null on a top period.
   TORUObject* ORUObject() const { return FORUObject; }
-  void SetORUObject(TORUObject* AValue) { FORUObject = AValue; }
+  void SetORUObject(TORUObject* AValue) {
+    FORUObject = AValue;
+    FObjectKindKnown = false;
+  }
   TDateTime StartDate() const { return FStartDate; }
   void SetStartDate(TDateTime AValue) { FStartDate = AValue; }
   TDateTime EndDate() const { return FEndDate; }
@@ -177,6 +180,10 @@ class TORUBaseCashflowPeriod {
   double GetSaleCostAmount() const;
 
  protected:
+  // Whether a kind of period has looked its object's kind up since the object
+  // was last set: what it found then still holds.
+  bool ObjectKindKnown() const { return FObjectKindKnown; }
+  void SetObjectKindKnown() const { FObjectKindKnown = true; }
   // The sum of f(child) over the child periods, in order.
   template <class F>
   double SumOverChildren(F&& f) const {
@@ -230,6 +237,7 @@ class TORUBaseCashflowPeriod {
   bool FObjectBeingValued = false;
   bool FExtraPeriod = false;
   bool FFindableByObject = false;
+  mutable bool FObjectKindKnown = false;
   bool FChildTableInArena = false;
   bool FNodeInArena = false;  // the node itself came from FArena (NewPeriod)
 };

@@ -30,9 +30,9 @@ TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate() {
 TORUCostAtDate* TORUCostCashflowPeriod::CostAtDate(int iIndex) const { return RecordAt(FCosts, iIndex); }
 
 const IORUCashflowCost* TORUCostCashflowPeriod::CostKind() const {
-  if (FCostKindOf != ORUObject()) {
+  if (!ObjectKindKnown()) {
     FCostKind = dynamic_cast<const IORUCashflowCost*>(ORUObject());
-    FCostKindOf = ORUObject();
+    SetObjectKindKnown();
   }
   return FCostKind;
 }

@@ -65,12 +65,11 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetEquivalentRates(double iRate) override;
 
  private:
-  // The period's object as a cost, found once per object.
+  // The period's object as a cost, looked up once per object set.
   const IORUCashflowCost* CostKind() const;
 
   TORUAtDateList<TORUCostAtDate> FCosts;
-  mutable const TORUObject* FCostKindOf = nullptr;
-  mutable const IORUCashflowCost* FCostKind = nullptr;
+  mutable const IORUCashflowCost* FCostKind = nullptr;  // while ObjectKindKnown()
 };
 
 // The period of a revenue-adjustment cost: not counted as capital expenditure
