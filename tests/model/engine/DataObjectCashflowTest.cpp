@@ -167,6 +167,22 @@ TEST(DataObjectCashflow, OnlyAnAdvancedCapExCostIsLeftOutOfDiscountedFigures) {
   }
 }
 
+TEST(DataObjectCashflow, ACostPeriodGivenAnotherCostCountsItByTheNewCostsKind) {
+  YearlySettings settings(valInAdvance);
+  FakeCost capex(true, true), plain(false, true);
+  TORUCostCashflowPeriod period;
+  period.SetGlobalSettings(&settings);
+  period.SetORUObject(&capex);
+  period.SetIgnoreCapEx(true);
+  period.AddCostAtDate()->SetCostHardCore(100);
+  EXPECT_DOUBLE_EQ(period.GetCapitalExpenditureCosts(), 100);
+  EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(), 0);
+  period.SetORUObject(&plain);
+  EXPECT_DOUBLE_EQ(period.GetCapitalExpenditureCosts(), 0) << "the first cost's kind was kept";
+  EXPECT_DOUBLE_EQ(period.GetMiscCosts(), 100);
+  EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(), 100);
+}
+
 TEST(DataObjectCashflow, LoanDrawdownCountsInDiscountedFiguresOnlyWithLoansIncluded) {
   YearlySettings settings(valInAdvance);
   TORULoanCashflowPeriod period;
