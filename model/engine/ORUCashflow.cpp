@@ -88,15 +88,26 @@ bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
 }  // namespace
 
 bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
-  for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
-    if (period && HasLoanPeriod(*period)) return true;
-  return false;
+  auto [found, isNew] = FObjectHasLoanPeriods.try_emplace(iObj, false);
+  if (isNew)
+    for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
+      if (period && HasLoanPeriod(*period)) {
+        found->second = true;
+        break;
+      }
+  return found->second;
 }
 
 bool TORUCashflow::HasLoanPeriods() const {
-  for (const auto& period : FPeriods)
-    if (HasLoanPeriod(*period)) return true;
-  return false;
+  if (!FHasLoanPeriods) {
+    FHasLoanPeriods = false;
+    for (const auto& period : FPeriods)
+      if (HasLoanPeriod(*period)) {
+        FHasLoanPeriods = true;
+        break;
+      }
+  }
+  return *FHasLoanPeriods;
 }
 
 void TORUCashflow::SetIgnoreCapEx(bool AValue) {
@@ -124,6 +135,8 @@ void TORUCashflow::Reset() {
   FKindedChildren.clear();
   FCurrentPeriod = nullptr;
   FPeriods.clear();
+  FHasLoanPeriods.reset();
+  FObjectHasLoanPeriods.clear();
   FArena.Rewind();
   FPaymentPeriods->Clear();
   FEquivalentYield = 0;

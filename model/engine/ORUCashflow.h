@@ -352,4 +352,9 @@ class TORUCashflow {
   std::unordered_map<std::string_view, std::vector<TORUResidual*>> FTempResidualsByKey;
   // Per estate or tenancy met in the current set-up, its children and their kinds.
   std::unordered_map<const TORUObject*, std::vector<TKindedChild>> FKindedChildren;
+  // Whether the run, and each object asked about, holds a loan period: the
+  // periods are only added while a set-up builds them, so each answer stands
+  // until the next Reset.
+  mutable std::optional<bool> FHasLoanPeriods;
+  mutable std::unordered_map<const TORUObject*, bool> FObjectHasLoanPeriods;
 };
