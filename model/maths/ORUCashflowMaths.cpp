@@ -157,17 +157,53 @@ double CapitalValueOfLevelIncome(double iAmountPerYear, TDateTime iStartDate, TD
                                               iAdvanceOrArrears, iSinkingFund);
 }
 
+namespace {
+
+// Figures of a periodic rate over a number of periods, a few hundred kept: a
+// solver's trial values the slices of every exit value of a run at one rate,
+// over a handful of terms. Each is worked out by the same call, so a kept
+// figure is the very value worked out afresh.
+class TRateTermCache {
+ public:
+  template <class F>
+  double Get(double iRate, double iPeriods, F&& iCompute) {
+    const auto rateBits = std::bit_cast<std::uint64_t>(iRate);
+    const auto periodBits = std::bit_cast<std::uint64_t>(iPeriods);
+    Entry& entry = FEntries[Slot(rateBits, periodBits)];
+    if (!entry.Used || entry.RateBits != rateBits || entry.PeriodBits != periodBits)
+      entry = {rateBits, periodBits, true, iCompute()};
+    return entry.Value;
+  }
+
+ private:
+  static constexpr int SlotBits = 9;
+  struct Entry {
+    std::uint64_t RateBits = 0, PeriodBits = 0;
+    bool Used = false;
+    double Value = 0;
+  };
+  static size_t Slot(std::uint64_t iRateBits, std::uint64_t iPeriodBits) {
+    const std::uint64_t mixed = (iRateBits ^ (iPeriodBits * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+    return static_cast<size_t>(mixed >> (64 - SlotBits));
+  }
+  std::array<Entry, size_t{1} << SlotBits> FEntries{};
+};
+
+}  // namespace
+
 double CapitalValueOfLevelIncomeOverPeriods(double iAmountPerYear, double iPeriods, double iPeriodsToStart,
                                             double iAnnualRate, TValuationPeriod iPeriodType,
                                             TValuationAdvanceOrArrears iAdvanceOrArrears,
                                             const std::optional<TORUSinkingFund>& iSinkingFund) {
+  thread_local TRateTermCache yearsPurchase;
+  thread_local TRateTermCache presentValue;
   const double i = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
   const double n = iPeriods;
   const double yp = iSinkingFund ? YearsPurchaseDualRate(i, iSinkingFund->Rate, iSinkingFund->TaxRate, n)
-                                 : YearsPurchaseSingleRate(i, n);
+                                 : yearsPurchase.Get(i, n, [i, n] { return YearsPurchaseSingleRate(i, n); });
   double m = iPeriodsToStart;
   if (iAdvanceOrArrears == valInAdvance) m -= 1;
-  const double pv = PresentValueOfOne(i, m);
+  const double pv = presentValue.Get(i, m, [i, m] { return PresentValueOfOne(i, m); });
   return Finite(iAmountPerYear / PeriodsPerYear(iPeriodType) * yp * pv, "The value of an income");
 }
 
