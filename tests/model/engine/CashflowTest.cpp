@@ -286,6 +286,22 @@ double Repaid(TORUCashflow& iCashflow, int iPeriod, TORUObject* iLoan) {
   return period && period->NumberOfLoanAtDates() > 0 ? -period->LoanAtDate(0)->Principal : 0;
 }
 
+// Whether loan periods stand is answered once per set-up: a loan added
+// between runs is found by the next run.
+TEST(Cashflow, LoanPeriodsAreAskedAgainOfEachRun) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  cf.DoDCFFromObjectsYields(f.portfolio);
+  EXPECT_FALSE(cf.HasLoanPeriods());
+  EXPECT_FALSE(cf.ObjectHasLoanPeriods(f.estate));
+  EXPECT_FALSE(cf.HasLoanPeriods()) << "asked again";
+  f.estate->TORUObject::AddChild(new FakeLoan(100000), -1);
+  cf.DoDCFFromObjectsYields(f.portfolio);
+  EXPECT_TRUE(cf.HasLoanPeriods());
+  EXPECT_TRUE(cf.ObjectHasLoanPeriods(f.estate));
+  EXPECT_FALSE(cf.ObjectHasLoanPeriods(f.tenancy));
+}
+
 TEST(Cashflow, ASaleRepaysThePropertysLoansThenTheNamedLoan) {
   struct Case {
     const char* name;  // hand figures: sale 150,000, no sale costs

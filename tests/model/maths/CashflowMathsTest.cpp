@@ -98,6 +98,24 @@ TEST(CashflowMaths, LevelIncomes) {
   });
 }
 
+// Level incomes keep their years' purchase and present values by rate and
+// periods: more pairs than are kept, asked twice over in turn, give every
+// time the very figure worked out afresh.
+TEST(CashflowMaths, LevelIncomesKeptTermsAreTheFiguresWorkedAfresh) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (int r = 1; r <= 40; ++r)
+      for (int n = 1; n <= 30; ++n) {
+        const double rate = r * 0.0025;
+        const double toStart = n % 7;
+        const double i = PeriodicRateFromAnnual(vpQUARTERLY, rate);
+        const double afresh = 1000 / PeriodsPerYear(vpQUARTERLY) * YearsPurchaseSingleRate(i, n) *
+                              PresentValueOfOne(i, toStart - 1);
+        const double value =
+            CapitalValueOfLevelIncomeOverPeriods(1000, n, toStart, rate, vpQUARTERLY, valInAdvance);
+        ASSERT_EQ(value, afresh) << "rate " << rate << ", " << n << " periods, pass " << pass;
+      }
+}
+
 TEST(CashflowMaths, DiscountFactorsByPeriodNumber) {
   ExpectCases({
       {"period 0 in advance", DiscountFactorForPeriod(0.1, 0, vpYEARLY, valInAdvance), 1, 0},
