@@ -67,19 +67,23 @@ TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
   // Null when the purchase side is valued on the file's cash flow instead.
   TORUCashflow* purchaseCashflow =
       cashflow && IRRPurchaseCashflowRepeatsFileCashflow(*cashflow) ? nullptr : &ownCashflow;
+  // Set before the run opens, so that the preparation BeginValuation makes is the run's.
+  SetValuationType(vtIRR);
   BeginValuation();
   TORUIRRScenario* scenario = nullptr;
   try {
-    SetValuationType(vtIRR);
     cashflow->DoIRRCashflow(this);
-    SetIgnoreEarlySales(true);
-    try {
-      if (purchaseCashflow) purchaseCashflow->DoIRRCashflow(this);
-    } catch (...) {
+    // Switched only around the set-up it is for: each switch makes the next preparations afresh.
+    if (purchaseCashflow) {
+      SetIgnoreEarlySales(true);
+      try {
+        purchaseCashflow->DoIRRCashflow(this);
+      } catch (...) {
+        SetIgnoreEarlySales(false);
+        throw;
+      }
       SetIgnoreEarlySales(false);
-      throw;
     }
-    SetIgnoreEarlySales(false);
 
     scenario = GetPersonalIRRScenario();
     // The scenario's CompleteIRRValues sets the cash flow up afresh first.
