@@ -144,6 +144,7 @@ void TORUCashflow::Reset() {
   FOverridePeriodType = false;
   FIsTrueEquivalentYieldCalc = false;
   FRunIgnoreCapEx = false;
+  FSaleBooked = false;
   FReusableSetUp.reset();
 }
 
@@ -260,13 +261,14 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   BuildPeriodIndex();
   SetUpResidualHolders();
   // Sales booked in an IRR run change the loans: such a run is never reused.
-  if (ValuationType != vtIRR) FReusableSetUp = BasisNow();
+  if (!FSaleBooked) FReusableSetUp = BasisNow();
 }
 
 std::optional<TORUCashflow::TSetUpBasis> TORUCashflow::BasisNow() const {
   const std::optional<TORUCashFlowObject::TRunToken> run = TORUCashFlowObject::OpenRunToken();
   if (!run || !FMainObject) return std::nullopt;
   const TORUGlobalValuationSettings& own = *FSettings;
+  const TORUHoldingObject* holding = AsHolding(FMainObject);
   return TSetUpBasis{FMainObject,
                      ValuationType,
                      *run,
@@ -282,7 +284,10 @@ std::optional<TORUCashflow::TSetUpBasis> TORUCashflow::BasisNow() const {
                      own.IRRExitYieldBasisDifferentFromValuation(),
                      own.IRRExitYieldBasisPeriod(),
                      own.IRRExitYieldAdvanceOrArrears(),
-                     own.IRRPurchaseCalcMethod()};
+                     own.IRRPurchaseCalcMethod(),
+                     IgnoreEarlySales,
+                     holding ? holding->PurchasePrice() : 0,
+                     holding ? holding->SalePrice : 0};
 }
 
 void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent) {
@@ -519,6 +524,7 @@ void TORUCashflow::RecordEarlyPropertySale(TORUPortfolioCashflowPeriod* iPortCFP
                                            TORUEstateCashflowPeriod* iEstateCFPeriod) {
   auto* estate = dynamic_cast<TORUEstate*>(iEstateCFPeriod->ORUObject());
   if (!estate) return;
+  FSaleBooked = true;
   iEstateCFPeriod->SetSalePrice(estate->SalePrice);
   double net = estate->SalePriceNet();
   for (int i = 0; i < estate->GetNumberOfLoans(); ++i) {
@@ -532,6 +538,7 @@ void TORUCashflow::RecordEarlyPropertySale(TORUPortfolioCashflowPeriod* iPortCFP
 
 void TORUCashflow::RecordEarlyTenancySale(TORUPortfolioCashflowPeriod* iPortCFPeriod,
                                           TORUEstateCashflowPeriod*, TORUTenancy* iTenancy) {
+  FSaleBooked = true;
   if (iPortCFPeriod && iTenancy)
     RepayLoanFromSale(*iPortCFPeriod, iTenancy->RepayFromSaleLoanID, iTenancy->SalePriceNet(),
                       iTenancy->TenancySaleDate);
@@ -644,6 +651,11 @@ void TORUCashflow::DoDCFForValueFromInitYield(TORUCashFlowObject* iMainObject, d
 void TORUCashflow::DoIRRCashflow(TORUCashFlowObject* iMainObject) {
   ValuationType = vtIRR;
   if (iMainObject) IgnoreEarlySales = iMainObject->IgnoreEarlySales();
+  if (iMainObject && iMainObject == FMainObject) {
+    // As Reset would leave it; the standing set-up is kept when a fresh one would build it the same.
+    FOverridePeriodType = false;
+    if (ReuseStandingSetUp(false)) return;
+  }
   Reset();
   SetUpCashflow(iMainObject);
 }

@@ -249,6 +249,10 @@ class TORUCashflow {
     TValuationPeriod IRRExitYieldBasisPeriod = vpYEARLY;
     TValuationAdvanceOrArrears IRRExitYieldAdvanceOrArrears = valInAdvance;
     TIRRPurchaseCalcMethod IRRPurchaseCalcMethod = IRRPurchTrad;
+    // What an IRR set-up reads besides: the early-sale switch and the prices it books.
+    bool IgnoreEarlySales = false;
+    double PurchasePrice = 0;
+    double SalePrice = 0;
     bool operator==(const TSetUpBasis&) const = default;
   };
   // The basis of a set-up made now from the run's own settings; null outside an open run.
@@ -329,6 +333,8 @@ class TORUCashflow {
   bool FIgnoreCapEx = false;
   // Written since the last reset: a run's periods and holders start without it.
   bool FRunIgnoreCapEx = false;
+  // A sale booked by this set-up (it changed the loans): the set-up is never reused.
+  bool FSaleBooked = false;
   // The basis of the standing set-up while its periods are as it built them
   // but for the loan and capital-expenditure switches; null otherwise.
   std::optional<TSetUpBasis> FReusableSetUp;

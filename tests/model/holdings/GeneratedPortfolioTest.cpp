@@ -455,3 +455,134 @@ INSTANTIATE_TEST_SUITE_P(
                       TSetUpAgainCase{"YearlyInArrears", vpTWELVEMONTHLY, valInArrears, false},
                       TSetUpAgainCase{"YearlyInArrearsFromAValue", vpTWELVEMONTHLY, valInArrears, true}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// An IRR run of a portfolio set up again within one valuation, after the
+// records' switches and solves, gives a fresh set-up's every figure: with the
+// price as it was (the standing periods may be kept), with a new price, on the
+// quarterly-in-advance basis and off it, and with a property sold early (the
+// sale repays loans: such a set-up is never kept).
+struct TIRRSetUpAgainCase {
+  const char* Name;
+  TValuationPeriod Basis;
+  TValuationAdvanceOrArrears Timing;
+  bool SellEarly;
+};
+
+class GeneratedIRRSetUpAgain : public ::testing::TestWithParam<TIRRSetUpAgainCase> {};
+
+TEST_P(GeneratedIRRSetUpAgain, GivesAFreshSetUpsFigures) {
+  const TIRRSetUpAgainCase& c = GetParam();
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(60);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(portfolio, nullptr);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  if (auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan())) {
+    loan->SetPrincipal(900000);
+    loan->SetAnnualInterestRate(0.06);
+    loan->SetLoanType(ltAmortised);
+    loan->SetLoanRecievedDate(GeneratedValuationDate());
+  }
+  ASSERT_GT(estate->GetNumberOfLoans(), 0);
+  if (c.SellEarly) {
+    estate->SellPropertyEarly = true;
+    estate->SetSaleDate(IncMonth(GeneratedValuationDate(), 20));
+    estate->SalePrice = 4000000;
+    // The proceeds repay the portfolio's loan too: the sale changes the loan.
+    auto* loan = dynamic_cast<TORULoan*>(portfolio->AddALoan());
+    ASSERT_NE(loan, nullptr);
+    loan->SetPrincipal(2500000);
+    loan->SetAnnualInterestRate(0.055);
+    loan->SetLoanType(ltAmortised);
+    loan->SetLoanRecievedDate(GeneratedValuationDate());
+    estate->RepayFromSaleLoanID = loan->ORUID();
+  }
+  TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
+  global.SetCashflowPeriods(c.Basis);
+  global.SetValuationInAdvanceOrArrears(c.Timing);
+  TORUCashflow& cf = *manager->Cashflow();
+
+  struct Figures {
+    std::vector<kestro_test::TPeriodNode> Nodes;
+    std::vector<double> Amounts;
+    bool operator==(const Figures&) const = default;
+  };
+  auto read = [&] {
+    Figures figures{kestro_test::FlattenPeriodTrees(cf), {}};
+    cf.GetArrayOfIRRCashflow(figures.Amounts);
+    for (TORUObject* object : {static_cast<TORUObject*>(portfolio), static_cast<TORUObject*>(estate)})
+      if (const TORUResidualHolder* holder = cf.GetResidualHolderForObj(object)) {
+        figures.Amounts.push_back(holder->ResidualValueDiscountedWithoutPurchaseCosts());
+        figures.Amounts.push_back(holder->ResidualValueNoDiscountWithoutPurchaseCosts());
+      }
+    figures.Amounts.push_back(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, portfolio));
+    return figures;
+  };
+  // What the records of the scenario and of its companion do to the run between set-ups.
+  auto readWithSwitches = [&] {
+    cf.SetIncludeLoansInDCF(true);
+    cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(
+        cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.07, portfolio), portfolio);
+    cf.SetIgnoreCapEx(true);
+    cf.EquivalentYieldWithPurchaseCostsForValueForObj(
+        cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.075, estate), estate);
+    cf.SetIncludeLoansInDCF(false);
+  };
+  // iAfresh starts another run before each set-up: everything is made afresh.
+  auto setUps = [&](bool iAfresh) {
+    auto newRun = [&] {
+      if (!iAfresh) return;
+      portfolio->SetValuationType(vtDCF);
+      portfolio->SetValuationType(vtIRR);
+    };
+    std::vector<Figures> figures;
+    cf.SetIgnoreCapEx(false);
+    portfolio->SetPurchasePrice(150000000);
+    newRun();
+    cf.DoIRRCashflow(portfolio);
+    figures.push_back(read());
+    readWithSwitches();
+    newRun();
+    cf.SetForTrueEquivalentYieldCalc();  // the companion's pass, capital expenditure left out
+    figures.push_back(read());
+    cf.SetIgnoreCapEx(false);
+    newRun();
+    cf.DoIRRCashflow(portfolio);
+    figures.push_back(read());
+    readWithSwitches();
+    cf.SetIgnoreCapEx(false);
+    newRun();
+    cf.DoIRRCashflow(portfolio);
+    figures.push_back(read());
+    portfolio->SetPurchasePrice(120000000);
+    newRun();
+    cf.DoIRRCashflow(portfolio);
+    figures.push_back(read());
+    return figures;
+  };
+
+  portfolio->SetValuationType(vtIRR);
+  portfolio->BeginValuation();
+  const std::vector<Figures> inRun = setUps(false);
+  const std::vector<Figures> fresh = setUps(true);
+  portfolio->EndValuation();
+
+  ASSERT_EQ(inRun.size(), fresh.size());
+  for (size_t i = 0; i < inRun.size(); ++i) {
+    ASSERT_EQ(inRun[i].Nodes.size(), fresh[i].Nodes.size()) << "set-up " << i;
+    size_t same = 0;
+    while (same < inRun[i].Nodes.size() && inRun[i].Nodes[same] == fresh[i].Nodes[same]) ++same;
+    EXPECT_EQ(same, inRun[i].Nodes.size()) << "set-up " << i << ": first difference at node " << same;
+    EXPECT_EQ(inRun[i].Amounts, fresh[i].Amounts) << "set-up " << i;
+  }
+  EXPECT_NE(fresh[0].Amounts, fresh[4].Amounts) << "the new price is in the run";
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bases, GeneratedIRRSetUpAgain,
+    ::testing::Values(TIRRSetUpAgainCase{"QuarterlyInAdvance", vpTHREEMONTHLY, valInAdvance, false},
+                      TIRRSetUpAgainCase{"YearlyInArrears", vpTWELVEMONTHLY, valInArrears, false},
+                      TIRRSetUpAgainCase{"QuarterlyInAdvanceSoldEarly", vpTHREEMONTHLY, valInAdvance, true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
