@@ -175,6 +175,7 @@ TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjectsAmongManyChildren)
     TORUObject direct;
     p->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(nullptr), &direct);
     EXPECT_EQ(p->ChildPeriodForObject(&direct), nullptr) << count;
+    EXPECT_EQ(p->ChildPeriodForObject(&portfolio), nullptr) << "the period's own object is no child's";
   }
 }
 
