@@ -20,6 +20,7 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUHOValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/tree/ORUKindTest.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
@@ -621,6 +622,48 @@ void TORUCashflow::DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject) {
   Reset();
   TradOrDCFCalculationType = dcfValueFromYield;
   SetUpCashflow(iMainObject);
+}
+
+bool TORUCashflow::DCFSetUpStandsFor(TORUCashFlowObject* iMainObject) {
+  if (!FReusableSetUp || !iMainObject || iMainObject != FMainObject || ValuationType != vtDCF ||
+      TradOrDCFCalculationType != dcfValueFromYield || FIsTrueEquivalentYieldCalc || FOverridePeriodType)
+    return false;
+  TORUGlobalValuationSettings* global = iMainObject->GlobalValuationSettings();
+  if (!global || global->IncludeLoansInDCF()) return false;
+  CopyGlobalSettings(*global);
+  return BasisNow() == FReusableSetUp;
+}
+
+void TORUCashflow::DoDCFFromObjectsYieldsForNewRates(TORUCashFlowObject* iMainObject) {
+  if (!DCFSetUpStandsFor(iMainObject) || !ReuseStandingSetUp(false)) {
+    DoDCFFromObjectsYields(iMainObject);
+    return;
+  }
+  TradOrDCFCalculationType = dcfValueFromYield;
+  LayDownDiscountRates();
+}
+
+// As the set-up lays them down: a tenancy's rents and adjustments (its
+// costs' adjustments included) at its discount rate, a ground rent's
+// payments at its own; costs and loans keep rates of their own.
+void TORUCashflow::LayDownDiscountRates() {
+  std::vector<TORUBaseCashflowPeriod*> stack;
+  for (auto& top : FPeriods) {
+    stack.assign(1, top.get());
+    while (!stack.empty()) {
+      TORUBaseCashflowPeriod* period = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < period->NumberOfChildren(); ++i)
+        if (TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
+      auto* tenancy = ORUKindCast<TORUTenancy>(period->ORUObject());
+      TORUTenancyValuationSettings* set = tenancy ? tenancy->TenValSets() : nullptr;
+      if (!set) continue;
+      if (auto* rents = ORUKindCast<TORUTenancyCashflowPeriod>(period))
+        rents->SetOwnRates(set->DiscountRate());
+      else if (auto* groundRents = ORUKindCast<TORUGroundRentCashflowPeriod>(period))
+        groundRents->SetEquivalentRates(set->DiscountRate());
+    }
+  }
 }
 
 void TORUCashflow::DoDCFForEquivYieldFromValue(TORUCashFlowObject* iMainObject, double iDCFValue) {

@@ -165,6 +165,15 @@ class TORUCashflow {
 
   // ---- runs (each starts afresh)
   void DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject);
+  // Whether the last run was a DCF set-up of iMainObject from its yields that
+  // still stands: made in the run open now, from the same settings, without
+  // loans in the DCF. Copies the object's global settings in to compare.
+  bool DCFSetUpStandsFor(TORUCashFlowObject* iMainObject);
+  // DoDCFFromObjectsYields on the standing set-up, when the only inputs
+  // changed since are the tenancies' and ground rents' discount and exit
+  // rates: the periods are kept with those rates laid down again, and the
+  // exit values made afresh. Sets up afresh when nothing stands.
+  void DoDCFFromObjectsYieldsForNewRates(TORUCashFlowObject* iMainObject);
   void DoDCFForEquivYieldFromValue(TORUCashFlowObject* iMainObject, double iDCFValue);
   // Raises EZeroDivide for an initial yield of 0, before anything is set up.
   void DoDCFForValueFromInitYield(TORUCashFlowObject* iMainObject, double iInitYield);
@@ -263,6 +272,8 @@ class TORUCashflow {
   // fresh set-up would build them the same.
   void SetUpMainObjectAgain(bool iTrueEquivalent);
   bool ReuseStandingSetUp(bool iTrueEquivalent);
+  // Every DCF rent, adjustment and ground-rent payment at its object's discount rate now.
+  void LayDownDiscountRates();
   // What a child of an estate or a tenancy is to the set-up, asked once per set-up.
   enum TChildKind : unsigned char {
     ckDataObject = 1,

@@ -238,9 +238,13 @@ double TORUTenancyCashflowPeriod::GetGroundRent() const {
 }
 
 void TORUTenancyCashflowPeriod::SetEquivalentRates(double iRate) {
+  SetOwnRates(iRate);
+  TORUBaseCashflowPeriod::SetEquivalentRates(iRate);
+}
+
+void TORUTenancyCashflowPeriod::SetOwnRates(double iRate) {
   for (auto& r : FRents) r->HardCoreRate = r->TopsliceRate = iRate;
   for (auto& a : FAdjustments) a->DiscountRate = iRate;
-  TORUBaseCashflowPeriod::SetEquivalentRates(iRate);
 }
 
 // ---- ground-rent period -------------------------------------------------------------------

@@ -122,6 +122,8 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetRevenueAdjustment() const override;
   double GetGroundRent() const override;
   void SetEquivalentRates(double iRate) override;
+  // The rate of the period's own rents and adjustments (the cost periods below keep theirs).
+  void SetOwnRates(double iRate);
 
  private:
   // A unit's costs are few: the first cost period makes room for this many.

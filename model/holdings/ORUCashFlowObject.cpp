@@ -332,6 +332,44 @@ void TORUCashFlowObject::BeginValuation() {
   }
 }
 
+void TORUCashFlowObject::ForgetLastValues() {
+  std::vector<TORUCashFlowObject*> stack{this};
+  while (!stack.empty()) {
+    TORUCashFlowObject* object = stack.back();
+    stack.pop_back();
+    object->FLastValueWithPurchaseCosts = 0;
+    object->FLastValueWithoutPurchaseCosts = 0;
+    object->ForEachCashFlowChild([&stack](TORUCashFlowObject* c) { stack.push_back(c); });
+  }
+}
+
+namespace {
+thread_local TORUStandingDCFRun* tStandingDCFRun = nullptr;
+}  // namespace
+
+TORUStandingDCFRun::TORUStandingDCFRun(TORUCashFlowObject& AObject) : FObject(AObject) {
+  if (tStandingDCFRun) throw Exception("A standing run is already open");
+  tStandingDCFRun = this;
+}
+
+TORUStandingDCFRun::~TORUStandingDCFRun() {
+  tStandingDCFRun = nullptr;
+  try {
+    EndRun();
+  } catch (...) {
+  }
+}
+
+TORUStandingDCFRun* TORUStandingDCFRun::For(const TORUCashFlowObject* AObject) {
+  return tStandingDCFRun && &tStandingDCFRun->FObject == AObject ? tStandingDCFRun : nullptr;
+}
+
+void TORUStandingDCFRun::EndRun() {
+  if (!FCashflow) return;
+  FCashflow = nullptr;
+  FObject.EndValuation();
+}
+
 void TORUCashFlowObject::EndValuation() {
   RunEnded();
   ForEachCashFlowChild([](TORUCashFlowObject* c) { c->EndValuation(); });
@@ -541,17 +579,29 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
                                                         std::optional<double> AInitYield,
                                                         bool ASetChildrensScenario) {
   const bool dcf = AKind == vtDCF;
-  BeginValuation();
+  // A standing run serves DCF runs from the objects' yields, whose solve is DoDCFFromObjectsYields.
+  TORUStandingDCFRun* standing =
+      dcf && ACalcType == dcfValueFromYield ? TORUStandingDCFRun::For(this) : nullptr;
+  const bool again = standing && standing->RunOpen() && standing->Cashflow()->DCFSetUpStandsFor(this);
+  if (standing && !again) standing->EndRun();
+  if (again)
+    ForgetLastValues();
+  else
+    BeginValuation();
   TORUScenario* scenario = nullptr;
   try {
     SetValuationType(AKind);
     SetTradOrDCFCalculationType(ACalcType);
     ResetBeforeValuation();
-    TORUCashflow* cashflow = GetNewCashflowList();
+    TORUCashflow* cashflow = again ? standing->Cashflow() : GetNewCashflowList();
     if (!cashflow) throw Exception("The valuation file has no cash flow");
+    if (again) CopyValuationTypesToCashflow(*cashflow);
     FNewCashflow = cashflow;
     cashflow->ValuationType = AKind;
-    ASolve(*cashflow);
+    if (again)
+      cashflow->DoDCFFromObjectsYieldsForNewRates(this);
+    else
+      ASolve(*cashflow);
 
     scenario = dcf ? GetPersonalDCFScenario() : GetPersonalTradScenario();
     scenario->CreateDataRecord(cashflow);
@@ -602,10 +652,14 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
     }
     scenario->ErrorInValuingAllUnits = SetUpUnitsNotIncludedInValuationList();
   } catch (...) {
+    if (standing) standing->RunLeftOpen(nullptr);
     EndValuation();
     throw;
   }
-  EndValuation();
+  if (standing)
+    standing->RunLeftOpen(FNewCashflow);
+  else
+    EndValuation();
   return scenario;
 }
 

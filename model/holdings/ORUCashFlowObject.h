@@ -276,6 +276,8 @@ class TORUCashFlowObject : public TORUObject {
   // type, the early-sale switch, its parent, the dates and today are as they
   // were; anything else prepares afresh.
   bool PreparationReusable(TDateTime AValuationDate, TDateTime AEndDate) const;
+  // Zeroes the last values of the object and its subtree, as BeginValuation does.
+  void ForgetLastValues();
   // Around a full preparation: the first forgets the last one and numbers
   // this one, the second records it once it has succeeded.
   void StartPreparation();
@@ -315,6 +317,35 @@ class TORUCashFlowObject : public TORUObject {
                                       const std::function<void(TORUCashflow&)>& ASolve,
                                       std::optional<double> AValue, std::optional<double> AInitYield,
                                       bool ASetChildrensScenario);
+};
+
+// While alive, the object's DCF valuations from its own yields (the cells of
+// a sensitivity table) share one run: the first prepares the subtree, sets
+// the cash flow up and leaves the run open; each later one keeps both and
+// lays down only the discount and exit rates again, which are then the only
+// inputs that may change. One that finds the set-up gone ends the run and
+// runs whole. The open run ends with the scope. Scopes do not nest; the
+// object must outlive the scope.
+class TORUStandingDCFRun {
+ public:
+  explicit TORUStandingDCFRun(TORUCashFlowObject& AObject);
+  ~TORUStandingDCFRun();
+  TORUStandingDCFRun(const TORUStandingDCFRun&) = delete;
+  TORUStandingDCFRun& operator=(const TORUStandingDCFRun&) = delete;
+
+  // The scope standing for AObject's DCF runs, or null.
+  static TORUStandingDCFRun* For(const TORUCashFlowObject* AObject);
+  // Whether a run of the object is left open with the cash flow it set up.
+  bool RunOpen() const { return FCashflow != nullptr; }
+  TORUCashflow* Cashflow() const { return FCashflow; }
+  // A run has ended with its set-up standing in ACashflow (the file's, not owned).
+  void RunLeftOpen(TORUCashflow* ACashflow) { FCashflow = ACashflow; }
+  // Ends the open run, if any.
+  void EndRun();
+
+ private:
+  TORUCashFlowObject& FObject;
+  TORUCashflow* FCashflow = nullptr;
 };
 
 // While alive, objects asked to prepare may keep what they prepared earlier

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/ORULib.h"
 #include "model/costs/ORULoan.h"
+#include "model/holdings/ORUCashFlowObject.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/results/ORUCFDataRecord.h"
@@ -108,6 +110,9 @@ class TSensitivityDM::TKind {
   virtual void ChangeTo(TORUHoldingObject& AObject, int AField, double AOffset) const = 0;
   virtual double ValueOf(TORUHoldingObject& AObject, int AField, double AOffset) const = 0;
   virtual void Run(TORUHoldingObject& AObject) const = 0;
+  // Whether the runs of a table over the fields differ in nothing but the
+  // rates a standing run lays down again.
+  virtual bool RatesOnly(int AField1, int AField2, bool ATwoFields) const = 0;
   virtual bool IsValid(const TORUHoldingObject& AObject) const = 0;
   virtual void ResetErrorChecking(const TORUHoldingObject& AObject) const = 0;
   virtual void ResetAfter(TORUHoldingObject& AObject) const = 0;
@@ -141,6 +146,10 @@ class TSensitivityDM::TDCFKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfDCFSensitivityField(static_cast<TDCFSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetDCFScenarioFromObjectsYields(); }
+  bool RatesOnly(int AField1, int AField2, bool ATwoFields) const override {
+    auto rate = [](int AField) { return AField == dcf_sen_DiscountRate || AField == dcf_sen_ExitCapRate; };
+    return rate(AField1) && (!ATwoFields || rate(AField2));
+  }
   TORUScenario& Scenario(TORUHoldingObject& AObject) const override {
     return *AObject.GetPersonalDCFScenario();
   }
@@ -184,6 +193,7 @@ class TSensitivityDM::TTradKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfTradSensitivityField(static_cast<TTradSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetTradScenarioFromObjectsYields(); }
+  bool RatesOnly(int, int, bool) const override { return false; }
   TORUScenario& Scenario(TORUHoldingObject& AObject) const override {
     return *AObject.GetPersonalTradScenario();
   }
@@ -390,6 +400,9 @@ void TSensitivityDM::Build(const TKind& AKind, int AField1, int AField2, double 
     // The table reads the main figures of each run; the whole scenario is
     // built again once the inputs are put back.
     TMainFiguresOnly figuresOnly(AKind.Scenario(*main));
+    // One preparation and set-up serve every run; it ends before the inputs go back.
+    std::optional<TORUStandingDCFRun> standing;
+    if (AKind.RatesOnly(AField1, AField2, ATwoFields)) standing.emplace(*main);
     int id = 0;
     const int outerFrom = ATwoFields ? -n : 0;
     const int outerTo = ATwoFields ? n : 0;

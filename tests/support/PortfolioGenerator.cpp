@@ -185,13 +185,7 @@ class TGenerator {
   }
 
   void AddGroundRent(TORUEstate& iEstate) {
-    auto* groundRent = dynamic_cast<TORUGroundRent*>(iEstate.AddGroundRent());
-    if (!groundRent) return;
-    groundRent->SetLeaseStart(EncodeDate(1988, 6, 24));
-    groundRent->SetLeaseEnd(EncodeDate(2112, 6, 23));
-    groundRent->SetReviewPatternInYears(5);
-    groundRent->SetReviewFormula("R * 0.1");
-    ++FCounts.GroundRents;
+    if (AddGeneratedGroundRent(iEstate)) ++FCounts.GroundRents;
   }
 
   void AddLoan(TORUEstate& iEstate, int iUnits) {
@@ -242,6 +236,16 @@ std::unique_ptr<TORUPortfolioManager> GenerateEstate(int iUnits, TGeneratedPortf
   generator.AddEstate(*manager->AddPortfolio(), std::max(iUnits, 1));
   if (oCounts) *oCounts = counts;
   return manager;
+}
+
+TORUGroundRent* AddGeneratedGroundRent(TORUEstate& iEstate) {
+  auto* groundRent = dynamic_cast<TORUGroundRent*>(iEstate.AddGroundRent());
+  if (!groundRent) return nullptr;
+  groundRent->SetLeaseStart(EncodeDate(1988, 6, 24));
+  groundRent->SetLeaseEnd(EncodeDate(2112, 6, 23));
+  groundRent->SetReviewPatternInYears(5);
+  groundRent->SetReviewFormula("R * 0.1");
+  return groundRent;
 }
 
 TORUEstate* FirstEstate(TORUPortfolioManager& iManager) {

@@ -19,6 +19,7 @@
 
 class TORUCashflow;
 class TORUEstate;
+class TORUGroundRent;
 class TORUObject;
 class TORUPortfolioManager;
 
@@ -60,6 +61,11 @@ std::unique_ptr<TORUPortfolioManager> GenerateEstate(int iUnits, TGeneratedPortf
 
 // The first estate of the file (null when there is none).
 TORUEstate* FirstEstate(TORUPortfolioManager& iManager);
+
+// A ground rent out of the estate as the generator adds one (a lease from
+// 1988 to 2112 reviewed every 5 years to a tenth of the rents); null when
+// the estate can have none.
+TORUGroundRent* AddGeneratedGroundRent(TORUEstate& iEstate);
 
 // An object by the names of it and of its parents ("Portfolio/Estate/Unit/"):
 // it names the units' copies of per-unit costs, made afresh for each run.

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
-#include "model/costs/ORUGroundRent.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
@@ -265,12 +264,7 @@ TEST(PreparationReuse, UnitsReadByAGearedHeadLeaseArePreparedAgain) {
                                              46);  // a seed whose units show it
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_FALSE(estate->IsLeasehold());
-  auto* groundRent = dynamic_cast<TORUGroundRent*>(estate->AddGroundRent());
-  ASSERT_NE(groundRent, nullptr);
-  groundRent->SetLeaseStart(EncodeDate(1988, 6, 24));
-  groundRent->SetLeaseEnd(EncodeDate(2112, 6, 23));
-  groundRent->SetReviewPatternInYears(5);
-  groundRent->SetReviewFormula("R * 0.1");
+  ASSERT_NE(kestro_test::AddGeneratedGroundRent(*estate), nullptr);
   const TRunFigures afresh = RunOf(*estate, *manager->Cashflow(), true);
   const TRunFigures kept = RunOf(*estate, *manager->Cashflow(), false);
   ExpectSameRun(kept, afresh, "leasehold estate");

@@ -1,12 +1,14 @@
 // Every cell of a two-way table, and every IRR of the loan optimiser, holds
 // the very figures of a whole valuation of the file at that cell's inputs,
-// on a generated estate with leases, voids, costs and capital expenditure.
+// on a generated estate with leases, voids, costs and capital expenditure,
+// and on the same estate with units on two sets of rates and a ground rent.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "model/costs/ORUGroundRent.h"
 #include "model/costs/ORULoan.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
@@ -15,6 +17,8 @@
 #include "model/scenarios/ORUIRRScenario.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/settings/ORUValuationSettingsManager.h"
 #include "model/sensitivity/dmSensitivity.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
@@ -39,6 +43,22 @@ struct GeneratedEstateFile {
     FormatSettings() = TFormatSettings();
     manager = kestro_test::GenerateEstate(5);
     estate = kestro_test::FirstEstate(*manager);
+  }
+
+  // Every other unit and a ground rent paid out of the estate on a set of rates of their own.
+  void MixRatesAndAddGroundRent() {
+    TORUTenancyValuationSettings* set =
+        manager->ValuationSettingsManager()->TenancyValuationSettingsList()->AddNewTenValSet();
+    set->SetDiscountRate(0.0925);
+    set->SetExitCapRate(0.0725);
+    set->SetHardcoreRate(0.0725);
+    set->SetTopsliceRate(0.0825);
+    for (int i = 0; i < estate->GetNumberOfTenancies(); i += 2)
+      estate->GetTenancy(i)->SetTenancyValuationSettingsID(set->ORUID());
+    TORUGroundRent* groundRent = kestro_test::AddGeneratedGroundRent(*estate);
+    ASSERT_NE(groundRent, nullptr);
+    // Discounted at rates a table changes.
+    groundRent->SetTenancyValuationSettingsID(set->ORUID());
   }
 };
 
@@ -93,13 +113,7 @@ const TableCase kTables[] = {
      0.0025},
 };
 
-}  // namespace
-
-TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
-  GeneratedEstateFile f;
-  ASSERT_NE(f.estate, nullptr);
-  ASSERT_TRUE(f.estate->HasCapitalExpenditure())
-      << "the estate should exercise the run without capital expenditure";
+void ExpectEveryCellHoldsAWholeValuation(GeneratedEstateFile& f) {
   for (const TableCase& c : kTables) {
     TSensitivityDM dm;
     if (c.dcf) {
@@ -133,6 +147,26 @@ TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
       }
   }
   EXPECT_EQ(f.manager->ErrorList().Count(), 0);
+}
+
+}  // namespace
+
+TEST(SensitivityWholeRun, EveryCellHoldsTheFiguresOfAWholeValuation) {
+  GeneratedEstateFile f;
+  ASSERT_NE(f.estate, nullptr);
+  ASSERT_TRUE(f.estate->HasCapitalExpenditure())
+      << "the estate should exercise the run without capital expenditure";
+  ExpectEveryCellHoldsAWholeValuation(f);
+}
+
+// A table that keeps one set-up lays each unit's and the ground rent's own
+// rates down again, cell by cell.
+TEST(SensitivityWholeRun, EveryCellHoldsAWholeValuationWithUnitsOnTwoSetsOfRatesAndAGroundRent) {
+  GeneratedEstateFile f;
+  ASSERT_NE(f.estate, nullptr);
+  f.MixRatesAndAddGroundRent();
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectEveryCellHoldsAWholeValuation(f);
 }
 
 // Each combination valued again whole on the module's working copy gives the
