@@ -344,29 +344,38 @@ void TORUCashFlowObject::ForgetLastValues() {
 }
 
 namespace {
-thread_local TORUStandingDCFRun* tStandingDCFRun = nullptr;
+thread_local TORUStandingRun* tStandingRun = nullptr;
 }  // namespace
 
-TORUStandingDCFRun::TORUStandingDCFRun(TORUCashFlowObject& AObject) : FObject(AObject) {
-  if (tStandingDCFRun) throw Exception("A standing run is already open");
-  tStandingDCFRun = this;
+TORUStandingRun::TORUStandingRun(TORUCashFlowObject& AObject, TKeep AKeep) : FObject(AObject), FKeep(AKeep) {
+  if (tStandingRun) throw Exception("A standing run is already open");
+  tStandingRun = this;
 }
 
-TORUStandingDCFRun::~TORUStandingDCFRun() {
-  tStandingDCFRun = nullptr;
+TORUStandingRun::~TORUStandingRun() {
+  tStandingRun = nullptr;
   try {
     EndRun();
   } catch (...) {
   }
 }
 
-TORUStandingDCFRun* TORUStandingDCFRun::For(const TORUCashFlowObject* AObject) {
-  return tStandingDCFRun && &tStandingDCFRun->FObject == AObject ? tStandingDCFRun : nullptr;
+TORUStandingRun* TORUStandingRun::For(const TORUCashFlowObject* AObject) {
+  return tStandingRun && &tStandingRun->FObject == AObject ? tStandingRun : nullptr;
 }
 
-void TORUStandingDCFRun::EndRun() {
+bool TORUStandingRun::RunStands() const {
+  return FCashflow && FRun && TORUCashFlowObject::OpenRunToken() == FRun;
+}
+
+void TORUStandingRun::RunLeftOpen(TORUCashflow* ACashflow) {
+  FCashflow = ACashflow;
+  FRun = ACashflow ? TORUCashFlowObject::OpenRunToken() : std::nullopt;
+}
+
+void TORUStandingRun::EndRun() {
   if (!FCashflow) return;
-  FCashflow = nullptr;
+  RunLeftOpen(nullptr);
   FObject.EndValuation();
 }
 
@@ -579,12 +588,13 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
                                                         std::optional<double> AInitYield,
                                                         bool ASetChildrensScenario) {
   const bool dcf = AKind == vtDCF;
-  // A standing run serves DCF runs from the objects' yields, whose solve is DoDCFFromObjectsYields.
-  TORUStandingDCFRun* standing =
-      dcf && ACalcType == dcfValueFromYield ? TORUStandingDCFRun::For(this) : nullptr;
-  const bool again = standing && standing->RunOpen() && standing->Cashflow()->DCFSetUpStandsFor(this);
-  if (standing && !again) standing->EndRun();
-  if (again)
+  // A standing run serves runs from the objects' yields, whose solve is DoDCFFromObjectsYields.
+  TORUStandingRun* standing = ACalcType == dcfValueFromYield ? TORUStandingRun::For(this) : nullptr;
+  const bool keepPreparation = standing && standing->RunStands();
+  const bool keepSetUp =
+      keepPreparation && dcf && standing->KeepsDCFSetUp() && standing->Cashflow()->DCFSetUpStandsFor(this);
+  if (standing && !keepPreparation) standing->EndRun();
+  if (keepPreparation)
     ForgetLastValues();
   else
     BeginValuation();
@@ -593,12 +603,12 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
     SetValuationType(AKind);
     SetTradOrDCFCalculationType(ACalcType);
     ResetBeforeValuation();
-    TORUCashflow* cashflow = again ? standing->Cashflow() : GetNewCashflowList();
+    TORUCashflow* cashflow = keepSetUp ? standing->Cashflow() : GetNewCashflowList();
     if (!cashflow) throw Exception("The valuation file has no cash flow");
-    if (again) CopyValuationTypesToCashflow(*cashflow);
+    if (keepSetUp) CopyValuationTypesToCashflow(*cashflow);
     FNewCashflow = cashflow;
     cashflow->ValuationType = AKind;
-    if (again)
+    if (keepSetUp)
       cashflow->DoDCFFromObjectsYieldsForNewRates(this);
     else
       ASolve(*cashflow);

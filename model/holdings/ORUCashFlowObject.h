@@ -319,33 +319,41 @@ class TORUCashFlowObject : public TORUObject {
                                       bool ASetChildrensScenario);
 };
 
-// While alive, the object's DCF valuations from its own yields (the cells of
-// a sensitivity table) share one run: the first prepares the subtree, sets
-// the cash flow up and leaves the run open; each later one keeps both and
-// lays down only the discount and exit rates again, which are then the only
-// inputs that may change. One that finds the set-up gone ends the run and
-// runs whole. The open run ends with the scope. Scopes do not nest; the
-// object must outlive the scope.
-class TORUStandingDCFRun {
+// While alive, the object's valuations from its own yields (the cells of a
+// sensitivity table) share one run: the first prepares the subtree and
+// leaves the run open, and each later one keeps the preparation while the
+// run stands, setting the cash flow up afresh. Only inputs no preparation
+// reads may change between them: valuation rates. When the object's DCF
+// set-up is kept too, each later DCF run keeps the periods and lays down
+// only the discount and exit rates again, which are then the only inputs
+// that may change. A run that finds the run gone ends it and runs whole.
+// The open run ends with the scope. Scopes do not nest; the object must
+// outlive the scope.
+class TORUStandingRun {
  public:
-  explicit TORUStandingDCFRun(TORUCashFlowObject& AObject);
-  ~TORUStandingDCFRun();
-  TORUStandingDCFRun(const TORUStandingDCFRun&) = delete;
-  TORUStandingDCFRun& operator=(const TORUStandingDCFRun&) = delete;
+  enum TKeep { kPreparation, kDCFSetUp };
+  TORUStandingRun(TORUCashFlowObject& AObject, TKeep AKeep);
+  ~TORUStandingRun();
+  TORUStandingRun(const TORUStandingRun&) = delete;
+  TORUStandingRun& operator=(const TORUStandingRun&) = delete;
 
-  // The scope standing for AObject's DCF runs, or null.
-  static TORUStandingDCFRun* For(const TORUCashFlowObject* AObject);
-  // Whether a run of the object is left open with the cash flow it set up.
-  bool RunOpen() const { return FCashflow != nullptr; }
+  // The scope standing for AObject's runs, or null.
+  static TORUStandingRun* For(const TORUCashFlowObject* AObject);
+  bool KeepsDCFSetUp() const { return FKeep == kDCFSetUp; }
+  // Whether a run of the object was left open and still stands as it was left.
+  bool RunStands() const;
+  // The cash flow the open run set up (the file's, not owned); null when none is open.
   TORUCashflow* Cashflow() const { return FCashflow; }
-  // A run has ended with its set-up standing in ACashflow (the file's, not owned).
-  void RunLeftOpen(TORUCashflow* ACashflow) { FCashflow = ACashflow; }
+  // A run has ended leaving the run open, its set-up in ACashflow; null when it closed the run.
+  void RunLeftOpen(TORUCashflow* ACashflow);
   // Ends the open run, if any.
   void EndRun();
 
  private:
   TORUCashFlowObject& FObject;
+  TKeep FKeep;
   TORUCashflow* FCashflow = nullptr;
+  std::optional<TORUCashFlowObject::TRunToken> FRun;
 };
 
 // While alive, objects asked to prepare may keep what they prepared earlier

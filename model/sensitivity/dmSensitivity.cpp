@@ -110,9 +110,10 @@ class TSensitivityDM::TKind {
   virtual void ChangeTo(TORUHoldingObject& AObject, int AField, double AOffset) const = 0;
   virtual double ValueOf(TORUHoldingObject& AObject, int AField, double AOffset) const = 0;
   virtual void Run(TORUHoldingObject& AObject) const = 0;
-  // Whether the runs of a table over the fields differ in nothing but the
-  // rates a standing run lays down again.
-  virtual bool RatesOnly(int AField1, int AField2, bool ATwoFields) const = 0;
+  // What the runs of a table over the fields may keep of one another: the
+  // fields change nothing a preparation reads, and a DCF set-up's periods
+  // only through the rates a standing run lays down again.
+  virtual std::optional<TORUStandingRun::TKeep> Keeps(int AField1, int AField2, bool ATwoFields) const = 0;
   virtual bool IsValid(const TORUHoldingObject& AObject) const = 0;
   virtual void ResetErrorChecking(const TORUHoldingObject& AObject) const = 0;
   virtual void ResetAfter(TORUHoldingObject& AObject) const = 0;
@@ -146,9 +147,10 @@ class TSensitivityDM::TDCFKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfDCFSensitivityField(static_cast<TDCFSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetDCFScenarioFromObjectsYields(); }
-  bool RatesOnly(int AField1, int AField2, bool ATwoFields) const override {
+  std::optional<TORUStandingRun::TKeep> Keeps(int AField1, int AField2, bool ATwoFields) const override {
     auto rate = [](int AField) { return AField == dcf_sen_DiscountRate || AField == dcf_sen_ExitCapRate; };
-    return rate(AField1) && (!ATwoFields || rate(AField2));
+    if (rate(AField1) && (!ATwoFields || rate(AField2))) return TORUStandingRun::kDCFSetUp;
+    return std::nullopt;  // growth changes the rents
   }
   TORUScenario& Scenario(TORUHoldingObject& AObject) const override {
     return *AObject.GetPersonalDCFScenario();
@@ -193,7 +195,10 @@ class TSensitivityDM::TTradKind : public TSensitivityDM::TKind {
     return AObject.GetValueOfTradSensitivityField(static_cast<TTradSensitivityField>(AField), AOffset);
   }
   void Run(TORUHoldingObject& AObject) const override { AObject.GetTradScenarioFromObjectsYields(); }
-  bool RatesOnly(int, int, bool) const override { return false; }
+  // Every field is a traditional rate, which the set-up reads and no preparation does.
+  std::optional<TORUStandingRun::TKeep> Keeps(int, int, bool) const override {
+    return TORUStandingRun::kPreparation;
+  }
   TORUScenario& Scenario(TORUHoldingObject& AObject) const override {
     return *AObject.GetPersonalTradScenario();
   }
@@ -401,8 +406,8 @@ void TSensitivityDM::Build(const TKind& AKind, int AField1, int AField2, double 
     // built again once the inputs are put back.
     TMainFiguresOnly figuresOnly(AKind.Scenario(*main));
     // One preparation and set-up serve every run; it ends before the inputs go back.
-    std::optional<TORUStandingDCFRun> standing;
-    if (AKind.RatesOnly(AField1, AField2, ATwoFields)) standing.emplace(*main);
+    std::optional<TORUStandingRun> standing;
+    if (const auto keep = AKind.Keeps(AField1, AField2, ATwoFields)) standing.emplace(*main, *keep);
     int id = 0;
     const int outerFrom = ATwoFields ? -n : 0;
     const int outerTo = ATwoFields ? n : 0;
