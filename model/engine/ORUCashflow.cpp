@@ -244,8 +244,11 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   FLoansIndexed = false;
   FKindedChildren.clear();
   auto* mainPortfolio = dynamic_cast<TORUPortfolio*>(iMainObject);
+  auto* mainEstate = mainPortfolio ? nullptr : dynamic_cast<TORUEstate*>(iMainObject);
   if (mainPortfolio && !BooksEarlySalesInRun()) {
     SetUpPortfolioEstateByEstate(mainPortfolio);
+  } else if (mainEstate) {
+    SetUpEstateChildByChild(nullptr, mainEstate);
   } else {
     for (auto& period : FPeriods) {
       FCurrentPeriod = period.get();
@@ -426,13 +429,8 @@ void TORUCashflow::SetUpPortfolioEstateByEstate(TORUPortfolio* iPort) {
   }
   TStringList properties;
   iPort->GetListOfAllPropertiesInPortfolio(properties);
-  for (int i = 0; i < properties.Count(); ++i) {
-    auto* estate = static_cast<TORUEstate*>(properties.Objects(i));
-    for (size_t p = 0; p < FPeriods.size(); ++p) {
-      FCurrentPeriod = FPeriods[p].get();
-      SetUpEstateCFPeriod(pps[p], estate);
-    }
-  }
+  for (int i = 0; i < properties.Count(); ++i)
+    SetUpEstateChildByChild(&pps, static_cast<TORUEstate*>(properties.Objects(i)));
   for (size_t p = 0; p < FPeriods.size(); ++p) {
     FCurrentPeriod = FPeriods[p].get();
     SetUpPortfolioLoansAndCosts(pps[p], iPort);
@@ -452,6 +450,75 @@ void TORUCashflow::SetUpPortfolioLoansAndCosts(TORUPortfolioCashflowPeriod* pp, 
 
 TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod,
                                                             TORUEstate* iEstate) {
+  TORUEstateCashflowPeriod* ep = AddEstatePeriod(iPortCFPeriod, iEstate);
+  if (!ep) return nullptr;
+  const TChildRun run = ChildRunOf(iPortCFPeriod, *iEstate);
+  ForEachKindedChild(*iEstate, [&](TORUObject* iChild, unsigned char iKind) {
+    if (!run.Takes(iKind)) return;
+    auto* child = static_cast<TORUDataObject*>(iChild);
+    child->SetPropertySaleDate(iEstate->SaleDate());
+    child->SetUsePropertySaleDate(run.UseSaleDate);
+    SetUpDataObjectCFPeriodOfKind(ep, child, iKind);
+  });
+  return ep;
+}
+
+// No child's periods depend on another child's while no sale is booked: the
+// children are set up a block at a time, each block for every period in turn
+// while its objects are in cache, and each period's nodes still come in runs.
+// Every period's tree comes out as the period-by-period set-up builds it.
+void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashflowPeriod*>* iPortPeriods,
+                                           TORUEstate* iEstate) {
+  constexpr size_t kChildBlock = 32;
+  const size_t count = FPeriods.size();
+  std::vector<TORUEstateCashflowPeriod*> eps(count, nullptr);
+  for (size_t p = 0; p < count; ++p) {
+    FCurrentPeriod = FPeriods[p].get();
+    eps[p] = AddEstatePeriod(iPortPeriods ? (*iPortPeriods)[p] : nullptr, iEstate);
+  }
+  const TChildRun run = ChildRunOf(iPortPeriods && count > 0 ? iPortPeriods->front() : nullptr, *iEstate);
+  std::vector<TKindedChild> children = KindedChildrenOf(*iEstate);
+  for (size_t first = 0; first < children.size(); first += kChildBlock) {
+    // A set-up that changed the children: the rest are met afresh.
+    if (!SameChildrenFrom(*iEstate, children, first)) {
+      children = KindedChildrenOf(*iEstate);
+      if (first >= children.size()) break;
+    }
+    const size_t last = std::min(children.size(), first + kChildBlock);
+    for (size_t p = 0; p < count; ++p) {
+      if (!eps[p]) continue;
+      FCurrentPeriod = FPeriods[p].get();
+      for (size_t i = first; i < last; ++i) {
+        if (!run.Takes(children[i].Kind)) continue;
+        auto* child = static_cast<TORUDataObject*>(children[i].Object);
+        child->SetPropertySaleDate(iEstate->SaleDate());
+        child->SetUsePropertySaleDate(run.UseSaleDate);
+        SetUpDataObjectCFPeriodOfKind(eps[p], child, children[i].Kind);
+      }
+    }
+  }
+}
+
+bool TORUCashflow::SameChildrenFrom(const TORUObject& iParent, const std::vector<TKindedChild>& iChildren,
+                                    size_t iFirst) {
+  if (static_cast<int>(iChildren.size()) != iParent.NumberOfChildren()) return false;
+  for (size_t i = iFirst; i < iChildren.size(); ++i)
+    if (iChildren[i].Object != iParent.Child(static_cast<int>(i))) return false;
+  return true;
+}
+
+TORUCashflow::TChildRun TORUCashflow::ChildRunOf(const TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                                                 TORUEstate& iEstate) const {
+  const TORUGlobalValuationSettings* estateGlobal = iEstate.GlobalValuationSettings();
+  TChildRun run;
+  run.AllocateGR = estateGlobal && estateGlobal->AllocateGroundRentToUnits();
+  run.UseSaleDate = ValuationType == vtIRR && iPortCFPeriod && !IgnoreEarlySales &&
+                    dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr && iEstate.SellPropertyEarly;
+  return run;
+}
+
+TORUEstateCashflowPeriod* TORUCashflow::AddEstatePeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod,
+                                                        TORUEstate* iEstate) {
   if (PropertySold(iEstate->ORUID())) return nullptr;
   TORUEstateCashflowPeriod* ep = nullptr;
   if (iPortCFPeriod) {
@@ -482,17 +549,6 @@ TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflo
     }
   }
   if (!iPortCFPeriod && ep->ExtraPeriod()) ep->SetSalePrice(iEstate->SalePrice);
-  const TORUGlobalValuationSettings* estateGlobal = iEstate->GlobalValuationSettings();
-  const bool allocateGR = estateGlobal && estateGlobal->AllocateGroundRentToUnits();
-  const bool useSaleDate = ValuationType == vtIRR && iPortCFPeriod && !IgnoreEarlySales &&
-                           dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr && iEstate->SellPropertyEarly;
-  ForEachKindedChild(*iEstate, [&](TORUObject* iChild, unsigned char iKind) {
-    if (!(iKind & ckDataObject) || (allocateGR && (iKind & ckGroundRent))) return;
-    auto* child = static_cast<TORUDataObject*>(iChild);
-    child->SetPropertySaleDate(iEstate->SaleDate());
-    child->SetUsePropertySaleDate(useSaleDate);
-    SetUpDataObjectCFPeriodOfKind(ep, child, iKind);
-  });
   return ep;
 }
 

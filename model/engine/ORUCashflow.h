@@ -147,6 +147,13 @@ class TORUCashflow {
   void SetUpPortfolioLoansAndCosts(TORUPortfolioCashflowPeriod* pp, TORUPortfolio* iPort);
   TORUEstateCashflowPeriod* SetUpEstateCFPeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod,
                                                 TORUEstate* iEstate);
+  // The estate's period for every period (under the portfolio's, when given),
+  // then its children a block at a time for every period: only while no sale
+  // is booked.
+  void SetUpEstateChildByChild(const std::vector<TORUPortfolioCashflowPeriod*>* iPortPeriods,
+                               TORUEstate* iEstate);
+  // The estate's own period with its prices and costs, no children; null once sold.
+  TORUEstateCashflowPeriod* AddEstatePeriod(TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstate* iEstate);
   TORUBaseCashflowPeriod* SetUpDataObjectCFPeriod(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                   TORUDataObject* iDataObject);
   // Books a sale within the hold period of an IRR run of a portfolio, and
@@ -293,6 +300,18 @@ class TORUCashflow {
   // index over its live list of children.
   template <class F>
   void ForEachKindedChild(const TORUObject& iParent, F&& iVisit);
+  // Which children of an estate a run sets up, and whether they stop at the estate's sale.
+  struct TChildRun {
+    bool AllocateGR = false;
+    bool UseSaleDate = false;
+    bool Takes(unsigned char iKind) const {
+      return (iKind & ckDataObject) && !(AllocateGR && (iKind & ckGroundRent));
+    }
+  };
+  // True while iParent's children from iFirst on are those of iChildren.
+  static bool SameChildrenFrom(const TORUObject& iParent, const std::vector<TKindedChild>& iChildren,
+                               size_t iFirst);
+  TChildRun ChildRunOf(const TORUPortfolioCashflowPeriod* iPortCFPeriod, TORUEstate& iEstate) const;
   TORUBaseCashflowPeriod* SetUpDataObjectCFPeriodOfKind(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                         TORUDataObject* iDataObject, unsigned char iKind);
   void CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy);

@@ -295,13 +295,12 @@ TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed
 }
 
 // An IRR run honouring early sales sets a portfolio up period by period; one
-// ignoring them sets it up estate by estate. With no sale in the file both
-// build the same trees, to the last bit of every figure, portfolio loans and
-// costs (set up after the estates of each period) included.
-TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
-  Fixed fixed;
-  auto manager = kestro_test::GeneratePortfolio(150);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+// ignoring them sets it up estate by estate, an estate's children a block at
+// a time. With no sale in the file both build the same trees, to the last bit
+// of every figure, portfolio loans and costs (set up after the estates of
+// each period) included.
+void ExpectPeriodByPeriodTrees(TORUPortfolioManager& iManager, size_t iAtLeastNodes) {
+  TORUPortfolio* portfolio = iManager.GetPortfolio(0);
   if (auto* cost = dynamic_cast<TORUAdvancedCost*>(portfolio->AddFromDateCost())) {
     cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 9));
     cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
@@ -315,7 +314,7 @@ TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
     loan->SetLoanType(ltAmortised);
     loan->SetLoanRecievedDate(GeneratedValuationDate());
   }
-  TORUCashflow& cf = *manager->Cashflow();
+  TORUCashflow& cf = *iManager.Cashflow();
   cf.ValuationType = vtIRR;
   cf.SetIncludeLoansInDCF(true);
 
@@ -329,7 +328,7 @@ TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
   };
   const auto byPeriod = flatten(false);
   const auto byEstate = flatten(true);
-  ASSERT_GT(byPeriod.size(), 41u * 150u);
+  ASSERT_GT(byPeriod.size(), iAtLeastNodes);
   ASSERT_EQ(byPeriod.size(), byEstate.size());
   size_t same = 0;
   while (same < byPeriod.size() && byPeriod[same] == byEstate[same]) ++same;
@@ -339,7 +338,39 @@ TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
   for (const auto& node : byPeriod)
     loanPayments += node.Object == kestro_test::PathOf(portfolio) ? node.Loan : 0;
   EXPECT_NE(loanPayments, 0) << "the portfolio's loan is in the run";
-  EXPECT_EQ(manager->ErrorList().Count(), 0);
+  EXPECT_EQ(iManager.ErrorList().Count(), 0);
+}
+
+TEST(GeneratedPortfolio, EstateByEstateSetUpBuildsThePeriodByPeriodTrees) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(150);
+  ExpectPeriodByPeriodTrees(*manager, 41u * 150u);
+}
+
+// One estate of several blocks of children, with a ground rent, a loan and
+// capital expenditure of its own between and after the units.
+TEST(GeneratedPortfolio, BlockByBlockSetUpOfALargeEstateBuildsThePeriodByPeriodTrees) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(70);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  ASSERT_NE(estate->AddGroundRent(), nullptr);
+  if (auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan())) {
+    loan->SetPrincipal(900000);
+    loan->SetAnnualInterestRate(0.06);
+    loan->SetLoanType(ltAmortised);
+    loan->SetLoanRecievedDate(GeneratedValuationDate());
+  }
+  estate->AddBlankTenancy();
+  if (auto* capex = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost())) {
+    capex->SetCostStartDate(IncMonth(GeneratedValuationDate(), 15));
+    capex->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+    capex->SetNumberOfPayments(3);
+    capex->CostFormulaType = cftAmount;
+    capex->InputAmount = 120000;
+  }
+  ASSERT_GT(estate->NumberOfChildren(), 64);
+  ExpectPeriodByPeriodTrees(*manager, 41u * 70u);
 }
 
 // The true-equivalent set-up and the one that puts the run back, made
