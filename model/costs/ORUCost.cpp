@@ -166,11 +166,8 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
   if (iIncome.ExtraPeriod()) return;
   const TDateTime start = iIncome.StartDate();
   const TDateTime end = iIncome.EndDate();
-  TORUSetOfDates& dates = ScratchDates();
-  FExplicitPaymentDates->GetPaymentDatesForPeriod(start, end, dates);
-  for (int i = 0; i < dates.Count(); ++i) {
-    const TDateTime d = dates.GetDate(i);
-    if (PropertySaleDate() > 0 && d > PropertySaleDate()) break;
+  FExplicitPaymentDates->ForEachPaymentInPeriod(start, end, [&](TDateTime d, void* iUnit, int iSpreadOver) {
+    if (PropertySaleDate() > 0 && d > PropertySaleDate()) return false;
     TORUCostAtDate* record = iAddRecord();
     record->SetDate(d);
     record->SetDataObject(this);
@@ -178,8 +175,8 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
     record->HardCoreRate = CostRate;
     record->TopsliceRate = CostRate;
     FCostPaymentDate = d;
-    FNumPaymentsInVoidPeriod = dates.GetNumberOfPaymentsSpreadOver(i);
-    auto* unit = static_cast<TORUObject*>(dates.GetObjectForDate(i));
+    FNumPaymentsInVoidPeriod = iSpreadOver;
+    auto* unit = static_cast<TORUObject*>(iUnit);
     FCostPaymentObject = unit;
     Currency amount;
     if (unit) {
@@ -189,7 +186,8 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
       amount = CostPerPeriod();
     }
     record->SetCostHardCore(amount.ToDouble());
-  }
+    return true;
+  });
   const TDateTime first = GetFirstPaymentDate();
   const TDateTime last = GetLastPaymentDate();
   if (NumberOfPayments() != 0 && first > start && first < end)

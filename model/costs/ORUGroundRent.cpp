@@ -304,25 +304,24 @@ void TORUGroundRent::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncom
   TORUEvent* leaseStart = EventList()->GetActualLeaseStart();
   const double initial = leaseStart ? leaseStart->NewRent().ToDouble() : 0;
   const int perYear = ::PaymentsPerYear(PaymentsMade);
-  TORUSetOfDates dates;
-  PaymentDates()->GetPaymentDatesForPeriod(iIncome.StartDate(), iIncome.EndDate(), dates);
-  for (int i = 0; i < dates.Count(); ++i) {
-    const TDateTime d = dates.GetDate(i);
-    if (UsePropertySaleDate() && d > PropertySaleDate()) break;
-    TORUEvent* event = EventInForceAt(d);
-    if (!event) continue;
-    TORUGroundRentAtDate* record = iAddRecord();
-    record->SetDate(d);
-    record->SetDataObject(this);
-    record->HardCoreRate = hardcoreRate;
-    record->TopsliceRate = topsliceRate;
-    const double rent = event->PassingRent().ToDouble();
-    if (std::fabs(initial) > std::fabs(rent) || perYear <= 0) continue;
-    record->SetGRHardCore(record->GRHardCore() + initial / perYear);
-    record->SetGRTopSlice(record->GRTopSlice() + (rent - initial) / perYear);
-    HardCoreRent += initial / perYear;
-    TopSliceRent += (rent - initial) / perYear;
-  }
+  PaymentDates()->ForEachPaymentInPeriod(
+      iIncome.StartDate(), iIncome.EndDate(), [&](TDateTime d, void*, int) {
+        if (UsePropertySaleDate() && d > PropertySaleDate()) return false;
+        TORUEvent* event = EventInForceAt(d);
+        if (!event) return true;
+        TORUGroundRentAtDate* record = iAddRecord();
+        record->SetDate(d);
+        record->SetDataObject(this);
+        record->HardCoreRate = hardcoreRate;
+        record->TopsliceRate = topsliceRate;
+        const double rent = event->PassingRent().ToDouble();
+        if (std::fabs(initial) > std::fabs(rent) || perYear <= 0) return true;
+        record->SetGRHardCore(record->GRHardCore() + initial / perYear);
+        record->SetGRTopSlice(record->GRTopSlice() + (rent - initial) / perYear);
+        HardCoreRent += initial / perYear;
+        TopSliceRent += (rent - initial) / perYear;
+        return true;
+      });
   TORUEventList* list = EventList();
   for (int i = 0; i < list->NumberOfEvents(); ++i) {
     const TORUEvent* event = list->Event(i);

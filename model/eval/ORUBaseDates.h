@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/tree/ORUValuationsLib.h"
 #include "model/eval/orusetofdates.h"
@@ -29,6 +30,12 @@ class TORUBaseDates {
   // Clears the caller's set and adds the entries from iPeriodStart to iPeriodEnd.
   void GetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
                                 TORUSetOfDates& oPaymentDatesInPeriod) const;
+  // iVisit(day, object, spread count) for each payment that
+  // GetPaymentDatesForPeriod lists, in its order, until iVisit returns false.
+  template <class F>
+  void ForEachPaymentInPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, F&& iVisit) const {
+    FPaymentDatesInHoldPeriod->ForEachEntryBetween(iPeriodStart, iPeriodEnd, std::forward<F>(iVisit));
+  }
   void GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const;
   virtual int GetNumberOfPaymentsInHoldPeriod() const;
   TDateTime GetPayment(int iIndex) const;

@@ -119,11 +119,15 @@ void TORUSetOfDates::AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets,
   FEntries.swap(merged);
 }
 
+size_t TORUSetOfDates::FirstOnOrAfter(TDateTime iStart) const {
+  return static_cast<size_t>(std::lower_bound(FEntries.begin(), FEntries.end(), iStart,
+                                              [](const Entry& x, TDateTime day) { return x.Day < day; }) -
+                             FEntries.begin());
+}
+
 void TORUSetOfDates::AddEntriesBetween(const TORUSetOfDates& iFrom, TDateTime iStart, TDateTime iEnd) {
   auto from = iFrom.FEntries.begin();
-  if (iFrom.FInOrder)
-    from = std::lower_bound(from, iFrom.FEntries.end(), iStart,
-                            [](const Entry& x, TDateTime day) { return x.Day < day; });
+  if (iFrom.FInOrder) from += static_cast<std::ptrdiff_t>(iFrom.FirstOnOrAfter(iStart));
   for (auto it = from; it != iFrom.FEntries.end(); ++it) {
     if (it->Day > iEnd) break;
     if (it->Day >= iStart) Insert(it->Day, it->Object, it->SpreadCount);

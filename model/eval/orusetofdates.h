@@ -38,6 +38,11 @@ class TORUSetOfDates {
   // AddDateInOrder when it skips days before iStart and stops at the first
   // day after iEnd; an ordered iFrom is entered at iStart by binary search.
   void AddEntriesBetween(const TORUSetOfDates& iFrom, TDateTime iStart, TDateTime iEnd);
+  // iVisit(day, object, spread count) for each entry that AddEntriesBetween
+  // adds to an empty set, in the order that set holds them, until iVisit
+  // returns false; an ordered set is read in place.
+  template <class F>
+  void ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& iVisit) const;
   // Clears the list and adds each day as a short date of the locale.
   void DatesToStringList(TStringList& SomeStrings) const;
   void Clear() {
@@ -54,6 +59,8 @@ class TORUSetOfDates {
   };
   const Entry& At(int index) const;
   void Insert(TDateTime date, void* object, int spreadCount);
+  // The first entry on or after iStart of an ordered set.
+  size_t FirstOnOrAfter(TDateTime iStart) const;
 
   static constexpr std::size_t kFirstCapacity = 16;
   std::vector<Entry> FEntries;
@@ -61,6 +68,27 @@ class TORUSetOfDates {
   // True while the entries' days never go down.
   bool FInOrder = true;
 };
+
+template <class F>
+void TORUSetOfDates::ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& iVisit) const {
+  if (!FInOrder) {
+    TORUSetOfDates ordered;
+    ordered.AddEntriesBetween(*this, iStart, iEnd);
+    for (const Entry& e : ordered.FEntries)
+      if (!iVisit(e.Day, e.Object, e.SpreadCount)) return;
+    return;
+  }
+  // Added one by one, each entry goes in front of its day's entries: a day's
+  // entries come latest first.
+  const size_t count = FEntries.size();
+  for (size_t dayStart = FirstOnOrAfter(iStart); dayStart < count && FEntries[dayStart].Day <= iEnd;) {
+    size_t dayEnd = dayStart + 1;
+    while (dayEnd < count && FEntries[dayEnd].Day == FEntries[dayStart].Day) ++dayEnd;
+    for (size_t i = dayEnd; i-- > dayStart;)
+      if (!iVisit(FEntries[i].Day, FEntries[i].Object, FEntries[i].SpreadCount)) return;
+    dayStart = dayEnd;
+  }
+}
 
 // Periods of whole days, in the order added.
 class TORUSetOfPaymentPeriods {

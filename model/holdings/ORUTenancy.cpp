@@ -1014,30 +1014,28 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
   const TDateTime start = Day(iIncome.StartDate());
   const TDateTime end = Day(iIncome.EndDate());
 
-  TORUSetOfDates& dates = ScratchDates();
-  dates.Clear();
-  if (!iIncome.ExtraPeriod()) FPaymentDates->GetPaymentDatesForPeriod(start, end, dates);
-
   if (SellTenancyEarly && !IgnoreEarlySales() && Day(TenancySaleDate) >= start &&
       Day(TenancySaleDate) <= end) {
     iIncome.SetSalePrice(TenancySalePrice);
     iIncome.SetSaleCosts(TenancySaleCosts);
   }
 
-  for (int i = 0; i < dates.Count(); ++i) {
-    const TDateTime d = dates.GetDate(i);
-    if (UsePropertySaleDate() && d >= PropertySaleDate()) break;
-    TORUEvent* event = EventInForceAt(d);
-    if (!event) continue;
-    TORURentAtDate* record = iIncome.AddRentAtDate();
-    record->SetDate(Day(d));
-    if (iIncome.ValuationType() == vtTrad) {
-      record->HardCoreRate = set->HardcoreRate();
-      record->TopsliceRate = set->TopsliceRate();
-    } else {
-      record->HardCoreRate = record->TopsliceRate = set->DiscountRate();
-    }
-    AddRentForPaymentDate(*record, PaymentsMade, event, d);
+  if (!iIncome.ExtraPeriod()) {
+    FPaymentDates->ForEachPaymentInPeriod(start, end, [&](TDateTime d, void*, int) {
+      if (UsePropertySaleDate() && d >= PropertySaleDate()) return false;
+      TORUEvent* event = EventInForceAt(d);
+      if (!event) return true;
+      TORURentAtDate* record = iIncome.AddRentAtDate();
+      record->SetDate(Day(d));
+      if (iIncome.ValuationType() == vtTrad) {
+        record->HardCoreRate = set->HardcoreRate();
+        record->TopsliceRate = set->TopsliceRate();
+      } else {
+        record->HardCoreRate = record->TopsliceRate = set->DiscountRate();
+      }
+      AddRentForPaymentDate(*record, PaymentsMade, event, d);
+      return true;
+    });
   }
 
   if (global->BalancingPayments() && iIncome.ValuationType() == vtIRR) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/eval/ORUExplicitPaymentDates.h"
@@ -388,5 +390,49 @@ TEST(SetOfDates, AddingSeveralSetsMatchesAddingThemInTurn) {
       EXPECT_EQ(bulk.GetNumberOfPaymentsSpreadOver(i), single.GetNumberOfPaymentsSpreadOver(i))
           << c.name << " at " << i;
     }
+  }
+}
+
+// Reading a period's entries in place gives what copying them into an empty
+// set gives, in its order (a day's entries latest first), on ordered and
+// out-of-order sets; a visit that returns false ends the reading.
+TEST(SetOfDates, ReadingAPeriodInPlaceMatchesCopyingIt) {
+  struct Case {
+    const char* name;
+    std::vector<double> days;  // appended in this order, each with its own spread count
+    double start, end;
+  };
+  const Case cases[] = {
+      {"empty set", {}, 1, 9},
+      {"whole set", {1, 4, 7, 10}, 0, 20},
+      {"bounds on payment days", {1, 4, 7, 10}, 4, 7},
+      {"bounds between payment days", {1, 4, 7, 10}, 2.5, 9.5},
+      {"nothing inside", {1, 4, 7, 10}, 5, 6},
+      {"after every day", {1, 4}, 5, 9},
+      {"equal days at both bounds", {1, 3, 3, 3, 5, 5, 8}, 3, 5},
+      {"out of order: the scan stops after the end", {2, 9, 4, 1, 6}, 1, 5},
+      {"out of order with equal days", {6, 3, 3, 8, 3}, 3, 8},
+  };
+  int units[8] = {};
+  for (const Case& c : cases) {
+    TORUSetOfDates from;
+    from.MakeListSorted(false);
+    for (size_t i = 0; i < c.days.size(); ++i)
+      from.AddDateInOrder(c.days[i], &units[i], static_cast<int>(i) + 2);
+    TORUSetOfDates copied;
+    copied.AddEntriesBetween(from, c.start, c.end);
+    std::vector<std::tuple<double, void*, int>> read;
+    from.ForEachEntryBetween(c.start, c.end, [&](TDateTime d, void* o, int n) {
+      read.emplace_back(d, o, n);
+      return true;
+    });
+    ASSERT_EQ(static_cast<int>(read.size()), copied.Count()) << c.name;
+    for (int i = 0; i < copied.Count(); ++i)
+      EXPECT_EQ(read[static_cast<size_t>(i)], std::make_tuple(copied.GetDate(i), copied.GetObjectForDate(i),
+                                                              copied.GetNumberOfPaymentsSpreadOver(i)))
+          << c.name << " at " << i;
+    int visits = 0;
+    from.ForEachEntryBetween(c.start, c.end, [&](TDateTime, void*, int) { return ++visits < 2; });
+    EXPECT_EQ(visits, std::min(copied.Count(), 2)) << c.name;
   }
 }
