@@ -17,23 +17,17 @@ int64_t DayNumber(int y, int m, int d) {
 }
 
 void FromDayNumber(int64_t n, int& y, int& m, int& d) {
-  // n >= 1; 400-year cycles of 146097 days.
-  int64_t t = n - 1;
-  const int64_t y400 = t / 146097;
-  t %= 146097;
-  int64_t y100 = t / 36524;
-  if (y100 == 4) y100 = 3;
-  t -= y100 * 36524;
-  const int64_t y4 = t / 1461;
-  t %= 1461;
-  int64_t y1 = t / 365;
-  if (y1 == 4) y1 = 3;
-  t -= y1 * 365;
-  y = static_cast<int>(y400 * 400 + y100 * 100 + y4 * 4 + y1 + 1);
-  const int leap = IsLeapYear(y) ? 1 : 0;
-  m = 1;
-  while (m < 12 && t >= kDaysBefore[leap][m]) ++m;
-  d = static_cast<int>(t - kDaysBefore[leap][m - 1] + 1);
+  // n >= 1. Years counted from 1 March, so a leap day ends its year; eras
+  // of 400 years (146097 days) from 1 March 0000, day 306 before day 1.
+  const int64_t z = n + 305;
+  const int64_t era = z / 146097;
+  const int64_t doe = z - era * 146097;                                       // 0 .. 146096
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 .. 399
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0 .. 365, from 1 March
+  const int64_t mp = (5 * doy + 2) / 153;                                     // 0 = March .. 11 = February
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
 
 // Date part: the integer part toward zero.

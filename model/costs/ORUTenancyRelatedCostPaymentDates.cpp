@@ -64,13 +64,13 @@ void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileLet(
     // that is in it, or that is past its end or the lease's, as stepping would reach.
     TDateTime target = std::min(start, end + 1);
     if (limit) target = std::min(target, *limit + 1);
-    d = FirstStepOnOrAfter(d, months, target);
-    while (d <= end && (!limit || d <= *limit)) {
+    TMonthSteps steps(*this, FirstStepOnOrAfter(d, months, target));
+    for (d = steps.Date(); d <= end && (!limit || d <= *limit); d = steps.Date()) {
       if (d >= start && d >= DateToDeferUntil) {
         FPaymentDatesInHoldPeriod->AddDate(d, 1);
         if (SinglePayment) break;
       }
-      d = AddMonthsKeepingStartDay(months, d);
+      steps.Step(months);
     }
     letting = list.GetNextLeaseStartAfterDate(std::max(d, l + 1));
   }
@@ -111,13 +111,14 @@ void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileVacant(const TOR
     DateToDeferUntil = IncValuationPeriods(deferral, vpMONTHLY, v);
     const std::optional<TDateTime> relet = DateOfEvent(list.GetNextLeaseStartAfterDate(v));
     std::vector<TDateTime> chosen;
-    TDateTime d = FirstPaymentOfRun(v);
-    while (d <= end && (!relet || d < *relet)) {
+    TMonthSteps steps(*this, FirstPaymentOfRun(v));
+    TDateTime d = steps.Date();
+    for (; d <= end && (!relet || d < *relet); d = steps.Date()) {
       if (d >= start && d >= DateToDeferUntil && !IsRelettingDay(list, d)) {
         chosen.push_back(d);
         if (SinglePayment) break;
       }
-      d = AddMonthsKeepingStartDay(months, d);
+      steps.Step(months);
     }
     for (TDateTime c : chosen) FPaymentDatesInHoldPeriod->AddDate(c, static_cast<int>(chosen.size()));
     v = DateOfEvent(list.GetNextActivatedLeaseEndAfterDate(std::max(d, v + 1))).value_or(0);

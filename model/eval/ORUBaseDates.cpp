@@ -84,9 +84,10 @@ TDateTime TORUBaseDates::GetLastPaymentDate() const {
   return FPaymentDatesInHoldPeriod->GetDate(FPaymentDatesInHoldPeriod->Count() - 1);
 }
 
-TDateTime TORUBaseDates::AddMonthsKeepingStartDay(int months, TDateTime date) const {
-  int y, m, d;
-  DecodeDate(date, y, m, d);
+namespace {
+// Moves y and m on by months and gives the date of the start day in that
+// month (lowered to its length).
+TDateTime StepMonths(int& y, int& m, int months, uint16_t startDay) {
   // Month counts come from user data: a step past the calendar (or a
   // backward step before January) is refused, naming the count.
   int64_t month = static_cast<int64_t>(m) + months;
@@ -96,8 +97,25 @@ TDateTime TORUBaseDates::AddMonthsKeepingStartDay(int months, TDateTime date) co
     throw EConvertError("Invalid argument to date encode: a step of " + std::to_string(months) + " months");
   y = static_cast<int>(year);
   m = static_cast<int>(month);
-  d = std::min<int>(FStartDay, DaysInAMonth(y, m));
-  return EncodeDate(y, m, d);
+  return EncodeDate(y, m, std::min<int>(startDay, DaysInAMonth(y, m)));
+}
+}  // namespace
+
+TDateTime TORUBaseDates::AddMonthsKeepingStartDay(int months, TDateTime date) const {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  return StepMonths(y, m, months, FStartDay);
+}
+
+TORUBaseDates::TMonthSteps::TMonthSteps(const TORUBaseDates& iDates, TDateTime iFrom)
+    : FDates(iDates), FDate(iFrom) {
+  int d;
+  DecodeDate(iFrom, FYear, FMonth, d);
+}
+
+// A step's date decodes to the year and month it was made of.
+void TORUBaseDates::TMonthSteps::Step(int iMonths) {
+  FDate = StepMonths(FYear, FMonth, iMonths, FDates.FStartDay);
 }
 
 TDateTime TORUBaseDates::FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateTime iTarget) const {
@@ -111,6 +129,9 @@ TDateTime TORUBaseDates::FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateT
       (static_cast<int64_t>(toY) * 12 + toM) - (static_cast<int64_t>(fromY) * 12 + fromM);
   const int64_t before = monthsApart / iMonths - 1;
   if (before > 0) d = AddMonthsKeepingStartDay(static_cast<int>(before * iMonths), d);
-  while (d < iTarget) d = AddMonthsKeepingStartDay(iMonths, d);
-  return d;
+  if (d >= iTarget) return d;
+  TMonthSteps steps(*this, d);
+  do steps.Step(iMonths);
+  while (steps.Date() < iTarget);
+  return steps.Date();
 }

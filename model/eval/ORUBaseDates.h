@@ -57,6 +57,21 @@ class TORUBaseDates {
   // month's last day below it): the k-th step then lands where one step of
   // k * iMonths does, and the steps before the target are jumped over.
   TDateTime FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateTime iTarget) const;
+  // The dates that AddMonthsKeepingStartDay steps to from a date, one step
+  // after another, keeping the year and month so no step decodes a date.
+  class TMonthSteps {
+   public:
+    TMonthSteps(const TORUBaseDates& iDates, TDateTime iFrom);
+    TDateTime Date() const { return FDate; }
+    // Date() becomes AddMonthsKeepingStartDay(iMonths, Date()).
+    void Step(int iMonths);
+
+   private:
+    const TORUBaseDates& FDates;
+    int FYear = 0;
+    int FMonth = 0;
+    TDateTime FDate;
+  };
 
   std::unique_ptr<TORUSetOfDates> FPaymentDatesInHoldPeriod;
   TDateTime FPeriodStart = 0;

@@ -83,12 +83,12 @@ void TORUExplicitPaymentDates::AddPayment(TDateTime date) {
 
 void TORUExplicitPaymentDates::WorkOutDates() {
   if (FPeriodStart > FPaymentsEnd || FPeriodEnd < FPaymentsStart) return;
-  TDateTime d = FPaymentsStart;
-  while (FPeriodStart > d) d = AddMonthsKeepingStartDay(FMonthsBetweenPayments, d);
+  TMonthSteps steps(*this, FPaymentsStart);
+  while (FPeriodStart > steps.Date()) steps.Step(FMonthsBetweenPayments);
   FPaymentDatesInHoldPeriod->Clear();
   do {
-    AddPayment(d);
-    d = AddMonthsKeepingStartDay(FMonthsBetweenPayments, d);
-  } while (!(d > FPeriodEnd || d > FPaymentsEnd));
-  if (FLoanRepayedOverHoldPeriod) FPaymentDatesInHoldPeriod->AddDateInOrder(d);
+    AddPayment(steps.Date());
+    steps.Step(FMonthsBetweenPayments);
+  } while (!(steps.Date() > FPeriodEnd || steps.Date() > FPaymentsEnd));
+  if (FLoanRepayedOverHoldPeriod) FPaymentDatesInHoldPeriod->AddDateInOrder(steps.Date());
 }

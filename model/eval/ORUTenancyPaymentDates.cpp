@@ -79,7 +79,15 @@ void TORUTenancyPaymentDates::AddLeasePeriodPayments(TDateTime iStart, TDateTime
     else
       held = s;
   }
-  TDateTime d = NextPaymentDate(iPaymentsMade, s);
+  // Month steps go on from the last date's year and month, not decoding it again.
+  std::optional<TMonthSteps> steps;
+  if (QuarterDays(iPaymentsMade) == nullptr) steps.emplace(*this, s);
+  auto next = [&](TDateTime iFrom) {
+    if (!steps) return NextPaymentDate(iPaymentsMade, iFrom);
+    steps->Step(MonthsStepped(iPaymentsMade));
+    return steps->Date();
+  };
+  TDateTime d = next(s);
   while (d < e && d <= he) {
     if (d < hs) {
       held = d;
@@ -90,7 +98,7 @@ void TORUTenancyPaymentDates::AddLeasePeriodPayments(TDateTime iStart, TDateTime
       }
       set.AddDateInOrder(d);
     }
-    d = NextPaymentDate(iPaymentsMade, d);
+    d = next(d);
   }
   if (iAdvanceOrArrears == pdInArrears && e <= he) set.AddDateInOrder(e);
   if (d > he) set.AddDateInOrder(d);

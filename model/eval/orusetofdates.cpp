@@ -30,6 +30,10 @@ void TORUSetOfDates::Insert(TDateTime date, void* object, int spreadCount) {
     FEntries.push_back(e);
     return;
   }
+  if (FEntries.empty() || FEntries.back().Day < e.Day) {  // a schedule made in order
+    FEntries.push_back(e);
+    return;
+  }
   auto at = std::lower_bound(FEntries.begin(), FEntries.end(), e.Day,
                              [](const Entry& x, TDateTime day) { return x.Day < day; });
   FEntries.insert(at, e);

@@ -31,6 +31,35 @@ TEST(TDateTime, EncodeDecodeRoundTrip) {
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
 }
 
+// Every day from 1 January 0001 to 31 December 9999 decodes to the day after
+// the one before it and encodes back to its serial; far beyond, 400 years
+// (146,097 days) on give the same day and month while the year fits an int.
+TEST(TDateTime, DecodeWalksEveryDayOfTheCalendar) {
+  int py = 0, pm = 12, pd = 31;
+  int bad = 0;
+  for (TDateTime serial = EncodeDate(1, 1, 1); serial <= EncodeDate(9999, 12, 31) && bad < 5; ++serial) {
+    int y, m, d;
+    DecodeDate(serial + (serial < 0 ? -0.25 : 0.25), y, m, d);  // with a time of day
+    const bool next = (y == py && m == pm && d == pd + 1) ||
+                      (y == py && m == pm + 1 && d == 1 && pd == DaysInAMonth(py, pm)) ||
+                      (y == py + 1 && m == 1 && d == 1 && pm == 12 && pd == 31);
+    TDateTime back = 0;
+    if (!next || !TryEncodeDate(y, m, d, back) || back != serial) {
+      ADD_FAILURE() << serial << " decodes to " << y << "-" << m << "-" << d << " after " << py << "-" << pm
+                    << "-" << pd;
+      ++bad;
+    }
+    py = y, pm = m, pd = d;
+  }
+  for (TDateTime serial : {3.0e6, 1.0e9 + 0.5, 4.0e11, 7.0e11}) {
+    int y, m, d, y2, m2, d2;
+    DecodeDate(serial, y, m, d);
+    DecodeDate(serial + 146097, y2, m2, d2);
+    EXPECT_EQ(y2 - y, 400) << serial;
+    EXPECT_EQ(m2 * 100 + d2, m * 100 + d) << serial;
+  }
+}
+
 TEST(TDateTime, TimeOfDay) {
   const TDateTime t = EncodeDateTime(2024, 11, 15, 13, 5, 9, 7);
   int h, n, s, ms;
