@@ -179,7 +179,8 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
     auto* unit = static_cast<TORUObject*>(iUnit);
     FCostPaymentObject = unit;
     Currency amount;
-    if (unit) {
+    // A unit's own copy of a per-unit cost is already where the amount is read.
+    if (unit && !(unit == Parent() && ParentID() == unit->ORUID())) {
       TORUTemporaryParent asUnit(*this, unit);
       amount = CostPerPeriod();
     } else {
