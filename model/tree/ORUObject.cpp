@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/eval/orusetofdates.h"
 #include "platform/StringList.h"
 #include "platform/UserInteraction.h"
 
@@ -23,11 +22,6 @@ TORUObject::~TORUObject() {
   if (FDestroyChildrenOnFree) {
     for (TORUObject* child : children) delete child;
   }
-}
-
-TORUSetOfDates& TORUObject::ScratchDates() {
-  if (!FScratchDates) FScratchDates = std::make_unique<TORUSetOfDates>();
-  return *FScratchDates;
 }
 
 const TORUClassInfo& TORUObject::StaticClassInfo() {

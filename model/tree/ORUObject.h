@@ -18,7 +18,6 @@
 #include "model/tree/ORUValuationsLib.h"
 
 class TStringList;
-class TORUSetOfDates;
 
 class TORUObject : public TORUSaveableObject {
  public:
@@ -90,9 +89,6 @@ class TORUObject : public TORUSaveableObject {
   // Moves the dropped object from its parent to the end of the target's parent.
   void SortOutParents(TORUObject* ADropped, TORUObject* ATarget);
 
-  // The node's scratch date set, reused by its calculations; made at the first use.
-  TORUSetOfDates& ScratchDates();
-
   // Counts every change to any children list of the process (insert, remove,
   // move, free) but those of run-time nodes; caches of tree walks compare it
   // to know they are stale.
@@ -130,6 +126,5 @@ class TORUObject : public TORUSaveableObject {
   std::uint32_t FOwnChildrenRevision = 0;
   TORUObject* FParent = nullptr;
   std::vector<TORUObject*> FChildren;
-  std::unique_ptr<TORUSetOfDates> FScratchDates;
   std::unique_ptr<TTexts> FTexts;
 };
