@@ -594,14 +594,15 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
   const bool keepSetUp =
       keepPreparation && dcf && standing->KeepsDCFSetUp() && standing->Cashflow()->DCFSetUpStandsFor(this);
   if (standing && !keepPreparation) standing->EndRun();
+  // The kind of run is set before the preparation, which lays events by it.
+  SetValuationType(AKind);
+  SetTradOrDCFCalculationType(ACalcType);
   if (keepPreparation)
     ForgetLastValues();
   else
     BeginValuation();
   TORUScenario* scenario = nullptr;
   try {
-    SetValuationType(AKind);
-    SetTradOrDCFCalculationType(ACalcType);
     ResetBeforeValuation();
     TORUCashflow* cashflow = keepSetUp ? standing->Cashflow() : GetNewCashflowList();
     if (!cashflow) throw Exception("The valuation file has no cash flow");

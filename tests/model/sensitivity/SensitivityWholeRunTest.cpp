@@ -212,3 +212,28 @@ TEST(SensitivityWholeRun, EveryLoanOptimiserIRRIsThatOfAWholeRun) {
   }
   EXPECT_EQ(dm.PortfolioManager()->ErrorList().Count(), 0);
 }
+
+// A file is prepared for the kind of run asked of it, not the one its units
+// were last set for: its first traditional or DCF valuation (a table's first
+// cell) equals the next.
+TEST(SensitivityWholeRun, TheFirstValuationOfAFileEqualsTheNext) {
+  for (const bool dcf : {false, true}) {
+    GeneratedEstateFile f;
+    // A file made afresh, its units on the defaults' kind of run.
+    f.manager = kestro_test::GenerateEstate(5);
+    f.estate = kestro_test::FirstEstate(*f.manager);
+    ASSERT_NE(f.estate, nullptr);
+    auto value = [&] {
+      if (!dcf) {
+        f.estate->GetTradScenarioFromObjectsYields();
+        return f.estate->LastTradValue;
+      }
+      f.estate->GetDCFScenarioFromObjectsYields();
+      return f.estate->LastDCFValue;
+    };
+    const double first = value();
+    EXPECT_GT(first, 0) << (dcf ? "DCF" : "traditional");
+    EXPECT_EQ(first, value()) << (dcf ? "DCF" : "traditional");
+    EXPECT_EQ(f.manager->ErrorList().Count(), 0);
+  }
+}
