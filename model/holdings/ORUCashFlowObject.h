@@ -40,8 +40,9 @@ class TORUCashFlowObject : public TORUObject {
   // While one lives (on its thread), an object made without a parent takes
   // its valuation type (a cost or loan its rate too) from the defaults read
   // once when it began, instead of reading the defaults file in its
-  // constructor; it reads its own defaults when first asked for them. For many copies made in a row that each get
-  // a parent at once. Scopes nest; the innermost serves.
+  // constructor; it reads its own defaults when first asked for them. For
+  // many copies made in a row that each get a parent at once. Scopes nest;
+  // the innermost serves.
   class TSharedDefaults {
    public:
     TSharedDefaults();

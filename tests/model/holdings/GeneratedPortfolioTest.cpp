@@ -60,6 +60,37 @@ std::string Hex(double iValue) {
   return std::string(text, end);
 }
 
+// A repayment loan of the holding, received on the valuation day.
+TORULoan* AddAmortisedLoan(TORUHoldingObject& iHolding, double iPrincipal, double iRate) {
+  auto* loan = dynamic_cast<TORULoan*>(iHolding.AddALoan());
+  if (!loan) return nullptr;
+  loan->SetPrincipal(iPrincipal);
+  loan->SetAnnualInterestRate(iRate);
+  loan->SetLoanType(ltAmortised);
+  loan->SetLoanRecievedDate(GeneratedValuationDate());
+  return loan;
+}
+
+// iPayments payments of iAmount from iMonths after the valuation day.
+void AddFromDateAmounts(TORUHoldingObject& iHolding, int iMonths, int iPayments, double iAmount) {
+  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(iHolding.AddFromDateCost())) {
+    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), iMonths));
+    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+    cost->SetNumberOfPayments(iPayments);
+    cost->CostFormulaType = cftAmount;
+    cost->InputAmount = iAmount;
+  }
+}
+
+// Two flattened period trees alike node by node; the first that differs is named.
+void ExpectSameNodes(const std::vector<kestro_test::TPeriodNode>& iNodes,
+                     const std::vector<kestro_test::TPeriodNode>& iExpected, const std::string& iWhat) {
+  ASSERT_EQ(iNodes.size(), iExpected.size()) << iWhat;
+  size_t same = 0;
+  while (same < iNodes.size() && iNodes[same] == iExpected[same]) ++same;
+  EXPECT_EQ(same, iNodes.size()) << iWhat << ": first difference at node " << same;
+}
+
 }  // namespace
 
 TEST(GeneratedPortfolio, HoldsEveryKindOfObjectInTheRequestedNumberOfUnits) {
@@ -301,19 +332,8 @@ TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed
 // each period) included.
 void ExpectPeriodByPeriodTrees(TORUPortfolioManager& iManager, size_t iAtLeastNodes) {
   TORUPortfolio* portfolio = iManager.GetPortfolio(0);
-  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(portfolio->AddFromDateCost())) {
-    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 9));
-    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
-    cost->SetNumberOfPayments(6);
-    cost->CostFormulaType = cftAmount;
-    cost->InputAmount = 25000;
-  }
-  if (auto* loan = dynamic_cast<TORULoan*>(portfolio->AddALoan())) {
-    loan->SetPrincipal(2000000);
-    loan->SetAnnualInterestRate(0.05);
-    loan->SetLoanType(ltAmortised);
-    loan->SetLoanRecievedDate(GeneratedValuationDate());
-  }
+  AddFromDateAmounts(*portfolio, 9, 6, 25000);
+  AddAmortisedLoan(*portfolio, 2000000, 0.05);
   TORUCashflow& cf = *iManager.Cashflow();
   cf.ValuationType = vtIRR;
   cf.SetIncludeLoansInDCF(true);
@@ -329,10 +349,7 @@ void ExpectPeriodByPeriodTrees(TORUPortfolioManager& iManager, size_t iAtLeastNo
   const auto byPeriod = flatten(false);
   const auto byEstate = flatten(true);
   ASSERT_GT(byPeriod.size(), iAtLeastNodes);
-  ASSERT_EQ(byPeriod.size(), byEstate.size());
-  size_t same = 0;
-  while (same < byPeriod.size() && byPeriod[same] == byEstate[same]) ++same;
-  EXPECT_EQ(same, byPeriod.size()) << "first difference at node " << same;
+  ExpectSameNodes(byPeriod, byEstate, "estate by estate");
 
   double loanPayments = 0;
   for (const auto& node : byPeriod)
@@ -355,20 +372,9 @@ TEST(GeneratedPortfolio, BlockByBlockSetUpOfALargeEstateBuildsThePeriodByPeriodT
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_NE(estate, nullptr);
   ASSERT_NE(estate->AddGroundRent(), nullptr);
-  if (auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan())) {
-    loan->SetPrincipal(900000);
-    loan->SetAnnualInterestRate(0.06);
-    loan->SetLoanType(ltAmortised);
-    loan->SetLoanRecievedDate(GeneratedValuationDate());
-  }
+  AddAmortisedLoan(*estate, 900000, 0.06);
   estate->AddBlankTenancy();
-  if (auto* capex = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost())) {
-    capex->SetCostStartDate(IncMonth(GeneratedValuationDate(), 15));
-    capex->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
-    capex->SetNumberOfPayments(3);
-    capex->CostFormulaType = cftAmount;
-    capex->InputAmount = 120000;
-  }
+  AddFromDateAmounts(*estate, 15, 3, 120000);
   ASSERT_GT(estate->NumberOfChildren(), 64);
   ExpectPeriodByPeriodTrees(*manager, 41u * 70u);
 }
@@ -394,21 +400,9 @@ TEST_P(GeneratedSetUpAgain, GivesAFreshSetUpsFigures) {
   auto manager = kestro_test::GenerateEstate(40);
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_NE(estate, nullptr);
-  if (auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan())) {
-    loan->SetPrincipal(900000);
-    loan->SetAnnualInterestRate(0.06);
-    loan->SetLoanType(ltAmortised);
-    loan->SetLoanRecievedDate(GeneratedValuationDate());
-  }
+  AddAmortisedLoan(*estate, 900000, 0.06);
   ASSERT_GT(estate->GetNumberOfLoans(), 0);
-  if (!estate->HasCapitalExpenditure())
-    if (auto* capex = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost())) {
-      capex->SetCostStartDate(IncMonth(GeneratedValuationDate(), 15));
-      capex->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
-      capex->SetNumberOfPayments(2);
-      capex->CostFormulaType = cftAmount;
-      capex->InputAmount = 120000;
-    }
+  if (!estate->HasCapitalExpenditure()) AddFromDateAmounts(*estate, 15, 2, 120000);
   ASSERT_TRUE(estate->HasCapitalExpenditure());
   TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
   global.SetCashflowPeriods(c.Basis);
@@ -470,10 +464,7 @@ TEST_P(GeneratedSetUpAgain, GivesAFreshSetUpsFigures) {
 
   ASSERT_EQ(inRun.size(), fresh.size());
   for (size_t i = 0; i < inRun.size(); ++i) {
-    ASSERT_EQ(inRun[i].Nodes.size(), fresh[i].Nodes.size()) << "set-up " << i;
-    size_t same = 0;
-    while (same < inRun[i].Nodes.size() && inRun[i].Nodes[same] == fresh[i].Nodes[same]) ++same;
-    EXPECT_EQ(same, inRun[i].Nodes.size()) << "set-up " << i << ": first difference at node " << same;
+    ExpectSameNodes(inRun[i].Nodes, fresh[i].Nodes, "set-up " + std::to_string(i));
     EXPECT_EQ(inRun[i].Exits, fresh[i].Exits) << "set-up " << i;
   }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
@@ -509,24 +500,15 @@ TEST_P(GeneratedIRRSetUpAgain, GivesAFreshSetUpsFigures) {
   ASSERT_NE(portfolio, nullptr);
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_NE(estate, nullptr);
-  if (auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan())) {
-    loan->SetPrincipal(900000);
-    loan->SetAnnualInterestRate(0.06);
-    loan->SetLoanType(ltAmortised);
-    loan->SetLoanRecievedDate(GeneratedValuationDate());
-  }
+  AddAmortisedLoan(*estate, 900000, 0.06);
   ASSERT_GT(estate->GetNumberOfLoans(), 0);
   if (c.SellEarly) {
     estate->SellPropertyEarly = true;
     estate->SetSaleDate(IncMonth(GeneratedValuationDate(), 20));
     estate->SalePrice = 4000000;
     // The proceeds repay the portfolio's loan too: the sale changes the loan.
-    auto* loan = dynamic_cast<TORULoan*>(portfolio->AddALoan());
+    TORULoan* loan = AddAmortisedLoan(*portfolio, 2500000, 0.055);
     ASSERT_NE(loan, nullptr);
-    loan->SetPrincipal(2500000);
-    loan->SetAnnualInterestRate(0.055);
-    loan->SetLoanType(ltAmortised);
-    loan->SetLoanRecievedDate(GeneratedValuationDate());
     estate->RepayFromSaleLoanID = loan->ORUID();
   }
   TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
@@ -601,10 +583,7 @@ TEST_P(GeneratedIRRSetUpAgain, GivesAFreshSetUpsFigures) {
 
   ASSERT_EQ(inRun.size(), fresh.size());
   for (size_t i = 0; i < inRun.size(); ++i) {
-    ASSERT_EQ(inRun[i].Nodes.size(), fresh[i].Nodes.size()) << "set-up " << i;
-    size_t same = 0;
-    while (same < inRun[i].Nodes.size() && inRun[i].Nodes[same] == fresh[i].Nodes[same]) ++same;
-    EXPECT_EQ(same, inRun[i].Nodes.size()) << "set-up " << i << ": first difference at node " << same;
+    ExpectSameNodes(inRun[i].Nodes, fresh[i].Nodes, "set-up " + std::to_string(i));
     EXPECT_EQ(inRun[i].Amounts, fresh[i].Amounts) << "set-up " << i;
   }
   EXPECT_NE(fresh[0].Amounts, fresh[4].Amounts) << "the new price is in the run";
