@@ -90,7 +90,10 @@ TORUCashFlowObject* TORUCashFlowObject::CashFlowParent() const {
 
 // ---- published writers ------------------------------------------------------------------
 void TORUCashFlowObject::SetValuationType(TValType AValue) {
-  if (FValuationType != AValue) PreparationInputsChanged();
+  // An object outside every tree that was never prepared (a copy being
+  // made) is read by no preparation and no set-up.
+  const bool read = Parent() || FHaveDonePrepareForValuation || FPreparationStartedInRun != 0;
+  if (FValuationType != AValue && read) PreparationInputsChanged();
   FValuationType = AValue;
   ForEachCashFlowChild([AValue](TORUCashFlowObject* c) { c->SetValuationType(AValue); });
 }

@@ -270,3 +270,31 @@ TEST(PreparationReuse, UnitsReadByAGearedHeadLeaseArePreparedAgain) {
   ExpectSameRun(kept, afresh, "leasehold estate");
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
+
+// Each run gives the units fresh copies of the per-unit costs; making them
+// leaves the run's preparation standing, so the set-up builds no unit's
+// events again, whatever kind of run it is.
+TEST(PreparationReuse, CopiesOfPerUnitCostsKeepTheRunsPreparation) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(30);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(EstateCost(*manager, actUnitLet), nullptr);
+  auto events = [&] {
+    std::vector<const TORUEvent*> all;
+    for (TORUTenancy* unit : portfolio->AllTenancyKinds())
+      for (int i = 0; i < unit->EventList()->NumberOfEvents(); ++i)
+        all.push_back(unit->EventList()->Event(i));
+    return all;
+  };
+  for (TValType kind : {vtIRR, vtDCF, vtTrad}) {
+    portfolio->SetValuationType(kind);
+    portfolio->BeginValuation();
+    const std::vector<const TORUEvent*> prepared = events();
+    manager->Cashflow()->DoIRRCashflow(portfolio);
+    const std::vector<const TORUEvent*> setUp = events();
+    portfolio->EndValuation();
+    ASSERT_GT(prepared.size(), 30u);
+    EXPECT_TRUE(setUp == prepared) << "kind " << kind;
+  }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
