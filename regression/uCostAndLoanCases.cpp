@@ -1018,11 +1018,11 @@ void TORUBasicObjectTestsScenarioApproach::LoanLockedGearingBug() {
   inputs.SaleEq = 0.1;
   FIRRScenario = IRRRun(FEstate, inputs);
   Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
-  const double untracked = FIRRScenario->MainHoldingCFRecord()->CFPeriodData(0)->LoanPrincipalRemaining;
+  const double untracked = FIRRScenario->MainHoldingCFRecord()->CFPeriodData(0)->LoanPrincipalRemaining();
   loan->TrackPurchasePrice = true;
   FIRRScenario = IRRRun(FEstate, inputs);
   Check(FIRRScenario && FIRRScenario->MainHoldingCFRecord(), "No IRR scenario");
-  const double tracked = FIRRScenario->MainHoldingCFRecord()->CFPeriodData(0)->LoanPrincipalRemaining;
+  const double tracked = FIRRScenario->MainHoldingCFRecord()->CFPeriodData(0)->LoanPrincipalRemaining();
   Check(tracked == untracked, "Tracking loan is different");
 }
 
@@ -1042,7 +1042,7 @@ void TORUBasicObjectTestsScenarioApproach::LoanRemainingPrincipal() {
     const char* figure;
   } expected[] = {{24, 8378056, "83780.56"}, {36, 7504330, "75043.30"}, {60, 5620487, "56204.87"}};
   for (const auto& e : expected) {
-    const double remaining = FMainHoldingRecord->CFPeriodData(e.period)->LoanPrincipalRemaining;
+    const double remaining = FMainHoldingRecord->CFPeriodData(e.period)->LoanPrincipalRemaining();
     Check(Rounded(remaining * 100) == e.cents,
           std::string("Remaining Prin <> ") + e.figure + ", " + FloatToStr(Rounded(remaining * 100) / 100.0));
   }

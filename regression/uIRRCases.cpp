@@ -304,7 +304,7 @@ void TORUBasicObjectTestsScenarioApproach::BalancingPayments() {
     TORUHoldingObjectCFDataRecord* record = FIRRScenario->MainHoldingCFRecord();
     Check(record != nullptr && record->NumberOfCFPeriods() > 0, "The IRR run gave no holding record");
     const int period = step.LastPeriod ? record->NumberOfCFPeriods() - 1 : 0;
-    const long long found = Truncated(record->CFPeriodData(period)->BalancingPayment * 100);
+    const long long found = Truncated(record->CFPeriodData(period)->BalancingPayment() * 100);
     Check(std::llabs(found - step.Expected) <= 9, step.Message + Text(found));
   }
 }

@@ -38,6 +38,8 @@ const TORUClassInfo& TORURevAdjSummary::StaticClassInfo() {
 // ---- TORUCFPeriodData ----------------------------------------------------------------------
 TORUCFPeriodData::TORUCFPeriodData() : TORUSaveableObject(TRunTimeNode{}) {}
 TORUCFPeriodData::~TORUCFPeriodData() = default;
+static_assert(sizeof(TORUCFPeriodData) <= 144,
+              "a result row stays small: a run makes one per period of every record");
 
 const TORUClassInfo& TORUCFPeriodData::ClassInfo() const { return StaticClassInfo(); }
 const TORUClassInfo& TORUCFPeriodData::StaticClassInfo() {
@@ -51,32 +53,37 @@ const TORUClassInfo& TORUCFPeriodData::StaticClassInfo() {
         p.Enum("CashflowPeriods", &P::CashflowPeriods);
         p.Boolean("CashflowPeriodsDifferFromValuation", &P::CashflowPeriodsDifferFromValuation);
         p.Double("GrossRent", &P::GrossRent);
-        p.Double("BalancingPayment", &P::BalancingPayment);
-        p.Double("RevenueAdjustment", &P::RevenueAdjustment);
+        p.Double("BalancingPayment", &P::BalancingPayment, &P::SetBalancingPayment);
+        p.Double("RevenueAdjustment", &P::RevenueAdjustment, &P::SetRevenueAdjustment);
         p.Double("ERVAtStart", &P::ERVAtStart);
         p.Double("ERVAtEnd", &P::ERVAtEnd);
         p.Double("GroundRent", &P::GroundRent);
-        p.Double("GR", &P::GR);
-        p.Double("MiscCosts", &P::MiscCosts);
-        p.Double("RevenueAdjustmentsOther", &P::RevenueAdjustmentsOther);
-        p.Double("RevenueAdjustmentsRentReview", &P::RevenueAdjustmentsRentReview);
-        p.Double("RevenueAdjustmentsFixedUplift", &P::RevenueAdjustmentsFixedUplift);
-        p.Double("RevenueAdjustmentsNewLetting", &P::RevenueAdjustmentsNewLetting);
-        p.Double("RevenueAdjustmentsLeaseExpiry", &P::RevenueAdjustmentsLeaseExpiry);
-        p.Double("RevenueAdjustmentsBreakClause", &P::RevenueAdjustmentsBreakClause);
+        p.Double("GR", &P::GR, &P::SetGR);
+        p.Double("MiscCosts", &P::MiscCosts, &P::SetMiscCosts);
+        p.Double("RevenueAdjustmentsOther", &P::RevenueAdjustmentsOther, &P::SetRevenueAdjustmentsOther);
+        p.Double("RevenueAdjustmentsRentReview", &P::RevenueAdjustmentsRentReview,
+                 &P::SetRevenueAdjustmentsRentReview);
+        p.Double("RevenueAdjustmentsFixedUplift", &P::RevenueAdjustmentsFixedUplift,
+                 &P::SetRevenueAdjustmentsFixedUplift);
+        p.Double("RevenueAdjustmentsNewLetting", &P::RevenueAdjustmentsNewLetting,
+                 &P::SetRevenueAdjustmentsNewLetting);
+        p.Double("RevenueAdjustmentsLeaseExpiry", &P::RevenueAdjustmentsLeaseExpiry,
+                 &P::SetRevenueAdjustmentsLeaseExpiry);
+        p.Double("RevenueAdjustmentsBreakClause", &P::RevenueAdjustmentsBreakClause,
+                 &P::SetRevenueAdjustmentsBreakClause);
         p.Double("CapitalExpenditureCosts", &P::CapitalExpenditureCosts);
         p.Double("TotalCapitalExpenditureCostsBeforePeriod", &P::TotalCapitalExpenditureCostsBeforePeriod);
-        p.Double("PurchasePrice", &P::PurchasePrice);
-        p.Double("SalePrice", &P::SalePrice);
-        p.Double("PurchaseCosts", &P::PurchaseCosts);
-        p.Double("SaleCosts", &P::SaleCosts);
-        p.Double("LoanPayments", &P::LoanPayments);
-        p.Double("LoanPrin", &P::LoanPrin);
-        p.Double("LoanPrincipalRemaining", &P::LoanPrincipalRemaining);
+        p.Double("PurchasePrice", &P::PurchasePrice, &P::SetPurchasePrice);
+        p.Double("SalePrice", &P::SalePrice, &P::SetSalePrice);
+        p.Double("PurchaseCosts", &P::PurchaseCosts, &P::SetPurchaseCosts);
+        p.Double("SaleCosts", &P::SaleCosts, &P::SetSaleCosts);
+        p.Double("LoanPayments", &P::LoanPayments, &P::SetLoanPayments);
+        p.Double("LoanPrin", &P::LoanPrin, &P::SetLoanPrin);
+        p.Double("LoanPrincipalRemaining", &P::LoanPrincipalRemaining, &P::SetLoanPrincipalRemaining);
         p.Double("NetIncomeWithoutLoans", &P::NetIncomeWithoutLoans);
         p.Double("NetIncomeWithLoans", &P::NetIncomeWithLoans);
-        p.Double("HardCoreValue", &P::HardCoreValue);
-        p.Double("TopSliceValue", &P::TopSliceValue);
+        p.Double("HardCoreValue", &P::HardCoreValue, &P::SetHardCoreValue);
+        p.Double("TopSliceValue", &P::TopSliceValue, &P::SetTopSliceValue);
         p.Double("DiscountedNetIncome", &P::DiscountedNetIncome);
         p.Double("DiscountedNetIncomeWithoutLoans", &P::DiscountedNetIncomeWithoutLoans);
         p.Enum("ValuationType", &P::ValuationType);
@@ -85,15 +92,21 @@ const TORUClassInfo& TORUCFPeriodData::StaticClassInfo() {
   return info;
 }
 
+TORUCFPeriodData::TRareFigures& TORUCFPeriodData::Rare() {
+  if (!FRare) FRare = std::make_unique<TRareFigures>();
+  return *FRare;
+}
+
 const std::string& TORUCFPeriodData::Description(int iIndex) const {
   if (iIndex < 0 || iIndex >= NumberOfDescriptions()) IndexOutOfBounds(iIndex);
-  return FDescriptions[static_cast<size_t>(iIndex)];
+  return FRare->Descriptions[static_cast<size_t>(iIndex)];
 }
 
 std::string TORUCFPeriodData::Commentary() const {
   if (ExtraPeriod && ValuationType == vtDCF) return {};
   std::string text;
-  for (const auto& d : FDescriptions) text = text.empty() ? d : text + "; " + d;
+  if (!FRare) return text;
+  for (const auto& d : FRare->Descriptions) text = text.empty() ? d : text + "; " + d;
   return text;
 }
 
@@ -102,8 +115,10 @@ std::string TORUCFPeriodData::StartAndEndDatesAsText() const {
 }
 
 double TORUCFPeriodData::TotalRevenueAdjustments() const {
-  return RevenueAdjustmentsOther + RevenueAdjustmentsFixedUplift + RevenueAdjustmentsNewLetting +
-         RevenueAdjustmentsRentReview + RevenueAdjustmentsLeaseExpiry + RevenueAdjustmentsBreakClause;
+  if (!FRare) return 0;
+  const TRareFigures& r = *FRare;
+  return r.RevenueAdjustmentsOther + r.RevenueAdjustmentsFixedUplift + r.RevenueAdjustmentsNewLetting +
+         r.RevenueAdjustmentsRentReview + r.RevenueAdjustmentsLeaseExpiry + r.RevenueAdjustmentsBreakClause;
 }
 
 double TORUCFPeriodData::NetIncome() const {
@@ -117,21 +132,22 @@ double TORUCFPeriodData::RunningYield(double iPeriodIncome, double iBasis) const
 }
 
 double TORUCFPeriodData::RunningYieldOnNetRent(double iBasis) const {
-  return RunningYield(NetRent() - GR - LoanPayments, iBasis);
+  return RunningYield(NetRent() - GR() - LoanPayments(), iBasis);
 }
 
 double TORUCFPeriodData::RunningYieldOnGrossRent(double iBasis) const {
-  return RunningYield(GrossRent - GR, iBasis);
+  return RunningYield(GrossRent - GR(), iBasis);
 }
 
 TORURevAdjSummary* TORUCFPeriodData::AddRevAdjustmentSummary() {
-  FRevAdjSummaries.push_back(std::make_unique<TORURevAdjSummary>(this));
-  return FRevAdjSummaries.back().get();
+  auto& summaries = Rare().RevAdjSummaries;
+  summaries.push_back(std::make_unique<TORURevAdjSummary>(this));
+  return summaries.back().get();
 }
 
 TORURevAdjSummary* TORUCFPeriodData::RevenueAdjustmentSummary(int iIndex) const {
   if (iIndex < 0 || iIndex >= NumberOfRevenueAdjustments()) IndexOutOfBounds(iIndex);
-  return FRevAdjSummaries[static_cast<size_t>(iIndex)].get();
+  return FRare->RevAdjSummaries[static_cast<size_t>(iIndex)].get();
 }
 
 // ---- TORUCFDataRecord ----------------------------------------------------------------------
@@ -607,16 +623,16 @@ double TORUHoldingObjectCFDataRecord::GetPurchaseCostsValueTrad() const {
 }
 
 double TORUHoldingObjectCFDataRecord::GetTotalLoanRemainingPrincipalForPeriod(int iPeriod) const {
-  double total = CFPeriodData(iPeriod)->LoanPrincipalRemaining;
+  double total = CFPeriodData(iPeriod)->LoanPrincipalRemaining();
   const TORUCFDataRecord* parent = Parent();
   if (!parent) return total;
   if (const auto* holding = dynamic_cast<const TORUHoldingObjectCFDataRecord*>(parent)) {
-    for (const auto* loan : holding->FLoans) total += loan->CFPeriodData(iPeriod)->LoanPrincipalRemaining;
+    for (const auto* loan : holding->FLoans) total += loan->CFPeriodData(iPeriod)->LoanPrincipalRemaining();
     return total;
   }
   for (int i = 0; i < parent->NumberOfChildren(); ++i) {
     if (const auto* loan = dynamic_cast<const TORULoanCFDataRecord*>(parent->Child(i)))
-      total += loan->CFPeriodData(iPeriod)->LoanPrincipalRemaining;
+      total += loan->CFPeriodData(iPeriod)->LoanPrincipalRemaining();
   }
   return total;
 }

@@ -12,6 +12,8 @@
 // valued object. A period result owns its revenue-adjustment summaries; a
 // loan record owns its principal-remaining entries.
 
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,69 +40,132 @@ class TORURevAdjSummary : public TORUSaveableObject {
   std::string Description;
 };
 
-// The result of one cash-flow period of one object.
+// The result of one cash-flow period of one object. A run makes one row per
+// period of every record, so a row holds in itself only the figures most rows
+// have; the others (loans, purchase and sale, revenue-adjustment kinds,
+// balancing payments, head-lease rent, descriptions) live in a block made the
+// first time one of them takes a value other than 0, and read 0 without one.
 class TORUCFPeriodData : public TORUSaveableObject {
  public:
   TORUCFPeriodData();
   ~TORUCFPeriodData() override;
   ORU_DECLARE_CLASS_INFO();
 
-  // ---- published
+  // ---- published, held in every row
   TDateTime StartDate = 0;
   TDateTime EndDate = 0;
   int PeriodNumber = 0;
-  bool ExtraPeriod = false;  // the exit period after the last ordinary period
   TValuationPeriod CashflowPeriods = vpMONTHLY;
+  TValType ValuationType = vtIRR;
+  bool ExtraPeriod = false;  // the exit period after the last ordinary period
   bool CashflowPeriodsDifferFromValuation = false;
+  bool IncludeLoansInDCF = false;
   double GrossRent = 0;  // with balancing payments
-  double BalancingPayment = 0;
-  double RevenueAdjustment = 0;
   double ERVAtStart = 0;
   double ERVAtEnd = 0;
   double GroundRent = 0;  // allocated to the tenancies' units
-  double GR = 0;          // payable under the object's head leases
-  double MiscCosts = 0;
-  double RevenueAdjustmentsOther = 0;
-  double RevenueAdjustmentsRentReview = 0;
-  double RevenueAdjustmentsFixedUplift = 0;
-  double RevenueAdjustmentsNewLetting = 0;
-  double RevenueAdjustmentsLeaseExpiry = 0;
-  double RevenueAdjustmentsBreakClause = 0;
   double CapitalExpenditureCosts = 0;
   double TotalCapitalExpenditureCostsBeforePeriod = 0;
-  double PurchasePrice = 0;
-  double SalePrice = 0;
-  double PurchaseCosts = 0;
-  double SaleCosts = 0;
-  double LoanPayments = 0;
-  double LoanPrin = 0;
-  double LoanPrincipalRemaining = 0;
   double NetIncomeWithoutLoans = 0;
   double NetIncomeWithLoans = 0;
-  double HardCoreValue = 0;
-  double TopSliceValue = 0;
   double DiscountedNetIncome = 0;  // loans included
   double DiscountedNetIncomeWithoutLoans = 0;
-  TValType ValuationType = vtIRR;
-  bool IncludeLoansInDCF = false;
+
+  // ---- published, figures few rows have (GR: payable under the object's head leases)
+  double BalancingPayment() const { return FRare ? FRare->BalancingPayment : 0; }
+  void SetBalancingPayment(double AValue) {
+    if (KeepsRare(AValue)) Rare().BalancingPayment = AValue;
+  }
+  double RevenueAdjustment() const { return FRare ? FRare->RevenueAdjustment : 0; }
+  void SetRevenueAdjustment(double AValue) {
+    if (KeepsRare(AValue)) Rare().RevenueAdjustment = AValue;
+  }
+  double GR() const { return FRare ? FRare->GR : 0; }
+  void SetGR(double AValue) {
+    if (KeepsRare(AValue)) Rare().GR = AValue;
+  }
+  double MiscCosts() const { return FRare ? FRare->MiscCosts : 0; }
+  void SetMiscCosts(double AValue) {
+    if (KeepsRare(AValue)) Rare().MiscCosts = AValue;
+  }
+  double RevenueAdjustmentsOther() const { return FRare ? FRare->RevenueAdjustmentsOther : 0; }
+  void SetRevenueAdjustmentsOther(double AValue) {
+    if (KeepsRare(AValue)) Rare().RevenueAdjustmentsOther = AValue;
+  }
+  double RevenueAdjustmentsRentReview() const { return FRare ? FRare->RevenueAdjustmentsRentReview : 0; }
+  void SetRevenueAdjustmentsRentReview(double AValue) {
+    if (KeepsRare(AValue)) Rare().RevenueAdjustmentsRentReview = AValue;
+  }
+  double RevenueAdjustmentsFixedUplift() const { return FRare ? FRare->RevenueAdjustmentsFixedUplift : 0; }
+  void SetRevenueAdjustmentsFixedUplift(double AValue) {
+    if (KeepsRare(AValue)) Rare().RevenueAdjustmentsFixedUplift = AValue;
+  }
+  double RevenueAdjustmentsNewLetting() const { return FRare ? FRare->RevenueAdjustmentsNewLetting : 0; }
+  void SetRevenueAdjustmentsNewLetting(double AValue) {
+    if (KeepsRare(AValue)) Rare().RevenueAdjustmentsNewLetting = AValue;
+  }
+  double RevenueAdjustmentsLeaseExpiry() const { return FRare ? FRare->RevenueAdjustmentsLeaseExpiry : 0; }
+  void SetRevenueAdjustmentsLeaseExpiry(double AValue) {
+    if (KeepsRare(AValue)) Rare().RevenueAdjustmentsLeaseExpiry = AValue;
+  }
+  double RevenueAdjustmentsBreakClause() const { return FRare ? FRare->RevenueAdjustmentsBreakClause : 0; }
+  void SetRevenueAdjustmentsBreakClause(double AValue) {
+    if (KeepsRare(AValue)) Rare().RevenueAdjustmentsBreakClause = AValue;
+  }
+  double PurchasePrice() const { return FRare ? FRare->PurchasePrice : 0; }
+  void SetPurchasePrice(double AValue) {
+    if (KeepsRare(AValue)) Rare().PurchasePrice = AValue;
+  }
+  double SalePrice() const { return FRare ? FRare->SalePrice : 0; }
+  void SetSalePrice(double AValue) {
+    if (KeepsRare(AValue)) Rare().SalePrice = AValue;
+  }
+  double PurchaseCosts() const { return FRare ? FRare->PurchaseCosts : 0; }
+  void SetPurchaseCosts(double AValue) {
+    if (KeepsRare(AValue)) Rare().PurchaseCosts = AValue;
+  }
+  double SaleCosts() const { return FRare ? FRare->SaleCosts : 0; }
+  void SetSaleCosts(double AValue) {
+    if (KeepsRare(AValue)) Rare().SaleCosts = AValue;
+  }
+  double LoanPayments() const { return FRare ? FRare->LoanPayments : 0; }
+  void SetLoanPayments(double AValue) {
+    if (KeepsRare(AValue)) Rare().LoanPayments = AValue;
+  }
+  double LoanPrin() const { return FRare ? FRare->LoanPrin : 0; }
+  void SetLoanPrin(double AValue) {
+    if (KeepsRare(AValue)) Rare().LoanPrin = AValue;
+  }
+  double LoanPrincipalRemaining() const { return FRare ? FRare->LoanPrincipalRemaining : 0; }
+  void SetLoanPrincipalRemaining(double AValue) {
+    if (KeepsRare(AValue)) Rare().LoanPrincipalRemaining = AValue;
+  }
+  double HardCoreValue() const { return FRare ? FRare->HardCoreValue : 0; }
+  void SetHardCoreValue(double AValue) {
+    if (KeepsRare(AValue)) Rare().HardCoreValue = AValue;
+  }
+  double TopSliceValue() const { return FRare ? FRare->TopSliceValue : 0; }
+  void SetTopSliceValue(double AValue) {
+    if (KeepsRare(AValue)) Rare().TopSliceValue = AValue;
+  }
 
   // ---- description lines of the period
-  void AddDescription(const std::string& iDesc) { FDescriptions.push_back(iDesc); }
+  void AddDescription(const std::string& iDesc) { Rare().Descriptions.push_back(iDesc); }
   const std::string& Description(int iIndex) const;
-  int NumberOfDescriptions() const { return static_cast<int>(FDescriptions.size()); }
+  int NumberOfDescriptions() const { return FRare ? static_cast<int>(FRare->Descriptions.size()) : 0; }
   // The lines joined by "; "; empty for the extra period of a DCF record.
   std::string Commentary() const;
   // "dd-mmm-yy to dd-mmm-yy".
   std::string StartAndEndDatesAsText() const;
 
   // ---- derived figures
-  double NetRent() const { return GrossRent - RevenueAdjustment - GroundRent; }
-  double PurchaseAndSaleCosts() const { return PurchaseCosts + SaleCosts; }
+  double NetRent() const { return GrossRent - RevenueAdjustment() - GroundRent; }
+  double PurchaseAndSaleCosts() const { return PurchaseCosts() + SaleCosts(); }
   double TotalRevenueAdjustments() const;
   double AllCosts() const {
     return PurchaseAndSaleCosts() + TotalRevenueAdjustments() + CapitalExpenditureCosts;
   }
-  double NetReceipts() const { return GrossRent - TotalRevenueAdjustments() - LoanPayments; }
+  double NetReceipts() const { return GrossRent - TotalRevenueAdjustments() - LoanPayments(); }
   double TotalCapitalExpenditureCostsToDate() const {
     return TotalCapitalExpenditureCostsBeforePeriod + CapitalExpenditureCosts;
   }
@@ -113,13 +178,42 @@ class TORUCFPeriodData : public TORUSaveableObject {
   // ---- revenue-adjustment summaries (owned)
   TORURevAdjSummary* AddRevAdjustmentSummary();
   TORURevAdjSummary* RevenueAdjustmentSummary(int iIndex) const;
-  int NumberOfRevenueAdjustments() const { return static_cast<int>(FRevAdjSummaries.size()); }
+  int NumberOfRevenueAdjustments() const {
+    return FRare ? static_cast<int>(FRare->RevAdjSummaries.size()) : 0;
+  }
 
  private:
+  struct TRareFigures {
+    double BalancingPayment = 0;
+    double RevenueAdjustment = 0;
+    double GR = 0;
+    double MiscCosts = 0;
+    double RevenueAdjustmentsOther = 0;
+    double RevenueAdjustmentsRentReview = 0;
+    double RevenueAdjustmentsFixedUplift = 0;
+    double RevenueAdjustmentsNewLetting = 0;
+    double RevenueAdjustmentsLeaseExpiry = 0;
+    double RevenueAdjustmentsBreakClause = 0;
+    double PurchasePrice = 0;
+    double SalePrice = 0;
+    double PurchaseCosts = 0;
+    double SaleCosts = 0;
+    double LoanPayments = 0;
+    double LoanPrin = 0;
+    double LoanPrincipalRemaining = 0;
+    double HardCoreValue = 0;
+    double TopSliceValue = 0;
+    std::vector<std::string> Descriptions;
+    std::vector<std::unique_ptr<TORURevAdjSummary>> RevAdjSummaries;
+  };
+  // A value is kept when the block exists or the value is not +0 (which
+  // reads the same without one; -0 is kept).
+  bool KeepsRare(double AValue) const { return FRare || std::bit_cast<std::uint64_t>(AValue) != 0; }
+  TRareFigures& Rare();  // made on first use
+
   double RunningYield(double iPeriodIncome, double iBasis) const;
 
-  std::vector<std::string> FDescriptions;
-  std::vector<std::unique_ptr<TORURevAdjSummary>> FRevAdjSummaries;
+  std::unique_ptr<TRareFigures> FRare;
 };
 
 class TORUCFDataRecord : public TORUSaveableObject {

@@ -154,20 +154,20 @@ void TORUIRRScenario::ApplyPricesToRecords() {
   TORUHoldingObjectCFDataRecord& record = MainHoldingRecord();
   if (record.NumberOfCFPeriods() == 0) return;
   TORUCFPeriodData* last = record.CFPeriodData(record.NumberOfCFPeriods() - 1);
-  if (last->SalePrice == 0) {
+  if (last->SalePrice() == 0) {
     TORUHOValuationSettings* sets = holding.HoldingObjectValSets();
-    last->SalePrice = SalePrice;
-    last->SaleCosts = (sets ? sets->SaleCosts() : 0) * SalePrice;
-    last->NetIncomeWithLoans += SalePrice - last->SaleCosts;
-    last->NetIncomeWithoutLoans += SalePrice - last->SaleCosts;
+    last->SetSalePrice(SalePrice);
+    last->SetSaleCosts((sets ? sets->SaleCosts() : 0) * SalePrice);
+    last->NetIncomeWithLoans += SalePrice - last->SaleCosts();
+    last->NetIncomeWithoutLoans += SalePrice - last->SaleCosts();
     record.SalePrice = SalePrice;
   }
   TORUCFPeriodData* first = record.CFPeriodData(0);
-  if (first->PurchasePrice == 0) {
-    first->PurchasePrice = PurchPrice;
-    first->PurchaseCosts = holding.GetPurchaseCostsForPrice(PurchPrice);
-    first->NetIncomeWithLoans -= PurchPrice + first->PurchaseCosts;
-    first->NetIncomeWithoutLoans -= PurchPrice + first->PurchaseCosts;
+  if (first->PurchasePrice() == 0) {
+    first->SetPurchasePrice(PurchPrice);
+    first->SetPurchaseCosts(holding.GetPurchaseCostsForPrice(PurchPrice));
+    first->NetIncomeWithLoans -= PurchPrice + first->PurchaseCosts();
+    first->NetIncomeWithoutLoans -= PurchPrice + first->PurchaseCosts();
     record.PurchasePrice = PurchPrice;
   }
 }

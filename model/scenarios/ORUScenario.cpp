@@ -92,22 +92,22 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
 
   if (!iPeriod.ExtraPeriod()) {
     oRow.GrossRent = iPeriod.GetGrossRent() + iPeriod.GetBalancingPayments();
-    oRow.RevenueAdjustment = iPeriod.GetRevenueAdjustment();
+    oRow.SetRevenueAdjustment(iPeriod.GetRevenueAdjustment());
     if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
       oRow.ERVAtStart = object->GetERVAtDate(iPeriod.StartDate());
       oRow.ERVAtEnd = object->GetERVAtDate(iPeriod.EndDate());
     }
     oRow.CapitalExpenditureCosts = iPeriod.GetCapitalExpenditureCosts();
-    oRow.RevenueAdjustmentsOther = iPeriod.GetRevenueAdjustmentsOther();
-    oRow.RevenueAdjustmentsRentReview = iPeriod.GetRevenueAdjustmentsRentReview();
-    oRow.RevenueAdjustmentsFixedUplift = iPeriod.GetRevenueAdjustmentsFixedUplift();
-    oRow.RevenueAdjustmentsNewLetting = iPeriod.GetRevenueAdjustmentsNewLetting();
-    oRow.RevenueAdjustmentsLeaseExpiry = iPeriod.GetRevenueAdjustmentsLeaseExpiry();
-    oRow.RevenueAdjustmentsBreakClause = iPeriod.GetRevenueAdjustmentsBreakClause();
-    oRow.GR = iPeriod.GetGR();
+    oRow.SetRevenueAdjustmentsOther(iPeriod.GetRevenueAdjustmentsOther());
+    oRow.SetRevenueAdjustmentsRentReview(iPeriod.GetRevenueAdjustmentsRentReview());
+    oRow.SetRevenueAdjustmentsFixedUplift(iPeriod.GetRevenueAdjustmentsFixedUplift());
+    oRow.SetRevenueAdjustmentsNewLetting(iPeriod.GetRevenueAdjustmentsNewLetting());
+    oRow.SetRevenueAdjustmentsLeaseExpiry(iPeriod.GetRevenueAdjustmentsLeaseExpiry());
+    oRow.SetRevenueAdjustmentsBreakClause(iPeriod.GetRevenueAdjustmentsBreakClause());
+    oRow.SetGR(iPeriod.GetGR());
     oRow.GroundRent = iPeriod.GetGroundRent();
   }
-  oRow.BalancingPayment = iPeriod.GetBalancingPayments();
+  oRow.SetBalancingPayment(iPeriod.GetBalancingPayments());
 }
 
 // The same figures from the row of the same period built before.
@@ -116,19 +116,19 @@ void CopyFiguresCapExLeavesAlone(const TORUCFPeriodData& iTwin, TORUCFPeriodData
   oRow.NetIncomeWithLoans = iTwin.NetIncomeWithLoans;
   oRow.NetIncomeWithoutLoans = iTwin.NetIncomeWithoutLoans;
   oRow.GrossRent = iTwin.GrossRent;
-  oRow.RevenueAdjustment = iTwin.RevenueAdjustment;
+  oRow.SetRevenueAdjustment(iTwin.RevenueAdjustment());
   oRow.ERVAtStart = iTwin.ERVAtStart;
   oRow.ERVAtEnd = iTwin.ERVAtEnd;
   oRow.CapitalExpenditureCosts = iTwin.CapitalExpenditureCosts;
-  oRow.RevenueAdjustmentsOther = iTwin.RevenueAdjustmentsOther;
-  oRow.RevenueAdjustmentsRentReview = iTwin.RevenueAdjustmentsRentReview;
-  oRow.RevenueAdjustmentsFixedUplift = iTwin.RevenueAdjustmentsFixedUplift;
-  oRow.RevenueAdjustmentsNewLetting = iTwin.RevenueAdjustmentsNewLetting;
-  oRow.RevenueAdjustmentsLeaseExpiry = iTwin.RevenueAdjustmentsLeaseExpiry;
-  oRow.RevenueAdjustmentsBreakClause = iTwin.RevenueAdjustmentsBreakClause;
-  oRow.GR = iTwin.GR;
+  oRow.SetRevenueAdjustmentsOther(iTwin.RevenueAdjustmentsOther());
+  oRow.SetRevenueAdjustmentsRentReview(iTwin.RevenueAdjustmentsRentReview());
+  oRow.SetRevenueAdjustmentsFixedUplift(iTwin.RevenueAdjustmentsFixedUplift());
+  oRow.SetRevenueAdjustmentsNewLetting(iTwin.RevenueAdjustmentsNewLetting());
+  oRow.SetRevenueAdjustmentsLeaseExpiry(iTwin.RevenueAdjustmentsLeaseExpiry());
+  oRow.SetRevenueAdjustmentsBreakClause(iTwin.RevenueAdjustmentsBreakClause());
+  oRow.SetGR(iTwin.GR());
   oRow.GroundRent = iTwin.GroundRent;
-  oRow.BalancingPayment = iTwin.BalancingPayment;
+  oRow.SetBalancingPayment(iTwin.BalancingPayment());
 }
 
 // The records of the tree in the order a build makes them (depth first).
@@ -394,13 +394,13 @@ const TORUCFDataRecord* TORUScenario::TakeTwin(const TORUCFDataRecord& iRecord) 
 }
 
 void TORUScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
-  ioRow->LoanPayments = iPeriod->GetLoanPayments();
-  ioRow->LoanPrin = iPeriod->GetLoanPrin();
-  ioRow->LoanPrincipalRemaining = iPeriod->GetLoanPrincipalRemaining();
-  ioRow->PurchasePrice = iPeriod->PurchasePrice();
-  ioRow->PurchaseCosts = iPeriod->GetPurchaseCostsForPrice(ioRow->PurchasePrice);
-  ioRow->SalePrice = iPeriod->SalePrice();
-  ioRow->SaleCosts = iPeriod->GetSaleCostAmount();
+  ioRow->SetLoanPayments(iPeriod->GetLoanPayments());
+  ioRow->SetLoanPrin(iPeriod->GetLoanPrin());
+  ioRow->SetLoanPrincipalRemaining(iPeriod->GetLoanPrincipalRemaining());
+  ioRow->SetPurchasePrice(iPeriod->PurchasePrice());
+  ioRow->SetPurchaseCosts(iPeriod->GetPurchaseCostsForPrice(ioRow->PurchasePrice()));
+  ioRow->SetSalePrice(iPeriod->SalePrice());
+  ioRow->SetSaleCosts(iPeriod->GetSaleCostAmount());
 }
 
 void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBaseCashflowPeriod* iPeriod) {

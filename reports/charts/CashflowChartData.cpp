@@ -47,7 +47,7 @@ TCashflowChartData BuildCashflowChartData(const TORUCFDataRecord& ARecord) {
     if (period.GrossRent > 0) {
       data.Rent.Points.push_back({label, period.GrossRent, {}});
       // net rent has the ground rent deducted already
-      data.NetReceipts.Points.push_back({label, period.NetRent() - period.LoanPayments, {}});
+      data.NetReceipts.Points.push_back({label, period.NetRent() - period.LoanPayments(), {}});
     }
   }
   return data;

@@ -268,16 +268,16 @@ void TCashflowReportDM::FillVerticalCashflow() {
     c.FieldByName("Period").SetAsString(period);
     c.FieldByName("PeriodStartDate").SetAsDateTime(p.StartDate);
     set("GrossRent", p.GrossRent);
-    set("GroundRent", -p.GR);
+    set("GroundRent", -p.GR());
     set("NetRent", p.NetRent());
     set("Costs", -p.CapitalExpenditureCosts);
-    set("RevAdjustments", -p.RevenueAdjustment);
-    set("LoanInterestPayments", -p.LoanPayments);
-    set("LoanPrincipalInOut", -p.LoanPrin);
-    set("Principal Remaining", -p.LoanPrincipalRemaining);
-    set("LoanAllPayments", p.LoanPrin - p.LoanPayments);
-    set("NetPayments", p.NetRent() - p.LoanPayments - p.GR - (tenancy ? p.CapitalExpenditureCosts : 0));
-    set("SaleOrPurchase", p.SalePrice - p.PurchasePrice);
+    set("RevAdjustments", -p.RevenueAdjustment());
+    set("LoanInterestPayments", -p.LoanPayments());
+    set("LoanPrincipalInOut", -p.LoanPrin());
+    set("Principal Remaining", -p.LoanPrincipalRemaining());
+    set("LoanAllPayments", p.LoanPrin() - p.LoanPayments());
+    set("NetPayments", p.NetRent() - p.LoanPayments() - p.GR() - (tenancy ? p.CapitalExpenditureCosts : 0));
+    set("SaleOrPurchase", p.SalePrice() - p.PurchasePrice());
     set("SaleOrPurchaseCosts", -p.PurchaseAndSaleCosts());
     set("NetIncome", p.NetIncome());
     set("NPV", withLoans ? p.DiscountedNetIncome : p.DiscountedNetIncomeWithoutLoans);
@@ -396,7 +396,7 @@ void TCashflowReportDM::AddBreakdownRows(TORUHoldingObjectCFDataRecord& AHolding
         tenancy->DisplayName(), *record, [](const TORUCFPeriodData& p) { return p.GrossRent; }, false);
     if (tenancy->HasRevenueAdjustment())
       addRow(
-          "Adjustments", *record, [](const TORUCFPeriodData& p) { return -p.RevenueAdjustment; }, true);
+          "Adjustments", *record, [](const TORUCFPeriodData& p) { return -p.RevenueAdjustment(); }, true);
     if (tenancy->HasCapitalExpenditure())
       addRow(
           "Costs", *record, [](const TORUCFPeriodData& p) { return -p.CapitalExpenditureCosts; }, true);
@@ -406,18 +406,18 @@ void TCashflowReportDM::AddBreakdownRows(TORUHoldingObjectCFDataRecord& AHolding
     TORUTenancy* groundRent = object->GetFirstGroundRent();
     if (const TORUCFDataRecord* record = AHolding.GetCFDataRecordForObject(groundRent))
       addRow(
-          groundRent->DisplayName(), *record, [](const TORUCFPeriodData& p) { return -p.GR; }, false);
+          groundRent->DisplayName(), *record, [](const TORUCFPeriodData& p) { return -p.GR(); }, false);
   }
   if (irr || object->NumberOfCosts() > 0)
     addRow(
         "Costs", AHolding, [](const TORUCFPeriodData& p) { return -p.AllCosts(); }, true);
   if (object->NumberOfLoans() > 0)
     addRow(
-        "Loans", AHolding, [](const TORUCFPeriodData& p) { return p.LoanPrin - p.LoanPayments; }, false);
+        "Loans", AHolding, [](const TORUCFPeriodData& p) { return p.LoanPrin() - p.LoanPayments(); }, false);
   if (irr)
     addRow(
-        "Sale/Purchase", AHolding, [](const TORUCFPeriodData& p) { return p.SalePrice - p.PurchasePrice; },
-        false);
+        "Sale/Purchase", AHolding,
+        [](const TORUCFPeriodData& p) { return p.SalePrice() - p.PurchasePrice(); }, false);
   addRow(
       "Net Income", AHolding, [](const TORUCFPeriodData& p) { return p.NetIncome(); }, false);
 }

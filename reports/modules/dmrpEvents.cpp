@@ -340,15 +340,15 @@ void TEventsListDM::FillRunningYield(const TORUCFDataRecord& ARecord, double AVa
     r.Append();
     r.FieldByName("EntryID").SetAsString(MakeUniqueID(4));
     const double gross = set("GrossRent", p.GrossRent);
-    set("GroundRent", -p.GR);
-    const double net = set("NetRent", p.NetRent() - p.GR);
+    set("GroundRent", -p.GR());
+    const double net = set("NetRent", p.NetRent() - p.GR());
     set("OriginalEquity", AValue);
-    set("LoanPrincipalRemaining", p.LoanPrincipalRemaining);
-    const double equity = set("AdjustedEquity", AValue - p.LoanPrincipalRemaining);
-    const double payments = set("LoanPayments", -p.LoanPayments);
+    set("LoanPrincipalRemaining", p.LoanPrincipalRemaining());
+    const double equity = set("AdjustedEquity", AValue - p.LoanPrincipalRemaining());
+    const double payments = set("LoanPayments", -p.LoanPayments());
     const double capEx = set("CapExpenditure", Currency::FromDouble(-p.CapitalExpenditureCosts).ToDouble());
     const double income = set("NetIncome", net + payments + capEx);
-    set("Adjustments", -p.RevenueAdjustment);
+    set("Adjustments", -p.RevenueAdjustment());
     auto yields = [&](double basis, const char* onGross, const char* onNet, const char* onIncome) {
       set(onGross, gross * perYear / basis * 100);
       set(onNet, net * perYear / basis * 100);

@@ -271,11 +271,12 @@ TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsR
       for (int p = 0; p < record->NumberOfCFPeriods(); ++p) {
         const TORUCFPeriodData& r = *record->CFPeriodData(p);
         std::string row = record->DisplayName + " " + std::to_string(p) + ":";
-        for (double figure : {r.NetIncomeWithLoans, r.NetIncomeWithoutLoans, r.GrossRent, r.RevenueAdjustment,
-                              r.ERVAtStart, r.ERVAtEnd, r.CapitalExpenditureCosts, r.RevenueAdjustmentsOther,
-                              r.RevenueAdjustmentsRentReview, r.RevenueAdjustmentsFixedUplift,
-                              r.RevenueAdjustmentsNewLetting, r.RevenueAdjustmentsLeaseExpiry,
-                              r.RevenueAdjustmentsBreakClause, r.GR, r.GroundRent, r.BalancingPayment})
+        for (double figure :
+             {r.NetIncomeWithLoans, r.NetIncomeWithoutLoans, r.GrossRent, r.RevenueAdjustment(), r.ERVAtStart,
+              r.ERVAtEnd, r.CapitalExpenditureCosts, r.RevenueAdjustmentsOther(),
+              r.RevenueAdjustmentsRentReview(), r.RevenueAdjustmentsFixedUplift(),
+              r.RevenueAdjustmentsNewLetting(), r.RevenueAdjustmentsLeaseExpiry(),
+              r.RevenueAdjustmentsBreakClause(), r.GR(), r.GroundRent, r.BalancingPayment()})
           row += " " + Hex(figure);
         for (int d = 0; d < r.NumberOfDescriptions(); ++d) row += " | " + r.Description(d);
         rows.push_back(row);

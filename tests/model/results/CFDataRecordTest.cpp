@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,15 +289,15 @@ TEST(CFDataRecord, LoanEntriesOnePerDayAndQueriesByDay) {
 TEST(CFDataRecord, LoanTotalsOverTheTreeAndOneLevelUp) {
   const TDateTime d = EncodeDate(2010, 1, 1);
   TORUPortfolioCFDataRecord portfolio;
-  portfolio.AddCFPeriodData()->LoanPrincipalRemaining = 1;
+  portfolio.AddCFPeriodData()->SetLoanPrincipalRemaining(1);
   TORULoanCFDataRecord* portfolioLoan = portfolio.AddLoan();
-  portfolioLoan->AddCFPeriodData()->LoanPrincipalRemaining = 1000;
+  portfolioLoan->AddCFPeriodData()->SetLoanPrincipalRemaining(1000);
   portfolioLoan->AddPrincipalRemaining(d, 10, 1000);
   TORUEstateCFDataRecord* estate = portfolio.AddEstate();
   estate->SetParent(&portfolio);
-  estate->AddCFPeriodData()->LoanPrincipalRemaining = 50;
+  estate->AddCFPeriodData()->SetLoanPrincipalRemaining(50);
   TORULoanCFDataRecord* estateLoan = estate->AddLoan();
-  estateLoan->AddCFPeriodData()->LoanPrincipalRemaining = 300;
+  estateLoan->AddCFPeriodData()->SetLoanPrincipalRemaining(300);
   estateLoan->AddPrincipalRemaining(d, 20, 300);
 
   EXPECT_DOUBLE_EQ(estate->GetTotalLoanRemainingPrincipalForPeriod(0),
@@ -383,19 +385,19 @@ TEST(CFPeriodData, DerivedFiguresDatesAndRunningYields) {
   EXPECT_EQ(p.StartAndEndDatesAsText(), "01-Sep-06 to 30-Nov-06");
 
   p.GrossRent = 3000;
-  p.RevenueAdjustment = 200;
+  p.SetRevenueAdjustment(200);
   p.GroundRent = 300;
-  p.GR = 100;
-  p.LoanPayments = 400;
-  p.PurchaseCosts = 7;
-  p.SaleCosts = 3;
+  p.SetGR(100);
+  p.SetLoanPayments(400);
+  p.SetPurchaseCosts(7);
+  p.SetSaleCosts(3);
   p.CapitalExpenditureCosts = 1000;
-  p.RevenueAdjustmentsOther = 1;
-  p.RevenueAdjustmentsRentReview = 2;
-  p.RevenueAdjustmentsFixedUplift = 4;
-  p.RevenueAdjustmentsNewLetting = 8;
-  p.RevenueAdjustmentsLeaseExpiry = 16;
-  p.RevenueAdjustmentsBreakClause = 32;
+  p.SetRevenueAdjustmentsOther(1);
+  p.SetRevenueAdjustmentsRentReview(2);
+  p.SetRevenueAdjustmentsFixedUplift(4);
+  p.SetRevenueAdjustmentsNewLetting(8);
+  p.SetRevenueAdjustmentsLeaseExpiry(16);
+  p.SetRevenueAdjustmentsBreakClause(32);
   EXPECT_DOUBLE_EQ(p.NetRent(), 2500);
   EXPECT_DOUBLE_EQ(p.PurchaseAndSaleCosts(), 10);
   EXPECT_DOUBLE_EQ(p.TotalRevenueAdjustments(), 63);
@@ -511,6 +513,29 @@ TEST(CFDataRecord, ResidualRatesReachTheRecordsOwnExitCopyAndEveryChild) {
   EXPECT_DOUBLE_EQ(estate.ResidualObject()->ExitCapRate(), 0.075);
   EXPECT_DOUBLE_EQ(tenancy->ResidualObject()->ExitCapRate(), 0.075);
   EXPECT_EQ(cost->ResidualObject(), nullptr);
+}
+
+// Each figure of a row, written by name on a fresh row, reads back by name
+// to the bit (-0 included), and every other figure still reads 0: the figures
+// held in the row and those held in its block of rarer figures alike.
+TEST(CFPeriodData, EachFigureByNameReadsBackAloneToTheBit) {
+  const TORUClassInfo& info = TORUCFPeriodData::StaticClassInfo();
+  std::vector<const TORUPropInfo*> figures;
+  for (const TORUPropInfo& prop : info.Properties())
+    if (prop.Type == TORUPropType::ptDouble || prop.Type == TORUPropType::ptDateTime) figures.push_back(&prop);
+  ASSERT_EQ(figures.size(), 31u) << "two dates and 29 figures";
+  for (const double value : {1234.5678, -0.0}) {
+    for (const TORUPropInfo* written : figures) {
+      TORUCFPeriodData row;
+      written->Set(row, TORUPropValue(value));
+      for (const TORUPropInfo* read : figures) {
+        const double found = std::get<double>(read->Get(row));
+        const double expected = read == written ? value : 0.0;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(found), std::bit_cast<std::uint64_t>(expected))
+            << written->Name << " written " << value << ", " << read->Name << " read " << found;
+      }
+    }
+  }
 }
 
 }  // namespace

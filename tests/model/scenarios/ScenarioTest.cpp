@@ -217,8 +217,8 @@ TEST(Scenario, TheIRRScenarioSolvesTheFigureLeftOpen) {
     EXPECT_EQ(s->PurchPriceWithCostsForYieldCalcs(), s->PurchPrice) << c.name << ": no purchase costs";
     const TORUHoldingObjectCFDataRecord* record = s->MainHoldingCFRecord();
     ASSERT_NE(record, nullptr) << c.name;
-    EXPECT_EQ(record->CFPeriodData(0)->PurchasePrice, s->PurchPrice) << c.name;
-    EXPECT_EQ(record->CFPeriodData(record->NumberOfCFPeriods() - 1)->SalePrice, s->SalePrice) << c.name;
+    EXPECT_EQ(record->CFPeriodData(0)->PurchasePrice(), s->PurchPrice) << c.name;
+    EXPECT_EQ(record->CFPeriodData(record->NumberOfCFPeriods() - 1)->SalePrice(), s->SalePrice) << c.name;
   }
 }
 

@@ -76,7 +76,7 @@ TEST(CashflowChart, EveryPeriodButTheLastAndNetReceiptsAfterLoans) {
     p->GrossRent = 1000;
     p->ERVAtStart = 8000;
     p->GroundRent = 100;
-    p->LoanPayments = 50;
+    p->SetLoanPayments(50);
   }
   const TCashflowChartData data = BuildCashflowChartData(record);
   EXPECT_EQ(data.Title, "Cashflow for Estate");
