@@ -752,6 +752,14 @@ TORUScenario* TORUCashFlowObject::RefreshTradScenario() {
 
 TORUCFDataRecord* TORUCashFlowObject::GetCFDataRecordForReport(TValuationPeriod ACFPeriodType,
                                                                TValType AValuationType) {
+  // The preparation lays each unit's events by the kind of run: the report's
+  // kind is set before it, and the object's own kind is given back after the run.
+  struct TKindRestore {
+    TORUCashFlowObject& Object;
+    TValType Kind;
+    ~TKindRestore() { Object.SetValuationType(Kind); }
+  } restore{*this, ValuationType()};
+  SetValuationType(AValuationType);
   BeginValuation();
   TORUReportingScenario* scenario = nullptr;
   try {
