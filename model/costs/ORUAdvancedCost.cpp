@@ -17,6 +17,7 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -37,8 +38,8 @@ template <class F>
 void ForEachUnit(const TORUObject* AObject, F&& f) {
   for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
     TORUObject* child = AObject->Child(i);
-    if (dynamic_cast<TORUGroundRentSource*>(child)) continue;
-    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+    if (ORUKindIs<TORUGroundRentSource>(child)) continue;
+    if (auto* tenancy = ORUKindCast<TORUTenancy>(child)) {
       f(*tenancy);
     } else if (IsHolding(child)) {
       ForEachUnit(child, f);
@@ -266,7 +267,7 @@ Currency TORUAdvancedCost::CostPerPeriod() {
 
 // ---- formula -----------------------------------------------------------------------------------------
 double TORUAdvancedCost::RentBaseFor(TORUObject* AObject) {
-  if (auto* tenancy = dynamic_cast<TORUTenancy*>(AObject)) {
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) {
     return FAdvancedCostType == actUnitVacant ? tenancy->GetLastReceivedPassingRentForDate(FCostPaymentDate)
                                               : tenancy->GetPassingRentForDate(FCostPaymentDate);
   }
@@ -277,7 +278,7 @@ double TORUAdvancedCost::RentBaseFor(TORUObject* AObject) {
 }
 
 double TORUAdvancedCost::ERVBaseFor(TORUObject* AObject) {
-  if (auto* tenancy = dynamic_cast<TORUTenancy*>(AObject)) return tenancy->GetERVAtDate(FCostPaymentDate);
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) return tenancy->GetERVAtDate(FCostPaymentDate);
   if (!IsHolding(AObject)) return 0;
   double sum = 0;
   ForEachUnit(AObject, [&](TORUTenancy& t) { sum += t.GetERVAtDate(FCostPaymentDate); });
@@ -285,7 +286,7 @@ double TORUAdvancedCost::ERVBaseFor(TORUObject* AObject) {
 }
 
 double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
-  if (auto* tenancy = dynamic_cast<TORUTenancy*>(AObject)) return tenancy->AccommodationTotalArea();
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) return tenancy->AccommodationTotalArea();
   if (!IsHolding(AObject)) return 0;
   double sum = 0;
   ForEachUnit(AObject, [&](TORUTenancy& t) { sum += t.AccommodationTotalArea(); });
@@ -317,7 +318,7 @@ std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormul
   for (const auto& [input, name] : NamesInFormula(AFormula)) named[static_cast<size_t>(input)] = true;
   TORUObject* parent = Parent();
   TORUObject* property = nullptr;
-  if (dynamic_cast<TORUTenancy*>(parent)) {
+  if (ORUKindIs<TORUTenancy>(parent)) {
     if (named[0]) v[0] = RentBaseFor(parent);
     if (named[1]) v[1] = ERVBaseFor(parent);
     if (named[2]) v[2] = AreaBaseFor(parent);
@@ -334,7 +335,8 @@ std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormul
 }
 
 double TORUAdvancedCost::FormulaValue() {
-  const std::string formula = Formula();
+  std::string receipt;
+  const std::string& formula = IsReceipt ? (receipt = Formula()) : FFormula;
   const std::array<double, 6> inputs = FormulaInputs(formula);
   if (FHaveLast && inputs == FLastInputs && formula == FLastExpression) return FLastResult;
   double result = 0;
@@ -385,7 +387,8 @@ void TORUAdvancedCost::SetFormulaFromInputDetails() {
 }
 
 bool TORUAdvancedCost::IsFormulaLinked() const {
-  for (char c : Formula()) {
+  if (IsReceipt) return true;  // "-(...)" has brackets
+  for (char c : FFormula) {
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '*' || c == '+' ||
         c == '-' || c == '/' || c == '\\')
       return true;

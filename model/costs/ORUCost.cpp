@@ -11,6 +11,7 @@
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "platform/Clock.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -157,7 +158,7 @@ TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) {
 }
 
 void TORUCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
-  if (auto* period = dynamic_cast<TORUCostCashflowPeriod*>(&iIncome))
+  if (auto* period = ORUKindCast<TORUCostCashflowPeriod>(&iIncome))
     SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddCostAtDate(); });
 }
 

@@ -655,7 +655,7 @@ TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriodOfKind(TORUEstateCa
 }
 
 void TORUCashflow::CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy) {
-  auto* tenancyPeriod = dynamic_cast<TORUTenancyCashflowPeriod*>(&iTenancyPeriod);
+  auto* tenancyPeriod = ORUKindCast<TORUTenancyCashflowPeriod>(&iTenancyPeriod);
   if (!tenancyPeriod) return;
   ForEachKindedChild(iTenancy, [&](TORUObject* iChild, unsigned char iKind) {
     if (!(iKind & ckDataObject) || !(iKind & ckCapitalExpenditure)) return;

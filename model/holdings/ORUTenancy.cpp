@@ -664,7 +664,7 @@ TORUAdvancedCost* TORUTenancy::AddFromDateCost() {
 }
 
 TORUAdvancedCost* TORUTenancy::GetCost(int AIndex) const {
-  return dynamic_cast<TORUAdvancedCost*>(Child(AIndex));
+  return ORUKindCast<TORUAdvancedCost>(Child(AIndex));
 }
 
 bool TORUTenancy::HasCapitalExpenditure() {
@@ -1000,7 +1000,7 @@ bool TORUTenancy::EventsAsPrepared() const {
 }
 
 void TORUTenancy::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
-  auto* period = dynamic_cast<TORUTenancyCashflowPeriod*>(&iIncome);
+  auto* period = ORUKindCast<TORUTenancyCashflowPeriod>(&iIncome);
   if (!period) throw EArgumentError("A tenancy fills only a tenancy cash-flow period");
   const TORUGlobalValuationSettings* global = iIncome.GlobalSettings();
   SetUpNewCashflowUsingAtDates(*period, global ? global->CashflowPeriods() : vpQUARTERLY);
@@ -1021,6 +1021,7 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
   }
 
   if (!iIncome.ExtraPeriod()) {
+    std::optional<double> base;
     FPaymentDates->ForEachPaymentInPeriod(start, end, [&](TDateTime d, void*, int) {
       if (UsePropertySaleDate() && d >= PropertySaleDate()) return false;
       TORUEvent* event = EventInForceAt(d);
@@ -1033,7 +1034,8 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
       } else {
         record->HardCoreRate = record->TopsliceRate = set->DiscountRate();
       }
-      AddRentForPaymentDate(*record, PaymentsMade, event, d);
+      if (!base) base = GetRentStartBaseRent();
+      AddRentForPaymentDate(*record, PaymentsMade, event, d, *base, *global);
       return true;
     });
   }
@@ -1071,20 +1073,20 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
 }
 
 void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade,
-                                        TORUEvent* iEvent, TDateTime iDate) {
-  const double base = GetRentStartBaseRent();
+                                        TORUEvent* iEvent, TDateTime iDate, double iBaseRent,
+                                        const TORUGlobalValuationSettings& iGlobal) {
+  const double base = iBaseRent;
   TORUEvent* event = iEvent;
   if (ORUKindIs<TORULeaseEndEvent>(event) && Day(event->EventDate()) == Day(iDate) && event->PreviousEvent())
     event = event->PreviousEvent();
   const double rent = event->PassingRent().ToDouble();
-  const double k = RentFractionForPayment(event, iDate, iPaymentsMade);
+  const double k = RentFractionForPayment(event, iDate, iPaymentsMade, iGlobal);
   if (event->Completed()) ioRecord.KnownRent += rent * k;
   if (event->Projected()) ioRecord.ProjectedRent += rent * k;
   if (event->RentAgreed()) ioRecord.AgreedRent += rent * k;
   const double hardCore = rent > base ? base * k : rent * k;
   const double topSlice = rent > base ? (rent - base) * k : 0;
-  TORUGlobalValuationSettings* global = GlobalValuationSettings();
-  if (global && global->AllocateGroundRentToUnits()) {
+  if (iGlobal.AllocateGroundRentToUnits()) {
     if (auto* estate = ORUKindCast<TORUEstate>(Parent()))
       ioRecord.GroundRent = k * estate->GetGroundRentPaymentsForTenancyForDate(this, iDate);
   }
@@ -1093,10 +1095,10 @@ void TORUTenancy::AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymen
 }
 
 double TORUTenancy::RentFractionForPayment(const TORUEvent* iEvent, TDateTime iDate,
-                                           TTenancyPaymentsMade iPaymentsMade) {
+                                           TTenancyPaymentsMade iPaymentsMade,
+                                           const TORUGlobalValuationSettings& iGlobal) {
   const double perPayment = 1.0 / PaymentsPerYear(iPaymentsMade);
-  TORUGlobalValuationSettings* global = GlobalValuationSettings();
-  if (!global || !global->BalancingPayments() || ValuationType() != vtIRR) return perPayment;
+  if (!iGlobal.BalancingPayments() || ValuationType() != vtIRR) return perPayment;
   const TDateTime t = Day(iDate);
   if (RentInAdvanceOrArrears == pdInAdvance) {
     const TDateTime next = Day(FPaymentDates->GetNextPaymentAfterDate(t));

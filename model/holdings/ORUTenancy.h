@@ -246,10 +246,12 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   // Books the period's rents, balancing payments, sale and revenue
   // adjustments; the period type is not used by a tenancy.
   virtual void SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncome, TValuationPeriod iPeriodType);
-  virtual void AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade,
-                                     TORUEvent* iEvent, TDateTime iDate);
+  // iBaseRent is GetRentStartBaseRent(), read once for a period's payments.
+  void AddRentForPaymentDate(TORURentAtDate& ioRecord, TTenancyPaymentsMade iPaymentsMade, TORUEvent* iEvent,
+                             TDateTime iDate, double iBaseRent, const TORUGlobalValuationSettings& iGlobal);
   // The fraction of a year paid at a payment date.
-  double RentFractionForPayment(const TORUEvent* iEvent, TDateTime iDate, TTenancyPaymentsMade iPaymentsMade);
+  double RentFractionForPayment(const TORUEvent* iEvent, TDateTime iDate, TTenancyPaymentsMade iPaymentsMade,
+                                const TORUGlobalValuationSettings& iGlobal);
   double GetPurchaseBalancingPayment();
   double GetSaleBalancingPayment();
   double GetBalancingPaymentForInAdvance(TDateTime iTransactionDate);
