@@ -17,6 +17,7 @@
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "platform/Clock.h"
 #include "platform/SysUtils.h"
 
@@ -30,8 +31,8 @@ void ForEachUnit(const TORUObject* AObject, F&& f) {
   if (!AObject) return;
   for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
     TORUObject* child = AObject->Child(i);
-    if (dynamic_cast<TORUGroundRentSource*>(child)) continue;
-    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+    if (ORUKindIs<TORUGroundRentSource>(child)) continue;
+    if (auto* tenancy = ORUKindCast<TORUTenancy>(child)) {
       f(*tenancy);
     } else {
       ForEachUnit(child, f);

@@ -12,6 +12,7 @@
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -204,7 +205,7 @@ Currency TORUEvent::PreviousNewRent() const {
 Currency TORUEvent::PreviousPassingRent() const {
   return FPreviousEvent ? FPreviousEvent->PassingRent() : Currency();
 }
-bool TORUEvent::NextIsRentStart() const { return dynamic_cast<TORURentStartEvent*>(FNextEvent) != nullptr; }
+bool TORUEvent::NextIsRentStart() const { return ORUKindIs<TORURentStartEvent>(FNextEvent); }
 
 // ---- rent rules
 double TORUEvent::GetRentFromFormula() {
@@ -316,7 +317,7 @@ Currency TORURentStartEvent::PassingRent() {
     return NewRent();
   }
   if (!Current() && !CompletedOrRentAgreed() && OnOrAfterValuationDay()) {
-    if (auto* start = dynamic_cast<TORULeaseStartEvent*>(PreviousEvent())) {
+    if (auto* start = ORUKindCast<TORULeaseStartEvent>(PreviousEvent())) {
       const Currency rent = ERVValueAt(start->EventDate());
       SetNewRent(rent);
       return rent;
@@ -518,7 +519,7 @@ const TORUClassInfo& TORULeaseStartEvent::StaticClassInfo() {
 TORULeaseStartEvent::TORULeaseStartEvent(TORUSaveableObject* AParent) : TORUEvent(AParent) {}
 
 Currency TORULeaseStartEvent::ContractedRent() {
-  if (auto* start = dynamic_cast<TORURentStartEvent*>(NextEvent())) return start->ContractedRent();
+  if (auto* start = ORUKindCast<TORURentStartEvent>(NextEvent())) return start->ContractedRent();
   return TORUEvent::ContractedRent();
 }
 

@@ -6,6 +6,7 @@
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/settings/ORUERV.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
 
 namespace {
@@ -116,8 +117,8 @@ void TORUEventBuilder::Add(TORUEvent* AEvent) {
 // ---- the projection -----------------------------------------------------------------------
 TORUEvent* TORUEventBuilder::CurrentLeaseStart() const {
   for (TORUEvent* e = FLastEvent; e; e = e->PreviousEvent()) {
-    const bool start = FBuilderType == btGroundRent ? dynamic_cast<TORUGroundRentStartEvent*>(e) != nullptr
-                                                    : dynamic_cast<TORULeaseStartEvent*>(e) != nullptr;
+    const bool start = FBuilderType == btGroundRent ? ORUKindIs<TORUGroundRentStartEvent>(e)
+                                                    : ORUKindIs<TORULeaseStartEvent>(e);
     if (start) return e;
   }
   return nullptr;
@@ -146,14 +147,14 @@ TORUEvent* TORUEventBuilder::NextEventInLease() {
   TORUEvent* anchor = nullptr;
   bool passedRentStart = false;
   for (TORUEvent* e = FLastEvent; e; e = e->PreviousEvent()) {
-    if (dynamic_cast<TORULeaseStartEvent*>(e) || dynamic_cast<TORURentReviewEvent*>(e) ||
-        dynamic_cast<TORUGroundRentReviewEvent*>(e)) {
+    if (ORUKindIs<TORULeaseStartEvent>(e) || ORUKindIs<TORURentReviewEvent>(e) ||
+        ORUKindIs<TORUGroundRentReviewEvent>(e)) {
       anchor = e;
       break;
     }
-    if (dynamic_cast<TORURentStartEvent*>(e)) passedRentStart = true;
+    if (ORUKindIs<TORURentStartEvent>(e)) passedRentStart = true;
   }
-  const bool anchorIsLeaseStart = dynamic_cast<TORULeaseStartEvent*>(anchor) != nullptr;
+  const bool anchorIsLeaseStart = ORUKindIs<TORULeaseStartEvent>(anchor);
 
   TORUEvent* made = nullptr;
   if (anchorIsLeaseStart && !passedRentStart && FRentStart != 0 && FRentStart > anchor->EventDate() &&
@@ -174,7 +175,7 @@ TORUEvent* TORUEventBuilder::NextEventInLease() {
   const int pattern = FLeaseStatus == lsProjected ? FNewReviewPattern : FReviewPatternInMonths;
   if (pattern > 0) {
     TDateTime from = FLastEvent ? FLastEvent->EventDate() : FStartDate;
-    if (FLastEvent && dynamic_cast<TORURentStartEvent*>(FLastEvent) && FLastEvent->PreviousEvent()) {
+    if (FLastEvent && ORUKindIs<TORURentStartEvent>(FLastEvent) && FLastEvent->PreviousEvent()) {
       from = FLastEvent->PreviousEvent()->EventDate();
     }
     const TDateTime d = AddMonths(from, pattern);
@@ -213,7 +214,7 @@ TORUEvent* TORUEventBuilder::GetNextEventInSequence() {
 
 bool TORUEventBuilder::CutAtActivatedBreakClause(TORUEvent* AEvent) {
   for (TORUEvent* e = AEvent->PreviousEvent(); e && e != FLastEvent; e = e->PreviousEvent()) {
-    auto* option = dynamic_cast<TORUBreakClauseEvent*>(e);
+    auto* option = ORUKindCast<TORUBreakClauseEvent>(e);
     if (option && option->ActivateBreakClause) {
       FLastEvent = option;
       while (TORUEvent* next = option->NextEvent()) FEventList->RemoveAnEvent(next);
@@ -237,7 +238,7 @@ void TORUEventBuilder::PutCurrentRentInPlace() {
     return;
   }
   if (TORUEvent* completed = FEventList->GetLastCompletedActualEvent()) {
-    if (dynamic_cast<TORULeaseEndEvent*>(completed)) {
+    if (ORUKindIs<TORULeaseEndEvent>(completed)) {
       if (TORUEvent* next = completed->NextEvent()) next->SetNewRent(rent);
     } else {
       completed->SetNewRent(rent);
@@ -304,9 +305,9 @@ void TORUEventBuilder::BuildList(TDateTime iDateToBuildTo) {
   FLastEvent = FEventList->GetLastUserDefinedEvent();
   if (!FLastEvent) FLastEvent = FEventList->GetLastCompletedActualEvent();
 
-  if (!FLastEvent || dynamic_cast<TORUFellVacantEvent*>(FLastEvent)) {
+  if (!FLastEvent || ORUKindIs<TORUFellVacantEvent>(FLastEvent)) {
     TORUEvent* start = MakeLeaseStart(FStartDate);
-    if (auto* leaseStart = dynamic_cast<TORULeaseStartEvent*>(start))
+    if (auto* leaseStart = ORUKindCast<TORULeaseStartEvent>(start))
       leaseStart->LettingVacantUnit = CurrentlyVacant;
     Add(start);
     FLastEvent = start;
@@ -335,8 +336,7 @@ void TORUEventBuilder::BuildList(TDateTime iDateToBuildTo) {
   }
   if (FNextReviewDate != 0) {
     TORUEvent* review = MakeReview(FNextReviewDate);
-    if (auto* rentReview = dynamic_cast<TORURentReviewEvent*>(review))
-      rentReview->UserDefinedNextReview = true;
+    if (auto* rentReview = ORUKindCast<TORURentReviewEvent>(review)) rentReview->UserDefinedNextReview = true;
     Add(review);
     FLastEvent = review;
   }
@@ -352,7 +352,7 @@ void TORUEventBuilder::BuildList(TDateTime iDateToBuildTo) {
     if (FStopBuilding || !e) break;
     FLastEvent = e;
     e = GetNextEventInSequence();
-    const bool leaseEnd = dynamic_cast<TORULeaseEndEvent*>(e) || dynamic_cast<TORUGroundRentEndEvent*>(e);
+    const bool leaseEnd = ORUKindIs<TORULeaseEndEvent>(e) || ORUKindIs<TORUGroundRentEndEvent>(e);
     if (e && ((leaseEnd && e->EventDate() >= buildTo) || e->EventDate() > kLastProjectedDay)) {
       FStopBuilding = true;
       delete e;

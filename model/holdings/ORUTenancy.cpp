@@ -343,17 +343,17 @@ std::string TORUTenancy::LeaseRemainingAsText() const {
 
 std::string TORUTenancy::GetIncomeDescriptionFromEvent(const TORUEvent* AEvent) const {
   std::string word;
-  if (dynamic_cast<const TORULeaseStartEvent*>(AEvent)) {
+  if (ORUKindIs<TORULeaseStartEvent>(AEvent)) {
     word = "Let";
-  } else if (dynamic_cast<const TORURentReviewEvent*>(AEvent)) {
+  } else if (ORUKindIs<TORURentReviewEvent>(AEvent)) {
     word = "Rev";
-  } else if (dynamic_cast<const TORUFixedUpliftEvent*>(AEvent)) {
+  } else if (ORUKindIs<TORUFixedUpliftEvent>(AEvent)) {
     word = "Upl";
-  } else if (auto* option = dynamic_cast<const TORUBreakClauseEvent*>(AEvent)) {
+  } else if (auto* option = ORUKindCast<const TORUBreakClauseEvent>(AEvent)) {
     word = option->ActivateBreakClause ? "Brk taken" : "Brk Not taken";
-  } else if (dynamic_cast<const TORUUnitSaleEvent*>(AEvent)) {
+  } else if (ORUKindIs<TORUUnitSaleEvent>(AEvent)) {
     word = "Sold";
-  } else if (dynamic_cast<const TORULeaseEndEvent*>(AEvent)) {
+  } else if (ORUKindIs<TORULeaseEndEvent>(AEvent)) {
     word = "End";
   } else {
     return "";
@@ -1201,15 +1201,15 @@ TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationS
     result.Amount = AAdjustment->AdjustmentForEvent(AEvent, &ATenancy);
     result.Description = AAdjustment->Description();
   };
-  if (dynamic_cast<TORURentReviewEvent*>(AEvent)) {
+  if (ORUKindIs<TORURentReviewEvent>(AEvent)) {
     take(ASet.RentReviewAdjustment(), TEventAdjustment::kRentReview);
-  } else if (dynamic_cast<TORULeaseStartEvent*>(AEvent)) {
+  } else if (ORUKindIs<TORULeaseStartEvent>(AEvent)) {
     take(ASet.NewLettingAdjustment(), TEventAdjustment::kNewLetting);
-  } else if (dynamic_cast<TORULeaseEndEvent*>(AEvent)) {
+  } else if (ORUKindIs<TORULeaseEndEvent>(AEvent)) {
     take(ASet.LeaseEndAdjustment(), TEventAdjustment::kLeaseExpiry);
-  } else if (dynamic_cast<TORUFixedUpliftEvent*>(AEvent)) {
+  } else if (ORUKindIs<TORUFixedUpliftEvent>(AEvent)) {
     take(ASet.FixedUpliftAdjustment(), TEventAdjustment::kFixedUplift);
-  } else if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(AEvent)) {
+  } else if (auto* option = ORUKindCast<TORUBreakClauseEvent>(AEvent)) {
     const std::string& formula =
         option->ActivateBreakClause ? option->PenaltyOnBreaking : option->IncentiveToStay;
     if (!formula.empty()) {
