@@ -302,10 +302,32 @@ TDateTime IncValuationPeriods(int n, TValuationPeriod period, TDateTime date) {
 }
 
 namespace {
+// A date's year and month as DecodeDate gives them. Growth and slices ask the
+// same few dates again and again: the answers are kept per thread in a small
+// table found by the date's bits.
+void YearAndMonth(TDateTime iDate, int& oYear, int& oMonth) {
+  struct TKept {
+    std::uint64_t Bits = 0;
+    bool Used = false;
+    int Year = 0, Month = 0;
+  };
+  thread_local std::array<TKept, 256> kept{};
+  const auto bits = std::bit_cast<std::uint64_t>(iDate);
+  TKept& slot = kept[(bits * 0x9E3779B97F4A7C15u) >> 56];
+  if (!slot.Used || slot.Bits != bits) {
+    int day;
+    DecodeDate(iDate, slot.Year, slot.Month, day);
+    slot.Bits = bits;
+    slot.Used = true;
+  }
+  oYear = slot.Year;
+  oMonth = slot.Month;
+}
+
 int CalendarMonthsBetween(TDateTime fromDate, TDateTime toDate) {
-  int y1, m1, d1, y2, m2, d2;
-  DecodeDate(fromDate, y1, m1, d1);
-  DecodeDate(toDate, y2, m2, d2);
+  int y1, m1, y2, m2;
+  YearAndMonth(fromDate, y1, m1);
+  YearAndMonth(toDate, y2, m2);
   return 12 * (y2 - y1) + (m2 - m1);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/FormatSettings.h"
@@ -93,6 +94,35 @@ TEST(ValuationsLib, PeriodSteppingAndCounting) {
   EXPECT_EQ(ValuationPeriodsBetween(vpQUARTERLY, EncodeDate(2024, 1, 31), EncodeDate(2024, 3, 1)), 2.0 / 3);
   EXPECT_EQ(PeriodsPerYear(vpTHREEMONTHLY), 4);
   EXPECT_EQ(PeriodsPerYear(vpTWELVEMONTHLY), 1);
+}
+
+// Month counts read dates through a small table kept between calls: many
+// more dates than it holds, asked in a scattered order and again, give the
+// months of their own calendar days, times near midnight included.
+TEST(ValuationsLib, MonthCountsOverManyDates) {
+  std::vector<TDateTime> dates;
+  for (int i = 0; i < 1500; ++i) dates.push_back(EncodeDate(2019, 12, 1) + i);
+  for (int i = 0; i < 40; ++i) dates.push_back(EncodeDate(2020 + i, 1, 31) + 0.9999999999);  // next day
+  for (TDateTime odd : {0.0, -1.5, 1e300, std::nan("")}) dates.push_back(odd);
+  auto months = [](TDateTime iDate) {
+    int y, m, d;
+    DecodeDate(iDate, y, m, d);
+    return 12 * y + m;
+  };
+  const size_t n = dates.size();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < n; ++i) {
+      const TDateTime from = dates[(i * 7919) % n];
+      const TDateTime to = dates[(i * 104729 + static_cast<size_t>(pass)) % n];
+      ASSERT_EQ(WholeValuationPeriodsBetween(vpMONTHLY, from, to), months(to) - months(from))
+          << from << " " << to;
+      ASSERT_EQ(ValuationPeriodsBetween(vpYEARLY, from, to), (months(to) - months(from)) / 12.0)
+          << from << " " << to;
+    }
+  }
+  EXPECT_EQ(WholeValuationPeriodsBetween(vpMONTHLY, EncodeDate(2020, 1, 31),
+                                         EncodeDate(2020, 1, 31) + 0.9999999999),
+            1);
 }
 
 TEST(ValuationsLib, TextsAndFallbacks) {
