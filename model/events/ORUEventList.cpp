@@ -48,27 +48,27 @@ TORUBaseEventList::TORUBaseEventList(TORUSaveableObject* AParent) : TORUSaveable
 TORUBaseEventList::~TORUBaseEventList() = default;
 
 void TORUBaseEventList::SetERV(TORUERV* AValue) {
-  for (auto& entry : FEvents) entry.second->SetERV(AValue);
+  for (auto& entry : FEvents) entry->SetERV(AValue);
   FERV = AValue;
   if (AValue) FERVID = AValue->ORUID();
 }
 
 int TORUBaseEventList::IndexOfEvent(const TORUEvent* AEvent) const {
   for (size_t i = 0; i < FEvents.size(); ++i) {
-    if (FEvents[i].second.get() == AEvent) return static_cast<int>(i);
+    if (FEvents[i].get() == AEvent) return static_cast<int>(i);
   }
   return -1;
 }
 
 TORUEvent* TORUBaseEventList::Event(int AIndex) const {
   if (AIndex < 0 || AIndex >= NumberOfEvents()) return nullptr;
-  return FEvents[static_cast<size_t>(AIndex)].second.get();
+  return FEvents[static_cast<size_t>(AIndex)].get();
 }
 
 TORUEvent* TORUBaseEventList::HeadExcept(const TORUEvent* AExcept) const {
   for (const auto& entry : FEvents) {
-    if (entry.second.get() == AExcept) continue;
-    TORUEvent* e = entry.second.get();
+    if (entry.get() == AExcept) continue;
+    TORUEvent* e = entry.get();
     while (e->PreviousEvent()) e = e->PreviousEvent();
     return e;
   }
@@ -138,8 +138,8 @@ std::string TORUBaseEventList::TextForEvent(const TORUEvent* AEvent) {
 TORUEvent* TORUBaseEventList::PlacementFor(TORUEvent* AEvent) const {
   std::vector<TORUEvent*> same;
   for (const auto& entry : FEvents) {
-    if (entry.second.get() != AEvent && Day(entry.second->EventDate()) == Day(AEvent->EventDate())) {
-      same.push_back(entry.second.get());
+    if (entry.get() != AEvent && Day(entry->EventDate()) == Day(AEvent->EventDate())) {
+      same.push_back(entry.get());
     }
   }
   auto firstOf = [&same](auto is) -> TORUEvent* {
@@ -202,12 +202,15 @@ void TORUBaseEventList::AddANewEvent(TORUEvent* AEvent) {
 
 void TORUBaseEventList::LinkNewEvent(TORUEvent* AEvent) {
   if (AEvent->EventDate() == 0) throw Exception("No Event Date set when event links are being set");
+  // A date no calendar reaches (NaN, beyond 9999) is refused before the event is linked.
+  if (const TDateTime d = AEvent->EventDate(); !(d > MinDateTime - 1 && d < 2958466.0))
+    throw EConvertError("Invalid argument to date encode");
   LinkEventIntoChain(AEvent);
 }
 
 void TORUBaseEventList::KeepLinkedEvent(std::unique_ptr<TORUEvent> AOwned) {
   TORUEvent* AEvent = AOwned.get();
-  FEvents.emplace_back(TextForEvent(AEvent), std::move(AOwned));
+  FEvents.push_back(std::move(AOwned));
   TORUEvent::ChainChanged();
   AEvent->SetHoldingList(this);
   if (Is<TORURentStartEvent>(AEvent)) {
@@ -222,7 +225,7 @@ void TORUBaseEventList::KeepLinkedEvent(std::unique_ptr<TORUEvent> AOwned) {
 
 void TORUBaseEventList::RemoveAnEvent(int AIndex) {
   if (AIndex < 0 || AIndex >= NumberOfEvents()) return;
-  std::unique_ptr<TORUEvent> event = std::move(FEvents[static_cast<size_t>(AIndex)].second);
+  std::unique_ptr<TORUEvent> event = std::move(FEvents[static_cast<size_t>(AIndex)]);
   UnlinkFromChain(event.get());
   FEvents.erase(FEvents.begin() + AIndex);
   TORUEvent::ChainChanged();
@@ -241,10 +244,10 @@ void TORUBaseEventList::MoveEventsInto(TORUBaseEventList& ATarget) {
   events.swap(FEvents);
   TORUEvent::ChainChanged();
   for (auto& entry : events) {
-    UnlinkFromChain(entry.second.get());
-    entry.second->SetHoldingList(nullptr);
+    UnlinkFromChain(entry.get());
+    entry->SetHoldingList(nullptr);
   }
-  for (auto& entry : events) ATarget.AddANewEvent(std::move(entry.second));
+  for (auto& entry : events) ATarget.AddANewEvent(std::move(entry));
 }
 
 void TORUBaseEventList::MoveEvent(TORUEvent* AEvent) {
@@ -254,7 +257,7 @@ void TORUBaseEventList::MoveEvent(TORUEvent* AEvent) {
 }
 
 void TORUBaseEventList::ReSetEventLinks() {
-  for (size_t i = 0; i < FEvents.size(); ++i) MoveEvent(FEvents[i].second.get());
+  for (size_t i = 0; i < FEvents.size(); ++i) MoveEvent(FEvents[i].get());
 }
 
 // ---- TORUEventList ------------------------------------------------------------------------
@@ -355,7 +358,7 @@ void TORUEventList::ReadEvent(TORUEvent* AEvent, bool AFreeDiscarded) {
 
 void TORUEventList::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second.get();
+    TORUEvent* e = entry.get();
     if (e->UserDefined || e->UserFixed || Is<TORUGroundRentFixedUpliftEvent>(e)) AList.push_back(e);
   }
   AList.push_back(FBreakClauseList);
@@ -402,7 +405,7 @@ template <class Pred>
 void TORUEventList::RemoveWhere(Pred pred) {
   std::vector<TORUEvent*> doomed;
   for (const auto& entry : FEvents) {
-    if (pred(entry.second.get())) doomed.push_back(entry.second.get());
+    if (pred(entry.get())) doomed.push_back(entry.get());
   }
   for (TORUEvent* e : doomed) RemoveAnEvent(e);
 }
@@ -552,7 +555,7 @@ TORUEvent* TORUEventList::GetLastFellVacantEvent() const { return LastInChain(Is
 
 TORUEvent* TORUEventList::GetLastEvent() const {
   if (FEvents.empty()) return nullptr;
-  TORUEvent* e = FEvents.back().second.get();
+  TORUEvent* e = FEvents.back().get();
   while (e->NextEvent()) e = e->NextEvent();
   return e;
 }
@@ -582,7 +585,7 @@ TORUEvent* TORUEventList::GetLeaseEndForEvent(TORUEvent* AEvent) const {
 TORUEvent* TORUEventList::GetEventForDate(TDateTime ADate) const {
   TORUEvent* best = nullptr;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second.get();
+    TORUEvent* e = entry.get();
     if (Day(e->EventDate()) <= Day(ADate) && (!best || e->EventDate() > best->EventDate())) best = e;
   }
   return best;
@@ -590,7 +593,7 @@ TORUEvent* TORUEventList::GetEventForDate(TDateTime ADate) const {
 TORUEvent* TORUEventList::GetEventAfterDate(TDateTime ADate) const {
   TORUEvent* best = nullptr;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second.get();
+    TORUEvent* e = entry.get();
     if (e->EventDate() > ADate && (!best || e->EventDate() < best->EventDate())) best = e;
   }
   return best;
@@ -649,7 +652,7 @@ double TORUEventList::GetHighestSecureRent() const {
   const bool haveEnd = FParentTenancy != nullptr;
   const TDateTime leaseEnd = haveEnd ? FParentTenancy->TenancyLeaseEnd() : 0;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second.get();
+    TORUEvent* e = entry.get();
     bool counts = false;
     if (Is<TORULeaseStartEvent>(e)) {
       const TORUEventStatus s = e->Status();
@@ -694,7 +697,7 @@ TEventType TORUEventList::EventType(int AIndex) const {
 
 int TORUEventList::GetMemorySize() const {
   int size = static_cast<int>(ClassInfo().InstanceSize());
-  for (const auto& entry : FEvents) size += static_cast<int>(entry.second->ClassInfo().InstanceSize());
+  for (const auto& entry : FEvents) size += static_cast<int>(entry->ClassInfo().InstanceSize());
   return size;
 }
 
@@ -791,7 +794,7 @@ void TORUEventList::RemoveAnyCurrentEventsBeforeDate(TDateTime ADate) {
 void TORUEventList::RemoveRROnSameDateAsFU() {
   std::vector<double> days;
   for (const auto& entry : FEvents) {
-    if (Is<TORUFixedUpliftEvent>(entry.second.get())) days.push_back(Day(entry.second->EventDate()));
+    if (Is<TORUFixedUpliftEvent>(entry.get())) days.push_back(Day(entry->EventDate()));
   }
   if (days.empty()) return;
   RemoveWhere([&days](TORUEvent* e) {
@@ -878,15 +881,15 @@ void TORUEventList::SetInitialLeaseEndDate(TDateTime ADate) {
 
 void TORUEventList::SetNoRentIncreases(bool AAtAll, bool ANoReviewIncreases) {
   for (auto& entry : FEvents) {
-    entry.second->NoRentIncreasesAtAll = AAtAll;
-    entry.second->NoRentReviewIncreases = ANoReviewIncreases;
+    entry->NoRentIncreasesAtAll = AAtAll;
+    entry->NoRentReviewIncreases = ANoReviewIncreases;
   }
 }
 
 void TORUEventList::SetUpwardsOnlyForRentReviews(bool AValue) {
   FUpwardsOnly = AValue;
   for (auto& entry : FEvents) {
-    if (auto* review = dynamic_cast<TORURentReviewEvent*>(entry.second.get())) review->UpwardsOnly = AValue;
+    if (auto* review = dynamic_cast<TORURentReviewEvent*>(entry.get())) review->UpwardsOnly = AValue;
   }
 }
 
@@ -964,7 +967,7 @@ void TORUEventList::Test() {
   }
   TORUEvent* later = nullptr;
   for (const auto& entry : FEvents) {
-    TORUEvent* e = entry.second.get();
+    TORUEvent* e = entry.get();
     if (e->EventDate() > day + 1 && (!later || e->EventDate() < later->EventDate())) later = e;
   }
   if (!later) return;
@@ -997,7 +1000,7 @@ TORUBreakClauseEvent* TORUBreakClauseList::BreakClause(int AIndex) const {
 
 TORUBreakClauseEvent* TORUBreakClauseList::GetSelectedBreakClause() const {
   for (const auto& entry : FEvents) {
-    auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second.get());
+    auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.get());
     if (option && option->SelectedBreakClause) return option;
   }
   return nullptr;
@@ -1015,8 +1018,7 @@ TDateTime TORUBreakClauseList::GetSelectedBreakClauseDate() const {
 
 void TORUBreakClauseList::SetOperateBreakClause(bool AValue) {
   for (auto& entry : FEvents) {
-    if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.second.get()))
-      option->ActivateBreakClause = AValue;
+    if (auto* option = dynamic_cast<TORUBreakClauseEvent*>(entry.get())) option->ActivateBreakClause = AValue;
   }
 }
 
@@ -1032,7 +1034,7 @@ void TORUBreakClauseList::LinkChild(TORUSaveableObject* AChild) {
 }
 
 void TORUBreakClauseList::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
-  for (const auto& entry : FEvents) AList.push_back(entry.second.get());
+  for (const auto& entry : FEvents) AList.push_back(entry.get());
 }
 
 ORU_REGISTER_CLASS(TORUFixedUpliftList);
@@ -1068,5 +1070,5 @@ void TORUFixedUpliftList::LinkChild(TORUSaveableObject* AChild) {
 }
 
 void TORUFixedUpliftList::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
-  for (const auto& entry : FEvents) AList.push_back(entry.second.get());
+  for (const auto& entry : FEvents) AList.push_back(entry.get());
 }

@@ -78,7 +78,7 @@ class TORUBaseEventList : public TORUSaveableObject {
   TORUEvent* HeadExcept(const TORUEvent* AExcept) const;
   TORUEvent* EventBeforeDayExcept(TDateTime ADate, const TORUEvent* AExcept) const;
 
-  std::vector<std::pair<std::string, std::unique_ptr<TORUEvent>>> FEvents;
+  std::vector<std::unique_ptr<TORUEvent>> FEvents;
 
  private:
   // Brings the chain's events and days up to date with the events' revision;

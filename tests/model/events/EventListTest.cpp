@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,18 +80,33 @@ TEST(EventList, SameDayPlacement) {
   EXPECT_EQ(reviewAfter->NextEvent(), breakFirst);
 }
 
-TEST(EventList, AnEventWithoutADateIsRefused) {
-  LeaseFixture f;
-  AddEvent<TORULeaseStartEvent>(f.list, D(2010, 1, 1));
-  auto review = std::make_unique<TORURentReviewEvent>(&f.list);
-  try {
-    f.list.AddANewEvent(review.get());
-    FAIL() << "no exception";
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "No Event Date set when event links are being set");
+TEST(EventList, AnEventWithoutACalendarDateIsRefused) {
+  // Refused before it is linked: the list and its chain stay as they were.
+  struct Case {
+    const char* name;
+    TDateTime date;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no date", 0, "No Event Date set when event links are being set"},
+      {"not a number", std::nan(""), "Invalid argument to date encode"},
+      {"after the year 9999", D(9999, 12, 31) + 1, "Invalid argument to date encode"},
+  };
+  for (const Case& c : cases) {
+    LeaseFixture f;
+    TORUEvent* start = AddEvent<TORULeaseStartEvent>(f.list, D(2010, 1, 1));
+    auto review = std::make_unique<TORURentReviewEvent>(&f.list);
+    if (c.date != 0) review->SetEventDate(c.date);
+    try {
+      f.list.AddANewEvent(review.get());
+      ADD_FAILURE() << c.name << ": no exception";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.name;
+    }
+    EXPECT_EQ(f.list.NumberOfEvents(), 1) << c.name;
+    EXPECT_EQ(start->NextEvent(), nullptr) << c.name;
+    EXPECT_EQ(f.list.GetFirstEvent(), start) << c.name;
   }
-  EXPECT_EQ(f.list.NumberOfEvents(), 1);
-  EXPECT_EQ(f.list.GetFirstEvent()->NextEvent(), nullptr);
 }
 
 TEST(EventList, MovingAndRemoving) {
