@@ -1,6 +1,9 @@
 #include "model/settings/ORUGrowth.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/SysUtils.h"
 
@@ -94,6 +97,27 @@ std::string TORUGrowth::TextSummary() const {
   return result;
 }
 
+namespace {
+// pow(iBase, iMonths / 12.0). Rental values grow by the same few rates over
+// the same month counts again and again: the answers are kept per thread in
+// a small table by the base's bits and the months.
+double GrowthFactor(double iBase, int iMonths) {
+  struct TKept {
+    std::uint64_t BaseBits = 0;
+    int Months = 0;
+    bool Used = false;
+    double Factor = 0;
+  };
+  thread_local std::array<TKept, 64> kept{};
+  const auto bits = std::bit_cast<std::uint64_t>(iBase);
+  const std::uint64_t key = bits ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(iMonths)) << 7);
+  TKept& slot = kept[(key * 0x9E3779B97F4A7C15u) >> 58];
+  if (!slot.Used || slot.BaseBits != bits || slot.Months != iMonths)
+    slot = {bits, iMonths, true, std::pow(iBase, iMonths / 12.0)};
+  return slot.Factor;
+}
+}  // namespace
+
 double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double AStartAmount) const {
   if (AStartDate > ADate) return AStartAmount;
   TDateTime date = ADate;
@@ -107,7 +131,7 @@ double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double A
   double amount = AStartAmount;
   auto grow = [&amount](TDateTime from, TDateTime to, double rate) {
     const int months = WholeValuationPeriodsBetween(vpMONTHLY, from, to);
-    amount *= std::pow(1 + rate, months / 12.0);
+    amount *= GrowthFactor(1 + rate, months);
   };
   if (n == 0) {
     grow(AStartDate, date, Rate(0));

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,27 @@ TEST(Growth, GrowsByWholeCalendarMonths) {
     g.SetContinueBeyondAnalysisPeriod(c.cont);
     g.SetValuationEndDate(c.endDate);
     EXPECT_NEAR(g.GetERVForDate(c.to, D(2010, 1, 15), 100000), c.expected, 1e-6) << c.name;
+  }
+}
+
+// Growth factors are kept between calls in a small table: many more rates
+// and month counts than it holds, asked in a scattered order and again, give
+// the very figures worked out afresh.
+TEST(Growth, FactorsOverManyRatesAndMonths) {
+  std::vector<TORUGrowth> growths(97);
+  for (size_t i = 0; i < growths.size(); ++i) {
+    growths[i].SetInitialRate(0.001 * static_cast<double>(i) - 0.02);
+    growths[i].SetContinueBeyondAnalysisPeriod(true);
+  }
+  const TDateTime start = D(2010, 1, 15);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < 2000; ++k) {
+      const TORUGrowth& g = growths[static_cast<size_t>(k * 31 + pass) % growths.size()];
+      const int months = (k * 53) % 151;
+      const TDateTime to = D(2010 + months / 12, 1 + months % 12, 15);
+      ASSERT_EQ(g.GetERVForDate(to, start, 100000), 100000 * std::pow(1 + g.Rate(0), months / 12.0))
+          << g.Rate(0) << " over " << months << " months";
+    }
   }
 }
 
