@@ -102,16 +102,58 @@ void TORUSetOfDates::AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets,
   // Set after set, each entry goes in front of the entries of its day: per
   // day, the last set's entries come first, each set's own latest first.
   size_t adding = 0;
-  for (const TORUSetOfDates& set : iSets) adding += set.FEntries.size();
+  bool ordered = true;
+  for (const TORUSetOfDates& set : iSets) {
+    adding += set.FEntries.size();
+    ordered = ordered && set.FInOrder;
+    for (const Entry& e : set.FEntries) ordered = ordered && !std::isnan(e.Day);
+  }
   std::vector<Entry> incoming;
   incoming.reserve(adding);
-  for (size_t s = iSets.size(); s-- > 0;) {
-    const std::vector<Entry>& entries = iSets[s].FEntries;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-      incoming.push_back(Entry{std::trunc(it->Day), iObjects[s], it->SpreadCount});
-  }
   auto byDay = [](const Entry& a, const Entry& b) { return a.Day < b.Day; };
-  std::stable_sort(incoming.begin(), incoming.end(), byDay);
+  if (ordered) {
+    // The stable sort of the sets' entries, last set first and each set's own
+    // latest first: each set is already a run by day (a day's entries turned
+    // round), and the runs are merged pairwise, earlier run first on a tie.
+    std::vector<size_t> runEnds;
+    for (size_t s = iSets.size(); s-- > 0;) {
+      const std::vector<Entry>& entries = iSets[s].FEntries;
+      for (size_t dayStart = 0; dayStart < entries.size();) {
+        size_t dayEnd = dayStart + 1;
+        while (dayEnd < entries.size() && entries[dayEnd].Day == entries[dayStart].Day) ++dayEnd;
+        for (size_t i = dayEnd; i-- > dayStart;)
+          incoming.push_back(Entry{std::trunc(entries[i].Day), iObjects[s], entries[i].SpreadCount});
+        dayStart = dayEnd;
+      }
+      if (!entries.empty()) runEnds.push_back(incoming.size());
+    }
+    std::vector<Entry> buffer;
+    while (runEnds.size() > 1) {
+      buffer.resize(incoming.size());
+      std::vector<size_t> mergedEnds;
+      size_t start = 0;
+      for (size_t r = 0; r < runEnds.size(); r += 2) {
+        const size_t middle = runEnds[r];
+        const size_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : middle;
+        std::merge(incoming.begin() + static_cast<std::ptrdiff_t>(start),
+                   incoming.begin() + static_cast<std::ptrdiff_t>(middle),
+                   incoming.begin() + static_cast<std::ptrdiff_t>(middle),
+                   incoming.begin() + static_cast<std::ptrdiff_t>(end),
+                   buffer.begin() + static_cast<std::ptrdiff_t>(start), byDay);
+        mergedEnds.push_back(end);
+        start = end;
+      }
+      incoming.swap(buffer);
+      runEnds.swap(mergedEnds);
+    }
+  } else {
+    for (size_t s = iSets.size(); s-- > 0;) {
+      const std::vector<Entry>& entries = iSets[s].FEntries;
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        incoming.push_back(Entry{std::trunc(it->Day), iObjects[s], it->SpreadCount});
+    }
+    std::stable_sort(incoming.begin(), incoming.end(), byDay);
+  }
   if (FEntries.empty()) {
     FEntries.swap(incoming);
     return;

@@ -350,7 +350,7 @@ TEST(SetOfDates, AddingASetMatchesAddingItsDatesOneByOne) {
 // one after another does: per day the last set's entries first, each set's
 // own latest first, on sorted, unsorted and out-of-order sets.
 TEST(SetOfDates, AddingSeveralSetsMatchesAddingThemInTurn) {
-  int was = 0, first = 0, second = 0, third = 0;
+  int was = 0, first = 0, second = 0, third = 0, fourth = 0, fifth = 0;
   struct Case {
     const char* name;
     std::vector<double> existing;
@@ -365,8 +365,10 @@ TEST(SetOfDates, AddingSeveralSetsMatchesAddingThemInTurn) {
       {"time fractions cut", {2}, {{2.75, 4.25}, {2.5, 4.5}}, true},
       {"a set out of its own order", {5}, {{9, 1, 5, 5}, {5, 0}}, true},
       {"unsorted list appends", {9, 1}, {{5, 5}, {0, 6}}, false},
+      {"five sets merged in rounds", {4}, {{1, 4, 7}, {4, 4, 10}, {0, 7}, {4}, {1, 10, 10}}, true},
+      {"four sets, one empty, days repeated", {}, {{2, 2, 2}, {}, {2, 3}, {1, 2, 2}}, true},
   };
-  void* const objects[] = {&first, &second, &third};
+  void* const objects[] = {&first, &second, &third, &fourth, &fifth};
   for (const Case& c : cases) {
     TORUSetOfDates bulk, single;
     for (TORUSetOfDates* s : {&bulk, &single}) {
