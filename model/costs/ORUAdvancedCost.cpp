@@ -47,6 +47,16 @@ void ForEachUnit(const TORUObject* AObject, F&& f) {
   }
 }
 
+// A formula with a name, a bracket or an operator in it: not a plain amount.
+bool IsLinkedText(const std::string& AFormula) {
+  for (char c : AFormula) {
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '*' || c == '+' ||
+        c == '-' || c == '/' || c == '\\')
+      return true;
+  }
+  return false;
+}
+
 // A number in plain decimal notation with a full stop, whatever the locale.
 std::string PlainNumber(double v) { return FloatToStr(v, TFormatSettings()); }
 
@@ -306,6 +316,7 @@ const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula
         if (SameNameIgnoringCase(word, name)) FNamesInFormula.emplace_back(static_cast<int>(g), name);
   });
   FNamesFor = AFormula;
+  FNamesForLinked = IsLinkedText(AFormula);
   FHaveNames = true;
   return FNamesInFormula;
 }
@@ -313,9 +324,10 @@ const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula
 // Only the inputs the formula names are summed; the others stay 0.
 std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormula) {
   std::array<double, 6> v{};
-  if (!IsFormulaLinked()) return v;
+  const auto& names = NamesInFormula(AFormula);
+  if (!FNamesForLinked) return v;
   std::array<bool, 6> named{};
-  for (const auto& [input, name] : NamesInFormula(AFormula)) named[static_cast<size_t>(input)] = true;
+  for (const auto& [input, name] : names) named[static_cast<size_t>(input)] = true;
   TORUObject* parent = Parent();
   TORUObject* property = nullptr;
   if (ORUKindIs<TORUTenancy>(parent)) {
@@ -347,9 +359,9 @@ double TORUAdvancedCost::FormulaValue() {
     values.Clear();
     // Only the names the formula uses: the evaluator looks names up by
     // scanning, and the others cannot change the result.
-    if (IsFormulaLinked())
-      for (const auto& [input, name] : NamesInFormula(formula))
-        values.Add(name, inputs[static_cast<size_t>(input)]);
+    const auto& names = NamesInFormula(formula);
+    if (FNamesForLinked)
+      for (const auto& [input, name] : names) values.Add(name, inputs[static_cast<size_t>(input)]);
     result = static_cast<double>(FEvaluator->Value());
     if (!std::isfinite(result)) result = 0;
   } catch (const std::exception&) {
@@ -387,13 +399,7 @@ void TORUAdvancedCost::SetFormulaFromInputDetails() {
 }
 
 bool TORUAdvancedCost::IsFormulaLinked() const {
-  if (IsReceipt) return true;  // "-(...)" has brackets
-  for (char c : FFormula) {
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '*' || c == '+' ||
-        c == '-' || c == '/' || c == '\\')
-      return true;
-  }
-  return false;
+  return IsReceipt || IsLinkedText(FFormula);  // a receipt's "-(...)" has brackets
 }
 
 std::string TORUAdvancedCost::IsFormulaUsingExplicitVariables() const {

@@ -188,6 +188,7 @@ class TORUAdvancedCost : public TORUCost {
   int FEvaluationCount = 0;
   std::string FNamesFor;
   bool FHaveNames = false;
+  bool FNamesForLinked = false;  // FNamesFor reads a unit's or property's figures
   std::vector<std::pair<int, const char*>> FNamesInFormula;
 };
 
