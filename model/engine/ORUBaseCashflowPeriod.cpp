@@ -1,12 +1,35 @@
 #include "model/engine/ORUBaseCashflowPeriod.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
-TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() { FreeChildren(); }
+const TORUBaseCashflowPeriod::TFrame TORUBaseCashflowPeriod::kNoFrame{};
+
+TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() {
+  FreeChildren();
+  FreeHeapFrame();
+}
+
+void TORUBaseCashflowPeriod::MakeOwnFrame() {
+  // An arena frame is never destroyed, only left for the rewind.
+  static_assert(std::is_trivially_destructible_v<TFrame>);
+  const TFrame* old = FFrame;
+  const bool oldOnHeap = FFrameOnHeap;
+  FFrame = FArena ? new (FArena->Allocate(sizeof(TFrame))) TFrame(*old) : new TFrame(*old);
+  FFrameOnHeap = FArena == nullptr;
+  FFrameWritable = true;
+  if (oldOnHeap) delete old;
+}
+
+void TORUBaseCashflowPeriod::FreeHeapFrame() noexcept {
+  if (FFrameOnHeap) delete FFrame;
+  FFrame = &kNoFrame;
+  FFrameOnHeap = FFrameWritable = false;
+}
 
 void TORUBaseCashflowPeriod::operator delete(TORUBaseCashflowPeriod* iPeriod, std::destroying_delete_t) {
   const bool inArena = iPeriod->FNodeInArena;
@@ -145,12 +168,15 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
   child->FParent = this;
   child->SetORUObject(iObject);
   if (!child->FArena) child->FArena = FArena;  // a child made in an arena stays with it
-  child->FGlobalSettings = FGlobalSettings;
-  child->FValuationType = FValuationType;
-  child->FStartDate = FStartDate;
-  child->FEndDate = FEndDate;
-  child->FPeriodNumber = FPeriodNumber;
-  child->FExtraPeriod = FExtraPeriod;
+  // A frame not on the heap lives until this period's arena rewinds: a child
+  // of the same arena may read it. Neither writes it again (see OwnFrame).
+  if (FFrame == &kNoFrame || (!FFrameOnHeap && FArena && child->FArena == FArena)) {
+    child->FreeHeapFrame();
+    child->FFrame = FFrame;
+    FFrameWritable = false;
+  } else {
+    child->OwnFrame() = *FFrame;
+  }
   return child;
 }
 

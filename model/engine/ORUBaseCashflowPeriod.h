@@ -32,7 +32,7 @@ class TStringList;
 class TORUBaseCashflowPeriod {
  public:
   TORUBaseCashflowPeriod() = default;
-  virtual ~TORUBaseCashflowPeriod();  // frees the child periods
+  virtual ~TORUBaseCashflowPeriod();  // frees the child periods and a frame of its own on the heap
   TORUBaseCashflowPeriod(const TORUBaseCashflowPeriod&) = delete;
   TORUBaseCashflowPeriod& operator=(const TORUBaseCashflowPeriod&) = delete;
 
@@ -69,25 +69,25 @@ class TORUBaseCashflowPeriod {
   void SetIgnoreCapEx(bool AValue);  // also on every child period, recursively
   TStampDutyType StampDutyType() const { return FStampDutyType; }
   void SetStampDutyType(TStampDutyType AValue);  // fills the band table
-  TValType ValuationType() const { return FValuationType; }
-  void SetValuationType(TValType AValue) { FValuationType = AValue; }
+  TValType ValuationType() const { return FFrame->ValuationType; }
+  void SetValuationType(TValType AValue) { OwnFrame().ValuationType = AValue; }
   bool ObjectBeingValued() const { return FObjectBeingValued; }
   void SetObjectBeingValued(bool AValue) { FObjectBeingValued = AValue; }
   // The run's own settings; not owned.
-  const TORUGlobalValuationSettings* GlobalSettings() const { return FGlobalSettings; }
-  void SetGlobalSettings(const TORUGlobalValuationSettings* AValue) { FGlobalSettings = AValue; }
-  int PeriodNumber() const { return FPeriodNumber; }
-  void SetPeriodNumber(int AValue) { FPeriodNumber = AValue; }
+  const TORUGlobalValuationSettings* GlobalSettings() const { return FFrame->GlobalSettings; }
+  void SetGlobalSettings(const TORUGlobalValuationSettings* AValue) { OwnFrame().GlobalSettings = AValue; }
+  int PeriodNumber() const { return FFrame->PeriodNumber; }
+  void SetPeriodNumber(int AValue) { OwnFrame().PeriodNumber = AValue; }
   // The model object whose flows the period holds; not owned, null on a top period.
   TORUObject* ORUObject() const { return FORUObject; }
   void SetORUObject(TORUObject* AValue) {
     FORUObject = AValue;
     FObjectKindKnown = false;
   }
-  TDateTime StartDate() const { return FStartDate; }
-  void SetStartDate(TDateTime AValue) { FStartDate = AValue; }
-  TDateTime EndDate() const { return FEndDate; }
-  void SetEndDate(TDateTime AValue) { FEndDate = AValue; }
+  TDateTime StartDate() const { return FFrame->StartDate; }
+  void SetStartDate(TDateTime AValue) { OwnFrame().StartDate = AValue; }
+  TDateTime EndDate() const { return FFrame->EndDate; }
+  void SetEndDate(TDateTime AValue) { OwnFrame().EndDate = AValue; }
   double SaleCosts() const { return FPrices ? FPrices->SaleCosts : 0; }
   void SetSaleCosts(double AValue) {
     if (TPrices* prices = PricesFor(AValue)) prices->SaleCosts = AValue;
@@ -98,8 +98,8 @@ class TORUBaseCashflowPeriod {
   void SetPercentageOwned(double AValue) {
     if (TPrices* prices = PricesFor(AValue)) prices->PercentageOwned = AValue;
   }
-  bool ExtraPeriod() const { return FExtraPeriod; }
-  void SetExtraPeriod(bool AValue) { FExtraPeriod = AValue; }
+  bool ExtraPeriod() const { return FFrame->ExtraPeriod; }
+  void SetExtraPeriod(bool AValue) { OwnFrame().ExtraPeriod = AValue; }
   // Whether a holding parent finds this period by its object (set when the parent adds it so).
   bool FindableByObject() const { return FFindableByObject; }
   void SetFindableByObject(bool AValue) { FFindableByObject = AValue; }
@@ -151,8 +151,10 @@ class TORUBaseCashflowPeriod {
   virtual void FillListWithDescriptions(TStringList& istrlDesc) const;
 
   // ---- structure
-  // Takes iChild, sets its object and copies this period's arena, settings,
-  // kind of valuation, dates, number and extra-period flag into it.
+  // Takes iChild, sets its object and gives it this period's arena, settings,
+  // kind of valuation, dates, number and extra-period flag (a child in the
+  // same arena shares them; setting one on either period later makes that
+  // period its own copy, so the other keeps what it had).
   TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject);
   // The child period at iIndex; null when out of range.
   TORUBaseCashflowPeriod* Child(int iIndex) const {
@@ -196,6 +198,26 @@ class TORUBaseCashflowPeriod {
  private:
   void FreeChildren() noexcept;
 
+  // What a period and the periods added under it have alike: a grid period's
+  // own settings, dates, number and kind. Shared read-only by the periods of
+  // one arena; a period writes only a frame of its own that no child reads.
+  struct TFrame {
+    const TORUGlobalValuationSettings* GlobalSettings = nullptr;
+    TDateTime StartDate = 0;
+    TDateTime EndDate = 0;
+    int PeriodNumber = 0;
+    TValType ValuationType = vtIRR;
+    bool ExtraPeriod = false;
+  };
+  static const TFrame kNoFrame;
+  // The frame to write: the period's own, made (in its arena, else on the heap) from the one it reads.
+  TFrame& OwnFrame() {
+    if (!FFrameWritable) MakeOwnFrame();
+    return *const_cast<TFrame*>(FFrame);
+  }
+  void MakeOwnFrame();
+  void FreeHeapFrame() noexcept;
+
   // What only holding periods, sold objects and periods with a stamp-duty
   // type or a description carry: one block made at the first of them.
   struct TPrices {
@@ -222,22 +244,19 @@ class TORUBaseCashflowPeriod {
   TORUBaseCashflowPeriod** FChildren = nullptr;
   uint32_t FChildCount = 0;
   uint32_t FChildCapacity = 0;
-  const TORUGlobalValuationSettings* FGlobalSettings = nullptr;
+  const TFrame* FFrame = &kNoFrame;
   TORUObject* FORUObject = nullptr;
-  TDateTime FStartDate = 0;
-  TDateTime FEndDate = 0;
   double FPurchaseCosts = 0;  // copied to the periods of an estate's data objects
   TORUPeriodArena* FArena = nullptr;
   std::unique_ptr<TPrices> FPrices;
-  int FPeriodNumber = 0;
   TStampDutyType FStampDutyType = sdtNone;
-  TValType FValuationType = vtIRR;
   bool FIncludeLoansInDCF = false;
   bool FIgnoreCapEx = false;
   bool FObjectBeingValued = false;
-  bool FExtraPeriod = false;
   bool FFindableByObject = false;
   mutable bool FObjectKindKnown = false;
   bool FChildTableInArena = false;
-  bool FNodeInArena = false;  // the node itself came from FArena (NewPeriod)
+  bool FNodeInArena = false;    // the node itself came from FArena (NewPeriod)
+  bool FFrameWritable = false;  // FFrame is this period's own and no child reads it
+  bool FFrameOnHeap = false;    // FFrame is this period's own, on the heap
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
+#include "model/engine/ORUPeriodArena.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUObject.h"
 #include "platform/Exceptions.h"
@@ -162,5 +163,56 @@ TEST(CashflowPeriod, AddingNoChildIsRefused) {
   EXPECT_THROW(p.AddChild(std::unique_ptr<TORUBaseCashflowPeriod>(), nullptr), EArgumentError);
   EXPECT_EQ(p.NumberOfChildren(), 0);
 }
+
+// Periods of one arena read their parent's dates, number and settings; a
+// period set after it was added keeps the others as they were, in an arena
+// or on the heap.
+class CashflowPeriodFields : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CashflowPeriodFields, AFieldSetLaterChangesOnlyItsOwnPeriod) {
+  TORUPeriodArena arena;
+  TORUPeriodArena* where = GetParam() ? &arena : nullptr;
+  TORUObject estate, tenancy, cost;
+  TORUGlobalValuationSettings settings;
+  auto top = TORUBaseCashflowPeriod::NewPeriod<FixedPeriod>(where);
+  top->SetGlobalSettings(&settings);
+  top->SetStartDate(100);
+  top->SetEndDate(190);
+  top->SetPeriodNumber(3);
+  TORUBaseCashflowPeriod* middle =
+      top->AddChild(TORUBaseCashflowPeriod::NewPeriod<FixedPeriod>(where), &estate);
+  TORUBaseCashflowPeriod* leaf =
+      middle->AddChild(TORUBaseCashflowPeriod::NewPeriod<FixedPeriod>(where), &tenancy);
+
+  middle->SetStartDate(120);
+  top->SetPeriodNumber(4);
+  top->SetExtraPeriod(true);
+  leaf->SetEndDate(180);
+  TORUBaseCashflowPeriod* late = top->AddChild(TORUBaseCashflowPeriod::NewPeriod<FixedPeriod>(where), &cost);
+
+  struct Row {
+    const char* name;
+    const TORUBaseCashflowPeriod* period;
+    TDateTime start, end;
+    int number;
+    bool extra;
+  };
+  const Row rows[] = {{"top", top.get(), 100, 190, 4, true},
+                      {"middle", middle, 120, 190, 3, false},
+                      {"leaf", leaf, 100, 180, 3, false},
+                      {"added late", late, 100, 190, 4, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.period->StartDate(), r.start);
+    EXPECT_EQ(r.period->EndDate(), r.end);
+    EXPECT_EQ(r.period->PeriodNumber(), r.number);
+    EXPECT_EQ(r.period->ExtraPeriod(), r.extra);
+    EXPECT_EQ(r.period->GlobalSettings(), &settings);
+  }
+  top.reset();  // before the arena
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, CashflowPeriodFields, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InAnArena" : "OnTheHeap"; });
 
 }  // namespace
