@@ -6,7 +6,8 @@
 // has one, else from the heap: the first record decides which, and the list
 // keeps to it (a list in an arena is given that arena with every record), so
 // arena pieces need no mark of where they came from and the list keeps no
-// arena pointer of its own.
+// arena pointer of its own. The table starts with room for kFirstCapacity
+// records and doubles.
 
 #include <cstdint>
 #include <new>
@@ -15,7 +16,7 @@
 
 #include "model/engine/ORUPeriodArena.h"
 
-template <class T>
+template <class T, uint32_t kFirstCapacity = 2>
 class TORUAtDateList {
  public:
   TORUAtDateList() = default;
@@ -67,7 +68,7 @@ class TORUAtDateList {
     return iArena ? iArena->Allocate(iSize) : ::operator new(iSize);
   }
   void Grow(TORUPeriodArena* iArena) {
-    const uint32_t capacity = FCapacity == 0 ? 2 : 2 * FCapacity;
+    const uint32_t capacity = FCapacity == 0 ? kFirstCapacity : 2 * FCapacity;
     if (capacity > kMaxCapacity) throw std::length_error("Too many records in one period");
     auto** items = static_cast<T**>(Piece(iArena, capacity * sizeof(T*)));
     for (uint32_t i = 0; i < FCount; ++i) items[i] = FItems[i];
@@ -77,6 +78,7 @@ class TORUAtDateList {
   }
 
   static constexpr uint32_t kMaxCapacity = uint32_t{1} << 30;
+  static_assert(kFirstCapacity > 0 && kFirstCapacity <= kMaxCapacity);
   T** FItems = nullptr;
   uint32_t FCount = 0;
   uint32_t FCapacity : 31 = 0;

@@ -11,8 +11,8 @@ double SumOver(const Records& iRecords, F&& f) {
   return sum;
 }
 
-template <class T>
-T* RecordAt(const TORUAtDateList<T>& iRecords, int iIndex) {
+template <class T, uint32_t kFirst>
+T* RecordAt(const TORUAtDateList<T, kFirst>& iRecords, int iIndex) {
   if (iIndex < 0 || iIndex >= iRecords.size()) return nullptr;
   return iRecords[iIndex];
 }
@@ -120,17 +120,11 @@ TORURevenueAdjustmentBreakClause* TORUTenancyCashflowPeriod::AddRevenueAdjustmen
   return AddAdjustment<TORURevenueAdjustmentBreakClause>();
 }
 
-void TORUTenancyCashflowPeriod::RoomForCostPeriods() {
-  if (NumberOfChildren() == 0) ReserveChildren(kCostPeriodsRoom);
-}
-
 TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost) {
-  RoomForCostPeriods();
   return static_cast<TORUCostCashflowPeriod*>(AddChild(NewPeriod<TORUCostCashflowPeriod>(Arena()), iCost));
 }
 
 TORURevenueAdjustmentCashflowPeriod* TORUTenancyCashflowPeriod::AddRevAdjCFPeriod(TORUObject* iCost) {
-  RoomForCostPeriods();
   return static_cast<TORURevenueAdjustmentCashflowPeriod*>(
       AddChild(NewPeriod<TORURevenueAdjustmentCashflowPeriod>(Arena()), iCost));
 }

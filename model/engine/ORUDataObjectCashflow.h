@@ -68,7 +68,8 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // The period's object as a cost, looked up once per object set.
   const IORUCashflowCost* CostKind() const;
 
-  TORUAtDateList<TORUCostAtDate> FCosts;
+  // A cost paid monthly has three payments in a quarter, the usual grid period.
+  TORUAtDateList<TORUCostAtDate, 3> FCosts;
   mutable const IORUCashflowCost* FCostKind = nullptr;  // while ObjectKindKnown()
 };
 
@@ -126,9 +127,6 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetOwnRates(double iRate);
 
  private:
-  // A unit's costs are few: the first cost period makes room for this many.
-  static constexpr int kCostPeriodsRoom = 4;
-  void RoomForCostPeriods();
   template <class T>
   T* AddAdjustment();
   template <class T>
