@@ -6,8 +6,9 @@
 // has one, else from the heap: the first record decides which, and the list
 // keeps to it (a list in an arena is given that arena with every record), so
 // arena pieces need no mark of where they came from and the list keeps no
-// arena pointer of its own. The table starts with room for kFirstCapacity
-// records and doubles.
+// arena pointer of its own. The first record's pointer is kept in the list
+// itself (most periods hold one record of a kind); a second makes a table
+// with room for kFirstCapacity, which then doubles.
 
 #include <cstdint>
 #include <new>
@@ -22,7 +23,7 @@ class TORUAtDateList {
   TORUAtDateList() = default;
   ~TORUAtDateList() {
     Clear();
-    if (!FInArena) ::operator delete(FItems);
+    if (!FInArena && FCapacity > 1) ::operator delete(FItems);
   }
   TORUAtDateList(const TORUAtDateList&) = delete;
   TORUAtDateList& operator=(const TORUAtDateList&) = delete;
@@ -40,13 +41,13 @@ class TORUAtDateList {
     if (FInArena && !arena) throw std::logic_error("A record list in an arena was given none");
     if (FCount == FCapacity) Grow(arena);
     U* record = new (Piece(arena, sizeof(U))) U;  // members initialise themselves
-    FItems[FCount++] = record;
+    Items()[FCount++] = record;
     return record;
   }
   // Destroys every record, last first.
   void Clear() {
     while (FCount > 0) {
-      T* record = FItems[--FCount];
+      T* record = Items()[--FCount];
       if (FInArena) {
         record->~T();  // the arena keeps the memory until its rewind
       } else {
@@ -59,27 +60,36 @@ class TORUAtDateList {
 
   int size() const { return static_cast<int>(FCount); }
   bool empty() const { return FCount == 0; }
-  T* operator[](int iIndex) const { return FItems[iIndex]; }
-  T* const* begin() const { return FItems; }
-  T* const* end() const { return FItems + FCount; }
+  T* operator[](int iIndex) const { return Items()[iIndex]; }
+  T* const* begin() const { return Items(); }
+  T* const* end() const { return Items() + FCount; }
 
  private:
   static void* Piece(TORUPeriodArena* iArena, size_t iSize) {
     return iArena ? iArena->Allocate(iSize) : ::operator new(iSize);
   }
+  T* const* Items() const { return FCapacity == 1 ? &FOne : FItems; }
+  T** Items() { return FCapacity == 1 ? &FOne : FItems; }
   void Grow(TORUPeriodArena* iArena) {
-    const uint32_t capacity = FCapacity == 0 ? kFirstCapacity : 2 * FCapacity;
+    if (FCapacity == 0) {
+      FCapacity = 1;  // in FOne
+      return;
+    }
+    const uint32_t capacity = FCapacity == 1 ? kFirstCapacity : 2 * FCapacity;
     if (capacity > kMaxCapacity) throw std::length_error("Too many records in one period");
     auto** items = static_cast<T**>(Piece(iArena, capacity * sizeof(T*)));
-    for (uint32_t i = 0; i < FCount; ++i) items[i] = FItems[i];
-    if (!FInArena) ::operator delete(FItems);
+    for (uint32_t i = 0; i < FCount; ++i) items[i] = Items()[i];
+    if (!FInArena && FCapacity > 1) ::operator delete(FItems);
     FItems = items;
     FCapacity = capacity;
   }
 
   static constexpr uint32_t kMaxCapacity = uint32_t{1} << 30;
-  static_assert(kFirstCapacity > 0 && kFirstCapacity <= kMaxCapacity);
-  T** FItems = nullptr;
+  static_assert(kFirstCapacity > 1 && kFirstCapacity <= kMaxCapacity);
+  union {
+    T** FItems = nullptr;  // the table, while FCapacity > 1
+    T* FOne;               // the only record, while FCapacity is 1
+  };
   uint32_t FCount = 0;
   uint32_t FCapacity : 31 = 0;
   uint32_t FInArena : 1 = 0;  // the records and the table live in an arena

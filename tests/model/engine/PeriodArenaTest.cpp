@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,28 @@ TEST(PeriodArena, RecordListsKeepTheirRecordsInPlaceAndInOrder) {
       list.Add<TCountedKind>(where);
     }
     EXPECT_EQ(gAlive, 0) << "the list destroys its records, from the arena or the heap";
+    arena.Rewind();
+  }
+}
+
+// The first record's pointer lives in the list, the second starts a table:
+// every count across those steps keeps its records, in the arena or on the heap.
+TEST(PeriodArena, RecordListsOfFewRecordsKeepThemAcrossTheirFirstTables) {
+  TORUPeriodArena arena;
+  for (TORUPeriodArena* where : {static_cast<TORUPeriodArena*>(nullptr), &arena}) {
+    for (int count = 1; count <= 7; ++count) {
+      gAlive = 0;
+      {
+        TORUAtDateList<TCounted, 3> list;
+        std::vector<TCounted*> added;
+        for (int i = 0; i < count; ++i) added.push_back(list.Add(where));
+        ASSERT_EQ(list.size(), count);
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), added.begin(), added.end())) << count;
+        EXPECT_EQ(list[count - 1], added.back()) << count;
+        EXPECT_EQ(gAlive, count);
+      }
+      EXPECT_EQ(gAlive, 0) << count;
+    }
     arena.Rewind();
   }
 }
