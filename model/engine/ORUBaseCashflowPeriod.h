@@ -80,10 +80,7 @@ class TORUBaseCashflowPeriod {
   void SetPeriodNumber(int AValue) { OwnFrame().PeriodNumber = AValue; }
   // The model object whose flows the period holds; not owned, null on a top period.
   TORUObject* ORUObject() const { return FORUObject; }
-  void SetORUObject(TORUObject* AValue) {
-    FORUObject = AValue;
-    FObjectKindKnown = false;
-  }
+  void SetORUObject(TORUObject* AValue) { FORUObject = AValue; }
   TDateTime StartDate() const { return FFrame->StartDate; }
   void SetStartDate(TDateTime AValue) { OwnFrame().StartDate = AValue; }
   TDateTime EndDate() const { return FFrame->EndDate; }
@@ -182,10 +179,6 @@ class TORUBaseCashflowPeriod {
   double GetSaleCostAmount() const;
 
  protected:
-  // Whether a kind of period has looked its object's kind up since the object
-  // was last set: what it found then still holds.
-  bool ObjectKindKnown() const { return FObjectKindKnown; }
-  void SetObjectKindKnown() const { FObjectKindKnown = true; }
   // The sum of f(child) over the child periods, in order.
   template <class F>
   double SumOverChildren(F&& f) const {
@@ -254,7 +247,6 @@ class TORUBaseCashflowPeriod {
   bool FIgnoreCapEx = false;
   bool FObjectBeingValued = false;
   bool FFindableByObject = false;
-  mutable bool FObjectKindKnown = false;
   bool FChildTableInArena = false;
   bool FNodeInArena = false;    // the node itself came from FArena (NewPeriod)
   bool FFrameWritable = false;  // FFrame is this period's own and no child reads it

@@ -30,11 +30,7 @@ TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate() {
 TORUCostAtDate* TORUCostCashflowPeriod::CostAtDate(int iIndex) const { return RecordAt(FCosts, iIndex); }
 
 const IORUCashflowCost* TORUCostCashflowPeriod::CostKind() const {
-  if (!ObjectKindKnown()) {
-    FCostKind = dynamic_cast<const IORUCashflowCost*>(ORUObject());
-    SetObjectKindKnown();
-  }
-  return FCostKind;
+  return ORUKindCrossCast<IORUCashflowCost>(ORUObject());
 }
 
 bool TORUCostCashflowPeriod::IsCapEx() const {

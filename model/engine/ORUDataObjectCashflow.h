@@ -65,12 +65,11 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetEquivalentRates(double iRate) override;
 
  private:
-  // The period's object as a cost, looked up once per object set.
+  // The period's object as a cost; null when it is none.
   const IORUCashflowCost* CostKind() const;
 
   // A cost paid monthly has three payments in a quarter, the usual grid period.
   TORUAtDateList<TORUCostAtDate, 3> FCosts;
-  mutable const IORUCashflowCost* FCostKind = nullptr;  // while ObjectKindKnown()
 };
 
 // The period of a revenue-adjustment cost: not counted as capital expenditure

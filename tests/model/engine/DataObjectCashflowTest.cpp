@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <typeinfo>
 #include <vector>
 
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUObject.h"
 
 namespace {
@@ -181,6 +183,26 @@ TEST(DataObjectCashflow, ACostPeriodGivenAnotherCostCountsItByTheNewCostsKind) {
   EXPECT_DOUBLE_EQ(period.GetCapitalExpenditureCosts(), 0) << "the first cost's kind was kept";
   EXPECT_DOUBLE_EQ(period.GetMiscCosts(), 100);
   EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(), 100);
+}
+
+// A cost period finds its cost's interface by a kept offset per type: each
+// object, of whichever type and in any order, gives dynamic_cast's answer.
+TEST(DataObjectCashflow, KindCrossCastAgreesWithDynamicCast) {
+  struct Padded : TORUObject {
+    double Before = 0;
+  };
+  struct PaddedCost : Padded, IORUCashflowCost {
+    bool IsCapitalExpenditure() const override { return true; }
+    bool IsAdvancedCost() const override { return false; }
+  };
+  FakeCost a(true, false), b(false, true);
+  PaddedCost c;
+  TORUObject plain;
+  const TORUObject* objects[] = {&a, &c, &plain, &b, &c, &a, &plain};
+  for (const TORUObject* object : objects)
+    EXPECT_EQ(ORUKindCrossCast<IORUCashflowCost>(object), dynamic_cast<const IORUCashflowCost*>(object))
+        << typeid(*object).name();
+  EXPECT_EQ(ORUKindCrossCast<IORUCashflowCost>(static_cast<const TORUObject*>(nullptr)), nullptr);
 }
 
 TEST(DataObjectCashflow, LoanDrawdownCountsInDiscountedFiguresOnlyWithLoansIncluded) {
