@@ -24,12 +24,9 @@ void TORUDiscountTerms::Add(const TORUBaseAtDate& iRecord, double iAmount) {
 
 double TORUDiscountTerms::ValueAt(double iRate) const {
   if (!FUsable) throw EArgumentError("The amounts are not all discounted alike");
-  double value = 0;
-  for (size_t n = 0; n < FAmounts.size(); ++n)
-    if (FAmounts[n] != 0)
-      value += FAmounts[n] * DiscountFactorForPeriod(iRate, static_cast<int>(n), FSettings->CashflowPeriods(),
-                                                     FSettings->ValuationInAdvanceOrArrears());
-  return value;
+  if (!FSettings) return 0;  // nothing added
+  return DiscountedSumByPeriod(FAmounts, iRate, FSettings->CashflowPeriods(),
+                               FSettings->ValuationInAdvanceOrArrears());
 }
 
 double TORULoanAtDate::LoanAnnualPayment() const {

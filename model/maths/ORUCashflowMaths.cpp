@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -81,6 +82,35 @@ class TDiscountFactorCache {
     return factor;
   }
 
+  // As the sum of iAmounts[n] * Factor(iAnnualRate, n + iShift, iPeriodType),
+  // with the rate's entry and periodic rate looked up once.
+  double DiscountedSum(const std::vector<double>& iAmounts, double iAnnualRate, int iShift,
+                       TValuationPeriod iPeriodType) {
+    Entry* entry = nullptr;
+    std::optional<double> periodic;
+    double value = 0;
+    for (size_t n = 0; n < iAmounts.size(); ++n) {
+      if (iAmounts[n] == 0) continue;
+      const int periods = static_cast<int>(n) + iShift;
+      double factor;
+      if (periods < 0 || periods >= MaxPeriods) {
+        factor = Compute(iAnnualRate, periods, iPeriodType);
+      } else {
+        if (!entry) entry = &EntryFor(iAnnualRate, iPeriodType);
+        if (entry->Factors.size() <= static_cast<size_t>(periods))
+          entry->Factors.resize(static_cast<size_t>(periods) + 1, std::numeric_limits<double>::quiet_NaN());
+        double& kept = entry->Factors[static_cast<size_t>(periods)];
+        if (std::isnan(kept)) {
+          if (!periodic) periodic = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
+          kept = PresentValueOfOne(*periodic, periods);
+        }
+        factor = kept;
+      }
+      value += iAmounts[n] * factor;
+    }
+    return value;
+  }
+
  private:
   static constexpr int MaxPeriods = 4096;
   static constexpr size_t Ways = 4;
@@ -114,11 +144,23 @@ class TDiscountFactorCache {
 
 }  // namespace
 
+namespace {
+TDiscountFactorCache& FactorCache() {
+  thread_local TDiscountFactorCache cache;
+  return cache;
+}
+}  // namespace
+
 double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuationPeriod iPeriodType,
                                TValuationAdvanceOrArrears iAdvanceOrArrears) {
-  thread_local TDiscountFactorCache cache;
   const int n = iPeriodNumber + (iAdvanceOrArrears == valInAdvance ? 0 : 1);
-  return cache.Factor(iAnnualRate, n, iPeriodType);
+  return FactorCache().Factor(iAnnualRate, n, iPeriodType);
+}
+
+double DiscountedSumByPeriod(const std::vector<double>& iAmounts, double iAnnualRate,
+                             TValuationPeriod iPeriodType, TValuationAdvanceOrArrears iAdvanceOrArrears) {
+  return FactorCache().DiscountedSum(iAmounts, iAnnualRate, iAdvanceOrArrears == valInAdvance ? 0 : 1,
+                                     iPeriodType);
 }
 
 double ExitDiscountFactor(double iExitRate, TDateTime iValuationDate, TDateTime iEndDate) {

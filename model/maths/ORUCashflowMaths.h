@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Exceptions.h"
@@ -71,6 +72,10 @@ TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, do
 // inside its period plays no part.
 double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuationPeriod iPeriodType,
                                TValuationAdvanceOrArrears iAdvanceOrArrears);
+// The sum over n of iAmounts[n] times the factor above for period number n,
+// the zero amounts left out, added in order.
+double DiscountedSumByPeriod(const std::vector<double>& iAmounts, double iAnnualRate,
+                             TValuationPeriod iPeriodType, TValuationAdvanceOrArrears iAdvanceOrArrears);
 
 // The factor of an exit value: 1 / (1 + r)^Y at the exit's own annual rate,
 // Y being the calendar months from the valuation date to the day after the
