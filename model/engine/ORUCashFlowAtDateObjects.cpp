@@ -11,7 +11,7 @@ double TORUBaseAtDate::DiscountAmount(double iAmount, double iRate) const {
                                            FGlobalSettings->ValuationInAdvanceOrArrears());
 }
 
-void TORUDiscountTerms::Add(const TORUBaseAtDate& iRecord, double iAmount) {
+void TORUDiscountTerms::AddChecked(const TORUBaseAtDate& iRecord, double iAmount) {
   if (!FUsable) return;
   if (iRecord.GlobalSettings() == nullptr)
     throw EArgumentError("An amount at a date cannot be discounted without settings");

@@ -55,7 +55,15 @@ class TORUBaseAtDate {
 class TORUDiscountTerms {
  public:
   static constexpr int MaxPeriods = 4096;
-  void Add(const TORUBaseAtDate& iRecord, double iAmount);
+  void Add(const TORUBaseAtDate& iRecord, double iAmount) {
+    // Most records fall in a period number already seen, with the same settings.
+    const int n = iRecord.PeriodNumber();
+    if (FUsable && iRecord.GlobalSettings() == FSettings && n >= 0 &&
+        static_cast<size_t>(n) < FAmounts.size())
+      FAmounts[static_cast<size_t>(n)] += iAmount;
+    else
+      AddChecked(iRecord, iAmount);
+  }
   bool Usable() const { return FUsable; }
   void MarkUnusable() {
     FUsable = false;
@@ -65,6 +73,10 @@ class TORUDiscountTerms {
   double ValueAt(double iRate) const;
 
  private:
+  // Add with every check: a first amount of its period number, or one that
+  // makes the terms unusable.
+  void AddChecked(const TORUBaseAtDate& iRecord, double iAmount);
+
   std::vector<double> FAmounts;  // by number of periods discounted over
   const TORUGlobalValuationSettings* FSettings = nullptr;
   bool FUsable = true;

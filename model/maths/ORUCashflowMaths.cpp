@@ -127,8 +127,17 @@ class TDiscountFactorCache {
 
   Entry& EntryFor(double iAnnualRate, TValuationPeriod iPeriodType) {
     const auto bits = std::bit_cast<std::uint64_t>(iAnnualRate);
-    for (Entry& entry : FEntries)
-      if (entry.Used && entry.RateBits == bits && entry.PeriodType == iPeriodType) return entry;
+    auto matches = [&](const Entry& iEntry) {
+      return iEntry.Used && iEntry.RateBits == bits && iEntry.PeriodType == iPeriodType;
+    };
+    // A run asks at one rate many times over: the entry found last is tried first.
+    if (matches(FEntries[FLast])) return FEntries[FLast];
+    for (size_t i = 0; i < Ways; ++i)
+      if (matches(FEntries[i])) {
+        FLast = i;
+        return FEntries[i];
+      }
+    FLast = FNext;
     Entry& entry = FEntries[FNext];
     FNext = (FNext + 1) % Ways;
     entry.Used = true;
@@ -140,6 +149,7 @@ class TDiscountFactorCache {
 
   std::array<Entry, Ways> FEntries;
   size_t FNext = 0;
+  size_t FLast = 0;
 };
 
 }  // namespace
