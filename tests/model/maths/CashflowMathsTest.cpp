@@ -131,6 +131,41 @@ TEST(CashflowMaths, DiscountFactorsByPeriodNumber) {
   });
 }
 
+// A sum of amounts by period number is, to the bit, the sum of each amount
+// times its factor worked out afresh, whether the factor table is filled by
+// the sum or by single factors first, and single factors read after a sum
+// are those worked out afresh: more rates than the table keeps, zero amounts
+// left out, a period number past the table's end.
+TEST(CashflowMaths, DiscountedSumIsTheFactorsOneByOne) {
+  std::vector<double> amounts(4096, 0.0);
+  for (size_t n = 0; n < 60; ++n) amounts[n] = n % 3 == 1 ? 0 : 1000.0 + 37.5 * static_cast<double>(n);
+  amounts[4095] = 250;
+  auto oneByOne = [&](double iRate, TValuationPeriod iType, TValuationAdvanceOrArrears iWhen, bool iAfresh) {
+    const int shift = iWhen == valInAdvance ? 0 : 1;
+    double sum = 0;
+    for (size_t n = 0; n < amounts.size(); ++n) {
+      if (amounts[n] == 0) continue;
+      const int periods = static_cast<int>(n);
+      sum += amounts[n] * (iAfresh ? PresentValueOfOne(PeriodicRateFromAnnual(iType, iRate), periods + shift)
+                                   : DiscountFactorForPeriod(iRate, periods, iType, iWhen));
+    }
+    return sum;
+  };
+  for (TValuationPeriod type : {vpQUARTERLY, vpMONTHLY, vpYEARLY})
+    for (TValuationAdvanceOrArrears when : {valInAdvance, valInArrears})
+      for (int r = 1; r <= 6; ++r) {
+        const double sumFirst = 0.0325 * r;
+        const double afresh = oneByOne(sumFirst, type, when, true);
+        ASSERT_EQ(DiscountedSumByPeriod(amounts, sumFirst, type, when), afresh) << "rate " << sumFirst;
+        ASSERT_EQ(oneByOne(sumFirst, type, when, false), afresh) << "rate " << sumFirst;
+        const double factorsFirst = sumFirst + 0.001;
+        oneByOne(factorsFirst, type, when, false);
+        ASSERT_EQ(DiscountedSumByPeriod(amounts, factorsFirst, type, when),
+                  oneByOne(factorsFirst, type, when, true))
+            << "rate " << factorsFirst;
+      }
+}
+
 TEST(CashflowMaths, InternalRateOfReturn) {
   ExpectCases({
       {"(-1000, 100, 100, 1100): 10%", InternalRateOfReturn(0.05, {-1000, 100, 100, 1100}), 0.1, 1e-12},
