@@ -180,12 +180,13 @@ void TORUTraditionalValueForTenancy::SetBasisAndAdvanceArrears(TValuationPeriod 
 
 TORUValuationSlice* TORUTraditionalValueForTenancy::AddSlice(std::unique_ptr<TORUValuationSlice> iSlice) {
   if (!iSlice) throw EArgumentError("No valuation slice to add");
+  // Raises where writing the text now would; the copy keeps the periods counted.
+  (void)iSlice->GetValue();
   // The text reads the tenancy only for its basis: keep the basis, not the tenancy.
   TORUValuationSlice source = *iSlice;
   source.SetCashflowPeriods(iSlice->CashflowPeriods());
   source.ORUObject = nullptr;
   source.Name.clear();
-  (void)source.GetValue();  // raises where writing the text now would
   FSlices.push_back({std::move(source), std::move(iSlice)});
   return FSlices.back().Slice.get();
 }
