@@ -81,9 +81,6 @@ int RoundedPart(const std::string& part) {
   return static_cast<int>(v);
 }
 
-// Serial numbers that the date routines can decode.
-bool InDateRange(TDateTime d) { return std::isfinite(d) && d > -693594 && d < 2958466; }
-
 }  // namespace
 
 TDateTime CleanStrToDate(const std::string& s) {

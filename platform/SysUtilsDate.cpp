@@ -311,9 +311,7 @@ bool ParseTime(const std::string& text, TDateTime& out, const TFormatSettings& f
 }  // namespace
 
 std::string FormatDateTime(const std::string& fmt, TDateTime dt, const TFormatSettings& fs) {
-  if (!(dt > MinDateTime - 1 &&
-        dt < 2958466.0))  // negative serials carry their time as a fraction below the day
-    throw EConvertError("Invalid argument to date encode");
+  if (!InDateRange(dt)) throw EConvertError("Invalid argument to date encode");
   std::string out;
   FormatInto(out, fmt.empty() ? std::string("c") : fmt, dt, fs, 0);
   return out;

@@ -15,6 +15,9 @@ constexpr int MonthsPerYear = 12;
 constexpr int DateDelta = 693594;                    // days from 1 Jan 0001 to 30 Dec 1899
 constexpr TDateTime MinDateTime = -693593.0;         // 1 Jan 0001
 constexpr TDateTime MaxDateTime = 2958465.99999999;  // 31 Dec 9999, 23:59:59.999
+// Whether dt lies in years 1 to 9999, its time included (a negative serial
+// carries its time as a fraction below the day); false for NaN.
+constexpr bool InDateRange(TDateTime dt) { return dt > MinDateTime - 1 && dt < 2958466.0; }
 
 TDateTime EncodeDate(int y, int m, int d);  // throws EConvertError
 bool TryEncodeDate(int y, int m, int d, TDateTime& out);

@@ -14,9 +14,6 @@ namespace {
 
 constexpr char kPerp[] = "Perp";
 
-// Days from 1 Jan 0001 to 31 Dec 9999, the dates the calendar can show.
-bool IsDaySerial(double d) { return std::isfinite(d) && d > -693594 && d < 2958466; }
-
 bool IsDateKind(TDataType t) {
   return t == dtDateFull || t == dtDateYearly || t == dtDateMonthly || t == dtDateFullWithMonthNames;
 }
@@ -113,7 +110,7 @@ std::string TORUCustomEdit::FormatForKind(const std::string& text, double multip
   const auto number = [&](double v) { return FloatToStrF(v, TFloatFormat::ffNumber, 12, decimalPlaces_); };
   // Dates the calendar cannot show are unreadable.
   const auto checkDate = [&] {
-    if (!IsDaySerial(storedDate_)) throw EConvertError("'" + text + "' is not a valid date");
+    if (!InDateRange(storedDate_)) throw EConvertError("'" + text + "' is not a valid date");
   };
   const auto dateText = [&](const std::string& fmt) {
     return storedDate_ == PerpDate ? std::string(kPerp) : FormatDateTime(fmt, storedDate_);

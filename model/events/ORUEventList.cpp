@@ -203,8 +203,7 @@ void TORUBaseEventList::AddANewEvent(TORUEvent* AEvent) {
 void TORUBaseEventList::LinkNewEvent(TORUEvent* AEvent) {
   if (AEvent->EventDate() == 0) throw Exception("No Event Date set when event links are being set");
   // A date no calendar reaches (NaN, beyond 9999) is refused before the event is linked.
-  if (const TDateTime d = AEvent->EventDate(); !(d > MinDateTime - 1 && d < 2958466.0))
-    throw EConvertError("Invalid argument to date encode");
+  if (!InDateRange(AEvent->EventDate())) throw EConvertError("Invalid argument to date encode");
   LinkEventIntoChain(AEvent);
 }
 

@@ -74,12 +74,8 @@ class TDiscountFactorCache {
  public:
   double Factor(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
     if (iPeriods < 0 || iPeriods >= MaxPeriods) return Compute(iAnnualRate, iPeriods, iPeriodType);
-    Entry& entry = EntryFor(iAnnualRate, iPeriodType);
-    if (entry.Factors.size() <= static_cast<size_t>(iPeriods))
-      entry.Factors.resize(static_cast<size_t>(iPeriods) + 1, std::numeric_limits<double>::quiet_NaN());
-    double& factor = entry.Factors[static_cast<size_t>(iPeriods)];
-    if (std::isnan(factor)) factor = Compute(iAnnualRate, iPeriods, iPeriodType);
-    return factor;
+    std::optional<double> periodic;
+    return Kept(EntryFor(iAnnualRate, iPeriodType), iAnnualRate, iPeriods, iPeriodType, periodic);
   }
 
   // As the sum of iAmounts[n] * Factor(iAnnualRate, n + iShift, iPeriodType),
@@ -97,14 +93,7 @@ class TDiscountFactorCache {
         factor = Compute(iAnnualRate, periods, iPeriodType);
       } else {
         if (!entry) entry = &EntryFor(iAnnualRate, iPeriodType);
-        if (entry->Factors.size() <= static_cast<size_t>(periods))
-          entry->Factors.resize(static_cast<size_t>(periods) + 1, std::numeric_limits<double>::quiet_NaN());
-        double& kept = entry->Factors[static_cast<size_t>(periods)];
-        if (std::isnan(kept)) {
-          if (!periodic) periodic = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
-          kept = PresentValueOfOne(*periodic, periods);
-        }
-        factor = kept;
+        factor = Kept(*entry, iAnnualRate, periods, iPeriodType, periodic);
       }
       value += iAmounts[n] * factor;
     }
@@ -123,6 +112,20 @@ class TDiscountFactorCache {
 
   static double Compute(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
     return PresentValueOfOne(PeriodicRateFromAnnual(iPeriodType, iAnnualRate), iPeriods);
+  }
+
+  // The entry's factor for iPeriods (0 <= iPeriods < MaxPeriods), worked out
+  // on first use from the periodic rate, which is worked out once in ioPeriodic.
+  static double Kept(Entry& ioEntry, double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType,
+                     std::optional<double>& ioPeriodic) {
+    if (ioEntry.Factors.size() <= static_cast<size_t>(iPeriods))
+      ioEntry.Factors.resize(static_cast<size_t>(iPeriods) + 1, std::numeric_limits<double>::quiet_NaN());
+    double& factor = ioEntry.Factors[static_cast<size_t>(iPeriods)];
+    if (std::isnan(factor)) {
+      if (!ioPeriodic) ioPeriodic = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
+      factor = PresentValueOfOne(*ioPeriodic, iPeriods);
+    }
+    return factor;
   }
 
   Entry& EntryFor(double iAnnualRate, TValuationPeriod iPeriodType) {
