@@ -675,7 +675,6 @@ void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& AT
     if (UsePropertySaleDate() && d > PropertySaleDate()) break;
     TORURevenueAdjustmentOther* record = iAddRecord();
     record->SetDate(d);
-    record->SetDataObject(this);
     record->DiscountRate = set ? set->DiscountRate() : 0;
     record->RevenueAdjustment = GetCostForPaymentIndex(i);
   }

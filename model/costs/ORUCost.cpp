@@ -171,7 +171,6 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
     if (PropertySaleDate() > 0 && d > PropertySaleDate()) return false;
     TORUCostAtDate* record = iAddRecord();
     record->SetDate(d);
-    record->SetDataObject(this);
     record->SetPeriodNumber(iIncome.PeriodNumber());
     record->HardCoreRate = CostRate;
     record->TopsliceRate = CostRate;

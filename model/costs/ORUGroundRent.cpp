@@ -312,7 +312,6 @@ void TORUGroundRent::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncom
         if (!event) return true;
         TORUGroundRentAtDate* record = iAddRecord();
         record->SetDate(d);
-        record->SetDataObject(this);
         record->HardCoreRate = hardcoreRate;
         record->TopsliceRate = topsliceRate;
         const double rent = event->PassingRent().ToDouble();

@@ -306,7 +306,6 @@ double TORULoan::SetUpNewCashflowForPeriodWithReCalc(TORUBaseCashflowPeriod& iIn
 TORULoanAtDate* TORULoan::NewRecord(const TAddLoanRecord& iAddRecord, TDateTime iDate) {
   TORULoanAtDate* record = iAddRecord();
   record->SetDate(iDate);
-  record->SetDataObject(this);
   record->LoanRate = DiscountRate;
   record->LoanPaymentFrequencyInMonths = FMonthsBetweenRepayments;
   return record;

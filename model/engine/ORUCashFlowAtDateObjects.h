@@ -12,7 +12,6 @@
 #include "platform/TDateTime.h"
 
 class TORUGlobalValuationSettings;
-class TORUObject;
 
 class TORUBaseAtDate {
  public:
@@ -23,8 +22,6 @@ class TORUBaseAtDate {
 
   TDateTime Date() const { return FDate; }
   virtual void SetDate(TDateTime AValue) { FDate = AValue; }
-  TORUObject* DataObject() const { return FDataObject; }
-  void SetDataObject(TORUObject* AValue) { FDataObject = AValue; }
   // The run's own settings (not owned); discounting needs them.
   const TORUGlobalValuationSettings* GlobalSettings() const { return FGlobalSettings; }
   void SetGlobalSettings(const TORUGlobalValuationSettings* AValue) { FGlobalSettings = AValue; }
@@ -40,7 +37,6 @@ class TORUBaseAtDate {
 
  private:
   TDateTime FDate = 0;
-  TORUObject* FDataObject = nullptr;
   const TORUGlobalValuationSettings* FGlobalSettings = nullptr;
   int FPeriodNumber = 0;
   bool FExtraPeriod = false;
