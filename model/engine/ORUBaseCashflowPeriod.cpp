@@ -9,6 +9,10 @@
 
 const TORUBaseCashflowPeriod::TFrame TORUBaseCashflowPeriod::kNoFrame{};
 
+// A run makes hundreds of thousands of nodes: eight pointers and doubles,
+// the child count and room, then the stamp-duty type and one byte of flags.
+static_assert(sizeof(TORUBaseCashflowPeriod) <= 8 * sizeof(double) + 4 * sizeof(uint32_t));
+
 TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() {
   FreeChildren();
   FreeHeapFrame();

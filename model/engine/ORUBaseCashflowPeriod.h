@@ -243,12 +243,13 @@ class TORUBaseCashflowPeriod {
   TORUPeriodArena* FArena = nullptr;
   std::unique_ptr<TPrices> FPrices;
   TStampDutyType FStampDutyType = sdtNone;
-  bool FIncludeLoansInDCF = false;
-  bool FIgnoreCapEx = false;
-  bool FObjectBeingValued = false;
-  bool FFindableByObject = false;
-  bool FChildTableInArena = false;
-  bool FNodeInArena = false;    // the node itself came from FArena (NewPeriod)
-  bool FFrameWritable = false;  // FFrame is this period's own and no child reads it
-  bool FFrameOnHeap = false;    // FFrame is this period's own, on the heap
+  // One byte of flags, so that the node ends on the stamp-duty type's word.
+  bool FIncludeLoansInDCF : 1 = false;
+  bool FIgnoreCapEx : 1 = false;
+  bool FObjectBeingValued : 1 = false;
+  bool FFindableByObject : 1 = false;
+  bool FChildTableInArena : 1 = false;
+  bool FNodeInArena : 1 = false;    // the node itself came from FArena (NewPeriod)
+  bool FFrameWritable : 1 = false;  // FFrame is this period's own and no child reads it
+  bool FFrameOnHeap : 1 = false;    // FFrame is this period's own, on the heap
 };
