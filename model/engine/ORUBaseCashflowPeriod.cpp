@@ -9,9 +9,9 @@
 
 const TORUBaseCashflowPeriod::TFrame TORUBaseCashflowPeriod::kNoFrame{};
 
-// A run makes hundreds of thousands of nodes: eight pointers and doubles,
-// the child count and room, then the stamp-duty type and one byte of flags.
-static_assert(sizeof(TORUBaseCashflowPeriod) <= 8 * sizeof(double) + 4 * sizeof(uint32_t));
+// A run makes hundreds of thousands of nodes: seven pointers and doubles,
+// the child count and room, then the stamp-duty type and two bytes of flags.
+static_assert(sizeof(TORUBaseCashflowPeriod) <= 7 * sizeof(double) + 4 * sizeof(uint32_t));
 
 TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() {
   FreeChildren();
@@ -23,8 +23,9 @@ void TORUBaseCashflowPeriod::MakeOwnFrame() {
   static_assert(std::is_trivially_destructible_v<TFrame>);
   const TFrame* old = FFrame;
   const bool oldOnHeap = FFrameOnHeap;
-  FFrame = FArena ? new (FArena->Allocate(sizeof(TFrame))) TFrame(*old) : new TFrame(*old);
-  FFrameOnHeap = FArena == nullptr;
+  TORUPeriodArena* arena = Arena();
+  FFrame = arena ? new (arena->Allocate(sizeof(TFrame))) TFrame(*old) : new TFrame(*old);
+  FFrameOnHeap = arena == nullptr;
   FFrameWritable = true;
   if (oldOnHeap) delete old;
 }
@@ -52,13 +53,14 @@ void TORUBaseCashflowPeriod::FreeChildren() noexcept {
 void TORUBaseCashflowPeriod::ReserveChildren(int iCount) {
   if (iCount <= 0 || static_cast<uint32_t>(iCount) <= FChildCapacity) return;
   const size_t bytes = static_cast<size_t>(iCount) * sizeof(TORUBaseCashflowPeriod*);
+  TORUPeriodArena* arena = Arena();
   auto** table =
-      static_cast<TORUBaseCashflowPeriod**>(FArena ? FArena->Allocate(bytes) : ::operator new(bytes));
+      static_cast<TORUBaseCashflowPeriod**>(arena ? arena->Allocate(bytes) : ::operator new(bytes));
   for (uint32_t i = 0; i < FChildCount; ++i) table[i] = FChildren[i];
   if (!FChildTableInArena) ::operator delete(FChildren);
   FChildren = table;
   FChildCapacity = static_cast<uint32_t>(iCount);
-  FChildTableInArena = FArena != nullptr;
+  FChildTableInArena = arena != nullptr;
 }
 
 void TORUBaseCashflowPeriod::SetIncludeLoansInDCF(bool AValue) {
@@ -165,16 +167,20 @@ void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) co
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild,
                                                          TORUObject* iObject) {
   if (!iChild) throw EArgumentError("No child period to add");
+  TORUPeriodArena* arena = Arena();
+  // Records and children of the child go to this period's arena from now on.
+  TORUPeriodArena* childArena = iChild->FHasParent ? nullptr : iChild->FOwnArena;
+  if (childArena && childArena != arena) throw EArgumentError("The child period was made in another arena");
   if (FChildCount == FChildCapacity)
     ReserveChildren(FChildCapacity == 0 ? 2 : static_cast<int>(2 * FChildCapacity));
   TORUBaseCashflowPeriod* child = iChild.release();  // owned by this period now
   FChildren[FChildCount++] = child;
   child->FParent = this;
+  child->FHasParent = true;
   child->SetORUObject(iObject);
-  if (!child->FArena) child->FArena = FArena;  // a child made in an arena stays with it
   // A frame not on the heap lives until this period's arena rewinds: a child
   // of the same arena may read it. Neither writes it again (see OwnFrame).
-  if (FFrame == &kNoFrame || (!FFrameOnHeap && FArena && child->FArena == FArena)) {
+  if (FFrame == &kNoFrame || (!FFrameOnHeap && arena)) {
     child->FreeHeapFrame();
     child->FFrame = FFrame;
     FFrameWritable = false;

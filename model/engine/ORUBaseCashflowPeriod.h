@@ -42,7 +42,7 @@ class TORUBaseCashflowPeriod {
     static_assert(alignof(T) <= TORUPeriodArena::kAlignment);
     // Every member has its initialiser: no zeroing of the whole node first.
     std::unique_ptr<T> period(new (iArena) T);
-    period->FArena = iArena;
+    period->FOwnArena = iArena;
     period->FNodeInArena = iArena != nullptr;
     return period;
   }
@@ -59,8 +59,13 @@ class TORUBaseCashflowPeriod {
   // A node knows where it lives, so it carries no mark in front of it: a
   // node from the heap is freed, one from an arena only destroyed.
   static void operator delete(TORUBaseCashflowPeriod* iPeriod, std::destroying_delete_t);
-  // The arena of the period's children and records; null for the heap.
-  TORUPeriodArena* Arena() const { return FArena; }
+  // The arena of the period's children and records; null for the heap. A
+  // period added to a parent takes the arena of the top period above it.
+  TORUPeriodArena* Arena() const {
+    const TORUBaseCashflowPeriod* top = this;
+    while (top->FHasParent) top = top->FParent;
+    return top->FOwnArena;
+  }
 
   // ---- properties
   bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
@@ -151,7 +156,8 @@ class TORUBaseCashflowPeriod {
   // Takes iChild, sets its object and gives it this period's arena, settings,
   // kind of valuation, dates, number and extra-period flag (a child in the
   // same arena shares them; setting one on either period later makes that
-  // period its own copy, so the other keeps what it had).
+  // period its own copy, so the other keeps what it had). A child made in
+  // an arena is refused unless this period uses the same one.
   TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject);
   // The child period at iIndex; null when out of range.
   TORUBaseCashflowPeriod* Child(int iIndex) const {
@@ -161,7 +167,7 @@ class TORUBaseCashflowPeriod {
   // Room for iCount children in all, so that adding up to that many moves nothing.
   void ReserveChildren(int iCount);
   // The period this one was added to; null for a top period.
-  TORUBaseCashflowPeriod* Parent() const { return FParent; }
+  TORUBaseCashflowPeriod* Parent() const { return FHasParent ? FParent : nullptr; }
   // Whether a holding period takes this period's discounted income away
   // (costs, ground rents, loans) rather than adding it.
   virtual bool IsOutgoing() const { return false; }
@@ -232,7 +238,11 @@ class TORUBaseCashflowPeriod {
   }
 
   // Widest first, so the node has no holes: a run makes hundreds of thousands.
-  TORUBaseCashflowPeriod* FParent = nullptr;
+  // A period added to a parent needs no arena of its own: it uses its parent's.
+  union {
+    TORUPeriodArena* FOwnArena = nullptr;  // while FHasParent is off
+    TORUBaseCashflowPeriod* FParent;       // once it is on
+  };
   // The children, owned; the table lives in the arena when FChildTableInArena.
   TORUBaseCashflowPeriod** FChildren = nullptr;
   uint32_t FChildCount = 0;
@@ -240,16 +250,16 @@ class TORUBaseCashflowPeriod {
   const TFrame* FFrame = &kNoFrame;
   TORUObject* FORUObject = nullptr;
   double FPurchaseCosts = 0;  // copied to the periods of an estate's data objects
-  TORUPeriodArena* FArena = nullptr;
   std::unique_ptr<TPrices> FPrices;
   TStampDutyType FStampDutyType = sdtNone;
-  // One byte of flags, so that the node ends on the stamp-duty type's word.
+  // Nine flags in two bytes, so that the node ends on the stamp-duty type's word.
   bool FIncludeLoansInDCF : 1 = false;
   bool FIgnoreCapEx : 1 = false;
   bool FObjectBeingValued : 1 = false;
   bool FFindableByObject : 1 = false;
   bool FChildTableInArena : 1 = false;
-  bool FNodeInArena : 1 = false;    // the node itself came from FArena (NewPeriod)
+  bool FHasParent : 1 = false;
+  bool FNodeInArena : 1 = false;    // the node itself came from an arena (NewPeriod)
   bool FFrameWritable : 1 = false;  // FFrame is this period's own and no child reads it
   bool FFrameOnHeap : 1 = false;    // FFrame is this period's own, on the heap
 };

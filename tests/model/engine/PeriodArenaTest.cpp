@@ -14,6 +14,7 @@
 #include "model/engine/ORUEstateCashflow.h"
 #include "model/engine/ORUPeriodArena.h"
 #include "model/tree/ORUObject.h"
+#include "platform/Exceptions.h"
 
 namespace {
 
@@ -140,6 +141,27 @@ TEST(PeriodArena, PeriodsMadeInAnArenaHoldTheirChildrenAndRecordsThere) {
   }
   EXPECT_EQ(rents[0], 15000.0 - 250 - 125);
   EXPECT_EQ(rents[1], rents[0]);
+}
+
+// A period keeps no arena of its own once added: it uses its top period's,
+// so a child made elsewhere is refused rather than left with records of two kinds.
+TEST(PeriodArena, AChildTakesItsParentsArenaOrIsRefused) {
+  TORUObject tenancy, cost;
+  TORUPeriodArena arena, other;
+  std::unique_ptr<TORUCashflowPeriod> top = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&arena);
+  auto* fromHeap = static_cast<TORUTenancyCashflowPeriod*>(
+      top->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(nullptr), &tenancy));
+  EXPECT_EQ(fromHeap->Parent(), top.get());
+  EXPECT_EQ(fromHeap->Arena(), &arena);
+  EXPECT_EQ(fromHeap->AddCostCFPeriod(&cost)->Arena(), &arena);
+  EXPECT_THROW(top->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(&other), &tenancy),
+               EArgumentError);
+  std::unique_ptr<TORUCashflowPeriod> onHeap = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(nullptr);
+  EXPECT_THROW(
+      onHeap->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(&arena), &tenancy),
+      EArgumentError);
+  EXPECT_EQ(top->NumberOfChildren(), 1);
+  EXPECT_EQ(onHeap->NumberOfChildren(), 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
