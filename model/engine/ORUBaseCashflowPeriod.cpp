@@ -1,5 +1,6 @@
 #include "model/engine/ORUBaseCashflowPeriod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -9,12 +10,13 @@
 
 const TORUBaseCashflowPeriod::TFrame TORUBaseCashflowPeriod::kNoFrame{};
 
-// A run makes hundreds of thousands of nodes: seven pointers and doubles,
-// the child count and room, then the stamp-duty type and two bytes of flags.
-static_assert(sizeof(TORUBaseCashflowPeriod) <= 7 * sizeof(double) + 4 * sizeof(uint32_t));
+// A run makes hundreds of thousands of nodes: six pointers, then the
+// stamp-duty type and two bytes of flags.
+static_assert(sizeof(TORUBaseCashflowPeriod) <= 6 * sizeof(void*) + 2 * sizeof(uint32_t));
+static_assert(sizeof(TORUBaseCashflowPeriod*) <= TORUPeriodArena::kAlignment);
 
 TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() {
-  FreeChildren();
+  FreeBlock();
   FreeHeapFrame();
 }
 
@@ -43,24 +45,32 @@ void TORUBaseCashflowPeriod::operator delete(TORUBaseCashflowPeriod* iPeriod, st
   if (!inArena) ::operator delete(static_cast<void*>(iPeriod));
 }
 
-void TORUBaseCashflowPeriod::FreeChildren() noexcept {
-  for (uint32_t i = 0; i < FChildCount; ++i) delete FChildren[i];
-  if (!FChildTableInArena) ::operator delete(FChildren);
-  FChildren = nullptr;
-  FChildCount = FChildCapacity = 0;
+void TORUBaseCashflowPeriod::FreeBlock() noexcept {
+  if (!FBlock) return;
+  for (uint32_t i = 0; i < FBlock->Count; ++i) delete FBlock->Items()[i];
+  static_assert(std::is_trivially_destructible_v<TChildBlock>);
+  if (!FBlockInArena) ::operator delete(FBlock);
+  FBlock = nullptr;
+}
+
+void TORUBaseCashflowPeriod::GrowBlock(uint32_t iCapacity) {
+  const size_t bytes = sizeof(TChildBlock) + size_t{iCapacity} * sizeof(TORUBaseCashflowPeriod*);
+  TORUPeriodArena* arena = Arena();
+  auto* block = new (arena ? arena->Allocate(bytes) : ::operator new(bytes)) TChildBlock;
+  block->Capacity = iCapacity;
+  if (FBlock) {
+    block->PurchaseCosts = FBlock->PurchaseCosts;
+    block->Count = FBlock->Count;
+    std::copy_n(FBlock->Items(), FBlock->Count, block->Items());
+    if (!FBlockInArena) ::operator delete(FBlock);
+  }
+  FBlock = block;
+  FBlockInArena = arena != nullptr;
 }
 
 void TORUBaseCashflowPeriod::ReserveChildren(int iCount) {
-  if (iCount <= 0 || static_cast<uint32_t>(iCount) <= FChildCapacity) return;
-  const size_t bytes = static_cast<size_t>(iCount) * sizeof(TORUBaseCashflowPeriod*);
-  TORUPeriodArena* arena = Arena();
-  auto** table =
-      static_cast<TORUBaseCashflowPeriod**>(arena ? arena->Allocate(bytes) : ::operator new(bytes));
-  for (uint32_t i = 0; i < FChildCount; ++i) table[i] = FChildren[i];
-  if (!FChildTableInArena) ::operator delete(FChildren);
-  FChildren = table;
-  FChildCapacity = static_cast<uint32_t>(iCount);
-  FChildTableInArena = arena != nullptr;
+  if (iCount <= 0 || static_cast<uint32_t>(iCount) <= ChildCapacity()) return;
+  GrowBlock(static_cast<uint32_t>(iCount));
 }
 
 void TORUBaseCashflowPeriod::SetIncludeLoansInDCF(bool AValue) {
@@ -104,7 +114,13 @@ void TORUBaseCashflowPeriod::SetStampDutyType(TStampDutyType AValue) {
   }
 }
 
-void TORUBaseCashflowPeriod::SetPurchaseCosts(double AValue) { FPurchaseCosts = AValue; }
+void TORUBaseCashflowPeriod::SetPurchaseCosts(double AValue) {
+  if (!FBlock) {
+    if (AValue == 0 && !std::signbit(AValue)) return;  // what a period without a block reads
+    GrowBlock(2);  // the periods given purchase costs are mostly those of tenancies, with two costs below
+  }
+  FBlock->PurchaseCosts = AValue;
+}
 
 double TORUBaseCashflowPeriod::PurchasePrice() const {
   if (const double own = OwnPurchasePrice(); own != 0) return own;
@@ -171,10 +187,10 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBas
   // Records and children of the child go to this period's arena from now on.
   TORUPeriodArena* childArena = iChild->FHasParent ? nullptr : iChild->FOwnArena;
   if (childArena && childArena != arena) throw EArgumentError("The child period was made in another arena");
-  if (FChildCount == FChildCapacity)
-    ReserveChildren(FChildCapacity == 0 ? 2 : static_cast<int>(2 * FChildCapacity));
+  if (const uint32_t capacity = ChildCapacity(); ChildCount() == capacity)
+    GrowBlock(capacity == 0 ? 2 : 2 * capacity);
   TORUBaseCashflowPeriod* child = iChild.release();  // owned by this period now
-  FChildren[FChildCount++] = child;
+  FBlock->Items()[FBlock->Count++] = child;
   child->FParent = this;
   child->FHasParent = true;
   child->SetORUObject(iObject);
@@ -214,18 +230,19 @@ double TORUBaseCashflowPeriod::StampDutyForPrice(double iPrice) const {
 }
 
 double TORUBaseCashflowPeriod::GetPurchaseCostsForPrice(double iPrice) const {
-  return StampDutyForPrice(iPrice) + iPrice * FPurchaseCosts;
+  return StampDutyForPrice(iPrice) + iPrice * PurchaseCosts();
 }
 
 double TORUBaseCashflowPeriod::IncreaseByPurchaseCosts(double iValue, bool /*iExitValuation*/) const {
-  return iValue * (1 + FPurchaseCosts) + StampDutyForPrice(iValue);
+  return iValue * (1 + PurchaseCosts()) + StampDutyForPrice(iValue);
 }
 
 double TORUBaseCashflowPeriod::ReduceByPurchaseCosts(double iValue) const {
+  const double purchaseCosts = PurchaseCosts();
   if (UseStampDutyBands())
-    return BandTable().GetOriginalCostIncludingPurchaseCosts(false, FPurchaseCosts, iValue);
-  if (1 + FPurchaseCosts == 0) throw EZeroDivide("Floating point division by zero");
-  return iValue / (1 + FPurchaseCosts);
+    return BandTable().GetOriginalCostIncludingPurchaseCosts(false, purchaseCosts, iValue);
+  if (1 + purchaseCosts == 0) throw EZeroDivide("Floating point division by zero");
+  return iValue / (1 + purchaseCosts);
 }
 
 double TORUBaseCashflowPeriod::GetSaleCostAmount() const {

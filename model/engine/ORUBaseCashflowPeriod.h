@@ -94,7 +94,7 @@ class TORUBaseCashflowPeriod {
   void SetSaleCosts(double AValue) {
     if (TPrices* prices = PricesFor(AValue)) prices->SaleCosts = AValue;
   }
-  double PurchaseCosts() const { return FPurchaseCosts; }
+  double PurchaseCosts() const { return FBlock ? FBlock->PurchaseCosts : 0; }
   virtual void SetPurchaseCosts(double AValue);
   double PercentageOwned() const { return FPrices ? FPrices->PercentageOwned : 0; }
   void SetPercentageOwned(double AValue) {
@@ -161,9 +161,9 @@ class TORUBaseCashflowPeriod {
   TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject);
   // The child period at iIndex; null when out of range.
   TORUBaseCashflowPeriod* Child(int iIndex) const {
-    return iIndex >= 0 && static_cast<uint32_t>(iIndex) < FChildCount ? FChildren[iIndex] : nullptr;
+    return iIndex >= 0 && static_cast<uint32_t>(iIndex) < ChildCount() ? FBlock->Items()[iIndex] : nullptr;
   }
-  int NumberOfChildren() const { return static_cast<int>(FChildCount); }
+  int NumberOfChildren() const { return static_cast<int>(ChildCount()); }
   // Room for iCount children in all, so that adding up to that many moves nothing.
   void ReserveChildren(int iCount);
   // The period this one was added to; null for a top period.
@@ -195,7 +195,24 @@ class TORUBaseCashflowPeriod {
   }
 
  private:
-  void FreeChildren() noexcept;
+  // The children (owned) and the purchase costs, in one block made at the
+  // first of them: the leaf periods, most of a run's, have neither. The
+  // children's table follows the block's head. The block lives in the arena
+  // when FBlockInArena, else on the heap.
+  struct TChildBlock {
+    double PurchaseCosts = 0;  // copied to the periods of an estate's data objects
+    uint32_t Count = 0;
+    uint32_t Capacity = 0;
+    TORUBaseCashflowPeriod** Items() { return reinterpret_cast<TORUBaseCashflowPeriod**>(this + 1); }
+    TORUBaseCashflowPeriod* const* Items() const {
+      return reinterpret_cast<TORUBaseCashflowPeriod* const*>(this + 1);
+    }
+  };
+  uint32_t ChildCount() const { return FBlock ? FBlock->Count : 0; }
+  uint32_t ChildCapacity() const { return FBlock ? FBlock->Capacity : 0; }
+  // A block with room for iCapacity children, keeping what the old one held.
+  void GrowBlock(uint32_t iCapacity);
+  void FreeBlock() noexcept;  // and the children with it
 
   // What a period and the periods added under it have alike: a grid period's
   // own settings, dates, number and kind. Shared read-only by the periods of
@@ -243,13 +260,9 @@ class TORUBaseCashflowPeriod {
     TORUPeriodArena* FOwnArena = nullptr;  // while FHasParent is off
     TORUBaseCashflowPeriod* FParent;       // once it is on
   };
-  // The children, owned; the table lives in the arena when FChildTableInArena.
-  TORUBaseCashflowPeriod** FChildren = nullptr;
-  uint32_t FChildCount = 0;
-  uint32_t FChildCapacity = 0;
+  TChildBlock* FBlock = nullptr;
   const TFrame* FFrame = &kNoFrame;
   TORUObject* FORUObject = nullptr;
-  double FPurchaseCosts = 0;  // copied to the periods of an estate's data objects
   std::unique_ptr<TPrices> FPrices;
   TStampDutyType FStampDutyType = sdtNone;
   // Nine flags in two bytes, so that the node ends on the stamp-duty type's word.
@@ -257,7 +270,7 @@ class TORUBaseCashflowPeriod {
   bool FIgnoreCapEx : 1 = false;
   bool FObjectBeingValued : 1 = false;
   bool FFindableByObject : 1 = false;
-  bool FChildTableInArena : 1 = false;
+  bool FBlockInArena : 1 = false;
   bool FHasParent : 1 = false;
   bool FNodeInArena : 1 = false;    // the node itself came from an arena (NewPeriod)
   bool FFrameWritable : 1 = false;  // FFrame is this period's own and no child reads it

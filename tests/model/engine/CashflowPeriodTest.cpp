@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
@@ -209,6 +210,34 @@ TEST_P(CashflowPeriodFields, AFieldSetLaterChangesOnlyItsOwnPeriod) {
     EXPECT_EQ(r.period->ExtraPeriod(), r.extra);
     EXPECT_EQ(r.period->GlobalSettings(), &settings);
   }
+  top.reset();  // before the arena
+}
+
+// Purchase costs share a block with the children: set before, between and
+// after children are added (the block growing each time), they read back to
+// the bit, a -0 included, and the children stay in order.
+TEST_P(CashflowPeriodFields, PurchaseCostsAndChildrenKeepEachOtherAsTheyGrow) {
+  TORUPeriodArena arena;
+  TORUPeriodArena* where = GetParam() ? &arena : nullptr;
+  TORUObject objects[5];
+  auto top = TORUBaseCashflowPeriod::NewPeriod<FixedPeriod>(where);
+  EXPECT_EQ(top->PurchaseCosts(), 0);
+  top->SetPurchaseCosts(-0.0);
+  EXPECT_TRUE(std::signbit(top->PurchaseCosts())) << "a -0 reads back as -0";
+  top->SetPurchaseCosts(0.068);
+  for (TORUObject& object : objects) {
+    top->AddChild(TORUBaseCashflowPeriod::NewPeriod<FixedPeriod>(where), &object);
+    EXPECT_EQ(top->PurchaseCosts(), 0.068) << top->NumberOfChildren() << " children";
+  }
+  top->ReserveChildren(40);
+  top->SetPurchaseCosts(0.05);
+  ASSERT_EQ(top->NumberOfChildren(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(top->Child(i)->ORUObject(), &objects[i]);
+    EXPECT_EQ(top->Child(i)->PurchaseCosts(), 0) << "a child takes none of its parent's";
+  }
+  EXPECT_EQ(top->Child(5), nullptr);
+  EXPECT_EQ(top->PurchaseCosts(), 0.05);
   top.reset();  // before the arena
 }
 
