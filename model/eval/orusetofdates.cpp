@@ -92,6 +92,47 @@ void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject
   FInOrder = true;
 }
 
+// The sets' entries in the order a stable sort by day gives them when taken
+// last set first and each day's entries of a set latest first: each entry is
+// put straight at its place, counted per day. Refused (false) when the days
+// span far more than the entries, where the counts would cost more than a sort.
+bool TORUSetOfDates::CountingPlacement(const std::vector<TORUSetOfDates>& iSets,
+                                       const std::vector<void*>& iObjects, size_t iAdding,
+                                       std::vector<Entry>& oPlaced) {
+  if (iAdding == 0) return false;
+  TDateTime first = 0, last = 0;
+  bool any = false;
+  for (const TORUSetOfDates& set : iSets) {
+    if (set.FEntries.empty()) continue;
+    const TDateTime low = std::trunc(set.FEntries.front().Day);
+    const TDateTime high = std::trunc(set.FEntries.back().Day);
+    if (!std::isfinite(low) || !std::isfinite(high)) return false;
+    first = any ? std::min(first, low) : low;
+    last = any ? std::max(last, high) : high;
+    any = true;
+  }
+  if (!any || last - first >= static_cast<double>(4 * iAdding + 4096)) return false;
+  const size_t days = static_cast<size_t>(last - first) + 1;
+  std::vector<size_t> next(days + 1, 0);
+  auto slot = [first](TDateTime day) { return static_cast<size_t>(std::trunc(day) - first); };
+  for (const TORUSetOfDates& set : iSets)
+    for (const Entry& e : set.FEntries) ++next[slot(e.Day) + 1];
+  for (size_t d = 1; d <= days; ++d) next[d] += next[d - 1];
+  oPlaced.resize(iAdding);
+  for (size_t s = iSets.size(); s-- > 0;) {
+    const std::vector<Entry>& entries = iSets[s].FEntries;
+    for (size_t dayStart = 0; dayStart < entries.size();) {
+      size_t dayEnd = dayStart + 1;
+      while (dayEnd < entries.size() && entries[dayEnd].Day == entries[dayStart].Day) ++dayEnd;
+      size_t& at = next[slot(entries[dayStart].Day)];
+      for (size_t i = dayEnd; i-- > dayStart;)
+        oPlaced[at++] = Entry{std::trunc(entries[i].Day), iObjects[s], entries[i].SpreadCount};
+      dayStart = dayEnd;
+    }
+  }
+  return true;
+}
+
 void TORUSetOfDates::AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets,
                                      const std::vector<void*>& iObjects) {
   if (iSets.size() != iObjects.size()) throw Exception("Every set of dates needs its object");
@@ -109,9 +150,9 @@ void TORUSetOfDates::AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets,
     for (const Entry& e : set.FEntries) ordered = ordered && !std::isnan(e.Day);
   }
   std::vector<Entry> incoming;
-  incoming.reserve(adding);
   auto byDay = [](const Entry& a, const Entry& b) { return a.Day < b.Day; };
-  if (ordered) {
+  if (ordered && !CountingPlacement(iSets, iObjects, adding, incoming)) {
+    incoming.reserve(adding);
     // The stable sort of the sets' entries, last set first and each set's own
     // latest first: each set is already a run by day (a day's entries turned
     // round), and the runs are merged pairwise, earlier run first on a tie.
@@ -146,7 +187,8 @@ void TORUSetOfDates::AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets,
       incoming.swap(buffer);
       runEnds.swap(mergedEnds);
     }
-  } else {
+  } else if (!ordered) {
+    incoming.reserve(adding);
     for (size_t s = iSets.size(); s-- > 0;) {
       const std::vector<Entry>& entries = iSets[s].FEntries;
       for (auto it = entries.rbegin(); it != entries.rend(); ++it)

@@ -50,6 +50,10 @@ class TORUSetOfDates {
     FInOrder = true;
   }
   void MakeListSorted(bool itfSorted) { FSorted = itfSorted; }
+  // Room for iMore entries beyond those held, so adding them allocates once.
+  void Reserve(int iMore) {
+    if (iMore > 0) FEntries.reserve(FEntries.size() + static_cast<std::size_t>(iMore));
+  }
 
  private:
   struct Entry {
@@ -61,6 +65,8 @@ class TORUSetOfDates {
   void Insert(TDateTime date, void* object, int spreadCount);
   // The first entry on or after iStart of an ordered set.
   size_t FirstOnOrAfter(TDateTime iStart) const;
+  static bool CountingPlacement(const std::vector<TORUSetOfDates>& iSets, const std::vector<void*>& iObjects,
+                                std::size_t iAdding, std::vector<Entry>& oPlaced);
 
   static constexpr std::size_t kFirstCapacity = 16;
   std::vector<Entry> FEntries;

@@ -688,13 +688,23 @@ void TORUTenancy::RemoveTempAllocatedCosts() {
   }
 }
 
+namespace {
+// Every unit's cost dates are worked out in turn and copied at once: one
+// schedule per thread serves them all, keeping the room its dates took.
+TORUTenancyRelatedCostPaymentDates& CostDatesScratch() {
+  thread_local TORUTenancyRelatedCostPaymentDates dates;
+  return dates;
+}
+}  // namespace
+
 void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime,
                                                const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates) {
   if (!FEventList->GetLastEvent()) return;
   const TDateTime endDate = GlobalEndDate();
-  TORUTenancyRelatedCostPaymentDates dates;
+  TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
   dates.AddPaymentsForCostWhileVacant(FEventList.get(), iPeriodStart, endDate, iCost);
   const TORUSetOfDates& found = dates.Dates();
+  ioDates.Reserve(found.Count());
   for (int i = 0; i < found.Count(); ++i) {
     if (found.GetDate(i) <= endDate)
       ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i),
@@ -712,10 +722,11 @@ void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateT
   }
   const TDateTime endDate = GlobalEndDate();
   if (end > endDate) end = endDate;
-  TORUTenancyRelatedCostPaymentDates dates;
+  TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
   dates.AddPaymentsForCostWhileLet(FEventList.get(), iPeriodStart, end, iMonthsBetweenPayments,
                                    iMonthsDeferral, iCost);
   const TORUSetOfDates& found = dates.Dates();
+  ioDates.Reserve(found.Count());
   for (int i = 0; i < found.Count(); ++i)
     ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i),
                            found.GetNumberOfPaymentsSpreadOver(i));

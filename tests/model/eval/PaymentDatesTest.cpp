@@ -367,6 +367,8 @@ TEST(SetOfDates, AddingSeveralSetsMatchesAddingThemInTurn) {
       {"unsorted list appends", {9, 1}, {{5, 5}, {0, 6}}, false},
       {"five sets merged in rounds", {4}, {{1, 4, 7}, {4, 4, 10}, {0, 7}, {4}, {1, 10, 10}}, true},
       {"four sets, one empty, days repeated", {}, {{2, 2, 2}, {}, {2, 3}, {1, 2, 2}}, true},
+      {"days far apart for their number", {3}, {{1, 90000}, {5, 89999, 90000}, {2}}, true},
+      {"days before the first serial", {-3}, {{-5, -2, 0}, {-2, 1}, {-7.5, -0.5, 0.25}}, true},
   };
   void* const objects[] = {&first, &second, &third, &fourth, &fifth};
   for (const Case& c : cases) {
