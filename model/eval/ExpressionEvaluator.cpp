@@ -254,7 +254,7 @@ void TNamedValues::Add(const std::string& name, long double value) {
   try {
     int i = IndexOf(name);
     if (i >= 0) Delete(name);
-    FValues.push_back(std::make_unique<TNamedValue>(name, value));
+    FValues.emplace_back(name, value);
   } catch (...) {
     EndUpdate();
     throw;
@@ -270,7 +270,7 @@ bool TNamedValues::IsValidName(const std::string& name) {
 
 int TNamedValues::IndexOf(const std::string& name) const {
   for (size_t i = 0; i < FValues.size(); ++i) {
-    const std::string& n = FValues[i]->Name();
+    const std::string& n = FValues[i].Name();
     if (n == name || (!FCaseSensitive && SameAscii(n, name))) return static_cast<int>(i);
   }
   return -1;
@@ -286,12 +286,12 @@ void TNamedValues::Delete(const std::string& name) {
 long double TNamedValues::GetValueByName(const std::string& name) const {
   int i = IndexOf(name);
   if (i < 0) throw ENoSuchName("No value with name \"" + name + "\"");
-  return FValues[static_cast<size_t>(i)]->Value();
+  return FValues[static_cast<size_t>(i)].Value();
 }
 
 const TNamedValue& TNamedValues::GetValues(int index) const {
   if (index < 0 || index >= Count()) throw ENoSuchIndex("Invalid index " + std::to_string(index));
-  return *FValues[static_cast<size_t>(index)];
+  return FValues[static_cast<size_t>(index)];
 }
 
 long double TNamedValues::GetValueByIndex(int index) const { return GetValues(index).Value(); }
@@ -312,8 +312,7 @@ void TNamedValues::Assign(const TNamedValues& source) {
   if (&source == this) return;
   BeginUpdate();
   FCaseSensitive = source.FCaseSensitive;
-  FValues.clear();
-  for (const auto& v : source.FValues) FValues.push_back(std::make_unique<TNamedValue>(*v));
+  FValues = source.FValues;
   EndUpdate();
 }
 

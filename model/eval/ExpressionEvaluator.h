@@ -73,7 +73,7 @@ class TNamedValues {
  private:
   void Changed();
 
-  std::vector<std::unique_ptr<TNamedValue>> FValues;
+  std::vector<TNamedValue> FValues;  // cleared and filled again per evaluation: kept in place
   bool FCaseSensitive = false;
   int FUpdateCount = 0;
 };

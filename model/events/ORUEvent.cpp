@@ -99,7 +99,7 @@ const TORUClassInfo& TORUEvent::StaticClassInfo() {
 }
 
 TORUEvent::TORUEvent(TORUSaveableObject* AParent)
-    : TORUSaveableObject(AParent), FEvaluator(std::make_unique<TExpressionEvaluator>()) {
+    : TORUSaveableObject(AParent) {
   SetNewRent(Currency());
   SetEventDate(0);
   TORUEvent::AttachToList(AParent);
@@ -226,6 +226,7 @@ double TORUEvent::GetRentFromFormula() {
       rent = tenancy->TenancyCurrentRentPA().ToDouble();
     }
     CleanUpFormula(formula);
+    if (!FEvaluator) FEvaluator = std::make_unique<TExpressionEvaluator>();
     FEvaluator->SetExpression(formula);
     TNamedValues& values = FEvaluator->NamedValues();
     values.Add("Rent", rent);

@@ -133,7 +133,7 @@ class TORUEvent : public TORUSaveableObject {
   Currency PreviousPassingRent() const;
   bool NextIsRentStart() const;
 
-  std::unique_ptr<TExpressionEvaluator> FEvaluator;
+  std::unique_ptr<TExpressionEvaluator> FEvaluator;  // made at the first rent formula
 
  private:
   TORUEventStatus FStatus = esUnknown;
