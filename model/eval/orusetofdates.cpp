@@ -95,23 +95,24 @@ void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject
 // The sets' entries in the order a stable sort by day gives them when taken
 // last set first and each day's entries of a set latest first: each entry is
 // put straight at its place, counted per day. Refused (false) when the days
-// span far more than the entries, where the counts would cost more than a sort.
+// span more days than twice the entries, where the counts would cost more than
+// the merge, and for a single set, which needs no merge.
 bool TORUSetOfDates::CountingPlacement(const std::vector<TORUSetOfDates>& iSets,
                                        const std::vector<void*>& iObjects, size_t iAdding,
                                        std::vector<Entry>& oPlaced) {
   if (iAdding == 0) return false;
   TDateTime first = 0, last = 0;
-  bool any = false;
+  size_t filled = 0;
   for (const TORUSetOfDates& set : iSets) {
     if (set.FEntries.empty()) continue;
     const TDateTime low = std::trunc(set.FEntries.front().Day);
     const TDateTime high = std::trunc(set.FEntries.back().Day);
     if (!std::isfinite(low) || !std::isfinite(high)) return false;
-    first = any ? std::min(first, low) : low;
-    last = any ? std::max(last, high) : high;
-    any = true;
+    first = filled > 0 ? std::min(first, low) : low;
+    last = filled > 0 ? std::max(last, high) : high;
+    ++filled;
   }
-  if (!any || last - first >= static_cast<double>(4 * iAdding + 4096)) return false;
+  if (filled < 2 || last - first >= static_cast<double>(2 * iAdding)) return false;
   const size_t days = static_cast<size_t>(last - first) + 1;
   std::vector<size_t> next(days + 1, 0);
   auto slot = [first](TDateTime day) { return static_cast<size_t>(std::trunc(day) - first); };
