@@ -402,7 +402,10 @@ TORUEvent* TORUEventList::LastInChain(Pred pred) const {
 
 template <class Pred>
 void TORUEventList::RemoveWhere(Pred pred) {
+  const auto count = std::count_if(FEvents.begin(), FEvents.end(), [&](const auto& e) { return pred(e.get()); });
+  if (count == 0) return;
   std::vector<TORUEvent*> doomed;
+  doomed.reserve(static_cast<size_t>(count));
   for (const auto& entry : FEvents) {
     if (pred(entry.get())) doomed.push_back(entry.get());
   }

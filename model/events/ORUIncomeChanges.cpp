@@ -17,7 +17,11 @@ double TORUIncomeChange::GetIncome(bool AIncludeRevAdj, bool AIncludeGroundRent)
   return income;
 }
 
-void TORUIncomeChange::AddDescription(const std::string& AText) { Description += '\r' + AText; }
+void TORUIncomeChange::AddDescription(const std::string& AText) {
+  Description.reserve(Description.size() + 1 + AText.size());
+  Description += '\r';
+  Description += AText;
+}
 
 void TORURevAdjDataHolder::SetDate(TDateTime AValue) {
   FDate = AValue;

@@ -291,23 +291,38 @@ TORUPortfolio* TORUTenancy::GetParentPortfolio() const { return NearestAncestor<
 
 // ---- names --------------------------------------------------------------------------------
 std::string TORUTenancy::ShortName() const {
-  std::string name;
+  // Written once, front to back: the costs' unit lists ask every unit's name each run.
+  std::string vacant, rent, erv;
   if (FCurrentlyVacant) {
-    name = Trim(TenantRef);
-    if (name.empty()) {
-      name = "Vacant Unit";
-    } else if (UpperCase(name).find("VACANT") == std::string::npos) {
-      name += " (Vacant Unit)";
+    vacant = Trim(TenantRef);
+    if (vacant.empty()) {
+      vacant = "Vacant Unit";
+    } else if (UpperCase(vacant).find("VACANT") == std::string::npos) {
+      vacant += " (Vacant Unit)";
     }
   } else {
-    name = TenantName.size() > 25 ? TenantName.substr(0, 25) + "..." : TenantName;
-    if (!TenantRef.empty()) name = TenantRef + " " + name;
-    name += " (" + AbbreviateMoney(fCurrentRent) + ", " + AbbreviateMoney(FERV->AmountUnweighted()) + ")";
+    rent = AbbreviateMoney(fCurrentRent);
+    erv = AbbreviateMoney(FERV->AmountUnweighted());
   }
-  if (!UnitAddressName.empty()) name = UnitAddressName + ": " + name;
-  if (IsOverrented()) name = "* " + name;
-  if (Now() > FLeaseEnd) name = "! " + name;
-  if (SellTenancyEarly) name += " Sale: " + FormatDateTime("mmm-yy", SaleDate());
+  const bool overrented = IsOverrented();
+  const bool pastLeaseEnd = Now() > FLeaseEnd;
+  std::string name;
+  name.reserve(64 + UnitAddressName.size() + TenantRef.size() + vacant.size());
+  if (pastLeaseEnd) name += "! ";
+  if (overrented) name += "* ";
+  if (!UnitAddressName.empty()) name.append(UnitAddressName).append(": ");
+  if (FCurrentlyVacant) {
+    name += vacant;
+  } else {
+    if (!TenantRef.empty()) name.append(TenantRef).append(" ");
+    if (TenantName.size() > 25) {
+      name.append(TenantName, 0, 25).append("...");
+    } else {
+      name += TenantName;
+    }
+    name.append(" (").append(rent).append(", ").append(erv).append(")");
+  }
+  if (SellTenancyEarly) name.append(" Sale: ").append(FormatDateTime("mmm-yy", SaleDate()));
   return name;
 }
 

@@ -125,6 +125,9 @@ TEST(Tenancy, ShortNames) {
   EXPECT_EQ(t->ShortName(), "! Unit 1: " + longName.substr(0, 25) + "..." + money) << "after the lease end";
   EXPECT_EQ(t->DisplayName(), "Unit 1: " + longName);
   EXPECT_EQ(t->VeryShortDisplayName(), "Unit 1");
+  t->TenantRef = "R9";
+  t->TenantName = "Short Name";
+  EXPECT_EQ(t->ShortName(), "! Unit 1: R9 Short Name" + money) << "a reference before a short name";
 }
 
 TEST(Tenancy, Validation) {
