@@ -150,6 +150,8 @@ void TORUSetOfDates::AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets,
     ordered = ordered && set.FInOrder;
     for (const Entry& e : set.FEntries) ordered = ordered && !std::isnan(e.Day);
   }
+  // An emptied set takes the entries in the room its last run's entries left.
+  if (ordered && FEntries.empty() && CountingPlacement(iSets, iObjects, adding, FEntries)) return;
   std::vector<Entry> incoming;
   auto byDay = [](const Entry& a, const Entry& b) { return a.Day < b.Day; };
   if (ordered && !CountingPlacement(iSets, iObjects, adding, incoming)) {
