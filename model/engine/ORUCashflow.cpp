@@ -1052,16 +1052,38 @@ void TORUCashflow::RebuildResidualHolders() {
   if (TORUHoldingObject* holding = AsHolding(FMainObject)) SetUpResidualHolderForHoldingObj(holding);
 }
 
+namespace {
+// iVisit(object) for each data object below iHolding and each child of one,
+// in the order of the holding's list of all data objects, without the list.
+template <class F>
+void ForEachDataObjectBelow(const TORUHoldingObject& iHolding, F&& iVisit) {
+  std::vector<std::pair<const TORUObject*, int>> open{{&iHolding, 0}};
+  while (!open.empty()) {
+    const TORUObject* node = open.back().first;
+    const int at = open.back().second++;
+    if (at == node->NumberOfChildren()) {
+      open.pop_back();
+      continue;
+    }
+    TORUObject* child = node->Child(at);
+    if (ORUKindIs<TORUDataObject>(child)) {
+      iVisit(child);
+      for (int j = 0; j < child->NumberOfChildren(); ++j) iVisit(child->Child(j));
+    } else if (ORUKindIs<TORUHoldingObject>(child)) {
+      open.emplace_back(child, 0);
+    }
+  }
+}
+}  // namespace
+
 void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
   auto holder = std::make_unique<TORUHOResidualHolder>();
   holder->DataObjectID = iObj->ORUID();
   holder->IgnoreCapEx = FRunIgnoreCapEx;
-  TStringList dataObjects;
-  iObj->GetListOfAllDataObjects(dataObjects);
-  for (int i = 0; i < dataObjects.Count(); ++i)
-    if (const TORUResidualHolder* child =
-            GetResidualHolderForObj(static_cast<TORUObject*>(dataObjects.Objects(i))))
+  ForEachDataObjectBelow(*iObj, [&](const TORUObject* iDataObject) {
+    if (const TORUResidualHolder* child = GetResidualHolderForObj(iDataObject))
       holder->AddChildResidualHolder(child);
+  });
   FHolderIndex.emplace(holder->DataObjectID, holder.get());
   FHolders.push_back(std::move(holder));
   for (int i = 0; i < iObj->NumberOfChildren(); ++i)
