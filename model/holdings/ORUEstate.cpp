@@ -683,7 +683,7 @@ void TORUEstate::BeginValuation() {
   for (TORUAdvancedCost* cost : perUnit) {
     cost->AllocatedToUnits = !units.empty();
     if (units.empty()) continue;
-    TORURepeatedCopy copier(cost);  // read once, replayed for every unit
+    const TORURepeatedCopy copier(*cost);  // read once, for every unit
     for (TORUTenancy* unit : units) {
       std::unique_ptr<TORUSaveableObject> copied(copier.MakeCopy());
       auto* copy = dynamic_cast<TORUAdvancedCost*>(copied.get());

@@ -1,14 +1,21 @@
 #include "model/tree/ORUObjectCopier.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <exception>
-#include <optional>
 #include <string_view>
+#include <system_error>
+#include <typeindex>
+#include <typeinfo>
 
 #include "model/tree/ORUObject.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUPropertyText.h"
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationFileText.h"
+#include "platform/Currency.h"
+#include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
@@ -18,11 +25,6 @@ TORUObjectCopier::TORUObjectCopier() = default;
 TORUObjectCopier::~TORUObjectCopier() = default;
 
 void TORUObjectCopier::ObjectWritten(TORUSaveableObject* AObject) { FWrittenIDs.push_back(AObject->ORUID()); }
-
-TORUSaveableObject* TORUObjectCopier::CopyObject(TORUSaveableObject* AObject) {
-  TORUObjectCopier copier;
-  return copier.CopyORUObject(AObject);
-}
 
 namespace {
 
@@ -44,7 +46,168 @@ void MarkAsCopy(TORUSaveableObject& ACopy) {
   }
 }
 
+// Written as one section: no contained parts, no children, a class that
+// writes and reads itself.
+bool WrittenAsOneSection(TORUSaveableObject& AObject) {
+  const TORUClassInfo& info = AObject.ClassInfo();
+  if (std::type_index(typeid(AObject)) != info.Type() || !info.CanCreate()) return false;
+  std::vector<TORUSaveableObject*> parts;
+  AObject.GetListOfContainedObjects(parts);
+  for (TORUSaveableObject* part : parts)
+    if (part) return false;
+  auto* node = dynamic_cast<TORUObject*>(&AObject);
+  return !node || node->NumberOfChildren() == 0;
+}
+
+// A finite double of at most fifteen significant digits, not -0: the
+// file's fifteen digits of it read back as the same double.
+bool FifteenDigitsHold(double AValue) {
+  if (AValue == 0) return !std::signbit(AValue);
+  if (!std::isfinite(AValue)) return false;
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, AValue, std::chars_format::scientific);
+  if (error != std::errc()) return false;
+  int digits = 0;
+  for (const char* p = text; p < end && *p != 'e'; ++p) digits += *p >= '0' && *p <= '9' ? 1 : 0;
+  return digits <= 15;
+}
+
+// Blanks and control characters off both ends, as the reader trims a value.
+std::string_view Trimmed(std::string_view AText) {
+  while (!AText.empty() && static_cast<unsigned char>(AText.front()) <= ' ') AText.remove_prefix(1);
+  while (!AText.empty() && static_cast<unsigned char>(AText.back()) <= ' ') AText.remove_suffix(1);
+  return AText;
+}
+
+// Whether the value reads back from its line as it is, without the text.
+bool ReadsBackUnchanged(const TORUPropInfo& AProp, const TORUPropValue& AValue, bool AIsOwnID) {
+  switch (AProp.Type) {
+    case TORUPropType::ptBoolean:
+    case TORUPropType::ptInteger:
+    case TORUPropType::ptInt64:
+      return true;
+    case TORUPropType::ptCurrency: {
+      const int64_t raw = std::get<Currency>(AValue).Raw();
+      return raw > -(int64_t{1} << 62) && raw < (int64_t{1} << 62);
+    }
+    case TORUPropType::ptEnum: {
+      const int32_t v = std::get<int32_t>(AValue);
+      return AProp.Enum && v >= 0 && v < AProp.Enum->Count();
+    }
+    case TORUPropType::ptDouble:
+      return FifteenDigitsHold(std::get<double>(AValue));
+    case TORUPropType::ptDateTime: {
+      const double v = std::get<double>(AValue);
+      return FifteenDigitsHold(v) && v >= MinDateTime && v < 2958466.0;
+    }
+    case TORUPropType::ptString: {
+      const std::string& s = std::get<std::string>(AValue);
+      return !AIsOwnID && !s.empty() && static_cast<unsigned char>(s.front()) > ' ' &&
+             static_cast<unsigned char>(s.back()) > ' ' && s.find_first_of("\r\n") == std::string::npos &&
+             s.rfind("#ml#", 0) != 0 && IsValidUtf8(s);
+    }
+  }
+  return false;
+}
+
+// The value of the property's line as the loader reads it: written, made
+// valid UTF-8, trimmed. AOwnID tells whether the line holds the object's own
+// id where a copy holds its new one.
+std::string LineValueAsRead(const TORUClassInfo& AInfo, const TORUPropInfo& AProp,
+                            const TORUPropValue& AValue, const std::string& AOldID, bool& AOwnID) {
+  std::string text = PropertyValueToText(AProp, AValue);
+  if (!IsValidUtf8(text)) text = ToValidUtf8(text);
+  text = Trim(text);
+  AOwnID = !AOldID.empty() && IsIDKey(&AInfo, AProp.Name) && SameText(UnescapeFileValue(text), AOldID);
+  return text;
+}
+
 }  // namespace
+
+// One property line of the object as the loader reads it: the value its
+// setter gets, or the new id, or the text it refuses.
+struct TORURepeatedCopy::TLine {
+  const TORUPropInfo* Prop = nullptr;
+  TORUPropValue Value;
+  bool IsOwnID = false;
+  bool Converts = true;
+};
+
+TORURepeatedCopy::TORURepeatedCopy(TORUSaveableObject& AObject) : FObject(AObject) {
+  if (!WrittenAsOneSection(AObject)) return;
+  FClass = &AObject.ClassInfo();
+  const std::vector<TORUPropInfo>& props = FClass->Properties();
+  // Every value is read before any is converted, as the whole text is written first.
+  std::vector<TORUPropValue> values;
+  values.reserve(props.size());
+  for (const TORUPropInfo& prop : props) values.push_back(prop.Get(AObject));
+  FOldID = AObject.ORUID();
+  FLines.reserve(props.size());
+  for (size_t k = 0; k < props.size(); ++k) {
+    const TORUPropInfo& prop = props[k];
+    TORUPropValue& value = values[k];
+    bool ownID = false;
+    if (prop.Type == TORUPropType::ptString) {
+      const std::string_view trimmed = Trimmed(std::get<std::string>(value));
+      if (trimmed.empty()) continue;  // the loader skips a line without a value
+      ownID = !FOldID.empty() && trimmed.size() == FOldID.size() && SameText(std::string(trimmed), FOldID);
+    }
+    TLine line;
+    line.Prop = &prop;
+    if (ReadsBackUnchanged(prop, value, ownID)) {
+      line.Value = std::move(value);
+    } else {
+      const std::string text = LineValueAsRead(*FClass, prop, value, FOldID, line.IsOwnID);
+      if (text.empty()) continue;
+      line.Converts = line.IsOwnID || TryTextToPropertyValue(prop, text, line.Value);
+      if (!line.Converts) line.Value = text;
+    }
+    FLines.push_back(std::move(line));
+  }
+}
+
+TORURepeatedCopy::~TORURepeatedCopy() = default;
+
+TORUSaveableObject* TORURepeatedCopy::MakeCopy() const {
+  if (!FClass) {
+    TORUObjectCopier copier;
+    return copier.CopyORUObject(&FObject);
+  }
+  const std::string id = FOldID.empty() ? std::string() : TORUSaveableObject::GetORUID();
+  std::unique_ptr<TORUSaveableObject> copy(FClass->CreateInstance());
+  for (const TLine& line : FLines) {
+    const TORUPropInfo& prop = *line.Prop;
+    try {
+      if (line.IsOwnID) {
+        prop.Set(*copy, id);
+      } else if (line.Converts) {
+        prop.Set(*copy, line.Value);
+      } else {
+        throw EConvertError("'" + std::get<std::string>(line.Value) + "' is not a valid value for " +
+                            prop.Name);
+      }
+    } catch (const std::exception&) {
+      bool ownID = false;
+      const std::string text = line.IsOwnID    ? id
+                               : line.Converts ? LineValueAsRead(*FClass, prop, line.Value, FOldID, ownID)
+                                               : std::get<std::string>(line.Value);
+      UserInteraction().ShowMessage(copy->ClassName() + "; " + prop.Name + "; " + text);
+    }
+  }
+  // As the loader ends: the id once more, linking, then the object's own initialisation.
+  const std::string loadedID = FOldID.empty() ? copy->ORUID() : id;
+  copy->SetORUID(loadedID);
+  TORULoadedObjectList loaded;
+  loaded.Add(loadedID, copy.get());
+  copy->SetChildren(loaded);
+  copy->PostLoadingInitialisation();
+  MarkAsCopy(*copy);
+  return copy.release();
+}
+
+TORUSaveableObject* TORUObjectCopier::CopyObject(TORUSaveableObject* AObject) {
+  return TORURepeatedCopy(*AObject).MakeCopy();
+}
 
 TORUSaveableObject* TORUObjectCopier::CopyORUObject(TORUSaveableObject* AObject) {
   FWrittenIDs.clear();
@@ -62,102 +225,4 @@ TORUSaveableObject* TORUObjectCopier::CopyORUObject(TORUSaveableObject* AObject)
   TORUSaveableObject* copy = TORUObjectLoader::LoadObject(lines);
   if (copy) MarkAsCopy(*copy);
   return copy;
-}
-
-// ---- TORURepeatedCopy ------------------------------------------------------------------
-
-// One line of the object's text as the loader reads it: the property it
-// sets, and the value converted once (or the new id of each copy).
-struct TORURepeatedCopy::TLine {
-  const TORUPropInfo* Prop = nullptr;
-  std::string Key;   // as the line names it, for the message on a bad value
-  std::string Text;  // the value as read
-  bool IsNewID = false;
-  bool Converts = false;
-  TORUPropValue Value;
-};
-
-TORURepeatedCopy::TORURepeatedCopy(TORUSaveableObject* AObject) : FObject(AObject) {
-  if (!ReadOnce()) {
-    FClass = nullptr;
-    FLines.clear();
-  }
-}
-
-TORURepeatedCopy::~TORURepeatedCopy() = default;
-
-// Writes the object as the text copier does, its id replaced by a mark that
-// the text does not hold, and reads it as the loader does, line by line.
-bool TORURepeatedCopy::ReadOnce() {
-  TORUObjectCopier saver;
-  TStringList lines;
-  saver.CreateStringListForObject(FObject, lines);
-  if (saver.FWrittenIDs.size() != 1) return false;
-  const std::string& oldID = saver.FWrittenIDs.front();
-  FNewID = !oldID.empty();
-  std::string mark;
-  if (FNewID) {
-    const std::string text = lines.Text();
-    mark = "ORUCOPYIDMARK";
-    for (int n = 0; text.find(mark) != std::string::npos; ++n) mark = "ORUCOPYIDMARK" + IntToStr(n);
-    TORUIDMap ids;
-    ids.Add(oldID, mark);
-    ReplaceIDsInLines(lines, ids);
-  }
-  const TORUFileText sections = ParseValuationFileText(DecodeText(lines.Text()));
-  if (sections.size() != 1) return false;
-  const TORUFileSection& section = sections[0];
-  if (section.Name == "Locale") return false;
-  const std::optional<std::string_view> idText = section.Find("ORUID");
-  if (!idText) return false;
-  try {
-    FClass = &ClassInfoForKey(ClassKeyOfSection(section.Name));
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!FClass->CanCreate()) return false;
-  FSectionID = UnescapeFileValue(std::string(*idText));
-  FSectionIDIsNew = FNewID && FSectionID == mark;
-
-  TORUObjectLoader::ForEachPropertyLine(
-      section, *FClass, [&](const TORUPropInfo& AProp, std::string_view AKey, std::string_view AValue) {
-        TLine& out = FLines.emplace_back();
-        out.Prop = &AProp;
-        out.Key = std::string(AKey);
-        out.Text = std::string(AValue);
-        out.IsNewID = FNewID && out.Text == mark;
-        if (!out.IsNewID) out.Converts = TryTextToPropertyValue(AProp, out.Text, out.Value);
-      });
-  return true;
-}
-
-TORUSaveableObject* TORURepeatedCopy::MakeCopy() {
-  if (!FClass) return TORUObjectCopier::CopyObject(FObject);
-  const std::string id = FNewID ? TORUSaveableObject::GetORUID() : std::string();
-  std::unique_ptr<TORUSaveableObject> copy(FClass->CreateInstance());
-  const std::string loadedID = FSectionIDIsNew ? id : FSectionID.empty() ? copy->ORUID() : FSectionID;
-  for (const TLine& line : FLines) {
-    try {
-      if (line.IsNewID) {
-        SetPropertyText(*copy, *line.Prop, id);
-      } else if (line.Converts) {
-        line.Prop->Set(*copy, line.Value);
-      } else {
-        throw EConvertError("'" + line.Text + "' is not a valid value for " + line.Prop->Name);
-      }
-    } catch (const std::exception&) {
-      UserInteraction().ShowMessage(copy->ClassName() + "; " + line.Key + "; " +
-                                    (line.IsNewID ? id : line.Text));
-    }
-  }
-  // As the loader ends: the id once more, linking, the parts named by their
-  // holders, then the object's own initialisation.
-  copy->SetORUID(loadedID);
-  TORULoadedObjectList loaded;
-  loaded.Add(loadedID, copy.get());
-  copy->SetChildren(loaded);
-  TORUObjectLoader::NameHolders(TORUObjectLoader::ObjectsInTree(copy.get()));
-  copy->PostLoadingInitialisation();
-  MarkAsCopy(*copy);
-  return copy.release();
 }

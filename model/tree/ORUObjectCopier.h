@@ -8,13 +8,15 @@
 // after their name. The copy is in no parent's children list; the caller
 // places it and owns it.
 //
-// TORURepeatedCopy: many copies of one unchanging object, each what
-// CopyObject would give at that moment. When the object is written as one
-// section (no children, no contained parts), its text is written and read
-// once, and each copy replays the values read through the same setters in
-// the same order under its own new id; otherwise each copy goes through
-// CopyObject. The object must not change while the copier is in use.
-
+// TORURepeatedCopy: copies of one object as CopyObject makes them (CopyObject
+// makes its one copy through it). An object written as one section (no
+// children, no contained parts) is copied without the text: each property is
+// read from the object once, as the writer reads it, and set on every copy as
+// the loader sets the line it would read back (the same setters in the same
+// order, the value trimmed, rounded to the file's fifteen digits or refused
+// just as its text would be), and each copy ends as a loaded object does,
+// under its own new id. Other objects go through the text every time. The
+// object must outlive the copier and not change while it is in use.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,13 +32,13 @@ class TORUObjectCopier : public TORUObjectSaver {
   ~TORUObjectCopier() override;
 
   static TORUSaveableObject* CopyObject(TORUSaveableObject* AObject);
+  // Always through the text, whatever the object.
   TORUSaveableObject* CopyORUObject(TORUSaveableObject* AObject);
 
  protected:
   void ObjectWritten(TORUSaveableObject* AObject) override;
 
  private:
-  friend class TORURepeatedCopy;
   TORUSaveableObject* FObject = nullptr;
   std::vector<std::string> FWrittenIDs;
   std::string FCopiedText;
@@ -44,24 +46,19 @@ class TORUObjectCopier : public TORUObjectSaver {
 
 class TORURepeatedCopy {
  public:
-  explicit TORURepeatedCopy(TORUSaveableObject* AObject);
+  explicit TORURepeatedCopy(TORUSaveableObject& AObject);
   ~TORURepeatedCopy();
   TORURepeatedCopy(const TORURepeatedCopy&) = delete;
   TORURepeatedCopy& operator=(const TORURepeatedCopy&) = delete;
 
   // A new copy; the caller places it and owns it.
-  TORUSaveableObject* MakeCopy();
-  // False when every copy goes through the text copier.
-  bool Replays() const { return FClass != nullptr; }
+  TORUSaveableObject* MakeCopy() const;
 
  private:
   struct TLine;
-  bool ReadOnce();
 
-  TORUSaveableObject* FObject;
-  const TORUClassInfo* FClass = nullptr;
-  bool FNewID = false;           // the object has an id: each copy gets a new one
-  bool FSectionIDIsNew = false;  // the section's id is the new one (else FSectionID)
-  std::string FSectionID;
+  TORUSaveableObject& FObject;
+  const TORUClassInfo* FClass = nullptr;  // null when every copy goes through the text
+  std::string FOldID;
   std::vector<TLine> FLines;
 };
