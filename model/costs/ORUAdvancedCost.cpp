@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -583,11 +584,21 @@ bool TORUAdvancedCost::PrepareForValuation() {
     return true;
   }
   StartPreparation();
+  FUnitDates.clear();
   SetFormulaFromInputDetails();
   TStringList& units = FUnits;
   units.Clear();
   GetListOfTenanciesThatFollowCost(units);
-  if (FAdvancedCostType == actUnitLet || FAdvancedCostType == actUnitVacant) {
+  const bool perUnitDates = FAdvancedCostType == actUnitLet || FAdvancedCostType == actUnitVacant;
+  const TUnitDateInputs inputs = UnitDateInputs(valuationDate, endDate);
+  auto* ownUnit = ORUKindCast<TORUTenancy>(parent);
+  std::shared_ptr<const TORUSetOfDates> original;
+  if (perUnitDates && ownUnit && OrriginalCost && units.Count() == 1 && units.Objects(0) == ownUnit)
+    original = OrriginalCost->PreparedDatesOfUnit(*ownUnit, inputs);
+  if (original) {
+    // A unit's copy of an estate's cost: the estate's cost has its dates.
+    FExplicitPaymentDates->ShareDates(std::move(original));
+  } else if (perUnitDates) {
     // Every unit's dates first, then one merge: merging unit by unit grows
     // with the square of the units.
     std::vector<TORUSetOfDates> dates;
@@ -608,6 +619,20 @@ bool TORUAdvancedCost::PrepareForValuation() {
       }
     }
     FExplicitPaymentDates->PrepareForValuation(dates, tenancies);
+    if (IsEstate(parent)) {
+      // Each unit's dates as its copy would hold them, for the units' copies.
+      FUnitDates.reserve(dates.size());
+      std::vector<TORUSetOfDates> one(1);
+      for (size_t i = 0; i < dates.size(); ++i) {
+        one[0] = std::move(dates[i]);
+        auto held = std::make_shared<TORUSetOfDates>();
+        held->AddDatesInOrder(one, {tenancies[i]});
+        FUnitDates.push_back({static_cast<TORUTenancy*>(tenancies[i]), std::move(held)});
+      }
+      FUnitDateInputs = inputs;
+      FUnitDatesSerial = Preparation().Serial;
+      FUnitDatesNext = 0;
+    }
   } else {
     const TDateTime end = CostEndDate();
     FExplicitPaymentDates->PrepareForValuation(valuationDate, end, CostStartDate(), end,
@@ -628,6 +653,34 @@ bool TORUAdvancedCost::UnitsPreparedBeforeThis() const {
     if (prepared.Run != Preparation().Run || prepared.Serial > Preparation().Serial) return false;
   }
   return true;
+}
+
+TORUAdvancedCost::TUnitDateInputs TORUAdvancedCost::UnitDateInputs(TDateTime AValuationDate,
+                                                                   TDateTime AEndDate) const {
+  return {
+      FAdvancedCostType,           MonthsBetweenPayments(),       DeferCostInMonths, FLetCostPaymentInterval,
+      VoidCostAllocatedOverPeriod, VoidCostRepeatedForEachPeriod, AValuationDate,    AEndDate};
+}
+
+// A unit's dates are worked out from its events (laid by its preparation),
+// the inputs and nothing else: they are the same while the unit has not been
+// prepared again since they were worked out.
+std::shared_ptr<const TORUSetOfDates> TORUAdvancedCost::PreparedDatesOfUnit(
+    const TORUTenancy& AUnit, const TUnitDateInputs& AInputs) const {
+  const TPreparation& own = Preparation();
+  if (FUnitDates.empty() || own.Run == 0 || own.Serial != FUnitDatesSerial || !(AInputs == FUnitDateInputs))
+    return nullptr;
+  const TPreparation& unit = AUnit.Preparation();
+  if (unit.Run != own.Run || unit.Serial > own.Serial) return nullptr;
+  const TORUObject* wanted = &AUnit;
+  // Copies are prepared in the units' order: the next unit is looked at first.
+  for (size_t n = 0; n < FUnitDates.size(); ++n) {
+    const size_t i = (FUnitDatesNext + n) % FUnitDates.size();
+    if (FUnitDates[i].Unit != wanted) continue;
+    FUnitDatesNext = i + 1;
+    return FUnitDates[i].Dates;
+  }
+  return nullptr;
 }
 
 void TORUAdvancedCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {

@@ -17,6 +17,7 @@
 #include "platform/StringList.h"
 
 class TExpressionEvaluator;
+class TORUSetOfDates;
 class TORURevenueAdjustmentOther;
 class TORUTraditionalCostPaymentList;
 
@@ -104,6 +105,8 @@ class TORUAdvancedCost : public TORUCost {
   bool AllocatedToUnits = false;
   int OldValueOfMonthsBetweenPayments = 1;
   const std::vector<std::string>& GuessesOnLoading() const { return FstrlGuessesOnLoading; }
+  // Drops the units' payment dates kept for the units' temporary copies.
+  void ForgetUnitDates() { FUnitDates.clear(); }
 
   // ---- formula
   virtual double RentBaseFor(TORUObject* AObject);
@@ -169,6 +172,27 @@ class TORUAdvancedCost : public TORUCost {
   }
   bool UnitsPreparedBeforeThis() const;
 
+  // What a unit's payment dates of a vacant or let cost are worked out
+  // from, besides the unit's own events.
+  struct TUnitDateInputs {
+    TORUAdvCostType Type = actFromDate;
+    int Months = 0;
+    int Deferral = 0;
+    TLetCostPaymentInterval LetInterval = lpiMonthly;
+    bool VoidAllocated = false;
+    bool VoidRepeated = false;
+    TDateTime ValuationDate = 0;
+    TDateTime EndDate = 0;
+    bool operator==(const TUnitDateInputs&) const = default;
+  };
+  TUnitDateInputs UnitDateInputs(TDateTime AValuationDate, TDateTime AEndDate) const;
+  // AUnit's payment dates as this cost's last preparation worked them out,
+  // in the form a copy on AUnit holds them; null unless a copy would work
+  // out the same: its inputs equal, the preparation of this run, and the
+  // unit's last preparation made before it.
+  std::shared_ptr<const TORUSetOfDates> PreparedDatesOfUnit(const TORUTenancy& AUnit,
+                                                            const TUnitDateInputs& AInputs) const;
+
   TORUAdvCostType FAdvancedCostType = actFromDate;
   bool FAppliedPerUnit = false;
   std::string FFormula = "0";
@@ -190,6 +214,18 @@ class TORUAdvancedCost : public TORUCost {
   bool FHaveNames = false;
   bool FNamesForLinked = false;  // FNamesFor reads a unit's or property's figures
   std::vector<std::pair<int, const char*>> FNamesInFormula;
+  // An estate's vacant or let cost keeps each unit's payment dates for the
+  // units' temporary copies, which share them (read only) instead of working
+  // them out again; kept from its preparation until the next one or the end
+  // of the run (ForgetUnitDates).
+  struct TUnitDates {
+    const TORUObject* Unit = nullptr;  // compared only, never followed
+    std::shared_ptr<const TORUSetOfDates> Dates;
+  };
+  std::vector<TUnitDates> FUnitDates;
+  TUnitDateInputs FUnitDateInputs;
+  unsigned long long FUnitDatesSerial = 0;  // the preparation that made them
+  mutable size_t FUnitDatesNext = 0;        // where the next copy's unit is looked for first
 };
 
 // Inserts the prefix before each whole name of AName (any case) that stands

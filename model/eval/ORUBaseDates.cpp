@@ -33,41 +33,37 @@ TORUBaseDates::~TORUBaseDates() = default;
 void TORUBaseDates::GetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
                                              TORUSetOfDates& oPaymentDatesInPeriod) const {
   oPaymentDatesInPeriod.Clear();
-  oPaymentDatesInPeriod.AddEntriesBetween(*FPaymentDatesInHoldPeriod, iPeriodStart, iPeriodEnd);
+  oPaymentDatesInPeriod.AddEntriesBetween(Dates(), iPeriodStart, iPeriodEnd);
 }
 
 void TORUBaseDates::GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const {
   oPaymentDatesInPeriod.Clear();
-  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
+  const TORUSetOfDates& s = Dates();
   for (int i = 0; i < s.Count(); ++i)
     oPaymentDatesInPeriod.AddDateInOrder(s.GetDate(i), s.GetObjectForDate(i), 1);
 }
 
-int TORUBaseDates::GetNumberOfPaymentsInHoldPeriod() const { return FPaymentDatesInHoldPeriod->Count(); }
+int TORUBaseDates::GetNumberOfPaymentsInHoldPeriod() const { return Dates().Count(); }
 
-TDateTime TORUBaseDates::GetPayment(int iIndex) const { return FPaymentDatesInHoldPeriod->GetDate(iIndex); }
+TDateTime TORUBaseDates::GetPayment(int iIndex) const { return Dates().GetDate(iIndex); }
 
-int TORUBaseDates::GetPaymentNumber(TDateTime iDate) const {
-  return FPaymentDatesInHoldPeriod->GetIndexOfDate(iDate) + 1;
-}
+int TORUBaseDates::GetPaymentNumber(TDateTime iDate) const { return Dates().GetIndexOfDate(iDate) + 1; }
 
 int TORUBaseDates::GetNumberOfPaymentsSpreadOver(int iIndex) const {
-  return FPaymentDatesInHoldPeriod->GetNumberOfPaymentsSpreadOver(iIndex);
+  return Dates().GetNumberOfPaymentsSpreadOver(iIndex);
 }
 
-void* TORUBaseDates::GetObjectForPayment(int iIndex) const {
-  return FPaymentDatesInHoldPeriod->GetObjectForDate(iIndex);
-}
+void* TORUBaseDates::GetObjectForPayment(int iIndex) const { return Dates().GetObjectForDate(iIndex); }
 
 TDateTime TORUBaseDates::GetNextPaymentAfterDate(TDateTime iDate) const {
-  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
+  const TORUSetOfDates& s = Dates();
   for (int i = 0; i < s.Count(); ++i)
     if (s.GetDate(i) > iDate) return s.GetDate(i);
   return 0;
 }
 
 TDateTime TORUBaseDates::GetPreviousPaymentBeforeDate(TDateTime iDate) const {
-  const TORUSetOfDates& s = *FPaymentDatesInHoldPeriod;
+  const TORUSetOfDates& s = Dates();
   if (s.Count() == 0) return 0;
   for (int i = 0; i < s.Count(); ++i)
     if (s.GetDate(i) >= iDate) return i == 0 ? s.GetDate(0) : s.GetDate(i - 1);
@@ -76,12 +72,12 @@ TDateTime TORUBaseDates::GetPreviousPaymentBeforeDate(TDateTime iDate) const {
 
 TDateTime TORUBaseDates::GetFirstPaymentDate() const {
   if (GetNumberOfPaymentsInHoldPeriod() == 0) return 0;
-  return FPaymentDatesInHoldPeriod->GetDate(0);
+  return Dates().GetDate(0);
 }
 
 TDateTime TORUBaseDates::GetLastPaymentDate() const {
   if (GetNumberOfPaymentsInHoldPeriod() == 0) return 0;
-  return FPaymentDatesInHoldPeriod->GetDate(FPaymentDatesInHoldPeriod->Count() - 1);
+  return Dates().GetDate(Dates().Count() - 1);
 }
 
 namespace {

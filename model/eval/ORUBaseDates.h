@@ -34,7 +34,7 @@ class TORUBaseDates {
   // GetPaymentDatesForPeriod lists, in its order, until iVisit returns false.
   template <class F>
   void ForEachPaymentInPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, F&& iVisit) const {
-    FPaymentDatesInHoldPeriod->ForEachEntryBetween(iPeriodStart, iPeriodEnd, std::forward<F>(iVisit));
+    Dates().ForEachEntryBetween(iPeriodStart, iPeriodEnd, std::forward<F>(iVisit));
   }
   void GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const;
   virtual int GetNumberOfPaymentsInHoldPeriod() const;
@@ -73,7 +73,13 @@ class TORUBaseDates {
     TDateTime FDate;
   };
 
-  std::unique_ptr<TORUSetOfDates> FPaymentDatesInHoldPeriod;
+  // The schedule's dates as read: a set shared with other schedules when
+  // one is set (TORUExplicitPaymentDates::ShareDates), else the own set.
+  const TORUSetOfDates& Dates() const { return FSharedDates ? *FSharedDates : *FPaymentDatesInHoldPeriod; }
+
+  std::unique_ptr<TORUSetOfDates> FPaymentDatesInHoldPeriod;  // the own set, the one written
+  // Never written through any schedule; it lives while one holds it.
+  std::shared_ptr<const TORUSetOfDates> FSharedDates;
   TDateTime FPeriodStart = 0;
   TDateTime FPeriodEnd = 0;
   uint16_t FStartDay = 0;

@@ -7,6 +7,7 @@ TORUExplicitPaymentDates::TORUExplicitPaymentDates() = default;
 void TORUExplicitPaymentDates::PrepareForValuation(TDateTime iPeriodStartDate, TDateTime iPeroidEndDate,
                                                    TDateTime iPaymentsStart, TDateTime iPaymentsEnd,
                                                    int iMonthsBetweenPayments, int iNumOfEachPayment) {
+  FSharedDates.reset();
   FPeriodStart = iPeriodStartDate;
   FPeriodEnd = iPeroidEndDate;
   FPaymentsStart = iPaymentsStart;
@@ -24,6 +25,7 @@ void TORUExplicitPaymentDates::PrepareForValuation(TDateTime iPeriodStartDate, T
                                                    TDateTime iPaymentsStart, TDateTime iPaymentsEnd,
                                                    int iMonthsBetweenPayments, TStringList* istrlUnits,
                                                    bool iAppliedPerUnit) {
+  FSharedDates.reset();
   FPeriodStart = iPeriodStartDate;
   FPeriodEnd = iPeroidEndDate;
   FPaymentsStart = iPaymentsStart;
@@ -50,12 +52,14 @@ void TORUExplicitPaymentDates::PrepareForValuation(TDateTime iPeriodStartDate, T
 
 void TORUExplicitPaymentDates::PrepareForValuation(const TORUSetOfDates& iSetOfDates, bool iClearListFirst,
                                                    void* iObject) {
+  FSharedDates.reset();
   if (iClearListFirst) FPaymentDatesInHoldPeriod->Clear();
   FPaymentDatesInHoldPeriod->AddDatesInOrder(iSetOfDates, iObject);
 }
 
 void TORUExplicitPaymentDates::PrepareForValuation(const std::vector<TORUSetOfDates>& iSets,
                                                    const std::vector<void*>& iObjects) {
+  FSharedDates.reset();
   FPaymentDatesInHoldPeriod->Clear();
   FPaymentDatesInHoldPeriod->AddDatesInOrder(iSets, iObjects);
 }

@@ -3,6 +3,7 @@
 // a hold period: the schedule of costs and loans, and of per-unit costs.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/eval/ORUBaseDates.h"
@@ -33,6 +34,10 @@ class TORUExplicitPaymentDates : public TORUBaseDates {
   void PrepareForValuation(const TORUSetOfDates& iSetOfDates, bool iClearListFirst, void* iObject);
   // The schedule cleared, then every set added in turn, each with the object at its index.
   void PrepareForValuation(const std::vector<TORUSetOfDates>& iSets, const std::vector<void*>& iObjects);
+
+  // Reads iDates (never written, shared with whoever else holds them) in
+  // place of its own until it is prepared again.
+  void ShareDates(std::shared_ptr<const TORUSetOfDates> iDates) { FSharedDates = std::move(iDates); }
 
   std::unique_ptr<TORUExplicitPaymentDates> DuplicateList() const;
 

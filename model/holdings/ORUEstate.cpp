@@ -706,7 +706,10 @@ void TORUEstate::EndValuation() {
   RunEnded();
   RemoveCopiesOfPerUnitCosts(*this, UnitsOf(*this));
   for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i))) cost->AllocatedToUnits = false;
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i))) {
+      cost->AllocatedToUnits = false;
+      cost->ForgetUnitDates();
+    }
   }
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUObjectCopier.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/Random.h"
@@ -298,3 +301,83 @@ TEST(PreparationReuse, CopiesOfPerUnitCostsKeepTheRunsPreparation) {
   }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
+
+namespace {
+
+// A change after BeginValuation to a unit's copy of an estate's let cost, or
+// to its unit, before the copy is prepared again.
+struct CopyDatesCase {
+  const char* name;
+  void (*change)(TORUAdvancedCost& iCopy, TORUTenancy& iUnit);
+  bool changesDates = true;
+};
+
+void PrintTo(const CopyDatesCase& c, std::ostream* os) { *os << c.name; }
+
+const CopyDatesCase kCopyDatesCases[] = {
+    {"none", [](TORUAdvancedCost&, TORUTenancy&) {}, false},
+    {"the copy deferred three months more",
+     [](TORUAdvancedCost& c, TORUTenancy&) { c.DeferCostInMonths += 3; }},
+    {"the copy paid every two months",
+     [](TORUAdvancedCost& c, TORUTenancy&) {
+       c.SetMonthsBetweenPayments(2);
+       c.SetLetCostPaymentInterval(lpiCustom);
+     }},
+    {"the unit's lease two years shorter, the unit prepared again",
+     [](TORUAdvancedCost&, TORUTenancy& u) {
+       u.SetLeaseEnd(IncMonth(u.LeaseEnd(), -24));
+       u.PrepareForValuation();
+     }},
+};
+
+class CopyOfPerUnitCost : public ::testing::TestWithParam<CopyDatesCase> {};
+
+}  // namespace
+
+// A unit's copy takes the payment dates its estate's cost worked out for the
+// unit only while they are the ones it would work out itself: they must equal
+// those of a copy that works them out afresh.
+TEST_P(CopyOfPerUnitCost, HoldsTheDatesItWouldWorkOut) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(30);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->SetValuationType(vtDCF);
+  portfolio->BeginValuation();
+  TORUTenancy* unit = LetUnit(*manager);
+  ASSERT_NE(unit, nullptr);
+  TORUAdvancedCost* copy = nullptr;
+  for (int i = 0; i < unit->NumberOfChildren() && !copy; ++i)
+    if (TORUAdvancedCost* cost = unit->GetCost(i);
+        cost && cost->OrriginalCost && cost->AdvancedCostType() == actUnitLet)
+      copy = cost;
+  ASSERT_NE(copy, nullptr);
+  std::vector<std::string> asMade;
+  AddDates(copy->GetExpPayDatesList(), "", asMade);
+
+  GetParam().change(*copy, *unit);
+  copy->PrepareForValuation();
+  std::vector<std::string> taken;
+  AddDates(copy->GetExpPayDatesList(), "", taken);
+  // A copy of the copy knows no original: it works its dates out.
+  auto* fresh = dynamic_cast<TORUAdvancedCost*>(TORURepeatedCopy(*copy).MakeCopy());
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh->OrriginalCost, nullptr);
+  unit->AddChild(fresh, -1);  // a temporary copy too: the run's end frees it
+  fresh->PrepareForValuation();
+  std::vector<std::string> afresh;
+  AddDates(fresh->GetExpPayDatesList(), "", afresh);
+  portfolio->EndValuation();
+
+  ASSERT_GT(afresh.size(), 3u);
+  ExpectSameLines(taken, afresh, GetParam().name);
+  EXPECT_EQ(taken != asMade, GetParam().changesDates) << GetParam().name;
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CopyOfPerUnitCost, ::testing::ValuesIn(kCopyDatesCases),
+                         [](const ::testing::TestParamInfo<CopyDatesCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
