@@ -171,6 +171,14 @@ const TORUClassInfo& TORUAdvancedCost::StaticClassInfo() {
   return info;
 }
 
+struct TORUAdvancedCost::TKeptUnitDates {
+  std::vector<const TORUObject*> Units;                      // compared only, never followed
+  std::shared_ptr<const std::vector<TORUSetOfDates>> Dates;  // each unit's, in the order of Units
+  TUnitDateInputs Inputs;
+  unsigned long long Serial = 0;  // the preparation that worked them out
+  mutable size_t Next = 0;        // where the next copy's unit is looked for first
+};
+
 TORUAdvancedCost::TORUAdvancedCost(TORUObject* AParent)
     : TORUCost(AParent), FEvaluator(std::make_unique<TExpressionEvaluator>()) {
   FAppliedPerUnit = dynamic_cast<TORUTenancy*>(AParent) != nullptr;
@@ -584,7 +592,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
     return true;
   }
   StartPreparation();
-  FUnitDates.clear();
+  FKeptUnitDates.reset();
   SetFormulaFromInputDetails();
   TStringList& units = FUnits;
   units.Clear();
@@ -621,17 +629,18 @@ bool TORUAdvancedCost::PrepareForValuation() {
     FExplicitPaymentDates->PrepareForValuation(dates, tenancies);
     if (IsEstate(parent)) {
       // Each unit's dates as its copy would hold them, for the units' copies.
-      FUnitDates.reserve(dates.size());
+      auto kept = std::make_unique<TKeptUnitDates>();
+      auto sets = std::make_shared<std::vector<TORUSetOfDates>>(dates.size());
       std::vector<TORUSetOfDates> one(1);
       for (size_t i = 0; i < dates.size(); ++i) {
         one[0] = std::move(dates[i]);
-        auto held = std::make_shared<TORUSetOfDates>();
-        held->AddDatesInOrder(one, {tenancies[i]});
-        FUnitDates.push_back({static_cast<TORUTenancy*>(tenancies[i]), std::move(held)});
+        (*sets)[i].AddDatesInOrder(one, {tenancies[i]});
+        kept->Units.push_back(static_cast<TORUTenancy*>(tenancies[i]));
       }
-      FUnitDateInputs = inputs;
-      FUnitDatesSerial = Preparation().Serial;
-      FUnitDatesNext = 0;
+      kept->Dates = std::move(sets);
+      kept->Inputs = inputs;
+      kept->Serial = Preparation().Serial;
+      FKeptUnitDates = std::move(kept);
     }
   } else {
     const TDateTime end = CostEndDate();
@@ -667,21 +676,25 @@ TORUAdvancedCost::TUnitDateInputs TORUAdvancedCost::UnitDateInputs(TDateTime AVa
 // prepared again since they were worked out.
 std::shared_ptr<const TORUSetOfDates> TORUAdvancedCost::PreparedDatesOfUnit(
     const TORUTenancy& AUnit, const TUnitDateInputs& AInputs) const {
+  const TKeptUnitDates* kept = FKeptUnitDates.get();
   const TPreparation& own = Preparation();
-  if (FUnitDates.empty() || own.Run == 0 || own.Serial != FUnitDatesSerial || !(AInputs == FUnitDateInputs))
-    return nullptr;
+  if (!kept || own.Run == 0 || own.Serial != kept->Serial || !(AInputs == kept->Inputs)) return nullptr;
   const TPreparation& unit = AUnit.Preparation();
   if (unit.Run != own.Run || unit.Serial > own.Serial) return nullptr;
   const TORUObject* wanted = &AUnit;
+  const size_t count = kept->Units.size();
   // Copies are prepared in the units' order: the next unit is looked at first.
-  for (size_t n = 0; n < FUnitDates.size(); ++n) {
-    const size_t i = (FUnitDatesNext + n) % FUnitDates.size();
-    if (FUnitDates[i].Unit != wanted) continue;
-    FUnitDatesNext = i + 1;
-    return FUnitDates[i].Dates;
+  for (size_t n = 0; n < count; ++n) {
+    const size_t i = (kept->Next + n) % count;
+    if (kept->Units[i] != wanted) continue;
+    kept->Next = i + 1;
+    // Shares the ownership of every unit's set, points at this unit's.
+    return std::shared_ptr<const TORUSetOfDates>(kept->Dates, &(*kept->Dates)[i]);
   }
   return nullptr;
 }
+
+void TORUAdvancedCost::ForgetUnitDates() { FKeptUnitDates.reset(); }
 
 void TORUAdvancedCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
   if (AllocatedToUnits) return;

@@ -106,7 +106,7 @@ class TORUAdvancedCost : public TORUCost {
   int OldValueOfMonthsBetweenPayments = 1;
   const std::vector<std::string>& GuessesOnLoading() const { return FstrlGuessesOnLoading; }
   // Drops the units' payment dates kept for the units' temporary copies.
-  void ForgetUnitDates() { FUnitDates.clear(); }
+  void ForgetUnitDates();
 
   // ---- formula
   virtual double RentBaseFor(TORUObject* AObject);
@@ -218,14 +218,8 @@ class TORUAdvancedCost : public TORUCost {
   // units' temporary copies, which share them (read only) instead of working
   // them out again; kept from its preparation until the next one or the end
   // of the run (ForgetUnitDates).
-  struct TUnitDates {
-    const TORUObject* Unit = nullptr;  // compared only, never followed
-    std::shared_ptr<const TORUSetOfDates> Dates;
-  };
-  std::vector<TUnitDates> FUnitDates;
-  TUnitDateInputs FUnitDateInputs;
-  unsigned long long FUnitDatesSerial = 0;  // the preparation that made them
-  mutable size_t FUnitDatesNext = 0;        // where the next copy's unit is looked for first
+  struct TKeptUnitDates;
+  std::unique_ptr<TKeptUnitDates> FKeptUnitDates;
 };
 
 // Inserts the prefix before each whole name of AName (any case) that stands
