@@ -1,6 +1,7 @@
 #include "model/engine/ORUCashflow.h"
 
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUExitValueTerms.h"
 #include "model/engine/ORUResidual.h"
 #include <algorithm>
 #include <cmath>
@@ -852,13 +853,19 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
         return withCosts ? ReduceByPurchaseCosts(iObj, value, false) : value;
       };
   }
-  // Each residual's exit years are counted on the solve's first trial and kept for the rest.
+  // Each residual's exit years are counted on the solve's first trial and
+  // kept for the rest, and its exit value gathered into terms.
   std::fill(FTempHolderYears.begin(), FTempHolderYears.end(), std::numeric_limits<double>::quiet_NaN());
+  FExitTermsObject = nullptr;
   struct TKeepYears {
     bool& Keep;
     bool Was;
-    ~TKeepYears() { Keep = Was; }
-  } keep{FKeepTempHolderYears, std::exchange(FKeepTempHolderYears, true)};
+    const TORUCashFlowObject*& TermsObject;
+    ~TKeepYears() {
+      Keep = Was;
+      TermsObject = nullptr;
+    }
+  } keep{FKeepTempHolderYears, std::exchange(FKeepTempHolderYears, true), FExitTermsObject};
   const double result = SolveDCFEquivalentYield(iValue, iObj->GetDCFEquivalentYieldStartingGuess(), trial);
   if (result == 0) ReportMiss("Cannot calculate an accurate enough DCF Equivalent Yield");
   return result;
@@ -1124,6 +1131,17 @@ const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObje
 
 void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate) {
   const std::vector<TORUResidual*>& residuals = TempResidualsOf(iObj);
+  if (FKeepTempHolderYears) {
+    if (FExitTermsObject != iObj) {
+      if (!FExitTerms) FExitTerms = std::make_unique<TORUExitValueTerms>();
+      FExitTerms->Clear();
+      FExitTermsOfHolder.clear();
+      for (const TORUResidual* residual : residuals)
+        FExitTermsOfHolder.push_back(FExitTerms->Add(*residual->TradValuationObject()));
+      FExitTermsObject = iObj;
+    }
+    FExitTerms->SetRate(iRate);
+  }
   // A solve asks for the same object trial after trial: its holders are kept
   // while they name the same residuals, and given the new figures.
   if (FTempHolders.size() > residuals.size()) FTempHolders.resize(residuals.size());
@@ -1142,10 +1160,13 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
     }
     double& years = FTempHolderYears[i];
     if (!FKeepTempHolderYears || std::isnan(years)) years = residual->ExitYears();
-    // One traditional valuation gives both figures.
-    const double value = residual->GetValueNoDiscountAtRate(iRate);
-    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->DiscountedOverYears(value, years));
-    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
+    // One traditional valuation gives both figures: from the solve's terms,
+    // else the residual's own at the rate.
+    std::optional<double> value;
+    if (FKeepTempHolderYears && FExitTermsOfHolder[i]) value = FExitTerms->Value(*FExitTermsOfHolder[i]);
+    if (!value) value = residual->GetValueNoDiscountAtRate(iRate);
+    holder->SetResidualValueDiscountedWithoutPurchaseCosts(TORUResidual::DiscountedAtRate(*value, iRate, years));
+    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(*value);
   }
 }
 

@@ -22,6 +22,7 @@
 
 class IORUCashflowCost;
 class TORUCashFlowObject;
+class TORUExitValueTerms;
 class TORUResidual;
 
 class TORUResidualHolder {
@@ -350,6 +351,13 @@ class TORUCashflow {
   // settings' dates within a solve.
   std::vector<double> FTempHolderYears;
   bool FKeepTempHolderYears = false;
+  // Within one yield solve (while FKeepTempHolderYears): the solve's exit
+  // values gathered into terms at its first trial, and per temporary holder
+  // its tree's number among them (none for a tree valued in full). Nothing
+  // but the rate changes the temporary residuals within a solve.
+  std::unique_ptr<TORUExitValueTerms> FExitTerms;
+  std::vector<std::optional<size_t>> FExitTermsOfHolder;
+  const TORUCashFlowObject* FExitTermsObject = nullptr;
   TResidualList FResiduals;
   // One per entry of FResiduals, at the same place, once made.
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;

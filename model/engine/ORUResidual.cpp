@@ -65,7 +65,11 @@ double TORUResidual::Discounted(double iValueNoDiscount) const {
 }
 
 double TORUResidual::DiscountedOverYears(double iValueNoDiscount, double iYears) const {
-  return iValueNoDiscount * ExitDiscountFactorOverYears(FExitCapRate, iYears);
+  return DiscountedAtRate(iValueNoDiscount, FExitCapRate, iYears);
+}
+
+double TORUResidual::DiscountedAtRate(double iValueNoDiscount, double iRate, double iYears) {
+  return iValueNoDiscount * ExitDiscountFactorOverYears(iRate, iYears);
 }
 
 double TORUResidual::ExitYears() const {

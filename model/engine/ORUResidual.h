@@ -52,6 +52,8 @@ class TORUResidual {
   double ExitYears() const;
   // Discounted, given ExitYears() as counted while the dates have not changed.
   double DiscountedOverYears(double iValueNoDiscount, double iYears) const;
+  // The same for a residual whose exit rate is iRate.
+  static double DiscountedAtRate(double iValueNoDiscount, double iRate, double iYears);
 
  private:
   TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate,

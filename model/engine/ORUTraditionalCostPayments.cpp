@@ -1,5 +1,7 @@
 #include "model/engine/ORUTraditionalCostPayments.h"
 
+#include "model/maths/ORUCashflowMaths.h"
+
 double TORUTraditionalCostPaymentBase::PeriodsTillStart() const {
   return InAdvanceOrArrears == valInAdvance ? FPeriodsTillStart - 1 : FPeriodsTillStart;
 }
@@ -16,7 +18,7 @@ double TORUTraditionalCostPaymentContinuous::CostPerPeriod() const {
 double TORUTraditionalCostPaymentContinuous::GetValue(double iRate) {
   const double i = PeriodicRateFromAnnual(CashflowPeriods, iRate);
   const double multiplier = MultiplierAt(i);
-  return CostPerPeriod() * YearsPurchaseSingleRate(i, PeriodsTillGroundRentEnd) * multiplier;
+  return LevelIncomeValue(CostPerPeriod(), YearsPurchaseSingleRate(i, PeriodsTillGroundRentEnd), multiplier);
 }
 
 double TORUTraditionalCostPaymentFinite::GetValue(double iRate) {

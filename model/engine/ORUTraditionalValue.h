@@ -139,6 +139,7 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
   double CostRate() const { return FCostRate; }
   double LastTotal() const { return FLastTotal; }
   TORUTraditionalCostPaymentList& Payments() { return FPayments; }
+  const TORUTraditionalCostPaymentList& Payments() const { return FPayments; }
   bool IsCapEx() const;
 
  protected:

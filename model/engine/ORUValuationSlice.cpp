@@ -30,23 +30,40 @@ double TORUValuationSlice::PV() const {
   return PresentValueOfOne(InterestRate(), m);
 }
 
-double TORUValuationSlice::GetValue() const {
-  std::optional<TORUSinkingFund> fund;
-  if (UseSinkingFund) fund = TORUSinkingFund{SinkingFund, TaxRate};
-  const TValuationPeriod basis = CashflowPeriods();
+const TORUValuationSlice::TCountedPeriods& TORUValuationSlice::Counted(TValuationPeriod iBasis) const {
   TCountedPeriods& c = FCounted;
-  if (!c.Counted || c.Basis != basis || c.StartDate != StartDate || c.EndDate != EndDate ||
+  if (!c.Counted || c.Basis != iBasis || c.StartDate != StartDate || c.EndDate != EndDate ||
       c.ValuationDate != ValuationDate) {
-    c.Periods = ValuationPeriodsBetween(basis, StartDate, EndDate + 1);
-    c.PeriodsToStart = ValuationPeriodsBetween(basis, ValuationDate, StartDate);
-    c.Basis = basis;
+    c.Periods = ValuationPeriodsBetween(iBasis, StartDate, EndDate + 1);
+    c.PeriodsToStart = ValuationPeriodsBetween(iBasis, ValuationDate, StartDate);
+    c.Basis = iBasis;
     c.StartDate = StartDate;
     c.EndDate = EndDate;
     c.ValuationDate = ValuationDate;
     c.Counted = true;
   }
+  return c;
+}
+
+double TORUValuationSlice::GetValue() const {
+  std::optional<TORUSinkingFund> fund;
+  if (UseSinkingFund) fund = TORUSinkingFund{SinkingFund, TaxRate};
+  const TValuationPeriod basis = CashflowPeriods();
+  const TCountedPeriods& c = Counted(basis);
   return CapitalValueOfLevelIncomeOverPeriods(Amount, c.Periods, c.PeriodsToStart, FAnnualRate, basis,
                                               ValuationInAdvanceOrArrears, fund);
+}
+
+TORUValuationSlice::TLevelIncome TORUValuationSlice::LevelIncome() const {
+  TLevelIncome income;
+  income.Basis = CashflowPeriods();
+  const TCountedPeriods& c = Counted(income.Basis);
+  income.AmountPerPeriod = Amount / PeriodsPerYear(income.Basis);
+  income.Periods = c.Periods;
+  income.PeriodsToStart = c.PeriodsToStart;
+  if (ValuationInAdvanceOrArrears == valInAdvance) income.PeriodsToStart -= 1;
+  if (UseSinkingFund) income.SinkingFund = TORUSinkingFund{SinkingFund, TaxRate};
+  return income;
 }
 
 namespace {

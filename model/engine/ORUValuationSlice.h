@@ -4,8 +4,10 @@
 // its own yield, on the valuation basis. A monthly basis for a rent paid
 // quarterly is taken as three-monthly.
 
+#include <optional>
 #include <string>
 
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
 
@@ -38,6 +40,16 @@ class TORUValuationSlice {
   double YP() const;
   double PV() const;
   double GetValue() const;
+  // What GetValue values at the slice's rate: the amount a period, the
+  // periods it runs and those to its start (one fewer in advance), on its basis.
+  struct TLevelIncome {
+    double AmountPerPeriod = 0;
+    double Periods = 0;
+    double PeriodsToStart = 0;
+    TValuationPeriod Basis = vpYEARLY;
+    std::optional<TORUSinkingFund> SinkingFund;
+  };
+  TLevelIncome LevelIncome() const;
   // "<start> to <end or  Perp> <amount> @ <rate per period>% = <value>".
   std::string DescriptiveText() const;
 
@@ -53,4 +65,6 @@ class TORUValuationSlice {
     double Periods = 0, PeriodsToStart = 0;
   };
   mutable TCountedPeriods FCounted;
+  // FCounted for the basis and dates as they are now.
+  const TCountedPeriods& Counted(TValuationPeriod iBasis) const;
 };

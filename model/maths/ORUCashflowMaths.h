@@ -109,6 +109,12 @@ double CapitalValueOfLevelIncomeOverPeriods(
     TValuationPeriod iPeriodType, TValuationAdvanceOrArrears iAdvanceOrArrears,
     const std::optional<TORUSinkingFund>& iSinkingFund = std::nullopt);
 
+// The value of a level income of iAmountPerPeriod a period, given its years'
+// purchase and the present value of one at its start, in that order of working.
+inline double LevelIncomeValue(double iAmountPerPeriod, double iYearsPurchase, double iPresentValue) {
+  return iAmountPerPeriod * iYearsPurchase * iPresentValue;
+}
+
 // ---- arrays of period net incomes -----------------------------------------
 
 // Σ A[j] / (1 + p)^j: the first element undiscounted.
