@@ -1037,8 +1037,14 @@ void TORUCashflow::SetUpResidualHolders() {
 void TORUCashflow::MakeTempResiduals() {
   if (FTempResidualsMade) return;
   FTempResidualsMade = true;
-  FTempResiduals.reserve(FResiduals.size());
-  for (const auto& entry : FResiduals) FTempResiduals.push_back(entry.second->CopyResidualObject());
+  for (size_t i = 0; i < FResiduals.size(); ++i) TempResidual(i);
+}
+
+TORUResidual& TORUCashflow::TempResidual(size_t iIndex) {
+  if (FTempResiduals.size() < FResiduals.size()) FTempResiduals.resize(FResiduals.size());
+  std::unique_ptr<TORUResidual>& copy = FTempResiduals[iIndex];
+  if (!copy) copy = FResiduals[iIndex].second->CopyResidualObject();
+  return *copy;
 }
 
 void TORUCashflow::RebuildResidualHolders() {
@@ -1104,17 +1110,14 @@ void TORUCashflow::ResetTempResiduals() {
   FTempHolderYears.clear();
 }
 
-const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
+const std::vector<size_t>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
   auto found = FTempResidualsForObject.find(iObj);
   if (found != FTempResidualsForObject.end()) return found->second;
-  // Built once per run: the temporary residuals of the object's data objects, in order.
-  if (FTempResidualsByKey.empty()) {
-    MakeTempResiduals();
-    for (size_t i = 0; i < FResiduals.size(); ++i)
-      FTempResidualsByKey[FResiduals[i].first].push_back(FTempResiduals[i].get());
-  }
+  // Built once per run: the residuals of the object's data objects, in order.
+  if (FTempResidualsByKey.empty())
+    for (size_t i = 0; i < FResiduals.size(); ++i) FTempResidualsByKey[FResiduals[i].first].push_back(i);
   const auto& byKey = FTempResidualsByKey;
-  std::vector<TORUResidual*> residuals;
+  std::vector<size_t> residuals;
   auto take = [&](const std::string& iKey) {
     auto it = byKey.find(iKey);
     if (it != byKey.end()) residuals.insert(residuals.end(), it->second.begin(), it->second.end());
@@ -1130,14 +1133,21 @@ const std::vector<TORUResidual*>& TORUCashflow::TempResidualsOf(TORUCashFlowObje
 }
 
 void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate) {
-  const std::vector<TORUResidual*>& residuals = TempResidualsOf(iObj);
+  const std::vector<size_t>& residuals = TempResidualsOf(iObj);
+  // A residual not yet copied is as its copy would be but for its rates,
+  // which the terms do not read: it is copied only to be valued in full.
+  auto treeOf = [this](size_t iIndex) -> const TORUTraditionalValueBase& {
+    const TORUResidual& source = iIndex < FTempResiduals.size() && FTempResiduals[iIndex]
+                                     ? *FTempResiduals[iIndex]
+                                     : *FResiduals[iIndex].second;
+    return *source.TradValuationObject();
+  };
   if (FKeepTempHolderYears) {
     if (FExitTermsObject != iObj) {
       if (!FExitTerms) FExitTerms = std::make_unique<TORUExitValueTerms>();
       FExitTerms->Clear();
       FExitTermsOfHolder.clear();
-      for (const TORUResidual* residual : residuals)
-        FExitTermsOfHolder.push_back(FExitTerms->Add(*residual->TradValuationObject()));
+      for (size_t index : residuals) FExitTermsOfHolder.push_back(FExitTerms->Add(treeOf(index)));
       FExitTermsObject = iObj;
     }
     FExitTerms->SetRate(iRate);
@@ -1148,7 +1158,7 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
   FTempHolderCosts.resize(residuals.size());
   FTempHolderYears.resize(residuals.size(), std::numeric_limits<double>::quiet_NaN());
   for (size_t i = 0; i < residuals.size(); ++i) {
-    TORUResidual* residual = residuals[i];
+    TORUResidual* residual = FResiduals[residuals[i]].second.get();
     if (i == FTempHolders.size()) AddTempResidualHolder();
     TORUResidualHolder* holder = FTempHolders[i].get();
     if (holder->ResidualObject != residual) {
@@ -1164,7 +1174,7 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
     // else the residual's own at the rate.
     std::optional<double> value;
     if (FKeepTempHolderYears && FExitTermsOfHolder[i]) value = FExitTerms->Value(*FExitTermsOfHolder[i]);
-    if (!value) value = residual->GetValueNoDiscountAtRate(iRate);
+    if (!value) value = TempResidual(residuals[i]).GetValueNoDiscountAtRate(iRate);
     holder->SetResidualValueDiscountedWithoutPurchaseCosts(TORUResidual::DiscountedAtRate(*value, iRate, years));
     holder->SetResidualValueNoDiscountWithoutPurchaseCosts(*value);
   }

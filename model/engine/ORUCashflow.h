@@ -42,7 +42,8 @@ class TORUResidualHolder {
   TORUCashFlowObject* DataObject = nullptr;
   // The ORUID of the data object or of the holding object.
   std::string DataObjectID;
-  // The residual the values came from (not owned); null on holding-object holders.
+  // The residual the values came from (not owned): for a solve's holder, the
+  // run's residual valued through its copy; null on holding-object holders.
   TORUResidual* ResidualObject = nullptr;
 
  private:
@@ -242,8 +243,10 @@ class TORUCashflow {
   using TResidualList = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
   void RebuildResidualHolders();
   // The temporary residuals are copies of the run's residuals as they were
-  // built, made when first needed: solves set their rates and basis.
+  // built, each made when first needed: solves set their rates and basis.
+  // MakeTempResiduals makes every one.
   void MakeTempResiduals();
+  TORUResidual& TempResidual(size_t iIndex);
   // Sets the run up, then solves the yield for DCFValue and writes it.
   void SetUpAndSolveForDCFValue(TORUCashFlowObject* iMainObject);
   void BuildPeriodIndex();
@@ -324,7 +327,8 @@ class TORUCashflow {
   double ExitValueWithPurchaseCostsForRate(double iRate, TORUCashFlowObject* iObj);
   // Books the prices in the main object's first and extra periods.
   void BookPrices(std::optional<double> iPurch, std::optional<double> iSale);
-  const std::vector<TORUResidual*>& TempResidualsOf(TORUCashFlowObject* iObj);
+  // The places in FResiduals of the residuals iObj's exit sums take, in order.
+  const std::vector<size_t>& TempResidualsOf(TORUCashFlowObject* iObj);
   // Repays the loan named by iLoanID (when the portfolio has one) from the net proceeds iNet at iDate.
   void RepayLoanFromSale(TORUPortfolioCashflowPeriod& iPortCFPeriod, const std::string& iLoanID, double iNet,
                          TDateTime iDate);
@@ -359,7 +363,7 @@ class TORUCashflow {
   std::vector<std::optional<size_t>> FExitTermsOfHolder;
   const TORUCashFlowObject* FExitTermsObject = nullptr;
   TResidualList FResiduals;
-  // One per entry of FResiduals, at the same place, once made.
+  // The copy of the entry of FResiduals at the same place, once made (null before).
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;
   bool FTempResidualsMade = false;
   std::unique_ptr<TORUGlobalValuationSettings> FSettings;
@@ -389,11 +393,11 @@ class TORUCashflow {
   // The portfolio's loans by ORUID, built at the first sale of a set-up.
   std::unordered_map<std::string, TORUObject*> FLoansByID;
   bool FLoansIndexed = false;
-  // Per object, the data objects and temporary residuals its exit sums take.
-  std::unordered_map<const TORUObject*, std::vector<TORUResidual*>> FTempResidualsForObject;
-  // The temporary residuals by data-object key (views of the keys of
+  // Per object, the places in FResiduals of the residuals its exit sums take.
+  std::unordered_map<const TORUObject*, std::vector<size_t>> FTempResidualsForObject;
+  // The places in FResiduals by data-object key (views of the keys of
   // FResiduals, cleared with it), in order; built at the first use of a set-up.
-  std::unordered_map<std::string_view, std::vector<TORUResidual*>> FTempResidualsByKey;
+  std::unordered_map<std::string_view, std::vector<size_t>> FTempResidualsByKey;
   // Per estate or tenancy met in the current set-up, its children and their kinds.
   std::unordered_map<const TORUObject*, std::vector<TKindedChild>> FKindedChildren;
   // Whether the run, and each object asked about, holds a loan period: the

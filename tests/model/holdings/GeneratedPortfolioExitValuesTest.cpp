@@ -21,6 +21,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
@@ -183,6 +184,56 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
 
   fresh.clear();
   freshTrue.clear();
+  portfolio->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// An exit yield's search equals the same search over the exit values worked
+// out in full at each trial, for the portfolio, its estates and a few units.
+void ExpectExitYieldsAsInFull(TORUCashflow& ioCashflow, TORUPortfolio& iPortfolio,
+                              const TResiduals& iResiduals, const std::string& iStep) {
+  std::vector<TObjectKeys> objects = ObjectsToAsk(iPortfolio, iResiduals);
+  objects.resize(std::min<size_t>(objects.size(), 8));
+  for (const TObjectKeys& entry : objects) {
+    TORUCashFlowObject* obj = entry.Object;
+    auto exitValue = [&](double iRate) {
+      return ioCashflow.GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(iRate, obj);
+    };
+    const double target = exitValue(0.065) * 1.01;
+    const double inFull =
+        SolveDCFEquivalentYield(target, obj->GetDCFEquivalentYieldStartingGuess(), exitValue);
+    EXPECT_NE(inFull, 0) << iStep << ", " << obj->DisplayName();
+    EXPECT_EQ(ioCashflow.ExitEqYieldWithSaleCostsForValueForObj(target, obj), inFull)
+        << iStep << ", " << obj->DisplayName();
+  }
+}
+
+TEST(GeneratedPortfolioExitValues, AnExitYieldIsTheOneItsValuesInFullGive) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(60);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(portfolio, nullptr);
+  TORUGlobalValuationSettings* global = portfolio->GlobalValuationSettings();
+  global->SetIRRExitYieldBasisDifferentFromValuation(true);
+  global->SetIRRExitYieldBasisPeriod(vpMONTHLY);
+  global->SetIRRExitYieldAdvanceOrArrears(valInArrears);
+  TORUCashflow& cf = *manager->Cashflow();
+  portfolio->BeginValuation();
+  cf.DoDCFFromObjectsYields(portfolio);
+  const TResiduals residuals = FreshResiduals(*portfolio, false);
+
+  ExpectExitYieldsAsInFull(cf, *portfolio, residuals, "as set up");
+  cf.SetForIRRExitCalc();
+  ExpectExitYieldsAsInFull(cf, *portfolio, residuals, "IRR exit");
+  cf.ResetAfterIRRExitCalc();
+  ExpectExitYieldsAsInFull(cf, *portfolio, residuals, "after the IRR exit");
+  cf.SetIgnoreCapEx(true);
+  ExpectExitYieldsAsInFull(cf, *portfolio, residuals, "capital expenditure ignored");
+  cf.SetIgnoreCapEx(false);
+  cf.SetForTrueEquivalentYieldCalc();
+  ExpectExitYieldsAsInFull(cf, *portfolio, residuals, "true equivalent");
+  cf.ResetAfterTrueEquivalentYieldCalc();
+
   portfolio->EndValuation();
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
