@@ -1175,7 +1175,8 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
     std::optional<double> value;
     if (FKeepTempHolderYears && FExitTermsOfHolder[i]) value = FExitTerms->Value(*FExitTermsOfHolder[i]);
     if (!value) value = TempResidual(residuals[i]).GetValueNoDiscountAtRate(iRate);
-    holder->SetResidualValueDiscountedWithoutPurchaseCosts(TORUResidual::DiscountedAtRate(*value, iRate, years));
+    holder->SetResidualValueDiscountedWithoutPurchaseCosts(
+        TORUResidual::DiscountedAtRate(*value, iRate, years));
     holder->SetResidualValueNoDiscountWithoutPurchaseCosts(*value);
   }
 }

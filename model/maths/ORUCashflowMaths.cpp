@@ -259,7 +259,8 @@ double CapitalValueOfLevelIncomeOverPeriods(double iAmountPerYear, double iPerio
   double m = iPeriodsToStart;
   if (iAdvanceOrArrears == valInAdvance) m -= 1;
   const double pv = presentValue.Get(i, m, [i, m] { return PresentValueOfOne(i, m); });
-  return Finite(LevelIncomeValue(iAmountPerYear / PeriodsPerYear(iPeriodType), yp, pv), "The value of an income");
+  return Finite(LevelIncomeValue(iAmountPerYear / PeriodsPerYear(iPeriodType), yp, pv),
+                "The value of an income");
 }
 
 // ---- arrays of period net incomes -------------------------------------------------
