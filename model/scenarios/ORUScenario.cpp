@@ -74,8 +74,9 @@ TORUHoldingObject* NearestHolding(TORUObject* iObject) {
 
 // A row's figures that leaving out capital expenditure does not change (it
 // changes discounted figures and exit values only).
+// iERVs, when given, are the object's rental values at the period's start and end.
 void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TORUBaseCashflowPeriod& iPeriod,
-                                 bool iLoanFree) {
+                                 bool iLoanFree, const double* iERVs) {
   TStringList descriptions;
   iPeriod.FillListWithDescriptions(descriptions);
   for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
@@ -93,7 +94,10 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
   if (!iPeriod.ExtraPeriod()) {
     oRow.GrossRent = iPeriod.GetGrossRent() + iPeriod.GetBalancingPayments();
     oRow.SetRevenueAdjustment(iPeriod.GetRevenueAdjustment());
-    if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
+    if (iERVs) {
+      oRow.ERVAtStart = iERVs[0];
+      oRow.ERVAtEnd = iERVs[1];
+    } else if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
       oRow.ERVAtStart = object->GetERVAtDate(iPeriod.StartDate());
       oRow.ERVAtEnd = object->GetERVAtDate(iPeriod.EndDate());
     }
@@ -199,6 +203,7 @@ TRecord* TORUScenario::NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject)
 
 void TORUScenario::BuildRecords() {
   Reset();
+  ForgetRowERVs();  // values of an earlier run may have changed since
   if (!Cashflow) throw EArgumentError("The scenario has no cash flow");
   FMainObject = Cashflow->MainObject();
   ValuationType = Cashflow->ValuationType;
@@ -233,6 +238,7 @@ void TORUScenario::BuildRecords() {
   } else if (ORUIsLoan(FMainObject)) {
     NewRecord<TORULoanCFDataRecord>(nullptr, FMainObject);
   }
+  ForgetRowERVs();
 
   if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
   if (FMainCFDataRecord) IndexRecords(FMainCFDataRecord.get());
@@ -302,13 +308,17 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
 
   const TORUCFDataRecord* twin = TakeTwin(*ioRecord);
   const int periods = Cashflow->NumberOfCashflowPeriods();
+  struct TRowsFilled {
+    TORUScenario& Scenario;
+    ~TRowsFilled() {
+      Scenario.FLoanFreeRecord = false;
+      Scenario.FRecordERVs = nullptr;
+    }
+  } rowsFilled{*this};
   // Without a loan period below the object's periods, its figures with loans
   // are those without: each is worked out once.
-  struct TLoanFree {
-    bool& Flag;
-    ~TLoanFree() { Flag = false; }
-  } loanFree{FLoanFreeRecord};
   FLoanFreeRecord = periods > 0 && !Cashflow->ObjectHasLoanPeriods(iObject);
+  FRecordERVs = twin || MainFiguresOnly ? nullptr : RowERVs(iObject, periods);
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
     if (!period) return;
@@ -321,6 +331,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
     AddPeriodRow(ioRecord, iObject, period, twinRow);
   }
   FLoanFreeRecord = false;
+  FRecordERVs = nullptr;  // they may move with the next holding's record
 
   if (TORUHoldingObject* holding = NearestHolding(iObject))
     if (TORUHOValuationSettings* sets = holding->HoldingObjectValSets()) {
@@ -355,8 +366,55 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   DataRecordFilled(ioRecord, iObject);
 }
 
+// A holding's rental value at a date is the sum of its cash-flow children's,
+// child by child in order (TORUHoldingObject::GetERVAtDate): summed here for
+// every row date at once, each child's values are kept for the child's own
+// record, which reads them when its rows fall on the same dates.
+const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
+  // Each row's start and end, and whether the row is an extra period's (which takes no rental value).
+  std::vector<TDateTime> dates;
+  std::vector<bool> extra;
+  for (int i = 0; i < iPeriods; ++i) {
+    TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
+    if (!period) break;
+    dates.push_back(period->StartDate());
+    dates.push_back(period->EndDate());
+    extra.push_back(period->ExtraPeriod());
+  }
+  auto* holding = ORUKindCast<TORUHoldingObject>(iObject);
+  if (!holding) {
+    auto found = FChildERVs.find(iObject);
+    if (found == FChildERVs.end() || dates != FChildERVDates || extra != FChildERVExtra) return nullptr;
+    return FChildERVValues.data() + found->second;
+  }
+  ForgetRowERVs();
+  FChildERVDates = dates;
+  FChildERVExtra = extra;
+  std::vector<double> values(dates.size());
+  FHoldingERVs.assign(dates.size(), 0);
+  for (int c = 0; c < holding->NumberOfChildren(); ++c) {
+    auto* child = ORUKindCast<TORUCashFlowObject>(holding->Child(c));
+    if (!child) continue;
+    for (size_t d = 0; d < dates.size(); ++d) {
+      values[d] = extra[d / 2] ? 0 : child->GetERVAtDate(dates[d]);
+      FHoldingERVs[d] += values[d];
+    }
+    if (!ORUKindIs<TORUHoldingObject>(child) && FChildERVs.emplace(child, FChildERVValues.size()).second)
+      FChildERVValues.insert(FChildERVValues.end(), values.begin(), values.end());
+  }
+  return FHoldingERVs.data();
+}
+
+void TORUScenario::ForgetRowERVs() {
+  FChildERVs.clear();
+  FChildERVValues.clear();
+  FChildERVDates.clear();
+  FChildERVExtra.clear();
+}
+
 void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
                                 TORUBaseCashflowPeriod* iPeriod, const TORUCFPeriodData* iTwin) {
+  const auto rowIndex = static_cast<size_t>(ioRecord->NumberOfCFPeriods());
   TORUCFPeriodData* row = ioRecord->AddCFPeriodData();
   row->StartDate = iPeriod->StartDate();
   row->EndDate = iPeriod->EndDate();
@@ -372,7 +430,8 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   if (iTwin)
     CopyFiguresCapExLeavesAlone(*iTwin, *row);
   else
-    FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord);
+    FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord,
+                                FRecordERVs ? FRecordERVs + 2 * rowIndex : nullptr);
   SetDiscountedNetIncome(row, iPeriod);
   if (!iPeriod->ExtraPeriod()) AddRevenueAdjustmentSummaries(row, iPeriod);
   SetPeriodLoanPurchaseAndSale(row, iPeriod);

@@ -124,6 +124,10 @@ class TORUScenario : public TORUSaveableObject {
   // that capital expenditure leaves alone are copied, not worked out again.
   void AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject, TORUBaseCashflowPeriod* iPeriod,
                     const TORUCFPeriodData* iTwin);
+  // The object's rental values at the start and end of each of its rows (two
+  // a row; an extra period's are not worked out), or null when not at hand.
+  const double* RowERVs(TORUObject* iObject, int iPeriods);
+  void ForgetRowERVs();
   // The owner's record made in the same place of the same tree, or null.
   const TORUCFDataRecord* TakeTwin(const TORUCFDataRecord& iRecord);
   void AdoptMainRecord(std::unique_ptr<TORUCFDataRecord> iRecord);
@@ -144,6 +148,15 @@ class TORUScenario : public TORUSaveableObject {
   // While a record's rows are filled: no period of its object holds a loan period.
   bool FLoanFreeRecord = false;
   bool FTrueEquivalentYieldSetUpLeft = false;
+  // While a record's rows are filled: their rental values, or null.
+  const double* FRecordERVs = nullptr;
+  // The last holding's rental values at its row dates, and each of its
+  // children's (from its offset in FChildERVValues) at the same dates.
+  std::vector<double> FHoldingERVs;
+  std::vector<TDateTime> FChildERVDates;
+  std::vector<bool> FChildERVExtra;
+  std::vector<double> FChildERVValues;
+  std::unordered_map<const TORUObject*, size_t> FChildERVs;
 };
 
 // True when the object gets a record of its own: anything but an advanced
