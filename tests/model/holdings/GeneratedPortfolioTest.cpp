@@ -20,7 +20,9 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
@@ -300,6 +302,44 @@ TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsR
         << (loans ? "loans included" : "loans left out") << ", first row that differs:\n  copied "
         << *differ.first << "\n  fresh  " << *differ.second;
   }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// Each row's rental values are its object's at the row's start and end as
+// the object stands at the run: an estate's summed over its units, whose own
+// records take theirs from that sum's work, and none kept from the run before.
+TEST(GeneratedPortfolio, RowRentalValuesAreTheObjectsAtTheRowsDates) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(12);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  auto expectRowsMatch = [&](const char* iWhen) {
+    TORUScenario* scenario = estate->GetDCFScenarioFromObjectsYields();
+    ASSERT_NE(scenario, nullptr);
+    int checked = 0;
+    std::vector<const TORUCFDataRecord*> stack{scenario->MainCFDataRecord()};
+    while (!stack.empty()) {
+      const TORUCFDataRecord* record = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < record->NumberOfChildren(); ++i) stack.push_back(record->Child(i));
+      TORUObject* object = record->ORUObject();
+      if (object != estate && !dynamic_cast<TORUTenancy*>(object)) continue;
+      auto* valued = static_cast<TORUCashFlowObject*>(object);
+      for (int p = 0; p < record->NumberOfCFPeriods(); ++p) {
+        const TORUCFPeriodData& row = *record->CFPeriodData(p);
+        if (row.ExtraPeriod) continue;
+        EXPECT_EQ(row.ERVAtStart, valued->GetERVAtDate(row.StartDate))
+            << iWhen << ", " << record->DisplayName;
+        EXPECT_EQ(row.ERVAtEnd, valued->GetERVAtDate(row.EndDate)) << iWhen << ", " << record->DisplayName;
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 13 * 40) << iWhen << ": the estate's rows and every unit's";
+  };
+  expectRowsMatch("first run");
+  TORUERV& erv = *estate->GetTenancy(3)->ERV();
+  erv.SetAmount(erv.Amount() + Currency(25000));
+  expectRowsMatch("a unit's rental value raised");
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
