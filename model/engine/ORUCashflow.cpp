@@ -131,6 +131,7 @@ void TORUCashflow::Reset() {
   FTempResiduals.clear();
   FTempResidualsMade = false;
   FResiduals.clear();
+  FResidualsForTrueEquivalent = false;
   FPeriodRows.Clear();
   FPeriodSlots.clear();
   FPeriodRowLength = 0;
@@ -295,8 +296,8 @@ std::optional<TORUCashflow::TSetUpBasis> TORUCashflow::BasisNow() const {
                      holding ? holding->SalePrice : 0};
 }
 
-void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent) {
-  if (ReuseStandingSetUp(iTrueEquivalent)) return;
+void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValuations) {
+  if (ReuseStandingSetUp(iTrueEquivalent, iKeepExitValuations)) return;
   TORUCashFlowObject* main = FMainObject;
   const bool overridden = FOverridePeriodType;
   Reset();
@@ -305,9 +306,14 @@ void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent) {
   SetUpCashflow(main);
 }
 
-bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent) {
+bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations) {
   // A fresh set-up starts every switch off while the cash flow's loan switch is off.
   if (!FReusableSetUp || FIncludeLoansInDCF || !FMainObject) return false;
+  // The solves read copies of the exit valuations: a fresh set-up would make
+  // the same again, unless a record shares one (it may be changed for the record).
+  const bool keepExitValuations = iKeepExitValuations && iTrueEquivalent && FResidualsForTrueEquivalent &&
+                                  std::none_of(FResiduals.begin(), FResiduals.end(),
+                                               [](const auto& r) { return r.second->HasBeenCloned(); });
   TORUGlobalValuationSettings* global = FMainObject->GlobalValuationSettings();
   if (!global) return false;
   const std::optional<TSetUpBasis> standing = std::exchange(FReusableSetUp, std::nullopt);
@@ -324,7 +330,7 @@ bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent) {
   FSoldProperties.clear();
   FLoansByID.clear();
   FLoansIndexed = false;
-  SetUpResidualHolders();
+  SetUpResidualHolders(keepExitValuations);
   FReusableSetUp = standing;
   return true;
 }
@@ -783,7 +789,7 @@ void TORUCashflow::SetAgainForTrueEquivalentYieldCalc() {
   }
   // What ResetAfterTrueEquivalentYieldCalc then SetForTrueEquivalentYieldCalc
   // would leave, without setting the previous run up in between.
-  SetUpMainObjectAgain(true);
+  SetUpMainObjectAgain(true, true);
   DCFValue = FSavedDCFValue;
 }
 
@@ -1016,7 +1022,7 @@ void TakeResiduals(TStringList& ioList,
 
 }  // namespace
 
-void TORUCashflow::SetUpResidualHolders() {
+void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations) {
   FTempHolders.clear();  // they name the residuals about to go
   FTempHolderCosts.clear();
   FTempHolderYears.clear();
@@ -1024,13 +1030,17 @@ void TORUCashflow::SetUpResidualHolders() {
   FTempResidualsByKey.clear();
   FTempResiduals.clear();
   FTempResidualsMade = false;
-  FResiduals.clear();
-  if (!FMainObject) return;
-  TStringList list;
-  FMainObject->GetResidualObjectsInList(list);
-  TakeResiduals(list, FResiduals);
-  if (FIsTrueEquivalentYieldCalc)
-    for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
+  if (!iKeepExitValuations) {
+    FResiduals.clear();
+    FResidualsForTrueEquivalent = false;
+    if (!FMainObject) return;
+    TStringList list;
+    FMainObject->GetResidualObjectsInList(list);
+    TakeResiduals(list, FResiduals);
+    if (FIsTrueEquivalentYieldCalc)
+      for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
+    FResidualsForTrueEquivalent = FIsTrueEquivalentYieldCalc;
+  }
   RebuildResidualHolders();
 }
 
@@ -1220,6 +1230,7 @@ double TORUCashflow::GetResidualValueNoDiscountWithPurchaseCostsForRateForObject
 
 void TORUCashflow::SetEquivalentRatesForResiduals() {
   for (auto& entry : FResiduals) entry.second->SetRates(FEquivalentYield);
+  FResidualsForTrueEquivalent = false;  // no longer what a set-up makes
   RebuildResidualHolders();
 }
 

@@ -196,6 +196,7 @@ class TORUCashflow {
   // While set up by SetForTrueEquivalentYieldCalc: sets it up afresh, as
   // ResetAfterTrueEquivalentYieldCalc then SetForTrueEquivalentYieldCalc would,
   // without setting the previous run up in between. Otherwise as SetForTrueEquivalentYieldCalc.
+  // For a caller that changed no object since that set-up (its switches aside).
   void SetAgainForTrueEquivalentYieldCalc();
 
   // ---- values and solvers
@@ -228,7 +229,9 @@ class TORUCashflow {
   // The first holder of iObj; null when none.
   TORUResidualHolder* GetResidualHolderForObj(const TORUObject* iObj) const;
   int NumberOfResidualHolders() const { return static_cast<int>(FHolders.size()); }
-  void SetUpResidualHolders();
+  // iKeepExitValuations keeps the exit valuations made for the set-up before
+  // (for a caller that knows a fresh set-up would make them the same).
+  void SetUpResidualHolders(bool iKeepExitValuations = false);
   void SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj);
   void ResetTempResiduals();
   void SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate);
@@ -281,8 +284,10 @@ class TORUCashflow {
   // (with the override of the period type kept), as Reset and SetUpCashflow
   // would: the standing periods are kept, their switches put back, when a
   // fresh set-up would build them the same.
-  void SetUpMainObjectAgain(bool iTrueEquivalent);
-  bool ReuseStandingSetUp(bool iTrueEquivalent);
+  // iKeepExitValuations: the objects are as they were at the standing set-up,
+  // whose true-equivalent exit valuations may be kept.
+  void SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValuations = false);
+  bool ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations = false);
   // Every DCF rent, adjustment and ground-rent payment at its object's discount rate now.
   void LayDownDiscountRates();
   // What a child of an estate or a tenancy is to the set-up, asked once per set-up.
@@ -363,6 +368,8 @@ class TORUCashflow {
   std::vector<std::optional<size_t>> FExitTermsOfHolder;
   const TORUCashFlowObject* FExitTermsObject = nullptr;
   TResidualList FResiduals;
+  // FResiduals were made for the true-equivalent calculation.
+  bool FResidualsForTrueEquivalent = false;
   // The copy of the entry of FResiduals at the same place, once made (null before).
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;
   bool FTempResidualsMade = false;

@@ -508,6 +508,11 @@ TEST_P(GeneratedSetUpAgain, GivesAFreshSetUpsFigures) {
     ExpectSameNodes(inRun[i].Nodes, fresh[i].Nodes, "set-up " + std::to_string(i));
     EXPECT_EQ(inRun[i].Exits, fresh[i].Exits) << "set-up " << i;
   }
+  // Made again after the solves, keeping the exit valuations the first made, it is the first one's twin.
+  for (const std::vector<Figures>* figures : {&inRun, &fresh}) {
+    ExpectSameNodes((*figures)[1].Nodes, (*figures)[0].Nodes, "made again");
+    EXPECT_EQ((*figures)[1].Exits, (*figures)[0].Exits);
+  }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
