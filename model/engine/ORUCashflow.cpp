@@ -1008,19 +1008,27 @@ TORUResidualHolder* TORUCashflow::GetResidualHolderForObj(const TORUObject* iObj
   return it == FHolderIndex.end() ? nullptr : it->second;
 }
 
-namespace {
-
-// Takes the residuals the list owns, in order, with their keys.
-void TakeResiduals(TStringList& ioList,
-                   std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>& oTaken) {
-  oTaken.reserve(oTaken.size() + static_cast<size_t>(ioList.Count()));
-  for (int i = 0; i < ioList.Count(); ++i)
-    oTaken.emplace_back(ioList.Strings(i),
-                        std::unique_ptr<TORUResidual>(static_cast<TORUResidual*>(ioList.Objects(i))));
-  ioList.Clear();
+void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidualList& ioResiduals) {
+  std::vector<std::pair<TORUCashFlowObject*, int>> open{{&iRoot, -1}};
+  while (!open.empty()) {
+    TORUCashFlowObject* node = open.back().first;
+    const int at = open.back().second++;
+    if (at < 0) {
+      if (auto* data = ORUKindCast<TORUDataObject>(node)) {
+        const TORUGlobalValuationSettings* global = data->GlobalValuationSettings();
+        const bool soldBeforeTheEnd =
+            data->UsePropertySaleDate() && global && global->EndDate() > data->PropertySaleDate();
+        if (!soldBeforeTheEnd)
+          if (std::unique_ptr<TORUResidual> residual = data->GetResidualObject())
+            ioResiduals.emplace_back(data->ORUID(), std::move(residual));
+      }
+    } else if (at == node->NumberOfChildren()) {
+      open.pop_back();
+    } else if (auto* child = ORUKindCast<TORUCashFlowObject>(node->Child(at))) {
+      open.emplace_back(child, -1);
+    }
+  }
 }
-
-}  // namespace
 
 void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations) {
   FTempHolders.clear();  // they name the residuals about to go
@@ -1034,9 +1042,7 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations) {
     FResiduals.clear();
     FResidualsForTrueEquivalent = false;
     if (!FMainObject) return;
-    TStringList list;
-    FMainObject->GetResidualObjectsInList(list);
-    TakeResiduals(list, FResiduals);
+    TakeResidualObjectsBelow(*FMainObject, FResiduals);
     if (FIsTrueEquivalentYieldCalc)
       for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
     FResidualsForTrueEquivalent = FIsTrueEquivalentYieldCalc;

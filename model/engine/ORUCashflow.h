@@ -232,6 +232,11 @@ class TORUCashflow {
   // iKeepExitValuations keeps the exit valuations made for the set-up before
   // (for a caller that knows a fresh set-up would make them the same).
   void SetUpResidualHolders(bool iKeepExitValuations = false);
+  using TResidualList = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
+  // Appends the exit valuation of iRoot and of each cash-flow object below it,
+  // in the tree's order, under its ORUID: a data object's unless the property
+  // is sold by the end date.
+  static void TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidualList& ioResiduals);
   void SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj);
   void ResetTempResiduals();
   void SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate);
@@ -243,7 +248,6 @@ class TORUCashflow {
   void ResetAfterIRRExitCalc();
 
  private:
-  using TResidualList = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
   void RebuildResidualHolders();
   // The temporary residuals are copies of the run's residuals as they were
   // built, each made when first needed: solves set their rates and basis.

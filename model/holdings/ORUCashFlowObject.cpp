@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUResidual.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUReportingScenario.h"
@@ -14,6 +15,7 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
 
 ORU_REGISTER_CLASS(TORUCashFlowObject);
 const TORUClassInfo& TORUCashFlowObject::StaticClassInfo() {
@@ -410,7 +412,9 @@ double TORUCashFlowObject::GetLastRentReceived() { return 0; }
 double TORUCashFlowObject::GetLastPassingRent() { return 0; }
 
 void TORUCashFlowObject::GetResidualObjectsInList(TStringList& AList) {
-  ForEachCashFlowChild([&AList](TORUCashFlowObject* c) { c->GetResidualObjectsInList(AList); });
+  TORUCashflow::TResidualList residuals;
+  TORUCashflow::TakeResidualObjectsBelow(*this, residuals);
+  for (auto& [key, residual] : residuals) AList.AddObject(key, residual.release());
 }
 
 double TORUCashFlowObject::GetRevYieldRent() {

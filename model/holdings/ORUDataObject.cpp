@@ -44,11 +44,5 @@ void TORUDataObject::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod&) {}
 std::unique_ptr<TORUResidual> TORUDataObject::GetResidualObject() { return nullptr; }
 
 void TORUDataObject::GetResidualObjectsInList(TStringList& AList) {
-  TORUGlobalValuationSettings* global = GlobalValuationSettings();
-  const bool soldBeforeTheEnd = FUsePropertySaleDate && global && global->EndDate() > FPropertySaleDate;
-  if (!soldBeforeTheEnd) {
-    if (std::unique_ptr<TORUResidual> residual = GetResidualObject())
-      AList.AddObject(ORUID(), residual.release());
-  }
-  TORUCashFlowObject::GetResidualObjectsInList(AList);
+  TORUCashFlowObject::GetResidualObjectsInList(AList);  // the walk takes the sale into account
 }
