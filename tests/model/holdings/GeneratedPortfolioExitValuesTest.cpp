@@ -132,6 +132,17 @@ void ExpectMainExitValues(TORUCashflow& iCashflow, TResiduals& ioFresh, const st
   }
 }
 
+// A DCF run of iPortfolio whose IRR exit yield is on its own basis, monthly
+// in arrears.
+void RunWithMonthlyInArrearsIRRExit(TORUPortfolio& ioPortfolio, TORUCashflow& ioCashflow) {
+  TORUGlobalValuationSettings* global = ioPortfolio.GlobalValuationSettings();
+  global->SetIRRExitYieldBasisDifferentFromValuation(true);
+  global->SetIRRExitYieldBasisPeriod(vpMONTHLY);
+  global->SetIRRExitYieldAdvanceOrArrears(valInArrears);
+  ioPortfolio.BeginValuation();
+  ioCashflow.DoDCFFromObjectsYields(&ioPortfolio);
+}
+
 }  // namespace
 
 TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives) {
@@ -140,13 +151,8 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
   auto manager = kestro_test::GeneratePortfolio(120, &counts);
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   ASSERT_NE(portfolio, nullptr);
-  TORUGlobalValuationSettings* global = portfolio->GlobalValuationSettings();
-  global->SetIRRExitYieldBasisDifferentFromValuation(true);
-  global->SetIRRExitYieldBasisPeriod(vpMONTHLY);
-  global->SetIRRExitYieldAdvanceOrArrears(valInArrears);
   TORUCashflow& cf = *manager->Cashflow();
-  portfolio->BeginValuation();
-  cf.DoDCFFromObjectsYields(portfolio);
+  RunWithMonthlyInArrearsIRRExit(*portfolio, cf);
 
   TResiduals fresh = FreshResiduals(*portfolio, false);
   ASSERT_GT(fresh.size(), static_cast<size_t>(counts.Units) / 2);
@@ -213,13 +219,8 @@ TEST(GeneratedPortfolioExitValues, AnExitYieldIsTheOneItsValuesInFullGive) {
   auto manager = kestro_test::GeneratePortfolio(60);
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   ASSERT_NE(portfolio, nullptr);
-  TORUGlobalValuationSettings* global = portfolio->GlobalValuationSettings();
-  global->SetIRRExitYieldBasisDifferentFromValuation(true);
-  global->SetIRRExitYieldBasisPeriod(vpMONTHLY);
-  global->SetIRRExitYieldAdvanceOrArrears(valInArrears);
   TORUCashflow& cf = *manager->Cashflow();
-  portfolio->BeginValuation();
-  cf.DoDCFFromObjectsYields(portfolio);
+  RunWithMonthlyInArrearsIRRExit(*portfolio, cf);
   const TResiduals residuals = FreshResiduals(*portfolio, false);
 
   ExpectExitYieldsAsInFull(cf, *portfolio, residuals, "as set up");
