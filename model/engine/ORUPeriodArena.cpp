@@ -1,5 +1,6 @@
 #include "model/engine/ORUPeriodArena.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -22,22 +23,45 @@ constexpr size_t RoundUp(size_t iSize) {
   return (iSize + TORUPeriodArena::kAlignment - 1) & ~(TORUPeriodArena::kAlignment - 1);
 }
 
-// iSize bytes aligned to the block size; a whole block is asked to be backed
-// by large pages, as a run fills its blocks through.
-std::byte* NewBlock(size_t iSize) {
-  constexpr size_t kBlockAlign = size_t{2} << 20;
-  const size_t size = (iSize + kBlockAlign - 1) & ~(kBlockAlign - 1);
-  void* data = std::aligned_alloc(kBlockAlign, size);
-  if (!data) throw std::bad_alloc();
+constexpr size_t kBlockAlign = size_t{2} << 20;
+
+constexpr size_t MappedSize(size_t iSize) { return (iSize + kBlockAlign - 1) & ~(kBlockAlign - 1); }
+
+// iMapped bytes (whole blocks) aligned to the block size; a whole block is
+// asked to be backed by large pages, as a run fills its blocks through. On
+// Linux they are mapped apart from the allocator: glibc raises its threshold
+// for mapping a large piece to the size of each one freed, so blocks taken
+// from it after the first run's growth would sit amid small pieces and leave
+// holes that later runs add to.
+std::byte* NewBlock(size_t iMapped) {
 #if defined(__linux__)
-  madvise(data, size, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
-#endif
+  void* raw =
+      mmap(nullptr, iMapped + kBlockAlign, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kBlockAlign - 1) & ~std::uintptr_t{kBlockAlign - 1};
+  const std::uintptr_t end = start + iMapped + kBlockAlign;
+  if (aligned > start) munmap(raw, aligned - start);
+  if (end > aligned + iMapped) munmap(reinterpret_cast<void*>(aligned + iMapped), end - (aligned + iMapped));
+  auto* data = reinterpret_cast<std::byte*>(aligned);
+  madvise(data, iMapped, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+  return data;
+#else
+  void* data = std::aligned_alloc(kBlockAlign, iMapped);
+  if (!data) throw std::bad_alloc();
   return static_cast<std::byte*>(data);
+#endif
 }
 
 }  // namespace
 
-void TORUPeriodArena::TFreeBlock::operator()(std::byte* iData) const noexcept { std::free(iData); }
+void TORUPeriodArena::TFreeBlock::operator()(std::byte* iData) const noexcept {
+#if defined(__linux__)
+  if (iData) munmap(iData, Mapped);
+#else
+  std::free(iData);
+#endif
+}
 
 TORUPeriodArena::~TORUPeriodArena() {
   for (TBlock& block : FBlocks) ORU_UNPOISON(block.Data.get(), block.Size);
@@ -52,7 +76,8 @@ void* TORUPeriodArena::Allocate(size_t iSize) {
   if (FBlock == FBlocks.size()) {
     TBlock block;
     block.Size = size > kBlockSize ? size : kBlockSize;
-    block.Data.reset(NewBlock(block.Size));
+    const size_t mapped = MappedSize(block.Size);
+    block.Data = std::unique_ptr<std::byte[], TFreeBlock>(NewBlock(mapped), TFreeBlock{mapped});
     ORU_POISON(block.Data.get(), block.Size);
     FBlocks.push_back(std::move(block));
     FUsed = 0;

@@ -30,6 +30,7 @@ class TORUPeriodArena {
 
  private:
   struct TFreeBlock {
+    size_t Mapped;  // bytes taken from the system (value-initialised: 0)
     void operator()(std::byte* iData) const noexcept;
   };
   struct TBlock {
