@@ -173,7 +173,6 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
     record->SetDate(d);
     record->SetPeriodNumber(iIncome.PeriodNumber());
     record->HardCoreRate = CostRate;
-    record->TopsliceRate = CostRate;
     FCostPaymentDate = d;
     FNumPaymentsInVoidPeriod = iSpreadOver;
     auto* unit = static_cast<TORUObject*>(iUnit);

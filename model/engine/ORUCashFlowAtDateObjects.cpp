@@ -4,11 +4,11 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
 
-double TORUBaseAtDate::DiscountAmount(double iAmount, double iRate) const {
+double TORUBaseAtDate::DiscountFactor(double iRate) const {
   if (FGlobalSettings == nullptr)
     throw EArgumentError("An amount at a date cannot be discounted without settings");
-  return iAmount * DiscountFactorForPeriod(iRate, FPeriodNumber, FGlobalSettings->CashflowPeriods(),
-                                           FGlobalSettings->ValuationInAdvanceOrArrears());
+  return DiscountFactorForPeriod(iRate, FPeriodNumber, FGlobalSettings->CashflowPeriods(),
+                                 FGlobalSettings->ValuationInAdvanceOrArrears());
 }
 
 void TORUDiscountTerms::AddChecked(const TORUBaseAtDate& iRecord, double iAmount) {
@@ -41,3 +41,6 @@ double TORULoanAtDate::LoanAnnualPayment() const {
       return GetLoanPayments();
   }
 }
+
+// A run holds hundreds of thousands of cost payments: no room for a top slice.
+static_assert(sizeof(TORUCostAtDate) <= sizeof(TORUBaseAtDate) + 2 * sizeof(double));

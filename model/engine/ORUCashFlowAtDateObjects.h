@@ -33,7 +33,9 @@ class TORUBaseAtDate {
   // iAmount discounted at annual rate iRate over the record's period number,
   // plus one in arrears, at the periodic rate of the settings' period type.
   // Raises EArgumentError when the record has no settings.
-  double DiscountAmount(double iAmount, double iRate) const;
+  double DiscountAmount(double iAmount, double iRate) const { return iAmount * DiscountFactor(iRate); }
+  // The factor DiscountAmount multiplies by.
+  double DiscountFactor(double iRate) const;
 
  private:
   TDateTime FDate = 0;
@@ -163,16 +165,28 @@ class TORUGroundRentAtDate : public TORUHardAndTopSliceAtDate {
   double GetGRDiscountedIncome(double iRate) const { return DiscountedWhole(iRate); }
 };
 
-class TORUCostAtDate : public TORUHardAndTopSliceAtDate {
+// A cost payment: one amount at one rate. Its figures are worked out as those
+// of an amount with a top slice of +0 at the same rate, to the bit.
+class TORUCostAtDate : public TORUBaseAtDate {
  public:
+  double HardCoreRate = 0;
+
   double CostHardCore() const { return FHardCore; }
   void SetCostHardCore(double AValue) { FHardCore = AValue; }
-  double CostTopSlice() const { return FTopSlice; }
-  void SetCostTopSlice(double AValue) { FTopSlice = AValue; }
 
-  double GetCostIncome() const { return Whole(); }
-  double GetDiscountedCostIncome() const { return DiscountedWhole(); }
-  double GetDiscountedCostIncome(double iRate) const { return DiscountedWhole(iRate); }
+  double GetCostIncome() const { return FHardCore + 0.0; }
+  double GetDiscountedCostIncome() const { return GetDiscountedCostIncome(HardCoreRate); }
+  double GetDiscountedCostIncome(double iRate) const {
+    const double factor = DiscountFactor(iRate);
+    return FHardCore * factor + 0.0 * factor;
+  }
+  void AddWholeTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+    ioTerms.Add(*this, iSign * FHardCore);
+    ioTerms.Add(*this, iSign * 0.0);
+  }
+
+ private:
+  double FHardCore = 0;
 };
 
 class TORULoanAtDate : public TORUBaseAtDate {

@@ -72,7 +72,7 @@ double TORUCostCashflowPeriod::GetCapitalExpenditureCostsDiscounted() const {
 }
 
 void TORUCostCashflowPeriod::SetEquivalentRates(double iRate) {
-  for (auto& r : FCosts) r->HardCoreRate = r->TopsliceRate = iRate;
+  for (auto& r : FCosts) r->HardCoreRate = iRate;
 }
 
 // ---- tenancy period -----------------------------------------------------------------------

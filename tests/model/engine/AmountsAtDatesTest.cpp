@@ -116,7 +116,6 @@ TEST(AmountsAtDates, EachAmountAtItsOwnRate) {
   cost.SetGlobalSettings(&settings);
   cost.SetPeriodNumber(1);
   cost.SetCostHardCore(121);
-  cost.SetCostTopSlice(0);
   cost.HardCoreRate = 0.1;
   EXPECT_EQ(cost.GetCostIncome(), 121);
   EXPECT_NEAR(cost.GetDiscountedCostIncome(), 100, 1e-9);

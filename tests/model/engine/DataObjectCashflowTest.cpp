@@ -59,7 +59,7 @@ struct TenancyFixture {
     TORUCostAtDate* c = period.AddCostCFPeriod(&cost)->AddCostAtDate();
     c->SetPeriodNumber(1);
     c->SetCostHardCore(40);
-    c->HardCoreRate = c->TopsliceRate = 0.1;
+    c->HardCoreRate = 0.1;
   }
 };
 
@@ -159,8 +159,7 @@ TEST(DataObjectCashflow, OnlyAnAdvancedCapExCostIsLeftOutOfDiscountedFigures) {
     period.SetORUObject(&cost);
     period.SetIgnoreCapEx(r.ignoreCapEx);
     TORUCostAtDate* c = period.AddCostAtDate();
-    c->SetCostHardCore(60);
-    c->SetCostTopSlice(40);
+    c->SetCostHardCore(100);
     EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(), r.discounted) << r.name;
     EXPECT_DOUBLE_EQ(period.GetDiscountedNetIncomeWithoutLoans(0.05), r.discounted) << r.name;
     EXPECT_DOUBLE_EQ(period.GetCapitalExpenditureCosts(), r.capExCosts) << r.name;
