@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,41 @@ class TORUBaseCashflowPeriod {
   void ReserveChildren(int iCount);
   // The period this one was added to; null for a top period.
   TORUBaseCashflowPeriod* Parent() const { return FHasParent ? FParent : nullptr; }
+  // Destroys iChild when it is the last child, of kind T exactly; the piece
+  // of a node in an arena is handed out again for the arena's next node of
+  // its size. False (nothing done) otherwise.
+  template <class T>
+  bool RemoveLastChild(T* iChild) {
+    if (!iChild || ChildCount() == 0 || FBlock->Items()[FBlock->Count - 1] != iChild ||
+        typeid(*iChild) != typeid(T))
+      return false;
+    TORUPeriodArena* arena = iChild->FNodeInArena ? Arena() : nullptr;
+    --FBlock->Count;
+    delete iChild;
+    if (arena) arena->GiveBack(iChild, sizeof(T));
+    return true;
+  }
+  // Whether the period holds nothing but its object and what it reads from
+  // its parent: no children, purchase costs, prices, descriptions,
+  // stamp-duty type or settings, dates and number of its own.
+  bool IsBare() const {
+    return !FBlock && !FPrices && FStampDutyType == sdtNone && !FFrameWritable && !FFrameOnHeap;
+  }
+  // Whether the two periods read the same settings, dates and number.
+  bool SharesFrameWith(const TORUBaseCashflowPeriod& iOther) const { return FFrame == iOther.FFrame; }
+  // A period of kind T, in iLike's arena (on the heap when none), with no
+  // parent or object, that reads iLike's settings, dates and number: those
+  // of a bare period, which never change (a period that would write them
+  // makes a copy of its own first). It must go before iLike's arena rewinds.
+  template <class T>
+  static std::unique_ptr<T> NewStandIn(const TORUBaseCashflowPeriod& iLike) {
+    std::unique_ptr<T> period = NewPeriod<T>(iLike.Arena());
+    if (iLike.FFrameWritable || iLike.FFrameOnHeap)
+      period->OwnFrame() = *iLike.FFrame;
+    else
+      period->FFrame = iLike.FFrame;
+    return period;
+  }
   // Whether a holding period takes this period's discounted income away
   // (costs, ground rents, loans) rather than adding it.
   virtual bool IsOutgoing() const { return false; }

@@ -138,6 +138,9 @@ void TORUCashflow::Reset() {
   FKindedChildren.clear();
   FCurrentPeriod = nullptr;
   FPeriods.clear();
+  if (!FDroppedPeriods.empty()) FDroppedLastRun = FDroppedPeriods.size();
+  FDroppedPeriods.clear();
+  FStandIns.clear();
   FHasLoanPeriods.reset();
   FObjectHasLoanPeriods.clear();
   FArena.Rewind();
@@ -399,6 +402,22 @@ void TORUCashflow::BuildPeriodIndex() {
       for (int i = period->NumberOfChildren() - 1; i >= 0; --i)
         if (TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
     }
+  }
+  // A dropped cost period's object has no other period in its top period.
+  std::vector<size_t> topOfStandIn(FStandIns.size());
+  for (size_t s = 0; s < FStandIns.size(); ++s)
+    for (size_t p = 0; p < count; ++p)
+      if (FPeriods[p].get() == FStandIns[s].Top) topOfStandIn[s] = p;
+  for (const TDroppedPeriod& dropped : FDroppedPeriods) {
+    int row = FPeriodRows.Find(dropped.Cost);
+    if (row < 0) {
+      row = static_cast<int>(FPeriodRowCount++);
+      FPeriodRows.Insert(dropped.Cost, row);
+      FPeriodSlots.resize(FPeriodRowCount * count, nullptr);
+    }
+    TORUBaseCashflowPeriod*& slot =
+        FPeriodSlots[static_cast<size_t>(row) * count + topOfStandIn[dropped.StandIn]];
+    if (!slot) slot = FStandIns[dropped.StandIn].Period.get();
   }
 }
 
@@ -667,8 +686,28 @@ void TORUCashflow::CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, 
   ForEachKindedChild(iTenancy, [&](TORUObject* iChild, unsigned char iKind) {
     if (!(iKind & ckDataObject) || !(iKind & ckCapitalExpenditure)) return;
     auto* cost = static_cast<TORUDataObject*>(iChild);
-    cost->SetUpNewCashflowForPeriod(*tenancyPeriod->AddCostCFPeriod(cost));
+    TORUCostCashflowPeriod* period = tenancyPeriod->AddCostCFPeriod(cost);
+    cost->SetUpNewCashflowForPeriod(*period);
+    if (period->HoldsNothing()) DropEmptyCostPeriod(*tenancyPeriod, period, cost);
   });
+}
+
+void TORUCashflow::DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCostCashflowPeriod* iPeriod,
+                                       const TORUObject* iCost) {
+  const TORUBaseCashflowPeriod* top = &iParent;
+  while (top->Parent()) top = top->Parent();
+  // Stand-ins are few (one per top period, as a rule): the last one used fits most.
+  size_t s = FStandIns.size();
+  for (size_t i = FStandIns.size(); i-- > 0;)
+    if (FStandIns[i].Top == top && FStandIns[i].Period->SharesFrameWith(*iPeriod)) {
+      s = i;
+      break;
+    }
+  if (s == FStandIns.size())
+    FStandIns.push_back({top, TORUBaseCashflowPeriod::NewStandIn<TORUCostCashflowPeriod>(*iPeriod)});
+  if (!iParent.RemoveLastChild(iPeriod)) return;
+  if (FDroppedPeriods.empty()) FDroppedPeriods.reserve(FDroppedLastRun);
+  FDroppedPeriods.push_back({iCost, static_cast<uint32_t>(s)});
 }
 
 void TORUCashflow::GetListOfAllAdjustmentsForTenancy(

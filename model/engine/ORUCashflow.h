@@ -4,6 +4,7 @@
 // holder per data object with its exit value discounted and undiscounted,
 // and one per portfolio or estate summing its data objects' holders.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,6 +75,7 @@ bool ResidualIsIgnoredCapEx(const TORUResidualHolder& iHolder, bool iIgnoreCapEx
 // ---- the cash flow -----------------------------------------------------------
 
 class TORUCashflowPeriod;
+class TORUCostCashflowPeriod;
 class TORUDataObject;
 class TORUEstate;
 class TORUEstateCashflowPeriod;
@@ -328,6 +330,10 @@ class TORUCashflow {
   TORUBaseCashflowPeriod* SetUpDataObjectCFPeriodOfKind(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                         TORUDataObject* iDataObject, unsigned char iKind);
   void CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy);
+  // Takes iPeriod, iParent's last child, out of the tree; the index gives a
+  // stand-in period in its place.
+  void DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCostCashflowPeriod* iPeriod,
+                           const TORUObject* iCost);
   TORUBaseCashflowPeriod* MainPeriod(int iIndex) const;
   // The net value a buyer pays for the gross iValue of a holding object; a data object's value is unchanged.
   double ReduceByPurchaseCosts(TORUCashFlowObject* iObj, double iValue, bool iExitValuation) const;
@@ -397,6 +403,21 @@ class TORUCashflow {
   std::vector<TORUBaseCashflowPeriod*> FPeriodSlots;
   size_t FPeriodRowLength = 0;
   size_t FPeriodRowCount = 0;
+  // A tenancy's cost period with no payment is not kept in the tree: most
+  // are of costs paid only while a unit is vacant. The index gives such a
+  // cost, in that top period, a stand-in with the same dates and number,
+  // whose figures are all +0 as the dropped period's were.
+  struct TStandIn {
+    const TORUBaseCashflowPeriod* Top;
+    std::unique_ptr<TORUCostCashflowPeriod> Period;
+  };
+  struct TDroppedPeriod {
+    const TORUObject* Cost;
+    uint32_t StandIn;  // in FStandIns
+  };
+  std::vector<TStandIn> FStandIns;
+  std::vector<TDroppedPeriod> FDroppedPeriods;
+  size_t FDroppedLastRun = 0;
   // iObj's periods, a slot per top period; empty when it has none.
   std::span<TORUBaseCashflowPeriod* const> PeriodsOf(const TORUObject* iObj) const;
   std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;

@@ -46,6 +46,8 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // A new record with the period's settings; the cost writes its period number.
   TORUCostAtDate* AddCostAtDate();
   int NumberOfCostAtDates() const { return FCosts.size(); }
+  // No payment, and bare: every figure of it is +0 whatever its cost.
+  bool HoldsNothing() const { return FCosts.empty() && IsBare(); }
   TORUCostAtDate* CostAtDate(int iIndex) const;
 
   // The period's object is a cost that is capital expenditure.

@@ -69,6 +69,12 @@ TORUPeriodArena::~TORUPeriodArena() {
 
 void* TORUPeriodArena::Allocate(size_t iSize) {
   const size_t size = RoundUp(iSize == 0 ? 1 : iSize);
+  if (FSpare && size == FSpareSize) {
+    void* piece = FSpare;
+    FSpare = nullptr;
+    ORU_UNPOISON(piece, size);
+    return piece;
+  }
   while (FBlock < FBlocks.size() && FUsed + size > FBlocks[FBlock].Size) {
     ++FBlock;
     FUsed = 0;
@@ -89,7 +95,15 @@ void* TORUPeriodArena::Allocate(size_t iSize) {
   return piece;
 }
 
+void TORUPeriodArena::GiveBack(void* iPiece, size_t iSize) {
+  if (!iPiece || FSpare) return;
+  FSpare = iPiece;
+  FSpareSize = RoundUp(iSize == 0 ? 1 : iSize);
+  ORU_POISON(iPiece, FSpareSize);
+}
+
 void TORUPeriodArena::Rewind() {
+  FSpare = nullptr;
   // A second rewind with no run between (a reset after a reset) says nothing
   // of the next run's size: the blocks stay.
   if (!FHandedOut) return;

@@ -23,6 +23,10 @@ class TORUPeriodArena {
   static constexpr size_t kAlignment = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
   // iSize bytes aligned to kAlignment; valid until the next Rewind.
   void* Allocate(size_t iSize);
+  // iPiece (iSize bytes, handed out since the last rewind and no longer used)
+  // is handed out again by the next Allocate of the same size. One piece is
+  // kept at a time: another given back while one waits stays unused.
+  void GiveBack(void* iPiece, size_t iSize);
   // Every piece handed out is free again; blocks the last run did not reach are released.
   void Rewind();
   // Bytes of the blocks held.
@@ -43,4 +47,6 @@ class TORUPeriodArena {
   size_t FBlock = 0;        // the block being filled
   size_t FUsed = 0;         // bytes used of it
   bool FHandedOut = false;  // a piece was handed out since the last rewind
+  void* FSpare = nullptr;   // a piece given back, of FSpareSize bytes
+  size_t FSpareSize = 0;
 };

@@ -164,6 +164,53 @@ TEST(PeriodArena, AChildTakesItsParentsArenaOrIsRefused) {
   EXPECT_EQ(onHeap->NumberOfChildren(), 0);
 }
 
+// A piece given back goes to the next piece of its size only, and not past a rewind.
+TEST(PeriodArena, APieceGivenBackGoesToTheNextPieceOfItsSizeUntilTheRewind) {
+  TORUPeriodArena arena;
+  void* first = arena.Allocate(40);
+  void* given = arena.Allocate(40);
+  arena.GiveBack(given, 40);
+  EXPECT_NE(arena.Allocate(48), given) << "another size";
+  EXPECT_EQ(arena.Allocate(40), given);
+  EXPECT_NE(arena.Allocate(40), given) << "handed out once";
+
+  arena.GiveBack(given, 40);
+  arena.Rewind();
+  std::vector<void*> pieces;
+  for (int i = 0; i < 3; ++i) pieces.push_back(arena.Allocate(40));
+  EXPECT_EQ(pieces[0], first);
+  EXPECT_EQ(std::count(pieces.begin(), pieces.end(), given), 1) << "the rewind forgot the piece";
+}
+
+// A child taken out of its parent leaves the other children as they were,
+// and the node made next in its piece is a fresh one.
+TEST(PeriodArena, ARemovedChildsPieceMakesAFreshNode) {
+  TORUObject tenancy, kept, removed;
+  TORUPeriodArena arena;
+  std::unique_ptr<TORUCashflowPeriod> top = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&arena);
+  auto* t = static_cast<TORUTenancyCashflowPeriod*>(
+      top->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(nullptr), &tenancy));
+  TORUCostCashflowPeriod* first = t->AddCostCFPeriod(&kept);
+  first->AddCostAtDate()->SetCostHardCore(250);
+  TORUCostCashflowPeriod* last = t->AddCostCFPeriod(&removed);
+  last->AddCostAtDate()->SetCostHardCore(40);
+  last->AddDescription("Last Payment");
+  EXPECT_FALSE(t->RemoveLastChild(first)) << "not the last child";
+  EXPECT_FALSE(t->RemoveLastChild(static_cast<TORUBaseCashflowPeriod*>(last))) << "not its exact kind";
+  ASSERT_TRUE(t->RemoveLastChild(last));
+  ASSERT_EQ(t->NumberOfChildren(), 1);
+  EXPECT_EQ(t->Child(0), first);
+  EXPECT_EQ(t->GetCosts(), 250);
+
+  TORUCostCashflowPeriod* again = t->AddCostCFPeriod(&removed);
+  EXPECT_EQ(static_cast<void*>(again), static_cast<void*>(last)) << "the piece is used again";
+  EXPECT_EQ(again->Parent(), t);
+  EXPECT_EQ(again->NumberOfCostAtDates(), 0);
+  EXPECT_TRUE(again->Descriptions().empty());
+  EXPECT_TRUE(again->HoldsNothing());
+  EXPECT_EQ(t->GetCosts(), 250);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // A period or record read after its run's arena was rewound is reported.
 TEST(PeriodArenaDeathTest, AUseAfterARewindIsReported) {

@@ -208,6 +208,58 @@ TEST(GeneratedPortfolio, DiscountTermsGiveEveryObjectsWalkedFigure) {
   EXPECT_GT(compared, 12000);
 }
 
+// A unit's cost period with no payment is left out of the tree, yet the cost
+// has a period wherever its unit has one, with the unit's dates and number
+// and every figure +0 as the period left out had, so its rows run on.
+TEST(GeneratedPortfolio, ACostWithoutAPaymentInAPeriodStillHasAPeriodThere) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(60);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+  const std::string zero = Hex(0.0);
+  int kept = 0, standIns = 0;
+  for (int e = 0; e < portfolio->NumberOfChildren(); ++e) {
+    const TORUObject* estate = portfolio->Child(e);
+    for (int u = 0; u < estate->NumberOfChildren(); ++u) {
+      const auto* unit = dynamic_cast<const TORUTenancy*>(estate->Child(u));
+      for (int c = 0; unit && c < unit->NumberOfChildren(); ++c) {
+        const TORUObject* cost = unit->Child(c);
+        if (!dynamic_cast<const TORUAdvancedCost*>(cost)) continue;
+        for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) {
+          const TORUBaseCashflowPeriod* unitPeriod = cf.PeriodForObject(i, unit);
+          const TORUBaseCashflowPeriod* period = cf.PeriodForObject(i, cost);
+          if (!unitPeriod) continue;
+          ASSERT_NE(period, nullptr) << cost->DisplayName() << " in period " << i;
+          EXPECT_EQ(period->StartDate(), unitPeriod->StartDate());
+          EXPECT_EQ(period->EndDate(), unitPeriod->EndDate());
+          EXPECT_EQ(period->PeriodNumber(), unitPeriod->PeriodNumber());
+          EXPECT_EQ(period->ExtraPeriod(), unitPeriod->ExtraPeriod());
+          if (period->Parent() == unitPeriod) {
+            ++kept;
+            continue;
+          }
+          ++standIns;
+          EXPECT_EQ(period->Parent(), nullptr);
+          for (const double figure :
+               {period->GetNetIncome(), period->GetCosts(), period->GetMiscCosts(),
+                period->GetCapitalExpenditureCosts(), period->GetCapitalExpenditureCostsDiscounted(),
+                period->GetDiscountedNetIncomeWithoutLoans(),
+                period->GetDiscountedNetIncomeWithoutLoans(0.08), period->PurchasePrice(),
+                period->GetPurchaseCostsForPrice(0), period->SalePrice()})
+            EXPECT_EQ(Hex(figure), zero) << cost->DisplayName() << " in period " << i;
+          for (int k = 0; k < unitPeriod->NumberOfChildren(); ++k)
+            EXPECT_NE(unitPeriod->Child(k)->ORUObject(), cost) << "left in the tree";
+        }
+      }
+    }
+  }
+  portfolio->EndValuation();
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(standIns, 0);
+}
+
 // A scenario asked for its main figures only gives the very figures of a
 // whole build, by both methods, for a portfolio and for one of its estates.
 TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
