@@ -596,7 +596,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
   SetFormulaFromInputDetails();
   TStringList& units = FUnits;
   units.Clear();
-  GetListOfTenanciesThatFollowCost(units);
+  GetListOfTenanciesThatFollowCost(units, false);  // the dates read the objects alone
   const bool perUnitDates = FAdvancedCostType == actUnitLet || FAdvancedCostType == actUnitVacant;
   const TUnitDateInputs inputs = UnitDateInputs(valuationDate, endDate);
   auto* ownUnit = ORUKindCast<TORUTenancy>(parent);

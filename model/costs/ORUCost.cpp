@@ -21,14 +21,14 @@ bool IsHolding(const TORUObject* AObject) {
   return AObject && AObject->ClassInfo().InheritsFrom("TORUHoldingObject");
 }
 
-void AddUnitsBelow(const TORUObject* AObject, TStringList& AList) {
+void AddUnitsBelow(const TORUObject* AObject, TStringList& AList, bool AWithNames) {
   for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
     TORUObject* child = AObject->Child(i);
     if (dynamic_cast<TORUGroundRentSource*>(child)) continue;
     if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
-      AList.AddObject(tenancy->ShortName(), tenancy);
+      AList.AddObject(AWithNames ? tenancy->ShortName() : std::string(), tenancy);
     } else if (IsHolding(child)) {
-      AddUnitsBelow(child, AList);
+      AddUnitsBelow(child, AList, AWithNames);
     }
   }
 }
@@ -107,19 +107,19 @@ TDateTime TORUCost::CostEndDate() {
 TDateTime TORUCost::GetFirstPaymentDate() const { return FExplicitPaymentDates->GetFirstPaymentDate(); }
 TDateTime TORUCost::GetLastPaymentDate() const { return FExplicitPaymentDates->GetLastPaymentDate(); }
 
-void TORUCost::GetListOfTenanciesThatFollowCost(TStringList& AList) const {
+void TORUCost::GetListOfTenanciesThatFollowCost(TStringList& AList, bool AWithNames) const {
   TORUObject* parent = Parent();
   if (!parent) return;
   if (IsHolding(parent)) {
-    AddUnitsBelow(parent, AList);
+    AddUnitsBelow(parent, AList, AWithNames);
   } else {
-    AList.AddObject(parent->ShortName(), parent);
+    AList.AddObject(AWithNames ? parent->ShortName() : std::string(), parent);
   }
 }
 
 int TORUCost::GetNumberOfTenanciesThatFollowCost() const {
   TStringList list;
-  GetListOfTenanciesThatFollowCost(list);
+  GetListOfTenanciesThatFollowCost(list, false);
   return list.Count();
 }
 

@@ -55,7 +55,8 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   // The head lease's end of the cost's property; 0 when none or on a portfolio.
   virtual TDateTime GetGroundRentEndDate();
   // The holding object's tenancies when the parent is one; else the parent.
-  void GetListOfTenanciesThatFollowCost(TStringList& AList) const;
+  // Without AWithNames each is listed by its object alone, with empty text.
+  void GetListOfTenanciesThatFollowCost(TStringList& AList, bool AWithNames = true) const;
   int GetNumberOfTenanciesThatFollowCost() const;
   // The latest whole day of a listed tenancy's last event; 0 when none has events.
   static TDateTime GetLatestLastEventDate(const TStringList& AList);
