@@ -48,6 +48,23 @@ void ForEachUnit(const TORUObject* AObject, F&& f) {
   }
 }
 
+// The sets as a merge of each set alone enters them for its object: a day's
+// entries turn round. Sets with one entry a day are taken as they are.
+std::vector<TORUSetOfDates> AsUnitCopiesHoldThem(std::vector<TORUSetOfDates> ASets,
+                                                 const std::vector<void*>& AObjects) {
+  std::vector<TORUSetOfDates> one(1);
+  for (size_t i = 0; i < ASets.size(); ++i) {
+    const TORUSetOfDates& set = ASets[i];
+    bool oneADay = true;
+    for (int n = 1; n < set.Count() && oneADay; ++n) oneADay = set.GetDate(n - 1) < set.GetDate(n);
+    if (oneADay) continue;
+    one[0] = std::move(ASets[i]);
+    ASets[i] = TORUSetOfDates();
+    ASets[i].AddDatesInOrder(one, {AObjects[i]});
+  }
+  return ASets;
+}
+
 // A formula with a name, a bracket or an operator in it: not a plain amount.
 bool IsLinkedText(const std::string& AFormula) {
   for (char c : AFormula) {
@@ -616,28 +633,24 @@ bool TORUAdvancedCost::PrepareForValuation() {
     for (int i = 0; i < units.Count(); ++i) {
       auto* tenancy = dynamic_cast<TORUTenancy*>(static_cast<TORUObject*>(units.Objects(i)));
       if (!tenancy) continue;
+      // Entered for the unit: the merge and the unit's copy enter them for it.
       TORUSetOfDates& unitDates = dates.emplace_back();
       tenancies.push_back(tenancy);
       if (FAdvancedCostType == actUnitLet) {
         tenancy->GetUnitLetPaymentDatesForPeriod(valuationDate, endDate, MonthsBetweenPayments(),
-                                                 DeferCostInMonths, *this, unitDates);
+                                                 DeferCostInMonths, *this, unitDates, tenancy);
       } else {
         const TDateTime from = tenancy->CurrentlyVacant() ? valuationDate - 1 : valuationDate;
-        tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, unitDates);
+        tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, unitDates, tenancy);
       }
     }
     FExplicitPaymentDates->PrepareForValuation(dates, tenancies);
     if (IsEstate(parent)) {
       // Each unit's dates as its copy would hold them, for the units' copies.
       auto kept = std::make_unique<TKeptUnitDates>();
-      auto sets = std::make_shared<std::vector<TORUSetOfDates>>(dates.size());
-      std::vector<TORUSetOfDates> one(1);
-      for (size_t i = 0; i < dates.size(); ++i) {
-        one[0] = std::move(dates[i]);
-        (*sets)[i].AddDatesInOrder(one, {tenancies[i]});
-        kept->Units.push_back(static_cast<TORUTenancy*>(tenancies[i]));
-      }
-      kept->Dates = std::move(sets);
+      for (void* tenancy : tenancies) kept->Units.push_back(static_cast<TORUTenancy*>(tenancy));
+      kept->Dates =
+          std::make_shared<std::vector<TORUSetOfDates>>(AsUnitCopiesHoldThem(std::move(dates), tenancies));
       kept->Inputs = inputs;
       kept->Serial = Preparation().Serial;
       FKeptUnitDates = std::move(kept);

@@ -713,7 +713,8 @@ TORUTenancyRelatedCostPaymentDates& CostDatesScratch() {
 }  // namespace
 
 void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime,
-                                               const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates) {
+                                               const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
+                                               void* iObject) {
   if (!FEventList->GetLastEvent()) return;
   const TDateTime endDate = GlobalEndDate();
   TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
@@ -722,14 +723,14 @@ void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime
   ioDates.Reserve(found.Count());
   for (int i = 0; i < found.Count(); ++i) {
     if (found.GetDate(i) <= endDate)
-      ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i),
-                             found.GetNumberOfPaymentsSpreadOver(i));
+      ioDates.AddDateInOrder(found.GetDate(i), iObject, found.GetNumberOfPaymentsSpreadOver(i));
   }
 }
 
 void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
                                                   int iMonthsBetweenPayments, int iMonthsDeferral,
-                                                  const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates) {
+                                                  const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
+                                                  void* iObject) {
   TDateTime end = iPeriodEnd;
   if (end == 0) {
     const TORUEvent* last = FEventList->GetLastEvent();
@@ -743,8 +744,7 @@ void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateT
   const TORUSetOfDates& found = dates.Dates();
   ioDates.Reserve(found.Count());
   for (int i = 0; i < found.Count(); ++i)
-    ioDates.AddDateInOrder(found.GetDate(i), found.GetObjectForDate(i),
-                           found.GetNumberOfPaymentsSpreadOver(i));
+    ioDates.AddDateInOrder(found.GetDate(i), iObject, found.GetNumberOfPaymentsSpreadOver(i));
 }
 
 // ---- validation, settings and sensitivity -------------------------------------------------------

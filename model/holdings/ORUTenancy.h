@@ -212,15 +212,17 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   // Frees the temporary copies of the estate's per-unit costs.
   void RemoveTempAllocatedCosts();
   // The dates a cost is paid while the unit is vacant, from iPeriodStart to
-  // the valuation end date, added to ioDates; nothing without events.
+  // the valuation end date, added to ioDates for iObject; nothing without events.
   void GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
-                                    const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates);
-  // The dates a cost is paid while the unit is let, added to ioDates. An
-  // iPeriodEnd of 0 means the last event's day; it never passes the
-  // valuation end date.
+                                    const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
+                                    void* iObject = nullptr);
+  // The dates a cost is paid while the unit is let, added to ioDates for
+  // iObject. An iPeriodEnd of 0 means the last event's day; it never passes
+  // the valuation end date.
   void GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
                                        int iMonthsBetweenPayments, int iMonthsDeferral,
-                                       const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates);
+                                       const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
+                                       void* iObject = nullptr);
 
   // ---- validation, settings and sensitivity
   bool ValidateSelf() override;
