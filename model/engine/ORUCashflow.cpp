@@ -155,10 +155,16 @@ void TORUCashflow::Reset() {
 }
 
 void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
-  bool refers = FMainObject && iGoing.count(FMainObject);
-  for (auto it = iGoing.begin(); !refers && it != iGoing.end(); ++it)
-    refers = FPeriodRows.Contains(*it) || FTempResidualsForObject.count(*it);
-  if (!refers) return;
+  if (std::any_of(iGoing.begin(), iGoing.end(), [this](const TORUObject* o) { return RefersTo(o); }))
+    ForgetRun();
+}
+
+bool TORUCashflow::RefersTo(const TORUObject* iObj) const {
+  return (FMainObject && iObj == FMainObject) || FPeriodRows.Contains(iObj) ||
+         FTempResidualsForObject.count(iObj);
+}
+
+void TORUCashflow::ForgetRun() {
   Reset();
   FMainObject = nullptr;
   FLoansByID.clear();

@@ -134,6 +134,10 @@ class TORUCashflow {
   // When the last run's objects include any of them (about to be freed):
   // Reset and forget the main object.
   void ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing);
+  // Whether the last run's objects include iObj.
+  bool RefersTo(const TORUObject* iObj) const;
+  // Reset and forget the main object.
+  void ForgetRun();
   int NumberOfCashflowPeriods() const { return static_cast<int>(FPeriods.size()); }
   // The top period at iIndex; null out of range.
   TORUCashflowPeriod* CashflowPeriod(int iIndex) const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <unordered_set>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
@@ -651,17 +650,28 @@ std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
 
 // Frees the units' copies of per-unit costs. They leave detached, so nothing
 // up the tree hears of them: the file's cash flow, whose last run may name
-// them, is told here and forgets that run.
+// them, is told here and forgets that run. The copies are asked of one by
+// one, with no list of them made.
 void RemoveCopiesOfPerUnitCosts(TORUEstate& AEstate, const std::vector<TORUTenancy*>& AUnits) {
-  std::unordered_set<const TORUObject*> going;
-  for (TORUTenancy* unit : AUnits)
-    for (int i = 0; i < unit->NumberOfChildren(); ++i)
-      if (TORUAdvancedCost* cost = unit->GetCost(i); cost && cost->TempAllocatedCost) going.insert(cost);
-  if (going.empty()) return;
-  TORUObject* root = &AEstate;
-  while (root->Parent()) root = root->Parent();
-  if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root); manager && manager->Cashflow())
-    manager->Cashflow()->ForgetObjects(going);
+  bool any = false;
+  TORUCashflow* cashflow = nullptr;
+  for (TORUTenancy* unit : AUnits) {
+    for (int i = 0; i < unit->NumberOfChildren(); ++i) {
+      TORUAdvancedCost* cost = unit->GetCost(i);
+      if (!cost || !cost->TempAllocatedCost) continue;
+      if (!any) {
+        any = true;
+        TORUObject* root = &AEstate;
+        while (root->Parent()) root = root->Parent();
+        if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root)) cashflow = manager->Cashflow();
+      }
+      if (cashflow && cashflow->RefersTo(cost)) {
+        cashflow->ForgetRun();
+        cashflow = nullptr;
+      }
+    }
+  }
+  if (!any) return;
   for (TORUTenancy* unit : AUnits) unit->RemoveTempAllocatedCosts();
 }
 }  // namespace
