@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
+#include "model/costs/ORUCost.h"
 #include "model/engine/ORUCashflowDates.h"
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUCashflowPeriod.h"
@@ -132,6 +134,7 @@ void TORUCashflow::Reset() {
   FTempResidualsMade = false;
   FResiduals.clear();
   FResidualsForTrueEquivalent = false;
+  FPlainResiduals.clear();
   FPeriodRows.Clear();
   FPeriodSlots.clear();
   FPeriodRowLength = 0;
@@ -339,7 +342,7 @@ bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuat
   FSoldProperties.clear();
   FLoansByID.clear();
   FLoansIndexed = false;
-  SetUpResidualHolders(keepExitValuations);
+  SetUpResidualHolders(keepExitValuations, true);
   FReusableSetUp = standing;
   return true;
 }
@@ -1075,7 +1078,7 @@ void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidual
   }
 }
 
-void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations) {
+void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStandingSetUp) {
   FTempHolders.clear();  // they name the residuals about to go
   FTempHolderCosts.clear();
   FTempHolderYears.clear();
@@ -1084,15 +1087,50 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations) {
   FTempResiduals.clear();
   FTempResidualsMade = false;
   if (!iKeepExitValuations) {
+    if (!iStandingSetUp)
+      FPlainResiduals.clear();
+    else if (FPlainResiduals.empty() && !FResidualsForTrueEquivalent)
+      FPlainResiduals = std::move(FResiduals);
     FResiduals.clear();
     FResidualsForTrueEquivalent = false;
     if (!FMainObject) return;
-    TakeResidualObjectsBelow(*FMainObject, FResiduals);
+    if (FPlainResiduals.empty())
+      TakeResidualObjectsBelow(*FMainObject, FResiduals);
+    else
+      CopyPlainResiduals();
     if (FIsTrueEquivalentYieldCalc)
       for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
     FResidualsForTrueEquivalent = FIsTrueEquivalentYieldCalc;
   }
   RebuildResidualHolders();
+}
+
+namespace {
+// The rate a fresh exit valuation of iObject starts at, when it is known here.
+std::optional<double> ExitValuationRate(TORUCashFlowObject* iObject) {
+  if (auto* tenancy = dynamic_cast<TORUTenancy*>(iObject)) {
+    if (const TORUTenancyValuationSettings* set = tenancy->TenValSets()) return set->ExitCapRate();
+  } else if (const auto* cost = dynamic_cast<const TORUCost*>(iObject)) {
+    return cost->CostRate;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void TORUCashflow::CopyPlainResiduals() {
+  FResiduals.reserve(FPlainResiduals.size());
+  for (auto& [key, kept] : FPlainResiduals) {
+    TORUCashFlowObject* object = kept->ORUDataObject();
+    const std::optional<double> rate = ExitValuationRate(object);
+    std::unique_ptr<TORUResidual> residual;
+    if (rate && *rate == kept->ExitCapRate()) {
+      residual = kept->CopyResidualObject();
+      residual->SetRates(*rate);  // a record sharing the tree may have moved it
+    } else if (auto* data = ORUKindCast<TORUDataObject>(object)) {
+      residual = data->GetResidualObject();  // its rate moved since: made afresh
+    }
+    if (residual) FResiduals.emplace_back(key, std::move(residual));
+  }
 }
 
 void TORUCashflow::MakeTempResiduals() {

@@ -237,7 +237,9 @@ class TORUCashflow {
   int NumberOfResidualHolders() const { return static_cast<int>(FHolders.size()); }
   // iKeepExitValuations keeps the exit valuations made for the set-up before
   // (for a caller that knows a fresh set-up would make them the same).
-  void SetUpResidualHolders(bool iKeepExitValuations = false);
+  // iStandingSetUp: the objects are as they were at the standing set-up (but
+  // for their exit and cost rates), whose plain exit valuations may be copied.
+  void SetUpResidualHolders(bool iKeepExitValuations = false, bool iStandingSetUp = false);
   using TResidualList = std::vector<std::pair<std::string, std::unique_ptr<TORUResidual>>>;
   // Appends the exit valuation of iRoot and of each cash-flow object below it,
   // in the tree's order, under its ORUID: a data object's unless the property
@@ -384,6 +386,12 @@ class TORUCashflow {
   TResidualList FResiduals;
   // FResiduals were made for the true-equivalent calculation.
   bool FResidualsForTrueEquivalent = false;
+  // The exit valuations the standing set-up made without the true-equivalent
+  // switch, kept while it stands: a set-up made again from it copies each one
+  // whose rate is still its object's, as a fresh set-up would make it. They
+  // may share their trees with records; they are only read.
+  TResidualList FPlainResiduals;
+  void CopyPlainResiduals();
   // The copy of the entry of FResiduals at the same place, once made (null before).
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;
   bool FTempResidualsMade = false;

@@ -16,6 +16,7 @@
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUResidual.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -24,6 +25,7 @@
 #include "model/results/ORUCFDataRecord.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/tree/ORUObjectLoader.h"
@@ -575,6 +577,73 @@ INSTANTIATE_TEST_SUITE_P(
                       TSetUpAgainCase{"YearlyInArrears", vpTWELVEMONTHLY, valInArrears, false},
                       TSetUpAgainCase{"YearlyInArrearsFromAValue", vpTWELVEMONTHLY, valInArrears, true}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The exit valuations of a set-up made again within one valuation, across
+// the true-equivalent switch and back, value as ones their objects make
+// afresh for that set-up, at every rate: also after a record sharing one moved
+// its rate, and after an exit rate and a cost rate moved between set-ups (as
+// the sensitivity tables move them without a fresh set-up).
+TEST(GeneratedPortfolio, ExitValuationsOfASetUpMadeAgainValueAsFreshOnes) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(30);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  ASSERT_NE(estate->AddGroundRent(), nullptr);
+  AddFromDateAmounts(*estate, 15, 2, 120000);
+  auto* capEx = dynamic_cast<TORUAdvancedCost*>(estate->Child(estate->NumberOfChildren() - 1));
+  ASSERT_TRUE(capEx && capEx->IsCapitalExpenditure());
+  auto* unit = dynamic_cast<TORUTenancy*>(estate->Child(1));
+  ASSERT_TRUE(unit && unit->TenValSets());
+  TORUCashflow& cf = *manager->Cashflow();
+  std::vector<TORUDataObject*> objects;
+  for (int i = 0; i < estate->NumberOfChildren(); ++i)
+    if (auto* data = dynamic_cast<TORUDataObject*>(estate->Child(i))) {
+      objects.push_back(data);
+      for (int j = 0; j < data->NumberOfChildren(); ++j)
+        if (auto* child = dynamic_cast<TORUDataObject*>(data->Child(j))) objects.push_back(child);
+    }
+
+  auto expectFresh = [&](const std::string& iStep, bool iTrueEquivalent) {
+    int costs = 0, tenancies = 0;
+    for (TORUDataObject* object : objects) {
+      std::unique_ptr<TORUResidual> fresh = object->GetResidualObject();
+      const TORUResidualHolder* holder = cf.GetResidualHolderForObj(object);
+      ASSERT_EQ(fresh != nullptr, holder && holder->ResidualObject) << iStep << ": " << object->DisplayName();
+      if (!fresh) continue;
+      ++(dynamic_cast<TORUTenancy*>(object) ? tenancies : costs);
+      if (iTrueEquivalent) fresh->SetForTrueEquivalentYieldCalc();
+      // Read from a copy: setting a rate on the set-up's own would stop its next copy.
+      std::unique_ptr<TORUResidual> made = holder->ResidualObject->CopyResidualObject();
+      EXPECT_EQ(Hex(made->ExitCapRate()), Hex(fresh->ExitCapRate())) << iStep;
+      EXPECT_EQ(Hex(made->GetValueDiscounted()), Hex(fresh->GetValueDiscounted())) << iStep;
+      for (double rate : {0.045, 0.0725, 0.13})
+        EXPECT_EQ(Hex(made->GetValueNoDiscountAtRate(rate)), Hex(fresh->GetValueNoDiscountAtRate(rate)))
+            << iStep << ": " << object->DisplayName() << " at " << rate;
+    }
+    EXPECT_GT(tenancies, 30) << iStep;
+    EXPECT_GT(costs, 0) << iStep;
+  };
+
+  estate->BeginValuation();
+  cf.DoDCFFromObjectsYields(estate);
+  expectFresh("set up", false);
+  // A record shares the tree of the unit's exit valuation and moves its rate.
+  std::unique_ptr<TORUResidual> shared =
+      cf.GetResidualHolderForObj(unit)->ResidualObject->CloneResidualObject();
+  shared->SetRates(0.2);
+  cf.SetForTrueEquivalentYieldCalc();
+  expectFresh("true equivalent", true);
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  expectFresh("put back", false);
+  unit->TenValSets()->SetExitCapRate(unit->TenValSets()->ExitCapRate() + 0.0125);
+  capEx->CostRate += 0.02;
+  cf.SetForTrueEquivalentYieldCalc();
+  expectFresh("true equivalent at moved rates", true);
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  expectFresh("put back at moved rates", false);
+  estate->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
 
 // An IRR run of a portfolio set up again within one valuation, after the
 // records' switches and solves, gives a fresh set-up's every figure: with the
