@@ -134,6 +134,7 @@ void TORUCashflow::Reset() {
   FTempResidualsMade = false;
   FResiduals.clear();
   FResidualsForTrueEquivalent = false;
+  FResidualsOnTrueEquivalentBasis = false;
   FPlainResiduals.clear();
   FPeriodRows.Clear();
   FPeriodSlots.clear();
@@ -1089,10 +1090,11 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
   if (!iKeepExitValuations) {
     if (!iStandingSetUp)
       FPlainResiduals.clear();
-    else if (FPlainResiduals.empty() && !FResidualsForTrueEquivalent)
+    else if (FPlainResiduals.empty() && !FResidualsOnTrueEquivalentBasis)
       FPlainResiduals = std::move(FResiduals);
     FResiduals.clear();
     FResidualsForTrueEquivalent = false;
+    FResidualsOnTrueEquivalentBasis = false;
     if (!FMainObject) return;
     if (FPlainResiduals.empty())
       TakeResidualObjectsBelow(*FMainObject, FResiduals);
@@ -1101,6 +1103,7 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
     if (FIsTrueEquivalentYieldCalc)
       for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
     FResidualsForTrueEquivalent = FIsTrueEquivalentYieldCalc;
+    FResidualsOnTrueEquivalentBasis = FIsTrueEquivalentYieldCalc;
   }
   RebuildResidualHolders();
 }

@@ -386,6 +386,8 @@ class TORUCashflow {
   TResidualList FResiduals;
   // FResiduals were made for the true-equivalent calculation.
   bool FResidualsForTrueEquivalent = false;
+  // FResiduals are on the true-equivalent basis (whatever rates were set on them since).
+  bool FResidualsOnTrueEquivalentBasis = false;
   // The exit valuations the standing set-up made without the true-equivalent
   // switch, kept while it stands: a set-up made again from it copies each one
   // whose rate is still its object's, as a fresh set-up would make it. They
