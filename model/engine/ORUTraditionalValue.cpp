@@ -117,7 +117,7 @@ std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForTenancy::Clone(
   CopyNodeInto(*copy);
   copy->FSlices.reserve(FSlices.size());
   for (const TLabelledSlice& s : FSlices)
-    copy->FSlices.push_back({s.LabelSource, std::make_unique<TORUValuationSlice>(*s.Slice)});
+    copy->FSlices.push_back({s.Label, std::make_unique<TORUValuationSlice>(*s.Slice)});
   copy->FAdjustments.reserve(FAdjustments.size());
   for (const auto& a : FAdjustments)
     copy->FAdjustments.push_back(std::make_unique<TORUTraditionalRevenueAdjustment>(*a));
@@ -180,14 +180,9 @@ void TORUTraditionalValueForTenancy::SetBasisAndAdvanceArrears(TValuationPeriod 
 
 TORUValuationSlice* TORUTraditionalValueForTenancy::AddSlice(std::unique_ptr<TORUValuationSlice> iSlice) {
   if (!iSlice) throw EArgumentError("No valuation slice to add");
-  // Raises where writing the text now would; the copy keeps the periods counted.
-  (void)iSlice->GetValue();
-  // The text reads the tenancy only for its basis: keep the basis, not the tenancy.
-  TORUValuationSlice source = *iSlice;
-  source.SetCashflowPeriods(iSlice->CashflowPeriods());
-  source.ORUObject = nullptr;
-  source.Name.clear();
-  FSlices.push_back({std::move(source), std::move(iSlice)});
+  // Raises where writing the text now would.
+  TORUValuationSlice::TLabel label = iSlice->Label();
+  FSlices.push_back({label, std::move(iSlice)});
   return FSlices.back().Slice.get();
 }
 
@@ -198,7 +193,7 @@ TORUValuationSlice* TORUTraditionalValueForTenancy::GetSlice(int iIndex) const {
 
 std::string TORUTraditionalValueForTenancy::SliceLabel(int iIndex) const {
   if (iIndex < 0 || iIndex >= NumberOfSlices()) return std::string();
-  return FSlices[static_cast<size_t>(iIndex)].LabelSource.DescriptiveText();
+  return FSlices[static_cast<size_t>(iIndex)].Label.Text();
 }
 
 std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {

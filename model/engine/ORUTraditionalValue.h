@@ -109,9 +109,7 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
 
  private:
   struct TLabelledSlice {
-    // What the label is written from: the slice as added, its basis
-    // resolved and without its tenancy.
-    TORUValuationSlice LabelSource;
+    TORUValuationSlice::TLabel Label;  // of the slice as added
     std::unique_ptr<TORUValuationSlice> Slice;
   };
   std::vector<TLabelledSlice> FSlices;

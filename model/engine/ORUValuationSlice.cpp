@@ -71,11 +71,15 @@ constexpr TDateTime kOpenEndDate = 407966;  // 20 December 3016
 std::string Money(double iValue) { return FloatToStrF(iValue, TFloatFormat::ffCurrency, 15, 0); }
 }  // namespace
 
-std::string TORUValuationSlice::DescriptiveText() const {
+TORUValuationSlice::TLabel TORUValuationSlice::Label() const {
+  return {StartDate, EndDate, Amount, InterestRate(), GetValue()};
+}
+
+std::string TORUValuationSlice::TLabel::Text() const {
   std::string text = FormatDateTime("yyyy-mm-dd", StartDate) + " to ";
   text += EndDate >= kOpenEndDate ? std::string(" Perp") : FormatDateTime("yyyy-mm-dd", EndDate);
   text += " " + Money(Amount);
-  text += " @ " + FloatToStrF(InterestRate() * 100, TFloatFormat::ffFixed, 15, 3) + "%";
-  text += " = " + Money(GetValue());
+  text += " @ " + FloatToStrF(InterestRate * 100, TFloatFormat::ffFixed, 15, 3) + "%";
+  text += " = " + Money(Value);
   return text;
 }

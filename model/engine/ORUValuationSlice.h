@@ -50,8 +50,18 @@ class TORUValuationSlice {
     std::optional<TORUSinkingFund> SinkingFund;
   };
   TLevelIncome LevelIncome() const;
-  // "<start> to <end or  Perp> <amount> @ <rate per period>% = <value>".
-  std::string DescriptiveText() const;
+  // What the descriptive text is written from, taken as the slice stands.
+  struct TLabel {
+    TDateTime StartDate = 0;
+    TDateTime EndDate = 0;
+    double Amount = 0;
+    double InterestRate = 0;
+    double Value = 0;
+    // "<start> to <end or  Perp> <amount> @ <rate per period>% = <value>".
+    std::string Text() const;
+  };
+  TLabel Label() const;  // raises where GetValue does
+  std::string DescriptiveText() const { return Label().Text(); }
 
  private:
   TValuationPeriod FCashflowPeriods = vpYEARLY;
