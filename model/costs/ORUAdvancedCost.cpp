@@ -1,5 +1,6 @@
 #include "model/costs/ORUAdvancedCost.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -48,16 +49,19 @@ void ForEachUnit(const TORUObject* AObject, F&& f) {
   }
 }
 
+bool OneEntryADay(const TORUSetOfDates& ASet) {
+  for (int n = 1; n < ASet.Count(); ++n)
+    if (!(ASet.GetDate(n - 1) < ASet.GetDate(n))) return false;
+  return true;
+}
+
 // The sets as a merge of each set alone enters them for its object: a day's
 // entries turn round. Sets with one entry a day are taken as they are.
 std::vector<TORUSetOfDates> AsUnitCopiesHoldThem(std::vector<TORUSetOfDates> ASets,
                                                  const std::vector<void*>& AObjects) {
   std::vector<TORUSetOfDates> one(1);
   for (size_t i = 0; i < ASets.size(); ++i) {
-    const TORUSetOfDates& set = ASets[i];
-    bool oneADay = true;
-    for (int n = 1; n < set.Count() && oneADay; ++n) oneADay = set.GetDate(n - 1) < set.GetDate(n);
-    if (oneADay) continue;
+    if (OneEntryADay(ASets[i])) continue;
     one[0] = std::move(ASets[i]);
     ASets[i] = TORUSetOfDates();
     ASets[i].AddDatesInOrder(one, {AObjects[i]});
@@ -273,7 +277,7 @@ bool TORUAdvancedCost::Continuous() {
 
 int TORUAdvancedCost::NumberOfPayments() {
   if (FAdvancedCostType == actFromDate) return TORUCost::NumberOfPayments();
-  return FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+  return PaymentsInSchedule();
 }
 
 TDateTime TORUAdvancedCost::CostStartDate() {
@@ -439,9 +443,9 @@ std::string TORUAdvancedCost::IsFormulaUsingExplicitVariables() const {
 }
 
 double TORUAdvancedCost::GetCostForPaymentIndex(int AIndex) {
-  FCostPaymentDate = FExplicitPaymentDates->GetPayment(AIndex);
-  FNumPaymentsInVoidPeriod = FExplicitPaymentDates->GetNumberOfPaymentsSpreadOver(AIndex);
-  FCostPaymentObject = static_cast<TORUObject*>(FExplicitPaymentDates->GetObjectForPayment(AIndex));
+  FCostPaymentDate = Schedule().GetPayment(AIndex);
+  FNumPaymentsInVoidPeriod = Schedule().GetNumberOfPaymentsSpreadOver(AIndex);
+  FCostPaymentObject = static_cast<TORUObject*>(Schedule().GetObjectForPayment(AIndex));
   TORUObject* parent = Parent();
   if (!AppliedPerUnit() || dynamic_cast<TORUTenancy*>(parent)) return CostPerPeriod().ToDouble();
   if (!IsEstate(parent)) return 0;
@@ -460,7 +464,7 @@ double TORUAdvancedCost::GetCostForPaymentIndex(int AIndex) {
 double TORUAdvancedCost::GetTotalOfCostPaymentsInHoldPeriod() {
   PrepareForRun();
   double total = 0;
-  const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+  const int count = Schedule().GetNumberOfPaymentsInHoldPeriod();
   for (int i = 0; i < count; ++i) total += GetCostForPaymentIndex(i);
   return total;
 }
@@ -622,7 +626,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
     original = OrriginalCost->PreparedDatesOfUnit(*ownUnit, inputs);
   if (original) {
     // A unit's copy of an estate's cost: the estate's cost has its dates.
-    FExplicitPaymentDates->ShareDates(std::move(original));
+    ScheduleToFill().ShareDates(std::move(original));
   } else if (perUnitDates) {
     // Every unit's dates first, then one merge: merging unit by unit grows
     // with the square of the units.
@@ -644,21 +648,37 @@ bool TORUAdvancedCost::PrepareForValuation() {
         tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, unitDates, tenancy);
       }
     }
-    FExplicitPaymentDates->PrepareForValuation(dates, tenancies);
     if (IsEstate(parent)) {
       // Each unit's dates as its copy would hold them, for the units' copies.
       auto kept = std::make_unique<TKeptUnitDates>();
       for (void* tenancy : tenancies) kept->Units.push_back(static_cast<TORUTenancy*>(tenancy));
-      kept->Dates =
-          std::make_shared<std::vector<TORUSetOfDates>>(AsUnitCopiesHoldThem(std::move(dates), tenancies));
+      if (std::all_of(dates.begin(), dates.end(), OneEntryADay)) {
+        // The copies book the payments: the cost's own schedule is merged
+        // from the same sets only when something reads it.
+        int payments = 0;
+        for (const TORUSetOfDates& set : dates) payments += set.Count();
+        auto sets = std::make_shared<const std::vector<TORUSetOfDates>>(std::move(dates));
+        FillScheduleOnFirstRead(
+            [sets, tenancies](TORUExplicitPaymentDates& oSchedule) {
+              oSchedule.PrepareForValuation(*sets, tenancies);
+            },
+            payments);
+        kept->Dates = std::move(sets);
+      } else {
+        ScheduleToFill().PrepareForValuation(dates, tenancies);
+        kept->Dates =
+            std::make_shared<std::vector<TORUSetOfDates>>(AsUnitCopiesHoldThem(std::move(dates), tenancies));
+      }
       kept->Inputs = inputs;
       kept->Serial = Preparation().Serial;
       FKeptUnitDates = std::move(kept);
+    } else {
+      ScheduleToFill().PrepareForValuation(dates, tenancies);
     }
   } else {
     const TDateTime end = CostEndDate();
-    FExplicitPaymentDates->PrepareForValuation(valuationDate, end, CostStartDate(), end,
-                                               MonthsBetweenPayments(), &units, AppliedPerUnit());
+    ScheduleToFill().PrepareForValuation(valuationDate, end, CostStartDate(), end, MonthsBetweenPayments(),
+                                         &units, AppliedPerUnit());
   }
   PreparationSucceeded(valuationDate, endDate);
   FHaveDonePrepareForValuation = true;
@@ -747,9 +767,9 @@ void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForTenancy(TORUTenancy& AT
   TORUTemporaryParent asUnit(*this, &ATenancy);
   PrepareForRun();
   TORUTenancyValuationSettings* set = ATenancy.TenValSets();
-  const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+  const int count = Schedule().GetNumberOfPaymentsInHoldPeriod();
   for (int i = 0; i < count; ++i) {
-    const TDateTime d = FExplicitPaymentDates->GetPayment(i);
+    const TDateTime d = Schedule().GetPayment(i);
     if (d < APeriodStart || d > APeriodEnd) continue;
     if (UsePropertySaleDate() && d > PropertySaleDate()) break;
     TORURevenueAdjustmentOther* record = iAddRecord();
@@ -764,9 +784,9 @@ void TORUAdvancedCost::GetPaymentsForRevenueAdjustmentForIncomeChanges(TORUTenan
   {
     TORUTemporaryParent asUnit(*this, &ATenancy);
     PrepareForRun();
-    const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+    const int count = Schedule().GetNumberOfPaymentsInHoldPeriod();
     for (int i = 0; i < count; ++i) {
-      const TDateTime d = FExplicitPaymentDates->GetPayment(i);
+      const TDateTime d = Schedule().GetPayment(i);
       if (UsePropertySaleDate() && d > PropertySaleDate()) break;
       payments.push_back({d, GetCostForPaymentIndex(i), false});
     }

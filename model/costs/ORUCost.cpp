@@ -73,6 +73,30 @@ TORUCost::TORUCost(TORUObject* AParent)
 
 TORUCost::~TORUCost() = default;
 
+TORUExplicitPaymentDates& TORUCost::Schedule() const {
+  if (FScheduleOnFirstRead) {
+    const auto work = std::move(FScheduleOnFirstRead);
+    FScheduleOnFirstRead = nullptr;
+    work(*FExplicitPaymentDates);
+  }
+  return *FExplicitPaymentDates;
+}
+
+TORUExplicitPaymentDates& TORUCost::ScheduleToFill() {
+  FScheduleOnFirstRead = nullptr;
+  return *FExplicitPaymentDates;
+}
+
+void TORUCost::FillScheduleOnFirstRead(std::function<void(TORUExplicitPaymentDates&)> AFill, int APayments) {
+  FScheduleOnFirstRead = std::move(AFill);
+  FPaymentsOnFirstRead = APayments;
+}
+
+int TORUCost::PaymentsInSchedule() const {
+  return FScheduleOnFirstRead ? FPaymentsOnFirstRead
+                              : FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+}
+
 std::string TORUCost::Description() const { return Trim(FDescription); }
 
 TORUObject* TORUCost::PropertyOfCost() const {
@@ -104,8 +128,8 @@ TDateTime TORUCost::CostEndDate() {
   return end;
 }
 
-TDateTime TORUCost::GetFirstPaymentDate() const { return FExplicitPaymentDates->GetFirstPaymentDate(); }
-TDateTime TORUCost::GetLastPaymentDate() const { return FExplicitPaymentDates->GetLastPaymentDate(); }
+TDateTime TORUCost::GetFirstPaymentDate() const { return Schedule().GetFirstPaymentDate(); }
+TDateTime TORUCost::GetLastPaymentDate() const { return Schedule().GetLastPaymentDate(); }
 
 void TORUCost::GetListOfTenanciesThatFollowCost(TStringList& AList, bool AWithNames) const {
   TORUObject* parent = Parent();
@@ -167,7 +191,7 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
   if (iIncome.ExtraPeriod()) return;
   const TDateTime start = iIncome.StartDate();
   const TDateTime end = iIncome.EndDate();
-  FExplicitPaymentDates->ForEachPaymentInPeriod(start, end, [&](TDateTime d, void* iUnit, int iSpreadOver) {
+  Schedule().ForEachPaymentInPeriod(start, end, [&](TDateTime d, void* iUnit, int iSpreadOver) {
     if (PropertySaleDate() > 0 && d > PropertySaleDate()) return false;
     TORUCostAtDate* record = iAddRecord();
     record->SetDate(d);

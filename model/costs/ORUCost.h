@@ -48,7 +48,7 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   void SetIsCapitalExpenditure(bool AValue) { FIsCapitalExpenditure = AValue; }
 
   // ---- schedule
-  TORUExplicitPaymentDates& GetExpPayDatesList() { return *FExplicitPaymentDates; }
+  TORUExplicitPaymentDates& GetExpPayDatesList() { return Schedule(); }
   TDateTime GetFirstPaymentDate() const;
   TDateTime GetLastPaymentDate() const;
   double GetContractedIncomeForDate(TDateTime) { return 0; }
@@ -85,7 +85,16 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   // The holding object of the cost's property: the parent, or the tenancy's parent.
   TORUObject* PropertyOfCost() const;
 
-  std::unique_ptr<TORUExplicitPaymentDates> FExplicitPaymentDates;
+  // The payment schedule to read: the work its preparation left for the
+  // first read is done first.
+  TORUExplicitPaymentDates& Schedule() const;
+  // The payment schedule to fill: work left for the first read is dropped.
+  TORUExplicitPaymentDates& ScheduleToFill();
+  // Leaves AFill to the schedule's first read; the schedule then holds APayments.
+  void FillScheduleOnFirstRead(std::function<void(TORUExplicitPaymentDates&)> AFill, int APayments);
+  // The payments the schedule holds, counted without filling it.
+  int PaymentsInSchedule() const;
+
   TDateTime FCostPaymentDate = 0;
   TORUObject* FCostPaymentObject = nullptr;
   int FNumPaymentsInVoidPeriod = 1;
@@ -93,6 +102,9 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   bool FIsCapitalExpenditure = true;
 
  private:
+  std::unique_ptr<TORUExplicitPaymentDates> FExplicitPaymentDates;
+  mutable std::function<void(TORUExplicitPaymentDates&)> FScheduleOnFirstRead;
+  int FPaymentsOnFirstRead = 0;
   int FNumberOfPayments = 1;
   int FMonthsBetweenPayments = 1;
   std::string FDescription =

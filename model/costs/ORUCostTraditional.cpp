@@ -69,11 +69,11 @@ void TORUAdvancedCost::AddPaymentsForTrad(TORUTraditionalCostPaymentList& AList,
     return;
   }
   const TDateTime valuationDate = global ? global->ValuationDate() : 0;
-  const int count = FExplicitPaymentDates->GetNumberOfPaymentsInHoldPeriod();
+  const int count = Schedule().GetNumberOfPaymentsInHoldPeriod();
   for (int i = 0; i < count; ++i) {
-    const TDateTime date = FExplicitPaymentDates->GetPayment(i);
+    const TDateTime date = Schedule().GetPayment(i);
     if (ATenancy) {
-      void* unit = FExplicitPaymentDates->GetObjectForPayment(i);
+      void* unit = Schedule().GetObjectForPayment(i);
       const bool ofThisUnit = unit == static_cast<void*>(static_cast<TORUObject*>(ATenancy)) ||
                               unit == static_cast<void*>(ATenancy);
       if (unit && !ofThisUnit) continue;

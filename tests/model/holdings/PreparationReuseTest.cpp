@@ -18,6 +18,7 @@
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/eval/orusetofdates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUErrorList.h"
@@ -381,3 +382,45 @@ INSTANTIATE_TEST_SUITE_P(Changes, CopyOfPerUnitCost, ::testing::ValuesIn(kCopyDa
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                            return name;
                          });
+
+// An estate's per-unit cost leaves its own schedule to be merged from the
+// units' dates at its first read: read only after the run has ended, it holds
+// what merging its units' copies' dates gives, and it counts them unread.
+TEST(PreparationReuse, AnEstateCostsScheduleReadAfterTheRunMergesItsUnitsDates) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(30);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUAdvancedCost* cost = EstateCost(*manager, actUnitLet);
+  ASSERT_NE(cost, nullptr);
+  portfolio->SetValuationType(vtDCF);
+  portfolio->BeginValuation();
+  std::vector<TORUSetOfDates> sets;
+  std::vector<void*> units;
+  for (int i = 0; i < cost->Parent()->NumberOfChildren(); ++i) {
+    auto* unit = dynamic_cast<TORUTenancy*>(cost->Parent()->Child(i));
+    for (int c = 0; unit && c < unit->NumberOfChildren(); ++c)
+      if (TORUAdvancedCost* copy = unit->GetCost(c); copy && copy->OrriginalCost == cost) {
+        copy->GetExpPayDatesList().GetAllPaymentDates(sets.emplace_back());
+        units.push_back(unit);
+      }
+  }
+  const int counted = cost->NumberOfPayments();
+  portfolio->EndValuation();
+
+  TORUSetOfDates merged;
+  merged.AddDatesInOrder(sets, units);
+  std::vector<std::string> expected;
+  for (int i = 0; i < merged.Count(); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, " %.0f x%d ", merged.GetDate(i),
+                  merged.GetNumberOfPaymentsSpreadOver(i));
+    expected.push_back(line + PathOf(static_cast<const TORUObject*>(merged.GetObjectForDate(i))));
+  }
+  std::vector<std::string> read;
+  AddDates(cost->GetExpPayDatesList(), "", read);
+  ASSERT_GT(units.size(), 2u);
+  ASSERT_GT(expected.size(), 3 * units.size());
+  ExpectSameLines(read, expected, "estate cost");
+  EXPECT_EQ(counted, static_cast<int>(read.size()));
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
