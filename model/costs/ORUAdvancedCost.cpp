@@ -194,10 +194,19 @@ const TORUClassInfo& TORUAdvancedCost::StaticClassInfo() {
 
 struct TORUAdvancedCost::TKeptUnitDates {
   std::vector<const TORUObject*> Units;                      // compared only, never followed
-  std::shared_ptr<const std::vector<TORUSetOfDates>> Dates;  // each unit's, in the order of Units
+  std::vector<std::shared_ptr<const TORUSetOfDates>> Dates;  // each unit's, in the order of Units
   TUnitDateInputs Inputs;
   unsigned long long Serial = 0;  // the preparation that worked them out
   mutable size_t Next = 0;        // where the next copy's unit is looked for first
+};
+
+struct TORUAdvancedCost::TOfferedUnitDates {
+  const TORUObject* Unit = nullptr;  // compared only, never followed
+  std::shared_ptr<const TORUSetOfDates> Dates;
+  TUnitDateInputs Inputs;
+  unsigned long long Serial = 0;      // the copy's preparation that worked them out
+  unsigned long long UnitSerial = 0;  // the unit's last preparation then
+  bool UnitVacant = false;
 };
 
 TORUAdvancedCost::TORUAdvancedCost(TORUObject* AParent)
@@ -630,50 +639,72 @@ bool TORUAdvancedCost::PrepareForValuation() {
   } else if (perUnitDates) {
     // Every unit's dates first, then one merge: merging unit by unit grows
     // with the square of the units.
-    std::vector<TORUSetOfDates> dates;
+    std::vector<std::shared_ptr<const TORUSetOfDates>> sets;
     std::vector<void*> tenancies;
-    dates.reserve(static_cast<size_t>(units.Count()));
+    sets.reserve(static_cast<size_t>(units.Count()));
     tenancies.reserve(static_cast<size_t>(units.Count()));
+    bool oneADay = true;
     for (int i = 0; i < units.Count(); ++i) {
       auto* tenancy = dynamic_cast<TORUTenancy*>(static_cast<TORUObject*>(units.Objects(i)));
       if (!tenancy) continue;
-      // Entered for the unit: the merge and the unit's copy enter them for it.
-      TORUSetOfDates& unitDates = dates.emplace_back();
-      tenancies.push_back(tenancy);
-      if (FAdvancedCostType == actUnitLet) {
-        tenancy->GetUnitLetPaymentDatesForPeriod(valuationDate, endDate, MonthsBetweenPayments(),
-                                                 DeferCostInMonths, *this, unitDates, tenancy);
-      } else {
-        const TDateTime from = tenancy->CurrentlyVacant() ? valuationDate - 1 : valuationDate;
-        tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, unitDates, tenancy);
+      std::shared_ptr<const TORUSetOfDates> set = OfferedDatesOfUnit(*tenancy, inputs);
+      if (!set) {
+        // Entered for the unit: the merge and the unit's copy enter them for it.
+        TORUSetOfDates unitDates;
+        if (FAdvancedCostType == actUnitLet) {
+          tenancy->GetUnitLetPaymentDatesForPeriod(valuationDate, endDate, MonthsBetweenPayments(),
+                                                   DeferCostInMonths, *this, unitDates, tenancy);
+        } else {
+          const TDateTime from = tenancy->CurrentlyVacant() ? valuationDate - 1 : valuationDate;
+          tenancy->GetVoidPaymentDatesForPeriod(from, endDate, *this, unitDates, tenancy);
+        }
+        set = std::make_shared<const TORUSetOfDates>(std::move(unitDates));
       }
+      oneADay = oneADay && OneEntryADay(*set);
+      sets.push_back(std::move(set));
+      tenancies.push_back(tenancy);
     }
-    if (IsEstate(parent)) {
+    FOfferedUnitDates.clear();
+    const bool copy = ownUnit && OrriginalCost && tenancies.size() == 1 && tenancies[0] == ownUnit;
+    auto eagerly = [&] {
+      std::vector<TORUSetOfDates> dates;
+      dates.reserve(sets.size());
+      for (const auto& set : sets) dates.push_back(*set);
+      ScheduleToFill().PrepareForValuation(dates, tenancies);
+      return dates;
+    };
+    if (copy && oneADay) {
+      // Merged alone, a set of one entry a day is itself: the copy reads it
+      // and offers it to the cost it copies.
+      ScheduleToFill().ShareDates(sets[0]);
+      OrriginalCost->OfferUnitDates(*ownUnit, inputs, Preparation().Serial, sets[0]);
+    } else if (IsEstate(parent)) {
       // Each unit's dates as its copy would hold them, for the units' copies.
       auto kept = std::make_unique<TKeptUnitDates>();
       for (void* tenancy : tenancies) kept->Units.push_back(static_cast<TORUTenancy*>(tenancy));
-      if (std::all_of(dates.begin(), dates.end(), OneEntryADay)) {
+      if (oneADay) {
         // The copies book the payments: the cost's own schedule is merged
         // from the same sets only when something reads it.
         int payments = 0;
-        for (const TORUSetOfDates& set : dates) payments += set.Count();
-        auto sets = std::make_shared<const std::vector<TORUSetOfDates>>(std::move(dates));
+        for (const auto& set : sets) payments += set->Count();
         FillScheduleOnFirstRead(
             [sets, tenancies](TORUExplicitPaymentDates& oSchedule) {
-              oSchedule.PrepareForValuation(*sets, tenancies);
+              std::vector<TORUSetOfDates> dates;
+              dates.reserve(sets.size());
+              for (const auto& set : sets) dates.push_back(*set);
+              oSchedule.PrepareForValuation(dates, tenancies);
             },
             payments);
         kept->Dates = std::move(sets);
       } else {
-        ScheduleToFill().PrepareForValuation(dates, tenancies);
-        kept->Dates =
-            std::make_shared<std::vector<TORUSetOfDates>>(AsUnitCopiesHoldThem(std::move(dates), tenancies));
+        for (TORUSetOfDates& set : AsUnitCopiesHoldThem(eagerly(), tenancies))
+          kept->Dates.push_back(std::make_shared<const TORUSetOfDates>(std::move(set)));
       }
       kept->Inputs = inputs;
       kept->Serial = Preparation().Serial;
       FKeptUnitDates = std::move(kept);
     } else {
-      ScheduleToFill().PrepareForValuation(dates, tenancies);
+      eagerly();
     }
   } else {
     const TDateTime end = CostEndDate();
@@ -721,13 +752,43 @@ std::shared_ptr<const TORUSetOfDates> TORUAdvancedCost::PreparedDatesOfUnit(
     const size_t i = (kept->Next + n) % count;
     if (kept->Units[i] != wanted) continue;
     kept->Next = i + 1;
-    // Shares the ownership of every unit's set, points at this unit's.
-    return std::shared_ptr<const TORUSetOfDates>(kept->Dates, &(*kept->Dates)[i]);
+    return kept->Dates[i];
   }
   return nullptr;
 }
 
-void TORUAdvancedCost::ForgetUnitDates() { FKeptUnitDates.reset(); }
+void TORUAdvancedCost::OfferUnitDates(const TORUTenancy& AUnit, const TUnitDateInputs& AInputs,
+                                      unsigned long long ASerial,
+                                      std::shared_ptr<const TORUSetOfDates> ADates) {
+  const TORUObject* unit = &AUnit;
+  FOfferedUnitDates.push_back(
+      {unit, std::move(ADates), AInputs, ASerial, AUnit.Preparation().Serial, AUnit.CurrentlyVacant()});
+}
+
+// The dates a copy worked out stand while its unit has not been prepared
+// again, nor its vacancy changed, since the copy's preparation: the unit's
+// events are those they were worked out from.
+std::shared_ptr<const TORUSetOfDates> TORUAdvancedCost::OfferedDatesOfUnit(const TORUTenancy& AUnit,
+                                                                           const TUnitDateInputs& AInputs) {
+  const TORUObject* wanted = &AUnit;
+  const size_t count = FOfferedUnitDates.size();
+  // Copies are prepared in the units' order: the next offer is looked at first.
+  for (size_t n = 0; n < count; ++n) {
+    const size_t i = (FNextOffer + n) % count;
+    const TOfferedUnitDates& offer = FOfferedUnitDates[i];
+    if (offer.Unit != wanted) continue;
+    FNextOffer = i + 1;
+    const bool stands = offer.Inputs == AInputs && offer.UnitSerial == AUnit.Preparation().Serial &&
+                        offer.UnitSerial < offer.Serial && offer.UnitVacant == AUnit.CurrentlyVacant();
+    return stands ? offer.Dates : nullptr;
+  }
+  return nullptr;
+}
+
+void TORUAdvancedCost::ForgetUnitDates() {
+  FKeptUnitDates.reset();
+  FOfferedUnitDates.clear();
+}
 
 void TORUAdvancedCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
   if (AllocatedToUnits) return;

@@ -192,6 +192,14 @@ class TORUAdvancedCost : public TORUCost {
   // unit's last preparation made before it.
   std::shared_ptr<const TORUSetOfDates> PreparedDatesOfUnit(const TORUTenancy& AUnit,
                                                             const TUnitDateInputs& AInputs) const;
+  // A unit's copy that worked out its own dates (in its preparation ASerial)
+  // offers them to the cost it copies, whose next preparation takes them
+  // while they are the ones it would work out (OfferedDatesOfUnit).
+  struct TOfferedUnitDates;
+  void OfferUnitDates(const TORUTenancy& AUnit, const TUnitDateInputs& AInputs, unsigned long long ASerial,
+                      std::shared_ptr<const TORUSetOfDates> ADates);
+  std::shared_ptr<const TORUSetOfDates> OfferedDatesOfUnit(const TORUTenancy& AUnit,
+                                                           const TUnitDateInputs& AInputs);
 
   TORUAdvCostType FAdvancedCostType = actFromDate;
   bool FAppliedPerUnit = false;
@@ -220,6 +228,8 @@ class TORUAdvancedCost : public TORUCost {
   // of the run (ForgetUnitDates).
   struct TKeptUnitDates;
   std::unique_ptr<TKeptUnitDates> FKeptUnitDates;
+  std::vector<TOfferedUnitDates> FOfferedUnitDates;  // until the next preparation or the run's end
+  size_t FNextOffer = 0;
 };
 
 // Inserts the prefix before each whole name of AName (any case) that stands

@@ -424,3 +424,92 @@ TEST(PreparationReuse, AnEstateCostsScheduleReadAfterTheRunMergesItsUnitsDates) 
   EXPECT_EQ(counted, static_cast<int>(read.size()));
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
+
+namespace {
+
+// The let unit's copy of its estate's let cost, in a run of the file begun.
+TORUAdvancedCost* LetCopyOf(TORUTenancy& iUnit) {
+  for (int i = 0; i < iUnit.NumberOfChildren(); ++i)
+    if (TORUAdvancedCost* cost = iUnit.GetCost(i);
+        cost && cost->OrriginalCost && cost->AdvancedCostType() == actUnitLet)
+      return cost;
+  return nullptr;
+}
+
+std::vector<std::string> ScheduleOf(TORUAdvancedCost& iCost) {
+  std::vector<std::string> lines;
+  AddDates(iCost.GetExpPayDatesList(), "", lines);
+  return lines;
+}
+
+class CostOfPerUnitCopy : public ::testing::TestWithParam<CopyDatesCase> {};
+
+}  // namespace
+
+// The other way round: a copy prepared before its estate's cost offers the
+// dates it worked out to the cost, which takes them only while they are the
+// ones it would work out itself: its schedule must equal one worked out afresh.
+TEST_P(CostOfPerUnitCopy, TakesOnlyTheDatesItWouldWorkOut) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(30);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->SetValuationType(vtDCF);
+  portfolio->BeginValuation();
+  TORUTenancy* unit = LetUnit(*manager);
+  ASSERT_NE(unit, nullptr);
+  TORUAdvancedCost* copy = LetCopyOf(*unit);
+  ASSERT_NE(copy, nullptr);
+  TORUAdvancedCost& cost = *copy->OrriginalCost;
+
+  cost.ForgetUnitDates();  // the copy works its dates out, and offers them
+  GetParam().change(*copy, *unit);
+  copy->PrepareForValuation();
+  cost.PrepareForValuation();
+  const std::vector<std::string> taken = ScheduleOf(cost);
+  // The offer is taken or dropped: the cost works every unit's dates out.
+  cost.PrepareForValuation();
+  const std::vector<std::string> afresh = ScheduleOf(cost);
+  portfolio->EndValuation();
+
+  ASSERT_GT(afresh.size(), 3u);
+  ExpectSameLines(taken, afresh, GetParam().name);
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CostOfPerUnitCopy, ::testing::ValuesIn(kCopyDatesCases),
+                         [](const ::testing::TestParamInfo<CopyDatesCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+// A unit prepared again after its copy offered its dates may have other
+// events: the offer no longer stands.
+TEST(PreparationReuse, AnEstateCostRefusesTheDatesOfAUnitPreparedAgainSinceItsCopyOfferedThem) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(30);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->SetValuationType(vtDCF);
+  portfolio->BeginValuation();
+  TORUTenancy* unit = LetUnit(*manager);
+  ASSERT_NE(unit, nullptr);
+  TORUAdvancedCost* copy = LetCopyOf(*unit);
+  ASSERT_NE(copy, nullptr);
+  TORUAdvancedCost& cost = *copy->OrriginalCost;
+
+  cost.ForgetUnitDates();
+  copy->PrepareForValuation();
+  const std::vector<std::string> offered = ScheduleOf(*copy);
+  unit->SetLeaseEnd(IncMonth(unit->LeaseEnd(), -24));
+  unit->PrepareForValuation();
+  cost.PrepareForValuation();
+  const std::vector<std::string> taken = ScheduleOf(cost);
+  cost.PrepareForValuation();
+  const std::vector<std::string> afresh = ScheduleOf(cost);
+  const std::vector<std::string> again = ScheduleOf(*copy);
+  portfolio->EndValuation();
+
+  ASSERT_NE(again, offered) << "the shorter lease changes the unit's dates";
+  ExpectSameLines(taken, afresh, "unit prepared again");
+}
