@@ -1,9 +1,12 @@
 #include "model/costs/ORUAdvancedCost.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
+#include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
@@ -419,8 +423,60 @@ double TORUAdvancedCost::CostPerYearAtDate(TDateTime ADate) {
   return FormulaValue() * (CostPaymentType == cptPerPeriod ? 12.0 / months : 1.0);
 }
 
+namespace {
+// A formula text made from a cost's input details, as SetFormula cleans it
+// up. The clean-up reads the format settings: they are part of the key.
+struct TFormulaMade {
+  TCostFormulaType Type = cftAmount;
+  bool Unit = false;
+  std::uint64_t Input = 0;  // the bits of the amount or percentage read
+  std::string Custom;       // the custom formula read
+  char DecimalSeparator = 0;
+  char ThousandSeparator = 0;
+  std::string CurrencyString;
+  std::string Formula;
+  bool SameKey(const TFormulaMade& AOther) const {
+    return Type == AOther.Type && Unit == AOther.Unit && Input == AOther.Input && Custom == AOther.Custom &&
+           DecimalSeparator == AOther.DecimalSeparator && ThousandSeparator == AOther.ThousandSeparator &&
+           CurrencyString == AOther.CurrencyString;
+  }
+};
+
+// The last few formulas made on this thread: the units' copies of a cost
+// make the same ones, one copy after another.
+struct TFormulasMade {
+  std::array<std::optional<TFormulaMade>, 4> Made;
+  size_t Next = 0;
+};
+TFormulasMade& FormulasMade() {
+  thread_local TFormulasMade made;
+  return made;
+}
+}  // namespace
+
 void TORUAdvancedCost::SetFormulaFromInputDetails() {
   const bool unit = AppliedPerUnit() || dynamic_cast<TORUTenancy*>(Parent()) != nullptr;
+  if (CostFormulaType < cftAmount || CostFormulaType > cftFormula) return;  // nothing to make
+  const TFormatSettings& settings = FormatSettings();
+  const double input = CostFormulaType == cftAmount     ? InputAmount
+                       : CostFormulaType == cftRentPerc ? InputRentPercentage
+                       : CostFormulaType == cftERVPerc  ? InputERVPercentage
+                                                        : 0;
+  TFormulaMade key{CostFormulaType,
+                   unit,
+                   std::bit_cast<std::uint64_t>(input),
+                   CostFormulaType == cftFormula ? InputCustomFormula : std::string(),
+                   settings.DecimalSeparator,
+                   settings.ThousandSeparator,
+                   settings.CurrencyString,
+                   {}};
+  TFormulasMade& made = FormulasMade();
+  for (const std::optional<TFormulaMade>& m : made.Made) {
+    if (m && m->SameKey(key)) {
+      FFormula = m->Formula;
+      return;
+    }
+  }
   switch (CostFormulaType) {
     case cftAmount:
       SetFormula(PlainNumber(InputAmount));
@@ -435,6 +491,9 @@ void TORUAdvancedCost::SetFormulaFromInputDetails() {
       SetFormula(InputCustomFormula);
       break;
   }
+  key.Formula = FFormula;
+  made.Made[made.Next] = std::move(key);
+  made.Next = (made.Next + 1) % made.Made.size();
 }
 
 bool TORUAdvancedCost::IsFormulaLinked() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "model/costs/ORUAdvancedCost.h"
@@ -14,6 +15,7 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
+#include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "tests/model/costs/CostTestSupport.h"
@@ -82,6 +84,59 @@ TEST(AdvancedCost, FormulaFromInputs) {
   EXPECT_EQ(onProperty.Formula(), "1234.5");
   EXPECT_FALSE(onProperty.IsFormulaLinked());
 }
+
+namespace {
+struct FormulaAgainCase {
+  const char* Name;
+  void (*Change)(TORUAdvancedCost& ACost, TFormatSettings& ASettings);
+  const char* Expected;  // the text SetFormula cleans up from the inputs
+};
+
+const FormulaAgainCase kFormulaAgainCases[] = {
+    {"Unchanged", [](TORUAdvancedCost&, TFormatSettings&) {}, "0.5*UnitRent"},
+    {"CommaDecimalSeparator", [](TORUAdvancedCost&, TFormatSettings& s) { s.DecimalSeparator = ','; },
+     ".5*UnitRent"},
+    {"CurrencyStringInTheFormula", [](TORUAdvancedCost&, TFormatSettings& s) { s.CurrencyString = "Unit"; },
+     "0.5*Rent"},
+    {"OtherCustomFormula", [](TORUAdvancedCost& c, TFormatSettings&) { c.InputCustomFormula = "2*UnitERV"; },
+     "2*UnitERV"},
+    {"AnAmount",
+     [](TORUAdvancedCost& c, TFormatSettings&) {
+       c.CostFormulaType = cftAmount;
+       c.InputAmount = 1234.5;
+     },
+     "1234.5"},
+};
+
+void PrintTo(const FormulaAgainCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class FormulaMadeAgain : public ::testing::TestWithParam<FormulaAgainCase> {};
+}  // namespace
+
+// A formula is made again, on the same thread, after a cost with the same
+// inputs made it: it still follows the inputs and the format settings.
+TEST_P(FormulaMadeAgain, FollowsItsInputsAndTheFormatSettings) {
+  FixedDay day;
+  FormatSettingsGuard restore;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  TORUAdvancedCost first(tenancy);
+  first.CostFormulaType = cftFormula;
+  first.InputCustomFormula = ".5*UnitRent";
+  first.SetFormulaFromInputDetails();
+  ASSERT_EQ(first.Formula(), "0.5*UnitRent");
+  TORUAdvancedCost again(tenancy);
+  again.CostFormulaType = cftFormula;
+  again.InputCustomFormula = ".5*UnitRent";
+  GetParam().Change(again, FormatSettings());
+  again.SetFormulaFromInputDetails();
+  EXPECT_EQ(again.Formula(), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FormulaMadeAgain, ::testing::ValuesIn(kFormulaAgainCases),
+                         [](const ::testing::TestParamInfo<FormulaAgainCase>& AInfo) {
+                           return std::string(AInfo.param.Name);
+                         });
 
 TEST(AdvancedCost, AmountOfOnePayment) {
   struct Case {
