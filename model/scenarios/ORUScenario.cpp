@@ -38,12 +38,17 @@ namespace {
 // the periods off at the end.
 class TObjectLoansSwitch {
  public:
-  TObjectLoansSwitch(TORUCashflow& iCashflow, const TORUObject* iObject)
+  // iPeriodsOff: every period is known to be switched off already, so an
+  // object without loan periods has nothing to switch off at the end.
+  TObjectLoansSwitch(TORUCashflow& iCashflow, const TORUObject* iObject, bool iPeriodsOff = false)
       : FCashflow(iCashflow), FObject(iObject == iCashflow.MainObject() ? nullptr : iObject) {
     FSwitchedHaveLoans = FObject ? iCashflow.ObjectHasLoanPeriods(FObject) : iCashflow.HasLoanPeriods();
     FObjectHasLoans = FSwitchedHaveLoans && (FObject || iCashflow.ObjectHasLoanPeriods(iObject));
+    FOffAlready = iPeriodsOff && FObject && !FSwitchedHaveLoans && !iCashflow.IncludeLoansInDCF();
   }
-  ~TObjectLoansSwitch() { SetAll(false); }
+  ~TObjectLoansSwitch() {
+    if (!FOffAlready) SetAll(false);
+  }
   TObjectLoansSwitch(const TObjectLoansSwitch&) = delete;
   TObjectLoansSwitch& operator=(const TObjectLoansSwitch&) = delete;
   void Set(bool AValue) {
@@ -64,6 +69,7 @@ class TObjectLoansSwitch {
   const TORUObject* FObject;
   bool FSwitchedHaveLoans = true;
   bool FObjectHasLoans = true;
+  bool FOffAlready = false;
 };
 
 TORUHoldingObject* NearestHolding(TORUObject* iObject) {
@@ -133,6 +139,25 @@ void CopyFiguresCapExLeavesAlone(const TORUCFPeriodData& iTwin, TORUCFPeriodData
   oRow.SetGR(iTwin.GR());
   oRow.GroundRent = iTwin.GroundRent;
   oRow.SetBalancingPayment(iTwin.BalancingPayment());
+}
+
+// The loan, purchase and sale figures and revenue-adjustment summaries of
+// the row of the same period built before: capital expenditure leaves them alone too.
+void CopyLoanPurchaseSaleAndSummaries(const TORUCFPeriodData& iTwin, TORUCFPeriodData& oRow) {
+  oRow.SetLoanPayments(iTwin.LoanPayments());
+  oRow.SetLoanPrin(iTwin.LoanPrin());
+  oRow.SetLoanPrincipalRemaining(iTwin.LoanPrincipalRemaining());
+  oRow.SetPurchasePrice(iTwin.PurchasePrice());
+  oRow.SetPurchaseCosts(iTwin.PurchaseCosts());
+  oRow.SetSalePrice(iTwin.SalePrice());
+  oRow.SetSaleCosts(iTwin.SaleCosts());
+  for (int i = 0; i < iTwin.NumberOfRevenueAdjustments(); ++i) {
+    const TORURevAdjSummary* from = iTwin.RevenueAdjustmentSummary(i);
+    TORURevAdjSummary* summary = oRow.AddRevAdjustmentSummary();
+    summary->Date = from->Date;
+    summary->Amount = from->Amount;
+    summary->Description = from->Description;
+  }
 }
 
 // The records of the tree in the order a build makes them (depth first).
@@ -209,6 +234,11 @@ void TORUScenario::BuildRecords() {
   ValuationType = Cashflow->ValuationType;
   TradOrDCFCalculationType = Cashflow->TradOrDCFCalculationType;
   if (!FMainObject) throw EArgumentError("The cash flow has not been run for an object");
+  FPeriodsLoansOff = false;
+  struct TRecordsBuilt {
+    bool& PeriodsLoansOff;
+    ~TRecordsBuilt() { PeriodsLoansOff = false; }
+  } recordsBuilt{FPeriodsLoansOff};
 
   if (MainFiguresOnly) {
     BuildMainRecordOnly();
@@ -239,6 +269,7 @@ void TORUScenario::BuildRecords() {
     NewRecord<TORULoanCFDataRecord>(nullptr, FMainObject);
   }
   ForgetRowERVs();
+  FPeriodsLoansOff = false;  // the companion and the pass switch as they need
 
   if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
   if (FMainCFDataRecord) IndexRecords(FMainCFDataRecord.get());
@@ -332,6 +363,9 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   }
   FLoanFreeRecord = false;
   FRecordERVs = nullptr;  // they may move with the next holding's record
+  // The main record's rows leave the loans switched off on every period (its
+  // periods hold the whole run), and each record after it leaves them so.
+  const bool mainRows = ioRecord == FMainCFDataRecord.get() && periods > 0;
 
   if (TORUHoldingObject* holding = NearestHolding(iObject))
     if (TORUHOValuationSettings* sets = holding->HoldingObjectValSets()) {
@@ -364,6 +398,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       SetEquivalentYieldsForRecord(ioRecord, iObject);
     }
   DataRecordFilled(ioRecord, iObject);
+  if (mainRows) FPeriodsLoansOff = true;
 }
 
 // A holding's rental value at a date is the sum of its cash-flow children's,
@@ -426,15 +461,19 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
     return;
   }
   // Left off, as the switching below leaves it when there are loans.
-  if (FLoanFreeRecord) iPeriod->SetIncludeLoansInDCF(false);
+  if (FLoanFreeRecord && !FPeriodsLoansOff) iPeriod->SetIncludeLoansInDCF(false);
   if (iTwin)
     CopyFiguresCapExLeavesAlone(*iTwin, *row);
   else
     FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord,
                                 FRecordERVs ? FRecordERVs + 2 * rowIndex : nullptr);
   SetDiscountedNetIncome(row, iPeriod);
-  if (!iPeriod->ExtraPeriod()) AddRevenueAdjustmentSummaries(row, iPeriod);
-  SetPeriodLoanPurchaseAndSale(row, iPeriod);
+  if (iTwin && FTwinRowsWhole) {
+    CopyLoanPurchaseSaleAndSummaries(*iTwin, *row);
+  } else {
+    if (!iPeriod->ExtraPeriod()) AddRevenueAdjustmentSummaries(row, iPeriod);
+    SetPeriodLoanPurchaseAndSale(row, iPeriod);
+  }
   if (ORUKindIs<TORULoanCFDataRecord>(ioRecord)) {
     AddLoanPrincipalsToRecord(ioRecord, iPeriod);
     if (iPeriod->ExtraPeriod()) SetDiscountedNetIncome(row, iPeriod);
@@ -501,7 +540,7 @@ void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBa
 void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
   auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
   if (!object) return;
-  TObjectLoansSwitch loans(*Cashflow, object);
+  TObjectLoansSwitch loans(*Cashflow, object, FPeriodsLoansOff);
   loans.Set(false);
   ioRecord->SetIncludeLoansInDCF(false);
   const double value = ioRecord->DCFValueWithoutPurchaseCosts();
@@ -612,6 +651,8 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
       Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
     else
       FScenarioWithNoCapEx->FTwins = RecordsInBuildOrder(FMainCFDataRecord.get());
+    // A companion of another kind might fill loan, purchase and sale figures its own way.
+    FScenarioWithNoCapEx->FTwinRowsWhole = typeid(*FScenarioWithNoCapEx) == typeid(*this);
     FScenarioWithNoCapEx->FNextTwin = 0;
     FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
     FScenarioWithNoCapEx->FTwins.clear();

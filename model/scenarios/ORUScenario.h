@@ -145,6 +145,12 @@ class TORUScenario : public TORUSaveableObject {
   // build ends), and the next to take.
   std::vector<const TORUCFDataRecord*> FTwins;
   size_t FNextTwin = 0;
+  // A twin's row gives every figure but the discounted ones (the companion is
+  // of the owner's kind, so it would fill them alike).
+  bool FTwinRowsWhole = false;
+  // While records below the main one are built: every period's loans switch
+  // is off (the main record's rows and each record since leave it so).
+  bool FPeriodsLoansOff = false;
   // While a record's rows are filled: no period of its object holds a loan period.
   bool FLoanFreeRecord = false;
   bool FTrueEquivalentYieldSetUpLeft = false;

@@ -316,6 +316,16 @@ TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsR
   auto manager = kestro_test::GenerateEstate(12);
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_NE(estate, nullptr);
+  // A loan, and a unit's revenue cost, give rows loan figures and adjustment summaries.
+  ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
+  auto* revenue = dynamic_cast<TORUAdvancedCost*>(estate->GetTenancy(0)->AddFromDateCost());
+  ASSERT_NE(revenue, nullptr);
+  revenue->SetCostStartDate(IncMonth(GeneratedValuationDate(), 4));
+  revenue->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+  revenue->SetNumberOfPayments(3);
+  revenue->CostFormulaType = cftAmount;
+  revenue->InputAmount = 2500;
+  revenue->SetIsCapitalExpenditure(false);
   // Every row's undiscounted figures, record by record depth first.
   auto rowFigures = [](const TORUScenario* iScenario) {
     std::vector<std::string> rows;
@@ -327,14 +337,35 @@ TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsR
       for (int p = 0; p < record->NumberOfCFPeriods(); ++p) {
         const TORUCFPeriodData& r = *record->CFPeriodData(p);
         std::string row = record->DisplayName + " " + std::to_string(p) + ":";
-        for (double figure :
-             {r.NetIncomeWithLoans, r.NetIncomeWithoutLoans, r.GrossRent, r.RevenueAdjustment(), r.ERVAtStart,
-              r.ERVAtEnd, r.CapitalExpenditureCosts, r.RevenueAdjustmentsOther(),
-              r.RevenueAdjustmentsRentReview(), r.RevenueAdjustmentsFixedUplift(),
-              r.RevenueAdjustmentsNewLetting(), r.RevenueAdjustmentsLeaseExpiry(),
-              r.RevenueAdjustmentsBreakClause(), r.GR(), r.GroundRent, r.BalancingPayment()})
-          row += " " + Hex(figure);
+        const double figures[] = {r.NetIncomeWithLoans,
+                                  r.NetIncomeWithoutLoans,
+                                  r.GrossRent,
+                                  r.RevenueAdjustment(),
+                                  r.ERVAtStart,
+                                  r.ERVAtEnd,
+                                  r.CapitalExpenditureCosts,
+                                  r.RevenueAdjustmentsOther(),
+                                  r.RevenueAdjustmentsRentReview(),
+                                  r.RevenueAdjustmentsFixedUplift(),
+                                  r.RevenueAdjustmentsNewLetting(),
+                                  r.RevenueAdjustmentsLeaseExpiry(),
+                                  r.RevenueAdjustmentsBreakClause(),
+                                  r.GR(),
+                                  r.GroundRent,
+                                  r.BalancingPayment(),
+                                  r.LoanPayments(),
+                                  r.LoanPrin(),
+                                  r.LoanPrincipalRemaining(),
+                                  r.PurchasePrice(),
+                                  r.PurchaseCosts(),
+                                  r.SalePrice(),
+                                  r.SaleCosts()};
+        for (double figure : figures) row += " " + Hex(figure);
         for (int d = 0; d < r.NumberOfDescriptions(); ++d) row += " | " + r.Description(d);
+        for (int a = 0; a < r.NumberOfRevenueAdjustments(); ++a) {
+          const TORURevAdjSummary& s = *r.RevenueAdjustmentSummary(a);
+          row += " / " + Hex(s.Date) + " " + Hex(s.Amount) + " " + s.Description;
+        }
         rows.push_back(row);
       }
       for (int i = record->NumberOfChildren(); i-- > 0;) stack.push_back(record->Child(i));
@@ -350,6 +381,9 @@ TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsR
     ASSERT_NE(fromValue, nullptr);
     const std::vector<std::string> fresh = rowFigures(fromValue->GetScenarioWithNoCapEx());
     EXPECT_GT(copied.size(), 12u * 10) << "a companion with a row per unit and period";
+    EXPECT_TRUE(std::any_of(copied.begin(), copied.end(), [](const std::string& iRow) {
+      return iRow.find(" / ") != std::string::npos;
+    })) << "a row with an adjustment summary";
     ASSERT_EQ(copied.size(), fresh.size());
     const auto differ = std::mismatch(copied.begin(), copied.end(), fresh.begin());
     EXPECT_TRUE(differ.first == copied.end())
