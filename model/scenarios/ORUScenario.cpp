@@ -1,5 +1,6 @@
 #include "model/scenarios/ORUScenario.h"
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -36,23 +37,33 @@ namespace {
 // build quadratic in the number of objects). Periods with no loan period
 // below them give the same figures either way: there the switch only leaves
 // the periods off at the end.
+// Loan periods are made under holding objects' periods only: the periods of
+// a tenancy, cost or ground rent hold none, and a loan's are loan periods.
+bool HasLoanPeriods(const TORUCashflow& iCashflow, const TORUObject* iObject) {
+  if (!ORUKindIs<TORUHoldingObject>(iObject) && !ORUIsLoan(iObject)) return false;
+  return iCashflow.ObjectHasLoanPeriods(iObject);
+}
+
 class TObjectLoansSwitch {
  public:
-  // iPeriodsOff: every period is known to be switched off already, so an
-  // object without loan periods has nothing to switch off at the end.
+  // iPeriodsOff: every period is known to be switched off already (the cash
+  // flow's own switch too, or it is not taken as known): nothing is switched
+  // off again until something was switched on.
   TObjectLoansSwitch(TORUCashflow& iCashflow, const TORUObject* iObject, bool iPeriodsOff = false)
       : FCashflow(iCashflow), FObject(iObject == iCashflow.MainObject() ? nullptr : iObject) {
-    FSwitchedHaveLoans = FObject ? iCashflow.ObjectHasLoanPeriods(FObject) : iCashflow.HasLoanPeriods();
-    FObjectHasLoans = FSwitchedHaveLoans && (FObject || iCashflow.ObjectHasLoanPeriods(iObject));
-    FOffAlready = iPeriodsOff && FObject && !FSwitchedHaveLoans && !iCashflow.IncludeLoansInDCF();
+    FSwitchedHaveLoans = FObject ? HasLoanPeriods(iCashflow, FObject) : iCashflow.HasLoanPeriods();
+    FObjectHasLoans = FSwitchedHaveLoans && (FObject || HasLoanPeriods(iCashflow, iObject));
+    FOff = iPeriodsOff && !iCashflow.IncludeLoansInDCF();
   }
   ~TObjectLoansSwitch() {
-    if (!FOffAlready) SetAll(false);
+    if (!FOff) SetAll(false);
   }
   TObjectLoansSwitch(const TObjectLoansSwitch&) = delete;
   TObjectLoansSwitch& operator=(const TObjectLoansSwitch&) = delete;
   void Set(bool AValue) {
-    if (FSwitchedHaveLoans) SetAll(AValue);
+    if (!FSwitchedHaveLoans || (FOff && !AValue)) return;
+    SetAll(AValue);
+    FOff = !AValue;
   }
   // Whether the object's own periods hold a loan period.
   bool ObjectHasLoans() const { return FObjectHasLoans; }
@@ -69,7 +80,7 @@ class TObjectLoansSwitch {
   const TORUObject* FObject;
   bool FSwitchedHaveLoans = true;
   bool FObjectHasLoans = true;
-  bool FOffAlready = false;
+  bool FOff = false;
 };
 
 TORUHoldingObject* NearestHolding(TORUObject* iObject) {
@@ -348,7 +359,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   } rowsFilled{*this};
   // Without a loan period below the object's periods, its figures with loans
   // are those without: each is worked out once.
-  FLoanFreeRecord = periods > 0 && !Cashflow->ObjectHasLoanPeriods(iObject);
+  FLoanFreeRecord = periods > 0 && !HasLoanPeriods(*Cashflow, iObject);
   FRecordERVs = twin || MainFiguresOnly ? nullptr : RowERVs(iObject, periods);
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
@@ -365,7 +376,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   FRecordERVs = nullptr;  // they may move with the next holding's record
   // The main record's rows leave the loans switched off on every period (its
   // periods hold the whole run), and each record after it leaves them so.
-  const bool mainRows = ioRecord == FMainCFDataRecord.get() && periods > 0;
+  if (ioRecord == FMainCFDataRecord.get() && periods > 0 && !MainFiguresOnly) FPeriodsLoansOff = true;
 
   if (TORUHoldingObject* holding = NearestHolding(iObject))
     if (TORUHOValuationSettings* sets = holding->HoldingObjectValSets()) {
@@ -398,7 +409,6 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       SetEquivalentYieldsForRecord(ioRecord, iObject);
     }
   DataRecordFilled(ioRecord, iObject);
-  if (mainRows) FPeriodsLoansOff = true;
 }
 
 // A holding's rental value at a date is the sum of its cash-flow children's,
@@ -406,6 +416,21 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
 // every row date at once, each child's values are kept for the child's own
 // record, which reads them when its rows fall on the same dates.
 const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
+  auto* holding = ORUKindCast<TORUHoldingObject>(iObject);
+  if (!holding) {
+    // A holding's child's own, while its rows fall on the same dates.
+    auto found = FChildERVs.find(iObject);
+    if (found == FChildERVs.end()) return nullptr;
+    size_t rows = 0;
+    for (; rows < static_cast<size_t>(std::max(iPeriods, 0)); ++rows) {
+      TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(static_cast<int>(rows), iObject);
+      if (!period) break;
+      if (rows >= FChildERVExtra.size() || FChildERVDates[2 * rows] != period->StartDate() ||
+          FChildERVDates[2 * rows + 1] != period->EndDate() || FChildERVExtra[rows] != period->ExtraPeriod())
+        return nullptr;
+    }
+    return rows == FChildERVExtra.size() ? FChildERVValues.data() + found->second : nullptr;
+  }
   // Each row's start and end, and whether the row is an extra period's (which takes no rental value).
   std::vector<TDateTime> dates;
   std::vector<bool> extra;
@@ -415,12 +440,6 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
     dates.push_back(period->StartDate());
     dates.push_back(period->EndDate());
     extra.push_back(period->ExtraPeriod());
-  }
-  auto* holding = ORUKindCast<TORUHoldingObject>(iObject);
-  if (!holding) {
-    auto found = FChildERVs.find(iObject);
-    if (found == FChildERVs.end() || dates != FChildERVDates || extra != FChildERVExtra) return nullptr;
-    return FChildERVValues.data() + found->second;
   }
   ForgetRowERVs();
   FChildERVDates = dates;
