@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
@@ -28,6 +29,7 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
+#include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
@@ -391,6 +393,76 @@ TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsR
         << *differ.first << "\n  fresh  " << *differ.second;
   }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// Every record of the scenario and its companion with every published
+// property and row, figures to the bit, depth first.
+std::string RecordsText(const TORUScenario* iScenario) {
+  std::string text;
+  auto properties = [&text](const TORUSaveableObject& iObject) {
+    for (const TORUPropInfo& prop : iObject.ClassInfo().Properties()) {
+      const TORUPropValue value = prop.Get(iObject);
+      text += " " + prop.Name + "=";
+      if (const double* d = std::get_if<double>(&value))
+        text += Hex(*d);
+      else if (const int32_t* i = std::get_if<int32_t>(&value))
+        text += std::to_string(*i);
+      else if (const bool* b = std::get_if<bool>(&value))
+        text += *b ? "1" : "0";
+      else if (const std::string* t = std::get_if<std::string>(&value))
+        text += *t;
+    }
+    text += '\n';
+  };
+  for (; iScenario; iScenario = iScenario->GetScenarioWithNoCapEx()) {
+    std::vector<const TORUCFDataRecord*> stack;
+    if (iScenario->MainCFDataRecord()) stack.push_back(iScenario->MainCFDataRecord());
+    while (!stack.empty()) {
+      const TORUCFDataRecord* record = stack.back();
+      stack.pop_back();
+      properties(*record);
+      for (int p = 0; p < record->NumberOfCFPeriods(); ++p) {
+        const TORUCFPeriodData& row = *record->CFPeriodData(p);
+        properties(row);
+        for (int d = 0; d < row.NumberOfDescriptions(); ++d) text += " | " + row.Description(d);
+        for (int a = 0; a < row.NumberOfRevenueAdjustments(); ++a)
+          text += " / " + Hex(row.RevenueAdjustmentSummary(a)->Amount) + " " +
+                  row.RevenueAdjustmentSummary(a)->Description;
+      }
+      for (int i = record->NumberOfChildren(); i-- > 0;) stack.push_back(record->Child(i));
+    }
+    text += "== companion\n";
+  }
+  return text;
+}
+
+// A scenario built again takes the rows of the records it replaces; after a
+// change that moves every row's figures, lines and summaries, its records
+// equal those of the same file valued once with the change.
+TEST(GeneratedPortfolio, AScenarioBuiltAgainEqualsOneBuiltInAFreshFile) {
+  Fixed fixed;
+  auto change = [](TORUPortfolioManager& ioManager) {
+    TORUGlobalValuationSettings& global = *ioManager.GlobalValuationSettings();
+    global.SetValuationDate(IncMonth(global.ValuationDate(), 5));
+  };
+  auto again = kestro_test::GenerateEstate(12);
+  TORUEstate* estate = kestro_test::FirstEstate(*again);
+  ASSERT_NE(estate, nullptr);
+  const std::string before = RecordsText(estate->GetDCFScenarioFromObjectsYields());
+  change(*again);
+  const std::string rebuilt = RecordsText(estate->GetDCFScenarioFromObjectsYields());
+  auto fresh = kestro_test::GenerateEstate(12);
+  change(*fresh);
+  const std::string once = RecordsText(kestro_test::FirstEstate(*fresh)->GetDCFScenarioFromObjectsYields());
+  EXPECT_NE(before, rebuilt) << "the change moves the figures";
+  EXPECT_GT(once.size(), 100000u) << "a companion and a row per unit and period";
+  const auto differ = std::mismatch(rebuilt.begin(), rebuilt.end(), once.begin(), once.end());
+  EXPECT_TRUE(differ.first == rebuilt.end() && differ.second == once.end())
+      << "first difference at " << (differ.first - rebuilt.begin()) << ":\n  rebuilt "
+      << std::string(differ.first, std::min(differ.first + 200, rebuilt.end())) << "\n  fresh   "
+      << std::string(differ.second, std::min(differ.second + 200, once.end()));
+  EXPECT_EQ(again->ErrorList().Count(), 0);
+  EXPECT_EQ(fresh->ErrorList().Count(), 0);
 }
 
 // Each row's rental values are its object's at the row's start and end as
