@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "model/costs/ORUCost.h"
@@ -142,8 +144,7 @@ void TORUCashflow::Reset() {
   FKindedChildren.clear();
   FCurrentPeriod = nullptr;
   FPeriods.clear();
-  if (!FDroppedPeriods.empty()) FDroppedLastRun = FDroppedPeriods.size();
-  FDroppedPeriods.clear();
+  FDroppedFirst = FDroppedLast = nullptr;  // in the arena
   FStandIns.clear();
   FHasLoanPeriods.reset();
   FObjectHasLoanPeriods.clear();
@@ -387,13 +388,30 @@ void TORUCashflow::ForEachKindedChild(const TORUObject& iParent, F&& iVisit) {
 
 void TORUCashflow::BuildPeriodIndex() {
   const size_t count = FPeriods.size();
+  std::vector<TORUBaseCashflowPeriod*> stack;
+  // Room for the last run's number of objects, or at least those of the
+  // first top period: a first run's index is made at its size, not grown.
+  size_t rows = FPeriodRowCount;
+  if (count > 0) {
+    size_t first = 0;
+    for (const TStandIn& standIn : FStandIns)
+      if (standIn.Top == FPeriods.front().get()) first += standIn.Dropped;
+    stack.assign(1, FPeriods.front().get());
+    while (!stack.empty()) {
+      const TORUBaseCashflowPeriod* period = stack.back();
+      stack.pop_back();
+      if (period->ORUObject()) ++first;
+      for (int i = 0; i < period->NumberOfChildren(); ++i)
+        if (TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
+    }
+    rows = std::max(rows, first);
+  }
   FPeriodRows.Clear();
-  FPeriodRows.Reserve(FPeriodRowCount);  // the last run's number of objects
+  FPeriodRows.Reserve(rows);
   FPeriodSlots.clear();
-  FPeriodSlots.reserve(FPeriodRowCount * count);
+  FPeriodSlots.reserve(rows * count);
   FPeriodRowLength = count;
   FPeriodRowCount = 0;
-  std::vector<TORUBaseCashflowPeriod*> stack;
   for (size_t p = 0; p < count; ++p) {
     stack.assign(1, FPeriods[p].get());
     while (!stack.empty()) {
@@ -418,17 +436,18 @@ void TORUCashflow::BuildPeriodIndex() {
   for (size_t s = 0; s < FStandIns.size(); ++s)
     for (size_t p = 0; p < count; ++p)
       if (FPeriods[p].get() == FStandIns[s].Top) topOfStandIn[s] = p;
-  for (const TDroppedPeriod& dropped : FDroppedPeriods) {
-    int row = FPeriodRows.Find(dropped.Cost);
-    if (row < 0) {
-      row = static_cast<int>(FPeriodRowCount++);
-      FPeriodRows.Insert(dropped.Cost, row);
-      FPeriodSlots.resize(FPeriodRowCount * count, nullptr);
+  for (const TDroppedChunk* chunk = FDroppedFirst; chunk; chunk = chunk->Next)
+    for (const TDroppedPeriod& dropped : std::span(chunk->Items, chunk->Count)) {
+      int row = FPeriodRows.Find(dropped.Cost);
+      if (row < 0) {
+        row = static_cast<int>(FPeriodRowCount++);
+        FPeriodRows.Insert(dropped.Cost, row);
+        FPeriodSlots.resize(FPeriodRowCount * count, nullptr);
+      }
+      TORUBaseCashflowPeriod*& slot =
+          FPeriodSlots[static_cast<size_t>(row) * count + topOfStandIn[dropped.StandIn]];
+      if (!slot) slot = FStandIns[dropped.StandIn].Period.get();
     }
-    TORUBaseCashflowPeriod*& slot =
-        FPeriodSlots[static_cast<size_t>(row) * count + topOfStandIn[dropped.StandIn]];
-    if (!slot) slot = FStandIns[dropped.StandIn].Period.get();
-  }
 }
 
 TORUPortfolioCashflowPeriod* TORUCashflow::AddPortfolioPeriod(TORUPortfolio* iPort) {
@@ -716,8 +735,14 @@ void TORUCashflow::DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCost
   if (s == FStandIns.size())
     FStandIns.push_back({top, TORUBaseCashflowPeriod::NewStandIn<TORUCostCashflowPeriod>(*iPeriod)});
   if (!iParent.RemoveLastChild(iPeriod)) return;
-  if (FDroppedPeriods.empty()) FDroppedPeriods.reserve(FDroppedLastRun);
-  FDroppedPeriods.push_back({iCost, static_cast<uint32_t>(s)});
+  if (!FDroppedLast || FDroppedLast->Count == TDroppedChunk::kSize) {
+    static_assert(std::is_trivially_destructible_v<TDroppedChunk>);
+    auto* chunk = new (FArena.Allocate(sizeof(TDroppedChunk))) TDroppedChunk;
+    (FDroppedLast ? FDroppedLast->Next : FDroppedFirst) = chunk;
+    FDroppedLast = chunk;
+  }
+  FDroppedLast->Items[FDroppedLast->Count++] = {iCost, static_cast<uint32_t>(s)};
+  ++FStandIns[s].Dropped;
 }
 
 void TORUCashflow::GetListOfAllAdjustmentsForTenancy(

@@ -424,14 +424,22 @@ class TORUCashflow {
   struct TStandIn {
     const TORUBaseCashflowPeriod* Top;
     std::unique_ptr<TORUCostCashflowPeriod> Period;
+    size_t Dropped = 0;  // periods it stands in for
   };
   struct TDroppedPeriod {
     const TORUObject* Cost;
     uint32_t StandIn;  // in FStandIns
   };
+  // The dropped periods, in pieces of the run's arena: no list grows and moves.
+  struct TDroppedChunk {
+    static constexpr uint32_t kSize = 255;
+    TDroppedChunk* Next = nullptr;
+    uint32_t Count = 0;
+    TDroppedPeriod Items[kSize];
+  };
   std::vector<TStandIn> FStandIns;
-  std::vector<TDroppedPeriod> FDroppedPeriods;
-  size_t FDroppedLastRun = 0;
+  TDroppedChunk* FDroppedFirst = nullptr;
+  TDroppedChunk* FDroppedLast = nullptr;
   // iObj's periods, a slot per top period; empty when it has none.
   std::span<TORUBaseCashflowPeriod* const> PeriodsOf(const TORUObject* iObj) const;
   std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;
