@@ -139,7 +139,8 @@ void TORUCashflow::Reset() {
   FResidualsOnTrueEquivalentBasis = false;
   FPlainResiduals.clear();
   FPeriodRows.Clear();
-  FPeriodSlots.clear();
+  FPeriodSlots = nullptr;  // in the arena
+  FPeriodSlotRows = 0;
   FPeriodRowLength = 0;
   FKindedChildren.clear();
   FCurrentPeriod = nullptr;
@@ -184,7 +185,7 @@ TORUCashflowPeriod* TORUCashflow::CashflowPeriod(int iIndex) const {
 std::span<TORUBaseCashflowPeriod* const> TORUCashflow::PeriodsOf(const TORUObject* iObj) const {
   const int row = FPeriodRows.Find(iObj);
   if (row < 0) return {};
-  return {FPeriodSlots.data() + static_cast<size_t>(row) * FPeriodRowLength, FPeriodRowLength};
+  return {FPeriodSlots + static_cast<size_t>(row) * FPeriodRowLength, FPeriodRowLength};
 }
 
 TORUBaseCashflowPeriod* TORUCashflow::PeriodForObject(int iIndex, const TORUObject* iObj) const {
@@ -408,23 +409,17 @@ void TORUCashflow::BuildPeriodIndex() {
   }
   FPeriodRows.Clear();
   FPeriodRows.Reserve(rows);
-  FPeriodSlots.clear();
-  FPeriodSlots.reserve(rows * count);
   FPeriodRowLength = count;
   FPeriodRowCount = 0;
+  FPeriodSlotRows = rows;
+  FPeriodSlots = static_cast<TORUBaseCashflowPeriod**>(FArena.Allocate(rows * count * sizeof(void*)));
   for (size_t p = 0; p < count; ++p) {
     stack.assign(1, FPeriods[p].get());
     while (!stack.empty()) {
       TORUBaseCashflowPeriod* period = stack.back();
       stack.pop_back();
       if (const TORUObject* object = period->ORUObject()) {
-        int row = FPeriodRows.Find(object);
-        if (row < 0) {
-          row = static_cast<int>(FPeriodRowCount++);
-          FPeriodRows.Insert(object, row);
-          FPeriodSlots.resize(FPeriodRowCount * count, nullptr);
-        }
-        TORUBaseCashflowPeriod*& slot = FPeriodSlots[static_cast<size_t>(row) * count + p];
+        TORUBaseCashflowPeriod*& slot = FPeriodSlots[PeriodRowOf(object) * count + p];
         if (!slot) slot = period;  // the first depth-first match
       }
       for (int i = period->NumberOfChildren() - 1; i >= 0; --i)
@@ -438,16 +433,27 @@ void TORUCashflow::BuildPeriodIndex() {
       if (FPeriods[p].get() == FStandIns[s].Top) topOfStandIn[s] = p;
   for (const TDroppedChunk* chunk = FDroppedFirst; chunk; chunk = chunk->Next)
     for (const TDroppedPeriod& dropped : std::span(chunk->Items, chunk->Count)) {
-      int row = FPeriodRows.Find(dropped.Cost);
-      if (row < 0) {
-        row = static_cast<int>(FPeriodRowCount++);
-        FPeriodRows.Insert(dropped.Cost, row);
-        FPeriodSlots.resize(FPeriodRowCount * count, nullptr);
-      }
       TORUBaseCashflowPeriod*& slot =
-          FPeriodSlots[static_cast<size_t>(row) * count + topOfStandIn[dropped.StandIn]];
+          FPeriodSlots[PeriodRowOf(dropped.Cost) * count + topOfStandIn[dropped.StandIn]];
       if (!slot) slot = FStandIns[dropped.StandIn].Period.get();
     }
+}
+
+size_t TORUCashflow::PeriodRowOf(const TORUObject* iObject) {
+  if (const int row = FPeriodRows.Find(iObject); row >= 0) return static_cast<size_t>(row);
+  const size_t count = FPeriodRowLength;
+  if (FPeriodRowCount == FPeriodSlotRows) {
+    // Past the room foreseen: a table twice the size (the old one stays in the arena till the rewind).
+    const size_t rows = std::max<size_t>(16, 2 * FPeriodSlotRows);
+    auto* slots = static_cast<TORUBaseCashflowPeriod**>(FArena.Allocate(rows * count * sizeof(void*)));
+    std::copy_n(FPeriodSlots, FPeriodRowCount * count, slots);
+    FPeriodSlots = slots;
+    FPeriodSlotRows = rows;
+  }
+  const size_t row = FPeriodRowCount++;
+  FPeriodRows.Insert(iObject, static_cast<int>(row));
+  std::fill_n(FPeriodSlots + row * count, count, nullptr);
+  return row;
 }
 
 TORUPortfolioCashflowPeriod* TORUCashflow::AddPortfolioPeriod(TORUPortfolio* iPort) {

@@ -414,9 +414,13 @@ class TORUCashflow {
   // Per object, its period in each top period (null where it has none): the
   // object's row number, and the rows one after another, a slot per top period.
   TORUPointerIndex FPeriodRows;
-  std::vector<TORUBaseCashflowPeriod*> FPeriodSlots;
+  // In the run's arena, which later runs reuse: room for FPeriodSlotRows rows.
+  TORUBaseCashflowPeriod** FPeriodSlots = nullptr;
+  size_t FPeriodSlotRows = 0;
   size_t FPeriodRowLength = 0;
   size_t FPeriodRowCount = 0;
+  // The row of iObject's periods, a new one (no period yet) when it has none.
+  size_t PeriodRowOf(const TORUObject* iObject);
   // A tenancy's cost period with no payment is not kept in the tree: most
   // are of costs paid only while a unit is vacant. The index gives such a
   // cost, in that top period, a stand-in with the same dates and number,
