@@ -242,6 +242,7 @@ std::string TORUAdvancedCost::Formula() const { return IsReceipt ? "-(" + FFormu
 void TORUAdvancedCost::SetFormula(const std::string& AValue) {
   FFormula = AValue;
   CleanUpFormula(FFormula);
+  ++FFormulaRevision;
 }
 
 // Each interval sets the months between payments of its own kind of cost
@@ -348,7 +349,8 @@ double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
 
 const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula(
     const std::string& AFormula) {
-  if (FHaveNames && AFormula == FNamesFor) return FNamesInFormula;
+  if (FHaveNames && (IsOwnFormulaAt(AFormula, FNamesOwnRevision) || AFormula == FNamesFor))
+    return FNamesInFormula;
   static const std::array<std::span<const char* const>, 6> inputs = {
       std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
       std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
@@ -359,6 +361,7 @@ const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula
         if (SameNameIgnoringCase(word, name)) FNamesInFormula.emplace_back(static_cast<int>(g), name);
   });
   FNamesFor = AFormula;
+  FNamesOwnRevision = OwnFormulaRevision(AFormula);
   FNamesForLinked = IsLinkedText(AFormula);
   FHaveNames = true;
   return FNamesInFormula;
@@ -393,7 +396,9 @@ double TORUAdvancedCost::FormulaValue() {
   std::string receipt;
   const std::string& formula = IsReceipt ? (receipt = Formula()) : FFormula;
   const std::array<double, 6> inputs = FormulaInputs(formula);
-  if (FHaveLast && inputs == FLastInputs && formula == FLastExpression) return FLastResult;
+  if (FHaveLast && inputs == FLastInputs &&
+      (IsOwnFormulaAt(formula, FLastOwnRevision) || formula == FLastExpression))
+    return FLastResult;
   double result = 0;
   ++FEvaluationCount;
   try {
@@ -413,6 +418,7 @@ double TORUAdvancedCost::FormulaValue() {
   FHaveLast = true;
   FLastInputs = inputs;
   FLastExpression = formula;
+  FLastOwnRevision = OwnFormulaRevision(formula);
   FLastResult = result;
   return result;
 }
@@ -566,6 +572,7 @@ void TORUAdvancedCost::CheckFormula() {
   for (const char* name : {"Rent", "R", "ERV", "E", "Area", "A"}) {
     const int inserted = prefix.empty() ? 0 : InsertVariablePrefix(FFormula, name, prefix);
     if (prefix.empty()) FFormula = UpperCase(FFormula);
+    ++FFormulaRevision;
     for (int i = 0; i < inserted; ++i)
       FstrlGuessesOnLoading.push_back(std::string("The variable: ") + name +
                                       " has been changed to: " + prefix + name);

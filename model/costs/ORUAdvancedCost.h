@@ -6,8 +6,10 @@
 // evaluated for each payment.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +75,10 @@ class TORUAdvancedCost : public TORUCost {
   std::string Formula() const;
   void SetFormula(const std::string& AValue);
   const std::string& FormulaForDisplay() const { return FFormula; }
-  void SetFormulaForDisplay(const std::string& AValue) { FFormula = AValue; }
+  void SetFormulaForDisplay(const std::string& AValue) {
+    FFormula = AValue;
+    ++FFormulaRevision;
+  }
   bool IncludeInInitialYieldRent = true;
   TVacantCostPaymentInterval VacantCostPaymentInterval() const { return FVacantCostPaymentInterval; }
   void SetVacantCostPaymentInterval(TVacantCostPaymentInterval AValue);
@@ -163,6 +168,13 @@ class TORUAdvancedCost : public TORUCost {
   // unit rent, ERV, area; property rent, ERV, area); kept per formula text.
   const std::vector<std::pair<int, const char*>>& NamesInFormula(const std::string& AFormula);
   std::array<double, 6> FormulaInputs(const std::string& AFormula);
+  // AFormula is FFormula itself (not a copy) at the revision iRevision.
+  bool IsOwnFormulaAt(const std::string& AFormula, const std::optional<uint64_t>& iRevision) const {
+    return iRevision && &AFormula == &FFormula && *iRevision == FFormulaRevision;
+  }
+  std::optional<uint64_t> OwnFormulaRevision(const std::string& AFormula) const {
+    return &AFormula == &FFormula ? std::optional<uint64_t>(FFormulaRevision) : std::nullopt;
+  }
   // The payments of the prepared schedule; with ATenancy, only those of no unit or of that unit.
   void AddPaymentsForTrad(TORUTraditionalCostPaymentList& AList, TDateTime AStartDate, TORUTenancy* ATenancy);
   // Prepares unless the preparation made earlier in the run still stands.
@@ -204,6 +216,9 @@ class TORUAdvancedCost : public TORUCost {
   TORUAdvCostType FAdvancedCostType = actFromDate;
   bool FAppliedPerUnit = false;
   std::string FFormula = "0";
+  // Bumped at every change of FFormula: what was worked out from FFormula at
+  // a revision still stands for it while the revision is the same.
+  uint64_t FFormulaRevision = 0;
   TVacantCostPaymentInterval FVacantCostPaymentInterval = vpiSingle;
   TLetCostPaymentInterval FLetCostPaymentInterval = lpiMonthly;
   TFromDateCostPaymentInterval FFromDateCostPaymentInterval = dpiMonthly;
@@ -216,9 +231,11 @@ class TORUAdvancedCost : public TORUCost {
   bool FHaveLast = false;
   std::array<double, 6> FLastInputs{};
   std::string FLastExpression;
+  std::optional<uint64_t> FLastOwnRevision;  // FLastExpression was FFormula at this revision
   double FLastResult = 0;
   int FEvaluationCount = 0;
   std::string FNamesFor;
+  std::optional<uint64_t> FNamesOwnRevision;  // FNamesFor was FFormula at this revision
   bool FHaveNames = false;
   bool FNamesForLinked = false;  // FNamesFor reads a unit's or property's figures
   std::vector<std::pair<int, const char*>> FNamesInFormula;

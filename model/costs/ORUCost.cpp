@@ -191,6 +191,11 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
   if (iIncome.ExtraPeriod()) return;
   const TDateTime start = iIncome.StartDate();
   const TDateTime end = iIncome.EndDate();
+  // The payments of a period mostly share one unit: whether it is this
+  // copy's own unit is asked once per unit met (no payment changes the
+  // parent or either id: a temporary parent is put back as it was).
+  const TORUObject* lastUnit = nullptr;
+  bool lastIsOwn = false;
   Schedule().ForEachPaymentInPeriod(start, end, [&](TDateTime d, void* iUnit, int iSpreadOver) {
     if (PropertySaleDate() > 0 && d > PropertySaleDate()) return false;
     TORUCostAtDate* record = iAddRecord();
@@ -202,8 +207,12 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
     auto* unit = static_cast<TORUObject*>(iUnit);
     FCostPaymentObject = unit;
     Currency amount;
+    if (unit && unit != lastUnit) {
+      lastUnit = unit;
+      lastIsOwn = unit == Parent() && ParentID() == unit->ORUID();
+    }
     // A unit's own copy of a per-unit cost is already where the amount is read.
-    if (unit && !(unit == Parent() && ParentID() == unit->ORUID())) {
+    if (unit && !lastIsOwn) {
       TORUTemporaryParent asUnit(*this, unit);
       amount = CostPerPeriod();
     } else {

@@ -200,6 +200,37 @@ TEST(AdvancedCost, CacheIsKeyedOnTheInputsThemselves) {
   EXPECT_EQ(cost.EvaluationCount(), 3);
 }
 
+// The cache and the names read from the formula follow each way the formula
+// changes after a value was worked out, the inputs unchanged.
+TEST(AdvancedCost, CacheFollowsEveryChangeOfTheFormula) {
+  struct Case {
+    const char* name;
+    const char* before;
+    void (*change)(TORUAdvancedCost&);
+    double after;
+  };
+  const Case cases[] = {
+      {"written", "UR*2", [](TORUAdvancedCost& c) { c.SetFormula("UE*3"); }, 15},
+      {"written for display", "UR*2", [](TORUAdvancedCost& c) { c.SetFormulaForDisplay("UR+UE"); }, 15},
+      {"old names given prefixes", "R*2", [](TORUAdvancedCost& c) { c.CheckFormula(); }, 20},
+      {"made a receipt", "UR*2", [](TORUAdvancedCost& c) { c.IsReceipt = true; }, -20},
+      {"written back to the same text", "UR*2", [](TORUAdvancedCost& c) { c.SetFormula("UR*2"); }, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedDay day;
+    CostRoot root;
+    auto* tenancy = root.Add<TORUTenancy>();
+    SetInputsCost cost(tenancy);
+    cost.Rent = 10;
+    cost.ERVValue = 5;
+    cost.SetFormulaForDisplay(c.before);
+    (void)cost.FormulaValue();
+    c.change(cost);
+    EXPECT_DOUBLE_EQ(cost.FormulaValue(), c.after);
+  }
+}
+
 TEST(AdvancedCost, ReceiptReadsNegatedAndKeepsItsFormulaInTheFile) {
   FixedDay day;
   TORUAdvancedCost cost(nullptr);
