@@ -480,6 +480,7 @@ void TORUAdvancedCost::SetFormulaFromInputDetails() {
   for (const std::optional<TFormulaMade>& m : made.Made) {
     if (m && m->SameKey(key)) {
       FFormula = m->Formula;
+      ++FFormulaRevision;
       return;
     }
   }

@@ -215,6 +215,17 @@ TEST(AdvancedCost, CacheFollowsEveryChangeOfTheFormula) {
       {"old names given prefixes", "R*2", [](TORUAdvancedCost& c) { c.CheckFormula(); }, 20},
       {"made a receipt", "UR*2", [](TORUAdvancedCost& c) { c.IsReceipt = true; }, -20},
       {"written back to the same text", "UR*2", [](TORUAdvancedCost& c) { c.SetFormula("UR*2"); }, 20},
+      {"made again from input details made before", "UR*2",
+       [](TORUAdvancedCost& c) {
+         c.CostFormulaType = cftERVPerc;
+         c.InputERVPercentage = 3;
+         c.SetFormulaFromInputDetails();
+         (void)c.FormulaValue();
+         c.SetFormulaForDisplay("UR*2");
+         (void)c.FormulaValue();
+         c.SetFormulaFromInputDetails();  // the text made the first time is taken again
+       },
+       15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
