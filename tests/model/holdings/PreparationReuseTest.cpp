@@ -331,6 +331,44 @@ const CopyDatesCase kCopyDatesCases[] = {
      }},
 };
 
+std::string CaseName(const ::testing::TestParamInfo<CopyDatesCase>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+}
+
+// The let unit's copy of its estate's let cost, in a run of the file begun.
+TORUAdvancedCost* LetCopyOf(TORUTenancy& iUnit) {
+  for (int i = 0; i < iUnit.NumberOfChildren(); ++i)
+    if (TORUAdvancedCost* cost = iUnit.GetCost(i);
+        cost && cost->OrriginalCost && cost->AdvancedCostType() == actUnitLet)
+      return cost;
+  return nullptr;
+}
+
+std::vector<std::string> ScheduleOf(TORUAdvancedCost& iCost) {
+  std::vector<std::string> lines;
+  AddDates(iCost.GetExpPayDatesList(), "", lines);
+  return lines;
+}
+
+// A DCF run of a generated file begun: a let unit of its first estate, and
+// the unit's copy of the estate's let cost.
+struct TLetCopyRun {
+  Fixed fixed;
+  std::unique_ptr<TORUPortfolioManager> manager = kestro_test::GeneratePortfolio(30);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUTenancy* unit = nullptr;
+  TORUAdvancedCost* copy = nullptr;
+  TLetCopyRun() {
+    portfolio->SetValuationType(vtDCF);
+    portfolio->BeginValuation();
+    unit = LetUnit(*manager);
+    if (unit) copy = LetCopyOf(*unit);
+  }
+};
+
 class CopyOfPerUnitCost : public ::testing::TestWithParam<CopyDatesCase> {};
 
 }  // namespace
@@ -339,49 +377,31 @@ class CopyOfPerUnitCost : public ::testing::TestWithParam<CopyDatesCase> {};
 // unit only while they are the ones it would work out itself: they must equal
 // those of a copy that works them out afresh.
 TEST_P(CopyOfPerUnitCost, HoldsTheDatesItWouldWorkOut) {
-  Fixed fixed;
-  auto manager = kestro_test::GeneratePortfolio(30);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
-  portfolio->SetValuationType(vtDCF);
-  portfolio->BeginValuation();
-  TORUTenancy* unit = LetUnit(*manager);
-  ASSERT_NE(unit, nullptr);
-  TORUAdvancedCost* copy = nullptr;
-  for (int i = 0; i < unit->NumberOfChildren() && !copy; ++i)
-    if (TORUAdvancedCost* cost = unit->GetCost(i);
-        cost && cost->OrriginalCost && cost->AdvancedCostType() == actUnitLet)
-      copy = cost;
-  ASSERT_NE(copy, nullptr);
-  std::vector<std::string> asMade;
-  AddDates(copy->GetExpPayDatesList(), "", asMade);
+  TLetCopyRun run;
+  ASSERT_NE(run.copy, nullptr);
+  TORUAdvancedCost* copy = run.copy;
+  TORUTenancy* unit = run.unit;
+  const std::vector<std::string> asMade = ScheduleOf(*copy);
 
   GetParam().change(*copy, *unit);
   copy->PrepareForValuation();
-  std::vector<std::string> taken;
-  AddDates(copy->GetExpPayDatesList(), "", taken);
+  const std::vector<std::string> taken = ScheduleOf(*copy);
   // A copy of the copy knows no original: it works its dates out.
   auto* fresh = dynamic_cast<TORUAdvancedCost*>(TORURepeatedCopy(*copy).MakeCopy());
   ASSERT_NE(fresh, nullptr);
   ASSERT_EQ(fresh->OrriginalCost, nullptr);
   unit->AddChild(fresh, -1);  // a temporary copy too: the run's end frees it
   fresh->PrepareForValuation();
-  std::vector<std::string> afresh;
-  AddDates(fresh->GetExpPayDatesList(), "", afresh);
-  portfolio->EndValuation();
+  const std::vector<std::string> afresh = ScheduleOf(*fresh);
+  run.portfolio->EndValuation();
 
   ASSERT_GT(afresh.size(), 3u);
   ExpectSameLines(taken, afresh, GetParam().name);
   EXPECT_EQ(taken != asMade, GetParam().changesDates) << GetParam().name;
-  EXPECT_EQ(manager->ErrorList().Count(), 0);
+  EXPECT_EQ(run.manager->ErrorList().Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, CopyOfPerUnitCost, ::testing::ValuesIn(kCopyDatesCases),
-                         [](const ::testing::TestParamInfo<CopyDatesCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, CopyOfPerUnitCost, ::testing::ValuesIn(kCopyDatesCases), CaseName);
 
 // An estate's per-unit cost leaves its own schedule to be merged from the
 // units' dates at its first read: read only after the run has ended, it holds
@@ -426,89 +446,52 @@ TEST(PreparationReuse, AnEstateCostsScheduleReadAfterTheRunMergesItsUnitsDates) 
 }
 
 namespace {
-
-// The let unit's copy of its estate's let cost, in a run of the file begun.
-TORUAdvancedCost* LetCopyOf(TORUTenancy& iUnit) {
-  for (int i = 0; i < iUnit.NumberOfChildren(); ++i)
-    if (TORUAdvancedCost* cost = iUnit.GetCost(i);
-        cost && cost->OrriginalCost && cost->AdvancedCostType() == actUnitLet)
-      return cost;
-  return nullptr;
-}
-
-std::vector<std::string> ScheduleOf(TORUAdvancedCost& iCost) {
-  std::vector<std::string> lines;
-  AddDates(iCost.GetExpPayDatesList(), "", lines);
-  return lines;
-}
-
 class CostOfPerUnitCopy : public ::testing::TestWithParam<CopyDatesCase> {};
-
 }  // namespace
 
 // The other way round: a copy prepared before its estate's cost offers the
 // dates it worked out to the cost, which takes them only while they are the
 // ones it would work out itself: its schedule must equal one worked out afresh.
 TEST_P(CostOfPerUnitCopy, TakesOnlyTheDatesItWouldWorkOut) {
-  Fixed fixed;
-  auto manager = kestro_test::GeneratePortfolio(30);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
-  portfolio->SetValuationType(vtDCF);
-  portfolio->BeginValuation();
-  TORUTenancy* unit = LetUnit(*manager);
-  ASSERT_NE(unit, nullptr);
-  TORUAdvancedCost* copy = LetCopyOf(*unit);
-  ASSERT_NE(copy, nullptr);
-  TORUAdvancedCost& cost = *copy->OrriginalCost;
+  TLetCopyRun run;
+  ASSERT_NE(run.copy, nullptr);
+  TORUAdvancedCost& cost = *run.copy->OrriginalCost;
 
   cost.ForgetUnitDates();  // the copy works its dates out, and offers them
-  GetParam().change(*copy, *unit);
-  copy->PrepareForValuation();
+  GetParam().change(*run.copy, *run.unit);
+  run.copy->PrepareForValuation();
   cost.PrepareForValuation();
   const std::vector<std::string> taken = ScheduleOf(cost);
   // The offer is taken or dropped: the cost works every unit's dates out.
   cost.PrepareForValuation();
   const std::vector<std::string> afresh = ScheduleOf(cost);
-  portfolio->EndValuation();
+  run.portfolio->EndValuation();
 
   ASSERT_GT(afresh.size(), 3u);
   ExpectSameLines(taken, afresh, GetParam().name);
-  EXPECT_EQ(manager->ErrorList().Count(), 0);
+  EXPECT_EQ(run.manager->ErrorList().Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, CostOfPerUnitCopy, ::testing::ValuesIn(kCopyDatesCases),
-                         [](const ::testing::TestParamInfo<CopyDatesCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, CostOfPerUnitCopy, ::testing::ValuesIn(kCopyDatesCases), CaseName);
 
 // A unit prepared again after its copy offered its dates may have other
 // events: the offer no longer stands.
 TEST(PreparationReuse, AnEstateCostRefusesTheDatesOfAUnitPreparedAgainSinceItsCopyOfferedThem) {
-  Fixed fixed;
-  auto manager = kestro_test::GeneratePortfolio(30);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
-  portfolio->SetValuationType(vtDCF);
-  portfolio->BeginValuation();
-  TORUTenancy* unit = LetUnit(*manager);
-  ASSERT_NE(unit, nullptr);
-  TORUAdvancedCost* copy = LetCopyOf(*unit);
-  ASSERT_NE(copy, nullptr);
-  TORUAdvancedCost& cost = *copy->OrriginalCost;
+  TLetCopyRun run;
+  ASSERT_NE(run.copy, nullptr);
+  TORUAdvancedCost& cost = *run.copy->OrriginalCost;
 
   cost.ForgetUnitDates();
-  copy->PrepareForValuation();
-  const std::vector<std::string> offered = ScheduleOf(*copy);
-  unit->SetLeaseEnd(IncMonth(unit->LeaseEnd(), -24));
-  unit->PrepareForValuation();
+  run.copy->PrepareForValuation();
+  const std::vector<std::string> offered = ScheduleOf(*run.copy);
+  run.unit->SetLeaseEnd(IncMonth(run.unit->LeaseEnd(), -24));
+  run.unit->PrepareForValuation();
   cost.PrepareForValuation();
   const std::vector<std::string> taken = ScheduleOf(cost);
   cost.PrepareForValuation();
   const std::vector<std::string> afresh = ScheduleOf(cost);
-  const std::vector<std::string> again = ScheduleOf(*copy);
-  portfolio->EndValuation();
+  const std::vector<std::string> again = ScheduleOf(*run.copy);
+  run.portfolio->EndValuation();
 
   ASSERT_NE(again, offered) << "the shorter lease changes the unit's dates";
   ExpectSameLines(taken, afresh, "unit prepared again");
