@@ -16,8 +16,16 @@ static_assert(sizeof(TORUBaseCashflowPeriod) <= 6 * sizeof(void*) + 2 * sizeof(u
 static_assert(sizeof(TORUBaseCashflowPeriod*) <= TORUPeriodArena::kAlignment);
 
 TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() {
+  if (FHeapListed) Arena()->Unlist(this);
   FreeBlock();
   FreeHeapFrame();
+}
+
+void TORUBaseCashflowPeriod::DestroyLeft(void* iNode) noexcept {
+  auto* node = static_cast<TORUBaseCashflowPeriod*>(iNode);
+  node->FHeapListed = false;
+  if (node->FBlockInArena) node->FBlock = nullptr;
+  node->~TORUBaseCashflowPeriod();
 }
 
 void TORUBaseCashflowPeriod::MakeOwnFrame() {

@@ -6,7 +6,8 @@
 // are never saved, so they are no tree objects: a period is a lean node
 // with a parent link and a table of children. A period made in a run's
 // arena (NewPeriod) makes its child periods, their table and its records
-// there too; the arena's owner keeps it until the tree is destroyed.
+// there too; the arena's owner keeps it until the tree is destroyed or
+// left to the arena (LeaveTree).
 //
 // The base answers 0 for every figure except the prices (own price, else
 // the children's sum) and the discounted capital expenditure (children's
@@ -169,6 +170,13 @@ class TORUBaseCashflowPeriod {
   void ReserveChildren(int iCount);
   // The period this one was added to; null for a top period.
   TORUBaseCashflowPeriod* Parent() const { return FHasParent ? FParent : nullptr; }
+  // Ends the tree of the top period iTop. A tree made in an arena is left to
+  // it: its nodes that own heap memory were listed with the arena and go at
+  // its rewind, the others are not visited. A tree on the heap goes now.
+  template <class T>
+  static void LeaveTree(std::unique_ptr<T> iTop) {
+    if (iTop && iTop->FNodeInArena && !iTop->FHasParent) (void)iTop.release();
+  }
   // Destroys iChild when it is the last child, of kind T exactly; the piece
   // of a node in an arena is handed out again for the arena's next node of
   // its size. False (nothing done) otherwise.
@@ -221,6 +229,14 @@ class TORUBaseCashflowPeriod {
   double GetSaleCostAmount() const;
 
  protected:
+  // A node in an arena that comes to own heap memory lists itself with the
+  // arena, once, so that a tree left to the arena still frees it.
+  void ListHeap() {
+    if (FNodeInArena && !FHeapListed) {
+      Arena()->List(this, &DestroyLeft);
+      FHeapListed = true;
+    }
+  }
   // The sum of f(child) over the child periods, in order.
   template <class F>
   double SumOverChildren(F&& f) const {
@@ -249,6 +265,9 @@ class TORUBaseCashflowPeriod {
   // A block with room for iCapacity children, keeping what the old one held.
   void GrowBlock(uint32_t iCapacity);
   void FreeBlock() noexcept;  // and the children with it
+  // A listed node of a tree left to its arena, alone: its children and
+  // their table are the arena's, and the listed among them go by themselves.
+  static void DestroyLeft(void* iNode) noexcept;
 
   // What a period and the periods added under it have alike: a grid period's
   // own settings, dates, number and kind. Shared read-only by the periods of
@@ -282,11 +301,14 @@ class TORUBaseCashflowPeriod {
   };
   // The block to write into; null (nothing made) when iValue is 0 and there is no block yet.
   TPrices* PricesFor(double iValue) {
-    if (!FPrices && iValue != 0) FPrices = std::make_unique<TPrices>();
+    if (!FPrices && iValue != 0) Prices();
     return FPrices.get();
   }
   TPrices& Prices() {
-    if (!FPrices) FPrices = std::make_unique<TPrices>();
+    if (!FPrices) {
+      ListHeap();
+      FPrices = std::make_unique<TPrices>();
+    }
     return *FPrices;
   }
 
@@ -301,7 +323,7 @@ class TORUBaseCashflowPeriod {
   TORUObject* FORUObject = nullptr;
   std::unique_ptr<TPrices> FPrices;
   TStampDutyType FStampDutyType = sdtNone;
-  // Nine flags in two bytes, so that the node ends on the stamp-duty type's word.
+  // Ten flags in two bytes, so that the node ends on the stamp-duty type's word.
   bool FIncludeLoansInDCF : 1 = false;
   bool FIgnoreCapEx : 1 = false;
   bool FObjectBeingValued : 1 = false;
@@ -311,4 +333,5 @@ class TORUBaseCashflowPeriod {
   bool FNodeInArena : 1 = false;    // the node itself came from an arena (NewPeriod)
   bool FFrameWritable : 1 = false;  // FFrame is this period's own and no child reads it
   bool FFrameOnHeap : 1 = false;    // FFrame is this period's own, on the heap
+  bool FHeapListed : 1 = false;     // listed with the arena (ListHeap)
 };

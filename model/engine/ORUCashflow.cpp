@@ -144,6 +144,7 @@ void TORUCashflow::Reset() {
   FPeriodRowLength = 0;
   FKindedChildren.clear();
   FCurrentPeriod = nullptr;
+  for (auto& period : FPeriods) TORUBaseCashflowPeriod::LeaveTree(std::move(period));
   FPeriods.clear();
   FDroppedFirst = FDroppedLast = nullptr;  // in the arena
   FStandIns.clear();

@@ -87,6 +87,7 @@ TORURentAtDate* TORUTenancyCashflowPeriod::AddRentAtDate() {
 
 template <class T>
 T* TORUTenancyCashflowPeriod::AddAdjustment() {
+  ListHeap();  // an adjustment's description may lie on the heap
   T* record = FAdjustments.Add<T>(Arena());
   record->SetGlobalSettings(GlobalSettings());
   record->SetPeriodNumber(PeriodNumber());

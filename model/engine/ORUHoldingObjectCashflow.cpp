@@ -101,6 +101,7 @@ TORUBaseCashflowPeriod* TORUHoldingObjectCashflowPeriod::ChildPeriodForObject(
   const int count = NumberOfChildren();
   // Scans while they have cost less than a few times what the map costs to make.
   if (!FChildForObject && count > kScanLimit && (FScanned += count) > kScansPerMap * count) {
+    const_cast<TORUHoldingObjectCashflowPeriod*>(this)->ListHeap();  // the map is the node's own
     FChildForObject = std::make_unique<std::unordered_map<const TORUObject*, TORUBaseCashflowPeriod*>>();
     FChildForObject->reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)

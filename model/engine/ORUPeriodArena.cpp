@@ -64,6 +64,7 @@ void TORUPeriodArena::TFreeBlock::operator()(std::byte* iData) const noexcept {
 }
 
 TORUPeriodArena::~TORUPeriodArena() {
+  DestroyListed();
   for (TBlock& block : FBlocks) ORU_UNPOISON(block.Data.get(), block.Size);
 }
 
@@ -102,7 +103,27 @@ void TORUPeriodArena::GiveBack(void* iPiece, size_t iSize) {
   ORU_POISON(iPiece, FSpareSize);
 }
 
+void TORUPeriodArena::List(void* iPiece, TDestroy iDestroy) { FListed.push_back({iPiece, iDestroy}); }
+
+void TORUPeriodArena::Unlist(void* iPiece) noexcept {
+  for (size_t i = FListed.size(); i-- > 0;)
+    if (FListed[i].Piece == iPiece) {
+      FListed[i] = FListed.back();
+      FListed.pop_back();
+      return;
+    }
+}
+
+void TORUPeriodArena::DestroyListed() noexcept {
+  while (!FListed.empty()) {
+    const TListed listed = FListed.back();
+    FListed.pop_back();
+    listed.Destroy(listed.Piece);
+  }
+}
+
 void TORUPeriodArena::Rewind() {
+  DestroyListed();
   FSpare = nullptr;
   // A second rewind with no run between (a reset after a reset) says nothing
   // of the next run's size: the blocks stay.

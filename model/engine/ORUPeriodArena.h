@@ -3,8 +3,10 @@
 // Pieces are handed out from large blocks and never freed one by one; Rewind
 // makes the blocks free again for the next run, so a run that rebuilds its
 // periods reuses memory already touched. The owner rewinds only after every
-// node and record placed in the arena has been destroyed (their destructors
-// still run; the arena only skips the frees). In sanitizer builds the free
+// node and record placed in the arena has been destroyed or left to it: a
+// piece that owns memory elsewhere is listed (List) by its owner when it
+// comes to own some, and the rewind destroys the listed pieces, so the others
+// of a tree left to the arena are never visited. In sanitizer builds the free
 // parts of the blocks are poisoned, so a use after Rewind is reported.
 
 #include <cstddef>
@@ -27,7 +29,15 @@ class TORUPeriodArena {
   // is handed out again by the next Allocate of the same size. One piece is
   // kept at a time: another given back while one waits stays unused.
   void GiveBack(void* iPiece, size_t iSize);
-  // Every piece handed out is free again; blocks the last run did not reach are released.
+  // iPiece (handed out since the last rewind) owns memory elsewhere:
+  // iDestroy(iPiece) is called at the next rewind or at the arena's end,
+  // unless Unlist takes it off first. Listed pieces must not depend on one another.
+  using TDestroy = void (*)(void*) noexcept;
+  void List(void* iPiece, TDestroy iDestroy);
+  // iPiece, listed, was destroyed by its owner.
+  void Unlist(void* iPiece) noexcept;
+  // The listed pieces are destroyed; every piece handed out is free again;
+  // blocks the last run did not reach are released.
   void Rewind();
   // Bytes of the blocks held.
   size_t BytesHeld() const;
@@ -43,10 +53,16 @@ class TORUPeriodArena {
   };
   // Blocks are aligned to their size, so the system can back them with large pages.
   static constexpr size_t kBlockSize = size_t{2} << 20;
+  void DestroyListed() noexcept;
+  struct TListed {
+    void* Piece;
+    TDestroy Destroy;
+  };
   std::vector<TBlock> FBlocks;
-  size_t FBlock = 0;        // the block being filled
-  size_t FUsed = 0;         // bytes used of it
-  bool FHandedOut = false;  // a piece was handed out since the last rewind
-  void* FSpare = nullptr;   // a piece given back, of FSpareSize bytes
+  std::vector<TListed> FListed;  // kept with its room for later runs
+  size_t FBlock = 0;             // the block being filled
+  size_t FUsed = 0;              // bytes used of it
+  bool FHandedOut = false;       // a piece was handed out since the last rewind
+  void* FSpare = nullptr;        // a piece given back, of FSpareSize bytes
   size_t FSpareSize = 0;
 };

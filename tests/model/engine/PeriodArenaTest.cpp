@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/engine/ORUAtDateList.h"
@@ -209,6 +210,37 @@ TEST(PeriodArena, ARemovedChildsPieceMakesAFreshNode) {
   EXPECT_TRUE(again->Descriptions().empty());
   EXPECT_TRUE(again->HoldsNothing());
   EXPECT_EQ(t->GetCosts(), 250);
+}
+
+// A tree left to its arena frees, at the rewind, what its nodes own on the
+// heap (a leak under the sanitizers otherwise), and a node destroyed before
+// is not destroyed again (its piece is poisoned once given back).
+TEST(PeriodArena, ATreeLeftToItsArenaFreesWhatItsNodesOwnAtTheRewind) {
+  TORUObject estate, tenancy, cost, removed;
+  const std::string longText(64, 'x');  // beyond a short string's own room
+  TORUPeriodArena arena;
+  double netIncome[2] = {0, 0};
+  for (double& figure : netIncome) {
+    std::unique_ptr<TORUCashflowPeriod> top = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&arena);
+    top->SetSalePrice(2e6);
+    TORUEstateCashflowPeriod* e = top->AddEstateCFPeriod(&estate);
+    e->SetStampDutyType(sdtEngCom);
+    TORUTenancyCashflowPeriod* t = e->AddTenancyCFPeriod(&tenancy);
+    t->AddRentAtDate()->SetRentHardCore(1000);
+    t->AddRevenueAdjustmentRentReview()->SetDescription(longText);
+    TORUCostCashflowPeriod* c = t->AddCostCFPeriod(&cost);
+    c->AddCostAtDate()->SetCostHardCore(250);
+    c->AddDescription(longText);
+    TORUCostCashflowPeriod* gone = t->AddCostCFPeriod(&removed);
+    gone->AddDescription(longText);
+    gone->SetSalePrice(1);
+    ASSERT_TRUE(t->RemoveLastChild(gone));
+    figure = top->GetNetIncome();
+    TORUBaseCashflowPeriod::LeaveTree(std::move(top));
+    arena.Rewind();
+  }
+  EXPECT_EQ(netIncome[0], 750.0);
+  EXPECT_EQ(netIncome[1], netIncome[0]);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
