@@ -110,6 +110,8 @@ bool TORUBaseEventList::ChainCached() const {
   FChainInOrder = true;
   // A chain longer than the list (links gone astray) is walked as it is, uncached.
   const size_t limit = FEvents.size();
+  FChain.reserve(limit);  // one piece each, made at the list's size
+  FChainDays.reserve(limit);
   FChainUsable = true;
   for (TORUEvent* e = HeadExcept(nullptr); e; e = e->NextEvent()) {
     if (FChain.size() == limit) {

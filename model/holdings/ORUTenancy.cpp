@@ -1011,12 +1011,16 @@ void AddStateOfEvents(const TORUBaseEventList& AList, std::vector<std::int64_t>&
 }  // namespace
 
 void TORUTenancy::StateOfEvents(std::vector<std::int64_t>& oState) const {
+  const TORUBaseEventList* breaks = FEventList->BreakClauseList();
   oState.clear();
+  // Made at its size: five figures for the tenancy, five for each event.
+  oState.reserve(5 * (1 + static_cast<size_t>(FEventList->NumberOfEvents()) +
+                      (breaks ? static_cast<size_t>(breaks->NumberOfEvents()) : 0)));
   oState.insert(oState.end(), {Bits(FLeaseStart), Bits(FRentStart), FERV->Amount().Raw(),
                                static_cast<std::int64_t>(FEventList->RentReviewOutstanding),
                                Bits(FEventList->ValuationDate)});
   AddStateOfEvents(*FEventList, oState);
-  if (const TORUBaseEventList* breaks = FEventList->BreakClauseList()) AddStateOfEvents(*breaks, oState);
+  if (breaks) AddStateOfEvents(*breaks, oState);
 }
 
 bool TORUTenancy::EventsAsPrepared() const {
