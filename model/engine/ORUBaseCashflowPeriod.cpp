@@ -83,12 +83,14 @@ void TORUBaseCashflowPeriod::ReserveChildren(int iCount) {
 
 void TORUBaseCashflowPeriod::SetIncludeLoansInDCF(bool AValue) {
   FIncludeLoansInDCF = AValue;
+  ++tLoansWrites;
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (TORUBaseCashflowPeriod* child = Child(i)) child->SetIncludeLoansInDCF(AValue);
 }
 
 void TORUBaseCashflowPeriod::SetIgnoreCapEx(bool AValue) {
   FIgnoreCapEx = AValue;
+  ++tIgnoreCapExWrites;
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (TORUBaseCashflowPeriod* child = Child(i)) child->SetIgnoreCapEx(AValue);
 }

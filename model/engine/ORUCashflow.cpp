@@ -73,7 +73,23 @@ TORUCashflow::~TORUCashflow() { Reset(); }
 
 void TORUCashflow::SetIncludeLoansInDCF(bool AValue) {
   FIncludeLoansInDCF = AValue;
+  SetPeriodsIncludeLoansInDCF(AValue);
+}
+
+void TORUCashflow::SetPeriodsIncludeLoansInDCF(bool AValue) {
+  if (FPeriodsLoans.Value == AValue &&
+      FPeriodsLoans.Writes == TORUBaseCashflowPeriod::IncludeLoansInDCFWrites())
+    return;
   for (auto& period : FPeriods) period->SetIncludeLoansInDCF(AValue);
+  FPeriodsLoans = {AValue, TORUBaseCashflowPeriod::IncludeLoansInDCFWrites()};
+}
+
+void TORUCashflow::SetPeriodsIgnoreCapEx(bool AValue) {
+  if (FPeriodsIgnoreCapEx.Value == AValue &&
+      FPeriodsIgnoreCapEx.Writes == TORUBaseCashflowPeriod::IgnoreCapExWrites())
+    return;
+  for (auto& period : FPeriods) period->SetIgnoreCapEx(AValue);
+  FPeriodsIgnoreCapEx = {AValue, TORUBaseCashflowPeriod::IgnoreCapExWrites()};
 }
 
 void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
@@ -119,12 +135,14 @@ bool TORUCashflow::HasLoanPeriods() const {
 void TORUCashflow::SetIgnoreCapEx(bool AValue) {
   FIgnoreCapEx = AValue;
   FRunIgnoreCapEx = AValue;
-  for (auto& period : FPeriods) period->SetIgnoreCapEx(AValue);
+  SetPeriodsIgnoreCapEx(AValue);
   for (auto& holder : FHolders)
     if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(holder.get())) ho->IgnoreCapEx = AValue;
 }
 
 void TORUCashflow::Reset() {
+  FPeriodsLoans = {};
+  FPeriodsIgnoreCapEx = {};
   // Holders refer to residuals and periods to objects: holders go first.
   FTempHolders.clear();
   FTempHolderCosts.clear();
@@ -229,6 +247,9 @@ void TORUCashflow::SetUpCashflowDates() {
   const TORUGlobalValuationSettings& own = *FSettings;
   TORUCashflowDates::SetUpCashflowPeriods(own.ValuationDate(), own.EndDate(), own.CashflowPeriods(),
                                           *FPaymentPeriods);
+  // Periods are made here and below: no switch is known to hold on all of them.
+  FPeriodsLoans = {};
+  FPeriodsIgnoreCapEx = {};
   const int count = FPaymentPeriods->NumberOfPaymentPeriods();
   auto add = [this](int iNumber, TDateTime iStart, TDateTime iEnd, bool iExtra) {
     auto period = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&FArena);
@@ -339,10 +360,8 @@ bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuat
   FEquivalentYield = 0;
   DCFValue = 0;
   FRunIgnoreCapEx = false;
-  for (auto& period : FPeriods) {
-    period->SetIncludeLoansInDCF(false);
-    period->SetIgnoreCapEx(false);
-  }
+  SetPeriodsIncludeLoansInDCF(false);
+  SetPeriodsIgnoreCapEx(false);
   FSoldProperties.clear();
   FLoansByID.clear();
   FLoansIndexed = false;

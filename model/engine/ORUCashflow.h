@@ -300,6 +300,9 @@ class TORUCashflow {
   // whose true-equivalent exit valuations may be kept.
   void SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValuations = false);
   bool ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations = false);
+  // A switch on every period of the tree, set by a walk only where a period may not hold it.
+  void SetPeriodsIncludeLoansInDCF(bool AValue);
+  void SetPeriodsIgnoreCapEx(bool AValue);
   // Every DCF rent, adjustment and ground-rent payment at its object's discount rate now.
   void LayDownDiscountRates();
   // What a child of an estate or a tenancy is to the set-up, asked once per set-up.
@@ -411,6 +414,13 @@ class TORUCashflow {
   // The basis of the standing set-up while its periods are as it built them
   // but for the loan and capital-expenditure switches; null otherwise.
   std::optional<TSetUpBasis> FReusableSetUp;
+  // A switch every period holds since the walk that set it, while the periods'
+  // count of that switch's setter calls is still the one the walk left.
+  struct TPeriodsSwitch {
+    std::optional<bool> Value;
+    std::uint64_t Writes = 0;
+  };
+  TPeriodsSwitch FPeriodsLoans, FPeriodsIgnoreCapEx;
   // Per object, its period in each top period (null where it has none): the
   // object's row number, and the rows one after another, a slot per top period.
   TORUPointerIndex FPeriodRows;

@@ -586,6 +586,75 @@ TEST(GeneratedPortfolio, BlockByBlockSetUpOfALargeEstateBuildsThePeriodByPeriodT
 // basis of the true-equivalent pass (whose periods may be kept) and off it,
 // from the objects' own rates and from a value (the yield solved for it
 // overwriting their rates).
+// A whole-tree switch that is left out because every period already holds it
+// leaves every period as a walk would: also after one object's periods or one
+// period's subtree were switched in between, and across set-ups made again.
+TEST(GeneratedPortfolio, WholeTreeSwitchesLeaveEveryPeriodAsAWalkWould) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(12);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  AddAmortisedLoan(*estate, 900000, 0.06);
+  TORUCashflow& cf = *manager->Cashflow();
+  auto expectAll = [&](const char* iStep, bool iLoans, bool iIgnoreCapEx) {
+    int periods = 0, loans = 0, capEx = 0;
+    std::vector<const TORUBaseCashflowPeriod*> stack;
+    for (int p = 0; p < cf.NumberOfCashflowPeriods(); ++p) stack.push_back(cf.CashflowPeriod(p));
+    while (!stack.empty()) {
+      const TORUBaseCashflowPeriod* period = stack.back();
+      stack.pop_back();
+      ++periods;
+      loans += period->IncludeLoansInDCF() != iLoans;
+      capEx += period->IgnoreCapEx() != iIgnoreCapEx;
+      for (int i = 0; i < period->NumberOfChildren(); ++i)
+        if (const TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
+    }
+    EXPECT_GT(periods, 12 * 40) << iStep;
+    EXPECT_EQ(loans, 0) << iStep << ": periods whose loans switch differs";
+    EXPECT_EQ(capEx, 0) << iStep << ": periods whose capital-expenditure switch differs";
+  };
+  TORUBaseCashflowPeriod* unitPeriod = nullptr;
+  auto someSubtree = [&] {
+    TORUBaseCashflowPeriod* top = cf.CashflowPeriod(3);
+    unitPeriod = top->NumberOfChildren() > 0 ? top->Child(0) : top;
+    return unitPeriod;
+  };
+
+  estate->BeginValuation();
+  cf.DoDCFFromObjectsYields(estate);
+  expectAll("set up", false, false);
+  cf.SetIncludeLoansInDCF(true);
+  cf.SetIncludeLoansInDCF(true);
+  expectAll("loans on twice", true, false);
+  cf.SetIncludeLoansInDCFForObject(estate->Child(0), false);
+  cf.SetIncludeLoansInDCF(true);
+  expectAll("loans on after one unit's were off", true, false);
+  someSubtree()->SetIncludeLoansInDCF(false);
+  cf.SetIncludeLoansInDCF(true);
+  expectAll("loans on after a subtree's were off", true, false);
+  cf.SetIgnoreCapEx(true);
+  someSubtree()->SetIgnoreCapEx(false);
+  cf.SetIgnoreCapEx(true);
+  expectAll("capital expenditure left out after a subtree's was in", true, true);
+  cf.SetIncludeLoansInDCF(false);
+  someSubtree()->SetIncludeLoansInDCF(true);
+  cf.DoDCFFromObjectsYieldsForNewRates(estate);
+  expectAll("set up again after a subtree's loans were on", false, false);
+  cf.SetIncludeLoansInDCF(false);
+  cf.SetIgnoreCapEx(true);
+  cf.SetIgnoreCapEx(false);
+  cf.DoDCFFromObjectsYieldsForNewRates(estate);
+  expectAll("set up again after the switches went back", false, false);
+  cf.SetForTrueEquivalentYieldCalc();
+  cf.SetIgnoreCapEx(true);
+  expectAll("true-equivalent set-up", false, true);
+  cf.SetIgnoreCapEx(false);
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  expectAll("put back", false, false);
+  estate->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
 struct TSetUpAgainCase {
   const char* Name;
   TValuationPeriod Basis;
