@@ -76,20 +76,27 @@ void TORUCashflow::SetIncludeLoansInDCF(bool AValue) {
   SetPeriodsIncludeLoansInDCF(AValue);
 }
 
+namespace {
+// Sets a switch on every period by a walk, left out while every period still
+// holds the value the last walk set (no setter of the switch called since).
+template <typename TPeriods, typename TSwitch>
+void SetOnEveryPeriod(TPeriods& iPeriods, TSwitch& ioSwitch, bool AValue, std::uint64_t (*iWrites)(),
+                      void (TORUBaseCashflowPeriod::*iSet)(bool)) {
+  if (ioSwitch.Value == AValue && ioSwitch.Writes == iWrites()) return;
+  for (auto& period : iPeriods) (*period.*iSet)(AValue);
+  ioSwitch.Value = AValue;
+  ioSwitch.Writes = iWrites();
+}
+}  // namespace
+
 void TORUCashflow::SetPeriodsIncludeLoansInDCF(bool AValue) {
-  if (FPeriodsLoans.Value == AValue &&
-      FPeriodsLoans.Writes == TORUBaseCashflowPeriod::IncludeLoansInDCFWrites())
-    return;
-  for (auto& period : FPeriods) period->SetIncludeLoansInDCF(AValue);
-  FPeriodsLoans = {AValue, TORUBaseCashflowPeriod::IncludeLoansInDCFWrites()};
+  SetOnEveryPeriod(FPeriods, FPeriodsLoans, AValue, &TORUBaseCashflowPeriod::IncludeLoansInDCFWrites,
+                   &TORUBaseCashflowPeriod::SetIncludeLoansInDCF);
 }
 
 void TORUCashflow::SetPeriodsIgnoreCapEx(bool AValue) {
-  if (FPeriodsIgnoreCapEx.Value == AValue &&
-      FPeriodsIgnoreCapEx.Writes == TORUBaseCashflowPeriod::IgnoreCapExWrites())
-    return;
-  for (auto& period : FPeriods) period->SetIgnoreCapEx(AValue);
-  FPeriodsIgnoreCapEx = {AValue, TORUBaseCashflowPeriod::IgnoreCapExWrites()};
+  SetOnEveryPeriod(FPeriods, FPeriodsIgnoreCapEx, AValue, &TORUBaseCashflowPeriod::IgnoreCapExWrites,
+                   &TORUBaseCashflowPeriod::SetIgnoreCapEx);
 }
 
 void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
