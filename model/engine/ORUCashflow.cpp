@@ -968,7 +968,6 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
   }
   // Each residual's exit years are counted on the solve's first trial and
   // kept for the rest, and its exit value gathered into terms.
-  std::fill(FTempHolderYears.begin(), FTempHolderYears.end(), std::numeric_limits<double>::quiet_NaN());
   FExitTermsObject = nullptr;
   struct TKeepYears {
     bool& Keep;
@@ -1140,7 +1139,7 @@ void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidual
 void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStandingSetUp) {
   FTempHolders.clear();  // they name the residuals about to go
   FTempHolderCosts.clear();
-  FTempHolderYears.clear();
+  FSolveExits.clear();
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
   FTempResiduals.clear();
@@ -1267,7 +1266,7 @@ void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
 void TORUCashflow::ResetTempResiduals() {
   FTempHolders.clear();
   FTempHolderCosts.clear();
-  FTempHolderYears.clear();
+  FSolveExits.clear();
 }
 
 const std::vector<size_t>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
@@ -1283,9 +1282,7 @@ const std::vector<size_t>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iOb
     if (it != byKey.end()) residuals.insert(residuals.end(), it->second.begin(), it->second.end());
   };
   if (TORUHoldingObject* holding = AsHolding(iObj)) {
-    TStringList dataObjects;
-    holding->GetListOfAllDataObjects(dataObjects);
-    for (int i = 0; i < dataObjects.Count(); ++i) take(dataObjects.Strings(i));
+    ForEachDataObjectBelow(*holding, [&](const TORUObject* iDataObject) { take(iDataObject->ORUID()); });
   } else if (iObj) {
     take(iObj->ORUID());
   }
@@ -1294,29 +1291,9 @@ const std::vector<size_t>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iOb
 
 void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate) {
   const std::vector<size_t>& residuals = TempResidualsOf(iObj);
-  // A residual not yet copied is as its copy would be but for its rates,
-  // which the terms do not read: it is copied only to be valued in full.
-  auto treeOf = [this](size_t iIndex) -> const TORUTraditionalValueBase& {
-    const TORUResidual& source = iIndex < FTempResiduals.size() && FTempResiduals[iIndex]
-                                     ? *FTempResiduals[iIndex]
-                                     : *FResiduals[iIndex].second;
-    return *source.TradValuationObject();
-  };
-  if (FKeepTempHolderYears) {
-    if (FExitTermsObject != iObj) {
-      if (!FExitTerms) FExitTerms = std::make_unique<TORUExitValueTerms>();
-      FExitTerms->Clear();
-      FExitTermsOfHolder.clear();
-      for (size_t index : residuals) FExitTermsOfHolder.push_back(FExitTerms->Add(treeOf(index)));
-      FExitTermsObject = iObj;
-    }
-    FExitTerms->SetRate(iRate);
-  }
-  // A solve asks for the same object trial after trial: its holders are kept
-  // while they name the same residuals, and given the new figures.
+  // Holders are kept while they name the same residuals, and given the new figures.
   if (FTempHolders.size() > residuals.size()) FTempHolders.resize(residuals.size());
   FTempHolderCosts.resize(residuals.size());
-  FTempHolderYears.resize(residuals.size(), std::numeric_limits<double>::quiet_NaN());
   for (size_t i = 0; i < residuals.size(); ++i) {
     TORUResidual* residual = FResiduals[residuals[i]].second.get();
     if (i == FTempHolders.size()) AddTempResidualHolder();
@@ -1326,19 +1303,51 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
       holder->DataObjectID = holder->DataObject ? holder->DataObject->ORUID() : std::string();
       holder->ResidualObject = residual;
       FTempHolderCosts[i] = dynamic_cast<const IORUCashflowCost*>(holder->DataObject);
-      FTempHolderYears[i] = std::numeric_limits<double>::quiet_NaN();
     }
-    double& years = FTempHolderYears[i];
-    if (!FKeepTempHolderYears || std::isnan(years)) years = residual->ExitYears();
-    // One traditional valuation gives both figures: from the solve's terms,
-    // else the residual's own at the rate.
-    std::optional<double> value;
-    if (FKeepTempHolderYears && FExitTermsOfHolder[i]) value = FExitTerms->Value(*FExitTermsOfHolder[i]);
-    if (!value) value = TempResidual(residuals[i]).GetValueNoDiscountAtRate(iRate);
+    const double years = residual->ExitYears();
+    // One traditional valuation gives both figures.
+    const double value = TempResidual(residuals[i]).GetValueNoDiscountAtRate(iRate);
     holder->SetResidualValueDiscountedWithoutPurchaseCosts(
-        TORUResidual::DiscountedAtRate(*value, iRate, years));
-    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(*value);
+        TORUResidual::DiscountedAtRate(value, iRate, years));
+    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
   }
+}
+
+void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
+  const std::vector<size_t>& residuals = TempResidualsOf(iObj);
+  if (!FExitTerms) FExitTerms = std::make_unique<TORUExitValueTerms>();
+  FExitTerms->Clear();
+  FSolveExits.clear();
+  FSolveExits.reserve(residuals.size());
+  for (size_t index : residuals) {
+    // A residual not yet copied is as its copy would be but for its rates,
+    // which the terms do not read: it is copied only to be valued in full.
+    const TORUResidual& source = index < FTempResiduals.size() && FTempResiduals[index]
+                                     ? *FTempResiduals[index]
+                                     : *FResiduals[index].second;
+    const auto* cost = dynamic_cast<const IORUCashflowCost*>(FResiduals[index].second->ORUDataObject());
+    TSolveExit& exit = FSolveExits.emplace_back();
+    exit.Residual = index;
+    exit.Tree = FExitTerms->Add(*source.TradValuationObject());
+    exit.CapEx = cost && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
+  }
+  FExitTermsObject = iObj;
+}
+
+double TORUCashflow::SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool iDiscounted) {
+  if (FExitTermsObject != iObj) GatherSolveExits(iObj);
+  FExitTerms->SetRate(iRate);
+  double sum = 0;
+  for (TSolveExit& exit : FSolveExits) {
+    if (std::isnan(exit.Years)) exit.Years = FResiduals[exit.Residual].second->ExitYears();
+    // From the solve's terms, else the residual's own valuation at the rate.
+    std::optional<double> value;
+    if (exit.Tree) value = FExitTerms->Value(*exit.Tree);
+    if (!value) value = TempResidual(exit.Residual).GetValueNoDiscountAtRate(iRate);
+    if (FIgnoreCapEx && exit.CapEx) continue;
+    sum += iDiscounted ? TORUResidual::DiscountedAtRate(*value, iRate, exit.Years) : *value;
+  }
+  return sum;
 }
 
 double TORUCashflow::SumOfTempHolders(bool iDiscounted) const {
@@ -1362,12 +1371,14 @@ double TORUCashflow::SumOfTempHolders(bool iDiscounted) const {
 
 double TORUCashflow::GetResidualValueDiscountedWithoutPurchForRateForObject(TORUCashFlowObject* iObj,
                                                                             double iRate) {
+  if (FKeepTempHolderYears) return SolveExitSum(iObj, iRate, true);
   SetUpTempResidualHoldersForObj(iObj, iRate);
   return SumOfTempHolders(true);
 }
 
 double TORUCashflow::GetResidualValueNoDiscountWithoutPurchForRateForObject(TORUCashFlowObject* iObj,
                                                                             double iRate) {
+  if (FKeepTempHolderYears) return SolveExitSum(iObj, iRate, false);
   SetUpTempResidualHoldersForObj(iObj, iRate);
   return SumOfTempHolders(false);
 }

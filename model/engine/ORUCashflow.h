@@ -5,6 +5,7 @@
 // and one per portfolio or estate summing its data objects' holders.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -374,18 +375,27 @@ class TORUCashflow {
   // Per temporary holder, its data object as a cost (null for any other),
   // found when the holder was given its residual.
   std::vector<const IORUCashflowCost*> FTempHolderCosts;
-  // Per temporary holder, its residual's exit years (NaN until counted).
-  // Kept from trial to trial of one yield solve only: nothing changes the
-  // settings' dates within a solve.
-  std::vector<double> FTempHolderYears;
+  // True within one yield solve.
   bool FKeepTempHolderYears = false;
-  // Within one yield solve (while FKeepTempHolderYears): the solve's exit
-  // values gathered into terms at its first trial, and per temporary holder
-  // its tree's number among them (none for a tree valued in full). Nothing
-  // but the rate changes the temporary residuals within a solve.
+  // Within one yield solve: the solve's exit values gathered into terms at
+  // its first trial, and per residual of the object, in order, what its exit
+  // sums take. Nothing but the rate changes the temporary residuals within a
+  // solve, nor the settings' dates the exit years are counted for.
+  struct TSolveExit {
+    size_t Residual = 0;  // its place in FResiduals
+    // Its tree's number in FExitTerms; none for a tree valued in full.
+    std::optional<size_t> Tree;
+    // Counted at the solve's first trial.
+    double Years = std::numeric_limits<double>::quiet_NaN();
+    bool CapEx = false;  // a capital-expenditure advanced cost
+  };
   std::unique_ptr<TORUExitValueTerms> FExitTerms;
-  std::vector<std::optional<size_t>> FExitTermsOfHolder;
+  std::vector<TSolveExit> FSolveExits;
   const TORUCashFlowObject* FExitTermsObject = nullptr;
+  void GatherSolveExits(TORUCashFlowObject* iObj);
+  // Within a solve: the exit sum of iObj at iRate, as the temporary holders
+  // would give it, discounted or not.
+  double SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool iDiscounted);
   TResidualList FResiduals;
   // FResiduals were made for the true-equivalent calculation.
   bool FResidualsForTrueEquivalent = false;
