@@ -157,6 +157,7 @@ void TORUCashflow::Reset() {
   FHolderIndex.clear();
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
+  FNextResidualOfKey.clear();
   FTempResiduals.clear();
   FTempResidualsMade = false;
   FResiduals.clear();
@@ -1142,6 +1143,7 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
   FSolveExits.clear();
   FTempResidualsForObject.clear();
   FTempResidualsByKey.clear();
+  FNextResidualOfKey.clear();
   FTempResiduals.clear();
   FTempResidualsMade = false;
   if (!iKeepExitValuations) {
@@ -1273,13 +1275,20 @@ const std::vector<size_t>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iOb
   auto found = FTempResidualsForObject.find(iObj);
   if (found != FTempResidualsForObject.end()) return found->second;
   // Built once per run: the residuals of the object's data objects, in order.
-  if (FTempResidualsByKey.empty())
-    for (size_t i = 0; i < FResiduals.size(); ++i) FTempResidualsByKey[FResiduals[i].first].push_back(i);
-  const auto& byKey = FTempResidualsByKey;
+  const size_t count = FResiduals.size();
+  if (FTempResidualsByKey.empty()) {
+    FTempResidualsByKey.reserve(count);
+    FNextResidualOfKey.assign(count, count);
+    for (size_t i = count; i-- > 0;) {
+      const auto [first, added] = FTempResidualsByKey.try_emplace(FResiduals[i].first, i);
+      if (!added) FNextResidualOfKey[i] = std::exchange(first->second, i);
+    }
+  }
   std::vector<size_t> residuals;
   auto take = [&](const std::string& iKey) {
-    auto it = byKey.find(iKey);
-    if (it != byKey.end()) residuals.insert(residuals.end(), it->second.begin(), it->second.end());
+    auto it = FTempResidualsByKey.find(iKey);
+    if (it == FTempResidualsByKey.end()) return;
+    for (size_t i = it->second; i < count; i = FNextResidualOfKey[i]) residuals.push_back(i);
   };
   if (TORUHoldingObject* holding = AsHolding(iObj)) {
     ForEachDataObjectBelow(*holding, [&](const TORUObject* iDataObject) { take(iDataObject->ORUID()); });

@@ -473,9 +473,11 @@ class TORUCashflow {
   bool FLoansIndexed = false;
   // Per object, the places in FResiduals of the residuals its exit sums take.
   std::unordered_map<const TORUObject*, std::vector<size_t>> FTempResidualsForObject;
-  // The places in FResiduals by data-object key (views of the keys of
-  // FResiduals, cleared with it), in order; built at the first use of a set-up.
-  std::unordered_map<std::string_view, std::vector<size_t>> FTempResidualsByKey;
+  // The first place in FResiduals of each data-object key (views of the keys
+  // of FResiduals, cleared with it), and per place the next place of the same
+  // key (FResiduals.size() after the last); built at the first use of a set-up.
+  std::unordered_map<std::string_view, size_t> FTempResidualsByKey;
+  std::vector<size_t> FNextResidualOfKey;
   // Per estate or tenancy met in the current set-up, its children and their kinds.
   std::unordered_map<const TORUObject*, std::vector<TKindedChild>> FKindedChildren;
   // Whether the run, and each object asked about, holds a loan period: the
