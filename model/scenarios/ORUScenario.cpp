@@ -171,6 +171,21 @@ void CopyLoanPurchaseSaleAndSummaries(const TORUCFPeriodData& iTwin, TORUCFPerio
   }
 }
 
+// Nothing capital expenditure is at or below a unit, ground rent or cost:
+// leaving it out changes none of its periods, exit values or yield solves.
+bool CapExLeavesAlone(const TORUObject* iObject) {
+  if (!ORUIsTenancyKind(iObject) && !ORUIsCost(iObject)) return false;
+  std::vector<const TORUObject*> open{iObject};
+  while (!open.empty()) {
+    const TORUObject* object = open.back();
+    open.pop_back();
+    if (ORUIsCapitalExpenditure(object)) return false;
+    for (int i = 0; i < object->NumberOfChildren(); ++i)
+      if (const TORUObject* child = object->Child(i)) open.push_back(child);
+  }
+  return true;
+}
+
 // The records of the tree in the order a build makes them (depth first).
 std::vector<const TORUCFDataRecord*> RecordsInBuildOrder(const TORUCFDataRecord* iRoot) {
   std::vector<const TORUCFDataRecord*> order;
@@ -355,12 +370,18 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
     ~TRowsFilled() {
       Scenario.FLoanFreeRecord = false;
       Scenario.FRecordERVs = nullptr;
+      Scenario.FFiguresFromTwin = false;
+      Scenario.FYieldsTwin = nullptr;
     }
   } rowsFilled{*this};
   // Without a loan period below the object's periods, its figures with loans
   // are those without: each is worked out once.
   FLoanFreeRecord = periods > 0 && !HasLoanPeriods(*Cashflow, iObject);
   FRecordERVs = twin || MainFiguresOnly ? nullptr : RowERVs(iObject, periods);
+  // Only this class's own fill is known to give the twin's figures.
+  FFiguresFromTwin =
+      twin && FTwinRowsWhole && typeid(*this) == typeid(TORUScenario) && CapExLeavesAlone(iObject);
+  int rowsFromTwin = 0;
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
     if (!period) return;
@@ -371,6 +392,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
          twinRow->PeriodNumber != period->PeriodNumber() || twinRow->ExtraPeriod != period->ExtraPeriod()))
       twinRow = nullptr;
     AddPeriodRow(ioRecord, iObject, period, twinRow);
+    if (twinRow) ++rowsFromTwin;
   }
   FLoanFreeRecord = false;
   FRecordERVs = nullptr;  // they may move with the next holding's record
@@ -391,6 +413,11 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       ioRecord->ResidualValueNoDiscount = holder->ResidualValueNoDiscountWithoutPurchaseCosts();
       if (holder->ResidualObject) ioRecord->SetResidualObject(holder->ResidualObject->CloneResidualObject());
     }
+  // Every figure a solve reads is the twin's: its yields are this record's.
+  if (FFiguresFromTwin && rowsFromTwin == twin->NumberOfCFPeriods() &&
+      ioRecord->ResidualValueDiscounted == twin->ResidualValueDiscounted)
+    FYieldsTwin = twin;
+  FFiguresFromTwin = false;
 
   const bool tenancyOrHolding = dynamic_cast<TORUTenancyCFDataRecord*>(ioRecord) != nullptr ||
                                 dynamic_cast<TORUHoldingObjectCFDataRecord*>(ioRecord) != nullptr;
@@ -486,7 +513,12 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   else
     FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord,
                                 FRecordERVs ? FRecordERVs + 2 * rowIndex : nullptr);
-  SetDiscountedNetIncome(row, iPeriod);
+  if (iTwin && FFiguresFromTwin) {
+    row->DiscountedNetIncome = iTwin->DiscountedNetIncome;
+    row->DiscountedNetIncomeWithoutLoans = iTwin->DiscountedNetIncomeWithoutLoans;
+  } else {
+    SetDiscountedNetIncome(row, iPeriod);
+  }
   if (iTwin && FTwinRowsWhole) {
     CopyLoanPurchaseSaleAndSummaries(*iTwin, *row);
   } else {
@@ -560,12 +592,17 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
   auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
   if (!object) return;
   TObjectLoansSwitch loans(*Cashflow, object, FPeriodsLoansOff);
+  // The twin's yield for the same target; a failed solve is repeated, since each failure is reported.
+  auto solve = [&](double iValue, double TORUCFDataRecord::*iYield) {
+    if (FYieldsTwin && FYieldsTwin->*iYield != 0) return FYieldsTwin->*iYield;
+    return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(iValue, object);
+  };
   loans.Set(false);
   ioRecord->SetIncludeLoansInDCF(false);
   const double value = ioRecord->DCFValueWithoutPurchaseCosts();
   if (value > 0)
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans =
-        Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, object);
+        solve(value, &TORUCFDataRecord::EquivalentYieldWithoutPurchaseCostsWithoutLoans);
   loans.Set(true);
   ioRecord->SetIncludeLoansInDCF(true);
   const double withLoans = ioRecord->DCFValueWithoutPurchaseCosts();
@@ -574,7 +611,7 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
         SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
                            ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans)
             ? ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans
-            : Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, object);
+            : solve(withLoans, &TORUCFDataRecord::EquivalentYieldWithoutPurchaseCostsWithLoans);
 }
 
 // A solve with loans that would repeat the one without, trial for trial: the

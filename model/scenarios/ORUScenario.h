@@ -148,6 +148,11 @@ class TORUScenario : public TORUSaveableObject {
   // A twin's row gives every figure but the discounted ones (the companion is
   // of the owner's kind, so it would fill them alike).
   bool FTwinRowsWhole = false;
+  // While a record's rows are filled: capital expenditure is nowhere below its
+  // object, so its twin's discounted figures are its own too.
+  bool FFiguresFromTwin = false;
+  // While a record's yields are solved: the twin whose solves they would repeat, or null.
+  const TORUCFDataRecord* FYieldsTwin = nullptr;
   // While records below the main one are built: every period's loans switch
   // is off (the main record's rows and each record since leave it so).
   bool FPeriodsLoansOff = false;

@@ -465,6 +465,86 @@ TEST(GeneratedPortfolio, AScenarioBuiltAgainEqualsOneBuiltInAFreshFile) {
   EXPECT_EQ(fresh->ErrorList().Count(), 0);
 }
 
+struct TCompanionCase {
+  const char* Name;
+  bool RevenueUnitCosts;  // the estate's per-unit costs are not capital expenditure
+  bool Loans;
+};
+
+class GeneratedCompanion : public ::testing::TestWithParam<TCompanionCase> {};
+
+// The companion without capital expenditure takes from its owner's records
+// the figures of units with none below them; a companion built on its own
+// works every figure out. Both give the same records to the bit.
+TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
+  const TCompanionCase& c = GetParam();
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(12);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  if (c.RevenueUnitCosts)
+    for (int i = 0; i < estate->NumberOfChildren(); ++i)
+      if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i)); cost && cost->AppliedPerUnit())
+        cost->SetIsCapitalExpenditure(false);
+  if (!estate->HasCapitalExpenditure()) AddFromDateAmounts(*estate, 15, 2, 120000);
+  // One unit with capital expenditure of its own.
+  TORUTenancy* spending = estate->GetTenancy(0);
+  ASSERT_NE(spending, nullptr);
+  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(spending->AddFromDateCost())) {
+    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 7));
+    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+    cost->SetNumberOfPayments(2);
+    cost->CostFormulaType = cftAmount;
+    cost->InputAmount = 40000;
+  }
+  if (c.Loans) {
+    ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
+    manager->GlobalValuationSettings()->SetIncludeLoansInDCF(true);
+  }
+  TORUCashflow& cf = *manager->Cashflow();
+  estate->BeginValuation();
+  cf.DoDCFFromObjectsYields(estate);
+  TORUScenario owner;
+  owner.CreateDataRecord(&cf);
+  cf.SetIgnoreCapEx(true);
+  TORUScenario alone;
+  alone.ScenarioInNoCapExMode = true;
+  alone.CreateDataRecord(&cf);
+  cf.SetIgnoreCapEx(false);
+  estate->EndValuation();
+
+  const TORUScenario* companion = owner.GetScenarioWithNoCapEx();
+  ASSERT_NE(companion, nullptr);
+  const std::string taken = RecordsText(companion), built = RecordsText(&alone);
+  const auto differ = std::mismatch(taken.begin(), taken.end(), built.begin(), built.end());
+  EXPECT_TRUE(differ.first == taken.end() && differ.second == built.end())
+      << "first difference at " << (differ.first - taken.begin()) << ":\n  taken "
+      << std::string(differ.first, std::min(differ.first + 200, taken.end())) << "\n  built "
+      << std::string(differ.second, std::min(differ.second + 200, built.end()));
+  // A unit's yield without capital expenditure is its owner's exactly when it has none.
+  int alike = 0;
+  for (int i = 0; i < estate->GetNumberOfTenancies(); ++i) {
+    TORUTenancy* unit = estate->GetTenancy(i);
+    const TORUCFDataRecord* withCapEx = owner.GetCFDataRecordForObject(unit);
+    const TORUCFDataRecord* without = companion->GetCFDataRecordForObject(unit);
+    ASSERT_TRUE(withCapEx && without) << unit->DisplayName();
+    const bool same = withCapEx->EquivalentYieldWithoutPurchaseCostsWithoutLoans ==
+                      without->EquivalentYieldWithoutPurchaseCostsWithoutLoans;
+    EXPECT_EQ(same, c.RevenueUnitCosts && unit != spending) << unit->DisplayName();
+    alike += same;
+  }
+  if (c.RevenueUnitCosts) {
+    EXPECT_GT(alike, 8) << "units whose figures the companion takes";
+  }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GeneratedCompanion,
+                         ::testing::Values(TCompanionCase{"UnitCostsCapitalExpenditure", false, false},
+                                           TCompanionCase{"UnitCostsRevenue", true, false},
+                                           TCompanionCase{"UnitCostsRevenueWithLoans", true, true}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 // Each row's rental values are its object's at the row's start and end as
 // the object stands at the run: an estate's summed over its units, whose own
 // records take theirs from that sum's work, and none kept from the run before.
