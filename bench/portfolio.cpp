@@ -4,11 +4,13 @@
 // by the traditional method at every unit's own yields, quarterly over ten
 // years. Cost should grow with the number of units, not faster. The same
 // runs on one estate of 1,000 and 5,000 units (a shopping centre, an imported
-// schedule) show any work that grows with the units of one estate.
+// schedule) show any work that grows with the units of one estate; once more
+// with the estate's per-unit costs as revenue costs.
 // Each is timed after a warm-up run, as a file is saved and valued again and
 // again; "first_run_ms" gives a valuation's first run in fresh memory and
 // "peak_rss_mb" the process's peak so far.
 #include "bench/BenchSupport.h"
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
@@ -109,9 +111,31 @@ double FirstRunMs(std::pair<int, int> iKey, F&& iRun) {
 using TGenerate = std::unique_ptr<TORUPortfolioManager> (*)(int, kestro_test::TGeneratedPortfolio*,
                                                             std::uint32_t);
 
+// One estate whose per-unit costs are revenue costs (as management and empty
+// rates mostly are), with a refurbishment of the estate's: the units carry no
+// capital expenditure of their own.
+std::unique_ptr<TORUPortfolioManager> GenerateEstateRevenueUnitCosts(
+    int iUnits, kestro_test::TGeneratedPortfolio* oCounts, std::uint32_t iSeed) {
+  auto manager = kestro_test::GenerateEstate(iUnits, oCounts, iSeed);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  for (int i = 0; i < estate->NumberOfChildren(); ++i)
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i)); cost && cost->AppliedPerUnit())
+      cost->SetIsCapitalExpenditure(false);
+  if (!estate->HasCapitalExpenditure())
+    if (auto* capex = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost())) {
+      capex->SetCostStartDate(IncMonth(kestro_test::GeneratedValuationDate(), 18));
+      capex->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+      capex->SetNumberOfPayments(1);
+      capex->CostFormulaType = cftAmount;
+      capex->InputAmount = 250000;
+    }
+  return manager;
+}
+
 // The object valued: the portfolio, or the one estate of a one-estate file.
 TORUHoldingObject* Valued(TORUPortfolioManager& iManager, TGenerate iShape) {
-  if (iShape == &kestro_test::GenerateEstate) return kestro_test::FirstEstate(iManager);
+  if (iShape == &kestro_test::GenerateEstate || iShape == &GenerateEstateRevenueUnitCosts)
+    return kestro_test::FirstEstate(iManager);
   return iManager.GetPortfolio(0);
 }
 
@@ -129,7 +153,9 @@ void RunValuation(benchmark::State& state, TValType iKind, TGenerate iShape) {
                                  : static_cast<TORUScenario*>(valued->GetTradScenarioFromObjectsYields());
     if (!scenario) state.SkipWithError("the settings did not validate");
   };
-  const int shapeKey = iShape == &kestro_test::GenerateEstate ? 2 : 0;
+  const int shapeKey = iShape == &kestro_test::GenerateEstate      ? 2
+                       : iShape == &GenerateEstateRevenueUnitCosts ? 3
+                                                                   : 0;
   const double first = FirstRunMs({static_cast<int>(iKind) + 10 * shapeKey, units}, run);
   for (auto _ : state) run();
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
@@ -206,5 +232,10 @@ void BM_OneEstate_DCFScenarioFromObjectsYields(benchmark::State& state) {
   RunValuation(state, vtDCF, &kestro_test::GenerateEstate);
 }
 BENCHMARK(BM_OneEstate_DCFScenarioFromObjectsYields)->Apply(OneEstateSizes);
+
+void BM_OneEstate_DCFScenarioRevenueUnitCosts(benchmark::State& state) {
+  RunValuation(state, vtDCF, &GenerateEstateRevenueUnitCosts);
+}
+BENCHMARK(BM_OneEstate_DCFScenarioRevenueUnitCosts)->Apply(OneEstateSizes);
 
 }  // namespace
