@@ -1163,6 +1163,12 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
       for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
     FResidualsForTrueEquivalent = FIsTrueEquivalentYieldCalc;
     FResidualsOnTrueEquivalentBasis = FIsTrueEquivalentYieldCalc;
+  } else if (!FHolders.empty()) {
+    // The holders were built from these residuals, which nothing has changed
+    // since (a change of rate stops them being kept): only the main holding's
+    // switch, on the holder built last, is put back.
+    if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(FHolders.back().get())) ho->IgnoreCapEx = FRunIgnoreCapEx;
+    return;
   }
   RebuildResidualHolders();
 }
