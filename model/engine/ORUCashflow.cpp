@@ -163,6 +163,7 @@ void TORUCashflow::Reset() {
   FResiduals.clear();
   FResidualsForTrueEquivalent = false;
   FResidualsOnTrueEquivalentBasis = false;
+  FCopiesOfPlainAsTheyWere = false;
   FPlainResiduals.clear();
   FPeriodRows.Clear();
   FPeriodSlots = nullptr;  // in the arena
@@ -1151,16 +1152,22 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
       FPlainResiduals.clear();
     else if (FPlainResiduals.empty() && !FResidualsOnTrueEquivalentBasis)
       FPlainResiduals = std::move(FResiduals);
+    else if (!FIsTrueEquivalentYieldCalc && KeepQuarterlyCopiesAsPlain())
+      return;
     FResiduals.clear();
     FResidualsForTrueEquivalent = false;
     FResidualsOnTrueEquivalentBasis = false;
     if (!FMainObject) return;
+    FCopiesOfPlainAsTheyWere = false;
     if (FPlainResiduals.empty())
       TakeResidualObjectsBelow(*FMainObject, FResiduals);
     else
-      CopyPlainResiduals();
+      FCopiesOfPlainAsTheyWere = CopyPlainResiduals() && FIsTrueEquivalentYieldCalc;
     if (FIsTrueEquivalentYieldCalc)
-      for (auto& entry : FResiduals) entry.second->SetForTrueEquivalentYieldCalc();
+      for (auto& entry : FResiduals) {
+        if (!entry.second->OnTrueEquivalentBasis()) FCopiesOfPlainAsTheyWere = false;
+        entry.second->SetForTrueEquivalentYieldCalc();
+      }
     FResidualsForTrueEquivalent = FIsTrueEquivalentYieldCalc;
     FResidualsOnTrueEquivalentBasis = FIsTrueEquivalentYieldCalc;
   } else if (!FHolders.empty()) {
@@ -1185,8 +1192,9 @@ std::optional<double> ExitValuationRate(TORUCashFlowObject* iObject) {
 }
 }  // namespace
 
-void TORUCashflow::CopyPlainResiduals() {
+bool TORUCashflow::CopyPlainResiduals() {
   FResiduals.reserve(FPlainResiduals.size());
+  bool allCopies = true;
   for (auto& [key, kept] : FPlainResiduals) {
     TORUCashFlowObject* object = kept->ORUDataObject();
     const std::optional<double> rate = ExitValuationRate(object);
@@ -1196,9 +1204,34 @@ void TORUCashflow::CopyPlainResiduals() {
       residual->SetRates(*rate);  // a record sharing the tree may have moved it
     } else if (auto* data = ORUKindCast<TORUDataObject>(object)) {
       residual = data->GetResidualObject();  // its rate moved since: made afresh
+      allCopies = false;
     }
-    if (residual) FResiduals.emplace_back(key, std::move(residual));
+    if (residual)
+      FResiduals.emplace_back(key, std::move(residual));
+    else
+      allCopies = false;
   }
+  return allCopies;
+}
+
+bool TORUCashflow::KeepQuarterlyCopiesAsPlain() {
+  if (!FCopiesOfPlainAsTheyWere || !FResidualsForTrueEquivalent || FHolders.empty() ||
+      FResiduals.size() != FPlainResiduals.size())
+    return false;
+  for (size_t i = 0; i < FResiduals.size(); ++i) {
+    const TORUResidual& kept = *FPlainResiduals[i].second;
+    const TORUResidual& copy = *FResiduals[i].second;
+    const std::optional<double> rate = ExitValuationRate(kept.ORUDataObject());
+    if (copy.HasBeenCloned() || !rate || *rate != kept.ExitCapRate() || copy.ExitCapRate() != *rate)
+      return false;
+  }
+  // Copies CopyPlainResiduals would make again, and the holders built from them.
+  for (auto& entry : FResiduals) entry.second->SetRates(entry.second->ExitCapRate());
+  FCopiesOfPlainAsTheyWere = false;
+  FResidualsForTrueEquivalent = false;
+  FResidualsOnTrueEquivalentBasis = false;
+  if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(FHolders.back().get())) ho->IgnoreCapEx = FRunIgnoreCapEx;
+  return true;
 }
 
 void TORUCashflow::MakeTempResiduals() {

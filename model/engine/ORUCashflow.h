@@ -406,7 +406,15 @@ class TORUCashflow {
   // whose rate is still its object's, as a fresh set-up would make it. They
   // may share their trees with records; they are only read.
   TResidualList FPlainResiduals;
-  void CopyPlainResiduals();
+  // Appends a copy of each of FPlainResiduals to FResiduals (one made afresh
+  // where its rate moved); false when not every one is a copy.
+  bool CopyPlainResiduals();
+  // FResiduals are copies of FPlainResiduals, one for one, that the
+  // true-equivalent switch left as they were (their trees already on its basis).
+  bool FCopiesOfPlainAsTheyWere = false;
+  // Putting the run back: keeps such copies, and the holders built from them,
+  // when nothing has changed them and CopyPlainResiduals would copy each again.
+  bool KeepQuarterlyCopiesAsPlain();
   // The copy of the entry of FResiduals at the same place, once made (null before).
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;
   bool FTempResidualsMade = false;

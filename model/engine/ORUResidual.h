@@ -39,6 +39,7 @@ class TORUResidual {
   void SetRates(double iRate);
   void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears);
   void SetForTrueEquivalentYieldCalc();
+  bool OnTrueEquivalentBasis() const { return FTradValuationObject->OnTrueEquivalentBasis(); }
   // The traditional value at the exit rate.
   double GetValueNoDiscount();
   // SetRates(iRate), then the traditional value at that rate.

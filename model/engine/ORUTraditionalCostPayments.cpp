@@ -87,3 +87,9 @@ void TORUTraditionalCostPaymentList::SetBasisAndAdvanceArrears(TValuationPeriod 
 void TORUTraditionalCostPaymentList::SetForTrueEquivalentYieldCalc() {
   SetBasisAndAdvanceArrears(vpTHREEMONTHLY, valInAdvance);
 }
+
+bool TORUTraditionalCostPaymentList::OnTrueEquivalentBasis() const {
+  for (const auto& payment : FPayments)
+    if (payment->CashflowPeriods != vpTHREEMONTHLY || payment->InAdvanceOrArrears != valInAdvance) return false;
+  return true;
+}

@@ -89,6 +89,8 @@ class TORUTraditionalCostPaymentList {
   double GetValue(double iRate);
   void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears);
   void SetForTrueEquivalentYieldCalc();
+  // True when SetForTrueEquivalentYieldCalc would change no payment.
+  bool OnTrueEquivalentBasis() const;
 
  private:
   std::vector<std::unique_ptr<TORUTraditionalCostPaymentBase>> FPayments;

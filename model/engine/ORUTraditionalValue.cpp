@@ -45,6 +45,12 @@ void TORUTraditionalValueBase::SetForTrueEquivalentYieldCalc() {
   for (auto& child : FChildren) child->SetForTrueEquivalentYieldCalc();
 }
 
+bool TORUTraditionalValueBase::OnTrueEquivalentBasis() const {
+  for (const auto& child : FChildren)
+    if (!child->OnTrueEquivalentBasis()) return false;
+  return true;
+}
+
 void TORUTraditionalValueBase::SetBasisAndAdvanceArrears(TValuationPeriod, TValuationAdvanceOrArrears) {}
 
 std::unique_ptr<TORUTenancyTradCostReport> TORUTraditionalValueBase::GetTradCostReportForTenancy(
@@ -152,6 +158,15 @@ void TORUTraditionalValueForTenancy::SetForTrueEquivalentYieldCalc() {
     a->InAdvanceOrArrears = valInAdvance;
   }
   TORUTraditionalValueBase::SetForTrueEquivalentYieldCalc();
+}
+
+bool TORUTraditionalValueForTenancy::OnTrueEquivalentBasis() const {
+  for (const TLabelledSlice& s : FSlices)
+    if (s.Slice->OwnCashflowPeriods() != vpTHREEMONTHLY || s.Slice->ValuationInAdvanceOrArrears != valInAdvance)
+      return false;
+  for (const auto& a : FAdjustments)
+    if (a->CashflowPeriods != vpTHREEMONTHLY || a->InAdvanceOrArrears != valInAdvance) return false;
+  return TORUTraditionalValueBase::OnTrueEquivalentBasis();
 }
 
 void TORUTraditionalValueForTenancy::GetEntriesForTenancyTradCostReport(
@@ -302,6 +317,10 @@ void TORUTraditionalValueForCost::SetRate(double iRate) { FCostRate = iRate; }
 
 void TORUTraditionalValueForCost::SetForTrueEquivalentYieldCalc() {
   FPayments.SetForTrueEquivalentYieldCalc();
+}
+
+bool TORUTraditionalValueForCost::OnTrueEquivalentBasis() const {
+  return FPayments.OnTrueEquivalentBasis() && TORUTraditionalValueBase::OnTrueEquivalentBasis();
 }
 
 void TORUTraditionalValueForCost::SetBasisAndAdvanceArrears(TValuationPeriod iBasis,

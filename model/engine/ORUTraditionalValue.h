@@ -45,6 +45,8 @@ class TORUTraditionalValueBase {
   virtual double GetTotalValueOfCapitalExpenditures();
   virtual void SetRate(double iRate);  // stored, then passed to every child
   virtual void SetForTrueEquivalentYieldCalc();
+  // True when SetForTrueEquivalentYieldCalc would change nothing in the subtree.
+  virtual bool OnTrueEquivalentBasis() const;
   virtual void SetBasisAndAdvanceArrears(TValuationPeriod iBasis, TValuationAdvanceOrArrears iAdvanceArrears);
   // The per-unit costs this subtree charges against iTenancy; the caller owns the report.
   std::unique_ptr<TORUTenancyTradCostReport> GetTradCostReportForTenancy(TORUTenancy* iTenancy);
@@ -82,6 +84,7 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   double GetTotalValue() override;
   void SetRate(double iRate) override;
   void SetForTrueEquivalentYieldCalc() override;
+  bool OnTrueEquivalentBasis() const override;
   void SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
                                  TValuationAdvanceOrArrears iAdvanceArrears) override;
   // Only a report for this node's tenancy is passed to the children.
@@ -125,6 +128,7 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
   double GetTotalValue() override;
   void SetRate(double iRate) override;  // the cost rate only
   void SetForTrueEquivalentYieldCalc() override;
+  bool OnTrueEquivalentBasis() const override;
   void SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
                                  TValuationAdvanceOrArrears iAdvanceArrears) override;
   // An entry for a per-unit cost whose payments for the tenancy are worth something.

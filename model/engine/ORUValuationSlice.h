@@ -31,6 +31,7 @@ class TORUValuationSlice {
   // The basis the slice is valued on.
   TValuationPeriod CashflowPeriods() const;
   void SetCashflowPeriods(TValuationPeriod AValue) { FCashflowPeriods = AValue; }
+  TValuationPeriod OwnCashflowPeriods() const { return FCashflowPeriods; }  // as set, unread
   // Written as an annual rate, read as the rate per period of the basis.
   double InterestRate() const;
   void SetInterestRate(double AValue) { FAnnualRate = AValue; }

@@ -304,3 +304,57 @@ TEST(GeneratedPortfolioExitValues, CopiedTraditionalTreesValueAndReadAsTheirOrig
   portfolio->EndValuation();
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
+
+// A tree is on the true-equivalent basis (the switch changes nothing in it)
+// only while each slice, adjustment and cost payment is quarterly in advance.
+TEST(GeneratedPortfolioExitValues, ATreeIsOnTheTrueEquivalentBasisWhileEveryPartIsQuarterlyInAdvance) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(40);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(portfolio, nullptr);
+  TORUCashflow& cf = *manager->Cashflow();
+  portfolio->BeginValuation();
+  cf.DoDCFFromObjectsYields(portfolio);
+  const struct {
+    const char* Name;
+    TValuationPeriod Basis;
+    TValuationAdvanceOrArrears Timing;
+  } cases[] = {{"yearly in advance", vpTWELVEMONTHLY, valInAdvance},
+               {"quarterly in arrears", vpTHREEMONTHLY, valInArrears},
+               {"monthly in advance", vpMONTHLY, valInAdvance}};
+  const char* parts[] = {"a slice", "an adjustment", "a cost's payments"};
+  int moved[3] = {};
+  for (int e = 0; e < portfolio->NumberOfChildren(); ++e) {
+    auto* estate = dynamic_cast<TORUEstate*>(portfolio->Child(e));
+    for (int u = 0; estate && u < estate->NumberOfChildren(); ++u) {
+      auto* tenancy = dynamic_cast<TORUTenancy*>(estate->Child(u));
+      if (!tenancy || !tenancy->IncludeInValuation()) continue;
+      for (int part = 0; part < 3; ++part)
+        for (const auto& c : cases) {
+          const std::string name = tenancy->DisplayName() + ", " + parts[part] + " " + c.Name;
+          std::unique_ptr<TORUTraditionalValueForTenancy> node =
+              BuildTraditionalValueForTenancyFromDate(*tenancy, &cf, false, GeneratedValuationDate(), 407966);
+          ASSERT_TRUE(node->OnTrueEquivalentBasis()) << name << ": as built, quarterly in advance";
+          auto* cost = dynamic_cast<TORUTraditionalValueForCost*>(node->Child(0));
+          if (part == 0 && node->NumberOfSlices() > 0) {
+            node->SetBasisAndAdvanceArrears(c.Basis, c.Timing);
+          } else if (part == 1) {
+            TORUTraditionalRevenueAdjustment* adjustment = node->AddNewAdjustment();
+            adjustment->CashflowPeriods = c.Basis;
+            adjustment->InAdvanceOrArrears = c.Timing;
+          } else if (part == 2 && cost && cost->Payments().Count() > 0) {
+            cost->SetBasisAndAdvanceArrears(c.Basis, c.Timing);
+          } else {
+            continue;
+          }
+          ++moved[part];
+          EXPECT_FALSE(node->OnTrueEquivalentBasis()) << name;
+          node->SetForTrueEquivalentYieldCalc();
+          EXPECT_TRUE(node->OnTrueEquivalentBasis()) << name << ", switched";
+        }
+    }
+  }
+  for (int part = 0; part < 3; ++part) EXPECT_GT(moved[part], 0) << parts[part];
+  portfolio->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}

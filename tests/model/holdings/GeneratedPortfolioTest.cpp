@@ -890,7 +890,10 @@ TEST(GeneratedPortfolio, ExitValuationsOfASetUpMadeAgainValueAsFreshOnes) {
   expectFresh("true equivalent", true);
   cf.ResetAfterTrueEquivalentYieldCalc();
   expectFresh("put back", false);
+  cf.SetForTrueEquivalentYieldCalc();
   unit->TenValSets()->SetExitCapRate(unit->TenValSets()->ExitCapRate() + 0.0125);
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  expectFresh("put back after a rate moved in the pass", false);
   capEx->CostRate += 0.02;
   cf.SetForTrueEquivalentYieldCalc();
   expectFresh("true equivalent at moved rates", true);
