@@ -196,7 +196,7 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
   // parent or either id: a temporary parent is put back as it was).
   const TORUObject* lastUnit = nullptr;
   bool lastIsOwn = false;
-  Schedule().ForEachPaymentInPeriod(start, end, [&](TDateTime d, void* iUnit, int iSpreadOver) {
+  auto visit = [&](TDateTime d, void* iUnit, int iSpreadOver) {
     if (PropertySaleDate() > 0 && d > PropertySaleDate()) return false;
     TORUCostAtDate* record = iAddRecord();
     record->SetDate(d);
@@ -220,7 +220,8 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
     }
     record->SetCostHardCore(amount.ToDouble());
     return true;
-  });
+  };
+  Schedule().ForEachPaymentInPeriod(start, end, visit, FScheduleReadFrom);
   const TDateTime first = GetFirstPaymentDate();
   const TDateTime last = GetLastPaymentDate();
   if (NumberOfPayments() != 0 && first > start && first < end)

@@ -6,6 +6,7 @@
 // books one cost record per payment date into a cost period. The amount of
 // each payment is the subclass's.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +99,8 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   TDateTime FCostPaymentDate = 0;
   TORUObject* FCostPaymentObject = nullptr;
   int FNumPaymentsInVoidPeriod = 1;
+  // Where the schedule's read for the last period set up stopped: the next period's payments start there.
+  size_t FScheduleReadFrom = 0;
   bool FContinuous = false;
   bool FIsCapitalExpenditure = true;
 

@@ -36,6 +36,13 @@ class TORUBaseDates {
   void ForEachPaymentInPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, F&& iVisit) const {
     Dates().ForEachEntryBetween(iPeriodStart, iPeriodEnd, std::forward<F>(iVisit));
   }
+  // The same, for a reader of consecutive periods that keeps ioFrom between
+  // them (see TORUSetOfDates::ForEachEntryBetween); any value of it will do.
+  template <class F>
+  void ForEachPaymentInPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, F&& iVisit,
+                              size_t& ioFrom) const {
+    Dates().ForEachEntryBetween(iPeriodStart, iPeriodEnd, std::forward<F>(iVisit), ioFrom);
+  }
   void GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const;
   virtual int GetNumberOfPaymentsInHoldPeriod() const;
   TDateTime GetPayment(int iIndex) const;

@@ -4,6 +4,7 @@
 // its amount is spread over) and a list of payment periods.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/TDateTime.h"
@@ -43,6 +44,11 @@ class TORUSetOfDates {
   // returns false; an ordered set is read in place.
   template <class F>
   void ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& iVisit) const;
+  // The same; an ordered set is entered at ioFrom when that is the first
+  // entry on or after iStart (a walk of consecutive periods finds it there),
+  // else by binary search. ioFrom is left where the read stopped.
+  template <class F>
+  void ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& iVisit, size_t& ioFrom) const;
   // Clears the list and adds each day as a short date of the locale.
   void DatesToStringList(TStringList& SomeStrings) const;
   void Clear() {
@@ -77,6 +83,12 @@ class TORUSetOfDates {
 
 template <class F>
 void TORUSetOfDates::ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& iVisit) const {
+  size_t from = FEntries.size() + 1;
+  ForEachEntryBetween(iStart, iEnd, std::forward<F>(iVisit), from);
+}
+
+template <class F>
+void TORUSetOfDates::ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& iVisit, size_t& ioFrom) const {
   if (!FInOrder) {
     TORUSetOfDates ordered;
     ordered.AddEntriesBetween(*this, iStart, iEnd);
@@ -87,13 +99,18 @@ void TORUSetOfDates::ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& i
   // Added one by one, each entry goes in front of its day's entries: a day's
   // entries come latest first.
   const size_t count = FEntries.size();
-  for (size_t dayStart = FirstOnOrAfter(iStart); dayStart < count && FEntries[dayStart].Day <= iEnd;) {
+  const bool fromFits = ioFrom <= count && (ioFrom == 0 || FEntries[ioFrom - 1].Day < iStart) &&
+                        (ioFrom == count || FEntries[ioFrom].Day >= iStart);
+  size_t dayStart = fromFits ? ioFrom : FirstOnOrAfter(iStart);
+  while (dayStart < count && FEntries[dayStart].Day <= iEnd) {
     size_t dayEnd = dayStart + 1;
     while (dayEnd < count && FEntries[dayEnd].Day == FEntries[dayStart].Day) ++dayEnd;
+    ioFrom = dayEnd;
     for (size_t i = dayEnd; i-- > dayStart;)
       if (!iVisit(FEntries[i].Day, FEntries[i].Object, FEntries[i].SpreadCount)) return;
     dayStart = dayEnd;
   }
+  ioFrom = dayStart;
 }
 
 // Periods of whole days, in the order added.

@@ -1052,7 +1052,7 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
 
   if (!iIncome.ExtraPeriod()) {
     std::optional<double> base;
-    FPaymentDates->ForEachPaymentInPeriod(start, end, [&](TDateTime d, void*, int) {
+    auto visit = [&](TDateTime d, void*, int) {
       if (UsePropertySaleDate() && d >= PropertySaleDate()) return false;
       TORUEvent* event = EventInForceAt(d);
       if (!event) return true;
@@ -1067,7 +1067,8 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
       if (!base) base = GetRentStartBaseRent();
       AddRentForPaymentDate(*record, PaymentsMade, event, d, *base, *global);
       return true;
-    });
+    };
+    FPaymentDates->ForEachPaymentInPeriod(start, end, visit, FPaymentDatesReadFrom);
   }
 
   if (global->BalancingPayments() && iIncome.ValuationType() == vtIRR) {

@@ -314,6 +314,8 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   bool FAccomListFromFile = false;
   bool FERVFromFile = false;
   std::unique_ptr<TORUTenancyPaymentDates> FPaymentDates;
+  // Where the payment dates' read for the last period set up stopped: the next period's payments start there.
+  size_t FPaymentDatesReadFrom = 0;
   std::unique_ptr<TORUIncomeChanges> FIncomeChanges;
   // What the events held when the last preparation succeeded: reading a
   // rent writes it into its event, and a run keeps the preparation only

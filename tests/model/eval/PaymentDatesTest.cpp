@@ -435,6 +435,19 @@ TEST(SetOfDates, ReadingAPeriodInPlaceMatchesCopyingIt) {
       EXPECT_EQ(read[static_cast<size_t>(i)], std::make_tuple(copied.GetDate(i), copied.GetObjectForDate(i),
                                                               copied.GetNumberOfPaymentsSpreadOver(i)))
           << c.name << " at " << i;
+    // Entered at any place (right, before, after, past the end), the read is the same.
+    for (size_t at = 0; at <= c.days.size() + 2; ++at) {
+      std::vector<std::tuple<double, void*, int>> readFrom;
+      size_t place = at;
+      from.ForEachEntryBetween(
+          c.start, c.end,
+          [&](TDateTime d, void* o, int n) {
+            readFrom.emplace_back(d, o, n);
+            return true;
+          },
+          place);
+      EXPECT_EQ(readFrom, read) << c.name << " entered at " << at;
+    }
     int visits = 0;
     from.ForEachEntryBetween(c.start, c.end, [&](TDateTime, void*, int) { return ++visits < 2; });
     EXPECT_EQ(visits, std::min(copied.Count(), 2)) << c.name;
