@@ -49,6 +49,13 @@ int64_t RoundLongDouble(long double v) {
 Currency::Currency(double v) : raw_(FromDouble(v).raw_) {}
 
 Currency Currency::FromDouble(double v) {
+  // The double product lies within 2^-8 of the extended one below 2^45: when
+  // it is within a quarter of a whole number, that is where both round to.
+  const double scaled = v * 10000.0;
+  if (std::fabs(scaled) < 0x1p45) {
+    const auto whole = static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    if (std::fabs(scaled - static_cast<double>(whole)) <= 0.25) return FromRaw(whole);
+  }
   return FromRaw(RoundLongDouble(static_cast<long double>(v) * 10000.0L));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "platform/Currency.h"
 #include "platform/Exceptions.h"
@@ -29,6 +30,30 @@ TEST(Currency, FromDoubleRoundsHalfToEven) {
   EXPECT_THROW(Currency::FromDouble(NAN), EOverflow);
   EXPECT_THROW(Currency::FromDouble(1e16), EOverflow);
   EXPECT_THROW(Currency::FromInt(INT64_MAX / 1000), EOverflow);
+}
+
+// Every double converts as its extended product with 10000 rounded half to
+// even: amounts of whole ten-thousandths, ones near a half, and any others.
+TEST(Currency, FromDoubleRoundsTheExtendedProduct) {
+  const auto extended = [](double v) { return std::llrintl(static_cast<long double>(v) * 10000.0L); };
+  std::mt19937_64 random(20261216);
+  std::uniform_int_distribution<int64_t> raws(-(int64_t{1} << 46), int64_t{1} << 46);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int i = 0; i < 200000; ++i) {
+    const int64_t raw = raws(random) >> (i % 40);
+    const double cases[] = {
+        static_cast<double>(raw) / 10000.0,                               // whole ten-thousandths
+        (static_cast<double>(raw) + 0.5) / 10000.0,                       // a half, as near as it falls
+        std::nextafter((static_cast<double>(raw) + 0.5) / 10000.0, 0.0),  // either side of it
+        std::nextafter((static_cast<double>(raw) + 0.5) / 10000.0, 1e300),
+        (static_cast<double>(raw) + 0.25) / 10000.0,  // a quarter
+        std::nextafter((static_cast<double>(raw) + 0.25) / 10000.0, 1e300),
+        std::ldexp(unit(random), static_cast<int>(i % 70) - 30),  // anything from 2^-30 to 2^39
+    };
+    for (double v : cases) ASSERT_EQ(Currency::FromDouble(v).Raw(), extended(v)) << std::hexfloat << v;
+  }
+  for (double v : {0.0, -0.0, 1e-300, -5e-324, 0x1p45 / 10000.0, -0x1p45 / 10000.0, 0x1p40, -0x1p45})
+    EXPECT_EQ(Currency::FromDouble(v).Raw(), extended(v)) << std::hexfloat << v;
 }
 
 TEST(Currency, ExactArithmetic) {
