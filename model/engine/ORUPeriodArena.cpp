@@ -68,7 +68,13 @@ TORUPeriodArena::~TORUPeriodArena() {
   for (TBlock& block : FBlocks) ORU_UNPOISON(block.Data.get(), block.Size);
 }
 
-void* TORUPeriodArena::Allocate(size_t iSize) {
+void TORUPeriodArena::SetFilling() {
+  const bool any = FBlock < FBlocks.size();
+  FFilling = any ? FBlocks[FBlock].Data.get() : nullptr;
+  FFillingSize = any ? FBlocks[FBlock].Size : 0;
+}
+
+void* TORUPeriodArena::AllocateFromBlocks(size_t iSize) {
   const size_t size = RoundUp(iSize == 0 ? 1 : iSize);
   if (FSpare && size == FSpareSize) {
     void* piece = FSpare;
@@ -89,6 +95,7 @@ void* TORUPeriodArena::Allocate(size_t iSize) {
     FBlocks.push_back(std::move(block));
     FUsed = 0;
   }
+  SetFilling();
   std::byte* piece = FBlocks[FBlock].Data.get() + FUsed;
   FHandedOut = true;
   FUsed += size;
@@ -135,6 +142,7 @@ void TORUPeriodArena::Rewind() {
   for (TBlock& block : FBlocks) ORU_POISON(block.Data.get(), block.Size);
   FBlock = 0;
   FUsed = 0;
+  SetFilling();
 }
 
 size_t TORUPeriodArena::BytesHeld() const {

@@ -24,7 +24,19 @@ class TORUPeriodArena {
   // finer grain than the allocator's leaves no padding after a 72-byte record.
   static constexpr size_t kAlignment = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
   // iSize bytes aligned to kAlignment; valid until the next Rewind.
-  void* Allocate(size_t iSize);
+  void* Allocate(size_t iSize) {
+#if !defined(__SANITIZE_ADDRESS__)
+    // Most pieces fit in the block being filled, with no piece given back waiting.
+    const size_t size = (iSize + kAlignment - 1) & ~(kAlignment - 1);
+    if (!FSpare && size != 0 && FUsed + size <= FFillingSize) {
+      std::byte* piece = FFilling + FUsed;
+      FUsed += size;
+      FHandedOut = true;
+      return piece;
+    }
+#endif
+    return AllocateFromBlocks(iSize);
+  }
   // iPiece (iSize bytes, handed out since the last rewind and no longer used)
   // is handed out again by the next Allocate of the same size. One piece is
   // kept at a time: another given back while one waits stays unused.
@@ -54,6 +66,9 @@ class TORUPeriodArena {
   // Blocks are aligned to their size, so the system can back them with large pages.
   static constexpr size_t kBlockSize = size_t{2} << 20;
   void DestroyListed() noexcept;
+  void* AllocateFromBlocks(size_t iSize);
+  // FFilling and FFillingSize: the block being filled, null and 0 when none.
+  void SetFilling();
   struct TListed {
     void* Piece;
     TDestroy Destroy;
@@ -62,7 +77,9 @@ class TORUPeriodArena {
   std::vector<TListed> FListed;  // kept with its room for later runs
   size_t FBlock = 0;             // the block being filled
   size_t FUsed = 0;              // bytes used of it
-  bool FHandedOut = false;       // a piece was handed out since the last rewind
-  void* FSpare = nullptr;        // a piece given back, of FSpareSize bytes
+  std::byte* FFilling = nullptr;
+  size_t FFillingSize = 0;
+  bool FHandedOut = false;  // a piece was handed out since the last rewind
+  void* FSpare = nullptr;   // a piece given back, of FSpareSize bytes
   size_t FSpareSize = 0;
 };
