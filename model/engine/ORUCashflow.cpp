@@ -760,15 +760,24 @@ void TORUCashflow::DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCost
                                        const TORUObject* iCost) {
   const TORUBaseCashflowPeriod* top = &iParent;
   while (top->Parent()) top = top->Parent();
-  // Stand-ins are few (one per top period, as a rule): the last one used fits most.
+  // Stand-ins are few (one per top period, as a rule), one at most for a top
+  // period and frame: the last one used fits most, else the last made.
+  const auto fits = [&](size_t i) {
+    return FStandIns[i].Top == top && FStandIns[i].Period->SharesFrameWith(*iPeriod);
+  };
   size_t s = FStandIns.size();
-  for (size_t i = FStandIns.size(); i-- > 0;)
-    if (FStandIns[i].Top == top && FStandIns[i].Period->SharesFrameWith(*iPeriod)) {
-      s = i;
-      break;
-    }
+  if (FLastStandIn < FStandIns.size() && fits(FLastStandIn)) {
+    s = FLastStandIn;
+  } else {
+    for (size_t i = FStandIns.size(); i-- > 0;)
+      if (fits(i)) {
+        s = i;
+        break;
+      }
+  }
   if (s == FStandIns.size())
     FStandIns.push_back({top, TORUBaseCashflowPeriod::NewStandIn<TORUCostCashflowPeriod>(*iPeriod)});
+  FLastStandIn = s;
   if (!iParent.RemoveLastChild(iPeriod)) return;
   if (!FDroppedLast || FDroppedLast->Count == TDroppedChunk::kSize) {
     static_assert(std::is_trivially_destructible_v<TDroppedChunk>);

@@ -470,6 +470,8 @@ class TORUCashflow {
     TDroppedPeriod Items[kSize];
   };
   std::vector<TStandIn> FStandIns;
+  // The stand-in last used: the drops of one top period come in runs.
+  size_t FLastStandIn = 0;
   TDroppedChunk* FDroppedFirst = nullptr;
   TDroppedChunk* FDroppedLast = nullptr;
   // iObj's periods, a slot per top period; empty when it has none.
