@@ -79,6 +79,7 @@ void* TORUPeriodArena::AllocateFromBlocks(size_t iSize) {
   if (FSpare && size == FSpareSize) {
     void* piece = FSpare;
     FSpare = nullptr;
+    FSpareSize = 0;
     ORU_UNPOISON(piece, size);
     return piece;
   }
@@ -132,6 +133,7 @@ void TORUPeriodArena::DestroyListed() noexcept {
 void TORUPeriodArena::Rewind() {
   DestroyListed();
   FSpare = nullptr;
+  FSpareSize = 0;
   // A second rewind with no run between (a reset after a reset) says nothing
   // of the next run's size: the blocks stay.
   if (!FHandedOut) return;

@@ -26,9 +26,9 @@ class TORUPeriodArena {
   // iSize bytes aligned to kAlignment; valid until the next Rewind.
   void* Allocate(size_t iSize) {
 #if !defined(__SANITIZE_ADDRESS__)
-    // Most pieces fit in the block being filled, with no piece given back waiting.
+    // Most pieces fit in the block being filled and are not of the size of a piece given back.
     const size_t size = (iSize + kAlignment - 1) & ~(kAlignment - 1);
-    if (!FSpare && size != 0 && FUsed + size <= FFillingSize) {
+    if (size != 0 && size != FSpareSize && FUsed + size <= FFillingSize) {
       std::byte* piece = FFilling + FUsed;
       FUsed += size;
       FHandedOut = true;
@@ -81,5 +81,5 @@ class TORUPeriodArena {
   size_t FFillingSize = 0;
   bool FHandedOut = false;  // a piece was handed out since the last rewind
   void* FSpare = nullptr;   // a piece given back, of FSpareSize bytes
-  size_t FSpareSize = 0;
+  size_t FSpareSize = 0;    // 0 while there is none
 };
