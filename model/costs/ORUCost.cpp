@@ -183,7 +183,7 @@ TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) {
 
 void TORUCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
   if (auto* period = ORUKindCast<TORUCostCashflowPeriod>(&iIncome))
-    SetUpNewCashflowUsingAtDates(*period, [period] { return period->AddCostAtDate(); });
+    SetUpNewCashflowUsingAtDates(*period, [period, arena = period->Arena()] { return period->AddCostAtDate(arena); });
 }
 
 void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,

@@ -1,6 +1,7 @@
 #include "model/engine/ORUBaseCashflowPeriod.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <type_traits>
 
@@ -61,9 +62,10 @@ void TORUBaseCashflowPeriod::FreeBlock() noexcept {
   FBlock = nullptr;
 }
 
-void TORUBaseCashflowPeriod::GrowBlock(uint32_t iCapacity) {
+void TORUBaseCashflowPeriod::GrowBlockIn(TORUPeriodArena* iArena, uint32_t iCapacity) {
+  assert(iArena == Arena());
   const size_t bytes = sizeof(TChildBlock) + size_t{iCapacity} * sizeof(TORUBaseCashflowPeriod*);
-  TORUPeriodArena* arena = Arena();
+  TORUPeriodArena* arena = iArena;
   auto* block = new (arena ? arena->Allocate(bytes) : ::operator new(bytes)) TChildBlock;
   block->Capacity = iCapacity;
   if (FBlock) {
@@ -190,15 +192,17 @@ void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) co
     for (const std::string& d : FPrices->Descriptions) istrlDesc.Add(d);
 }
 
-TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild,
-                                                         TORUObject* iObject) {
+TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChildIn(TORUPeriodArena* iArena,
+                                                           std::unique_ptr<TORUBaseCashflowPeriod> iChild,
+                                                           TORUObject* iObject) {
   if (!iChild) throw EArgumentError("No child period to add");
-  TORUPeriodArena* arena = Arena();
+  assert(iArena == Arena());
+  TORUPeriodArena* arena = iArena;
   // Records and children of the child go to this period's arena from now on.
   TORUPeriodArena* childArena = iChild->FHasParent ? nullptr : iChild->FOwnArena;
   if (childArena && childArena != arena) throw EArgumentError("The child period was made in another arena");
   if (const uint32_t capacity = ChildCapacity(); ChildCount() == capacity)
-    GrowBlock(capacity == 0 ? 2 : 2 * capacity);
+    GrowBlockIn(arena, capacity == 0 ? 2 : 2 * capacity);
   TORUBaseCashflowPeriod* child = iChild.release();  // owned by this period now
   FBlock->Items()[FBlock->Count++] = child;
   child->FParent = this;

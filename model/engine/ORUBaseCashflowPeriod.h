@@ -164,7 +164,13 @@ class TORUBaseCashflowPeriod {
   // same arena shares them; setting one on either period later makes that
   // period its own copy, so the other keeps what it had). A child made in
   // an arena is refused unless this period uses the same one.
-  TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject);
+  TORUBaseCashflowPeriod* AddChild(std::unique_ptr<TORUBaseCashflowPeriod> iChild, TORUObject* iObject) {
+    return AddChildIn(Arena(), std::move(iChild), iObject);
+  }
+  // AddChild, with iArena this period's Arena() as the caller read it: one
+  // adding many children reads it once, while the period stays in its tree.
+  TORUBaseCashflowPeriod* AddChildIn(TORUPeriodArena* iArena, std::unique_ptr<TORUBaseCashflowPeriod> iChild,
+                                     TORUObject* iObject);
   // The child period at iIndex; null when out of range.
   TORUBaseCashflowPeriod* Child(int iIndex) const {
     return iIndex >= 0 && static_cast<uint32_t>(iIndex) < ChildCount() ? FBlock->Items()[iIndex] : nullptr;
@@ -267,7 +273,8 @@ class TORUBaseCashflowPeriod {
   uint32_t ChildCount() const { return FBlock ? FBlock->Count : 0; }
   uint32_t ChildCapacity() const { return FBlock ? FBlock->Capacity : 0; }
   // A block with room for iCapacity children, keeping what the old one held.
-  void GrowBlock(uint32_t iCapacity);
+  void GrowBlock(uint32_t iCapacity) { GrowBlockIn(Arena(), iCapacity); }
+  void GrowBlockIn(TORUPeriodArena* iArena, uint32_t iCapacity);  // iArena: Arena()
   void FreeBlock() noexcept;  // and the children with it
   // A listed node of a tree left to its arena, alone: its children and
   // their table are the arena's, and the listed among them go by themselves.

@@ -747,10 +747,11 @@ TORUBaseCashflowPeriod* TORUCashflow::SetUpDataObjectCFPeriodOfKind(TORUEstateCa
 void TORUCashflow::CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy) {
   auto* tenancyPeriod = ORUKindCast<TORUTenancyCashflowPeriod>(&iTenancyPeriod);
   if (!tenancyPeriod) return;
+  TORUPeriodArena* arena = tenancyPeriod->Arena();
   ForEachKindedChild(iTenancy, [&](TORUObject* iChild, unsigned char iKind) {
     if (!(iKind & ckDataObject) || !(iKind & ckCapitalExpenditure)) return;
     auto* cost = static_cast<TORUDataObject*>(iChild);
-    TORUCostCashflowPeriod* period = tenancyPeriod->AddCostCFPeriod(cost);
+    TORUCostCashflowPeriod* period = tenancyPeriod->AddCostCFPeriod(cost, arena);
     cost->SetUpNewCashflowForPeriod(*period);
     if (period->HoldsNothing()) DropEmptyCostPeriod(*tenancyPeriod, period, cost);
   });

@@ -1,4 +1,7 @@
 #include "model/engine/ORUDataObjectCashflow.h"
+
+#include <cassert>
+
 #include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUObject.h"
 
@@ -21,8 +24,9 @@ T* RecordAt(const TORUAtDateList<T, kFirst>& iRecords, int iIndex) {
 
 // ---- cost period --------------------------------------------------------------------------
 
-TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate() {
-  TORUCostAtDate* record = FCosts.Add(Arena());
+TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate(TORUPeriodArena* iArena) {
+  assert(iArena == Arena());
+  TORUCostAtDate* record = FCosts.Add(iArena);
   record->SetGlobalSettings(GlobalSettings());
   return record;
 }
@@ -117,8 +121,8 @@ TORURevenueAdjustmentBreakClause* TORUTenancyCashflowPeriod::AddRevenueAdjustmen
   return AddAdjustment<TORURevenueAdjustmentBreakClause>();
 }
 
-TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost) {
-  return static_cast<TORUCostCashflowPeriod*>(AddChild(NewPeriod<TORUCostCashflowPeriod>(Arena()), iCost));
+TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost, TORUPeriodArena* iArena) {
+  return static_cast<TORUCostCashflowPeriod*>(AddChildIn(iArena, NewPeriod<TORUCostCashflowPeriod>(iArena), iCost));
 }
 
 TORURevenueAdjustmentCashflowPeriod* TORUTenancyCashflowPeriod::AddRevAdjCFPeriod(TORUObject* iCost) {

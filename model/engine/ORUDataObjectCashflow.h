@@ -44,7 +44,9 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   using TORUDataObjectCashflowPeriod::TORUDataObjectCashflowPeriod;
 
   // A new record with the period's settings; the cost writes its period number.
-  TORUCostAtDate* AddCostAtDate();
+  TORUCostAtDate* AddCostAtDate() { return AddCostAtDate(Arena()); }
+  // The same, with iArena this period's Arena() as a caller adding many read it.
+  TORUCostAtDate* AddCostAtDate(TORUPeriodArena* iArena);
   int NumberOfCostAtDates() const { return FCosts.size(); }
   // No payment, and bare: every figure of it is +0 whatever its cost.
   bool HoldsNothing() const { return FCosts.empty() && IsBare(); }
@@ -96,7 +98,9 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   TORURevenueAdjustmentBreakClause* AddRevenueAdjustmentBreakClause();
 
   // New child periods for a cost of the tenancy.
-  TORUCostCashflowPeriod* AddCostCFPeriod(TORUObject* iCost);
+  TORUCostCashflowPeriod* AddCostCFPeriod(TORUObject* iCost) { return AddCostCFPeriod(iCost, Arena()); }
+  // The same, with iArena this period's Arena() as a caller adding many read it.
+  TORUCostCashflowPeriod* AddCostCFPeriod(TORUObject* iCost, TORUPeriodArena* iArena);
   TORURevenueAdjustmentCashflowPeriod* AddRevAdjCFPeriod(TORUObject* iCost);
   void ClearRevAdjustments();
   // Appends every revenue-adjustment record, in order; the period keeps them.
