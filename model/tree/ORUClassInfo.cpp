@@ -25,7 +25,7 @@ bool TORUClassInfo::InheritsFrom(const TORUClassInfo& other) const {
   return false;
 }
 
-bool TORUClassInfo::InheritsFrom(const std::string& className) const {
+bool TORUClassInfo::InheritsFrom(std::string_view className) const {
   for (const TORUClassInfo* c = this; c; c = c->parent_) {
     if (c->className_ == className) return true;
   }
