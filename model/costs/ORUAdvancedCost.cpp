@@ -83,8 +83,14 @@ bool IsLinkedText(const std::string& AFormula) {
   return false;
 }
 
+// The default formats (a full stop for the decimal point), made once.
+const TFormatSettings& PlainFormats() {
+  static const TFormatSettings formats;
+  return formats;
+}
+
 // A number in plain decimal notation with a full stop, whatever the locale.
-std::string PlainNumber(double v) { return FloatToStr(v, TFormatSettings()); }
+std::string PlainNumber(double v) { return FloatToStr(v, PlainFormats()); }
 
 const char* const kUnitRent[] = {"UnitRent",    "UnitR",   "URent", "UR",       "Unit_Rent", "U_Rent",
                                  "TenancyRent", "TenRent", "TRent", "TenancyR", "TenR",      "TR"};
@@ -214,7 +220,7 @@ struct TORUAdvancedCost::TOfferedUnitDates {
 };
 
 TORUAdvancedCost::TORUAdvancedCost(TORUObject* AParent)
-    : TORUCost(AParent), FEvaluator(std::make_unique<TExpressionEvaluator>()) {
+    : TORUCost(AParent) {
   FAppliedPerUnit = dynamic_cast<TORUTenancy*>(AParent) != nullptr;
   SetIsCapitalExpenditure(true);
 }
@@ -303,7 +309,7 @@ TDateTime TORUAdvancedCost::CostEndDate() {
 }
 
 void TORUAdvancedCost::SetCostPerPeriod(Currency AValue) {
-  SetFormula(CurrToStrF(AValue, TFloatFormat::ffGeneral, 4, TFormatSettings()));
+  SetFormula(CurrToStrF(AValue, TFloatFormat::ffGeneral, 4, PlainFormats()));
   SetAdvancedCostType(actFromDate);
   CostPaymentType = cptPerPeriod;
 }
@@ -402,6 +408,7 @@ double TORUAdvancedCost::FormulaValue() {
   double result = 0;
   ++FEvaluationCount;
   try {
+    if (!FEvaluator) FEvaluator = std::make_unique<TExpressionEvaluator>();
     FEvaluator->SetExpression(formula);
     TNamedValues& values = FEvaluator->NamedValues();
     values.Clear();
@@ -605,7 +612,7 @@ std::string TORUAdvancedCost::ShortName() const {
     for (char c : FFormula)
       if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') digits += c;
     double number = 0;
-    TryStrToFloat(digits, number, TFormatSettings());
+    TryStrToFloat(digits, number, PlainFormats());
     amount = " of " + CurrToStrF(Currency::FromDouble(RoundToMoney(number)), TFloatFormat::ffCurrency, 0) +
              " " +
              (CostPaymentType == cptYearly         ? "pa"
@@ -641,7 +648,7 @@ void TORUAdvancedCost::PostLoadingInitialisation() {
       InputCustomFormula = FFormula;
     } else {
       CostFormulaType = cftAmount;
-      InputAmount = StrToFloatDef(FFormula, 0, TFormatSettings());
+      InputAmount = StrToFloatDef(FFormula, 0, PlainFormats());
     }
   }
   switch (FAdvancedCostType) {

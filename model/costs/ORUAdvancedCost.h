@@ -224,7 +224,7 @@ class TORUAdvancedCost : public TORUCost {
   TFromDateCostPaymentInterval FFromDateCostPaymentInterval = dpiMonthly;
   TFromDateCostPaymentsEnd FFromDateCostPaymentsEnd = dpeNumberOfPayments;
 
-  std::unique_ptr<TExpressionEvaluator> FEvaluator;
+  std::unique_ptr<TExpressionEvaluator> FEvaluator;  // made at the first evaluation
   TStringList FUnits;  // the units of the last preparation; the payment dates read it
   std::vector<std::string> FstrlGuessesOnLoading;
   // The last evaluation, keyed on its six inputs and its formula.
