@@ -741,10 +741,7 @@ void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateT
   TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
   dates.AddPaymentsForCostWhileLet(FEventList.get(), iPeriodStart, end, iMonthsBetweenPayments,
                                    iMonthsDeferral, iCost);
-  const TORUSetOfDates& found = dates.Dates();
-  ioDates.Reserve(found.Count());
-  for (int i = 0; i < found.Count(); ++i)
-    ioDates.AddDateInOrder(found.GetDate(i), iObject, found.GetNumberOfPaymentsSpreadOver(i));
+  ioDates.AddDatesInOrder(dates.Dates(), iObject);
 }
 
 // ---- validation, settings and sensitivity -------------------------------------------------------
