@@ -404,14 +404,30 @@ TORUEvent* TORUEventList::LastInChain(Pred pred) const {
 
 template <class Pred>
 void TORUEventList::RemoveWhere(Pred pred) {
-  const auto count = std::count_if(FEvents.begin(), FEvents.end(), [&](const auto& e) { return pred(e.get()); });
-  if (count == 0) return;
-  std::vector<TORUEvent*> doomed;
-  doomed.reserve(static_cast<size_t>(count));
-  for (const auto& entry : FEvents) {
-    if (pred(entry.get())) doomed.push_back(entry.get());
+  // Every event is judged before any leaves. The doomed leave the chain in
+  // list order, the others keep theirs, and the doomed go last, in list order.
+  thread_local std::vector<char> doomed;
+  doomed.assign(FEvents.size(), 0);
+  size_t count = 0;
+  for (size_t i = 0; i < FEvents.size(); ++i) {
+    doomed[i] = pred(FEvents[i].get()) ? 1 : 0;
+    count += static_cast<size_t>(doomed[i]);
   }
-  for (TORUEvent* e : doomed) RemoveAnEvent(e);
+  if (count == 0) return;
+  std::vector<std::unique_ptr<TORUEvent>> leaving;
+  leaving.reserve(count);
+  size_t kept = 0;
+  for (size_t i = 0; i < FEvents.size(); ++i) {
+    if (doomed[i]) {
+      UnlinkFromChain(FEvents[i].get());
+      leaving.push_back(std::move(FEvents[i]));
+    } else {
+      FEvents[kept++] = std::move(FEvents[i]);
+    }
+  }
+  FEvents.resize(kept);
+  TORUEvent::ChainChanged();
+  for (auto& event : leaving) event.reset();
 }
 
 bool TORUEventList::IsLeaseStartKind(const TORUEvent* E) const {
