@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -352,8 +353,8 @@ void ShellOpenFile(const std::string& fileName, const std::string& parameters,
 // ---- random letters and ids ------------------------------------------------------
 
 std::string RandomCapitalLetters(int count, int range) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += static_cast<char>(65 + Random(range));
+  std::string s(static_cast<size_t>(std::max(count, 0)), 'A');
+  for (char& c : s) c = static_cast<char>(65 + Random(range));
   return s;
 }
 
@@ -371,6 +372,7 @@ namespace {
 // whose step is at or below the floor takes the step after it, so forgotten
 // steps are never issued again.
 struct TIdStep {
+  std::string digits;   // the step's digits as text
   std::string letters;  // the last letters issued in this step
   uint64_t issued = 0;  // how many ids this step has issued
 };
@@ -417,9 +419,10 @@ std::string MakeUniqueID(int letterCount) {
     auto [it, fresh] = steps.kept.try_emplace(digits);
     TIdStep& step = it->second;
     if (fresh) {
+      step.digits = IntToStr(digits);
       step.letters = drawn;
       step.issued = 1;
-      const std::string id = IntToStr(digits) + step.letters;
+      const std::string id = step.digits + step.letters;
       while (steps.kept.size() > kUniqueIDStepsKept) {
         steps.floor = steps.kept.begin()->first;
         steps.kept.erase(steps.kept.begin());
@@ -429,7 +432,7 @@ std::string MakeUniqueID(int letterCount) {
     if (step.issued < space) {
       StepLetters(step.letters);
       ++step.issued;
-      return IntToStr(digits) + step.letters;
+      return step.digits + step.letters;
     }
     ++digits;
   }
