@@ -16,6 +16,7 @@
 
 #include "model/costs/ORUCost.h"
 #include "model/tree/ORUEnumInfo.h"
+#include "model/tree/ORUNodePool.h"
 #include "platform/StringList.h"
 
 class TExpressionEvaluator;
@@ -56,6 +57,7 @@ class TORUAdvancedCost : public TORUCost {
   explicit TORUAdvancedCost(TORUObject* AParent = nullptr);
   ~TORUAdvancedCost() override;
   ORU_DECLARE_CLASS_INFO();
+  ORU_NODE_POOL_OPERATORS
 
   // ---- published
   TORUAdvCostType AdvancedCostType() const { return FAdvancedCostType; }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "model/tree/ORUSaveableObject.h"
+#include "model/tree/ORUNodePool.h"
 #include "platform/Currency.h"
 #include "platform/TDateTime.h"
 
@@ -44,6 +45,7 @@ class TORUEvent : public TORUSaveableObject {
   explicit TORUEvent(TORUSaveableObject* AParent = nullptr);
   ~TORUEvent() override;
   ORU_DECLARE_CLASS_INFO();
+  ORU_NODE_POOL_OPERATORS
 
   // ---- published
   TORUEventStatus Status() const { return FStatus; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/tree/ORUClassInfo.h"
+#include "model/tree/ORUNodePool.h"
 #include "model/tree/ORUPointerIndex.h"
 
 class TORUSaveableObject;
@@ -110,6 +111,7 @@ class TORUSaveableObject {
 
  private:
   struct TIdentity {
+    ORU_NODE_POOL_OPERATORS
     std::string Name;
     std::string ORUID;
     std::string ParentID;
