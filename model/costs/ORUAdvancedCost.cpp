@@ -219,8 +219,7 @@ struct TORUAdvancedCost::TOfferedUnitDates {
   bool UnitVacant = false;
 };
 
-TORUAdvancedCost::TORUAdvancedCost(TORUObject* AParent)
-    : TORUCost(AParent) {
+TORUAdvancedCost::TORUAdvancedCost(TORUObject* AParent) : TORUCost(AParent) {
   FAppliedPerUnit = dynamic_cast<TORUTenancy*>(AParent) != nullptr;
   SetIsCapitalExpenditure(true);
 }

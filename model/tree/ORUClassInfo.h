@@ -79,7 +79,7 @@ class TORUClassInfo {
   const TORUClassInfo* Parent() const { return parent_; }
   std::type_index Type() const { return type_; }
   std::size_t InstanceSize() const { return instanceSize_; }
-  bool InheritsFrom(const TORUClassInfo& other) const;    // true for itself too
+  bool InheritsFrom(const TORUClassInfo& other) const;  // true for itself too
   bool InheritsFrom(std::string_view className) const;  // by exact class name
   bool CanCreate() const { return factory_ != nullptr; }
   TORUSaveableObject* CreateInstance() const;  // throws when CanCreate is false
