@@ -220,6 +220,11 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChildIn(TORUPeriodArena* iAre
   return child;
 }
 
+// A period with no loan period below it gives the same either way.
+void TORUBaseCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
+  oWith = oWithout = GetDiscountedNetIncomeWithoutLoans();
+}
+
 void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double) const {
   ioTerms.MarkUnusable();
 }

@@ -130,6 +130,9 @@ class TORUBaseCashflowPeriod {
   // At each amount's own rate, or at one annual rate.
   virtual double GetDiscountedNetIncomeWithoutLoans() const = 0;
   virtual double GetDiscountedNetIncomeWithoutLoans(double iRate) const = 0;
+  // GetDiscountedNetIncomeWithoutLoans() with the loans switched on and off
+  // on this period and every one below, in one walk; no switch is changed.
+  virtual void GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const;
   // Adds iSign × every amount that GetDiscountedNetIncomeWithoutLoans(rate)
   // discounts, with the same signs, so the terms at a rate give its figure.
   // A kind of period that does not say makes the terms unusable.

@@ -293,6 +293,11 @@ double TORULoanCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) 
   return SumOver(FLoans, [iRate](const TORULoanAtDate& r) { return r.GetDiscountedNetIncome(iRate); });
 }
 
+void TORULoanCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
+  oWith = SumOver(FLoans, [](const TORULoanAtDate& r) { return r.GetDiscountedNetIncome(); });
+  oWithout = 0;
+}
+
 void TORULoanCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   if (!IncludeLoansInDCF()) return;
   for (const auto& r : FLoans) {

@@ -178,6 +178,7 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // 0 unless loans are included in the DCF.
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  void GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   double GetLoanPrin() const override;
   double GetLoanPayments() const override;

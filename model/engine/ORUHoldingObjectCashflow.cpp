@@ -26,6 +26,23 @@ double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(doubl
   return DiscountedSum(&iRate);
 }
 
+// Both sums as DiscountedSum adds them, child by child.
+void TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith,
+                                                                               double& oWithout) const {
+  double with = 0;
+  double without = 0;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) {
+      double childWith = 0;
+      double childWithout = 0;
+      child->GetDiscountedNetIncomeWithAndWithoutLoans(childWith, childWithout);
+      with += child->IsOutgoing() ? -childWith : childWith;
+      without += child->IsOutgoing() ? -childWithout : childWithout;
+    }
+  oWith = with;
+  oWithout = without;
+}
+
 void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = Child(i))

@@ -24,6 +24,7 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   double GetNetIncomeWithoutLoan() const override;
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  void GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;

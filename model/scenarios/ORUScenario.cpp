@@ -562,17 +562,16 @@ void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBas
   }
 }
 
-// Each switch is set on every period below: with loans first, so that it ends off.
+// With loans and without, from one walk; the switches below end off.
 void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
   if (FLoanFreeRecord) {
     ioRow->DiscountedNetIncomeWithoutLoans = iPeriod->GetDiscountedNetIncomeWithoutLoans();
     ioRow->DiscountedNetIncome = ioRow->DiscountedNetIncomeWithoutLoans;
     return;
   }
-  iPeriod->SetIncludeLoansInDCF(true);
-  ioRow->DiscountedNetIncome = iPeriod->GetDiscountedNetIncomeWithoutLoans();
-  iPeriod->SetIncludeLoansInDCF(false);
-  ioRow->DiscountedNetIncomeWithoutLoans = iPeriod->GetDiscountedNetIncomeWithoutLoans();
+  iPeriod->GetDiscountedNetIncomeWithAndWithoutLoans(ioRow->DiscountedNetIncome,
+                                                     ioRow->DiscountedNetIncomeWithoutLoans);
+  if (!FPeriodsLoansOff) iPeriod->SetIncludeLoansInDCF(false);
 }
 
 void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
