@@ -221,7 +221,12 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChildIn(TORUPeriodArena* iAre
 }
 
 // A period with no loan period below it gives the same either way.
-void TORUBaseCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
+void TORUBaseCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
+  oWith = oWithout = GetNetIncome();
+}
+
+void TORUBaseCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith,
+                                                                       double& oWithout) const {
   oWith = oWithout = GetDiscountedNetIncomeWithoutLoans();
 }
 

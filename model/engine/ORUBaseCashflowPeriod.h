@@ -126,6 +126,9 @@ class TORUBaseCashflowPeriod {
 
   // ---- figures of the period as a whole
   virtual double GetNetIncome() const = 0;
+  // GetNetIncome() with the loans switched on and off on this period and
+  // every one below, in one walk; no switch is changed.
+  virtual void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const;
   virtual double GetNetIncomeWithoutLoan() const;
   // At each amount's own rate, or at one annual rate.
   virtual double GetDiscountedNetIncomeWithoutLoans() const = 0;

@@ -22,6 +22,26 @@ double TORUEstateCashflowPeriod::GetNetLoan() const {
 double TORUEstateCashflowPeriod::GetNetIncome() const { return NetIncome(true); }
 
 double TORUEstateCashflowPeriod::NetIncome(bool iWithLoans) const {
+  const double loans = LoansCount(iWithLoans, IncludeLoansInDCF()) ? GetNetLoan() : 0;
+  double result = 0;
+  double same = 0;
+  NetIncomesLessLoans(loans, loans, result, same);
+  return result;
+}
+
+bool TORUEstateCashflowPeriod::LoansCount(bool iWithLoans, bool iSwitchOn) const {
+  return iWithLoans && (ValuationType() == vtIRR || iSwitchOn);
+}
+
+void TORUEstateCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
+  const bool withCounts = LoansCount(true, true);
+  const bool withoutCounts = LoansCount(true, false);
+  const double loans = withCounts || withoutCounts ? GetNetLoan() : 0;
+  NetIncomesLessLoans(withCounts ? loans : 0, withoutCounts ? loans : 0, oWith, oWithout);
+}
+
+void TORUEstateCashflowPeriod::NetIncomesLessLoans(double iLoansA, double iLoansB, double& oA,
+                                                   double& oB) const {
   double tenancies = 0;
   double costs = 0;
   double groundRents = 0;
@@ -34,19 +54,19 @@ double TORUEstateCashflowPeriod::NetIncome(bool iWithLoans) const {
     });
     groundRents = GetGR();
   }
-  double loans = 0;
   double purchase = 0;
   double sale = 0;
   if (ValuationType() == vtIRR) {
-    if (iWithLoans) loans = GetNetLoan();
     purchase = IncreaseByPurchaseCosts(OwnPurchasePrice(), false);
     sale = (1 - SaleCosts()) * OwnSalePrice();
-  } else if (IncludeLoansInDCF() && iWithLoans) {
-    loans = GetNetLoan();
   }
-  double result = tenancies - costs + sale - purchase - groundRents - loans;
-  if (PercentageOwned() != 0) result *= PercentageOwned();
-  return result;
+  auto lessLoans = [&](double iLoans) {
+    double result = tenancies - costs + sale - purchase - groundRents - iLoans;
+    if (PercentageOwned() != 0) result *= PercentageOwned();
+    return result;
+  };
+  oA = lessLoans(iLoansA);
+  oB = lessLoans(iLoansB);
 }
 
 double TORUEstateCashflowPeriod::GetNetIncomeWithoutLoan() const { return NetIncome(false); }

@@ -19,9 +19,14 @@ class TORUEstateCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   double GetNetLoan() const;
 
   double GetNetIncome() const override;
+  void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   double GetNetIncomeWithoutLoan() const override;
 
  private:
   // The net income, with the period's own loans or without them.
   double NetIncome(bool iWithLoans) const;
+  // Whether the loans count in the net income, with the switch as given.
+  bool LoansCount(bool iWithLoans, bool iSwitchOn) const;
+  // The net income less the given loans, each of its other parts summed once.
+  void NetIncomesLessLoans(double iLoansA, double iLoansB, double& oA, double& oB) const;
 };

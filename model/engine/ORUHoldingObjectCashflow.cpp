@@ -7,6 +7,21 @@ double TORUHoldingObjectCashflowPeriod::GetNetIncome() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetNetIncome(); });
 }
 
+void TORUHoldingObjectCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
+  double with = 0;
+  double without = 0;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) {
+      double childWith = 0;
+      double childWithout = 0;
+      child->GetNetIncomeWithAndWithoutLoans(childWith, childWithout);
+      with += childWith;
+      without += childWithout;
+    }
+  oWith = with;
+  oWithout = without;
+}
+
 double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetNetIncomeWithoutLoan(); });
 }
@@ -28,7 +43,7 @@ double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(doubl
 
 // Both sums as DiscountedSum adds them, child by child.
 void TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith,
-                                                                               double& oWithout) const {
+                                                                                double& oWithout) const {
   double with = 0;
   double without = 0;
   for (int i = 0; i < NumberOfChildren(); ++i)

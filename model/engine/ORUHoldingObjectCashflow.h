@@ -21,6 +21,7 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   using TORUBaseCashflowPeriod::TORUBaseCashflowPeriod;
 
   double GetNetIncome() const override;
+  void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   double GetNetIncomeWithoutLoan() const override;
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;

@@ -15,9 +15,12 @@ class TORUPortfolioCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   TORUEstateCashflowPeriod* AddEstateCFPeriod(TORUObject* iEstateObject);
 
   double GetNetIncome() const override;
+  void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   double GetNetIncomeWithoutLoan() const override;
 
  private:
   // The net income, with the period's own loans or without them.
   double NetIncome(bool iWithLoans) const;
+  // The purchase and sale an IRR run books in the period, or 0.
+  double OwnPurchaseAndSale() const;
 };

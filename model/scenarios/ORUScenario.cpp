@@ -102,10 +102,8 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
     oRow.NetIncomeWithoutLoans = iPeriod.GetNetIncome();
     oRow.NetIncomeWithLoans = oRow.NetIncomeWithoutLoans;
   } else {
-    iPeriod.SetIncludeLoansInDCF(true);
-    oRow.NetIncomeWithLoans = iPeriod.GetNetIncome();
-    iPeriod.SetIncludeLoansInDCF(false);
-    oRow.NetIncomeWithoutLoans = iPeriod.GetNetIncome();
+    // The switches below are left to SetDiscountedNetIncome, which follows.
+    iPeriod.GetNetIncomeWithAndWithoutLoans(oRow.NetIncomeWithLoans, oRow.NetIncomeWithoutLoans);
   }
 
   if (!iPeriod.ExtraPeriod()) {

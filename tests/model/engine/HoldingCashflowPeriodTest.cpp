@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "model/engine/ORUCashflowPeriod.h"
@@ -127,6 +128,85 @@ TEST(HoldingCashflowPeriod, PortfolioBooksItsOwnPurchaseAndSaleInItsFirstAndExtr
     p->SetSaleCosts(0.02);
     p->SetSalePrice(100000);
     EXPECT_NEAR(p->GetNetIncome(), c.expected, 1e-6) << c.name;
+  }
+}
+
+// Both figures of a walk are, to the last bit, what the period gives with
+// the loans switched on, then off, on it and every period below; and the
+// switches stay as they were.
+TEST(HoldingCashflowPeriod, FiguresWithAndWithoutLoansFromOneWalkMatchTheSwitchedOnes) {
+  struct Case {
+    const char* name;
+    TValType type;
+    int number;
+    bool extra;
+    double percentageOwned;
+  } cases[] = {
+      {"DCF, a period between", vtDCF, 2, false, 0},
+      {"IRR period 0, estate half owned", vtIRR, 0, false, 0.5},
+      {"IRR extra period", vtIRR, 4, true, 0},
+      {"DCF extra period, estate a third owned", vtDCF, 4, true, 1.0 / 3},
+  };
+  for (const Case& c : cases) {
+    TORUGlobalValuationSettings settings;
+    settings.SetCashflowPeriods(vpTHREEMONTHLY);
+    settings.SetValuationInAdvanceOrArrears(valInArrears);
+    TORUObject portfolio, estate, tenancy, cost, groundRent, estateLoan, portfolioCost, portfolioLoan;
+    TORUCashflowPeriod top;
+    top.SetGlobalSettings(&settings);
+    top.SetValuationType(c.type);
+    top.SetPeriodNumber(c.number);
+    top.SetExtraPeriod(c.extra);
+    TORUPortfolioCashflowPeriod* p = top.AddPortfolioCFPeriod(&portfolio);
+    p->SetPurchaseCosts(0.068);
+    p->SetPurchasePrice(2500000.37);
+    p->SetSaleCosts(0.02);
+    p->SetSalePrice(2712345.11);
+    TORUEstateCashflowPeriod* e = p->AddEstateCFPeriod(&estate);
+    e->SetPercentageOwned(c.percentageOwned);
+    e->SetPurchaseCosts(0.05);
+    e->SetPurchasePrice(1000000.1);
+    e->SetSaleCosts(0.015);
+    e->SetSalePrice(1100000.3);
+    TORURentAtDate* rent = e->AddTenancyCFPeriod(&tenancy)->AddRentAtDate();
+    rent->SetRentHardCore(10000.7);
+    rent->HardCoreRate = 0.0775;
+    e->AddCostCFPeriod(&cost)->AddCostAtDate()->SetCostHardCore(1500.3);
+    e->AddGRCFPeriod(&groundRent)->AddGRAtDate()->SetGRHardCore(500.1);
+    TORULoanCashflowPeriod* loanPeriod = e->AddLoanCFPeriod(&estateLoan);
+    TORULoanAtDate* estateRepayment = loanPeriod->AddLoanAtDate();
+    estateRepayment->LoanInterest = 3100.9;
+    estateRepayment->LoanRate = 0.0625;
+    estateRepayment->Principal = 60000.3;
+    p->AddCostCFPeriod(&portfolioCost)->AddCostAtDate()->SetCostHardCore(250.9);
+    TORULoanAtDate* portfolioRepayment = p->AddLoanCFPeriod(&portfolioLoan)->AddLoanAtDate();
+    portfolioRepayment->LoanInterest = 700.3;
+    portfolioRepayment->LoanRate = 0;
+    for (TORUBaseCashflowPeriod* period : std::vector<TORUBaseCashflowPeriod*>{&top, p, e, loanPeriod}) {
+      const std::string at = std::string(c.name) + ", period of " +
+                             (period == &top ? "the run"
+                              : period == p  ? "the portfolio"
+                              : period == e  ? "the estate"
+                                             : "the loan");
+      period->SetIncludeLoansInDCF(true);
+      const double net = period->GetNetIncome();
+      const double discounted = period->GetDiscountedNetIncomeWithoutLoans();
+      period->SetIncludeLoansInDCF(false);
+      const double netOff = period->GetNetIncome();
+      const double discountedOff = period->GetDiscountedNetIncomeWithoutLoans();
+      // Switches set otherwise than all on or all off are left so.
+      top.SetIncludeLoansInDCF(false);
+      e->SetIncludeLoansInDCF(true);
+      double with = 0, without = 0, discountedWith = 0, discountedWithout = 0;
+      period->GetNetIncomeWithAndWithoutLoans(with, without);
+      period->GetDiscountedNetIncomeWithAndWithoutLoans(discountedWith, discountedWithout);
+      EXPECT_EQ(with, net) << at;
+      EXPECT_EQ(without, netOff) << at;
+      EXPECT_EQ(discountedWith, discounted) << at;
+      EXPECT_EQ(discountedWithout, discountedOff) << at;
+      EXPECT_FALSE(p->IncludeLoansInDCF()) << at;
+      EXPECT_TRUE(loanPeriod->IncludeLoansInDCF()) << at;
+    }
   }
 }
 
