@@ -173,6 +173,35 @@ double TORUBaseCashflowPeriod::GetLoanPrin() const { return 0; }
 double TORUBaseCashflowPeriod::GetLoanPayments() const { return 0; }
 double TORUBaseCashflowPeriod::GetLoanPrincipalRemaining() const { return 0; }
 
+void TORUBaseCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const {
+  SumLoanPurchaseAndSale(oSums, false);
+}
+
+void TORUBaseCashflowPeriod::SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums, bool iLoansOfChildren) const {
+  const double ownPurchase = OwnPurchasePrice();
+  const double ownSale = OwnSalePrice();
+  TLoanPurchaseAndSale sums;
+  if (iLoansOfChildren || ownPurchase == 0 || ownSale == 0)
+    for (int i = 0; i < NumberOfChildren(); ++i)
+      if (const TORUBaseCashflowPeriod* child = Child(i)) {
+        TLoanPurchaseAndSale c;
+        child->GetLoanPurchaseAndSale(c);
+        sums.LoanPayments += c.LoanPayments;
+        sums.LoanPrin += c.LoanPrin;
+        sums.LoanPrincipalRemaining += c.LoanPrincipalRemaining;
+        sums.PurchasePrice += c.PurchasePrice;
+        sums.SalePrice += c.SalePrice;
+        sums.SaleCostAmount += c.SaleCostAmount;
+      }
+  if (!iLoansOfChildren) sums.LoanPayments = sums.LoanPrin = sums.LoanPrincipalRemaining = 0;
+  if (ownPurchase != 0) sums.PurchasePrice = ownPurchase;
+  if (ownSale != 0) {
+    sums.SalePrice = ownSale;
+    sums.SaleCostAmount = ownSale * SaleCosts();
+  }
+  oSums = sums;
+}
+
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::GetCashflowPeriodForObject(const TORUObject* iObject) {
   if (FORUObject == iObject) return this;
   for (int i = 0; i < NumberOfChildren(); ++i) {

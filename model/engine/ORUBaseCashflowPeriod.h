@@ -158,6 +158,17 @@ class TORUBaseCashflowPeriod {
   virtual double GetLoanPrin() const;
   virtual double GetLoanPayments() const;
   virtual double GetLoanPrincipalRemaining() const;
+  struct TLoanPurchaseAndSale {
+    double LoanPayments = 0;
+    double LoanPrin = 0;
+    double LoanPrincipalRemaining = 0;
+    double PurchasePrice = 0;
+    double SalePrice = 0;
+    double SaleCostAmount = 0;
+  };
+  // The loan figures, PurchasePrice(), SalePrice() and GetSaleCostAmount(),
+  // each summed as its own function sums it, in one walk.
+  virtual void GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const;
   // This period when it holds iObject, else the first match among the
   // children (depth first, in order); null when none holds it.
   virtual TORUBaseCashflowPeriod* GetCashflowPeriodForObject(const TORUObject* iObject);
@@ -253,6 +264,9 @@ class TORUBaseCashflowPeriod {
       FHeapListed = true;
     }
   }
+  // GetLoanPurchaseAndSale(), the loans summed over the children or 0, as
+  // this class's loan functions give; a kind with loans of its own sets them.
+  void SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums, bool iLoansOfChildren) const;
   // The sum of f(child) over the child periods, in order.
   template <class F>
   double SumOverChildren(F&& f) const {

@@ -314,6 +314,13 @@ double TORULoanCashflowPeriod::GetLoanPayments() const {
   return SumOver(FLoans, [](const TORULoanAtDate& r) { return r.GetLoanPayments(); });
 }
 
+void TORULoanCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const {
+  SumLoanPurchaseAndSale(oSums, false);
+  oSums.LoanPayments = GetLoanPayments();
+  oSums.LoanPrin = GetLoanPrin();
+  oSums.LoanPrincipalRemaining = GetLoanPrincipalRemaining();
+}
+
 void TORULoanCashflowPeriod::SetEquivalentRates(double iRate) {
   for (auto& r : FLoans) r->LoanRate = iRate;
 }

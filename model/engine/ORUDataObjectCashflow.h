@@ -183,6 +183,7 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetLoanPrin() const override;
   double GetLoanPayments() const override;
   double GetLoanPrincipalRemaining() const override { return LoanPrincipalRemaining; }
+  void GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const override;
   void SetEquivalentRates(double iRate) override;
 
  private:

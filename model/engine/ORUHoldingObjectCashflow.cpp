@@ -87,6 +87,10 @@ ORU_SUM_OF_CHILDREN(GetLoanPayments)
 ORU_SUM_OF_CHILDREN(GetLoanPrincipalRemaining)
 #undef ORU_SUM_OF_CHILDREN
 
+void TORUHoldingObjectCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const {
+  SumLoanPurchaseAndSale(oSums, true);
+}
+
 void TORUHoldingObjectCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {
   TORUBaseCashflowPeriod::FillListWithDescriptions(istrlDesc);
   for (int i = 0; i < NumberOfChildren(); ++i)

@@ -44,6 +44,7 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   double GetLoanPrin() const override;
   double GetLoanPayments() const override;
   double GetLoanPrincipalRemaining() const override;
+  void GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const override;
   // Its own descriptions, then the whole subtree's, depth first.
   void FillListWithDescriptions(TStringList& istrlDesc) const override;
 

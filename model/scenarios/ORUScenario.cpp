@@ -541,13 +541,15 @@ const TORUCFDataRecord* TORUScenario::TakeTwin(const TORUCFDataRecord& iRecord) 
 }
 
 void TORUScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
-  ioRow->SetLoanPayments(iPeriod->GetLoanPayments());
-  ioRow->SetLoanPrin(iPeriod->GetLoanPrin());
-  ioRow->SetLoanPrincipalRemaining(iPeriod->GetLoanPrincipalRemaining());
-  ioRow->SetPurchasePrice(iPeriod->PurchasePrice());
+  TORUBaseCashflowPeriod::TLoanPurchaseAndSale sums;
+  iPeriod->GetLoanPurchaseAndSale(sums);
+  ioRow->SetLoanPayments(sums.LoanPayments);
+  ioRow->SetLoanPrin(sums.LoanPrin);
+  ioRow->SetLoanPrincipalRemaining(sums.LoanPrincipalRemaining);
+  ioRow->SetPurchasePrice(sums.PurchasePrice);
   ioRow->SetPurchaseCosts(iPeriod->GetPurchaseCostsForPrice(ioRow->PurchasePrice()));
-  ioRow->SetSalePrice(iPeriod->SalePrice());
-  ioRow->SetSaleCosts(iPeriod->GetSaleCostAmount());
+  ioRow->SetSalePrice(sums.SalePrice);
+  ioRow->SetSaleCosts(sums.SaleCostAmount);
 }
 
 void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBaseCashflowPeriod* iPeriod) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,78 @@ TEST(HoldingCashflowPeriod, FiguresWithAndWithoutLoansFromOneWalkMatchTheSwitche
       EXPECT_EQ(discountedWithout, discountedOff) << at;
       EXPECT_FALSE(p->IncludeLoansInDCF()) << at;
       EXPECT_TRUE(loanPeriod->IncludeLoansInDCF()) << at;
+    }
+  }
+}
+
+// The walk's six figures are, to the bit, those of the six functions, on
+// every period of a tree priced at various levels: an own price hides the
+// children's, a negative zero is no price.
+TEST(HoldingCashflowPeriod, LoanPurchaseAndSaleFromOneWalkMatchTheirFunctions) {
+  enum { kPortfolio, kEstate, kTenancy, kTenancyCost, kEstateCost, kEstateLoan, kPortfolioLoan, kPeriods };
+  struct Price {
+    int period;
+    double purchase, sale;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Price> prices;
+  } cases[] = {
+      {"no prices", {}},
+      {"leaves priced alone",
+       {{kTenancy, 100000.3, 0}, {kTenancyCost, 0, 20000.7}, {kEstateCost, 300.1, 400.9}, {kPortfolioLoan, 0, 7.3}}},
+      {"estate priced over priced leaves", {{kEstate, 1000000.1, 1100000.3}, {kTenancy, 100000.3, 120000.9}}},
+      {"purchase above, sale below", {{kPortfolio, 2500000.37, 0}, {kEstate, 0, -0.0}, {kTenancyCost, 0.1, 0.7}}},
+      {"negative zero prices", {{kPortfolio, -0.0, -0.0}, {kTenancy, 5.5, -0.0}, {kEstateLoan, -0.0, 3.3}}},
+  };
+  auto bits = [](double v) { return std::bit_cast<unsigned long long>(v); };
+  for (const Case& c : cases) {
+    TORUGlobalValuationSettings settings;
+    settings.SetCashflowPeriods(vpTHREEMONTHLY);
+    TORUObject objects[kPeriods];
+    TORUCashflowPeriod top;
+    top.SetGlobalSettings(&settings);
+    top.SetValuationType(vtIRR);
+    TORUBaseCashflowPeriod* periods[kPeriods] = {};
+    auto* p = top.AddPortfolioCFPeriod(&objects[kPortfolio]);
+    auto* e = p->AddEstateCFPeriod(&objects[kEstate]);
+    auto* t = e->AddTenancyCFPeriod(&objects[kTenancy]);
+    periods[kPortfolio] = p;
+    periods[kEstate] = e;
+    periods[kTenancy] = t;
+    periods[kTenancyCost] = t->AddCostCFPeriod(&objects[kTenancyCost]);
+    periods[kEstateCost] = e->AddCostCFPeriod(&objects[kEstateCost]);
+    auto* estateLoan = e->AddLoanCFPeriod(&objects[kEstateLoan]);
+    auto* portfolioLoan = p->AddLoanCFPeriod(&objects[kPortfolioLoan]);
+    periods[kEstateLoan] = estateLoan;
+    periods[kPortfolioLoan] = portfolioLoan;
+    TORULoanAtDate* repayment = estateLoan->AddLoanAtDate();
+    repayment->LoanInterest = 3100.9;
+    repayment->LoanCapital = 1200.1;
+    repayment->Principal = 60000.3;
+    estateLoan->LoanPrincipalRemaining = 58800.2;
+    repayment = portfolioLoan->AddLoanAtDate();
+    repayment->LoanInterest = 700.3;
+    repayment->Principal = -0.1;
+    portfolioLoan->LoanPrincipalRemaining = 9000.7;
+    for (int i = 0; i < kPeriods; ++i) periods[i]->SetSaleCosts(0.01 * (i + 1) + 0.003);
+    for (const Price& price : c.prices) {
+      periods[price.period]->SetPurchasePrice(price.purchase);
+      periods[price.period]->SetSalePrice(price.sale);
+    }
+    std::vector<TORUBaseCashflowPeriod*> all(periods, periods + kPeriods);
+    all.push_back(&top);
+    for (size_t i = 0; i < all.size(); ++i) {
+      const TORUBaseCashflowPeriod* period = all[i];
+      TORUBaseCashflowPeriod::TLoanPurchaseAndSale sums;
+      period->GetLoanPurchaseAndSale(sums);
+      const std::string at = std::string(c.name) + ", period " + std::to_string(i);
+      EXPECT_EQ(bits(sums.LoanPayments), bits(period->GetLoanPayments())) << at;
+      EXPECT_EQ(bits(sums.LoanPrin), bits(period->GetLoanPrin())) << at;
+      EXPECT_EQ(bits(sums.LoanPrincipalRemaining), bits(period->GetLoanPrincipalRemaining())) << at;
+      EXPECT_EQ(bits(sums.PurchasePrice), bits(period->PurchasePrice())) << at;
+      EXPECT_EQ(bits(sums.SalePrice), bits(period->SalePrice())) << at;
+      EXPECT_EQ(bits(sums.SaleCostAmount), bits(period->GetSaleCostAmount())) << at;
     }
   }
 }
