@@ -593,9 +593,13 @@ Currency TORUGroundRentReviewEvent::PassingRent() {
     TORUGlobalValuationSettings* global = list->ParentGroundRent()->TenancyGlobalSettings();
     const TDateTime valuationDate = global ? global->ValuationDate() : list->ValuationDate;
     const bool allocate = global && global->AllocateGroundRentToUnits();
-    const int units = source->PropertyNumberOfTenancies();
-    // A property without units has nobody to spread the rent onto.
-    auto share = [units](double amount) { return units > 0 ? amount / units : 0.0; };
+    // A property without units has nobody to spread the rent onto. The
+    // units are counted only when a share is asked for.
+    int units = -1;
+    auto share = [&units, source](double amount) {
+      if (units < 0) units = source->PropertyNumberOfTenancies();
+      return units > 0 ? amount / units : 0.0;
+    };
 
     const double minimum = source->GroundRentMinimum();
     if (valuationDate > EventDate()) {
