@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
+#include <new>
 
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalValue.h"
@@ -150,12 +152,78 @@ TORURevAdjSummary* TORUCFPeriodData::RevenueAdjustmentSummary(int iIndex) const 
   return FRare->RevAdjSummaries[static_cast<size_t>(iIndex)].get();
 }
 
+// ---- TORUCFRowStore ------------------------------------------------------------------------
+namespace {
+
+TORUCFPeriodData* NewRoom(size_t iRows) { return std::allocator<TORUCFPeriodData>().allocate(iRows); }
+void FreeRoom(TORUCFPeriodData* iRoom, size_t iRows) {
+  std::allocator<TORUCFPeriodData>().deallocate(iRoom, iRows);
+}
+
+}  // namespace
+
+TORUCFRowStore::~TORUCFRowStore() {
+  for (TChunk& c : FChunks) Free(c);
+}
+
+void TORUCFRowStore::Free(TChunk& ioChunk) {
+  for (size_t i = 0; i < ioChunk.Made; ++i) ioChunk.Room[i].TORUCFPeriodData::~TORUCFPeriodData();
+  FreeRoom(ioChunk.Room, ioChunk.Size);
+  ioChunk = {};
+}
+
+TORUCFPeriodData* TORUCFRowStore::Take(size_t iCount) {
+  FTakenSinceRecycle = true;
+  while (FChunk < FChunks.size() && FChunks[FChunk].Size - FTaken < iCount) {
+    ++FChunk;
+    FTaken = 0;
+  }
+  if (FChunk == FChunks.size()) {
+    // Each new chunk as large as all before it: few chunks, whatever the build.
+    size_t size = 64;
+    for (const TChunk& c : FChunks) size += c.Size;
+    size = std::max(size, iCount);
+    FChunks.push_back({NewRoom(size), size, 0});
+  }
+  TChunk& chunk = FChunks[FChunk];
+  TORUCFPeriodData* rows = chunk.Room + FTaken;
+  FTaken += iCount;
+  // Rows of an earlier build are made blank where they are.
+  const size_t made = std::min(chunk.Made, FTaken);
+  for (TORUCFPeriodData* row = rows; row < chunk.Room + made; ++row) {
+    row->TORUCFPeriodData::~TORUCFPeriodData();
+    new (row) TORUCFPeriodData();
+  }
+  for (TORUCFPeriodData* row = chunk.Room + std::max(chunk.Made, FTaken - iCount); row < chunk.Room + FTaken;
+       ++row)
+    new (row) TORUCFPeriodData();
+  chunk.Made = std::max(chunk.Made, FTaken);
+  return rows;
+}
+
+void TORUCFRowStore::Recycle() {
+  if (FTakenSinceRecycle) {
+    while (FChunks.size() > FChunk + 1) {
+      Free(FChunks.back());
+      FChunks.pop_back();
+    }
+  }
+  FChunk = 0;
+  FTaken = 0;
+  FTakenSinceRecycle = false;
+}
+
 // ---- TORUCFDataRecord ----------------------------------------------------------------------
 TORUCFDataRecord::TORUCFDataRecord() : TORUSaveableObject(TRunTimeNode{}) {}
 
 TORUCFDataRecord::~TORUCFDataRecord() {
-  FPeriods.clear();
-  FPeriodBlocks.clear();
+  auto free = [](TRowBlock& b) {
+    if (!b.OnHeap) return;
+    for (size_t i = 0; i < b.Room; ++i) b.Rows[i].TORUCFPeriodData::~TORUCFPeriodData();
+    FreeRoom(b.Rows, b.Room);
+  };
+  free(FRows);
+  for (TRowBlock& b : FMoreRows) free(b);
   FResidualObject.reset();
   if (!DontDestroyChildren) {
     for (TORUCFDataRecord* child : FChildren) delete child;
@@ -226,44 +294,64 @@ void TORUCFDataRecord::SetStampDutyType(TStampDutyType AValue) {
   }
 }
 
+template <class F>
+void TORUCFDataRecord::ForEachRow(F&& f) const {
+  for (size_t i = 0; i < FRows.Count; ++i) f(FRows.Rows[i]);
+  for (const TRowBlock& b : FMoreRows)
+    for (size_t i = 0; i < b.Count; ++i) f(b.Rows[i]);
+}
+
 void TORUCFDataRecord::SetValuationType(TValType AValue) {
   FValuationType = AValue;
-  for (auto& p : FPeriods) p->ValuationType = AValue;
+  ForEachRow([AValue](TORUCFPeriodData& p) { p.ValuationType = AValue; });
 }
 
 void TORUCFDataRecord::SetIncludeLoansInDCF(bool AValue) {
   FIncludeLoansInDCF = AValue;
-  for (auto& p : FPeriods) p->IncludeLoansInDCF = AValue;
+  ForEachRow([AValue](TORUCFPeriodData& p) { p.IncludeLoansInDCF = AValue; });
 }
 
 TORUCFPeriodData* TORUCFDataRecord::AddCFPeriodData() {
   // Periods are filled in order, so the last one's running total carries all earlier ones.
-  const double capExBefore = FPeriods.empty() ? 0
-                                              : FPeriods.back()->TotalCapitalExpenditureCostsBeforePeriod +
-                                                    FPeriods.back()->CapitalExpenditureCosts;
-  if (FPeriodBlockFree == 0) ReserveCFPeriods(std::max<int>(4, NumberOfCFPeriods()));
-  TORUCFPeriodData* period = &FPeriodBlocks.back()[0] + (FPeriodBlockSize - FPeriodBlockFree--);
+  double capExBefore = 0;
+  if (FRowCount > 0) {
+    const TORUCFPeriodData& last = *CFPeriodData(static_cast<int>(FRowCount - 1));
+    capExBefore = last.TotalCapitalExpenditureCostsBeforePeriod + last.CapitalExpenditureCosts;
+  }
+  if (LastRowBlock().Count == LastRowBlock().Room) ReserveCFPeriods(std::max<int>(4, NumberOfCFPeriods()));
+  TORUCFPeriodData* period = LastRowBlock().Rows + LastRowBlock().Count++;
+  ++FRowCount;
   period->CashflowPeriods = CashflowPeriods;
   period->CashflowPeriodsDifferFromValuation = CashflowPeriodsDifferFromValuation;
   period->IncludeLoansInDCF = FIncludeLoansInDCF;
   period->ValuationType = FValuationType;
   period->TotalCapitalExpenditureCostsBeforePeriod = capExBefore;
-  FPeriods.push_back(period);
   return period;
 }
 
-void TORUCFDataRecord::ReserveCFPeriods(int iCount) {
-  if (iCount <= 0 || static_cast<size_t>(iCount) <= FPeriodBlockFree) return;
+void TORUCFDataRecord::ReserveCFPeriods(int iCount, TORUCFRowStore* iStore) {
+  const TRowBlock& last = LastRowBlock();
+  if (iCount <= 0 || static_cast<size_t>(iCount) <= last.Room - last.Count) return;
   const auto count = static_cast<size_t>(iCount);
-  FPeriodBlocks.push_back(std::make_unique<TORUCFPeriodData[]>(count));
-  FPeriodBlockSize = count;
-  FPeriodBlockFree = count;
-  FPeriods.reserve(FPeriods.size() + count);
+  if (FRows.Room != 0) FMoreRows.reserve(FMoreRows.size() + 1);
+  TRowBlock block{iStore ? iStore->Take(count) : NewRoom(count), count, 0, !iStore};
+  // Made all at once: one sweep over the block's memory.
+  if (!iStore)
+    for (size_t i = 0; i < count; ++i) new (block.Rows + i) TORUCFPeriodData();
+  if (FRows.Room == 0)
+    FRows = block;
+  else
+    FMoreRows.push_back(block);
 }
 
-TORUCFPeriodData* TORUCFDataRecord::CFPeriodData(int iPeriod) const {
+TORUCFPeriodData* TORUCFDataRecord::LaterCFPeriodData(int iPeriod) const {
   if (iPeriod < 0 || iPeriod >= NumberOfCFPeriods()) IndexOutOfBounds(iPeriod);
-  return FPeriods[static_cast<size_t>(iPeriod)];
+  auto index = static_cast<size_t>(iPeriod) - FRows.Count;
+  for (const TRowBlock& b : FMoreRows) {
+    if (index < b.Count) return b.Rows + index;
+    index -= b.Count;
+  }
+  IndexOutOfBounds(iPeriod);
 }
 
 void TORUCFDataRecord::AddChild(TORUCFDataRecord* iChild) {
@@ -304,13 +392,13 @@ double TORUCFDataRecord::DiscountedNetIncomeWithoutLoans(int iPeriod) const {
 
 double TORUCFDataRecord::DiscountedNetIncome() const {
   double total = 0;
-  for (const auto& p : FPeriods) total += p->DiscountedNetIncome;
+  ForEachRow([&total](const TORUCFPeriodData& p) { total += p.DiscountedNetIncome; });
   return total;
 }
 
 double TORUCFDataRecord::DiscountedNetIncomeWithoutLoans() const {
   double total = 0;
-  for (const auto& p : FPeriods) total += p->DiscountedNetIncomeWithoutLoans;
+  ForEachRow([&total](const TORUCFPeriodData& p) { total += p.DiscountedNetIncomeWithoutLoans; });
   return total;
 }
 

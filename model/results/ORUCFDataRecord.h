@@ -7,9 +7,10 @@
 // root; everything else only reads it. Records live in memory only: they are
 // never written to the valuation file and carry no ORUID.
 //
-// Ownership: a record owns its period results, its stamp-duty band list and,
-// unless DontDestroyChildren is set, its child records; it never owns the
-// valued object. A period result owns its revenue-adjustment summaries; a
+// Ownership: a record owns its period results (those made in a row store
+// belong to the store), its stamp-duty band list and, unless
+// DontDestroyChildren is set, its child records; it never owns the valued
+// object. A period result owns its revenue-adjustment summaries; a
 // loan record owns its principal-remaining entries.
 
 #include <bit>
@@ -216,6 +217,38 @@ class TORUCFPeriodData : public TORUSaveableObject {
   std::unique_ptr<TRareFigures> FRare;
 };
 
+// The rows of many records, used again build after build. A record takes
+// a run of blank rows; the rows stay the store's, and a row taken again is
+// made blank then (one sweep over the memory instead of a free and a
+// remake). The owner keeps the store for as long as any record that took
+// rows from it lives, and frees every such record before Recycle.
+class TORUCFRowStore {
+ public:
+  TORUCFRowStore() = default;
+  ~TORUCFRowStore();
+  TORUCFRowStore(const TORUCFRowStore&) = delete;
+  TORUCFRowStore& operator=(const TORUCFRowStore&) = delete;
+
+  // That many blank rows in a row.
+  TORUCFPeriodData* Take(size_t iCount);
+  // Every row free to be taken again; chunks no row was taken from since
+  // the last Recycle are given back (all are kept when none was taken).
+  void Recycle();
+
+ private:
+  struct TChunk {
+    TORUCFPeriodData* Room = nullptr;
+    size_t Size = 0;
+    size_t Made = 0;  // rows made in it so far (a prefix); they live until the chunk goes
+  };
+  static void Free(TChunk& ioChunk);
+
+  std::vector<TChunk> FChunks;
+  size_t FChunk = 0;  // the chunk taken from last
+  size_t FTaken = 0;  // rows of it taken
+  bool FTakenSinceRecycle = false;
+};
+
 class TORUCFDataRecord : public TORUSaveableObject {
  public:
   TORUCFDataRecord();
@@ -278,10 +311,14 @@ class TORUCFDataRecord : public TORUSaveableObject {
   // valuation type, and the capital expenditure of the periods before it.
   TORUCFPeriodData* AddCFPeriodData();
   // Room for that many period results in one block (a record's rows are
-  // added once, in order, one per period of the run).
-  void ReserveCFPeriods(int iCount);
-  TORUCFPeriodData* CFPeriodData(int iPeriod) const;  // raises for an index out of range
-  int NumberOfCFPeriods() const { return static_cast<int>(FPeriods.size()); }
+  // added once, in order, one per period of the run), taken from the store
+  // when one is given (it must outlive the record), else made on the heap.
+  void ReserveCFPeriods(int iCount, TORUCFRowStore* iStore = nullptr);
+  TORUCFPeriodData* CFPeriodData(int iPeriod) const {  // raises for an index out of range
+    if (iPeriod >= 0 && static_cast<size_t>(iPeriod) < FRows.Count) return FRows.Rows + iPeriod;
+    return LaterCFPeriodData(iPeriod);
+  }
+  int NumberOfCFPeriods() const { return static_cast<int>(FRowCount); }
 
   // ---- child records
   // Appends the child, copying the record's period type into it; owned
@@ -345,12 +382,23 @@ class TORUCFDataRecord : public TORUSaveableObject {
   TORUObject* FORUObject = nullptr;
   TORUCFDataRecord* FParent = nullptr;
   TORUTraditionalValueBase* FTradValuationObject = nullptr;
-  // The period results, in order, held in blocks: one block per record
-  // when ReserveCFPeriods was told the number.
-  std::vector<TORUCFPeriodData*> FPeriods;
-  std::vector<std::unique_ptr<TORUCFPeriodData[]>> FPeriodBlocks;
-  size_t FPeriodBlockSize = 0;  // rows of the last block
-  size_t FPeriodBlockFree = 0;  // of them not yet added
+  // A block of blank period results, handed out in order.
+  struct TRowBlock {
+    TORUCFPeriodData* Rows = nullptr;
+    size_t Room = 0;      // rows in it
+    size_t Count = 0;     // of them handed out
+    bool OnHeap = false;  // owned; else a row store's
+  };
+  TORUCFPeriodData* LaterCFPeriodData(int iPeriod) const;
+  TRowBlock& LastRowBlock() { return FMoreRows.empty() ? FRows : FMoreRows.back(); }
+  template <class F>
+  void ForEachRow(F&& f) const;
+
+  // The period results, in order: the first block's (all of them when
+  // ReserveCFPeriods was told the number), then those of the later blocks.
+  TRowBlock FRows;
+  std::vector<TRowBlock> FMoreRows;
+  size_t FRowCount = 0;
   std::unique_ptr<TORUResidual> FResidualObject;
   std::vector<TORUCFDataRecord*> FChildren;
   TORUBandedCostEntryList FBandList;

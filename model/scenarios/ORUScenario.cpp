@@ -220,6 +220,7 @@ void TORUScenario::Reset() {
   if (FManager) FManager->ScenarioRecordsGoing(this);
   FMainHoldingCFRecord = nullptr;
   FMainCFDataRecord.reset();
+  if (FRowStore) FRowStore->Recycle();  // no record holds rows in it now
 }
 
 TORUGlobalValuationSettings& TORUScenario::Global() const {
@@ -383,7 +384,10 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
     if (!period) return;
-    if (i == 0) ioRecord->ReserveCFPeriods(periods);
+    if (i == 0) {
+      if (!FRowStore) FRowStore = std::make_unique<TORUCFRowStore>();
+      ioRecord->ReserveCFPeriods(periods, FRowStore.get());
+    }
     const TORUCFPeriodData* twinRow = twin && i < twin->NumberOfCFPeriods() ? twin->CFPeriodData(i) : nullptr;
     if (twinRow &&
         (twinRow->StartDate != period->StartDate() || twinRow->EndDate != period->EndDate() ||

@@ -23,6 +23,7 @@ class TORUCashflow;
 class TORUCashFlowObject;
 class TORUCFDataRecord;
 class TORUCFPeriodData;
+class TORUCFRowStore;
 class TORUGlobalValuationSettings;
 class TORUHoldingObject;
 class TORUHoldingObjectCFDataRecord;
@@ -134,6 +135,9 @@ class TORUScenario : public TORUSaveableObject {
 
   void IndexRecords(TORUCFDataRecord* iRecord);
 
+  // The room of the tree's rows, kept from build to build; declared before
+  // the tree, which goes first.
+  std::unique_ptr<TORUCFRowStore> FRowStore;
   std::unique_ptr<TORUCFDataRecord> FMainCFDataRecord;
   TORUHoldingObjectCFDataRecord* FMainHoldingCFRecord = nullptr;
   std::unordered_map<const TORUObject*, TORUCFDataRecord*> FPassIndex;  // filled during the pass only

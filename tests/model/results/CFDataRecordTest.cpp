@@ -328,27 +328,75 @@ TEST(CFDataRecord, NewPeriodsCarryTheRecordsSettingsAndEarlierCapitalExpenditure
 }
 
 // Rows are made in blocks: a row handed out stays where it is, and each new
-// one starts blank, whether the number was reserved (exactly, too few) or not.
+// one starts blank, whether the number was reserved (exactly, too few) or
+// not, on the heap or in a row store.
 TEST(CFDataRecord, PeriodResultsStayPutAndStartBlankAsMoreAreAdded) {
-  for (int reserved : {0, 3, 12}) {
-    TORUCFDataRecord r;
-    r.ReserveCFPeriods(reserved);
-    std::vector<TORUCFPeriodData*> rows;
-    for (int i = 0; i < 12; ++i) {
-      TORUCFPeriodData* row = r.AddCFPeriodData();
-      EXPECT_EQ(row->GrossRent, 0) << reserved << " row " << i;
-      EXPECT_EQ(row->NumberOfDescriptions(), 0) << reserved << " row " << i;
-      row->GrossRent = i + 1;
-      row->CapitalExpenditureCosts = 10;
-      row->AddDescription("row " + std::to_string(i));
-      rows.push_back(row);
+  for (int reserved : {0, 3, 12})
+    for (bool inStore : {false, true}) {
+      SCOPED_TRACE(inStore ? "in a store" : "on the heap");
+      TORUCFRowStore store;
+      TORUCFDataRecord r;
+      r.ReserveCFPeriods(reserved, inStore ? &store : nullptr);
+      std::vector<TORUCFPeriodData*> rows;
+      for (int i = 0; i < 12; ++i) {
+        TORUCFPeriodData* row = r.AddCFPeriodData();
+        EXPECT_EQ(row->GrossRent, 0) << reserved << " row " << i;
+        EXPECT_EQ(row->NumberOfDescriptions(), 0) << reserved << " row " << i;
+        row->GrossRent = i + 1;
+        row->CapitalExpenditureCosts = 10;
+        row->AddDescription("row " + std::to_string(i));
+        rows.push_back(row);
+      }
+      ASSERT_EQ(r.NumberOfCFPeriods(), 12) << reserved;
+      for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(r.CFPeriodData(i), rows[static_cast<size_t>(i)]) << reserved << " row " << i;
+        EXPECT_EQ(r.CFPeriodData(i)->GrossRent, i + 1) << reserved << " row " << i;
+        EXPECT_EQ(r.CFPeriodData(i)->TotalCapitalExpenditureCostsBeforePeriod, 10 * i) << reserved;
+      }
+      EXPECT_THROW(r.CFPeriodData(12), Exception);
+      EXPECT_THROW(r.CFPeriodData(-1), Exception);
     }
-    ASSERT_EQ(r.NumberOfCFPeriods(), 12) << reserved;
-    for (int i = 0; i < 12; ++i) {
-      EXPECT_EQ(r.CFPeriodData(i), rows[static_cast<size_t>(i)]) << reserved << " row " << i;
-      EXPECT_EQ(r.CFPeriodData(i)->GrossRent, i + 1) << reserved << " row " << i;
-      EXPECT_EQ(r.CFPeriodData(i)->TotalCapitalExpenditureCostsBeforePeriod, 10 * i) << reserved;
+}
+
+// A store's rows are taken again build after build: each time in the same
+// memory, blank whatever the last build wrote in them (rare figures, lines,
+// summaries, a name), and two records of one build never share a row.
+TEST(CFRowStore, RowsTakenAgainAfterARecycleAreBlankAndInTheSameMemory) {
+  TORUCFRowStore store;
+  std::vector<const TORUCFPeriodData*> firstBuild;
+  for (int build = 0; build < 3; ++build) {
+    SCOPED_TRACE("build " + std::to_string(build));
+    {
+      TORUCFDataRecord a;
+      TORUCFDataRecord b;
+      a.ReserveCFPeriods(3, &store);
+      b.ReserveCFPeriods(3, &store);
+      std::vector<const TORUCFPeriodData*> rows;
+      for (int i = 0; i < 3; ++i)
+        for (TORUCFDataRecord* r : {&a, &b}) {
+          TORUCFPeriodData* row = r->AddCFPeriodData();
+          EXPECT_EQ(row->GrossRent, 0);
+          EXPECT_EQ(row->LoanPayments(), 0);
+          EXPECT_EQ(row->NumberOfDescriptions(), 0);
+          EXPECT_EQ(row->NumberOfRevenueAdjustments(), 0);
+          EXPECT_TRUE(row->Name().empty());
+          row->GrossRent = (r == &b ? 100 : 0) + i + 1;
+          row->SetLoanPayments(5);
+          row->AddDescription("Rent Review");
+          row->AddRevAdjustmentSummary()->Amount = 7;
+          row->SetName("row");
+          rows.push_back(row);
+        }
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(a.CFPeriodData(i)->GrossRent, i + 1) << i;
+        EXPECT_EQ(b.CFPeriodData(i)->GrossRent, 100 + i + 1) << i;
+      }
+      if (build == 0)
+        firstBuild = rows;
+      else
+        EXPECT_EQ(rows, firstBuild);
     }
+    store.Recycle();
   }
 }
 
@@ -522,7 +570,8 @@ TEST(CFPeriodData, EachFigureByNameReadsBackAloneToTheBit) {
   const TORUClassInfo& info = TORUCFPeriodData::StaticClassInfo();
   std::vector<const TORUPropInfo*> figures;
   for (const TORUPropInfo& prop : info.Properties())
-    if (prop.Type == TORUPropType::ptDouble || prop.Type == TORUPropType::ptDateTime) figures.push_back(&prop);
+    if (prop.Type == TORUPropType::ptDouble || prop.Type == TORUPropType::ptDateTime)
+      figures.push_back(&prop);
   ASSERT_EQ(figures.size(), 31u) << "two dates and 29 figures";
   for (const double value : {1234.5678, -0.0}) {
     for (const TORUPropInfo* written : figures) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORULoan.h"
@@ -10,6 +15,7 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUScenarioManager.h"
 #include "model/scenarios/ORUTradScenario.h"
+#include "model/tree/ORUPropertyText.h"
 #include "tests/model/scenarios/ScenarioFixture.h"
 
 using namespace scenario_test;
@@ -253,6 +259,76 @@ TEST(Scenario, AnIRRRunWithNoFigureGivenPricesThePurchaseAtAZeroYield) {
   EXPECT_NEAR(s->PurchInit, 0.1, 1e-5);
   EXPECT_EQ(s->SalePrice, 0) << "nothing to solve the sale from";
   EXPECT_NEAR(s->IRRValue, 0, 1e-9) << "100,000 paid for 100,000 of rent and no sale returns nothing";
+}
+
+// Every published figure (doubles bit for bit) of every record and row of
+// the tree, depth first, with each row's lines and summaries.
+std::vector<std::string> RecordsAsText(const TORUCFDataRecord* iRoot) {
+  std::vector<std::string> text;
+  auto add = [&text](const TORUSaveableObject& iObject) {
+    for (const TORUPropInfo& p : iObject.ClassInfo().Properties()) {
+      const TORUPropValue v = p.Get(iObject);
+      const auto* d = std::get_if<double>(&v);
+      text.push_back(p.Name + "=" +
+                     (d ? std::to_string(std::bit_cast<uint64_t>(*d)) : PropertyValueToText(p, v)));
+    }
+  };
+  std::vector<const TORUCFDataRecord*> stack;
+  if (iRoot) stack.push_back(iRoot);
+  while (!stack.empty()) {
+    const TORUCFDataRecord* record = stack.back();
+    stack.pop_back();
+    text.push_back(record->ClassName());
+    add(*record);
+    for (int i = 0; i < record->NumberOfCFPeriods(); ++i) {
+      const TORUCFPeriodData& row = *record->CFPeriodData(i);
+      add(row);
+      text.push_back(row.Commentary() + " / " + std::to_string(row.NumberOfDescriptions()) + " lines / " +
+                     std::to_string(row.NumberOfRevenueAdjustments()) + " summaries");
+    }
+    for (int i = record->NumberOfChildren(); i-- > 0;) stack.push_back(record->Child(i));
+  }
+  return text;
+}
+
+// A scenario built again takes its rows in the memory of the last build:
+// what it then holds is what a first build of the same file holds, whether
+// its tree stayed, grew or lost records.
+TEST(Scenario, ABuildAgainHoldsWhatAFirstBuildOfTheSameFileHolds) {
+  struct Change {
+    const char* name;
+    void (*apply)(StandardPortfolio&, TORUAdvancedCost&);
+  };
+  const Change kChanges[] = {
+      {"nothing changed", [](StandardPortfolio&, TORUAdvancedCost&) {}},
+      {"a unit added", [](StandardPortfolio& f,
+                          TORUAdvancedCost&) { StandardPortfolio::AddStandardTenancy(*f.estate, "Unit 3"); }},
+      {"the capital expenditure made a revenue cost",
+       [](StandardPortfolio&, TORUAdvancedCost& c) { c.SetIsCapitalExpenditure(false); }},
+  };
+  auto setUp = [](StandardPortfolio& f) {
+    StandardPortfolio::AddStandardTenancy(*f.estate, "Unit 2");
+    return AddCapitalExpenditure(*f.estate, 20000);
+  };
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    StandardPortfolio again;
+    TORUAdvancedCost* cost = setUp(again);
+    TORUScenario* s = again.estate->GetDCFScenarioFromObjectsYields();
+    ASSERT_NE(s, nullptr);
+    change.apply(again, *cost);
+    ASSERT_EQ(again.estate->GetDCFScenarioFromObjectsYields(), s);
+
+    StandardPortfolio first;
+    change.apply(first, *setUp(first));
+    TORUScenario* fresh = first.estate->GetDCFScenarioFromObjectsYields();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(RecordsAsText(s->MainCFDataRecord()), RecordsAsText(fresh->MainCFDataRecord()));
+    ASSERT_EQ(s->GetScenarioWithNoCapEx() != nullptr, fresh->GetScenarioWithNoCapEx() != nullptr);
+    if (fresh->GetScenarioWithNoCapEx())
+      EXPECT_EQ(RecordsAsText(s->GetScenarioWithNoCapEx()->MainCFDataRecord()),
+                RecordsAsText(fresh->GetScenarioWithNoCapEx()->MainCFDataRecord()));
+  }
 }
 
 }  // namespace
