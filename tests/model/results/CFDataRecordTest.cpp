@@ -391,10 +391,11 @@ TEST(CFRowStore, RowsTakenAgainAfterARecycleAreBlankAndInTheSameMemory) {
         EXPECT_EQ(a.CFPeriodData(i)->GrossRent, i + 1) << i;
         EXPECT_EQ(b.CFPeriodData(i)->GrossRent, 100 + i + 1) << i;
       }
-      if (build == 0)
+      if (build == 0) {
         firstBuild = rows;
-      else
+      } else {
         EXPECT_EQ(rows, firstBuild);
+      }
     }
     store.Recycle();
   }

@@ -325,9 +325,10 @@ TEST(Scenario, ABuildAgainHoldsWhatAFirstBuildOfTheSameFileHolds) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(RecordsAsText(s->MainCFDataRecord()), RecordsAsText(fresh->MainCFDataRecord()));
     ASSERT_EQ(s->GetScenarioWithNoCapEx() != nullptr, fresh->GetScenarioWithNoCapEx() != nullptr);
-    if (fresh->GetScenarioWithNoCapEx())
+    if (fresh->GetScenarioWithNoCapEx()) {
       EXPECT_EQ(RecordsAsText(s->GetScenarioWithNoCapEx()->MainCFDataRecord()),
                 RecordsAsText(fresh->GetScenarioWithNoCapEx()->MainCFDataRecord()));
+    }
   }
 }
 
