@@ -7,10 +7,12 @@
 #include "app/ui/fmORUKestroSplash.h"
 #include "app/ui/shell/ApplicationIcon.h"
 #include "common/ui/TQtUserInteraction.h"
+#include "platform/HeapSettings.h"
 #include "platform/Random.h"
 #include "platform/UserInteraction.h"
 
 int main(int argc, char* argv[]) {
+  SetUpHeapForValuations();  // before the heap grows
   QApplication app(argc, argv);
   QApplication::setWindowIcon(ApplicationIcon());  // every window of the program
   QGuiApplication::setDesktopFileName("orukestro");

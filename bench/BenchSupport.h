@@ -15,6 +15,7 @@
 #include "model/settings/ORUFolders.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
+#include "platform/HeapSettings.h"
 #include "platform/UserInteraction.h"
 #include "tests/support/PortfolioGenerator.h"
 
@@ -61,8 +62,12 @@ class ScratchHome {
 };
 
 // What a benchmark of the generated files holds for its run: the files'
-// valuation date as the time, fixed formats, a quiet user and a scratch home.
+// valuation date as the time, fixed formats, a quiet user and a scratch home,
+// and the heap set up as the program sets it up, so runs are timed as there.
 struct TGeneratedFileWorld {
+  struct THeap {
+    THeap() { SetUpHeapForValuations(); }
+  } heap;
   FormatSettingsGuard formats;
   ClockGuard clock{kestro_test::GeneratedValuationDate()};
   UserInteractionGuard quiet{std::make_shared<TQuietUserInteraction>()};
