@@ -162,6 +162,12 @@ TDiscountFactorCache& FactorCache() {
   thread_local TDiscountFactorCache cache;
   return cache;
 }
+// The sums of yield solves' trials, kept apart so that a solve's many trial
+// rates do not push out the rates the records ask for one factor at a time.
+TDiscountFactorCache& SumFactorCache() {
+  thread_local TDiscountFactorCache cache;
+  return cache;
+}
 }  // namespace
 
 double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuationPeriod iPeriodType,
@@ -172,8 +178,8 @@ double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuation
 
 double DiscountedSumByPeriod(const std::vector<double>& iAmounts, double iAnnualRate,
                              TValuationPeriod iPeriodType, TValuationAdvanceOrArrears iAdvanceOrArrears) {
-  return FactorCache().DiscountedSum(iAmounts, iAnnualRate, iAdvanceOrArrears == valInAdvance ? 0 : 1,
-                                     iPeriodType);
+  return SumFactorCache().DiscountedSum(iAmounts, iAnnualRate, iAdvanceOrArrears == valInAdvance ? 0 : 1,
+                                        iPeriodType);
 }
 
 double ExitDiscountFactor(double iExitRate, TDateTime iValuationDate, TDateTime iEndDate) {
