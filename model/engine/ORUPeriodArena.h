@@ -10,8 +10,9 @@
 // parts of the blocks are poisoned, so a use after Rewind is reported.
 
 #include <cstddef>
-#include <memory>
 #include <vector>
+
+#include "model/tree/ORULargePageBlocks.h"
 
 class TORUPeriodArena {
  public:
@@ -55,16 +56,11 @@ class TORUPeriodArena {
   size_t BytesHeld() const;
 
  private:
-  struct TFreeBlock {
-    size_t Mapped;  // bytes taken from the system (value-initialised: 0)
-    void operator()(std::byte* iData) const noexcept;
-  };
   struct TBlock {
-    std::unique_ptr<std::byte[], TFreeBlock> Data;
+    TORULargePages Data;
     size_t Size = 0;
   };
-  // Blocks are aligned to their size, so the system can back them with large pages.
-  static constexpr size_t kBlockSize = size_t{2} << 20;
+  static constexpr size_t kBlockSize = kLargePageBlock;
   void DestroyListed() noexcept;
   void* AllocateFromBlocks(size_t iSize);
   // FFilling and FFillingSize: the block being filled, null and 0 when none.

@@ -1,23 +1,55 @@
 #pragma once
-// TORUNodePool: the memory of the small objects a valuation run makes by the
-// thousand and frees again (events, cost copies, object identities). Pieces
-// are cut from 2 MB blocks that the system may back with large pages, so a
-// first run touches few fresh pages; a freed piece waits on a list of its
-// size for the next piece of that size. Blocks are kept for the process.
-// Thread safe. In sanitizer builds every piece comes from the global
-// allocator, so misuse and leaks are still reported.
+// TORUNodePool: the memory of small objects made by the thousand and freed
+// again. Pieces are cut from large-page blocks, so a first run touches few
+// fresh pages; a freed piece waits on a list of its size for the next piece of
+// that size. Blocks are kept until the pool goes. Thread safe.
 //
-// A class takes its objects from the pool with ORU_NODE_POOL_OPERATORS in
-// its body; a derived class's objects come from it too, at their own size.
+// The process's pool holds the objects a valuation run makes (events, cost
+// copies, object identities): a class takes its objects from it with
+// ORU_NODE_POOL_OPERATORS in its body, and a derived class's objects come from
+// it too, at their own size. In sanitizer builds those objects come from the
+// global allocator instead, so misuse and leaks are still reported.
 
+#include <array>
 #include <cstddef>
+#include <mutex>
+#include <vector>
 
-namespace TORUNodePool {
-void* Allocate(std::size_t iSize);
-// iPiece came from Allocate(iSize).
-void Free(void* iPiece, std::size_t iSize) noexcept;
-}  // namespace TORUNodePool
+#include "model/tree/ORULargePageBlocks.h"
 
-#define ORU_NODE_POOL_OPERATORS                                                          \
-  static void* operator new(std::size_t iSize) { return TORUNodePool::Allocate(iSize); } \
-  static void operator delete(void* iPiece, std::size_t iSize) noexcept { TORUNodePool::Free(iPiece, iSize); }
+class TORUNodePool {
+ public:
+  constexpr TORUNodePool() = default;
+  // Pieces still handed out go with the blocks.
+  ~TORUNodePool() = default;
+  TORUNodePool(const TORUNodePool&) = delete;
+  TORUNodePool& operator=(const TORUNodePool&) = delete;
+
+  static constexpr std::size_t kAlignment = 16;  // as the global allocator aligns
+  static constexpr std::size_t kLargest = 2048;  // larger pieces come from the global allocator
+  void* Allocate(std::size_t iSize);
+  // iPiece came from Allocate(iSize) of this pool.
+  void Free(void* iPiece, std::size_t iSize) noexcept;
+  // Bytes of the blocks held.
+  std::size_t BytesHeld() const;
+
+  // Allocate and Free of the process's pool, which is never destroyed, so
+  // pieces freed during the process's exit still find it.
+  static void* AllocateNode(std::size_t iSize);
+  static void FreeNode(void* iPiece, std::size_t iSize) noexcept;
+
+ private:
+  struct TFreePiece {
+    TFreePiece* Next;
+  };
+  mutable std::mutex FLock;
+  std::array<TFreePiece*, kLargest / kAlignment + 1> FFree{};  // by size in grains of kAlignment
+  std::vector<TORULargePages> FBlocks;
+  std::size_t FUsed = kLargePageBlock;  // bytes used of the last block
+};
+
+#define ORU_NODE_POOL_OPERATORS                                                              \
+  static void* operator new(std::size_t iSize) { return TORUNodePool::AllocateNode(iSize); } \
+  static void operator delete(void* iPiece, std::size_t iSize) noexcept {                    \
+    TORUNodePool::FreeNode(iPiece, iSize);                                                   \
+  }
