@@ -3,23 +3,39 @@
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "platform/StringList.h"
 
+namespace {
+// Two sums over a period's children at once, in order: f(child, with, without)
+// gives a child's pair; an outgoing child's is taken off when iSigned.
+template <class F>
+void SumPairOverChildren(const TORUBaseCashflowPeriod& iPeriod, bool iSigned, F&& f, double& oWith,
+                         double& oWithout) {
+  double with = 0;
+  double without = 0;
+  for (int i = 0; i < iPeriod.NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = iPeriod.Child(i)) {
+      double childWith = 0;
+      double childWithout = 0;
+      f(*child, childWith, childWithout);
+      const bool off = iSigned && child->IsOutgoing();
+      with += off ? -childWith : childWith;
+      without += off ? -childWithout : childWithout;
+    }
+  oWith = with;
+  oWithout = without;
+}
+}  // namespace
+
 double TORUHoldingObjectCashflowPeriod::GetNetIncome() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetNetIncome(); });
 }
 
 void TORUHoldingObjectCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
-  double with = 0;
-  double without = 0;
-  for (int i = 0; i < NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = Child(i)) {
-      double childWith = 0;
-      double childWithout = 0;
-      child->GetNetIncomeWithAndWithoutLoans(childWith, childWithout);
-      with += childWith;
-      without += childWithout;
-    }
-  oWith = with;
-  oWithout = without;
+  SumPairOverChildren(
+      *this, false,
+      [](const TORUBaseCashflowPeriod& c, double& w, double& wo) {
+        c.GetNetIncomeWithAndWithoutLoans(w, wo);
+      },
+      oWith, oWithout);
 }
 
 double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
@@ -44,18 +60,12 @@ double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(doubl
 // Both sums as DiscountedSum adds them, child by child.
 void TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith,
                                                                                 double& oWithout) const {
-  double with = 0;
-  double without = 0;
-  for (int i = 0; i < NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = Child(i)) {
-      double childWith = 0;
-      double childWithout = 0;
-      child->GetDiscountedNetIncomeWithAndWithoutLoans(childWith, childWithout);
-      with += child->IsOutgoing() ? -childWith : childWith;
-      without += child->IsOutgoing() ? -childWithout : childWithout;
-    }
-  oWith = with;
-  oWithout = without;
+  SumPairOverChildren(
+      *this, true,
+      [](const TORUBaseCashflowPeriod& c, double& w, double& wo) {
+        c.GetDiscountedNetIncomeWithAndWithoutLoans(w, wo);
+      },
+      oWith, oWithout);
 }
 
 void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
