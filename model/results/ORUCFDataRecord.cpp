@@ -188,12 +188,8 @@ TORUCFPeriodData* TORUCFRowStore::Take(size_t iCount) {
   TChunk& chunk = FChunks[FChunk];
   TORUCFPeriodData* rows = chunk.Room + FTaken;
   FTaken += iCount;
-  // Rows of an earlier build are made blank where they are.
-  const size_t made = std::min(chunk.Made, FTaken);
-  for (TORUCFPeriodData* row = rows; row < chunk.Room + made; ++row) {
-    row->TORUCFPeriodData::~TORUCFPeriodData();
-    new (row) TORUCFPeriodData();
-  }
+  // Rows never made are made now; those of an earlier build are left as they
+  // are, for the taker to blank one by one as it hands them out.
   for (TORUCFPeriodData* row = chunk.Room + std::max(chunk.Made, FTaken - iCount); row < chunk.Room + FTaken;
        ++row)
     new (row) TORUCFPeriodData();
@@ -319,8 +315,15 @@ TORUCFPeriodData* TORUCFDataRecord::AddCFPeriodData() {
     capExBefore = last.TotalCapitalExpenditureCostsBeforePeriod + last.CapitalExpenditureCosts;
   }
   if (LastRowBlock().Count == LastRowBlock().Room) ReserveCFPeriods(std::max<int>(4, NumberOfCFPeriods()));
-  TORUCFPeriodData* period = LastRowBlock().Rows + LastRowBlock().Count++;
+  TRowBlock& block = LastRowBlock();
+  TORUCFPeriodData* period = block.Rows + block.Count++;
   ++FRowCount;
+  // A store's row may hold an earlier build's figures: made blank here, where
+  // the row is about to be filled, not in a sweep of the whole block before.
+  if (!block.OnHeap) {
+    period->TORUCFPeriodData::~TORUCFPeriodData();
+    new (period) TORUCFPeriodData();
+  }
   period->CashflowPeriods = CashflowPeriods;
   period->CashflowPeriodsDifferFromValuation = CashflowPeriodsDifferFromValuation;
   period->IncludeLoansInDCF = FIncludeLoansInDCF;

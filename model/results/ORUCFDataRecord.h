@@ -218,10 +218,11 @@ class TORUCFPeriodData : public TORUSaveableObject {
 };
 
 // The rows of many records, used again build after build. A record takes
-// a run of blank rows; the rows stay the store's, and a row taken again is
-// made blank then (one sweep over the memory instead of a free and a
-// remake). The owner keeps the store for as long as any record that took
-// rows from it lives, and frees every such record before Recycle.
+// a run of rows; the rows stay the store's, and a row taken again may still
+// hold an earlier build's figures: the record makes each blank as it hands it
+// out (no free and remake, and no sweep over the block before it is filled).
+// The owner keeps the store for as long as any record that took rows from it
+// lives, and frees every such record before Recycle.
 class TORUCFRowStore {
  public:
   TORUCFRowStore() = default;
@@ -229,7 +230,7 @@ class TORUCFRowStore {
   TORUCFRowStore(const TORUCFRowStore&) = delete;
   TORUCFRowStore& operator=(const TORUCFRowStore&) = delete;
 
-  // That many blank rows in a row.
+  // That many rows in a row, each made (blank, or as an earlier build left it).
   TORUCFPeriodData* Take(size_t iCount);
   // Every row free to be taken again; chunks no row was taken from since
   // the last Recycle are given back (all are kept when none was taken).
