@@ -107,16 +107,35 @@ void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AV
 
 namespace {
 
+// Loan periods are made as children of holding periods only
+// (TORUHoldingObjectCashflowPeriod::AddLoanCFPeriod): below a tenancy, cost
+// or ground-rent period there is none, so the walk goes down holding periods
+// alone.
 bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
   if (ORUKindIs<TORULoanCashflowPeriod>(&iPeriod)) return true;
-  for (int i = 0; i < iPeriod.NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = iPeriod.Child(i); child && HasLoanPeriod(*child)) return true;
+  if (!ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iPeriod)) return false;
+  std::vector<const TORUBaseCashflowPeriod*> open{&iPeriod};
+  while (!open.empty()) {
+    const TORUBaseCashflowPeriod* period = open.back();
+    open.pop_back();
+    for (int i = 0; i < period->NumberOfChildren(); ++i)
+      if (const TORUBaseCashflowPeriod* child = period->Child(i)) {
+        if (ORUKindIs<TORULoanCashflowPeriod>(child)) return true;
+        if (ORUKindIs<TORUHoldingObjectCashflowPeriod>(child)) open.push_back(child);
+      }
+  }
   return false;
 }
 
 }  // namespace
 
 bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
+  // An object whose periods are the run's top periods (the main object's,
+  // as a rule) has the cash flow's own answer.
+  if (const auto periods = PeriodsOf(iObj); !periods.empty() && periods.size() == FPeriods.size() &&
+                                            std::equal(periods.begin(), periods.end(), FPeriods.begin(),
+                                                       [](const auto* a, const auto& b) { return a == b.get(); }))
+    return HasLoanPeriods();
   auto [found, isNew] = FObjectHasLoanPeriods.try_emplace(iObj, false);
   if (isNew)
     for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
