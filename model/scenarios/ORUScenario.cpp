@@ -85,7 +85,7 @@ class TObjectLoansSwitch {
 
 TORUHoldingObject* NearestHolding(TORUObject* iObject) {
   for (TORUObject* o = iObject; o; o = o->Parent())
-    if (auto* holding = dynamic_cast<TORUHoldingObject*>(o)) return holding;
+    if (auto* holding = ORUKindCast<TORUHoldingObject>(o)) return holding;
   return nullptr;
 }
 
@@ -355,7 +355,7 @@ void TORUScenario::BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTe
 // ---- filling a record ------------------------------------------------------------------------------
 void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
   // A run's temporary copy of a per-unit cost goes when the run ends: the record names the cost it copies.
-  auto* copy = dynamic_cast<TORUAdvancedCost*>(iObject);
+  auto* copy = ORUKindCast<TORUAdvancedCost>(iObject);
   const bool isTempCopy = copy && copy->TempAllocatedCost && copy->OrriginalCost;
   ioRecord->SetORUObject(isTempCopy ? copy->OrriginalCost : iObject);
   ioRecord->DisplayName = iObject->DisplayName();
@@ -408,7 +408,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       ioRecord->SetStampDutyType(sets->StampDutyType());
     }
 
-  const bool isLoan = dynamic_cast<TORULoanCFDataRecord*>(ioRecord) != nullptr;
+  const bool isLoan = ORUKindIs<TORULoanCFDataRecord>(ioRecord);
   if (!isLoan)
     if (const TORUResidualHolder* holder = Cashflow->GetResidualHolderForObj(iObject)) {
       ioRecord->ResidualValueDiscounted = holder->ResidualValueDiscountedWithoutPurchaseCosts();
@@ -421,10 +421,10 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
     FYieldsTwin = twin;
   FFiguresFromTwin = false;
 
-  const bool tenancyOrHolding = dynamic_cast<TORUTenancyCFDataRecord*>(ioRecord) != nullptr ||
-                                dynamic_cast<TORUHoldingObjectCFDataRecord*>(ioRecord) != nullptr;
+  const bool tenancyOrHolding =
+      ORUKindIs<TORUTenancyCFDataRecord>(ioRecord) || ORUKindIs<TORUHoldingObjectCFDataRecord>(ioRecord);
   if (tenancyOrHolding)
-    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject)) {
+    if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
       TORUGlobalValuationSettings& global = Global();
       ioRecord->InitContractedRent = object->GetInitYieldForContracted();
       ioRecord->InitInitialRent = object->GetInitYieldForInitialRent();
@@ -592,7 +592,7 @@ void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBa
 }
 
 void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
-  auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
+  auto* object = ORUKindCast<TORUCashFlowObject>(iObject);
   if (!object) return;
   TObjectLoansSwitch loans(*Cashflow, object, FPeriodsLoansOff);
   // The twin's yield for the same target; a failed solve is repeated, since each failure is reported.
