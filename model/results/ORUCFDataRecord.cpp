@@ -9,6 +9,7 @@
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalValue.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "model/tree/ORUKindTest.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 
@@ -599,12 +600,12 @@ const TORUClassInfo& TORUHoldingObjectCFDataRecord::StaticClassInfo() {
 void TORUHoldingObjectCFDataRecord::AddChild(TORUCFDataRecord* iChild) {
   if (!iChild) return;
   TORUCFDataRecord::AddChild(iChild);
-  if (auto* t = dynamic_cast<TORUTenancyCFDataRecord*>(iChild)) FTenancies.push_back(t);
-  if (auto* c = dynamic_cast<TORUCostCFDataRecord*>(iChild)) FCosts.push_back(c);
-  if (auto* g = dynamic_cast<TORUGroundRentCFDataRecord*>(iChild)) FGroundRents.push_back(g);
-  if (auto* l = dynamic_cast<TORULoanCFDataRecord*>(iChild)) FLoans.push_back(l);
-  if (auto* e = dynamic_cast<TORUEstateCFDataRecord*>(iChild)) FEstates.push_back(e);
-  if (auto* h = dynamic_cast<TORUHoldingObjectCFDataRecord*>(iChild)) FHoldings.push_back(h);
+  if (auto* t = ORUKindCast<TORUTenancyCFDataRecord>(iChild)) FTenancies.push_back(t);
+  if (auto* c = ORUKindCast<TORUCostCFDataRecord>(iChild)) FCosts.push_back(c);
+  if (auto* g = ORUKindCast<TORUGroundRentCFDataRecord>(iChild)) FGroundRents.push_back(g);
+  if (auto* l = ORUKindCast<TORULoanCFDataRecord>(iChild)) FLoans.push_back(l);
+  if (auto* e = ORUKindCast<TORUEstateCFDataRecord>(iChild)) FEstates.push_back(e);
+  if (auto* h = ORUKindCast<TORUHoldingObjectCFDataRecord>(iChild)) FHoldings.push_back(h);
 }
 
 void TORUHoldingObjectCFDataRecord::DestroyChildren() {
