@@ -130,11 +130,13 @@ bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
 }  // namespace
 
 bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
-  // An object whose periods are the run's top periods (the main object's,
-  // as a rule) has the cash flow's own answer.
-  if (const auto periods = PeriodsOf(iObj); !periods.empty() && periods.size() == FPeriods.size() &&
-                                            std::equal(periods.begin(), periods.end(), FPeriods.begin(),
-                                                       [](const auto* a, const auto& b) { return a == b.get(); }))
+  // Periods that are the run's top periods, or each its top period's only
+  // child (the main object's, as a rule), have the cash flow's own answer.
+  const auto periods = PeriodsOf(iObj);
+  if (!periods.empty() && periods.size() == FPeriods.size() &&
+      std::equal(periods.begin(), periods.end(), FPeriods.begin(), [](const auto* a, const auto& top) {
+        return a == top.get() || (a && top->NumberOfChildren() == 1 && top->Child(0) == a);
+      }))
     return HasLoanPeriods();
   auto [found, isNew] = FObjectHasLoanPeriods.try_emplace(iObj, false);
   if (isNew)
