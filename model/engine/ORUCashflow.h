@@ -145,6 +145,9 @@ class TORUCashflow {
   TORUGlobalValuationSettings& GlobalValuationSettings() { return *FSettings; }
   // iObj's period in top period iIndex; null when it has none there.
   TORUBaseCashflowPeriod* PeriodForObject(int iIndex, const TORUObject* iObj) const;
+  // iObj's periods, a slot per top period (null where it has none); empty
+  // when it has none at all. Valid until the run is set up again.
+  std::span<TORUBaseCashflowPeriod* const> PeriodsOf(const TORUObject* iObj) const;
 
   // ---- set-up
   void CopyGlobalSettings(const TORUGlobalValuationSettings& iGlobalSettings);
@@ -474,8 +477,6 @@ class TORUCashflow {
   size_t FLastStandIn = 0;
   TDroppedChunk* FDroppedFirst = nullptr;
   TDroppedChunk* FDroppedLast = nullptr;
-  // iObj's periods, a slot per top period; empty when it has none.
-  std::span<TORUBaseCashflowPeriod* const> PeriodsOf(const TORUObject* iObj) const;
   std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;
   std::unordered_set<std::string> FSoldProperties;
   // The portfolio's loans by ORUID, built at the first sale of a set-up.

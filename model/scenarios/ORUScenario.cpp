@@ -381,8 +381,10 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   FFiguresFromTwin =
       twin && FTwinRowsWhole && typeid(*this) == typeid(TORUScenario) && CapExLeavesAlone(iObject);
   int rowsFromTwin = 0;
+  const auto objectPeriods = Cashflow->PeriodsOf(iObject);  // nothing sets the run up while rows are added
   for (int i = 0; i < periods; ++i) {
-    TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
+    TORUBaseCashflowPeriod* period =
+        static_cast<size_t>(i) < objectPeriods.size() ? objectPeriods[i] : nullptr;
     if (!period) return;
     if (i == 0) {
       if (!FRowStore) FRowStore = std::make_unique<TORUCFRowStore>();
@@ -450,9 +452,10 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
     // A holding's child's own, while its rows fall on the same dates.
     auto found = FChildERVs.find(iObject);
     if (found == FChildERVs.end()) return nullptr;
+    const auto periods = Cashflow->PeriodsOf(iObject);
     size_t rows = 0;
-    for (; rows < static_cast<size_t>(std::max(iPeriods, 0)); ++rows) {
-      TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(static_cast<int>(rows), iObject);
+    for (; rows < std::min(static_cast<size_t>(std::max(iPeriods, 0)), periods.size()); ++rows) {
+      TORUBaseCashflowPeriod* period = periods[rows];
       if (!period) break;
       if (rows >= FChildERVExtra.size() || FChildERVDates[2 * rows] != period->StartDate() ||
           FChildERVDates[2 * rows + 1] != period->EndDate() || FChildERVExtra[rows] != period->ExtraPeriod())
@@ -463,8 +466,9 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
   // Each row's start and end, and whether the row is an extra period's (which takes no rental value).
   std::vector<TDateTime> dates;
   std::vector<bool> extra;
-  for (int i = 0; i < iPeriods; ++i) {
-    TORUBaseCashflowPeriod* period = Cashflow->PeriodForObject(i, iObject);
+  const auto periods = Cashflow->PeriodsOf(iObject);
+  for (size_t i = 0; i < std::min(static_cast<size_t>(std::max(iPeriods, 0)), periods.size()); ++i) {
+    TORUBaseCashflowPeriod* period = periods[i];
     if (!period) break;
     dates.push_back(period->StartDate());
     dates.push_back(period->EndDate());
