@@ -428,14 +428,25 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   if (tenancyOrHolding)
     if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
       TORUGlobalValuationSettings& global = Global();
-      ioRecord->InitContractedRent = object->GetInitYieldForContracted();
-      ioRecord->InitInitialRent = object->GetInitYieldForInitialRent();
+      // The object's rents, which no switch of the run changes: the twin's
+      // record of the same object read them in this build.
+      if (twin) {
+        ioRecord->InitContractedRent = twin->InitContractedRent;
+        ioRecord->InitInitialRent = twin->InitInitialRent;
+        ioRecord->ExitLastRentRecieved = twin->ExitLastRentRecieved;
+        ioRecord->ExitLastPassingRent = twin->ExitLastPassingRent;
+        ioRecord->ExitERVAtValuationEndDate = twin->ExitERVAtValuationEndDate;
+        ioRecord->RevYieldRent = twin->RevYieldRent;
+      } else {
+        ioRecord->InitContractedRent = object->GetInitYieldForContracted();
+        ioRecord->InitInitialRent = object->GetInitYieldForInitialRent();
+        ioRecord->ExitLastRentRecieved = object->GetLastRentReceived();
+        ioRecord->ExitLastPassingRent = object->GetLastPassingRent();
+        const double revYieldRent = object->GetRevYieldRent();
+        ioRecord->ExitERVAtValuationEndDate = revYieldRent;
+        ioRecord->RevYieldRent = revYieldRent;
+      }
       ioRecord->InitYieldMethod = global.InitYieldMethod();
-      ioRecord->ExitLastRentRecieved = object->GetLastRentReceived();
-      ioRecord->ExitLastPassingRent = object->GetLastPassingRent();
-      const double revYieldRent = object->GetRevYieldRent();
-      ioRecord->ExitERVAtValuationEndDate = revYieldRent;
-      ioRecord->RevYieldRent = revYieldRent;
       ioRecord->ExitYieldMethod = global.ExitYieldMethod();
       SetEquivalentYieldsForRecord(ioRecord, iObject);
     }
