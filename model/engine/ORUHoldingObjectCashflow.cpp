@@ -42,12 +42,18 @@ double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetNetIncomeWithoutLoan(); });
 }
 
-double TORUHoldingObjectCashflowPeriod::DiscountedSum(const double* iRate) const {
-  return SumOverChildren([iRate](const TORUBaseCashflowPeriod& c) {
+double TORUHoldingObjectCashflowPeriod::DiscountedSum(const double* iRate, TChildIncomes* oChildren) const {
+  return SumOverChildren([iRate, oChildren](const TORUBaseCashflowPeriod& c) {
     const double value =
         iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
+    if (oChildren) oChildren->emplace_back(&c, value);
     return c.IsOutgoing() ? -value : value;
   });
+}
+
+double TORUHoldingObjectCashflowPeriod::DiscountedNetIncomeWithoutLoansByChild(
+    TChildIncomes& oChildren) const {
+  return DiscountedSum(nullptr, &oChildren);
 }
 
 double TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
@@ -64,6 +70,17 @@ void TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(
       *this, true,
       [](const TORUBaseCashflowPeriod& c, double& w, double& wo) {
         c.GetDiscountedNetIncomeWithAndWithoutLoans(w, wo);
+      },
+      oWith, oWithout);
+}
+
+void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesByChild(double& oWith, double& oWithout,
+                                                                  TChildIncomes& oChildren) const {
+  SumPairOverChildren(
+      *this, true,
+      [&oChildren](const TORUBaseCashflowPeriod& c, double& w, double& wo) {
+        c.GetDiscountedNetIncomeWithAndWithoutLoans(w, wo);
+        oChildren.emplace_back(&c, wo);
       },
       oWith, oWithout);
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/tree/ORUObject.h"
@@ -26,6 +28,13 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
   void GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
+  // Each child period with its own discounted net income without loans, as
+  // the sums below take it (before an outgoing child's sign), in order.
+  using TChildIncomes = std::vector<std::pair<const TORUBaseCashflowPeriod*, double>>;
+  // GetDiscountedNetIncomeWithoutLoans(), adding the children's figures to oChildren.
+  double DiscountedNetIncomeWithoutLoansByChild(TChildIncomes& oChildren) const;
+  // GetDiscountedNetIncomeWithAndWithoutLoans, adding the children's figures without loans to oChildren.
+  void DiscountedNetIncomesByChild(double& oWith, double& oWithout, TChildIncomes& oChildren) const;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
@@ -78,7 +87,7 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
     if (auto* existing = dynamic_cast<T*>(ChildPeriodForObject(iObject))) return existing;
     return AddChildPeriod<T>(iObject, iWithIgnoreCapEx);
   }
-  double DiscountedSum(const double* iRate) const;
+  double DiscountedSum(const double* iRate, TChildIncomes* oChildren = nullptr) const;
   // iPeriod; when it is new, with room for a period per child of its estate.
   template <class T>
   static T* NewEstatePeriodWithRoom(T* iPeriod) {

@@ -10,6 +10,7 @@
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUHoldingObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUEstate.h"
@@ -254,6 +255,7 @@ TRecord* TORUScenario::NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject)
 void TORUScenario::BuildRecords() {
   Reset();
   ForgetRowERVs();  // values of an earlier run may have changed since
+  ForgetChildIncomes();
   if (!Cashflow) throw EArgumentError("The scenario has no cash flow");
   FMainObject = Cashflow->MainObject();
   ValuationType = Cashflow->ValuationType;
@@ -294,6 +296,7 @@ void TORUScenario::BuildRecords() {
     NewRecord<TORULoanCFDataRecord>(nullptr, FMainObject);
   }
   ForgetRowERVs();
+  ForgetChildIncomes();
   FPeriodsLoansOff = false;  // the companion and the pass switch as they need
 
   if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
@@ -371,12 +374,24 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       Scenario.FRecordERVs = nullptr;
       Scenario.FFiguresFromTwin = false;
       Scenario.FYieldsTwin = nullptr;
+      Scenario.FKeepChildIncomes = false;
+      Scenario.FKeptIncomesAt = static_cast<size_t>(-1);
     }
   } rowsFilled{*this};
   // Without a loan period below the object's periods, its figures with loans
   // are those without: each is worked out once.
   FLoanFreeRecord = periods > 0 && !HasLoanPeriods(*Cashflow, iObject);
   FRecordERVs = twin || MainFiguresOnly ? nullptr : RowERVs(iObject, periods);
+  // A holding's rows keep the discounted incomes they sum child by child; a
+  // unit, cost or ground rent below it takes its own from there.
+  FKeepChildIncomes = !MainFiguresOnly && periods > 0 && ORUKindIs<TORUHoldingObject>(iObject);
+  if (FKeepChildIncomes) {
+    ForgetChildIncomes();
+    FKeptRows = static_cast<size_t>(periods);
+  } else if (FLoanFreeRecord && !ORUIsLoan(iObject)) {
+    if (auto found = FChildIncomeOf.find(iObject); found != FChildIncomeOf.end())
+      FKeptIncomesAt = found->second * FKeptRows;
+  }
   // Only this class's own fill is known to give the twin's figures.
   FFiguresFromTwin =
       twin && FTwinRowsWhole && typeid(*this) == typeid(TORUScenario) && CapExLeavesAlone(iObject);
@@ -400,6 +415,8 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   }
   FLoanFreeRecord = false;
   FRecordERVs = nullptr;  // they may move with the next holding's record
+  FKeepChildIncomes = false;
+  FKeptIncomesAt = static_cast<size_t>(-1);
   // The main record's rows leave the loans switched off on every period (its
   // periods hold the whole run), and each record after it leaves them so.
   if (ioRecord == FMainCFDataRecord.get() && periods > 0 && !MainFiguresOnly) FPeriodsLoansOff = true;
@@ -513,6 +530,7 @@ void TORUScenario::ForgetRowERVs() {
 void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
                                 TORUBaseCashflowPeriod* iPeriod, const TORUCFPeriodData* iTwin) {
   const auto rowIndex = static_cast<size_t>(ioRecord->NumberOfCFPeriods());
+  FRowIndex = rowIndex;
   TORUCFPeriodData* row = ioRecord->AddCFPeriodData();
   row->StartDate = iPeriod->StartDate();
   row->EndDate = iPeriod->EndDate();
@@ -583,14 +601,54 @@ void TORUScenario::AddLoanPrincipalsToRecord(TORUCFDataRecord* ioRecord, TORUBas
 
 // With loans and without, from one walk; the switches below end off.
 void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
+  auto* holding = FKeepChildIncomes ? ORUKindCast<TORUHoldingObjectCashflowPeriod>(iPeriod) : nullptr;
+  if (holding) FRowChildIncomes.clear();
   if (FLoanFreeRecord) {
-    ioRow->DiscountedNetIncomeWithoutLoans = iPeriod->GetDiscountedNetIncomeWithoutLoans();
+    if (const double* kept = KeptChildIncome(iPeriod))
+      ioRow->DiscountedNetIncomeWithoutLoans = *kept;
+    else
+      ioRow->DiscountedNetIncomeWithoutLoans =
+          holding ? holding->DiscountedNetIncomeWithoutLoansByChild(FRowChildIncomes)
+                  : iPeriod->GetDiscountedNetIncomeWithoutLoans();
     ioRow->DiscountedNetIncome = ioRow->DiscountedNetIncomeWithoutLoans;
-    return;
+  } else {
+    if (holding)
+      holding->DiscountedNetIncomesByChild(ioRow->DiscountedNetIncome, ioRow->DiscountedNetIncomeWithoutLoans,
+                                           FRowChildIncomes);
+    else
+      iPeriod->GetDiscountedNetIncomeWithAndWithoutLoans(ioRow->DiscountedNetIncome,
+                                                         ioRow->DiscountedNetIncomeWithoutLoans);
+    if (!FPeriodsLoansOff) iPeriod->SetIncludeLoansInDCF(false);
   }
-  iPeriod->GetDiscountedNetIncomeWithAndWithoutLoans(ioRow->DiscountedNetIncome,
-                                                     ioRow->DiscountedNetIncomeWithoutLoans);
-  if (!FPeriodsLoansOff) iPeriod->SetIncludeLoansInDCF(false);
+  if (holding) KeepChildIncomes();
+}
+
+// A child period's figure without loans is what its own record's row takes
+// (a unit's, cost's or ground rent's periods hold no loan period): kept by
+// the child's place in the first row, with the period it is of.
+void TORUScenario::KeepChildIncomes() {
+  if (FRowIndex >= FKeptRows) return;
+  if (FRowIndex == 0) {
+    FChildIncomes.assign(FRowChildIncomes.size() * FKeptRows, {nullptr, 0.0});
+    FChildIncomeOf.clear();
+    for (size_t k = 0; k < FRowChildIncomes.size(); ++k)
+      if (const TORUObject* object = FRowChildIncomes[k].first->ORUObject())
+        FChildIncomeOf.emplace(object, k);
+  }
+  const size_t children = std::min(FChildIncomes.size() / FKeptRows, FRowChildIncomes.size());
+  for (size_t k = 0; k < children; ++k) FChildIncomes[k * FKeptRows + FRowIndex] = FRowChildIncomes[k];
+}
+
+const double* TORUScenario::KeptChildIncome(const TORUBaseCashflowPeriod* iPeriod) const {
+  if (FKeptIncomesAt == static_cast<size_t>(-1) || FRowIndex >= FKeptRows) return nullptr;
+  const auto& kept = FChildIncomes[FKeptIncomesAt + FRowIndex];
+  return kept.first == iPeriod ? &kept.second : nullptr;
+}
+
+void TORUScenario::ForgetChildIncomes() {
+  FChildIncomes.clear();
+  FChildIncomeOf.clear();
+  FKeptRows = 0;
 }
 
 void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {

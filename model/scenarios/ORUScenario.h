@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/tree/ORUSaveableObject.h"
@@ -129,6 +130,12 @@ class TORUScenario : public TORUSaveableObject {
   // a row; an extra period's are not worked out), or null when not at hand.
   const double* RowERVs(TORUObject* iObject, int iPeriods);
   void ForgetRowERVs();
+  // The holding's children's discounted incomes the holding record's row
+  // summed, kept for the children's own records; the one of iPeriod in the
+  // row being filled, or null.
+  void KeepChildIncomes();
+  const double* KeptChildIncome(const TORUBaseCashflowPeriod* iPeriod) const;
+  void ForgetChildIncomes();
   // The owner's record made in the same place of the same tree, or null.
   const TORUCFDataRecord* TakeTwin(const TORUCFDataRecord& iRecord);
   void AdoptMainRecord(std::unique_ptr<TORUCFDataRecord> iRecord);
@@ -172,6 +179,18 @@ class TORUScenario : public TORUSaveableObject {
   std::vector<bool> FChildERVExtra;
   std::vector<double> FChildERVValues;
   std::unordered_map<const TORUObject*, size_t> FChildERVs;
+  // The last holding record's children's discounted incomes without loans:
+  // child k of its first row at k * FKeptRows + row, with the period summed
+  // (a child's record takes the figure only for the very same period).
+  std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FChildIncomes;
+  std::unordered_map<const TORUObject*, size_t> FChildIncomeOf;
+  size_t FKeptRows = 0;
+  std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FRowChildIncomes;
+  // While a record's rows are filled: the row, whether the record keeps its
+  // children's figures, and where its own kept ones start (or npos).
+  size_t FRowIndex = 0;
+  bool FKeepChildIncomes = false;
+  size_t FKeptIncomesAt = static_cast<size_t>(-1);
 };
 
 // True when the object gets a record of its own: anything but an advanced
