@@ -202,6 +202,21 @@ void TORUBaseCashflowPeriod::SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums,
   oSums = sums;
 }
 
+void TORUBaseCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const {
+  oFigures.GrossRent = GetGrossRent();
+  oFigures.BalancingPayments = GetBalancingPayments();
+  oFigures.RevenueAdjustment = GetRevenueAdjustment();
+  oFigures.RevenueAdjustmentsOther = GetRevenueAdjustmentsOther();
+  oFigures.RevenueAdjustmentsRentReview = GetRevenueAdjustmentsRentReview();
+  oFigures.RevenueAdjustmentsFixedUplift = GetRevenueAdjustmentsFixedUplift();
+  oFigures.RevenueAdjustmentsNewLetting = GetRevenueAdjustmentsNewLetting();
+  oFigures.RevenueAdjustmentsLeaseExpiry = GetRevenueAdjustmentsLeaseExpiry();
+  oFigures.RevenueAdjustmentsBreakClause = GetRevenueAdjustmentsBreakClause();
+  oFigures.GR = GetGR();
+  oFigures.GroundRent = GetGroundRent();
+  oFigures.CapitalExpenditureCosts = GetCapitalExpenditureCosts();
+}
+
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::GetCashflowPeriodForObject(const TORUObject* iObject) {
   if (FORUObject == iObject) return this;
   for (int i = 0; i < NumberOfChildren(); ++i) {

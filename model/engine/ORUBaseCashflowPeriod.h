@@ -169,6 +169,23 @@ class TORUBaseCashflowPeriod {
   // The loan figures, PurchasePrice(), SalePrice() and GetSaleCostAmount(),
   // each summed as its own function sums it, in one walk.
   virtual void GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const;
+  struct TRowFigures {
+    double GrossRent = 0;
+    double BalancingPayments = 0;
+    double RevenueAdjustment = 0;
+    double RevenueAdjustmentsOther = 0;
+    double RevenueAdjustmentsRentReview = 0;
+    double RevenueAdjustmentsFixedUplift = 0;
+    double RevenueAdjustmentsNewLetting = 0;
+    double RevenueAdjustmentsLeaseExpiry = 0;
+    double RevenueAdjustmentsBreakClause = 0;
+    double GR = 0;
+    double GroundRent = 0;
+    double CapitalExpenditureCosts = 0;
+  };
+  // The figures of those functions, each as its own function gives it; a
+  // holding period sums them over its children in one walk.
+  virtual void GetRowFigures(TRowFigures& oFigures) const;
   // This period when it holds iObject, else the first match among the
   // children (depth first, in order); null when none holds it.
   virtual TORUBaseCashflowPeriod* GetCashflowPeriodForObject(const TORUObject* iObject);

@@ -118,6 +118,28 @@ void TORUHoldingObjectCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSal
   SumLoanPurchaseAndSale(oSums, true);
 }
 
+void TORUHoldingObjectCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const {
+  TRowFigures sums;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) {
+      TRowFigures c;
+      child->GetRowFigures(c);
+      sums.GrossRent += c.GrossRent;
+      sums.BalancingPayments += c.BalancingPayments;
+      sums.RevenueAdjustment += c.RevenueAdjustment;
+      sums.RevenueAdjustmentsOther += c.RevenueAdjustmentsOther;
+      sums.RevenueAdjustmentsRentReview += c.RevenueAdjustmentsRentReview;
+      sums.RevenueAdjustmentsFixedUplift += c.RevenueAdjustmentsFixedUplift;
+      sums.RevenueAdjustmentsNewLetting += c.RevenueAdjustmentsNewLetting;
+      sums.RevenueAdjustmentsLeaseExpiry += c.RevenueAdjustmentsLeaseExpiry;
+      sums.RevenueAdjustmentsBreakClause += c.RevenueAdjustmentsBreakClause;
+      sums.GR += c.GR;
+      sums.GroundRent += c.GroundRent;
+      sums.CapitalExpenditureCosts += c.CapitalExpenditureCosts;
+    }
+  oFigures = sums;
+}
+
 void TORUHoldingObjectCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {
   TORUBaseCashflowPeriod::FillListWithDescriptions(istrlDesc);
   for (int i = 0; i < NumberOfChildren(); ++i)

@@ -54,6 +54,8 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   double GetLoanPayments() const override;
   double GetLoanPrincipalRemaining() const override;
   void GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const override;
+  // Each figure summed over the children in order, as its function above sums it.
+  void GetRowFigures(TRowFigures& oFigures) const override;
   // Its own descriptions, then the whole subtree's, depth first.
   void FillListWithDescriptions(TStringList& istrlDesc) const override;
 

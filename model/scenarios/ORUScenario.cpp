@@ -107,27 +107,31 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
     iPeriod.GetNetIncomeWithAndWithoutLoans(oRow.NetIncomeWithLoans, oRow.NetIncomeWithoutLoans);
   }
 
-  if (!iPeriod.ExtraPeriod()) {
-    oRow.GrossRent = iPeriod.GetGrossRent() + iPeriod.GetBalancingPayments();
-    oRow.SetRevenueAdjustment(iPeriod.GetRevenueAdjustment());
-    if (iERVs) {
-      oRow.ERVAtStart = iERVs[0];
-      oRow.ERVAtEnd = iERVs[1];
-    } else if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
-      oRow.ERVAtStart = object->GetERVAtDate(iPeriod.StartDate());
-      oRow.ERVAtEnd = object->GetERVAtDate(iPeriod.EndDate());
-    }
-    oRow.CapitalExpenditureCosts = iPeriod.GetCapitalExpenditureCosts();
-    oRow.SetRevenueAdjustmentsOther(iPeriod.GetRevenueAdjustmentsOther());
-    oRow.SetRevenueAdjustmentsRentReview(iPeriod.GetRevenueAdjustmentsRentReview());
-    oRow.SetRevenueAdjustmentsFixedUplift(iPeriod.GetRevenueAdjustmentsFixedUplift());
-    oRow.SetRevenueAdjustmentsNewLetting(iPeriod.GetRevenueAdjustmentsNewLetting());
-    oRow.SetRevenueAdjustmentsLeaseExpiry(iPeriod.GetRevenueAdjustmentsLeaseExpiry());
-    oRow.SetRevenueAdjustmentsBreakClause(iPeriod.GetRevenueAdjustmentsBreakClause());
-    oRow.SetGR(iPeriod.GetGR());
-    oRow.GroundRent = iPeriod.GetGroundRent();
+  if (iPeriod.ExtraPeriod()) {
+    oRow.SetBalancingPayment(iPeriod.GetBalancingPayments());
+    return;
   }
-  oRow.SetBalancingPayment(iPeriod.GetBalancingPayments());
+  TORUBaseCashflowPeriod::TRowFigures figures;  // a holding's from one walk of its children
+  iPeriod.GetRowFigures(figures);
+  oRow.GrossRent = figures.GrossRent + figures.BalancingPayments;
+  oRow.SetRevenueAdjustment(figures.RevenueAdjustment);
+  if (iERVs) {
+    oRow.ERVAtStart = iERVs[0];
+    oRow.ERVAtEnd = iERVs[1];
+  } else if (auto* object = ORUKindCast<TORUCashFlowObject>(iObject)) {
+    oRow.ERVAtStart = object->GetERVAtDate(iPeriod.StartDate());
+    oRow.ERVAtEnd = object->GetERVAtDate(iPeriod.EndDate());
+  }
+  oRow.CapitalExpenditureCosts = figures.CapitalExpenditureCosts;
+  oRow.SetRevenueAdjustmentsOther(figures.RevenueAdjustmentsOther);
+  oRow.SetRevenueAdjustmentsRentReview(figures.RevenueAdjustmentsRentReview);
+  oRow.SetRevenueAdjustmentsFixedUplift(figures.RevenueAdjustmentsFixedUplift);
+  oRow.SetRevenueAdjustmentsNewLetting(figures.RevenueAdjustmentsNewLetting);
+  oRow.SetRevenueAdjustmentsLeaseExpiry(figures.RevenueAdjustmentsLeaseExpiry);
+  oRow.SetRevenueAdjustmentsBreakClause(figures.RevenueAdjustmentsBreakClause);
+  oRow.SetGR(figures.GR);
+  oRow.GroundRent = figures.GroundRent;
+  oRow.SetBalancingPayment(figures.BalancingPayments);
 }
 
 // The same figures from the row of the same period built before.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,78 @@ TEST(HoldingCashflowPeriod, LoanPurchaseAndSaleFromOneWalkMatchTheirFunctions) {
       EXPECT_EQ(bits(sums.SaleCostAmount), bits(period->GetSaleCostAmount())) << at;
     }
   }
+}
+
+class CapExCost : public TORUObject, public IORUCashflowCost {
+ public:
+  bool IsCapitalExpenditure() const override { return true; }
+  bool IsAdvancedCost() const override { return true; }
+};
+
+// A row's figures from one walk are, to the bit, those of their functions on
+// every period of a tree of two estates, whose units' amounts do not add up
+// exactly in floating point.
+TEST(HoldingCashflowPeriod, RowFiguresFromOneWalkMatchTheirFunctions) {
+  TORUGlobalValuationSettings settings;
+  settings.SetCashflowPeriods(vpTHREEMONTHLY);
+  std::vector<std::unique_ptr<TORUObject>> objects;
+  auto object = [&objects] { return objects.emplace_back(std::make_unique<TORUObject>()).get(); };
+  TORUCashflowPeriod top;
+  top.SetGlobalSettings(&settings);
+  top.SetValuationType(vtDCF);
+  TORUPortfolioCashflowPeriod* p = top.AddPortfolioCFPeriod(object());
+  std::vector<TORUBaseCashflowPeriod*> periods{&top, p};
+  for (int e = 0; e < 2; ++e) {
+    TORUEstateCashflowPeriod* estate = p->AddEstateCFPeriod(object());
+    periods.push_back(estate);
+    for (int u = 0; u < 4; ++u) {
+      TORUTenancyCashflowPeriod* unit = estate->AddTenancyCFPeriod(object());
+      const double x = 0.1 * (u + 1) + 0.7 * e;
+      TORURentAtDate* rent = unit->AddRentAtDate();
+      rent->SetRentHardCore(1000.1 + x);
+      rent->SetRentTopSlice(x);
+      rent->BalancingPayment = x / 3;
+      rent->GroundRent = 0.3 * x;
+      unit->AddRevenueAdjustmentOther()->RevenueAdjustment = x;
+      unit->AddRevenueAdjustmentRentReview()->RevenueAdjustment = 2 * x / 7;
+      unit->AddRevenueAdjustmentFixedUplift()->RevenueAdjustment = 0.2 + x;
+      unit->AddRevenueAdjustmentNewLetting()->RevenueAdjustment = x / 9;
+      unit->AddRevenueAdjustmentLeaseExpiry()->RevenueAdjustment = 0.3 * x;
+      unit->AddRevenueAdjustmentBreakClause()->RevenueAdjustment = -x / 11;
+      auto* capex = static_cast<CapExCost*>(objects.emplace_back(std::make_unique<CapExCost>()).get());
+      unit->AddCostCFPeriod(capex)->AddCostAtDate()->SetCostHardCore(10.1 * x);
+      periods.push_back(unit);
+    }
+    TORUGroundRentCashflowPeriod* groundRent = estate->AddGRCFPeriod(object());
+    groundRent->AddGRAtDate()->SetGRHardCore(500.1 + e / 3.0);
+    estate->AddCostCFPeriod(object())->AddCostAtDate()->SetCostHardCore(1500.3);
+    periods.push_back(groundRent);
+  }
+  auto bits = [](double v) { return std::bit_cast<unsigned long long>(v); };
+  for (size_t i = 0; i < periods.size(); ++i) {
+    const TORUBaseCashflowPeriod* period = periods[i];
+    TORUBaseCashflowPeriod::TRowFigures f;
+    period->GetRowFigures(f);
+    const std::string at = "period " + std::to_string(i);
+    EXPECT_EQ(bits(f.GrossRent), bits(period->GetGrossRent())) << at;
+    EXPECT_EQ(bits(f.BalancingPayments), bits(period->GetBalancingPayments())) << at;
+    EXPECT_EQ(bits(f.RevenueAdjustment), bits(period->GetRevenueAdjustment())) << at;
+    EXPECT_EQ(bits(f.RevenueAdjustmentsOther), bits(period->GetRevenueAdjustmentsOther())) << at;
+    EXPECT_EQ(bits(f.RevenueAdjustmentsRentReview), bits(period->GetRevenueAdjustmentsRentReview())) << at;
+    EXPECT_EQ(bits(f.RevenueAdjustmentsFixedUplift), bits(period->GetRevenueAdjustmentsFixedUplift())) << at;
+    EXPECT_EQ(bits(f.RevenueAdjustmentsNewLetting), bits(period->GetRevenueAdjustmentsNewLetting())) << at;
+    EXPECT_EQ(bits(f.RevenueAdjustmentsLeaseExpiry), bits(period->GetRevenueAdjustmentsLeaseExpiry())) << at;
+    EXPECT_EQ(bits(f.RevenueAdjustmentsBreakClause), bits(period->GetRevenueAdjustmentsBreakClause())) << at;
+    EXPECT_EQ(bits(f.GR), bits(period->GetGR())) << at;
+    EXPECT_EQ(bits(f.GroundRent), bits(period->GetGroundRent())) << at;
+    EXPECT_EQ(bits(f.CapitalExpenditureCosts), bits(period->GetCapitalExpenditureCosts())) << at;
+  }
+  TORUBaseCashflowPeriod::TRowFigures whole;
+  top.GetRowFigures(whole);
+  EXPECT_NE(whole.GrossRent, 0);
+  EXPECT_NE(whole.GR, 0);
+  EXPECT_NE(whole.RevenueAdjustmentsBreakClause, 0);
+  EXPECT_NE(whole.CapitalExpenditureCosts, 0);
 }
 
 TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjects) {
