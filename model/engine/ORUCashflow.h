@@ -124,6 +124,11 @@ class TORUCashflow {
   bool IgnoreCapEx() const { return FIgnoreCapEx; }
   void SetIgnoreCapEx(bool AValue);  // also on every period and holding-object holder
   bool IsTrueEquivalentYieldCalc() const { return FIsTrueEquivalentYieldCalc; }
+  // While set up by SetForTrueEquivalentYieldCalc: the set-up kept the run's
+  // periods and copied its exit valuations, which the switch left as they
+  // were (the run was quarterly in advance already), so every object values
+  // as in the run, the loans and capital-expenditure switches aside.
+  bool TrueEquivalentSetUpValuesAsRun() const { return FIsTrueEquivalentYieldCalc && FCopiesOfPlainAsTheyWere; }
   bool ExitCalculation() const { return FExitCalc; }
   double EquivalentYield() const { return FEquivalentYield; }
   TORUCashFlowObject* MainObject() const { return FMainObject; }

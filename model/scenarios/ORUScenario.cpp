@@ -743,10 +743,21 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
   if (holding)
     if (TORUCFDataRecord* record = RecordForPass(holding)) {
       TObjectLoansSwitch loans(*Cashflow, holding);
+      // The set-up values the holding as the run the record was built from,
+      // capital expenditure in alike: a solve for the target of one of the
+      // record's own solves (this class's) repeats it, trial for trial. A
+      // failed solve is repeated, since each failure is reported.
+      const bool asRecord = typeid(*this) == typeid(TORUScenario) && !ScenarioInNoCapExMode &&
+                            !Cashflow->IgnoreCapEx() && Cashflow->TrueEquivalentSetUpValuesAsRun();
+      auto solve = [&](double iValue, double iRecordsTarget, double iRecordsYield) {
+        if (asRecord && iValue == iRecordsTarget && iRecordsYield != 0) return iRecordsYield;
+        return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(iValue, holding);
+      };
       const double value = record->DCFValueWithoutPurchaseCosts();
       if (value > 0)
         record->TrueEquivalentYieldWithoutLoans =
-            Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(value, holding);
+            solve(value, record->DiscountedNetIncomeWithoutLoans() + record->ResidualValueDiscounted,
+                  record->EquivalentYieldWithoutPurchaseCostsWithoutLoans);
       loans.Set(true);
       const double withLoans = record->DCFValueWithoutPurchaseCosts();
       if (withLoans > 0)
@@ -754,7 +765,8 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
             SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
                                record->TrueEquivalentYieldWithoutLoans)
                 ? record->TrueEquivalentYieldWithoutLoans
-                : Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, holding);
+                : solve(withLoans, record->DiscountedNetIncome() + record->ResidualValueDiscounted,
+                        record->EquivalentYieldWithoutPurchaseCostsWithLoans);
     }
   for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
 }

@@ -545,6 +545,67 @@ INSTANTIATE_TEST_SUITE_P(Files, GeneratedCompanion,
                                            TCompanionCase{"UnitCostsRevenueWithLoans", true, true}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
+struct TTrueEquivalentCase {
+  const char* Name;
+  TValuationPeriod Periods;
+  TValuationAdvanceOrArrears AdvanceOrArrears;
+  bool Loans;
+  bool QuarterlyInAdvance;  // the run is on the true-equivalent basis already
+};
+
+class GeneratedTrueEquivalent : public ::testing::TestWithParam<TTrueEquivalentCase> {};
+
+// The estate's true equivalent yields are those solved on the run set up
+// again quarterly in advance, for the value the pass reads; on a run that is
+// quarterly in advance already they are the run's own equivalent yields.
+TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnTheQuarterlySetUp) {
+  const TTrueEquivalentCase& c = GetParam();
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(12);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  TORUGlobalValuationSettings& global = *manager->GlobalValuationSettings();
+  global.SetCashflowPeriods(c.Periods);
+  global.SetValuationInAdvanceOrArrears(c.AdvanceOrArrears);
+  if (c.Loans) {
+    ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
+    global.SetIncludeLoansInDCF(true);
+  }
+  TORUCashflow& cf = *manager->Cashflow();
+  estate->BeginValuation();
+  cf.DoDCFFromObjectsYields(estate);
+  TORUScenario scenario;
+  scenario.CreateDataRecord(&cf);
+  TORUCFDataRecord* record = scenario.MainCFDataRecord();
+  ASSERT_NE(record, nullptr);
+  // The value as the record's own solves leave it, solved with the loans off, then on.
+  record->SetIncludeLoansInDCF(true);
+  const double value = record->DCFValueWithoutPurchaseCosts();
+  cf.SetForTrueEquivalentYieldCalc();
+  cf.SetIncludeLoansInDCF(false);
+  const double without = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
+  cf.SetIncludeLoansInDCF(true);
+  const double with = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
+  cf.SetIncludeLoansInDCF(false);
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  estate->EndValuation();
+
+  EXPECT_GT(without, 0);
+  EXPECT_EQ(record->TrueEquivalentYieldWithoutLoans, without);
+  EXPECT_EQ(record->TrueEquivalentYieldWithLoans, with);
+  EXPECT_EQ(with == record->EquivalentYieldWithoutPurchaseCostsWithLoans, c.QuarterlyInAdvance)
+      << "run's " << record->EquivalentYieldWithoutPurchaseCostsWithLoans << ", true " << with;
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GeneratedTrueEquivalent,
+    ::testing::Values(TTrueEquivalentCase{"QuarterlyInAdvance", vpTHREEMONTHLY, valInAdvance, false, true},
+                      TTrueEquivalentCase{"QuarterlyInAdvanceWithLoans", vpTHREEMONTHLY, valInAdvance, true, true},
+                      TTrueEquivalentCase{"QuarterlyInArrears", vpTHREEMONTHLY, valInArrears, false, false},
+                      TTrueEquivalentCase{"MonthlyInArrearsWithLoans", vpMONTHLY, valInArrears, true, false}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 // Each row's rental values are its object's at the row's start and end as
 // the object stands at the run: an estate's summed over its units, whose own
 // records take theirs from that sum's work, and none kept from the run before.
