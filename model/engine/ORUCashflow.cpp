@@ -204,6 +204,7 @@ void TORUCashflow::Reset() {
   DCFValue = 0;
   FOverridePeriodType = false;
   FIsTrueEquivalentYieldCalc = false;
+  FTrueEquivalentInPlace = false;
   FRunIgnoreCapEx = false;
   FSaleBooked = false;
   FReusableSetUp.reset();
@@ -384,9 +385,19 @@ bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuat
   TORUGlobalValuationSettings* global = FMainObject->GlobalValuationSettings();
   if (!global) return false;
   const std::optional<TSetUpBasis> standing = std::exchange(FReusableSetUp, std::nullopt);
-  FIsTrueEquivalentYieldCalc = iTrueEquivalent;
+  const bool wasTrueEquivalent = std::exchange(FIsTrueEquivalentYieldCalc, iTrueEquivalent);
+  const bool inPlace = std::exchange(FTrueEquivalentInPlace, false);
   CopyGlobalSettings(*global);
   if (BasisNow() != standing) return false;
+  // The run is quarterly in advance: its exit valuations serve the
+  // true-equivalent mode as they are when the switch would leave each as it
+  // is, and serve the run again while the objects are as they were.
+  const bool exitValuationsServe =
+      (inPlace ? iKeepExitValuations
+               : iTrueEquivalent && !wasTrueEquivalent && FEquivalentYield == 0 &&
+                     std::all_of(FResiduals.begin(), FResiduals.end(),
+                                 [](const auto& r) { return r.second->OnTrueEquivalentBasis(); })) &&
+      ExitValuationsAtObjectsRates();
   FEquivalentYield = 0;
   DCFValue = 0;
   FRunIgnoreCapEx = false;
@@ -395,7 +406,14 @@ bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuat
   FSoldProperties.clear();
   FLoansByID.clear();
   FLoansIndexed = false;
-  SetUpResidualHolders(keepExitValuations, true);
+  if (exitValuationsServe) {
+    ForgetSolveCopies();
+    for (auto& holder : FHolders)
+      if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(holder.get())) ho->IgnoreCapEx = FRunIgnoreCapEx;
+    FTrueEquivalentInPlace = iTrueEquivalent;
+  } else {
+    SetUpResidualHolders(keepExitValuations, true);
+  }
   FReusableSetUp = standing;
   return true;
 }
@@ -935,7 +953,7 @@ void TORUCashflow::SetAgainForTrueEquivalentYieldCalc() {
 
 void TORUCashflow::ResetAfterTrueEquivalentYieldCalc() {
   if (!FIsTrueEquivalentYieldCalc) return;
-  SetUpMainObjectAgain(false);
+  SetUpMainObjectAgain(false, true);
   DCFValue = FSavedDCFValue;
   SetEquivalentYield(FSavedEquivalentYield);
 }
@@ -1169,8 +1187,8 @@ void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidual
   }
 }
 
-void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStandingSetUp) {
-  FTempHolders.clear();  // they name the residuals about to go
+void TORUCashflow::ForgetSolveCopies() {
+  FTempHolders.clear();  // they name the residuals
   FTempHolderCosts.clear();
   FSolveExits.clear();
   FTempResidualsForObject.clear();
@@ -1178,6 +1196,10 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
   FNextResidualOfKey.clear();
   FTempResiduals.clear();
   FTempResidualsMade = false;
+}
+
+void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStandingSetUp) {
+  ForgetSolveCopies();
   if (!iKeepExitValuations) {
     if (!iStandingSetUp)
       FPlainResiduals.clear();
@@ -1222,6 +1244,13 @@ std::optional<double> ExitValuationRate(TORUCashFlowObject* iObject) {
   return std::nullopt;
 }
 }  // namespace
+
+bool TORUCashflow::ExitValuationsAtObjectsRates() const {
+  return std::all_of(FResiduals.begin(), FResiduals.end(), [](const auto& r) {
+    const std::optional<double> rate = ExitValuationRate(r.second->ORUDataObject());
+    return rate && *rate == r.second->ExitCapRate();
+  });
+}
 
 bool TORUCashflow::CopyPlainResiduals() {
   FResiduals.reserve(FPlainResiduals.size());

@@ -128,7 +128,9 @@ class TORUCashflow {
   // periods and copied its exit valuations, which the switch left as they
   // were (the run was quarterly in advance already), so every object values
   // as in the run, the loans and capital-expenditure switches aside.
-  bool TrueEquivalentSetUpValuesAsRun() const { return FIsTrueEquivalentYieldCalc && FCopiesOfPlainAsTheyWere; }
+  bool TrueEquivalentSetUpValuesAsRun() const {
+    return FIsTrueEquivalentYieldCalc && (FCopiesOfPlainAsTheyWere || FTrueEquivalentInPlace);
+  }
   bool ExitCalculation() const { return FExitCalc; }
   double EquivalentYield() const { return FEquivalentYield; }
   TORUCashFlowObject* MainObject() const { return FMainObject; }
@@ -266,6 +268,8 @@ class TORUCashflow {
 
  private:
   void RebuildResidualHolders();
+  // Forgets the temporary holders and residuals and what solves gathered from them.
+  void ForgetSolveCopies();
   // The temporary residuals are copies of the run's residuals as they were
   // built, each made when first needed: solves set their rates and basis.
   // MakeTempResiduals makes every one.
@@ -306,7 +310,8 @@ class TORUCashflow {
   // would: the standing periods are kept, their switches put back, when a
   // fresh set-up would build them the same.
   // iKeepExitValuations: the objects are as they were at the standing set-up,
-  // whose true-equivalent exit valuations may be kept.
+  // whose true-equivalent exit valuations (or, out of the mode, the ones the
+  // mode took as they were) may be kept.
   void SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValuations = false);
   bool ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations = false);
   // A switch on every period of the tree, set by a walk only where a period may not hold it.
@@ -417,6 +422,8 @@ class TORUCashflow {
   // Appends a copy of each of FPlainResiduals to FResiduals (one made afresh
   // where its rate moved); false when not every one is a copy.
   bool CopyPlainResiduals();
+  // Each of FResiduals is at the rate its object's exit valuation made now would take.
+  bool ExitValuationsAtObjectsRates() const;
   // FResiduals are copies of FPlainResiduals, one for one, that the
   // true-equivalent switch left as they were (their trees already on its basis).
   bool FCopiesOfPlainAsTheyWere = false;
@@ -431,6 +438,9 @@ class TORUCashflow {
   bool FOverridePeriodType = false;
   bool FIncludeLoansInDCF = false;
   bool FIsTrueEquivalentYieldCalc = false;
+  // In the true-equivalent mode on the run's own exit valuations and holders,
+  // which the switch left as they were: the mode is left with them as they are.
+  bool FTrueEquivalentInPlace = false;
   bool FExitCalc = false;
   bool FIgnoreCapEx = false;
   // Written since the last reset: a run's periods and holders start without it.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -555,10 +556,11 @@ struct TTrueEquivalentCase {
 
 class GeneratedTrueEquivalent : public ::testing::TestWithParam<TTrueEquivalentCase> {};
 
-// The estate's true equivalent yields are those solved on the run set up
-// again quarterly in advance, for the value the pass reads; on a run that is
-// quarterly in advance already they are the run's own equivalent yields.
-TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnTheQuarterlySetUp) {
+// The estate's true equivalent yields, with capital expenditure and without,
+// are those solved on the run set up afresh quarterly in advance, for the
+// value the pass reads; on a run that is quarterly in advance already they
+// are the run's own equivalent yields.
+TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
   const TTrueEquivalentCase& c = GetParam();
   Fixed fixed;
   auto manager = kestro_test::GenerateEstate(12);
@@ -576,23 +578,36 @@ TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnTheQuarterlySetUp) {
   cf.DoDCFFromObjectsYields(estate);
   TORUScenario scenario;
   scenario.CreateDataRecord(&cf);
+  // With the loans switch on, no standing set-up is taken up: the mode is set up afresh.
+  auto solvesAfresh = [&](TORUCFDataRecord& ioRecord, bool iIgnoreCapEx) {
+    ioRecord.SetIncludeLoansInDCF(true);  // as the record's own solves leave it
+    const double value = ioRecord.DCFValueWithoutPurchaseCosts();
+    cf.SetIgnoreCapEx(iIgnoreCapEx);
+    cf.SetIncludeLoansInDCF(true);
+    cf.SetForTrueEquivalentYieldCalc();
+    cf.SetIncludeLoansInDCF(false);
+    const double without = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
+    cf.SetIncludeLoansInDCF(true);
+    const double with = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
+    cf.SetIncludeLoansInDCF(false);
+    cf.ResetAfterTrueEquivalentYieldCalc();
+    cf.SetIgnoreCapEx(false);
+    return std::pair(without, with);
+  };
   TORUCFDataRecord* record = scenario.MainCFDataRecord();
-  ASSERT_NE(record, nullptr);
-  // The value as the record's own solves leave it, solved with the loans off, then on.
-  record->SetIncludeLoansInDCF(true);
-  const double value = record->DCFValueWithoutPurchaseCosts();
-  cf.SetForTrueEquivalentYieldCalc();
-  cf.SetIncludeLoansInDCF(false);
-  const double without = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
-  cf.SetIncludeLoansInDCF(true);
-  const double with = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
-  cf.SetIncludeLoansInDCF(false);
-  cf.ResetAfterTrueEquivalentYieldCalc();
+  ASSERT_TRUE(record && scenario.GetScenarioWithNoCapEx());
+  TORUCFDataRecord* companion = scenario.GetScenarioWithNoCapEx()->MainCFDataRecord();
+  ASSERT_NE(companion, nullptr);
+  const auto [without, with] = solvesAfresh(*record, false);
+  const auto [freeWithout, freeWith] = solvesAfresh(*companion, true);
   estate->EndValuation();
 
   EXPECT_GT(without, 0);
   EXPECT_EQ(record->TrueEquivalentYieldWithoutLoans, without);
   EXPECT_EQ(record->TrueEquivalentYieldWithLoans, with);
+  EXPECT_EQ(companion->TrueEquivalentYieldWithoutLoans, freeWithout);
+  EXPECT_EQ(companion->TrueEquivalentYieldWithLoans, freeWith);
+  EXPECT_NE(freeWith, with) << "capital expenditure moves the yield";
   EXPECT_EQ(with == record->EquivalentYieldWithoutPurchaseCostsWithLoans, c.QuarterlyInAdvance)
       << "run's " << record->EquivalentYieldWithoutPurchaseCostsWithLoans << ", true " << with;
   EXPECT_EQ(manager->ErrorList().Count(), 0);
