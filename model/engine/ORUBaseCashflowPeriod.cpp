@@ -278,6 +278,12 @@ void TORUBaseCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double
   ioTerms.MarkUnusable();
 }
 
+void TORUBaseCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
+                                                       TORUDiscountTerms& ioWithLoans, double iSign) const {
+  AddDiscountTerms(ioTerms, iSign);
+  AddDiscountTerms(ioWithLoans, iSign);
+}
+
 const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {
   static const TORUBandedCostEntryList kEmpty;
   return FPrices && FPrices->BandTable ? *FPrices->BandTable : kEmpty;

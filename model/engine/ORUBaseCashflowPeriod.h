@@ -140,6 +140,11 @@ class TORUBaseCashflowPeriod {
   // discounts, with the same signs, so the terms at a rate give its figure.
   // A kind of period that does not say makes the terms unusable.
   virtual void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const;
+  // AddDiscountTerms into ioTerms, and into ioWithLoans as it adds them with
+  // every loan period below switched on, in one walk. As two walks here: a
+  // period with no loan period below.
+  virtual void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
+                                         double iSign) const;
   virtual double GetCosts() const;
   virtual double GetMiscCosts() const;
   virtual double GetCapitalExpenditureCosts() const;

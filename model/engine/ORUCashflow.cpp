@@ -208,6 +208,7 @@ void TORUCashflow::Reset() {
   FRunIgnoreCapEx = false;
   FSaleBooked = false;
   FReusableSetUp.reset();
+  ForgetTermsWithLoans();
 }
 
 void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
@@ -974,6 +975,12 @@ void TORUCashflow::AddDiscountTermsForObject(const TORUObject* iObj, TORUDiscoun
     if (period) period->AddDiscountTerms(ioTerms, 1);
 }
 
+void TORUCashflow::AddDiscountTermsWithLoansForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms,
+                                                      TORUDiscountTerms& ioWithLoans) const {
+  for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
+    if (period) period->AddDiscountTermsWithLoans(ioTerms, ioWithLoans, 1);
+}
+
 double TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj) {
   return ReduceByPurchaseCosts(iObj, GetDCFValueForRateForObjectWithoutPurchaseCosts(iRate, iObj), false);
 }
@@ -1008,7 +1015,19 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
   const bool withCosts = iValMethod == &TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts;
   TORUDiscountTerms terms;
   if (withCosts || iValMethod == &TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts) {
-    AddDiscountTermsForObject(iObj, terms);
+    const bool kept = !withCosts && iObj == FTermsWithLoansObject;
+    if (kept && FReadTermsWithLoans) {
+      if (!FTermsWithLoans) throw EArgumentError("No terms with loans are kept");
+      terms = std::move(*FTermsWithLoans);
+      FTermsWithLoans.reset();
+    } else if (kept && !FTermsWithLoans) {
+      TORUDiscountTerms withLoans;
+      AddDiscountTermsWithLoansForObject(iObj, terms, withLoans);
+      if (terms.Usable() && withLoans.Usable())
+        FTermsWithLoans = std::make_unique<TORUDiscountTerms>(std::move(withLoans));
+    } else {
+      AddDiscountTermsForObject(iObj, terms);
+    }
     if (terms.Usable())
       trial = [&, withCosts](double iRate) {
         double value =
@@ -1032,6 +1051,31 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
   const double result = SolveDCFEquivalentYield(iValue, iObj->GetDCFEquivalentYieldStartingGuess(), trial);
   if (result == 0) ReportMiss("Cannot calculate an accurate enough DCF Equivalent Yield");
   return result;
+}
+
+void TORUCashflow::KeepTermsWithLoansOf(const TORUCashFlowObject* iObj) {
+  ForgetTermsWithLoans();
+  FTermsWithLoansObject = iObj;
+}
+
+bool TORUCashflow::HasTermsWithLoansOf(const TORUCashFlowObject* iObj) const {
+  return iObj && iObj == FTermsWithLoansObject && FTermsWithLoans;
+}
+
+double TORUCashflow::EquivalentYieldWithLoansFromKeptTerms(double iValue, TORUCashFlowObject* iObj) {
+  if (!HasTermsWithLoansOf(iObj)) throw EArgumentError("No terms with loans are kept for the object");
+  FReadTermsWithLoans = true;
+  struct TRead {
+    TORUCashflow& Cashflow;
+    ~TRead() { Cashflow.ForgetTermsWithLoans(); }
+  } read{*this};
+  return EquivalentYieldWithoutPurchaseCostsForValueForObj(iValue, iObj);
+}
+
+void TORUCashflow::ForgetTermsWithLoans() {
+  FTermsWithLoansObject = nullptr;
+  FTermsWithLoans.reset();
+  FReadTermsWithLoans = false;
 }
 
 double TORUCashflow::EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue,

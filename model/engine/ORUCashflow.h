@@ -221,6 +221,9 @@ class TORUCashflow {
   double GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj);
   // The amounts of iObj's periods that the two above discount (exit values aside).
   void AddDiscountTermsForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms) const;
+  // The same, and into ioWithLoans as they are with every loan period switched on, in one walk.
+  void AddDiscountTermsWithLoansForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms,
+                                          TORUDiscountTerms& ioWithLoans) const;
   // Each 0 when no rate is found; the miss then reaches the error list.
   double EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
   double EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
@@ -228,6 +231,17 @@ class TORUCashflow {
   using TORUDCFValuationMethod = double (TORUCashflow::*)(double, TORUCashFlowObject*);
   double DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObject* iObj,
                                       TORUDCFValuationMethod iValMethod);
+  // Until ForgetTermsWithLoans: the first solve of iObj without purchase costs
+  // keeps, from its one walk of the periods, iObj's terms as they are with
+  // every loan period switched on, for its solve with loans.
+  void KeepTermsWithLoansOf(const TORUCashFlowObject* iObj);
+  // Whether usable terms with loans of iObj are kept.
+  bool HasTermsWithLoansOf(const TORUCashFlowObject* iObj) const;
+  // As EquivalentYieldWithoutPurchaseCostsForValueForObj with every loan
+  // period of iObj switched on, from the kept terms, with no switch changed.
+  // For a caller that changed no period since they were kept.
+  double EquivalentYieldWithLoansFromKeptTerms(double iValue, TORUCashFlowObject* iObj);
+  void ForgetTermsWithLoans();
   void SetEquivalentYield(double iRate);
   double GetDCFValueForCapitalExpenditures();
 
@@ -405,6 +419,11 @@ class TORUCashflow {
   std::unique_ptr<TORUExitValueTerms> FExitTerms;
   std::vector<TSolveExit> FSolveExits;
   const TORUCashFlowObject* FExitTermsObject = nullptr;
+  // The object whose terms with loans a solve keeps, the terms once kept,
+  // and whether the next solve reads them.
+  const TORUCashFlowObject* FTermsWithLoansObject = nullptr;
+  std::unique_ptr<TORUDiscountTerms> FTermsWithLoans;
+  bool FReadTermsWithLoans = false;
   void GatherSolveExits(TORUCashFlowObject* iObj);
   // Within a solve: the exit sum of iObj at iRate, as the temporary holders
   // would give it, discounted or not.

@@ -300,6 +300,16 @@ void TORULoanCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& o
 
 void TORULoanCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   if (!IncludeLoansInDCF()) return;
+  AddLoanTerms(ioTerms, iSign);
+}
+
+void TORULoanCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
+                                                       TORUDiscountTerms& ioWithLoans, double iSign) const {
+  AddDiscountTerms(ioTerms, iSign);
+  AddLoanTerms(ioWithLoans, iSign);
+}
+
+void TORULoanCashflowPeriod::AddLoanTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   for (const auto& r : FLoans) {
     ioTerms.Add(*r, iSign * r->GetLoanPayments());
     ioTerms.Add(*r, -iSign * r->Principal);

@@ -180,6 +180,9 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
   void GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
+  // Switched off, its amounts go to ioWithLoans alone.
+  void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
+                                 double iSign) const override;
   double GetLoanPrin() const override;
   double GetLoanPayments() const override;
   double GetLoanPrincipalRemaining() const override { return LoanPrincipalRemaining; }
@@ -187,5 +190,6 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void SetEquivalentRates(double iRate) override;
 
  private:
+  void AddLoanTerms(TORUDiscountTerms& ioTerms, double iSign) const;
   TORUAtDateList<TORULoanAtDate> FLoans;
 };

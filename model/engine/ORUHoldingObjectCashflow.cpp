@@ -91,6 +91,14 @@ void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerm
       child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
 }
 
+void TORUHoldingObjectCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
+                                                                TORUDiscountTerms& ioWithLoans,
+                                                                double iSign) const {
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i))
+      child->AddDiscountTermsWithLoans(ioTerms, ioWithLoans, child->IsOutgoing() ? -iSign : iSign);
+}
+
 #define ORU_SUM_OF_CHILDREN(Name)                                                     \
   double TORUHoldingObjectCashflowPeriod::Name() const {                              \
     return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.Name(); }); \

@@ -36,6 +36,8 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   // GetDiscountedNetIncomeWithAndWithoutLoans, adding the children's figures without loans to oChildren.
   void DiscountedNetIncomesByChild(double& oWith, double& oWithout, TChildIncomes& oChildren) const;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
+  void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
+                                 double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;

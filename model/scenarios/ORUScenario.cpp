@@ -84,6 +84,27 @@ class TObjectLoansSwitch {
   bool FOff = false;
 };
 
+// An object's solve without loans keeps the terms it would have with them,
+// so that its solve with loans needs neither the loans switched on nor a
+// walk of its periods; they are forgotten when this goes.
+class TTermsWithLoansKept {
+ public:
+  TTermsWithLoansKept(TORUCashflow& iCashflow, const TORUCashFlowObject* iObject, bool iObjectHasLoans)
+      : FCashflow(iCashflow), FObject(iObjectHasLoans ? iObject : nullptr) {
+    if (FObject) FCashflow.KeepTermsWithLoansOf(FObject);
+  }
+  ~TTermsWithLoansKept() {
+    if (FObject) FCashflow.ForgetTermsWithLoans();
+  }
+  TTermsWithLoansKept(const TTermsWithLoansKept&) = delete;
+  TTermsWithLoansKept& operator=(const TTermsWithLoansKept&) = delete;
+  bool Kept() const { return FObject && FCashflow.HasTermsWithLoansOf(FObject); }
+
+ private:
+  TORUCashflow& FCashflow;
+  const TORUCashFlowObject* FObject;
+};
+
 TORUHoldingObject* NearestHolding(TORUObject* iObject) {
   for (TORUObject* o = iObject; o; o = o->Parent())
     if (auto* holding = ORUKindCast<TORUHoldingObject>(o)) return holding;
@@ -672,9 +693,11 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
   auto* object = ORUKindCast<TORUCashFlowObject>(iObject);
   if (!object) return;
   TObjectLoansSwitch loans(*Cashflow, object, FPeriodsLoansOff);
+  TTermsWithLoansKept kept(*Cashflow, object, loans.ObjectHasLoans());
   // The twin's yield for the same target; a failed solve is repeated, since each failure is reported.
   auto solve = [&](double iValue, double TORUCFDataRecord::*iYield) {
     if (FYieldsTwin && FYieldsTwin->*iYield != 0) return FYieldsTwin->*iYield;
+    if (kept.Kept()) return Cashflow->EquivalentYieldWithLoansFromKeptTerms(iValue, object);
     return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(iValue, object);
   };
   loans.Set(false);
@@ -683,7 +706,7 @@ void TORUScenario::SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORU
   if (value > 0)
     ioRecord->EquivalentYieldWithoutPurchaseCostsWithoutLoans =
         solve(value, &TORUCFDataRecord::EquivalentYieldWithoutPurchaseCostsWithoutLoans);
-  loans.Set(true);
+  if (!kept.Kept()) loans.Set(true);
   ioRecord->SetIncludeLoansInDCF(true);
   const double withLoans = ioRecord->DCFValueWithoutPurchaseCosts();
   if (withLoans > 0)
@@ -743,6 +766,7 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
   if (holding)
     if (TORUCFDataRecord* record = RecordForPass(holding)) {
       TObjectLoansSwitch loans(*Cashflow, holding);
+      TTermsWithLoansKept kept(*Cashflow, holding, loans.ObjectHasLoans());
       // The set-up values the holding as the run the record was built from,
       // capital expenditure in alike: a solve for the target of one of the
       // record's own solves (this class's) repeats it, trial for trial. A
@@ -758,15 +782,16 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
         record->TrueEquivalentYieldWithoutLoans =
             solve(value, record->DiscountedNetIncomeWithoutLoans() + record->ResidualValueDiscounted,
                   record->EquivalentYieldWithoutPurchaseCostsWithoutLoans);
-      loans.Set(true);
+      if (!kept.Kept()) loans.Set(true);
       const double withLoans = record->DCFValueWithoutPurchaseCosts();
       if (withLoans > 0)
         record->TrueEquivalentYieldWithLoans =
             SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
                                record->TrueEquivalentYieldWithoutLoans)
                 ? record->TrueEquivalentYieldWithoutLoans
-                : solve(withLoans, record->DiscountedNetIncome() + record->ResidualValueDiscounted,
-                        record->EquivalentYieldWithoutPurchaseCostsWithLoans);
+                : kept.Kept() ? Cashflow->EquivalentYieldWithLoansFromKeptTerms(withLoans, holding)
+                              : solve(withLoans, record->DiscountedNetIncome() + record->ResidualValueDiscounted,
+                                      record->EquivalentYieldWithoutPurchaseCostsWithLoans);
     }
   for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
 }

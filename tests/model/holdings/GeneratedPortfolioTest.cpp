@@ -213,6 +213,71 @@ TEST(GeneratedPortfolio, DiscountTermsGiveEveryObjectsWalkedFigure) {
   EXPECT_GT(compared, 12000);
 }
 
+// A walk with loans switched off that also gathers the terms with loans must
+// give, to the bit, the terms of a walk with every loan period switched on;
+// and a holding's solve with loans read from them the yield of a solve made
+// with its loans switched on.
+TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
+  Fixed fixed;
+  TGeneratedPortfolio counts;
+  auto manager = kestro_test::GeneratePortfolio(300, &counts);
+  ASSERT_GT(counts.Loans, 0);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+
+  std::vector<TORUCashFlowObject*> objects;
+  auto collect = [&](auto&& self, TORUObject* iObject) -> void {
+    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject); object && cf.PeriodForObject(0, object))
+      objects.push_back(object);
+    for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
+  };
+  collect(collect, portfolio);
+
+  int withLoansCompared = 0;
+  int solves = 0;
+  for (const bool ignoreCapEx : {false, true}) {
+    cf.SetIgnoreCapEx(ignoreCapEx);
+    for (TORUCashFlowObject* object : objects) {
+      const std::string what = object->DisplayName() + (ignoreCapEx ? " without capital expenditure" : "");
+      cf.SetIncludeLoansInDCF(false);
+      TORUDiscountTerms terms;
+      TORUDiscountTerms withLoans;
+      cf.AddDiscountTermsWithLoansForObject(object, terms, withLoans);
+      TORUDiscountTerms without;
+      cf.AddDiscountTermsForObject(object, without);
+      cf.SetIncludeLoansInDCF(true);
+      TORUDiscountTerms with;
+      cf.AddDiscountTermsForObject(object, with);
+      ASSERT_TRUE(withLoans.Usable()) << what;
+      for (const double rate : {-0.01, 0.0, 0.0525, 0.3}) {
+        EXPECT_EQ(Hex(terms.ValueAt(rate)), Hex(without.ValueAt(rate))) << what << " at " << rate;
+        EXPECT_EQ(Hex(withLoans.ValueAt(rate)), Hex(with.ValueAt(rate))) << what << " at " << rate;
+      }
+      if (!cf.ObjectHasLoanPeriods(object)) continue;
+      ++withLoansCompared;
+      if (!dynamic_cast<TORUHoldingObject*>(object)) continue;
+      const double target = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, object);
+      const double switched = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, object);
+      cf.SetIncludeLoansInDCF(false);
+      cf.KeepTermsWithLoansOf(object);
+      cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, object);
+      ASSERT_TRUE(cf.HasTermsWithLoansOf(object)) << what;
+      const double read = cf.EquivalentYieldWithLoansFromKeptTerms(target, object);
+      EXPECT_FALSE(cf.HasTermsWithLoansOf(object)) << what << ": the terms are read once";
+      EXPECT_NE(switched, 0) << what;
+      EXPECT_EQ(Hex(read), Hex(switched)) << what;
+      ++solves;
+    }
+  }
+  cf.SetIncludeLoansInDCF(false);
+  cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
+  EXPECT_GT(withLoansCompared, 2 * counts.Loans);
+  EXPECT_GE(solves, 2 * (counts.Loans + 1));
+}
+
 // A unit's cost period with no payment is left out of the tree, yet the cost
 // has a period wherever its unit has one, with the unit's dates and number
 // and every figure +0 as the period left out had, so its rows run on.
