@@ -119,8 +119,7 @@ std::unique_ptr<TORUTraditionalValueBase> BuildTraditionalValue(TORUCashFlowObje
 double TraditionalValueAtRate(TORUCashFlowObject& iObject, TORUCashflow* iCashflow, double iRate) {
   std::unique_ptr<TORUTraditionalValueBase> tree = BuildTraditionalValue(iObject, iCashflow);
   if (!tree) return 0;
-  tree->SetRate(iRate);
-  return tree->GetTotalValue();
+  return tree->ValueAtRate(iRate);
 }
 
 double TraditionalValueAtRateNetOfPurchaseCosts(TORUCashFlowObject& iObject, TORUCashflow* iCashflow,
@@ -134,10 +133,7 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCa
                                                                           double iTarget) {
   std::unique_ptr<TORUTraditionalValueBase> tree = TreeForSearch(iObject, iTrueEquivalent, iCashflow);
   if (!tree) return nullptr;
-  auto trial = [&tree](double iPercent) {
-    tree->SetRate(iPercent / 100);
-    return tree->GetTotalValue();
-  };
+  auto trial = [&tree](double iPercent) { return tree->ValueAtRate(iPercent / 100); };
 
   TORUBinarySearch first;
   first.SetTargetValue(iTarget);
@@ -162,8 +158,7 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYieldNetOfPu
   std::unique_ptr<TORUTraditionalValueBase> tree = TreeForSearch(iObject, iTrueEquivalent, iCashflow);
   if (!tree) return nullptr;
   auto trial = [&tree, &iObject](double iPercent) {
-    tree->SetRate(iPercent / 100);
-    return NetOfPurchaseCosts(iObject, tree->GetTotalValue());
+    return NetOfPurchaseCosts(iObject, tree->ValueAtRate(iPercent / 100));
   };
   TORUBinarySearch search;
   search.SetTargetValue(iTargetPrice);

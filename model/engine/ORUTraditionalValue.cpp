@@ -41,6 +41,20 @@ void TORUTraditionalValueBase::SetRate(double iRate) {
   for (auto& child : FChildren) child->SetRate(iRate);
 }
 
+// A node's total reads only its own subtree: each child is set and valued in turn.
+double TORUTraditionalValueBase::ValueAtRate(double iRate) {
+  FEquivalentRate = iRate;
+  double total = 0;
+  for (auto& child : FChildren) {
+    if (FIgnoreCapEx && child->IsCapitalExpenditureCost()) {
+      child->SetRate(iRate);
+      continue;
+    }
+    total += child->ValueAtRate(iRate);
+  }
+  return total;
+}
+
 void TORUTraditionalValueBase::SetForTrueEquivalentYieldCalc() {
   for (auto& child : FChildren) child->SetForTrueEquivalentYieldCalc();
 }
@@ -146,6 +160,20 @@ void TORUTraditionalValueForTenancy::SetRate(double iRate) {
   TORUTraditionalValueBase::SetRate(iRate);
   for (TLabelledSlice& s : FSlices) s.Slice->SetInterestRate(iRate);
   for (auto& a : FAdjustments) a->DiscountRate = iRate;
+}
+
+double TORUTraditionalValueForTenancy::ValueAtRate(double iRate) {
+  for (TLabelledSlice& s : FSlices) s.Slice->SetInterestRate(iRate);
+  for (auto& a : FAdjustments) a->DiscountRate = iRate;
+  double total = TORUTraditionalValueBase::ValueAtRate(iRate);
+  for (const TLabelledSlice& s : FSlices) {
+    try {
+      total += s.Slice->GetValue();
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  return total;
 }
 
 void TORUTraditionalValueForTenancy::SetForTrueEquivalentYieldCalc() {
@@ -314,6 +342,11 @@ double TORUTraditionalValueForCost::GetTotalValue() {
 }
 
 void TORUTraditionalValueForCost::SetRate(double iRate) { FCostRate = iRate; }
+
+double TORUTraditionalValueForCost::ValueAtRate(double iRate) {
+  SetRate(iRate);
+  return GetTotalValue();
+}
 
 void TORUTraditionalValueForCost::SetForTrueEquivalentYieldCalc() {
   FPayments.SetForTrueEquivalentYieldCalc();

@@ -44,6 +44,8 @@ class TORUTraditionalValueBase {
   virtual double GetTotalValue();
   virtual double GetTotalValueOfCapitalExpenditures();
   virtual void SetRate(double iRate);  // stored, then passed to every child
+  // SetRate then GetTotalValue, in one walk of the subtree.
+  virtual double ValueAtRate(double iRate);
   virtual void SetForTrueEquivalentYieldCalc();
   // True when SetForTrueEquivalentYieldCalc would change nothing in the subtree.
   virtual bool OnTrueEquivalentBasis() const;
@@ -83,6 +85,7 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   // valued ends the sum with the total so far.
   double GetTotalValue() override;
   void SetRate(double iRate) override;
+  double ValueAtRate(double iRate) override;
   void SetForTrueEquivalentYieldCalc() override;
   bool OnTrueEquivalentBasis() const override;
   void SetBasisAndAdvanceArrears(TValuationPeriod iBasis,
@@ -127,6 +130,7 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
   // The payment list's value at the cost rate, stored; answered negated.
   double GetTotalValue() override;
   void SetRate(double iRate) override;  // the cost rate only
+  double ValueAtRate(double iRate) override;
   void SetForTrueEquivalentYieldCalc() override;
   bool OnTrueEquivalentBasis() const override;
   void SetBasisAndAdvanceArrears(TValuationPeriod iBasis,

@@ -19,6 +19,8 @@
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/engine/ORUResidual.h"
+#include "model/engine/ORUTraditionalSolvers.h"
+#include "model/engine/ORUTraditionalValue.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -276,6 +278,33 @@ TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
   portfolio->EndValuation();
   EXPECT_GT(withLoansCompared, 2 * counts.Loans);
   EXPECT_GE(solves, 2 * (counts.Loans + 1));
+}
+
+// A traditional tree valued at a rate in one walk gives, to the bit, the
+// total of setting the rate and then adding up, and is left as they leave it.
+TEST(GeneratedPortfolio, ATraditionalTreeValuedAtARateInOneWalkIsSetThenAdded) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+  for (const bool ignoreCapEx : {false, true}) {
+    cf.SetIgnoreCapEx(ignoreCapEx);
+    std::unique_ptr<TORUTraditionalValueBase> set = BuildTraditionalValue(*portfolio, &cf);
+    std::unique_ptr<TORUTraditionalValueBase> walked = BuildTraditionalValue(*portfolio, &cf);
+    ASSERT_TRUE(set && walked);
+    for (const double rate : {0.045, 0.0725, 0.11}) {
+      set->SetRate(rate);
+      const double total = set->GetTotalValue();
+      EXPECT_EQ(Hex(walked->ValueAtRate(rate)), Hex(total)) << rate << (ignoreCapEx ? " without capex" : "");
+      EXPECT_EQ(walked->EquivalentRate(), rate);
+      EXPECT_EQ(Hex(walked->GetTotalValueOfCapitalExpenditures()), Hex(set->GetTotalValueOfCapitalExpenditures()))
+          << rate;
+    }
+  }
+  cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
 }
 
 // A unit's cost period with no payment is left out of the tree, yet the cost
