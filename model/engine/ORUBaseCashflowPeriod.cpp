@@ -149,6 +149,11 @@ void TORUBaseCashflowPeriod::SetSalePrice(double AValue) {
 }
 
 double TORUBaseCashflowPeriod::GetNetIncomeWithoutLoan() const { return 0; }
+
+void TORUBaseCashflowPeriod::GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const {
+  oNet = GetNetIncome();
+  oWithoutLoan = GetNetIncomeWithoutLoan();
+}
 double TORUBaseCashflowPeriod::GetCosts() const { return 0; }
 double TORUBaseCashflowPeriod::GetMiscCosts() const { return 0; }
 double TORUBaseCashflowPeriod::GetCapitalExpenditureCosts() const { return 0; }

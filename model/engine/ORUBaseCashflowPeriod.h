@@ -130,6 +130,8 @@ class TORUBaseCashflowPeriod {
   // every one below, in one walk; no switch is changed.
   virtual void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const;
   virtual double GetNetIncomeWithoutLoan() const;
+  // GetNetIncome() and GetNetIncomeWithoutLoan() in one walk.
+  virtual void GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const;
   // At each amount's own rate, or at one annual rate.
   virtual double GetDiscountedNetIncomeWithoutLoans() const = 0;
   virtual double GetDiscountedNetIncomeWithoutLoans(double iRate) const = 0;

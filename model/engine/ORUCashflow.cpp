@@ -1127,6 +1127,14 @@ void TORUCashflow::GetArrayOfIRRCashflowWithoutLoans(TArrayOfDouble& ioCashflowA
   for (size_t i = 0; i < FPeriods.size(); ++i) ioCashflowArray[i] = FPeriods[i]->GetNetIncomeWithoutLoan();
 }
 
+void TORUCashflow::GetArraysOfIRRCashflow(TArrayOfDouble& ioCashflowArray,
+                                          TArrayOfDouble& ioWithoutLoans) const {
+  ioCashflowArray.assign(FPeriods.size(), 0.0);
+  ioWithoutLoans.assign(FPeriods.size(), 0.0);
+  for (size_t i = 0; i < FPeriods.size(); ++i)
+    FPeriods[i]->GetNetIncomeAndWithoutLoan(ioCashflowArray[i], ioWithoutLoans[i]);
+}
+
 void TORUCashflow::BookPrices(std::optional<double> iPurch, std::optional<double> iSale) {
   if (FPeriods.empty()) throw EArgumentError("The cash flow has not been set up");
   FReusableSetUp.reset();
@@ -1144,6 +1152,17 @@ double TORUCashflow::CalculateIRRValueFromPrices(double iPurch, double iSale) {
   GetArrayOfIRRCashflow(amounts);
   const double irr = AnnualIRR(FSettings->IRRGuess(), amounts, FSettings->CashflowPeriods());
   if (FMainObject) FMainObject->IRRDoubleSignChangeWarning = CheckIRRArrayForDoubleSignChange(amounts);
+  return irr;
+}
+
+double TORUCashflow::CalculateIRRValuesFromPrices(double iPurch, double iSale, double& oWithoutLoans) {
+  BookPrices(iPurch, iSale);
+  TArrayOfDouble amounts;
+  TArrayOfDouble withoutLoans;
+  GetArraysOfIRRCashflow(amounts, withoutLoans);
+  const double irr = AnnualIRR(FSettings->IRRGuess(), amounts, FSettings->CashflowPeriods());
+  if (FMainObject) FMainObject->IRRDoubleSignChangeWarning = CheckIRRArrayForDoubleSignChange(amounts);
+  oWithoutLoans = AnnualIRR(FSettings->IRRGuess(), withoutLoans, FSettings->CashflowPeriods());
   return irr;
 }
 

@@ -248,8 +248,13 @@ class TORUCashflow {
   // ---- IRR
   void GetArrayOfIRRCashflow(TArrayOfDouble& ioCashflowArray) const;
   void GetArrayOfIRRCashflowWithoutLoans(TArrayOfDouble& ioCashflowArray) const;
+  // Both arrays above from one walk of the periods.
+  void GetArraysOfIRRCashflow(TArrayOfDouble& ioCashflowArray, TArrayOfDouble& ioWithoutLoans) const;
   double CalculateIRRValueFromPrices(double iPurch, double iSale);
   double CalculateIRRValueWithoutLoansFromPrices(double iPurch, double iSale);
+  // CalculateIRRValueFromPrices, with oWithoutLoans the IRR without loans of
+  // the same prices, from one walk of the periods.
+  double CalculateIRRValuesFromPrices(double iPurch, double iSale, double& oWithoutLoans);
   double CalculatePurchasePriceFromIRRAndSale(double iIRR, double iSale);
   double DoBinaryItterationForPurchasePrice(double iScaledIRR, double iSale);
   double CalculateSalePriceFromIRRAndPurchase(double iIRR, double iPurch);

@@ -70,3 +70,8 @@ void TORUEstateCashflowPeriod::NetIncomesLessLoans(double iLoansA, double iLoans
 }
 
 double TORUEstateCashflowPeriod::GetNetIncomeWithoutLoan() const { return NetIncome(false); }
+
+void TORUEstateCashflowPeriod::GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const {
+  const double loans = LoansCount(true, IncludeLoansInDCF()) ? GetNetLoan() : 0;
+  NetIncomesLessLoans(loans, 0, oNet, oWithoutLoan);
+}

@@ -21,6 +21,7 @@ class TORUEstateCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   double GetNetIncome() const override;
   void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   double GetNetIncomeWithoutLoan() const override;
+  void GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const override;
 
  private:
   // The net income, with the period's own loans or without them.

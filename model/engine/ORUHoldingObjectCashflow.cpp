@@ -42,6 +42,13 @@ double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
   return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.GetNetIncomeWithoutLoan(); });
 }
 
+void TORUHoldingObjectCashflowPeriod::GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const {
+  SumPairOverChildren(
+      *this, false,
+      [](const TORUBaseCashflowPeriod& c, double& n, double& wo) { c.GetNetIncomeAndWithoutLoan(n, wo); }, oNet,
+      oWithoutLoan);
+}
+
 double TORUHoldingObjectCashflowPeriod::DiscountedSum(const double* iRate, TChildIncomes* oChildren) const {
   return SumOverChildren([iRate, oChildren](const TORUBaseCashflowPeriod& c) {
     const double value =

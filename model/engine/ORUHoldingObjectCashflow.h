@@ -25,6 +25,7 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   double GetNetIncome() const override;
   void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   double GetNetIncomeWithoutLoan() const override;
+  void GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const override;
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
   void GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;

@@ -53,3 +53,31 @@ void TORUPortfolioCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith,
 }
 
 double TORUPortfolioCashflowPeriod::GetNetIncomeWithoutLoan() const { return NetIncome(false); }
+
+// As NetIncome(true) and NetIncome(false): only the portfolio's own loans differ.
+void TORUPortfolioCashflowPeriod::GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const {
+  const bool irr = ValuationType() == vtIRR;
+  double net = 0;
+  double without = 0;
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    const TORUBaseCashflowPeriod* c = Child(i);
+    if (!c) continue;
+    double childNet = 0.0;
+    double childWithout = 0.0;
+    if (dynamic_cast<const TORUHoldingObjectCashflowPeriod*>(c))
+      childNet = childWithout = c->GetNetIncome();
+    else if (dynamic_cast<const TORUCostCashflowPeriod*>(c))
+      childNet = childWithout = -c->GetNetIncome();
+    else if (dynamic_cast<const TORULoanCashflowPeriod*>(c) && irr)
+      childNet = -c->GetNetIncome();
+    net += childNet;
+    without += childWithout;
+  }
+  if (irr && (PeriodNumber() == 0 || ExtraPeriod())) {
+    const double own = OwnPurchaseAndSale();
+    net += own;
+    without += own;
+  }
+  oNet = net;
+  oWithoutLoan = without;
+}

@@ -72,8 +72,10 @@ void TORUIRRScenario::CompleteIRRValues() {
   if (IRRValue == 0) {
     CompletePurchaseSide();
     CompleteSaleSide();
-    CalculateIRRValueFromPrices();
-  } else if (PurchPrice == 0 && PurchInit == 0 && PurchEq == 0) {
+    CalculateIRRValueFromPrices();  // and the ungeared IRR
+    return;
+  }
+  if (PurchPrice == 0 && PurchInit == 0 && PurchEq == 0) {
     CompleteSaleSide();
     CalculatePurchasePriceFromIRRAndSale();
     CompletePurchaseSide();
@@ -134,8 +136,9 @@ void TORUIRRScenario::CompleteSaleSide() {
   Cashflow->ResetAfterIRRExitCalc();
 }
 
+// The ungeared IRR books the same prices: both come from one walk of the periods.
 void TORUIRRScenario::CalculateIRRValueFromPrices() {
-  IRRValue = Cashflow->CalculateIRRValueFromPrices(PurchPrice, SalePrice);
+  IRRValue = Cashflow->CalculateIRRValuesFromPrices(PurchPrice, SalePrice, IRRValueUngeared);
   ApplyPricesToRecords();
 }
 

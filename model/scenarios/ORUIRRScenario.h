@@ -34,7 +34,7 @@ class TORUIRRScenario : public TORUScenario {
 
   // Solves the figures left at 0 (see the class comment).
   void CompleteIRRValues();
-  void CalculateIRRValueFromPrices();
+  void CalculateIRRValueFromPrices();  // the ungeared IRR of the same prices too
   void CalculatePurchasePriceFromIRRAndSale();
   void CalculateSalePriceFromIRRAndPurchase();
   // The purchase price grossed up by the holding's purchase-cost rate.

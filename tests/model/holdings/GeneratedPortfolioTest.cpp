@@ -307,6 +307,48 @@ TEST(GeneratedPortfolio, ATraditionalTreeValuedAtARateInOneWalkIsSetThenAdded) {
   portfolio->EndValuation();
 }
 
+// An IRR run's cash flows with and without loans from one walk are, to the
+// bit, those each walk gives alone, and so are the IRRs of the same prices:
+// for a portfolio and an estate that borrow, loans switched off and on.
+TEST(GeneratedPortfolio, IRRCashflowsWithAndWithoutLoansFromOneWalkAreEachWalksOwn) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(100);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(AddAmortisedLoan(*portfolio, 2500000, 0.055), nullptr);
+  ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
+  TORUCashflow& cf = *manager->Cashflow();
+  for (TORUHoldingObject* holding : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)}) {
+    holding->SetValuationType(vtIRR);
+    holding->BeginValuation();
+    cf.DoIRRCashflow(holding);
+    const double purchase = cf.GetDCFValueForRateForObjectWithPurchaseCosts(0.07, holding);
+    for (const bool loans : {false, true}) {
+      const std::string what = holding->DisplayName() + (loans ? " with loans switched on" : "");
+      cf.SetIncludeLoansInDCF(loans);
+      const double ungeared = cf.CalculateIRRValueWithoutLoansFromPrices(purchase, purchase * 1.1);
+      const double irr = cf.CalculateIRRValueFromPrices(purchase, purchase * 1.1);
+      TArrayOfDouble with, without, both, bothWithout;
+      cf.GetArrayOfIRRCashflow(with);
+      cf.GetArrayOfIRRCashflowWithoutLoans(without);
+      cf.GetArraysOfIRRCashflow(both, bothWithout);
+      ASSERT_EQ(both.size(), with.size()) << what;
+      ASSERT_EQ(bothWithout.size(), without.size()) << what;
+      for (size_t i = 0; i < with.size(); ++i) {
+        EXPECT_EQ(Hex(both[i]), Hex(with[i])) << what << ", period " << i;
+        EXPECT_EQ(Hex(bothWithout[i]), Hex(without[i])) << what << ", period " << i;
+      }
+      EXPECT_NE(with, without) << what << ": the loan is in one of them";
+      double oneWalkUngeared = 0;
+      EXPECT_EQ(Hex(cf.CalculateIRRValuesFromPrices(purchase, purchase * 1.1, oneWalkUngeared)), Hex(irr)) << what;
+      EXPECT_EQ(Hex(oneWalkUngeared), Hex(ungeared)) << what;
+      EXPECT_NE(irr, ungeared) << what;
+    }
+    cf.SetIncludeLoansInDCF(false);
+    holding->EndValuation();
+  }
+}
+
 // A unit's cost period with no payment is left out of the tree, yet the cost
 // has a period wherever its unit has one, with the unit's dates and number
 // and every figure +0 as the period left out had, so its rows run on.
