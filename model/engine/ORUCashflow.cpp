@@ -316,7 +316,7 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   FKindedChildren.clear();
   auto* mainPortfolio = dynamic_cast<TORUPortfolio*>(iMainObject);
   auto* mainEstate = mainPortfolio ? nullptr : dynamic_cast<TORUEstate*>(iMainObject);
-  if (mainPortfolio && !BooksEarlySalesInRun()) {
+  if (mainPortfolio && (!BooksEarlySalesInRun() || !SellsAnythingEarly(*mainPortfolio))) {
     SetUpPortfolioEstateByEstate(mainPortfolio);
   } else if (mainEstate) {
     SetUpEstateChildByChild(nullptr, mainEstate);
@@ -684,6 +684,20 @@ TORUEstateCashflowPeriod* TORUCashflow::AddEstatePeriod(TORUPortfolioCashflowPer
 
 bool TORUCashflow::BooksEarlySalesInRun() const {
   return ValuationType == vtIRR && !IgnoreEarlySales && dynamic_cast<TORUPortfolio*>(FMainObject) != nullptr;
+}
+
+bool TORUCashflow::SellsAnythingEarly(TORUPortfolio& iPort) {
+  TStringList properties;
+  iPort.GetListOfAllPropertiesInPortfolio(properties);
+  for (int i = 0; i < properties.Count(); ++i) {
+    auto* estate = static_cast<TORUEstate*>(properties.Objects(i));
+    if (estate->SellPropertyEarly) return true;
+    for (int c = 0; c < estate->NumberOfChildren(); ++c) {
+      auto* t = dynamic_cast<TORUTenancy*>(estate->Child(c));
+      if (t && ORUIsTenancy(t) && t->SellTenancyEarly) return true;
+    }
+  }
+  return false;
 }
 
 bool TORUCashflow::BooksEarlySales(const TORUBaseCashflowPeriod& iPeriod) const {

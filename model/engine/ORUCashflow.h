@@ -392,6 +392,9 @@ class TORUCashflow {
   // True when a sale in the period is booked: an IRR run of a portfolio honouring early sales, not the exit.
   bool BooksEarlySales(const TORUBaseCashflowPeriod& iPeriod) const;
   bool BooksEarlySalesInRun() const;
+  // Whether a property of the portfolio, or a unit of one, is to be sold early:
+  // without one, a run that books early sales books none.
+  static bool SellsAnythingEarly(TORUPortfolio& iPort);
   double FSavedEquivalentYield = 0;
   double FSavedDCFValue = 0;
 

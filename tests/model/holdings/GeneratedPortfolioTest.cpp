@@ -33,6 +33,7 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/tree/ORUClassInfo.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
@@ -818,15 +819,20 @@ TEST(GeneratedPortfolio, TheCashflowForgetsARunWhoseCopiesOfPerUnitCostsAreFreed
   EXPECT_GT(values[0], 0);
 }
 
-// An IRR run honouring early sales sets a portfolio up period by period; one
-// ignoring them sets it up estate by estate, an estate's children a block at
-// a time. With no sale in the file both build the same trees, to the last bit
-// of every figure, portfolio loans and costs (set up after the estates of
-// each period) included.
+// An IRR run honouring early sales sets a portfolio that sells something
+// early up period by period (here a unit to be sold after the run, so that no
+// sale is booked); one ignoring them, or with nothing to sell early, sets it
+// up estate by estate, an estate's children a block at a time. With no sale
+// booked both build the same trees, to the last bit of every figure,
+// portfolio loans and costs (set up after the estates of each period) included.
 void ExpectPeriodByPeriodTrees(TORUPortfolioManager& iManager, size_t iAtLeastNodes) {
   TORUPortfolio* portfolio = iManager.GetPortfolio(0);
   AddFromDateAmounts(*portfolio, 9, 6, 25000);
   AddAmortisedLoan(*portfolio, 2000000, 0.05);
+  TORUTenancy* sold = kestro_test::FirstEstate(iManager)->GetTenancy(0);
+  ASSERT_TRUE(sold && ORUIsTenancy(sold));
+  sold->SellTenancyEarly = true;
+  sold->TenancySaleDate = IncMonth(GeneratedValuationDate(), 12 * 60);
   TORUCashflow& cf = *iManager.Cashflow();
   cf.ValuationType = vtIRR;
   cf.SetIncludeLoansInDCF(true);
