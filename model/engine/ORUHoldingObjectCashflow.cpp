@@ -45,8 +45,8 @@ double TORUHoldingObjectCashflowPeriod::GetNetIncomeWithoutLoan() const {
 void TORUHoldingObjectCashflowPeriod::GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const {
   SumPairOverChildren(
       *this, false,
-      [](const TORUBaseCashflowPeriod& c, double& n, double& wo) { c.GetNetIncomeAndWithoutLoan(n, wo); }, oNet,
-      oWithoutLoan);
+      [](const TORUBaseCashflowPeriod& c, double& n, double& wo) { c.GetNetIncomeAndWithoutLoan(n, wo); },
+      oNet, oWithoutLoan);
 }
 
 double TORUHoldingObjectCashflowPeriod::DiscountedSum(const double* iRate, TChildIncomes* oChildren) const {

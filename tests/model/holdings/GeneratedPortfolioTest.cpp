@@ -300,7 +300,8 @@ TEST(GeneratedPortfolio, ATraditionalTreeValuedAtARateInOneWalkIsSetThenAdded) {
       const double total = set->GetTotalValue();
       EXPECT_EQ(Hex(walked->ValueAtRate(rate)), Hex(total)) << rate << (ignoreCapEx ? " without capex" : "");
       EXPECT_EQ(walked->EquivalentRate(), rate);
-      EXPECT_EQ(Hex(walked->GetTotalValueOfCapitalExpenditures()), Hex(set->GetTotalValueOfCapitalExpenditures()))
+      EXPECT_EQ(Hex(walked->GetTotalValueOfCapitalExpenditures()),
+                Hex(set->GetTotalValueOfCapitalExpenditures()))
           << rate;
     }
   }
@@ -319,7 +320,8 @@ TEST(GeneratedPortfolio, IRRCashflowsWithAndWithoutLoansFromOneWalkAreEachWalksO
   ASSERT_NE(AddAmortisedLoan(*portfolio, 2500000, 0.055), nullptr);
   ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
   TORUCashflow& cf = *manager->Cashflow();
-  for (TORUHoldingObject* holding : {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)}) {
+  for (TORUHoldingObject* holding :
+       {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)}) {
     holding->SetValuationType(vtIRR);
     holding->BeginValuation();
     cf.DoIRRCashflow(holding);
@@ -341,7 +343,8 @@ TEST(GeneratedPortfolio, IRRCashflowsWithAndWithoutLoansFromOneWalkAreEachWalksO
       }
       EXPECT_NE(with, without) << what << ": the loan is in one of them";
       double oneWalkUngeared = 0;
-      EXPECT_EQ(Hex(cf.CalculateIRRValuesFromPrices(purchase, purchase * 1.1, oneWalkUngeared)), Hex(irr)) << what;
+      EXPECT_EQ(Hex(cf.CalculateIRRValuesFromPrices(purchase, purchase * 1.1, oneWalkUngeared)), Hex(irr))
+          << what;
       EXPECT_EQ(Hex(oneWalkUngeared), Hex(ungeared)) << what;
       EXPECT_NE(irr, ungeared) << what;
     }
