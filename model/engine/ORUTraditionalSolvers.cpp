@@ -1,6 +1,8 @@
 #include "model/engine/ORUTraditionalSolvers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
@@ -11,6 +13,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/Exceptions.h"
 #include "platform/UserInteraction.h"
 
 namespace {
@@ -46,6 +49,70 @@ std::unique_ptr<TORUTraditionalValueBase> TreeForSearch(TORUCashFlowObject& iObj
   return tree;
 }
 }  // namespace
+
+// ---- a search's terms ----------------------------------------------------------------
+
+TORUTraditionalSearchTerms::TORUTraditionalSearchTerms(TORUTraditionalValueBase& iTree) : FTree(iTree) {
+  struct TOpen {
+    TORUTraditionalValueBase* Node;
+    std::uint32_t Depth;
+    bool Counted;
+    int Next;  // the next child to visit
+  };
+  std::vector<TOpen> open{{&iTree, 0, true, 0}};
+  while (!open.empty()) {
+    TOpen& top = open.back();
+    TORUTraditionalValueBase* node = top.Node;
+    if (top.Next == 0 && !IsHolding(*node)) {
+      const std::optional<size_t> tree = FTerms.Add(*node);
+      if (!tree) {
+        FUsable = false;
+        FSteps.clear();
+        return;
+      }
+      FSteps.push_back({node, *tree, top.Depth, top.Counted, true});
+      open.pop_back();
+    } else if (top.Next < node->NumberOfChildren()) {
+      const int i = top.Next++;
+      open.push_back({node->Child(i), top.Depth + 1, node->CountsChild(i), 0});
+      FDepth = std::max<size_t>(FDepth, open.size());
+    } else {
+      FSteps.push_back({node, 0, top.Depth, top.Counted, false});
+      open.pop_back();
+    }
+  }
+}
+
+bool TORUTraditionalSearchTerms::IsHolding(const TORUTraditionalValueBase& iNode) {
+  const std::type_info& kind = typeid(iNode);
+  return kind == typeid(TORUTraditionalValueBase) || kind == typeid(TORUTraditionalValueForEstate) ||
+         kind == typeid(TORUTraditionalValueForPortfolio);
+}
+
+double TORUTraditionalSearchTerms::ValueAt(double iRate) {
+  if (!FUsable) throw EArgumentError("The tree is not gathered into terms");
+  FLastRate = iRate;
+  FTerms.SetRate(iRate);
+  FSums.assign(FDepth + 1, 0.0);
+  for (const TStep& step : FSteps) {
+    double value = 0;
+    if (step.Leaf) {
+      const std::optional<double> fromTerms = FTerms.Value(step.Tree);
+      // A node the terms cannot value is valued itself.
+      value = fromTerms ? *fromTerms : step.Node->ValueAtRate(iRate);
+    } else {
+      value = FSums[step.Depth + 1];
+      FSums[step.Depth + 1] = 0;
+    }
+    if (step.Depth == 0) return value;
+    if (step.Counted) FSums[step.Depth] += value;
+  }
+  return 0;
+}
+
+void TORUTraditionalSearchTerms::Finish() {
+  if (FLastRate) FTree.ValueAtRate(*FLastRate);
+}
 
 // ---- building ---------------------------------------------------------------------------
 
@@ -133,7 +200,10 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCa
                                                                           double iTarget) {
   std::unique_ptr<TORUTraditionalValueBase> tree = TreeForSearch(iObject, iTrueEquivalent, iCashflow);
   if (!tree) return nullptr;
-  auto trial = [&tree](double iPercent) { return tree->ValueAtRate(iPercent / 100); };
+  TORUTraditionalSearchTerms terms(*tree);
+  auto trial = [&tree, &terms](double iPercent) {
+    return terms.Usable() ? terms.ValueAt(iPercent / 100) : tree->ValueAtRate(iPercent / 100);
+  };
 
   TORUBinarySearch first;
   first.SetTargetValue(iTarget);
@@ -149,6 +219,7 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCa
     second.SetStartMin(-2);
     outcome = RunSolverTrials(second, iTarget, iTarget, false, trial, kSecondSearchMaxPercent);
   }
+  terms.Finish();
   WarnUnlessAccepted(iObject, outcome);
   return tree;
 }
@@ -157,13 +228,17 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYieldNetOfPu
     TORUCashFlowObject& iObject, bool iTrueEquivalent, TORUCashflow* iCashflow, double iTargetPrice) {
   std::unique_ptr<TORUTraditionalValueBase> tree = TreeForSearch(iObject, iTrueEquivalent, iCashflow);
   if (!tree) return nullptr;
-  auto trial = [&tree, &iObject](double iPercent) {
-    return NetOfPurchaseCosts(iObject, tree->ValueAtRate(iPercent / 100));
+  TORUTraditionalSearchTerms terms(*tree);
+  auto trial = [&tree, &iObject, &terms](double iPercent) {
+    const double rate = iPercent / 100;
+    return NetOfPurchaseCosts(iObject, terms.Usable() ? terms.ValueAt(rate) : tree->ValueAtRate(rate));
   };
   TORUBinarySearch search;
   search.SetTargetValue(iTargetPrice);
   search.SetStartMax(iObject.GetTradEquivalentYieldStartingGuess() * 100);
   search.SetStartMin(2);
-  WarnUnlessAccepted(iObject, RunSolverTrials(search, iTargetPrice, iTargetPrice, false, trial));
+  const TORUSolverOutcome outcome = RunSolverTrials(search, iTargetPrice, iTargetPrice, false, trial);
+  terms.Finish();
+  WarnUnlessAccepted(iObject, outcome);
   return tree;
 }

@@ -5,8 +5,12 @@
 // tree's total comes to a target value. Every function hands the caller a
 // tree it owns, or frees the tree it built.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "model/engine/ORUExitValueTerms.h"
 #include "model/engine/ORUTraditionalValue.h"
 #include "platform/TDateTime.h"
 
@@ -58,3 +62,38 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCa
 // guess (as given) and 2%, each trial's total reduced by the purchase costs.
 std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYieldNetOfPurchaseCosts(
     TORUCashFlowObject& iObject, bool iTrueEquivalent, TORUCashflow* iCashflow, double iTargetPrice);
+
+// A search's tree with its tenancy and cost nodes gathered once into
+// exit-value terms. ValueAt gives, to the bit, the total the tree's
+// ValueAtRate gives: each such node valued from the terms (or by itself where
+// the terms cannot), the holding nodes' totals added up in the same order,
+// the tree's own rates left alone; Finish then leaves the tree as the last
+// ValueAt's walk would have. Not usable when a node below the holdings is of
+// a shape the terms do not take. The tree must outlive it, unchanged.
+class TORUTraditionalSearchTerms {
+ public:
+  explicit TORUTraditionalSearchTerms(TORUTraditionalValueBase& iTree);
+  TORUTraditionalSearchTerms(const TORUTraditionalSearchTerms&) = delete;
+  TORUTraditionalSearchTerms& operator=(const TORUTraditionalSearchTerms&) = delete;
+  bool Usable() const { return FUsable; }
+  double ValueAt(double iRate);  // raises EArgumentError when not usable
+  void Finish();
+
+ private:
+  // A node whose total is its children's, as the base class adds them.
+  static bool IsHolding(const TORUTraditionalValueBase& iNode);
+  struct TStep {
+    TORUTraditionalValueBase* Node;
+    size_t Tree;  // in FTerms, for a leaf
+    std::uint32_t Depth;
+    bool Counted;  // by its parent's total
+    bool Leaf;
+  };
+  TORUTraditionalValueBase& FTree;
+  TORUExitValueTerms FTerms;
+  std::vector<TStep> FSteps;  // in post order
+  std::vector<double> FSums;  // per depth, while a trial adds up
+  size_t FDepth = 1;
+  std::optional<double> FLastRate;
+  bool FUsable = true;
+};

@@ -57,6 +57,11 @@ class TORUTraditionalValueBase {
   TORUTraditionalValueBase* AddChild(std::unique_ptr<TORUTraditionalValueBase> iChild);
   TORUTraditionalValueBase* Child(int iIndex) const;  // null when out of range
   int NumberOfChildren() const { return static_cast<int>(FChildren.size()); }
+  // Whether GetTotalValue adds child iIndex's total (a capital-expenditure
+  // cost's is left out while IgnoreCapEx is set).
+  bool CountsChild(int iIndex) const {
+    return !(FIgnoreCapEx && FChildren[static_cast<size_t>(iIndex)]->IsCapitalExpenditureCost());
+  }
   void ClearChildren() { FChildren.clear(); }
   // This node when it values iObject, else the first match depth first; null when none.
   TORUTraditionalValueBase* GetValuationForObject(const TORUObject* iObject);

@@ -309,6 +309,39 @@ TEST(GeneratedPortfolio, ATraditionalTreeValuedAtARateInOneWalkIsSetThenAdded) {
   portfolio->EndValuation();
 }
 
+// A searched tree's terms value it, to the bit, as its walk does at any rate,
+// for a portfolio, its estates and units, capital expenditure counted and
+// ignored; and leave the tree, once finished, as the last rate's walk does.
+TEST(GeneratedPortfolio, ASearchsTermsValueATraditionalTreeAsItsWalkDoes) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+  const std::vector<TORUCashFlowObject*> objects{portfolio, estate, estate->GetTenancy(0)};
+  const std::vector<double> rates{0.0725, -0.01, 0.0, 0.045, 0.3};
+  for (const bool ignoreCapEx : {false, true}) {
+    cf.SetIgnoreCapEx(ignoreCapEx);
+    for (TORUCashFlowObject* object : objects) {
+      const std::string what = object->DisplayName() + (ignoreCapEx ? " without capital expenditure" : "");
+      std::unique_ptr<TORUTraditionalValueBase> walked = BuildTraditionalValue(*object, &cf);
+      std::unique_ptr<TORUTraditionalValueBase> searched = BuildTraditionalValue(*object, &cf);
+      ASSERT_TRUE(walked && searched) << what;
+      TORUTraditionalSearchTerms terms(*searched);
+      ASSERT_TRUE(terms.Usable()) << what;
+      for (const double rate : rates)
+        EXPECT_EQ(Hex(terms.ValueAt(rate)), Hex(walked->ValueAtRate(rate))) << what << " at " << rate;
+      terms.Finish();
+      EXPECT_EQ(searched->EquivalentRate(), rates.back()) << what;
+      EXPECT_EQ(Hex(searched->GetTotalValue()), Hex(walked->GetTotalValue())) << what;
+    }
+  }
+  cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
+}
+
 // An IRR run's cash flows with and without loans from one walk are, to the
 // bit, those each walk gives alone, and so are the IRRs of the same prices:
 // for a portfolio and an estate that borrow, loans switched off and on.
