@@ -85,14 +85,14 @@ void TORUBaseCashflowPeriod::ReserveChildren(int iCount) {
 
 void TORUBaseCashflowPeriod::SetIncludeLoansInDCF(bool AValue) {
   FIncludeLoansInDCF = AValue;
-  ++tLoansWrites;
+  ++tLoansWrites[AValue];
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (TORUBaseCashflowPeriod* child = Child(i)) child->SetIncludeLoansInDCF(AValue);
 }
 
 void TORUBaseCashflowPeriod::SetIgnoreCapEx(bool AValue) {
   FIgnoreCapEx = AValue;
-  ++tIgnoreCapExWrites;
+  ++tIgnoreCapExWrites[AValue];
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (TORUBaseCashflowPeriod* child = Child(i)) child->SetIgnoreCapEx(AValue);
 }

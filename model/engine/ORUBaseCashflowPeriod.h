@@ -74,10 +74,11 @@ class TORUBaseCashflowPeriod {
   void SetIncludeLoansInDCF(bool AValue);  // also on every child period, recursively
   bool IgnoreCapEx() const { return FIgnoreCapEx; }
   void SetIgnoreCapEx(bool AValue);  // also on every child period, recursively
-  // Calls of the two setters above on this thread, each counted: a caller that set
-  // a whole tree and sees no call since knows the tree still holds what it set.
-  static std::uint64_t IncludeLoansInDCFWrites() { return tLoansWrites; }
-  static std::uint64_t IgnoreCapExWrites() { return tIgnoreCapExWrites; }
+  // Calls of the two setters above on this thread, counted by the value set: a
+  // caller that set a whole tree to a value and sees no call with the other
+  // value since knows the tree still holds what it set.
+  static std::uint64_t IncludeLoansInDCFWrites(bool iValue) { return tLoansWrites[iValue]; }
+  static std::uint64_t IgnoreCapExWrites(bool iValue) { return tIgnoreCapExWrites[iValue]; }
   TStampDutyType StampDutyType() const { return FStampDutyType; }
   void SetStampDutyType(TStampDutyType AValue);  // fills the band table
   TValType ValuationType() const { return FFrame->ValuationType; }
@@ -378,8 +379,8 @@ class TORUBaseCashflowPeriod {
   TORUObject* FORUObject = nullptr;
   std::unique_ptr<TPrices> FPrices;
   TStampDutyType FStampDutyType = sdtNone;
-  static inline thread_local std::uint64_t tLoansWrites = 0;
-  static inline thread_local std::uint64_t tIgnoreCapExWrites = 0;
+  static inline thread_local std::uint64_t tLoansWrites[2] = {};
+  static inline thread_local std::uint64_t tIgnoreCapExWrites[2] = {};
   // Ten flags in two bytes, so that the node ends on the stamp-duty type's word.
   bool FIncludeLoansInDCF : 1 = false;
   bool FIgnoreCapEx : 1 = false;

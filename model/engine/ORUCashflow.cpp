@@ -78,14 +78,15 @@ void TORUCashflow::SetIncludeLoansInDCF(bool AValue) {
 
 namespace {
 // Sets a switch on every period by a walk, left out while every period still
-// holds the value the last walk set (no setter of the switch called since).
+// holds the value the last walk set (no setter of the switch called with the
+// other value since).
 template <typename TPeriods, typename TSwitch>
-void SetOnEveryPeriod(TPeriods& iPeriods, TSwitch& ioSwitch, bool AValue, std::uint64_t (*iWrites)(),
+void SetOnEveryPeriod(TPeriods& iPeriods, TSwitch& ioSwitch, bool AValue, std::uint64_t (*iWrites)(bool),
                       void (TORUBaseCashflowPeriod::*iSet)(bool)) {
-  if (ioSwitch.Value == AValue && ioSwitch.Writes == iWrites()) return;
+  if (ioSwitch.Value == AValue && ioSwitch.Writes == iWrites(!AValue)) return;
   for (auto& period : iPeriods) (*period.*iSet)(AValue);
   ioSwitch.Value = AValue;
-  ioSwitch.Writes = iWrites();
+  ioSwitch.Writes = iWrites(!AValue);
 }
 }  // namespace
 

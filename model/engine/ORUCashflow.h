@@ -478,7 +478,8 @@ class TORUCashflow {
   // but for the loan and capital-expenditure switches; null otherwise.
   std::optional<TSetUpBasis> FReusableSetUp;
   // A switch every period holds since the walk that set it, while the periods'
-  // count of that switch's setter calls is still the one the walk left.
+  // count of that switch's setter calls with the other value is still the one
+  // the walk left.
   struct TPeriodsSwitch {
     std::optional<bool> Value;
     std::uint64_t Writes = 0;

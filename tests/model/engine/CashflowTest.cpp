@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -300,6 +301,40 @@ TEST(Cashflow, LoanPeriodsAreAskedAgainOfEachRun) {
   EXPECT_TRUE(cf.HasLoanPeriods());
   EXPECT_TRUE(cf.ObjectHasLoanPeriods(f.estate));
   EXPECT_FALSE(cf.ObjectHasLoanPeriods(f.tenancy));
+}
+
+// The run's walk setting a switch on every period is left out while no
+// period was set to the other value since; one that was is set back.
+TEST(Cashflow, ASwitchIsWalkedAgainOnlyAfterAPeriodWasSetToTheOtherValue) {
+  struct Switch {
+    void (TORUCashflow::*set)(bool);
+    void (TORUBaseCashflowPeriod::*setPeriod)(bool);
+    bool (TORUBaseCashflowPeriod::*get)() const;
+    std::uint64_t (*writes)(bool);
+  };
+  const Switch switches[] = {
+      {&TORUCashflow::SetIncludeLoansInDCF, &TORUBaseCashflowPeriod::SetIncludeLoansInDCF,
+       &TORUBaseCashflowPeriod::IncludeLoansInDCF, &TORUBaseCashflowPeriod::IncludeLoansInDCFWrites},
+      {&TORUCashflow::SetIgnoreCapEx, &TORUBaseCashflowPeriod::SetIgnoreCapEx,
+       &TORUBaseCashflowPeriod::IgnoreCapEx, &TORUBaseCashflowPeriod::IgnoreCapExWrites},
+  };
+  for (const Switch& sw : switches)
+    for (const bool value : {false, true}) {
+      StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+      TORUCashflow& cf = f.Cashflow();
+      cf.DoDCFFromObjectsYields(f.portfolio);
+      (cf.*sw.set)(value);
+      TORUBaseCashflowPeriod* period = cf.PeriodForObject(1, f.tenancy);
+      ASSERT_NE(period, nullptr);
+      (period->*sw.setPeriod)(value);
+      const std::uint64_t walked = sw.writes(value);
+      (cf.*sw.set)(value);
+      EXPECT_EQ(sw.writes(value), walked) << value << ": every period still holds it";
+      (period->*sw.setPeriod)(!value);
+      (cf.*sw.set)(value);
+      EXPECT_EQ((period->*sw.get)(), value);
+      EXPECT_GT(sw.writes(value), walked);
+    }
 }
 
 TEST(Cashflow, ASaleRepaysThePropertysLoansThenTheNamedLoan) {
