@@ -65,25 +65,98 @@ TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, do
 // ---- discounting -----------------------------------------------------------------
 
 namespace {
+// (ioHigh + ioLow) * (iHigh + iLow), the first product exact, the rest
+// rounded: about 2^-104 of the product off.
+inline void MultiplyUnevaluated(double& ioHigh, double& ioLow, double iHigh, double iLow) {
+  const double product = ioHigh * iHigh;
+  double error = std::fma(ioHigh, iHigh, -product);
+  error = std::fma(ioHigh, iLow, error);
+  error = std::fma(ioLow, iHigh, error);
+  ioHigh = product + error;
+  ioLow = error - (ioHigh - product);
+}
+
+constexpr size_t kStepBlock = 64;
+
+// Powers iFirst .. iFirst + iCount - 1 (iCount at most kStepBlock) of the
+// chains into oValues as 1 / power, and the places whose power pow must give
+// into oFromPow, without a branch per power; gives the number of places.
+// Built with FMAs where the processor has them, else with the library's fma.
+__attribute__((target_clones("fma", "default"))) size_t StepPowers(double* ioHigh, double* ioLow,
+                                                                   double iStepHigh, double iStepLow,
+                                                                   int iFirst, size_t iCount, double* oValues,
+                                                                   int* oFromPow) {
+  constexpr int kChains = TPresentValueSteps::Chains;
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  size_t asked = 0;
+  for (size_t k = 0; k < iCount; ++k) {
+    const int n = iFirst + static_cast<int>(k);
+    double& high = ioHigh[n % kChains];
+    double& low = ioLow[n % kChains];
+    if (n >= kChains) MultiplyUnevaluated(high, low, iStepHigh, iStepLow);
+    const auto bits = std::bit_cast<std::uint64_t>(high);
+    const double step = std::bit_cast<double>((bits & ~kFraction) - (std::uint64_t{52} << 52));
+    const bool exact =
+        (high > 0x1p-600) & (high < 0x1p600) & ((bits & kFraction) != 0) & (std::fabs(low) < 0.4 * step);
+    oValues[k] = 1 / high;
+    oFromPow[asked] = static_cast<int>(k);
+    asked += !exact;
+  }
+  return asked;
+}
+}  // namespace
+
+TPresentValueSteps::TPresentValueSteps(double iRate) : FRate(iRate) {
+  double i = iRate;
+  if (i > 1) i = i / 100;  // as PresentValueOfOne reads the rate
+  FBase = 1 + i;
+  FInRange = FBase > 0x1p-16 && FBase < 0x1p16;
+  if (!FInRange) return;
+  double high = 1, low = 0;
+  for (int k = 0; k < Chains; ++k) {
+    FHigh[k] = high;
+    FLow[k] = low;
+    MultiplyUnevaluated(high, low, FBase, 0);
+  }
+  FStepHigh = high;
+  FStepLow = low;
+}
+
+void TPresentValueSteps::Next(size_t iCount, double* oValues) {
+  if (!FInRange) {
+    for (size_t k = 0; k < iCount; ++k) oValues[k] = PresentValueOfOne(FRate, FPower++);
+    return;
+  }
+  for (size_t first = 0; first < iCount; first += kStepBlock) {
+    const size_t count = std::min(kStepBlock, iCount - first);
+    double* values = oValues + first;
+    int fromPow[kStepBlock];
+    const size_t asked = StepPowers(FHigh, FLow, FStepHigh, FStepLow, FPower, count, values, fromPow);
+    for (size_t a = 0; a < asked; ++a) values[fromPow[a]] = PresentValueOfOne(FRate, FPower + fromPow[a]);
+    FPower += static_cast<int>(count);
+  }
+}
+
+namespace {
 
 // The factors of the last few (rate, period type) pairs by number of periods.
 // A solver's trial discounts every record of a run at one rate over a few
-// dozen period numbers: each factor is worked out once, by the same
-// arithmetic, so a cached factor is the very value worked out afresh.
+// dozen period numbers: an entry's factors are worked out in turn from 0, as
+// far as any record has asked, each the very value PresentValueOfOne gives.
 class TDiscountFactorCache {
  public:
   double Factor(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
     if (iPeriods < 0 || iPeriods >= MaxPeriods) return Compute(iAnnualRate, iPeriods, iPeriodType);
-    std::optional<double> periodic;
-    return Kept(EntryFor(iAnnualRate, iPeriodType), iAnnualRate, iPeriods, iPeriodType, periodic);
+    Entry& entry = EntryFor(iAnnualRate, iPeriodType);
+    FillTo(entry, iAnnualRate, iPeriods, iPeriodType);
+    return entry.Factors[static_cast<size_t>(iPeriods)];
   }
 
   // As the sum of iAmounts[n] * Factor(iAnnualRate, n + iShift, iPeriodType),
-  // with the rate's entry and periodic rate looked up once.
+  // with the rate's entry looked up once.
   double DiscountedSum(const std::vector<double>& iAmounts, double iAnnualRate, int iShift,
                        TValuationPeriod iPeriodType) {
-    Entry* entry = nullptr;
-    std::optional<double> periodic;
+    const double* factors = nullptr;
     double value = 0;
     for (size_t n = 0; n < iAmounts.size(); ++n) {
       if (iAmounts[n] == 0) continue;
@@ -92,8 +165,15 @@ class TDiscountFactorCache {
       if (periods < 0 || periods >= MaxPeriods) {
         factor = Compute(iAnnualRate, periods, iPeriodType);
       } else {
-        if (!entry) entry = &EntryFor(iAnnualRate, iPeriodType);
-        factor = Kept(*entry, iAnnualRate, periods, iPeriodType, periodic);
+        if (!factors) {
+          // Filled at the first amount as far as the last one reaches in the table.
+          Entry& entry = EntryFor(iAnnualRate, iPeriodType);
+          const size_t last =
+              std::min(iAmounts.size() - 1 + static_cast<size_t>(iShift), size_t{MaxPeriods - 1});
+          FillTo(entry, iAnnualRate, static_cast<int>(last), iPeriodType);
+          factors = entry.Factors.data();
+        }
+        factor = factors[periods];
       }
       value += iAmounts[n] * factor;
     }
@@ -107,25 +187,22 @@ class TDiscountFactorCache {
     std::uint64_t RateBits = 0;
     TValuationPeriod PeriodType = vpQUARTERLY;
     bool Used = false;
-    std::vector<double> Factors;  // NaN where not worked out yet
+    std::vector<double> Factors;              // for 0, 1 ... periods
+    std::optional<TPresentValueSteps> Steps;  // the factors after them
   };
 
   static double Compute(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
     return PresentValueOfOne(PeriodicRateFromAnnual(iPeriodType, iAnnualRate), iPeriods);
   }
 
-  // The entry's factor for iPeriods (0 <= iPeriods < MaxPeriods), worked out
-  // on first use from the periodic rate, which is worked out once in ioPeriodic.
-  static double Kept(Entry& ioEntry, double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType,
-                     std::optional<double>& ioPeriodic) {
-    if (ioEntry.Factors.size() <= static_cast<size_t>(iPeriods))
-      ioEntry.Factors.resize(static_cast<size_t>(iPeriods) + 1, std::numeric_limits<double>::quiet_NaN());
-    double& factor = ioEntry.Factors[static_cast<size_t>(iPeriods)];
-    if (std::isnan(factor)) {
-      if (!ioPeriodic) ioPeriodic = PeriodicRateFromAnnual(iPeriodType, iAnnualRate);
-      factor = PresentValueOfOne(*ioPeriodic, iPeriods);
-    }
-    return factor;
+  // Factors up to iPeriods (below MaxPeriods) in the entry.
+  static void FillTo(Entry& ioEntry, double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
+    const auto count = static_cast<size_t>(iPeriods) + 1;
+    if (ioEntry.Factors.size() >= count) return;
+    if (!ioEntry.Steps) ioEntry.Steps.emplace(PeriodicRateFromAnnual(iPeriodType, iAnnualRate));
+    const size_t filled = ioEntry.Factors.size();
+    ioEntry.Factors.resize(count);
+    ioEntry.Steps->Next(count - filled, ioEntry.Factors.data() + filled);
   }
 
   Entry& EntryFor(double iAnnualRate, TValuationPeriod iPeriodType) {
@@ -146,7 +223,8 @@ class TDiscountFactorCache {
     entry.Used = true;
     entry.RateBits = bits;
     entry.PeriodType = iPeriodType;
-    entry.Factors.assign(entry.Factors.size(), std::numeric_limits<double>::quiet_NaN());
+    entry.Factors.clear();
+    entry.Steps.reset();
     return entry;
   }
 

@@ -7,6 +7,7 @@
 // Every valuation method calls these rather than repeating the loops.
 // No function lets an infinite or NaN result through: each raises instead.
 
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -65,6 +66,31 @@ TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, do
                                   double iMaxInputMagnitude = std::numeric_limits<double>::infinity());
 
 // ---- discounting -----------------------------------------------------------
+
+// PresentValueOfOne(iRate, n) for n = 0, 1, 2 ... in turn, each the very value
+// it gives, from running products of 1 + iRate held to about 2^-100 of
+// themselves. A power whose double lies within 0.4 of a step of the product
+// is the double pow gives, pow erring by less than 0.6 of a step (glibc:
+// 0.54); any other power, a power of two, and the powers outside
+// 2^-600..2^600 are taken from pow itself.
+class TPresentValueSteps {
+ public:
+  // Powers n, n + 4, n + 8 ... go in one chain, so that the chains' products overlap.
+  static constexpr int Chains = 4;
+
+  explicit TPresentValueSteps(double iRate);
+  // The next iCount values into oValues.
+  void Next(size_t iCount, double* oValues);
+
+ private:
+  double FRate;
+  double FBase;  // 1 + the rate PresentValueOfOne takes
+  bool FInRange;
+  // The chains' last powers, and FBase^Chains, each as an unevaluated sum.
+  double FHigh[Chains] = {}, FLow[Chains] = {};
+  double FStepHigh = 0, FStepLow = 0;
+  int FPower = 0;
+};
 
 // The factor of an amount in cash-flow period iPeriodNumber (the first is
 // 0): 1 / (1 + i)^n with i the periodic rate of iAnnualRate for the period

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 #include <limits>
@@ -129,6 +132,51 @@ TEST(CashflowMaths, DiscountFactorsByPeriodNumber) {
       {"extra period of a 10-year yearly grid in arrears",
        DiscountFactorForPeriod(0.1, 10, vpTWELVEMONTHLY, valInArrears), std::pow(1.1, -11), 1e-15},
   });
+}
+
+// Present values of one taken in turn from running products are, to the bit,
+// those pow gives: rates of every kind a run meets, rates given in per cent,
+// none, near -1, powers past 2^600, a base that is not finite; taken one at a
+// time and in blocks that straddle the steps' own blocks; and a sweep of
+// quarterly rates where every 40 powers hold a few that pow must give itself.
+TEST(CashflowMaths, PresentValueStepsArePowsOwnFigures) {
+  auto expectSteps = [](double iRate, int iPowers, size_t iChunk) {
+    TPresentValueSteps steps(iRate);
+    std::vector<double> values(static_cast<size_t>(iPowers));
+    for (size_t first = 0; first < values.size(); first += iChunk)
+      steps.Next(std::min(iChunk, values.size() - first), values.data() + first);
+    for (int n = 0; n < iPowers; ++n) {
+      const double afresh = PresentValueOfOne(iRate, n);
+      if (std::bit_cast<std::uint64_t>(values[static_cast<size_t>(n)]) !=
+          std::bit_cast<std::uint64_t>(afresh))
+        return ::testing::AssertionFailure() << "rate " << iRate << ", power " << n << ": found "
+                                             << values[static_cast<size_t>(n)] << ", pow gives " << afresh;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  const struct {
+    const char* Name;
+    double Rate;
+  } kRates[] = {
+      {"10% a year quarterly", 0.0241136890844451},
+      {"7% a year quarterly", 0.0170585186},
+      {"a negative rate", -0.00501},
+      {"no rate", 0},
+      {"a rate near 0", 1e-12},
+      {"a rate near -1: powers below 2^-600", -0.9999},
+      {"50%: powers past 2^600", 0.5},
+      {"7.5 read as per cent", 7.5},
+      {"1, not read as per cent", 1},
+      {"just above 1, read as per cent", 1.0000000001},
+      {"250 read as per cent", 250},
+      {"an infinite rate", std::numeric_limits<double>::infinity()},
+      {"a rate that is not a number", std::numeric_limits<double>::quiet_NaN()},
+  };
+  for (const auto& c : kRates)
+    for (size_t chunk : {size_t{1}, size_t{3}, size_t{64}, size_t{100}, size_t{4096}})
+      EXPECT_TRUE(expectSteps(c.Rate, 4096, chunk)) << c.Name << ", in blocks of " << chunk;
+  for (int r = 0; r < 20000; ++r)
+    ASSERT_TRUE(expectSteps(PeriodicRateFromAnnual(vpQUARTERLY, -0.02 + r * 1.37e-5), 41, 41));
 }
 
 // A sum of amounts by period number is, to the bit, the sum of each amount
