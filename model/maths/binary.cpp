@@ -3,20 +3,31 @@
 #include <cmath>
 #include <limits>
 
+void TORUBinarySearch::SetTargetValue(double v) {
+  FTargetValue = v;
+  FAbove = FBelow = false;
+  FNearestAbove = FNearestBelow = -1;
+  for (size_t i = 0; i < FTrials.size(); ++i) Track(i);
+}
+
 void TORUBinarySearch::AddResults(double iInput, double iResult, double iPercentageOut) {
   FTrials.push_back(TORUSearchResults{iInput, iResult});
+  Track(FTrials.size() - 1);
   if (iPercentageOut != -1) FLastPercentageOut = std::fabs(iPercentageOut);
 }
 
-bool TORUBinarySearch::HaveFoundRange() const {
-  bool above = false;
-  bool below = false;
-  for (const auto& t : FTrials) {
-    if (t.Result > FTargetValue) above = true;
-    if (t.Result < FTargetValue) below = true;
-  }
-  return above && below;
+void TORUBinarySearch::Track(size_t iTrial) {
+  const double result = FTrials[iTrial].Result;
+  if (result > FTargetValue) FAbove = true;
+  if (result < FTargetValue) FBelow = true;
+  if (!std::isfinite(result)) return;
+  if (result > FTargetValue && (FNearestAbove < 0 || result < FTrials[FNearestAbove].Result))
+    FNearestAbove = static_cast<int>(iTrial);
+  if (result < FTargetValue && (FNearestBelow < 0 || result > FTrials[FNearestBelow].Result))
+    FNearestBelow = static_cast<int>(iTrial);
 }
+
+bool TORUBinarySearch::HaveFoundRange() const { return FAbove && FBelow; }
 
 // Only finite results give values to step and interpolate by.
 double TORUBinarySearch::HighestValue() const {
@@ -50,19 +61,11 @@ const TORUSearchResults* TORUBinarySearch::LowestResultTrial() const {
 
 // The finite trial nearest the target from above; nullptr when none.
 const TORUSearchResults* TORUBinarySearch::NearestAbove() const {
-  const TORUSearchResults* best = nullptr;
-  for (const auto& t : FTrials)
-    if (std::isfinite(t.Result) && t.Result > FTargetValue && (best == nullptr || t.Result < best->Result))
-      best = &t;
-  return best;
+  return FNearestAbove < 0 ? nullptr : &FTrials[static_cast<size_t>(FNearestAbove)];
 }
 
 const TORUSearchResults* TORUBinarySearch::NearestBelow() const {
-  const TORUSearchResults* best = nullptr;
-  for (const auto& t : FTrials)
-    if (std::isfinite(t.Result) && t.Result < FTargetValue && (best == nullptr || t.Result > best->Result))
-      best = &t;
-  return best;
+  return FNearestBelow < 0 ? nullptr : &FTrials[static_cast<size_t>(FNearestBelow)];
 }
 
 int TORUBinarySearch::Direction() const {

@@ -4,6 +4,7 @@
 // outward until the target is bracketed, then linear interpolation). The
 // caller owns the loop and decides when to stop.
 
+#include <cstddef>
 #include <vector>
 
 class TORUSearchResults {
@@ -17,7 +18,7 @@ class TORUBinarySearch {
   TORUBinarySearch() = default;
 
   double TargetValue() const { return FTargetValue; }
-  void SetTargetValue(double v) { FTargetValue = v; }
+  void SetTargetValue(double v);
   double StartMin() const { return FStartMin; }
   void SetStartMin(double v) { FStartMin = v; }
   double StartMax() const { return FStartMax; }
@@ -45,7 +46,14 @@ class TORUBinarySearch {
   double NextInputDownwards() const;
   double InterpolateInRange() const;
 
+  // Keeps the range and the nearest trials on each side up to date with a trial.
+  void Track(size_t iTrial);
+
   std::vector<TORUSearchResults> FTrials;
+  // Whether a trial came above, or below, the target; the finite trial
+  // nearest it from above and from below (the earliest of equals), or -1.
+  bool FAbove = false, FBelow = false;
+  int FNearestAbove = -1, FNearestBelow = -1;
   double FTargetValue = 0;
   double FStartMin = 0;
   double FStartMax = 0;

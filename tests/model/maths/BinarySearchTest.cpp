@@ -82,6 +82,18 @@ TEST(BinarySearch, InterpolatesBetweenNearestTrialsIgnoringExactHits) {
   EXPECT_DOUBLE_EQ(s.NextInput(), 2.25);
 }
 
+// A target set after the trials sorts them afresh; of equal results the earliest is the nearest.
+TEST(BinarySearch, TargetSetAfterTheTrials) {
+  TORUBinarySearch s = Search(0, 0, 0);
+  s.AddResults(1, 100, -1);
+  s.AddResults(5, 100, -1);
+  s.AddResults(3, 20, -1);
+  EXPECT_FALSE(s.HaveFoundRange());
+  s.SetTargetValue(50);
+  ASSERT_TRUE(s.HaveFoundRange());
+  EXPECT_DOUBLE_EQ(s.NextInput(), 2.25);  // 3 + (1 - 3) * 30 / 80, from (1, 100) not (5, 100)
+}
+
 TEST(BinarySearch, IncreasingFunctionKeepsProposingTheSameStep) {
   TORUBinarySearch s = Search(500, 8, 2);
   auto inputs = RunSearch(
