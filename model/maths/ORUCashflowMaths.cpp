@@ -156,9 +156,11 @@ class TDiscountFactorCache {
   // with the rate's entry looked up once.
   double DiscountedSum(const std::vector<double>& iAmounts, double iAnnualRate, int iShift,
                        TValuationPeriod iPeriodType) {
+    size_t count = iAmounts.size();
+    while (count > 0 && iAmounts[count - 1] == 0) --count;
     const double* factors = nullptr;
     double value = 0;
-    for (size_t n = 0; n < iAmounts.size(); ++n) {
+    for (size_t n = 0; n < count; ++n) {
       if (iAmounts[n] == 0) continue;
       const int periods = static_cast<int>(n) + iShift;
       double factor;
@@ -168,8 +170,7 @@ class TDiscountFactorCache {
         if (!factors) {
           // Filled at the first amount as far as the last one reaches in the table.
           Entry& entry = EntryFor(iAnnualRate, iPeriodType);
-          const size_t last =
-              std::min(iAmounts.size() - 1 + static_cast<size_t>(iShift), size_t{MaxPeriods - 1});
+          const size_t last = std::min(count - 1 + static_cast<size_t>(iShift), size_t{MaxPeriods - 1});
           FillTo(entry, iAnnualRate, static_cast<int>(last), iPeriodType);
           factors = entry.Factors.data();
         }
