@@ -87,20 +87,36 @@ __attribute__((target_clones("fma", "default"))) size_t StepPowers(double* ioHig
                                                                    int iFirst, size_t iCount, double* oValues,
                                                                    int* oFromPow) {
   constexpr int kChains = TPresentValueSteps::Chains;
+  static_assert(kChains == 4, "the loop below steps four chains a round");
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  // Chain c steps the powers iFirst + c, iFirst + c + kChains ...: held here, so that they stay in registers.
+  double high[kChains], low[kChains];
+  for (int c = 0; c < kChains; ++c) {
+    high[c] = ioHigh[(iFirst + c) % kChains];
+    low[c] = ioLow[(iFirst + c) % kChains];
+  }
   size_t asked = 0;
-  for (size_t k = 0; k < iCount; ++k) {
-    const int n = iFirst + static_cast<int>(k);
-    double& high = ioHigh[n % kChains];
-    double& low = ioLow[n % kChains];
-    if (n >= kChains) MultiplyUnevaluated(high, low, iStepHigh, iStepLow);
-    const auto bits = std::bit_cast<std::uint64_t>(high);
-    const double step = std::bit_cast<double>((bits & ~kFraction) - (std::uint64_t{52} << 52));
-    const bool exact =
-        (high > 0x1p-600) & (high < 0x1p600) & ((bits & kFraction) != 0) & (std::fabs(low) < 0.4 * step);
-    oValues[k] = 1 / high;
+  auto step = [&](int c, size_t k) {
+    if (iFirst + static_cast<int>(k) >= kChains) MultiplyUnevaluated(high[c], low[c], iStepHigh, iStepLow);
+    const auto bits = std::bit_cast<std::uint64_t>(high[c]);
+    const double gap = std::bit_cast<double>((bits & ~kFraction) - (std::uint64_t{52} << 52));
+    const bool exact = (high[c] > 0x1p-600) & (high[c] < 0x1p600) & ((bits & kFraction) != 0) &
+                       (std::fabs(low[c]) < 0.4 * gap);
+    oValues[k] = 1 / high[c];
     oFromPow[asked] = static_cast<int>(k);
     asked += !exact;
+  };
+  size_t k = 0;
+  for (; k + kChains <= iCount; k += kChains) {
+    step(0, k);
+    step(1, k + 1);
+    step(2, k + 2);
+    step(3, k + 3);
+  }
+  for (int c = 0; k < iCount; ++c, ++k) step(c, k);
+  for (int c = 0; c < kChains; ++c) {
+    ioHigh[(iFirst + c) % kChains] = high[c];
+    ioLow[(iFirst + c) % kChains] = low[c];
   }
   return asked;
 }
