@@ -120,6 +120,19 @@ __attribute__((target_clones("fma", "default"))) size_t StepPowers(double* ioHig
   }
   return asked;
 }
+
+// The chains' first powers 1, iBase, iBase^2 ..., and the power each steps by.
+__attribute__((target_clones("fma", "default"))) void StartChains(double iBase, double* oHigh, double* oLow,
+                                                                  double& oStepHigh, double& oStepLow) {
+  double high = 1, low = 0;
+  for (int k = 0; k < TPresentValueSteps::Chains; ++k) {
+    oHigh[k] = high;
+    oLow[k] = low;
+    MultiplyUnevaluated(high, low, iBase, 0);
+  }
+  oStepHigh = high;
+  oStepLow = low;
+}
 }  // namespace
 
 TPresentValueSteps::TPresentValueSteps(double iRate) : FRate(iRate) {
@@ -128,14 +141,7 @@ TPresentValueSteps::TPresentValueSteps(double iRate) : FRate(iRate) {
   FBase = 1 + i;
   FInRange = FBase > 0x1p-16 && FBase < 0x1p16;
   if (!FInRange) return;
-  double high = 1, low = 0;
-  for (int k = 0; k < Chains; ++k) {
-    FHigh[k] = high;
-    FLow[k] = low;
-    MultiplyUnevaluated(high, low, FBase, 0);
-  }
-  FStepHigh = high;
-  FStepLow = low;
+  StartChains(FBase, FHigh, FLow, FStepHigh, FStepLow);
 }
 
 void TPresentValueSteps::Next(size_t iCount, double* oValues) {
