@@ -1511,11 +1511,9 @@ void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
     const TORUResidual& source = index < FTempResiduals.size() && FTempResiduals[index]
                                      ? *FTempResiduals[index]
                                      : *FResiduals[index].second;
-    const auto* cost = dynamic_cast<const IORUCashflowCost*>(FResiduals[index].second->ORUDataObject());
     TSolveExit& exit = FSolveExits.emplace_back();
     exit.Residual = index;
     exit.Tree = FExitTerms->Add(*source.TradValuationObject());
-    exit.CapEx = cost && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
   }
   FExitTermsObject = iObj;
 }
@@ -1530,7 +1528,14 @@ double TORUCashflow::SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool i
     std::optional<double> value;
     if (exit.Tree) value = FExitTerms->Value(*exit.Tree);
     if (!value) value = TempResidual(exit.Residual).GetValueNoDiscountAtRate(iRate);
-    if (FIgnoreCapEx && exit.CapEx) continue;
+    if (FIgnoreCapEx) {
+      if (!exit.CapEx) {
+        const auto* cost =
+            dynamic_cast<const IORUCashflowCost*>(FResiduals[exit.Residual].second->ORUDataObject());
+        exit.CapEx = cost && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
+      }
+      if (*exit.CapEx) continue;
+    }
     sum += iDiscounted ? TORUResidual::DiscountedAtRate(*value, iRate, exit.Years) : *value;
   }
   return sum;

@@ -422,7 +422,8 @@ class TORUCashflow {
     std::optional<size_t> Tree;
     // Counted at the solve's first trial.
     double Years = std::numeric_limits<double>::quiet_NaN();
-    bool CapEx = false;  // a capital-expenditure advanced cost
+    // A capital-expenditure advanced cost: found out at the first trial that ignores them.
+    std::optional<bool> CapEx;
   };
   std::unique_ptr<TORUExitValueTerms> FExitTerms;
   std::vector<TSolveExit> FSolveExits;
