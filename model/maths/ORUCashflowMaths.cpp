@@ -169,9 +169,20 @@ class TDiscountFactorCache {
  public:
   double Factor(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
     if (iPeriods < 0 || iPeriods >= MaxPeriods) return Compute(iAnnualRate, iPeriods, iPeriodType);
-    Entry& entry = EntryFor(iAnnualRate, iPeriodType);
-    FillTo(entry, iAnnualRate, iPeriods, iPeriodType);
-    return entry.Factors[static_cast<size_t>(iPeriods)];
+    // Records ask a few rates over and over: a factor kept is read with no call.
+    const auto bits = std::bit_cast<std::uint64_t>(iAnnualRate);
+    const auto periods = static_cast<size_t>(iPeriods);
+    auto keeps = [&](const Entry& iEntry) {
+      return iEntry.RateBits == bits && iEntry.Used && iEntry.PeriodType == iPeriodType &&
+             periods < iEntry.Factors.size();
+    };
+    if (keeps(FEntries[FLast])) return FEntries[FLast].Factors[periods];
+    for (size_t i = 0; i < Ways; ++i)
+      if (keeps(FEntries[i])) {
+        FLast = i;
+        return FEntries[i].Factors[periods];
+      }
+    return FactorNotKept(iAnnualRate, iPeriods, iPeriodType);
   }
 
   // As the sum of iAmounts[n] * Factor(iAnnualRate, n + iShift, iPeriodType),
@@ -213,6 +224,12 @@ class TDiscountFactorCache {
     std::vector<double> Factors;              // for 0, 1 ... periods
     std::optional<TPresentValueSteps> Steps;  // the factors after them
   };
+
+  [[gnu::noinline]] double FactorNotKept(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
+    Entry& entry = EntryFor(iAnnualRate, iPeriodType);
+    FillTo(entry, iAnnualRate, iPeriods, iPeriodType);
+    return entry.Factors[static_cast<size_t>(iPeriods)];
+  }
 
   static double Compute(double iAnnualRate, int iPeriods, TValuationPeriod iPeriodType) {
     return PresentValueOfOne(PeriodicRateFromAnnual(iPeriodType, iAnnualRate), iPeriods);
