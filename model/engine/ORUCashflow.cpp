@@ -607,6 +607,8 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
     FCurrentPeriod = FPeriods[p].get();
     eps[p] = AddEstatePeriod(iPortPeriods ? (*iPortPeriods)[p] : nullptr, iEstate);
   }
+  if (std::none_of(eps.begin(), eps.end(), [](const TORUEstateCashflowPeriod* ep) { return ep != nullptr; }))
+    return;
   const TChildRun run = ChildRunOf(iPortPeriods && count > 0 ? iPortPeriods->front() : nullptr, *iEstate);
   std::vector<TKindedChild> children = KindedChildrenOf(*iEstate);
   for (size_t first = 0; first < children.size(); first += kChildBlock) {
@@ -616,15 +618,20 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
       if (first >= children.size()) break;
     }
     const size_t last = std::min(children.size(), first + kChildBlock);
+    // The same sale date for every period: each child (and its subtree) takes it once.
+    for (size_t i = first; i < last; ++i) {
+      if (!run.Takes(children[i].Kind)) continue;
+      auto* child = static_cast<TORUDataObject*>(children[i].Object);
+      child->SetPropertySaleDate(iEstate->SaleDate());
+      child->SetUsePropertySaleDate(run.UseSaleDate);
+    }
     for (size_t p = 0; p < count; ++p) {
       if (!eps[p]) continue;
       FCurrentPeriod = FPeriods[p].get();
       for (size_t i = first; i < last; ++i) {
         if (!run.Takes(children[i].Kind)) continue;
-        auto* child = static_cast<TORUDataObject*>(children[i].Object);
-        child->SetPropertySaleDate(iEstate->SaleDate());
-        child->SetUsePropertySaleDate(run.UseSaleDate);
-        SetUpDataObjectCFPeriodOfKind(eps[p], child, children[i].Kind);
+        SetUpDataObjectCFPeriodOfKind(eps[p], static_cast<TORUDataObject*>(children[i].Object),
+                                      children[i].Kind);
       }
     }
   }
