@@ -457,9 +457,38 @@ void TORUCashflow::ForEachKindedChild(const TORUObject& iParent, F&& iVisit) {
   }
 }
 
+namespace {
+// A depth-first walk of a period tree that can stop and go on where it
+// stopped: each period before its children, the children in order.
+class TPeriodWalk {
+ public:
+  explicit TPeriodWalk(TORUBaseCashflowPeriod* iTop) : FNext(iTop) {}
+  // The period the walk is at; null past the last.
+  TORUBaseCashflowPeriod* Next() const { return FNext; }
+  void Advance() {
+    if (FNext->NumberOfChildren() > 0) FOpen.push_back({FNext, 0});
+    FNext = nullptr;
+    while (!FOpen.empty() && !FNext) {
+      TFrame& frame = FOpen.back();
+      if (frame.NextChild < frame.Period->NumberOfChildren())
+        FNext = frame.Period->Child(frame.NextChild++);
+      else
+        FOpen.pop_back();
+    }
+  }
+
+ private:
+  struct TFrame {
+    TORUBaseCashflowPeriod* Period;
+    int NextChild;
+  };
+  TORUBaseCashflowPeriod* FNext;
+  std::vector<TFrame> FOpen;
+};
+}  // namespace
+
 void TORUCashflow::BuildPeriodIndex() {
   const size_t count = FPeriods.size();
-  std::vector<TORUBaseCashflowPeriod*> stack;
   // Room for the last run's number of objects, or at least those of the
   // first top period: a first run's index is made at its size, not grown.
   size_t rows = FPeriodRowCount;
@@ -467,14 +496,8 @@ void TORUCashflow::BuildPeriodIndex() {
     size_t first = 0;
     for (const TStandIn& standIn : FStandIns)
       if (standIn.Top == FPeriods.front().get()) first += standIn.Dropped;
-    stack.assign(1, FPeriods.front().get());
-    while (!stack.empty()) {
-      const TORUBaseCashflowPeriod* period = stack.back();
-      stack.pop_back();
-      if (period->ORUObject()) ++first;
-      for (int i = 0; i < period->NumberOfChildren(); ++i)
-        if (TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
-    }
+    for (TPeriodWalk walk(FPeriods.front().get()); walk.Next(); walk.Advance())
+      if (walk.Next()->ORUObject()) ++first;
     rows = std::max(rows, first);
   }
   FPeriodRows.Clear();
@@ -483,17 +506,36 @@ void TORUCashflow::BuildPeriodIndex() {
   FPeriodRowCount = 0;
   FPeriodSlotRows = rows;
   FPeriodSlots = static_cast<TORUBaseCashflowPeriod**>(FArena.Allocate(rows * count * sizeof(void*)));
-  for (size_t p = 0; p < count; ++p) {
-    stack.assign(1, FPeriods[p].get());
-    while (!stack.empty()) {
-      TORUBaseCashflowPeriod* period = stack.back();
-      stack.pop_back();
-      if (const TORUObject* object = period->ORUObject()) {
-        TORUBaseCashflowPeriod*& slot = FPeriodSlots[PeriodRowOf(object) * count + p];
-        if (!slot) slot = period;  // the first depth-first match
+  // Each top period's slot of an object is its first depth-first match there.
+  auto place = [this, count](size_t iRow, size_t iTop, TORUBaseCashflowPeriod* iPeriod) {
+    TORUBaseCashflowPeriod*& slot = FPeriodSlots[iRow * count + iTop];
+    if (!slot) slot = iPeriod;
+  };
+  if (count > 0) {
+    // The first top period's objects take rows in the order they are met.
+    for (TPeriodWalk walk(FPeriods.front().get()); walk.Next(); walk.Advance())
+      if (const TORUObject* object = walk.Next()->ORUObject()) place(PeriodRowOf(object), 0, walk.Next());
+    // The other walks take turns, each stopping at an object of a row past
+    // the turn's reach: the rows written, and the periods (laid a block of
+    // objects at a time, every top period's side by side), stay in cache.
+    constexpr size_t kRowsPerTurn = 128;
+    const size_t known = FPeriodRowCount;
+    std::vector<TPeriodWalk> walks;
+    walks.reserve(count - 1);
+    for (size_t p = 1; p < count; ++p) walks.emplace_back(FPeriods[p].get());
+    for (size_t reach = kRowsPerTurn, open = walks.size(); open > 0; reach += kRowsPerTurn) {
+      open = 0;
+      for (size_t w = 0; w < walks.size(); ++w) {
+        TPeriodWalk& walk = walks[w];
+        for (; TORUBaseCashflowPeriod* period = walk.Next(); walk.Advance()) {
+          const TORUObject* object = period->ORUObject();
+          if (!object) continue;
+          const size_t row = PeriodRowOf(object);
+          if (row >= reach && row < known) break;
+          place(row, w + 1, period);
+        }
+        if (walk.Next()) ++open;
       }
-      for (int i = period->NumberOfChildren() - 1; i >= 0; --i)
-        if (TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
     }
   }
   // A dropped cost period's object has no other period in its top period.

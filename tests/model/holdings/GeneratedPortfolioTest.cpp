@@ -438,6 +438,62 @@ TEST(GeneratedPortfolio, ACostWithoutAPaymentInAPeriodStillHasAPeriodThere) {
   EXPECT_GT(standIns, 0);
 }
 
+struct TIndexCase {
+  const char* Name;
+  bool OneEstate;  // one estate of every unit, else estates of 5 to 40
+  int Units;
+};
+
+class GeneratedPeriodIndex : public ::testing::TestWithParam<TIndexCase> {};
+
+// Every object's period in each top period, as the index gives it, is the
+// first that a depth-first walk of that period's tree meets; where the tree
+// has none, a unit's cost (left out with no payment) gets a stand-in out of
+// every tree, and any other object none. Objects first met past the first
+// top period (costs of units let at the start) are among them.
+TEST_P(GeneratedPeriodIndex, GivesEachObjectsFirstPeriodInEveryTopPeriod) {
+  const TIndexCase& c = GetParam();
+  Fixed fixed;
+  auto manager = c.OneEstate ? kestro_test::GenerateEstate(c.Units) : kestro_test::GeneratePortfolio(c.Units);
+  TORUHoldingObject* valued = c.OneEstate
+                                  ? static_cast<TORUHoldingObject*>(kestro_test::FirstEstate(*manager))
+                                  : manager->GetPortfolio(0);
+  valued->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(valued);
+  std::vector<const TORUObject*> objects{valued};
+  for (size_t i = 0; i < objects.size(); ++i)
+    for (int k = 0; k < objects[i]->NumberOfChildren(); ++k) objects.push_back(objects[i]->Child(k));
+  int inTree = 0, standIns = 0, lateFirst = 0;
+  for (const TORUObject* object : objects) {
+    bool met = false;
+    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) {
+      const TORUBaseCashflowPeriod* found = cf.CashflowPeriod(i)->GetCashflowPeriodForObject(object);
+      const TORUBaseCashflowPeriod* indexed = cf.PeriodForObject(i, object);
+      if (found) {
+        lateFirst += !met && i > 0;
+        met = true;
+        ++inTree;
+        ASSERT_EQ(indexed, found) << object->DisplayName() << " in period " << i;
+      } else if (indexed) {
+        ++standIns;
+        ASSERT_TRUE(dynamic_cast<const TORUAdvancedCost*>(object))
+            << object->DisplayName() << " in period " << i;
+        ASSERT_EQ(indexed->Parent(), nullptr) << object->DisplayName() << " in period " << i;
+      }
+    }
+  }
+  valued->EndValuation();
+  EXPECT_GT(inTree, 41 * c.Units);
+  EXPECT_GT(standIns, 0);
+  EXPECT_GT(lateFirst, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GeneratedPeriodIndex,
+                         ::testing::Values(TIndexCase{"Portfolio", false, 300},
+                                           TIndexCase{"OneEstate", true, 400}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 // A scenario asked for its main figures only gives the very figures of a
 // whole build, by both methods, for a portfolio and for one of its estates.
 TEST(GeneratedPortfolio, MainFiguresOnlyAreTheWholeBuildsFigures) {
