@@ -653,10 +653,12 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
     return;
   const TChildRun run = ChildRunOf(iPortPeriods && count > 0 ? iPortPeriods->front() : nullptr, *iEstate);
   std::vector<TKindedChild> children = KindedChildrenOf(*iEstate);
+  std::uint32_t childrenRevision = iEstate->OwnChildrenRevision();
   for (size_t first = 0; first < children.size(); first += kChildBlock) {
     // A set-up that changed the children: the rest are met afresh.
-    if (!SameChildrenFrom(*iEstate, children, first)) {
+    if (iEstate->OwnChildrenRevision() != childrenRevision && !SameChildrenFrom(*iEstate, children, first)) {
       children = KindedChildrenOf(*iEstate);
+      childrenRevision = iEstate->OwnChildrenRevision();
       if (first >= children.size()) break;
     }
     const size_t last = std::min(children.size(), first + kChildBlock);
