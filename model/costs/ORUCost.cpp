@@ -222,10 +222,11 @@ void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
     return true;
   };
   Schedule().ForEachPaymentInPeriod(start, end, visit, FScheduleReadFrom);
+  // The dates first: most periods hold neither, and the count is not asked.
   const TDateTime first = GetFirstPaymentDate();
-  const TDateTime last = GetLastPaymentDate();
-  if (NumberOfPayments() != 0 && first > start && first < end)
+  if (first > start && first < end && NumberOfPayments() != 0)
     iIncome.AddDescription("First Payment " + ShortName());
-  if (NumberOfPayments() > 1 && last > start && last < end && !Continuous())
+  const TDateTime last = GetLastPaymentDate();
+  if (last > start && last < end && NumberOfPayments() > 1 && !Continuous())
     iIncome.AddDescription("Last Payment " + ShortName());
 }
