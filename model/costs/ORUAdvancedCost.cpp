@@ -314,14 +314,21 @@ void TORUAdvancedCost::SetCostPerPeriod(Currency AValue) {
 }
 
 Currency TORUAdvancedCost::CostPerPeriod() {
-  const double value = RoundToMoney(FormulaValue());
+  const double formula = FormulaValue();
   const double factor = CostPaymentType == cptYearly ? MonthsBetweenPayments() / 12.0 : 1.0;
-  double amount = RoundToMoney(value * factor);
-  if (FAdvancedCostType == actUnitVacant && VoidCostAllocatedOverPeriod && CostPaymentType == cptPerPeriod &&
-      FNumPaymentsInVoidPeriod > 0)
-    amount = RoundToMoney(amount / FNumPaymentsInVoidPeriod);
-  if (!std::isfinite(amount) || std::fabs(amount) >= 9.2e14) return Currency();
-  return Currency::FromDouble(amount);
+  const int split = FAdvancedCostType == actUnitVacant && VoidCostAllocatedOverPeriod &&
+                            CostPaymentType == cptPerPeriod && FNumPaymentsInVoidPeriod > 0
+                        ? FNumPaymentsInVoidPeriod
+                        : 0;
+  // Payments mostly repeat the last one's figures: its amount stands.
+  const TLastCost key{std::bit_cast<std::uint64_t>(formula), std::bit_cast<std::uint64_t>(factor), split};
+  if (FLastCost && FLastCost->first == key) return FLastCost->second;
+  double amount = RoundToMoney(RoundToMoney(formula) * factor);
+  if (split > 0) amount = RoundToMoney(amount / split);
+  const Currency result =
+      !std::isfinite(amount) || std::fabs(amount) >= 9.2e14 ? Currency() : Currency::FromDouble(amount);
+  FLastCost.emplace(key, result);
+  return result;
 }
 
 // ---- formula -----------------------------------------------------------------------------------------

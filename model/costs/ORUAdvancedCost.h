@@ -235,6 +235,15 @@ class TORUAdvancedCost : public TORUCost {
   std::string FLastExpression;
   std::optional<uint64_t> FLastOwnRevision;  // FLastExpression was FFormula at this revision
   double FLastResult = 0;
+  // The last amount per period, keyed on the bits of the formula's value and
+  // of the yearly factor, and the number of payments a void cost is split over.
+  struct TLastCost {
+    std::uint64_t Formula = 0;
+    std::uint64_t Factor = 0;
+    int Split = 0;
+    bool operator==(const TLastCost&) const = default;
+  };
+  std::optional<std::pair<TLastCost, Currency>> FLastCost;
   int FEvaluationCount = 0;
   std::string FNamesFor;
   std::optional<uint64_t> FNamesOwnRevision;  // FNamesFor was FFormula at this revision

@@ -181,6 +181,41 @@ TEST(AdvancedCost, VacantCostIsSpreadOverTheVoidsPayments) {
   EXPECT_EQ(cost->CostStartDate(), 0);
 }
 
+// One cost asked payment after payment: each amount follows the number of
+// payments its void is spread over and each change of how the cost is paid.
+TEST(AdvancedCost, EachPaymentFollowsItsSpreadAndHowTheCostIsPaid) {
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  auto* cost = new TORUAdvancedCost(tenancy);
+  tenancy->AddChild(cost, -1);
+  cost->SetAdvancedCostType(actUnitVacant);
+  cost->SetVacantCostPaymentInterval(vpiMonthly);
+  cost->SetFormula("900");
+  TORUSetOfDates dates;
+  for (int m = 4; m <= 6; ++m) dates.AddDate(Day(2022, m, 30), 3);
+  for (int m = 9; m <= 10; ++m) dates.AddDate(Day(2022, m, 30), 2);
+  cost->GetExpPayDatesList().PrepareForValuation(dates, true, tenancy);
+  struct Step {
+    const char* name;
+    void (*change)(TORUAdvancedCost&);
+    int index;
+    double expected;
+  };
+  const Step steps[] = {
+      {"a void of three payments", [](TORUAdvancedCost&) {}, 2, 300},
+      {"then one of two", [](TORUAdvancedCost&) {}, 3, 450},
+      {"the first void again", [](TORUAdvancedCost&) {}, 0, 300},
+      {"not spread", [](TORUAdvancedCost& c) { c.VoidCostAllocatedOverPeriod = false; }, 3, 900},
+      {"yearly, paid monthly", [](TORUAdvancedCost& c) { c.CostPaymentType = cptYearly; }, 3, 75},
+      {"yearly, paid every 3 months", [](TORUAdvancedCost& c) { c.SetMonthsBetweenPayments(3); }, 3, 225},
+  };
+  for (const Step& step : steps) {
+    step.change(*cost);
+    EXPECT_DOUBLE_EQ(cost->GetCostForPaymentIndex(step.index), step.expected) << step.name;
+  }
+}
+
 TEST(AdvancedCost, CacheIsKeyedOnTheInputsThemselves) {
   FixedDay day;
   CostRoot root;
