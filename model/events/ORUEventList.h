@@ -5,6 +5,9 @@
 // rent's lease; it owns two side lists holding the user's break options and
 // fixed uplifts, which the event builder copies into the chain.
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,6 +55,22 @@ class TORUBaseEventList : public TORUSaveableObject {
   virtual TORUEvent* Event(int AIndex) const;  // null at or past the end
   TORUEvent* GetFirstEvent() const;
   TORUEvent* GetEventBeforeDate(TDateTime ADate) const;
+  // Visits the chain's events of the whole days AFirstDay to ALastDay in
+  // chain order: those a walk from the head meets before a day past ALastDay.
+  template <class F>
+  void ForEachEventOnDays(TDateTime AFirstDay, TDateTime ALastDay, F&& AVisit) const {
+    if (ChainCached() && FChainInOrder) {
+      size_t i = static_cast<size_t>(std::lower_bound(FChainDays.begin(), FChainDays.end(), AFirstDay) -
+                                     FChainDays.begin());
+      for (; i < FChainDays.size() && FChainDays[i] <= ALastDay; ++i) AVisit(FChain[i]);
+      return;
+    }
+    for (TORUEvent* e = HeadExcept(nullptr); e; e = e->NextEvent()) {
+      const double day = std::trunc(e->EventDate());
+      if (day > ALastDay) break;
+      if (day >= AFirstDay) AVisit(e);
+    }
+  }
   static std::string TextForEvent(const TORUEvent* AEvent);
 
   // Takes the event out of the chain and places it again by its date.

@@ -1085,13 +1085,10 @@ void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncom
     GetIncomeChangesDuringCashflowSetUp();
     return;
   }
-  for (TORUEvent* e = FEventList->GetFirstEvent(); e; e = e->NextEvent()) {
-    const TDateTime d = Day(e->EventDate());
-    if (d > end) break;
-    if (d < start) continue;
+  FEventList->ForEachEventOnDays(start, end, [&](TORUEvent* e) {
     iIncome.AddDescription(GetIncomeDescriptionFromEvent(e));
     AddRevenueAdjustmentsForEvent(e, iIncome);
-  }
+  });
   for (int i = 0; i < NumberOfChildren(); ++i) {
     TORUAdvancedCost* cost = GetCost(i);
     if (IsRevenueCost(cost))

@@ -155,6 +155,40 @@ TEST(EventList, Lookups) {
   EXPECT_NO_THROW(f.list.CheckEvents());
 }
 
+// The events of a span of whole days, in chain order, read again after an
+// event moved.
+TEST(EventList, EventsOnDays) {
+  LeaseFixture f;
+  auto* start = AddEvent<TORULeaseStartEvent>(f.list, D(2010, 1, 1), esCurrentCompleted, 90000);
+  auto* review1 = AddEvent<TORURentReviewEvent>(f.list, D(2015, 1, 1), esCurrentCompleted);
+  auto* option = AddEvent<TORUBreakClauseEvent>(f.list, D(2015, 1, 1));
+  auto* midday = AddEvent<TORURentReviewEvent>(f.list, D(2018, 6, 1) + 0.5, esCurrentProjected);
+  auto* review2 = AddEvent<TORURentReviewEvent>(f.list, D(2020, 1, 1), esCurrentProjected);
+  auto* end = AddEvent<TORULeaseEndEvent>(f.list, D(2024, 12, 31), esCurrentProjected);
+  auto onDays = [&](TDateTime iFirst, TDateTime iLast) {
+    std::vector<TORUEvent*> met;
+    f.list.ForEachEventOnDays(iFirst, iLast, [&](TORUEvent* e) { met.push_back(e); });
+    return met;
+  };
+  struct Case {
+    const char* name;
+    TDateTime first, last;
+    std::vector<TORUEvent*> expected;
+  };
+  const Case cases[] = {
+      {"before every event", D(2000, 1, 1), D(2009, 12, 31), {}},
+      {"the first day alone", D(2010, 1, 1), D(2010, 1, 1), {start}},
+      {"two events of a day", D(2014, 1, 1), D(2015, 6, 30), {review1, option}},
+      {"an event later in its day", D(2018, 6, 1), D(2018, 6, 1), {midday}},
+      {"every event", D(2000, 1, 1), D(2030, 1, 1), {start, review1, option, midday, review2, end}},
+      {"past the last", D(2025, 1, 1), D(2030, 1, 1), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(onDays(c.first, c.last), c.expected) << c.name;
+  review2->SetEventDate(D(2016, 3, 1));
+  EXPECT_EQ(onDays(D(2016, 1, 1), D(2019, 1, 1)), (std::vector<TORUEvent*>{review2, midday}))
+      << "after a move";
+}
+
 TEST(EventList, SaleEventsTypeAsLeaseEnds) {
   LeaseFixture f;
   AddEvent<TORUUnitSaleEvent>(f.list, D(2018, 1, 1));
