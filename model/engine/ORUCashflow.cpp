@@ -430,8 +430,15 @@ unsigned char TORUCashflow::KindOf(const TORUObject* iObj) {
   return kind;
 }
 
+// Unchanged revisions, the parent's own and the tree's, mean the same
+// children: the tree's also moves when an object is freed, so no other
+// object can have taken the parent's address since.
 const std::vector<TORUCashflow::TKindedChild>& TORUCashflow::KindedChildrenOf(const TORUObject& iParent) {
-  std::vector<TKindedChild>& children = FKindedChildren[&iParent];
+  TKindedChildren& entry = FKindedChildren[&iParent];
+  std::vector<TKindedChild>& children = entry.Children;
+  if (entry.Read && entry.Revision == iParent.OwnChildrenRevision() &&
+      entry.Tree == TORUObject::ChildrenRevision())
+    return children;
   const int count = iParent.NumberOfChildren();
   bool same = static_cast<int>(children.size()) == count;
   for (int i = 0; same && i < count; ++i) same = children[static_cast<size_t>(i)].Object == iParent.Child(i);
@@ -439,17 +446,25 @@ const std::vector<TORUCashflow::TKindedChild>& TORUCashflow::KindedChildrenOf(co
     children.clear();
     for (int i = 0; i < count; ++i) children.push_back({iParent.Child(i), KindOf(iParent.Child(i))});
   }
+  entry.Read = true;
+  entry.Revision = iParent.OwnChildrenRevision();
+  entry.Tree = TORUObject::ChildrenRevision();
   return children;
 }
 
 template <class F>
 void TORUCashflow::ForEachKindedChild(const TORUObject& iParent, F&& iVisit) {
   const std::vector<TKindedChild>* children = &KindedChildrenOf(iParent);
+  std::uint32_t revision = iParent.OwnChildrenRevision();
+  unsigned long long tree = TORUObject::ChildrenRevision();
   for (size_t i = 0; i < children->size(); ++i) {
     // A visit that changed the children: they are met afresh.
-    if (static_cast<int>(children->size()) != iParent.NumberOfChildren() ||
-        (*children)[i].Object != iParent.Child(static_cast<int>(i))) {
+    const bool unchanged = iParent.OwnChildrenRevision() == revision && TORUObject::ChildrenRevision() == tree;
+    if (!unchanged && (static_cast<int>(children->size()) != iParent.NumberOfChildren() ||
+                       (*children)[i].Object != iParent.Child(static_cast<int>(i)))) {
       children = &KindedChildrenOf(iParent);
+      revision = iParent.OwnChildrenRevision();
+      tree = TORUObject::ChildrenRevision();
       if (i >= children->size()) break;
     }
     const TKindedChild entry = (*children)[i];

@@ -533,8 +533,15 @@ class TORUCashflow {
   // key (FResiduals.size() after the last); built at the first use of a set-up.
   std::unordered_map<std::string_view, size_t> FTempResidualsByKey;
   std::vector<size_t> FNextResidualOfKey;
-  // Per estate or tenancy met in the current set-up, its children and their kinds.
-  std::unordered_map<const TORUObject*, std::vector<TKindedChild>> FKindedChildren;
+  // Per estate or tenancy met in the current set-up, its children and their
+  // kinds, with the revisions (its own and the tree's) they were read at.
+  struct TKindedChildren {
+    std::vector<TKindedChild> Children;
+    bool Read = false;
+    std::uint32_t Revision = 0;
+    unsigned long long Tree = 0;
+  };
+  std::unordered_map<const TORUObject*, TKindedChildren> FKindedChildren;
   // Whether the run, and each object asked about, holds a loan period: the
   // periods are only added while a set-up builds them, so each answer stands
   // until the next Reset.
