@@ -301,6 +301,7 @@ void TORUCashflow::SetUpCashflowDates() {
 
 void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   if (!iMainObject) throw EArgumentError("A cash flow needs an object to value");
+  TORUSetUpScope setUp;
   FMainObject = iMainObject;
   {
     // The valuation type is set after BeginValuation: what it changed is prepared again.

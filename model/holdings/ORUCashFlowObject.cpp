@@ -272,7 +272,15 @@ struct TRun {
 thread_local TRun tRun;
 
 TDateTime Today() { return std::trunc(Now()); }
+
+std::atomic<unsigned long long> gLastSetUpNumber{0};
+thread_local unsigned long long tSetUp = 0;
 }  // namespace
+
+TORUSetUpScope::TORUSetUpScope() : FSaved(tSetUp) { tSetUp = ++gLastSetUpNumber; }
+TORUSetUpScope::~TORUSetUpScope() { tSetUp = FSaved != 0 ? ++gLastSetUpNumber : 0; }
+
+unsigned long long TORUCashFlowObject::OpenSetUp() { return tSetUp; }
 
 TORUReusePreparation::TORUReusePreparation() : FSaved(tRun.Reuse) { tRun.Reuse = true; }
 TORUReusePreparation::~TORUReusePreparation() { tRun.Reuse = FSaved; }

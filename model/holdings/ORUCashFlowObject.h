@@ -160,6 +160,8 @@ class TORUCashFlowObject : public TORUObject {
     bool operator==(const TRunToken&) const = default;
   };
   static std::optional<TRunToken> OpenRunToken();
+  // The cash-flow set-up open on this thread (numbers unique across threads), 0 when none.
+  static unsigned long long OpenSetUp();
 
   double GetInitYieldRent();
   double GetExitYieldRent();
@@ -355,6 +357,19 @@ class TORUStandingRun {
   TKeep FKeep;
   TORUCashflow* FCashflow = nullptr;
   std::optional<TORUCashFlowObject::TRunToken> FRun;
+};
+
+// While alive, a cash-flow set-up is open under a number of its own; one
+// nested in it leaves the outer set-up a fresh number.
+class TORUSetUpScope {
+ public:
+  TORUSetUpScope();
+  ~TORUSetUpScope();
+  TORUSetUpScope(const TORUSetUpScope&) = delete;
+  TORUSetUpScope& operator=(const TORUSetUpScope&) = delete;
+
+ private:
+  unsigned long long FSaved;
 };
 
 // While alive, objects asked to prepare may keep what they prepared earlier

@@ -1033,9 +1033,19 @@ void TORUTenancy::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
   SetUpNewCashflowUsingAtDates(*period, global ? global->CashflowPeriods() : vpQUARTERLY);
 }
 
+// No set-up moves an object or swaps the file's settings: the climb to them
+// is made once per set-up (and parent).
+TORUGlobalValuationSettings* TORUTenancy::GlobalSettingsForSetUp() {
+  const unsigned long long setUp = OpenSetUp();
+  if (setUp == 0) return GlobalValuationSettings();
+  if (FSetUpGlobal.SetUp != setUp || FSetUpGlobal.Parent != Parent())
+    FSetUpGlobal = {setUp, Parent(), GlobalValuationSettings()};
+  return FSetUpGlobal.Global;
+}
+
 void TORUTenancy::SetUpNewCashflowUsingAtDates(TORUTenancyCashflowPeriod& iIncome, TValuationPeriod) {
   if (!IncludeInValuation()) return;
-  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  TORUGlobalValuationSettings* global = GlobalSettingsForSetUp();
   TORUTenancyValuationSettings* set = TenValSets();
   if (!global || !set) return;
   const TDateTime start = Day(iIncome.StartDate());

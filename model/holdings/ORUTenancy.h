@@ -254,6 +254,8 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   // The fraction of a year paid at a payment date.
   double RentFractionForPayment(const TORUEvent* iEvent, TDateTime iDate, TTenancyPaymentsMade iPaymentsMade,
                                 const TORUGlobalValuationSettings& iGlobal);
+  // GlobalValuationSettings(), climbed once per cash-flow set-up.
+  TORUGlobalValuationSettings* GlobalSettingsForSetUp();
   double GetPurchaseBalancingPayment();
   double GetSaleBalancingPayment();
   double GetBalancingPaymentForInAdvance(TDateTime iTransactionDate);
@@ -316,6 +318,13 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   std::unique_ptr<TORUTenancyPaymentDates> FPaymentDates;
   // Where the payment dates' read for the last period set up stopped: the next period's payments start there.
   size_t FPaymentDatesReadFrom = 0;
+  // The settings the climb found in a set-up, from a parent.
+  struct TSetUpGlobal {
+    unsigned long long SetUp = 0;
+    const TORUObject* Parent = nullptr;  // compared only, never followed
+    TORUGlobalValuationSettings* Global = nullptr;
+  };
+  TSetUpGlobal FSetUpGlobal;
   std::unique_ptr<TORUIncomeChanges> FIncomeChanges;
   // What the events held when the last preparation succeeded: reading a
   // rent writes it into its event, and a run keeps the preparation only

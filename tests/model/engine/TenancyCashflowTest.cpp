@@ -156,6 +156,34 @@ TEST(TenancyCashflow, BalancingPaymentsInAnIRRRun) {
   }
 }
 
+// The settings a set-up reads are those the tenancy's file has then: after a
+// move to another file, and after its file's settings were replaced.
+TEST(TenancyCashflow, ASetUpReadsTheSettingsTheTenancysFileHasThen) {
+  const TDateTime valuationDate = D(2006, 11, 21);
+  const double purchase = 10000 * 10 / 365.25;
+  Fixture f(vtIRR);
+  f.root.Global().SetValuationDate(valuationDate);
+  f.tenancy->PrepareForValuation();
+  Root other;
+  other.Global().SetValuationDate(valuationDate);
+  other.Global().SetBalancingPayments(true);
+  {
+    TORUSetUpScope setUp;
+    EXPECT_EQ(f.Fill(valuationDate, valuationDate + 90, 0)->GetBalancingPayments(), 0);
+    f.root.RemoveReferenceToChild(f.tenancy, false);
+    other.AddChild(f.tenancy, -1);
+    EXPECT_NEAR(f.Fill(valuationDate, valuationDate + 90, 0)->GetBalancingPayments(), purchase, 1e-9)
+        << "moved to a file with balancing payments";
+  }
+  auto* replaced = new TORUGlobalValuationSettings(&other.Manager);
+  replaced->SetValuationDate(valuationDate);
+  other.Manager.LinkChild(replaced);
+  ASSERT_EQ(other.GlobalValuationSettings(), replaced);
+  TORUSetUpScope setUp;
+  EXPECT_EQ(f.Fill(valuationDate, valuationDate + 90, 0)->GetBalancingPayments(), 0)
+      << "the replacing settings have none";
+}
+
 TEST(TenancyCashflow, BreakClauseBooksTheIncentiveWhileNotTakenAndThePenaltyOnceTaken) {
   for (bool taken : {false, true}) {
     Fixture f;
