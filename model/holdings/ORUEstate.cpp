@@ -18,6 +18,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUObjectCopier.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -638,55 +639,75 @@ bool TORUEstate::PrepareForValuation() {
 bool TORUEstate::ValidateListOfChildren() { return !(IsLeasehold() && GetNumberOfTenancies() == 0); }
 
 namespace {
+TORUTenancy* AsUnit(TORUObject* AChild) {
+  return ORUIsTenancy(AChild) ? static_cast<TORUTenancy*>(AChild) : nullptr;
+}
+
 // The estate's units, ground rents left out.
 std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
   std::vector<TORUTenancy*> units;
-  for (int i = 0; i < AEstate.NumberOfChildren(); ++i) {
-    auto* tenancy = dynamic_cast<TORUTenancy*>(AEstate.Child(i));
-    if (tenancy && !ORUIsGroundRent(tenancy)) units.push_back(tenancy);
-  }
+  for (int i = 0; i < AEstate.NumberOfChildren(); ++i)
+    if (TORUTenancy* unit = AsUnit(AEstate.Child(i))) units.push_back(unit);
   return units;
 }
 
-// Frees the units' copies of per-unit costs. They leave detached, so nothing
-// up the tree hears of them: the file's cash flow, whose last run may name
-// them, is told here and forgets that run. The copies are asked of one by
-// one, with no list of them made.
-void RemoveCopiesOfPerUnitCosts(TORUEstate& AEstate, const std::vector<TORUTenancy*>& AUnits) {
-  bool any = false;
-  TORUCashflow* cashflow = nullptr;
-  for (TORUTenancy* unit : AUnits) {
-    for (int i = 0; i < unit->NumberOfChildren(); ++i) {
-      TORUAdvancedCost* cost = unit->GetCost(i);
-      if (!cost || !cost->TempAllocatedCost) continue;
-      if (!any) {
-        any = true;
-        TORUObject* root = &AEstate;
-        while (root->Parent()) root = root->Parent();
-        if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root)) cashflow = manager->Cashflow();
-      }
-      if (cashflow && cashflow->RefersTo(cost)) {
-        cashflow->ForgetRun();
-        cashflow = nullptr;
+// Frees the units' copies of per-unit costs, each unit's as its unit is met in
+// one walk of the estate's children, which also lists the units and the
+// estate's own advanced costs. The copies leave detached, so nothing up the
+// tree hears of them: the file's cash flow, whose last run may name them, is
+// asked before each goes until it forgets that run.
+class TUnitCopiesRemoval {
+ public:
+  explicit TUnitCopiesRemoval(TORUEstate& AEstate) : FEstate(AEstate) {
+    for (int i = 0; i < AEstate.NumberOfChildren(); ++i) {
+      TORUObject* child = AEstate.Child(i);
+      if (TORUTenancy* unit = AsUnit(child)) {
+        RemoveCopiesOf(*unit);
+        Units.push_back(unit);
+      } else if (auto* cost = ORUKindCast<TORUAdvancedCost>(child)) {
+        Costs.push_back(cost);
       }
     }
   }
-  if (!any) return;
-  for (TORUTenancy* unit : AUnits) unit->RemoveTempAllocatedCosts();
-}
+
+  std::vector<TORUTenancy*> Units;
+  std::vector<TORUAdvancedCost*> Costs;
+
+ private:
+  void RemoveCopiesOf(TORUTenancy& AUnit) {
+    for (int i = AUnit.NumberOfChildren() - 1; i >= 0; --i) {
+      TORUAdvancedCost* cost = AUnit.GetCost(i);
+      if (!cost || !cost->TempAllocatedCost) continue;
+      if (!FCashflowAsked) {
+        FCashflowAsked = true;
+        TORUObject* root = &FEstate;
+        while (root->Parent()) root = root->Parent();
+        if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root)) FCashflow = manager->Cashflow();
+      }
+      if (FCashflow && FCashflow->RefersTo(cost)) {
+        FCashflow->ForgetRun();
+        FCashflow = nullptr;
+      }
+      AUnit.DestroyChildDontResetScenario(cost);
+    }
+  }
+
+  TORUEstate& FEstate;
+  bool FCashflowAsked = false;
+  TORUCashflow* FCashflow = nullptr;
+};
 }  // namespace
 
 void TORUEstate::BeginValuation() {
-  const std::vector<TORUTenancy*> units = UnitsOf(*this);
-  RemoveCopiesOfPerUnitCosts(*this, units);  // none left from a run that did not end
+  // None should be left from a run that did not end.
+  const TUnitCopiesRemoval removal(*this);
+  const std::vector<TORUTenancy*>& units = removal.Units;
   // Prepared from above: only the copies need preparing, the rest is as it was.
   const bool prepared = SubtreeIsPrepared();
   std::vector<TORUAdvancedCost*> copies;
   std::vector<TORUAdvancedCost*> perUnit;
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i));
-    if (cost && cost->AppliedPerUnit()) perUnit.push_back(cost);
-  }
+  for (TORUAdvancedCost* cost : removal.Costs)
+    if (cost->AppliedPerUnit()) perUnit.push_back(cost);
   // The copies get a parent at once: they need not each read the defaults file.
   std::optional<TORUCashFlowObject::TSharedDefaults> sharedDefaults;
   if (!perUnit.empty() && !units.empty()) sharedDefaults.emplace();
@@ -714,12 +735,11 @@ void TORUEstate::BeginValuation() {
 
 void TORUEstate::EndValuation() {
   RunEnded();
-  RemoveCopiesOfPerUnitCosts(*this, UnitsOf(*this));
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(Child(i))) {
-      cost->AllocatedToUnits = false;
-      cost->ForgetUnitDates();
-    }
+  // The costs forget their units' dates once no copy shares them.
+  const TUnitCopiesRemoval removal(*this);
+  for (TORUAdvancedCost* cost : removal.Costs) {
+    cost->AllocatedToUnits = false;
+    cost->ForgetUnitDates();
   }
 }
 

@@ -147,6 +147,37 @@ TEST(TenancyCosts, ARunCopiesTheEstatesPerUnitCostsOntoItsUnitsAndDropsThem) {
   EXPECT_EQ(f.estate->NumberOfChildren(), 5) << "the estate keeps its units and its own costs";
 }
 
+// A run left open: the next run's copies replace its copies, and the cash
+// flow that read the old ones forgets that run before they go.
+TEST(TenancyCosts, ARunAfterOneLeftOpenMakesItsOwnCopiesOnly) {
+  PropertyFile f;
+  TORUTenancy* first = LetUnit(*f.estate, D(2012, 1, 1), 10000);
+  TORUTenancy* second = LetUnit(*f.estate, D(2012, 1, 1), 20000);
+  TORUAdvancedCost* perUnit = AddEstateCost(*f.estate);
+  ASSERT_NE(perUnit, nullptr);
+  perUnit->SetAppliedPerUnit(true);
+  perUnit->InputAmount = 300;
+  perUnit->SetCostStartDate(D(2015, 7, 1));
+  TORUCashflow& cf = *f.manager->Cashflow();
+  f.estate->BeginValuation();
+  cf.DoDCFFromObjectsYields(f.estate);
+  ASSERT_TRUE(cf.RefersTo(first->GetCost(0)));
+
+  f.estate->BeginValuation();
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 0) << "the run that read the old copies is forgotten";
+  for (TORUTenancy* unit : {first, second}) {
+    ASSERT_EQ(unit->GetNumberOfCosts(), 1) << unit->UnitAddressName;
+    EXPECT_TRUE(unit->GetCost(0)->TempAllocatedCost);
+    EXPECT_EQ(unit->GetCost(0)->OrriginalCost, perUnit);
+  }
+  cf.DoDCFFromObjectsYields(f.estate);
+  EXPECT_TRUE(cf.RefersTo(second->GetCost(0)));
+  f.estate->EndValuation();
+  EXPECT_EQ(first->GetNumberOfCosts() + second->GetNumberOfCosts(), 0);
+  EXPECT_EQ(cf.NumberOfCashflowPeriods(), 0);
+  EXPECT_FALSE(perUnit->AllocatedToUnits);
+}
+
 TEST(TenancyCosts, PaymentDatesWhileLetOrVacantComeFromTheUnit) {
   PropertyFile f;
   TORUTenancy* unit = LetUnit(*f.estate, D(2012, 1, 1), 10000);
