@@ -64,7 +64,10 @@ void TORUPeriodArena::Unlist(void* iPiece) noexcept {
 }
 
 void TORUPeriodArena::DestroyListed() noexcept {
+  // The pieces lie all over the blocks: each is asked for a few turns ahead.
+  constexpr size_t kAhead = 8;
   while (!FListed.empty()) {
+    if (FListed.size() > kAhead) __builtin_prefetch(FListed[FListed.size() - 1 - kAhead].Piece);
     const TListed listed = FListed.back();
     FListed.pop_back();
     listed.Destroy(listed.Piece);
