@@ -639,6 +639,10 @@ bool TORUEstate::PrepareForValuation() {
 bool TORUEstate::ValidateListOfChildren() { return !(IsLeasehold() && GetNumberOfTenancies() == 0); }
 
 namespace {
+void Prefetch(const void* AStart, size_t ABytes) {
+  for (size_t k = 0; k < ABytes; k += 64) __builtin_prefetch(static_cast<const char*>(AStart) + k);
+}
+
 TORUTenancy* AsUnit(TORUObject* AChild) {
   return ORUIsTenancy(AChild) ? static_cast<TORUTenancy*>(AChild) : nullptr;
 }
@@ -659,7 +663,14 @@ std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
 class TUnitCopiesRemoval {
  public:
   explicit TUnitCopiesRemoval(TORUEstate& AEstate) : FEstate(AEstate) {
+    // A large estate's units are out of the cache by a run's start and end:
+    // a unit is asked for a few children ahead, and its copies a few closer.
+    constexpr int kUnitAhead = 8, kCopiesAhead = 4;
     for (int i = 0; i < AEstate.NumberOfChildren(); ++i) {
+      if (i + kUnitAhead < AEstate.NumberOfChildren()) Prefetch(AEstate.Child(i + kUnitAhead), sizeof(TORUObject));
+      if (i + kCopiesAhead < AEstate.NumberOfChildren())
+        if (const TORUTenancy* unit = AsUnit(AEstate.Child(i + kCopiesAhead)))
+          for (int k = 0; k < unit->NumberOfChildren(); ++k) Prefetch(unit->Child(k), sizeof(TORUAdvancedCost));
       TORUObject* child = AEstate.Child(i);
       if (TORUTenancy* unit = AsUnit(child)) {
         RemoveCopiesOf(*unit);
