@@ -28,22 +28,24 @@ void TORUObjectCopier::ObjectWritten(TORUSaveableObject* AObject) { FWrittenIDs.
 
 namespace {
 
-void AppendCopy(TORUSaveableObject& AObject, const char* APropertyName) {
-  const TORUPropInfo* prop = AObject.ClassInfo().FindProperty(APropertyName);
-  if (!prop || prop->Type != TORUPropType::ptString) return;
-  prop->Set(AObject, std::get<std::string>(prop->Get(AObject)) + " (Copy)");
+// The name a copy of the class shows " (Copy)" after: a tenancy's or ground
+// rent's unit address, an estate's name, a cost's or loan's description.
+const TORUPropInfo* CopyNameProperty(const TORUClassInfo& AInfo) {
+  const char* name = nullptr;
+  if (AInfo.InheritsFrom("TORUTenancy") || AInfo.InheritsFrom("TORUGroundRent")) {
+    name = "UnitAddressName";
+  } else if (AInfo.InheritsFrom("TORUEstate")) {
+    name = "EstateName";
+  } else if (AInfo.InheritsFrom("TORUAdvancedCost") || AInfo.InheritsFrom("TORULoan")) {
+    name = "Description";
+  }
+  const TORUPropInfo* prop = name ? AInfo.FindProperty(name) : nullptr;
+  return prop && prop->Type == TORUPropType::ptString ? prop : nullptr;
 }
 
-// " (Copy)" after the name of a copied tenancy, ground rent, estate, cost or loan.
-void MarkAsCopy(TORUSaveableObject& ACopy) {
-  const TORUClassInfo& info = ACopy.ClassInfo();
-  if (info.InheritsFrom("TORUTenancy") || info.InheritsFrom("TORUGroundRent")) {
-    AppendCopy(ACopy, "UnitAddressName");
-  } else if (info.InheritsFrom("TORUEstate")) {
-    AppendCopy(ACopy, "EstateName");
-  } else if (info.InheritsFrom("TORUAdvancedCost") || info.InheritsFrom("TORULoan")) {
-    AppendCopy(ACopy, "Description");
-  }
+// AName: CopyNameProperty of the copy's class.
+void MarkAsCopy(TORUSaveableObject& ACopy, const TORUPropInfo* AName) {
+  if (AName) AName->Set(ACopy, std::get<std::string>(AName->Get(ACopy)) + " (Copy)");
 }
 
 // Written as one section: no contained parts, no children, a class that
@@ -136,6 +138,7 @@ struct TORURepeatedCopy::TLine {
 TORURepeatedCopy::TORURepeatedCopy(TORUSaveableObject& AObject) : FObject(AObject) {
   if (!WrittenAsOneSection(AObject)) return;
   FClass = &AObject.ClassInfo();
+  FCopyName = CopyNameProperty(*FClass);
   const std::vector<TORUPropInfo>& props = FClass->Properties();
   // Every value is read before any is converted, as the whole text is written first.
   std::vector<TORUPropValue> values;
@@ -201,7 +204,7 @@ TORUSaveableObject* TORURepeatedCopy::MakeCopy() const {
   loaded.Add(loadedID, copy.get());
   copy->SetChildren(loaded);
   copy->PostLoadingInitialisation();
-  MarkAsCopy(*copy);
+  MarkAsCopy(*copy, FCopyName);
   return copy.release();
 }
 
@@ -223,6 +226,6 @@ TORUSaveableObject* TORUObjectCopier::CopyORUObject(TORUSaveableObject* AObject)
   ReplaceIDsInLines(lines, newIDs);
   FCopiedText = lines.Text();
   TORUSaveableObject* copy = TORUObjectLoader::LoadObject(lines);
-  if (copy) MarkAsCopy(*copy);
+  if (copy) MarkAsCopy(*copy, CopyNameProperty(copy->ClassInfo()));
   return copy;
 }

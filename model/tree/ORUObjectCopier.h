@@ -58,7 +58,8 @@ class TORURepeatedCopy {
   struct TLine;
 
   TORUSaveableObject& FObject;
-  const TORUClassInfo* FClass = nullptr;  // null when every copy goes through the text
+  const TORUClassInfo* FClass = nullptr;    // null when every copy goes through the text
+  const TORUPropInfo* FCopyName = nullptr;  // the name " (Copy)" goes after
   std::string FOldID;
   std::vector<TLine> FLines;
 };
