@@ -667,10 +667,12 @@ class TUnitCopiesRemoval {
     // a unit is asked for a few children ahead, and its copies a few closer.
     constexpr int kUnitAhead = 8, kCopiesAhead = 4;
     for (int i = 0; i < AEstate.NumberOfChildren(); ++i) {
-      if (i + kUnitAhead < AEstate.NumberOfChildren()) Prefetch(AEstate.Child(i + kUnitAhead), sizeof(TORUObject));
+      if (i + kUnitAhead < AEstate.NumberOfChildren())
+        Prefetch(AEstate.Child(i + kUnitAhead), sizeof(TORUObject));
       if (i + kCopiesAhead < AEstate.NumberOfChildren())
         if (const TORUTenancy* unit = AsUnit(AEstate.Child(i + kCopiesAhead)))
-          for (int k = 0; k < unit->NumberOfChildren(); ++k) Prefetch(unit->Child(k), sizeof(TORUAdvancedCost));
+          for (int k = 0; k < unit->NumberOfChildren(); ++k)
+            Prefetch(unit->Child(k), sizeof(TORUAdvancedCost));
       TORUObject* child = AEstate.Child(i);
       if (TORUTenancy* unit = AsUnit(child)) {
         RemoveCopiesOf(*unit);
