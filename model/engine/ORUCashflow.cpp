@@ -368,13 +368,16 @@ std::optional<TORUCashflow::TSetUpBasis> TORUCashflow::BasisNow() const {
 }
 
 void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValuations) {
-  if (ReuseStandingSetUp(iTrueEquivalent, iKeepExitValuations)) return;
-  TORUCashFlowObject* main = FMainObject;
-  const bool overridden = FOverridePeriodType;
-  Reset();
-  FOverridePeriodType = overridden;
-  FIsTrueEquivalentYieldCalc = iTrueEquivalent;
-  SetUpCashflow(main);
+  if (!ReuseStandingSetUp(iTrueEquivalent, iKeepExitValuations)) {
+    TORUCashFlowObject* main = FMainObject;
+    const bool overridden = FOverridePeriodType;
+    Reset();
+    FOverridePeriodType = overridden;
+    FIsTrueEquivalentYieldCalc = iTrueEquivalent;
+    SetUpCashflow(main);
+  }
+  // The set-up starts with capital expenditure in: periods and holders take the cash flow's setting again.
+  if (FIgnoreCapEx) SetIgnoreCapEx(true);
 }
 
 bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations) {

@@ -327,7 +327,8 @@ class TORUCashflow {
   // Sets the main object up again in the true-equivalent mode or out of it
   // (with the override of the period type kept), as Reset and SetUpCashflow
   // would: the standing periods are kept, their switches put back, when a
-  // fresh set-up would build them the same.
+  // fresh set-up would build them the same. Capital expenditure left out of
+  // the cash flow is left out of the new set-up's periods and holders too.
   // iKeepExitValuations: the objects are as they were at the standing set-up,
   // whose true-equivalent exit valuations (or, out of the mode, the ones the
   // mode took as they were) may be kept.

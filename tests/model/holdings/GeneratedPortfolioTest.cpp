@@ -785,10 +785,11 @@ struct TTrueEquivalentCase {
 
 class GeneratedTrueEquivalent : public ::testing::TestWithParam<TTrueEquivalentCase> {};
 
-// The estate's true equivalent yields, with capital expenditure and without,
-// are those solved on the run set up afresh quarterly in advance, for the
-// value the pass reads; on a run that is quarterly in advance already they
-// are the run's own equivalent yields.
+// The estate's true equivalent yields, with capital expenditure and without
+// (out of the periods, holders and exit values alike), are those solved on
+// the run set up afresh quarterly in advance, for the value the pass reads;
+// on a run that is quarterly in advance already they are the run's own
+// equivalent yields.
 TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
   const TTrueEquivalentCase& c = GetParam();
   Fixed fixed;
@@ -814,6 +815,7 @@ TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
     cf.SetIgnoreCapEx(iIgnoreCapEx);
     cf.SetIncludeLoansInDCF(true);
     cf.SetForTrueEquivalentYieldCalc();
+    cf.SetIgnoreCapEx(iIgnoreCapEx);  // periods, holders and exit values alike
     cf.SetIncludeLoansInDCF(false);
     const double without = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
     cf.SetIncludeLoansInDCF(true);
@@ -839,6 +841,16 @@ TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
   EXPECT_NE(freeWith, with) << "capital expenditure moves the yield";
   EXPECT_EQ(with == record->EquivalentYieldWithoutPurchaseCostsWithLoans, c.QuarterlyInAdvance)
       << "run's " << record->EquivalentYieldWithoutPurchaseCostsWithLoans << ", true " << with;
+  if (c.QuarterlyInAdvance) {
+    // The companion's as the scenario's own: without loans apart only where loans are in.
+    const TORUCFDataRecord& free = *companion;
+    EXPECT_EQ(free.TrueEquivalentYieldWithLoans, free.EquivalentYieldWithoutPurchaseCostsWithLoans);
+    const bool ownWithout =
+        record->TrueEquivalentYieldWithoutLoans == record->EquivalentYieldWithoutPurchaseCostsWithoutLoans;
+    EXPECT_TRUE(ownWithout || c.Loans);
+    EXPECT_EQ(free.TrueEquivalentYieldWithoutLoans == free.EquivalentYieldWithoutPurchaseCostsWithoutLoans,
+              ownWithout);
+  }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
