@@ -164,18 +164,29 @@ TEST(AdvancedCost, AmountOfOnePayment) {
   }
 }
 
-TEST(AdvancedCost, VacantCostIsSpreadOverTheVoidsPayments) {
-  FixedDay day;
-  CostRoot root;
-  auto* tenancy = root.Add<TORUTenancy>();
+namespace {
+
+// A monthly vacant cost of 900 on a tenancy of iRoot, its payment dates
+// prepared from iDates.
+TORUAdvancedCost* MonthlyVacantCost(CostRoot& iRoot, const TORUSetOfDates& iDates) {
+  auto* tenancy = iRoot.Add<TORUTenancy>();
   auto* cost = new TORUAdvancedCost(tenancy);
   tenancy->AddChild(cost, -1);
   cost->SetAdvancedCostType(actUnitVacant);
   cost->SetVacantCostPaymentInterval(vpiMonthly);
   cost->SetFormula("900");
+  cost->GetExpPayDatesList().PrepareForValuation(iDates, true, tenancy);
+  return cost;
+}
+
+}  // namespace
+
+TEST(AdvancedCost, VacantCostIsSpreadOverTheVoidsPayments) {
+  FixedDay day;
+  CostRoot root;
   TORUSetOfDates dates;
   for (int m = 4; m <= 6; ++m) dates.AddDate(Day(2022, m, 30), 3);
-  cost->GetExpPayDatesList().PrepareForValuation(dates, true, tenancy);
+  TORUAdvancedCost* cost = MonthlyVacantCost(root, dates);
   EXPECT_DOUBLE_EQ(cost->GetCostForPaymentIndex(1), 300);
   EXPECT_EQ(cost->NumberOfPayments(), 3);
   EXPECT_EQ(cost->CostStartDate(), 0);
@@ -186,16 +197,10 @@ TEST(AdvancedCost, VacantCostIsSpreadOverTheVoidsPayments) {
 TEST(AdvancedCost, EachPaymentFollowsItsSpreadAndHowTheCostIsPaid) {
   FixedDay day;
   CostRoot root;
-  auto* tenancy = root.Add<TORUTenancy>();
-  auto* cost = new TORUAdvancedCost(tenancy);
-  tenancy->AddChild(cost, -1);
-  cost->SetAdvancedCostType(actUnitVacant);
-  cost->SetVacantCostPaymentInterval(vpiMonthly);
-  cost->SetFormula("900");
   TORUSetOfDates dates;
   for (int m = 4; m <= 6; ++m) dates.AddDate(Day(2022, m, 30), 3);
   for (int m = 9; m <= 10; ++m) dates.AddDate(Day(2022, m, 30), 2);
-  cost->GetExpPayDatesList().PrepareForValuation(dates, true, tenancy);
+  TORUAdvancedCost* cost = MonthlyVacantCost(root, dates);
   struct Step {
     const char* name;
     void (*change)(TORUAdvancedCost&);
