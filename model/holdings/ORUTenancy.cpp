@@ -696,13 +696,6 @@ bool TORUTenancy::HasRevenueAdjustment() const {
   return false;
 }
 
-void TORUTenancy::RemoveTempAllocatedCosts() {
-  for (int i = NumberOfChildren() - 1; i >= 0; --i) {
-    if (TORUAdvancedCost* cost = GetCost(i); cost && cost->TempAllocatedCost)
-      DestroyChildDontResetScenario(cost);
-  }
-}
-
 namespace {
 // Every unit's cost dates are worked out in turn and copied at once: one
 // schedule per thread serves them all, keeping the room its dates took.

@@ -209,8 +209,6 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   TORUAdvancedCost* GetCost(int AIndex) const;  // null when child AIndex is not an advanced cost
   bool HasCapitalExpenditure() override;
   bool HasRevenueAdjustment() const;
-  // Frees the temporary copies of the estate's per-unit costs.
-  void RemoveTempAllocatedCosts();
   // The dates a cost is paid while the unit is vacant, from iPeriodStart to
   // the valuation end date, added to ioDates for iObject; nothing without events.
   void GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
