@@ -773,25 +773,25 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
       // failed solve is repeated, since each failure is reported.
       const bool asRecord = typeid(*this) == typeid(TORUScenario) && !ScenarioInNoCapExMode &&
                             !Cashflow->IgnoreCapEx() && Cashflow->TrueEquivalentSetUpValuesAsRun();
-      auto solve = [&](double iValue, double iRecordsTarget, double iRecordsYield) {
-        if (asRecord && iValue == iRecordsTarget && iRecordsYield != 0) return iRecordsYield;
+      auto solve = [&](double iValue, double iRecordsYield) {
+        if (asRecord && iRecordsYield != 0) return iRecordsYield;
         return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(iValue, holding);
       };
-      const double value = record->DCFValueWithoutPurchaseCosts();
+      // Each solve aims at the record's value on its own side of the loans
+      // switch, the targets of the record's own solves.
+      const double value = record->DiscountedNetIncomeWithoutLoans() + record->ResidualValueDiscounted;
       if (value > 0)
         record->TrueEquivalentYieldWithoutLoans =
-            solve(value, record->DiscountedNetIncomeWithoutLoans() + record->ResidualValueDiscounted,
-                  record->EquivalentYieldWithoutPurchaseCostsWithoutLoans);
+            solve(value, record->EquivalentYieldWithoutPurchaseCostsWithoutLoans);
       if (!kept.Kept()) loans.Set(true);
-      const double withLoans = record->DCFValueWithoutPurchaseCosts();
+      const double withLoans = record->DiscountedNetIncome() + record->ResidualValueDiscounted;
       if (withLoans > 0)
         record->TrueEquivalentYieldWithLoans =
             SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
                                record->TrueEquivalentYieldWithoutLoans)
                 ? record->TrueEquivalentYieldWithoutLoans
                 : kept.Kept() ? Cashflow->EquivalentYieldWithLoansFromKeptTerms(withLoans, holding)
-                              : solve(withLoans, record->DiscountedNetIncome() + record->ResidualValueDiscounted,
-                                      record->EquivalentYieldWithoutPurchaseCostsWithLoans);
+                              : solve(withLoans, record->EquivalentYieldWithoutPurchaseCostsWithLoans);
     }
   for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
 }

@@ -787,9 +787,9 @@ class GeneratedTrueEquivalent : public ::testing::TestWithParam<TTrueEquivalentC
 
 // The estate's true equivalent yields, with capital expenditure and without
 // (out of the periods, holders and exit values alike), are those solved on
-// the run set up afresh quarterly in advance, for the value the pass reads;
-// on a run that is quarterly in advance already they are the run's own
-// equivalent yields.
+// the run set up afresh quarterly in advance, for the record's value with
+// loans left out and with them in; on a run that is quarterly in advance
+// already they are the run's own equivalent yields.
 TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
   const TTrueEquivalentCase& c = GetParam();
   Fixed fixed;
@@ -810,6 +810,8 @@ TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
   scenario.CreateDataRecord(&cf);
   // With the loans switch on, no standing set-up is taken up: the mode is set up afresh.
   auto solvesAfresh = [&](TORUCFDataRecord& ioRecord, bool iIgnoreCapEx) {
+    ioRecord.SetIncludeLoansInDCF(false);
+    const double valueWithout = ioRecord.DCFValueWithoutPurchaseCosts();
     ioRecord.SetIncludeLoansInDCF(true);  // as the record's own solves leave it
     const double value = ioRecord.DCFValueWithoutPurchaseCosts();
     cf.SetIgnoreCapEx(iIgnoreCapEx);
@@ -817,7 +819,7 @@ TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
     cf.SetForTrueEquivalentYieldCalc();
     cf.SetIgnoreCapEx(iIgnoreCapEx);  // periods, holders and exit values alike
     cf.SetIncludeLoansInDCF(false);
-    const double without = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
+    const double without = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(valueWithout, estate);
     cf.SetIncludeLoansInDCF(true);
     const double with = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(value, estate);
     cf.SetIncludeLoansInDCF(false);
@@ -842,14 +844,14 @@ TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
   EXPECT_EQ(with == record->EquivalentYieldWithoutPurchaseCostsWithLoans, c.QuarterlyInAdvance)
       << "run's " << record->EquivalentYieldWithoutPurchaseCostsWithLoans << ", true " << with;
   if (c.QuarterlyInAdvance) {
-    // The companion's as the scenario's own: without loans apart only where loans are in.
-    const TORUCFDataRecord& free = *companion;
-    EXPECT_EQ(free.TrueEquivalentYieldWithLoans, free.EquivalentYieldWithoutPurchaseCostsWithLoans);
-    const bool ownWithout =
-        record->TrueEquivalentYieldWithoutLoans == record->EquivalentYieldWithoutPurchaseCostsWithoutLoans;
-    EXPECT_TRUE(ownWithout || c.Loans);
-    EXPECT_EQ(free.TrueEquivalentYieldWithoutLoans == free.EquivalentYieldWithoutPurchaseCostsWithoutLoans,
-              ownWithout);
+    // The scenario's and the companion's own equivalent yields, loans in and out.
+    for (const TORUCFDataRecord* r : {record, companion}) {
+      EXPECT_EQ(r->TrueEquivalentYieldWithoutLoans, r->EquivalentYieldWithoutPurchaseCostsWithoutLoans);
+      EXPECT_EQ(r->TrueEquivalentYieldWithLoans, r->EquivalentYieldWithoutPurchaseCostsWithLoans);
+    }
+  }
+  if (c.Loans) {
+    EXPECT_NE(without, with) << "the loans move the yield";
   }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
