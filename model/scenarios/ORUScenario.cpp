@@ -768,11 +768,16 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
       TObjectLoansSwitch loans(*Cashflow, holding);
       TTermsWithLoansKept kept(*Cashflow, holding, loans.ObjectHasLoans());
       // The set-up values the holding as the run the record was built from,
-      // capital expenditure in alike: a solve for the target of one of the
-      // record's own solves (this class's) repeats it, trial for trial. A
-      // failed solve is repeated, since each failure is reported.
-      const bool asRecord = typeid(*this) == typeid(TORUScenario) && !ScenarioInNoCapExMode &&
-                            !Cashflow->IgnoreCapEx() && Cashflow->TrueEquivalentSetUpValuesAsRun();
+      // capital expenditure in or out alike: a solve for the target of one of
+      // the record's own solves (this class's) repeats it, trial for trial. A
+      // companion's records were solved with capital expenditure out, on the
+      // run as it stood, only when it is valued from the objects' yields (else
+      // the run was moved to the companion's yield first). A failed solve is
+      // repeated, since each failure is reported.
+      const bool asRecord = typeid(*this) == typeid(TORUScenario) &&
+                            Cashflow->IgnoreCapEx() == ScenarioInNoCapExMode &&
+                            (!ScenarioInNoCapExMode || TradOrDCFCalculationType == dcfValueFromYield) &&
+                            Cashflow->TrueEquivalentSetUpValuesAsRun();
       auto solve = [&](double iValue, double iRecordsYield) {
         if (asRecord && iRecordsYield != 0) return iRecordsYield;
         return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(iValue, holding);
