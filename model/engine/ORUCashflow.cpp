@@ -368,7 +368,7 @@ std::optional<TORUCashflow::TSetUpBasis> TORUCashflow::BasisNow() const {
 }
 
 void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValuations) {
-  if (!ReuseStandingSetUp(iTrueEquivalent, iKeepExitValuations)) {
+  if (!ReuseStandingSetUp(iTrueEquivalent, iKeepExitValuations, FIgnoreCapEx)) {
     TORUCashFlowObject* main = FMainObject;
     const bool overridden = FOverridePeriodType;
     Reset();
@@ -380,7 +380,8 @@ void TORUCashflow::SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValu
   if (FIgnoreCapEx) SetIgnoreCapEx(true);
 }
 
-bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations) {
+bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations,
+                                      bool iPeriodsIgnoreCapEx) {
   // A fresh set-up starts every switch off while the cash flow's loan switch is off.
   if (!FReusableSetUp || FIncludeLoansInDCF || !FMainObject) return false;
   // The solves read copies of the exit valuations: a fresh set-up would make
@@ -408,7 +409,7 @@ bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuat
   DCFValue = 0;
   FRunIgnoreCapEx = false;
   SetPeriodsIncludeLoansInDCF(false);
-  SetPeriodsIgnoreCapEx(false);
+  SetPeriodsIgnoreCapEx(iPeriodsIgnoreCapEx);
   FSoldProperties.clear();
   FLoansByID.clear();
   FLoansIndexed = false;

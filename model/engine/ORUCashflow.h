@@ -333,7 +333,9 @@ class TORUCashflow {
   // whose true-equivalent exit valuations (or, out of the mode, the ones the
   // mode took as they were) may be kept.
   void SetUpMainObjectAgain(bool iTrueEquivalent, bool iKeepExitValuations = false);
-  bool ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations = false);
+  // iPeriodsIgnoreCapEx: the periods' capital-expenditure switch the caller sets next, set at once.
+  bool ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuations = false,
+                          bool iPeriodsIgnoreCapEx = false);
   // A switch on every period of the tree, set by a walk only where a period may not hold it.
   void SetPeriodsIncludeLoansInDCF(bool AValue);
   void SetPeriodsIgnoreCapEx(bool AValue);
