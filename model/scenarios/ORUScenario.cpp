@@ -762,7 +762,7 @@ void TORUScenario::RestoreAfterCompanionsSetUp() {
 bool TORUScenario::TakeCompanionsSetUp() { return std::exchange(FTrueEquivalentYieldSetUpLeft, false); }
 
 void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
-  auto* holding = dynamic_cast<TORUHoldingObject*>(iObject);
+  auto* holding = ORUKindCast<TORUHoldingObject>(iObject);
   if (holding)
     if (TORUCFDataRecord* record = RecordForPass(holding)) {
       TObjectLoansSwitch loans(*Cashflow, holding);
