@@ -278,6 +278,7 @@ TRecord* TORUScenario::NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject)
 }
 
 void TORUScenario::BuildRecords() {
+  const bool periodsLoansOff = std::exchange(FPeriodsLoansOffAtStart, false);
   Reset();
   ForgetRowERVs();  // values of an earlier run may have changed since
   ForgetChildIncomes();
@@ -286,7 +287,7 @@ void TORUScenario::BuildRecords() {
   ValuationType = Cashflow->ValuationType;
   TradOrDCFCalculationType = Cashflow->TradOrDCFCalculationType;
   if (!FMainObject) throw EArgumentError("The cash flow has not been run for an object");
-  FPeriodsLoansOff = false;
+  FPeriodsLoansOff = periodsLoansOff;
   struct TRecordsBuilt {
     bool& PeriodsLoansOff;
     ~TRecordsBuilt() { PeriodsLoansOff = false; }
@@ -322,9 +323,9 @@ void TORUScenario::BuildRecords() {
   }
   ForgetRowERVs();
   ForgetChildIncomes();
-  FPeriodsLoansOff = false;  // the companion and the pass switch as they need
 
   if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
+  FPeriodsLoansOff = false;  // the pass switches as it needs
   if (FMainCFDataRecord) IndexRecords(FMainCFDataRecord.get());
   try {
     DoTrueEquivalentYieldPass();
@@ -831,6 +832,9 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
       FScenarioWithNoCapEx->FTwins = RecordsInBuildOrder(FMainCFDataRecord.get());
     // A companion of another kind might fill loan, purchase and sale figures its own way.
     FScenarioWithNoCapEx->FTwinRowsWhole = typeid(*FScenarioWithNoCapEx) == typeid(*this);
+    // Nothing since this scenario's records switched a period's loans on.
+    FScenarioWithNoCapEx->FPeriodsLoansOffAtStart =
+        FPeriodsLoansOff && typeid(*this) == typeid(TORUScenario) && FScenarioWithNoCapEx->FTwinRowsWhole;
     FScenarioWithNoCapEx->FNextTwin = 0;
     FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
     FScenarioWithNoCapEx->FTwins.clear();

@@ -167,6 +167,8 @@ class TORUScenario : public TORUSaveableObject {
   // While records below the main one are built: every period's loans switch
   // is off (the main record's rows and each record since leave it so).
   bool FPeriodsLoansOff = false;
+  // A companion's next build only: its owner's records left every period's loans switch off.
+  bool FPeriodsLoansOffAtStart = false;
   // While a record's rows are filled: no period of its object holds a loan period.
   bool FLoanFreeRecord = false;
   bool FTrueEquivalentYieldSetUpLeft = false;
