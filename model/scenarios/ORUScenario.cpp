@@ -789,15 +789,23 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
       if (value > 0)
         record->TrueEquivalentYieldWithoutLoans =
             solve(value, record->EquivalentYieldWithoutPurchaseCostsWithoutLoans);
-      if (!kept.Kept()) loans.Set(true);
+      // The loans are switched on only for a solve that walks the periods.
       const double withLoans = record->DiscountedNetIncome() + record->ResidualValueDiscounted;
-      if (withLoans > 0)
-        record->TrueEquivalentYieldWithLoans =
-            SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
-                               record->TrueEquivalentYieldWithoutLoans)
-                ? record->TrueEquivalentYieldWithoutLoans
-                : kept.Kept() ? Cashflow->EquivalentYieldWithLoansFromKeptTerms(withLoans, holding)
-                              : solve(withLoans, record->EquivalentYieldWithoutPurchaseCostsWithLoans);
+      const double recordsWithLoans = record->EquivalentYieldWithoutPurchaseCostsWithLoans;
+      if (withLoans > 0) {
+        double& yield = record->TrueEquivalentYieldWithLoans;
+        if (SameSolveWithLoans(loans.ObjectHasLoans(), value, withLoans,
+                               record->TrueEquivalentYieldWithoutLoans)) {
+          yield = record->TrueEquivalentYieldWithoutLoans;
+        } else if (kept.Kept()) {
+          yield = Cashflow->EquivalentYieldWithLoansFromKeptTerms(withLoans, holding);
+        } else if (asRecord && recordsWithLoans != 0) {
+          yield = recordsWithLoans;
+        } else {
+          loans.Set(true);
+          yield = Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(withLoans, holding);
+        }
+      }
     }
   for (int i = 0; i < iObject->NumberOfChildren(); ++i) SetTrueEquivalentYields(iObject->Child(i));
 }
