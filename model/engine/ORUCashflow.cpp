@@ -37,7 +37,7 @@ void TORUResidualHolder::SetForTrueEquivalentYieldCalc() {
 
 bool ResidualIsIgnoredCapEx(const TORUResidualHolder& iHolder, bool iIgnoreCapEx) {
   if (!iIgnoreCapEx) return false;
-  const auto* cost = dynamic_cast<const IORUCashflowCost*>(iHolder.DataObject);
+  const auto* cost = ORUKindCrossCast<IORUCashflowCost>(iHolder.DataObject);
   return cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
 }
 
@@ -1385,9 +1385,9 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
 namespace {
 // The rate a fresh exit valuation of iObject starts at, when it is known here.
 std::optional<double> ExitValuationRate(TORUCashFlowObject* iObject) {
-  if (auto* tenancy = dynamic_cast<TORUTenancy*>(iObject)) {
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(iObject)) {
     if (const TORUTenancyValuationSettings* set = tenancy->TenValSets()) return set->ExitCapRate();
-  } else if (const auto* cost = dynamic_cast<const TORUCost*>(iObject)) {
+  } else if (const auto* cost = ORUKindCast<TORUCost>(iObject)) {
     return cost->CostRate;
   }
   return std::nullopt;
