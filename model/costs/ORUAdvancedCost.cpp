@@ -875,6 +875,10 @@ void TORUAdvancedCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome
   TORUCost::SetUpNewCashflowForPeriod(iIncome);
 }
 
+bool TORUAdvancedCost::FillsNothingLike(const TORUBaseCashflowPeriod& iLike) {
+  return AllocatedToUnits || TORUCost::FillsNothingLike(iLike);
+}
+
 std::unique_ptr<TORUResidual> TORUAdvancedCost::GetResidualObject() {
   if (IsCapitalExpenditure() && FAdvancedCostType != actUnitVacant) return TORUCost::GetResidualObject();
   return nullptr;

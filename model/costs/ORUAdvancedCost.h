@@ -160,6 +160,7 @@ class TORUAdvancedCost : public TORUCost {
   void PostLoadingInitialisation() override;
   bool PrepareForValuation() override;
   void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
+  bool FillsNothingLike(const TORUBaseCashflowPeriod& iLike) override;
   std::unique_ptr<TORUResidual> GetResidualObject() override;
 
  private:

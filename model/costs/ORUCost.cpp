@@ -186,6 +186,13 @@ void TORUCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
     SetUpNewCashflowUsingAtDates(*period, [period, arena = period->Arena()] { return period->AddCostAtDate(arena); });
 }
 
+// With no payment in the period there is no record, and neither the first
+// nor the last payment date falls inside it.
+bool TORUCost::FillsNothingLike(const TORUBaseCashflowPeriod& iLike) {
+  return iLike.ExtraPeriod() ||
+         Schedule().NoPaymentInPeriod(iLike.StartDate(), iLike.EndDate(), FScheduleReadFrom);
+}
+
 void TORUCost::SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
                                             const TAddCostRecord& iAddRecord) {
   if (iIncome.ExtraPeriod()) return;

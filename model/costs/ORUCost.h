@@ -69,6 +69,7 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   using TAddCostRecord = std::function<TORUCostAtDate*()>;
   // A cost period of the run: its records are made by the period.
   void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
+  bool FillsNothingLike(const TORUBaseCashflowPeriod& iLike) override;
   bool IsAdvancedCost() const override { return false; }
   virtual void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
                                             const TAddCostRecord& iAddRecord);

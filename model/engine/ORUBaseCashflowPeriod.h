@@ -251,6 +251,15 @@ class TORUBaseCashflowPeriod {
   }
   // Whether the two periods read the same settings, dates and number.
   bool SharesFrameWith(const TORUBaseCashflowPeriod& iOther) const { return FFrame == iOther.FFrame; }
+  // Whether a child added now in iArena (this period's Arena()) would read
+  // this period's settings, dates and number, not a copy; if so they are
+  // kept from writes from now on, as adding the child keeps them, and a
+  // stand-in made from this period reads what that child would read.
+  bool LendsFrameToChild(const TORUPeriodArena* iArena) {
+    if (FFrame != &kNoFrame && (FFrameOnHeap || !iArena)) return false;
+    FFrameWritable = false;
+    return true;
+  }
   // A period of kind T, in iLike's arena (on the heap when none), with no
   // parent or object, that reads iLike's settings, dates and number: those
   // of a bare period, which never change (a period that would write them

@@ -877,6 +877,11 @@ void TORUCashflow::CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, 
   ForEachKindedChild(iTenancy, [&](TORUObject* iChild, unsigned char iKind) {
     if (!(iKind & ckDataObject) || !(iKind & ckCapitalExpenditure)) return;
     auto* cost = static_cast<TORUDataObject*>(iChild);
+    // A period the cost would leave bare is not made.
+    if (cost->FillsNothingLike(*tenancyPeriod) && tenancyPeriod->LendsFrameToChild(arena)) {
+      DropEmptyCostPeriod(*tenancyPeriod, nullptr, cost);
+      return;
+    }
     TORUCostCashflowPeriod* period = tenancyPeriod->AddCostCFPeriod(cost, arena);
     cost->SetUpNewCashflowForPeriod(*period);
     if (period->HoldsNothing()) DropEmptyCostPeriod(*tenancyPeriod, period, cost);
@@ -887,10 +892,12 @@ void TORUCashflow::DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCost
                                        const TORUObject* iCost) {
   const TORUBaseCashflowPeriod* top = &iParent;
   while (top->Parent()) top = top->Parent();
+  // A bare child reads its parent's frame.
+  const TORUBaseCashflowPeriod& like = iPeriod ? *iPeriod : iParent;
   // Stand-ins are few (one per top period, as a rule), one at most for a top
   // period and frame: the last one used fits most, else the last made.
   const auto fits = [&](size_t i) {
-    return FStandIns[i].Top == top && FStandIns[i].Period->SharesFrameWith(*iPeriod);
+    return FStandIns[i].Top == top && FStandIns[i].Period->SharesFrameWith(like);
   };
   size_t s = FStandIns.size();
   if (FLastStandIn < FStandIns.size() && fits(FLastStandIn)) {
@@ -903,9 +910,9 @@ void TORUCashflow::DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCost
       }
   }
   if (s == FStandIns.size())
-    FStandIns.push_back({top, TORUBaseCashflowPeriod::NewStandIn<TORUCostCashflowPeriod>(*iPeriod)});
+    FStandIns.push_back({top, TORUBaseCashflowPeriod::NewStandIn<TORUCostCashflowPeriod>(like)});
   FLastStandIn = s;
-  if (!iParent.RemoveLastChild(iPeriod)) return;
+  if (iPeriod && !iParent.RemoveLastChild(iPeriod)) return;
   if (!FDroppedLast || FDroppedLast->Count == TDroppedChunk::kSize) {
     static_assert(std::is_trivially_destructible_v<TDroppedChunk>);
     auto* chunk = new (FArena.Allocate(sizeof(TDroppedChunk))) TDroppedChunk;

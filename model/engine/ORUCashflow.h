@@ -375,8 +375,9 @@ class TORUCashflow {
   TORUBaseCashflowPeriod* SetUpDataObjectCFPeriodOfKind(TORUEstateCashflowPeriod* iEstateCFPeriod,
                                                         TORUDataObject* iDataObject, unsigned char iKind);
   void CostPeriodsOfTenancy(TORUBaseCashflowPeriod& iTenancyPeriod, TORUDataObject& iTenancy);
-  // Takes iPeriod, iParent's last child, out of the tree; the index gives a
-  // stand-in period in its place.
+  // Takes iPeriod, iParent's last child, out of the tree, or with iPeriod
+  // null lists a bare period not made that would read iParent's dates; the
+  // index gives a stand-in period in its place.
   void DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCostCashflowPeriod* iPeriod,
                            const TORUObject* iCost);
   TORUBaseCashflowPeriod* MainPeriod(int iIndex) const;

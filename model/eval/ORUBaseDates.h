@@ -43,6 +43,11 @@ class TORUBaseDates {
                               size_t& ioFrom) const {
     Dates().ForEachEntryBetween(iPeriodStart, iPeriodEnd, std::forward<F>(iVisit), ioFrom);
   }
+  // Whether that reader would visit no payment, told without a visit where
+  // the dates are in order (see TORUSetOfDates::NoEntryBetween).
+  bool NoPaymentInPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd, size_t& ioFrom) const {
+    return Dates().NoEntryBetween(iPeriodStart, iPeriodEnd, ioFrom);
+  }
   void GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const;
   virtual int GetNumberOfPaymentsInHoldPeriod() const;
   TDateTime GetPayment(int iIndex) const;

@@ -49,6 +49,16 @@ class TORUSetOfDates {
   // else by binary search. ioFrom is left where the read stopped.
   template <class F>
   void ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& iVisit, size_t& ioFrom) const;
+  // Whether that read would visit no entry, told without a visit: an
+  // ordered set with none from iStart to iEnd (ioFrom left as the read
+  // leaves it). False for a set out of order, which is not searched.
+  bool NoEntryBetween(TDateTime iStart, TDateTime iEnd, size_t& ioFrom) const {
+    if (!FInOrder) return false;
+    const size_t first = EntryOnOrAfter(iStart, ioFrom);
+    if (first < FEntries.size() && FEntries[first].Day <= iEnd) return false;
+    ioFrom = first;
+    return true;
+  }
   // Clears the list and adds each day as a short date of the locale.
   void DatesToStringList(TStringList& SomeStrings) const;
   void Clear() {
@@ -71,6 +81,13 @@ class TORUSetOfDates {
   void Insert(TDateTime date, void* object, int spreadCount);
   // The first entry on or after iStart of an ordered set.
   size_t FirstOnOrAfter(TDateTime iStart) const;
+  // The same, taken as iFrom when that is the one.
+  size_t EntryOnOrAfter(TDateTime iStart, size_t iFrom) const {
+    const size_t count = FEntries.size();
+    const bool fits = iFrom <= count && (iFrom == 0 || FEntries[iFrom - 1].Day < iStart) &&
+                      (iFrom == count || FEntries[iFrom].Day >= iStart);
+    return fits ? iFrom : FirstOnOrAfter(iStart);
+  }
   static bool CountingPlacement(const std::vector<TORUSetOfDates>& iSets, const std::vector<void*>& iObjects,
                                 std::size_t iAdding, std::vector<Entry>& oPlaced);
 
@@ -99,9 +116,7 @@ void TORUSetOfDates::ForEachEntryBetween(TDateTime iStart, TDateTime iEnd, F&& i
   // Added one by one, each entry goes in front of its day's entries: a day's
   // entries come latest first.
   const size_t count = FEntries.size();
-  const bool fromFits = ioFrom <= count && (ioFrom == 0 || FEntries[ioFrom - 1].Day < iStart) &&
-                        (ioFrom == count || FEntries[ioFrom].Day >= iStart);
-  size_t dayStart = fromFits ? ioFrom : FirstOnOrAfter(iStart);
+  size_t dayStart = EntryOnOrAfter(iStart, ioFrom);
   while (dayStart < count && FEntries[dayStart].Day <= iEnd) {
     size_t dayEnd = dayStart + 1;
     while (dayEnd < count && FEntries[dayEnd].Day == FEntries[dayStart].Day) ++dayEnd;

@@ -41,6 +41,8 @@ double TORUDataObject::GetTradValueForDateForRate(TDateTime, double) { return 0;
 
 void TORUDataObject::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod&) {}
 
+bool TORUDataObject::FillsNothingLike(const TORUBaseCashflowPeriod&) { return false; }
+
 std::unique_ptr<TORUResidual> TORUDataObject::GetResidualObject() { return nullptr; }
 
 void TORUDataObject::GetResidualObjectsInList(TStringList& AList) {

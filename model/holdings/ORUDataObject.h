@@ -22,6 +22,9 @@ class TORUDataObject : public TORUCashFlowObject {
 
   // Fills the object's period of one cash-flow period of a run (nothing here).
   virtual void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome);
+  // Whether that fill surely leaves as it was a bare period of the object's
+  // kind that reads iLike's settings, dates and number; false when unsure.
+  virtual bool FillsNothingLike(const TORUBaseCashflowPeriod& iLike);
 
   // The object's exit value (none here) and traditional value at a date and rate (0 here).
   virtual std::unique_ptr<TORUResidual> GetResidualObject();

@@ -447,6 +447,14 @@ TEST(SetOfDates, ReadingAPeriodInPlaceMatchesCopyingIt) {
           },
           place);
       EXPECT_EQ(readFrom, read) << c.name << " entered at " << at;
+      // Told without a read: none, on an ordered set, leaves the place where the read does.
+      size_t told = at;
+      const bool none = from.NoEntryBetween(c.start, c.end, told);
+      const bool ordered = std::is_sorted(c.days.begin(), c.days.end());
+      EXPECT_EQ(none, ordered && read.empty()) << c.name << " entered at " << at;
+      if (none) {
+        EXPECT_EQ(told, place) << c.name << " entered at " << at;
+      }
     }
     int visits = 0;
     from.ForEachEntryBetween(c.start, c.end, [&](TDateTime, void*, int) { return ++visits < 2; });
