@@ -70,7 +70,8 @@ class TORUBaseDates {
   // k * iMonths does, and the steps before the target are jumped over.
   TDateTime FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateTime iTarget) const;
   // The dates that AddMonthsKeepingStartDay steps to from a date, one step
-  // after another, keeping the year and month so no step decodes a date.
+  // after another, keeping the year and month so no step decodes a date, and
+  // the first day of the month so a step of up to a year encodes none.
   class TMonthSteps {
    public:
     TMonthSteps(const TORUBaseDates& iDates, TDateTime iFrom);
@@ -83,6 +84,8 @@ class TORUBaseDates {
     int FYear = 0;
     int FMonth = 0;
     TDateTime FDate;
+    TDateTime FMonthStart = 0;  // the serial of day 1 of FYear/FMonth
+    bool FHasMonthStart = false;
   };
 
   // The schedule's dates as read: a set shared with other schedules when

@@ -211,6 +211,30 @@ TEST(PaymentDates, ExplicitScheduleEdges) {
   EXPECT_EQ(Dates(loan), (std::vector<TDateTime>{D(2023, 6, 30), D(2024, 6, 30), D(2025, 6, 30)}));
 }
 
+// Schedules stepping by 1 to 13 months from every month of a year before a
+// leap year and of one before a century year that is not a leap year, from
+// early and late days: the k-th payment lies on the start day of the month
+// k steps on, lowered to that month's length.
+TEST(PaymentDates, MonthStepsKeepTheStartDayInEveryMonth) {
+  for (int year : {2023, 2099})
+    for (int month = 1; month <= 12; ++month)
+      for (int day : {1, 28, 29, 30, 31})
+        for (int months = 1; months <= 13; ++months) {
+          const int startDay = std::min(day, DaysInAMonth(year, month));
+          std::vector<TDateTime> expected;
+          for (int k = 0; k < 30; ++k) {
+            const int monthNo = month - 1 + k * months;
+            const int y = year + monthNo / 12, m = monthNo % 12 + 1;
+            expected.push_back(D(y, m, std::min(startDay, DaysInAMonth(y, m))));
+          }
+          TORUExplicitPaymentDates s;
+          s.PrepareForValuation(expected.front(), expected.back(), expected.front(), expected.back(), months,
+                                1);
+          ASSERT_EQ(Dates(s), expected)
+              << "from " << year << "-" << month << "-" << startDay << " every " << months << " months";
+        }
+}
+
 TEST(PaymentDates, MonthStepPastTheCalendarIsRefused) {
   // Month counts come from user data on costs and loans.
   for (int months : {120000, 2147483647}) {
