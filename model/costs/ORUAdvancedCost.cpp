@@ -53,19 +53,13 @@ void ForEachUnit(const TORUObject* AObject, F&& f) {
   }
 }
 
-bool OneEntryADay(const TORUSetOfDates& ASet) {
-  for (int n = 1; n < ASet.Count(); ++n)
-    if (!(ASet.GetDate(n - 1) < ASet.GetDate(n))) return false;
-  return true;
-}
-
 // The sets as a merge of each set alone enters them for its object: a day's
 // entries turn round. Sets with one entry a day are taken as they are.
 std::vector<TORUSetOfDates> AsUnitCopiesHoldThem(std::vector<TORUSetOfDates> ASets,
                                                  const std::vector<void*>& AObjects) {
   std::vector<TORUSetOfDates> one(1);
   for (size_t i = 0; i < ASets.size(); ++i) {
-    if (OneEntryADay(ASets[i])) continue;
+    if (ASets[i].OneEntryADay()) continue;
     one[0] = std::move(ASets[i]);
     ASets[i] = TORUSetOfDates();
     ASets[i].AddDatesInOrder(one, {AObjects[i]});
@@ -740,7 +734,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
         }
         set = std::make_shared<const TORUSetOfDates>(std::move(unitDates));
       }
-      oneADay = oneADay && OneEntryADay(*set);
+      oneADay = oneADay && set->OneEntryADay();
       sets.push_back(std::move(set));
       tenancies.push_back(tenancy);
     }

@@ -35,6 +35,12 @@ class TORUSetOfDates {
   // AddDatesInOrder set after set would place them, in one merge.
   void AddDatesInOrder(const std::vector<TORUSetOfDates>& iSets, const std::vector<void*>& iObjects);
   int GetIndexOfDate(TDateTime iDate) const;  // first entry of that day; -1 when none
+  // True when each entry's day is later than the one before it.
+  bool OneEntryADay() const {
+    for (size_t n = 1; n < FEntries.size(); ++n)
+      if (!(FEntries[n - 1].Day < FEntries[n].Day)) return false;
+    return true;
+  }
   // Adds the entries of iFrom that a scan from its first entry adds with
   // AddDateInOrder when it skips days before iStart and stops at the first
   // day after iEnd; an ordered iFrom is entered at iStart by binary search.

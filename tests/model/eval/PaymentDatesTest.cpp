@@ -286,6 +286,8 @@ TEST(SetOfDates, OrderTruncationAndIndexErrors) {
   EXPECT_EQ(s.GetNumberOfPaymentsSpreadOver(2), 1);
   EXPECT_EQ(s.GetIndexOfDate(D(2023, 5, 1) + 0.3), 1);
   EXPECT_EQ(s.GetIndexOfDate(D(2023, 5, 2)), -1);
+  EXPECT_FALSE(s.OneEntryADay());  // two entries on 1 May
+  EXPECT_TRUE(TORUSetOfDates().OneEntryADay());
   try {
     s.GetDate(3);
     FAIL();
@@ -296,6 +298,13 @@ TEST(SetOfDates, OrderTruncationAndIndexErrors) {
   s.MakeListSorted(false);
   s.AddDateInOrder(D(2022, 1, 1));
   EXPECT_EQ(s.GetDate(3), D(2022, 1, 1));
+  TORUSetOfDates days;
+  days.AddDateInOrder(D(2023, 1, 1));
+  days.AddDateInOrder(D(2023, 1, 2) + 0.5);
+  EXPECT_TRUE(days.OneEntryADay());
+  days.MakeListSorted(false);
+  days.AddDateInOrder(D(2022, 12, 31));
+  EXPECT_FALSE(days.OneEntryADay());  // a day earlier than the one before
 
   FormatSettingsGuard guard;
   FormatSettings().ShortDateFormat = "dd/mm/yyyy";
