@@ -24,8 +24,8 @@ bool IsHolding(const TORUObject* AObject) {
 void AddUnitsBelow(const TORUObject* AObject, TStringList& AList, bool AWithNames) {
   for (int i = 0; i < AObject->NumberOfChildren(); ++i) {
     TORUObject* child = AObject->Child(i);
-    if (dynamic_cast<TORUGroundRentSource*>(child)) continue;
-    if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+    if (ORUKindIs<TORUGroundRentSource>(child)) continue;
+    if (auto* tenancy = ORUKindCast<TORUTenancy>(child)) {
       AList.AddObject(AWithNames ? tenancy->ShortName() : std::string(), tenancy);
     } else if (IsHolding(child)) {
       AddUnitsBelow(child, AList, AWithNames);

@@ -243,7 +243,7 @@ double TORUEvent::GetRentFromFormula() {
 }
 
 void TORUEvent::AttachToList(TORUSaveableObject* AParent) {
-  if (AParent) FParentEventList = dynamic_cast<TORUEventList*>(AParent);
+  if (AParent) FParentEventList = ORUKindCast<TORUEventList>(AParent);
 }
 
 Currency TORUEvent::GetRentBeforeEvent() { return PreviousNewRent(); }

@@ -596,7 +596,7 @@ TORUEvent* TORUEventList::GetLastLeaseStartBeforeDate(TDateTime ADate) const {
 }
 TORUEvent* TORUEventList::GetLeaseEndForEvent(TORUEvent* AEvent) const {
   for (TORUEvent* e = AEvent; e; e = e->NextEvent()) {
-    auto* option = dynamic_cast<TORUBreakClauseEvent*>(e);
+    auto* option = ORUKindCast<TORUBreakClauseEvent>(e);
     if (IsLeaseEndKind(e) || (option && option->ActivateBreakClause)) return e;
   }
   return nullptr;
@@ -909,13 +909,13 @@ void TORUEventList::SetNoRentIncreases(bool AAtAll, bool ANoReviewIncreases) {
 void TORUEventList::SetUpwardsOnlyForRentReviews(bool AValue) {
   FUpwardsOnly = AValue;
   for (auto& entry : FEvents) {
-    if (auto* review = dynamic_cast<TORURentReviewEvent*>(entry.get())) review->UpwardsOnly = AValue;
+    if (auto* review = ORUKindCast<TORURentReviewEvent>(entry.get())) review->UpwardsOnly = AValue;
   }
 }
 
 void TORUEventList::SetPassedEventsAsCompleted(TDateTime ADate) {
   for (TORUEvent* e = GetFirstEvent(); e && Day(e->EventDate()) < Day(ADate); e = e->NextEvent()) {
-    auto* review = dynamic_cast<TORURentReviewEvent*>(e);
+    auto* review = ORUKindCast<TORURentReviewEvent>(e);
     if (review && review->UserDefinedNextReview && RentReviewOutstanding) return;
     if (e->Current()) e->SetStatus(esCurrentCompleted);
   }

@@ -13,6 +13,7 @@
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
@@ -437,7 +438,7 @@ double TORUCashFlowObject::GetInitYieldForInitialRent() { return 0; }
 bool TORUCashFlowObject::PrepareForValuation() {
   bool ok = true;
   for (int i = 0; i < NumberOfChildren() && ok; ++i) {
-    if (auto* child = dynamic_cast<TORUCashFlowObject*>(Child(i))) ok = child->PrepareForValuation();
+    if (auto* child = ORUKindCast<TORUCashFlowObject>(Child(i))) ok = child->PrepareForValuation();
   }
   FHaveDonePrepareForValuation = true;
   return ok;
