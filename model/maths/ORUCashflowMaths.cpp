@@ -10,6 +10,10 @@
 #include <vector>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "model/maths/binary.h"
 #include "platform/Currency.h"
 
@@ -121,6 +125,115 @@ __attribute__((target_clones("fma", "default"))) size_t StepPowers(double* ioHig
   return asked;
 }
 
+#if defined(__x86_64__)
+// The state of StepPowersWide: lane c steps the chain of powers iFirst + c, iFirst + c + 4 ...
+struct TWideChains {
+  __m256d High, Low;
+};
+
+// One round of StepPowersWide: powers iFirst + k .. iFirst + k + 3 into oValues + k, a lane
+// past iCount left as it was when iMasked, and the places pow must give added to oFromPow.
+__attribute__((target("avx2,fma"))) inline void StepWideRound(TWideChains& ioChains, double iStepHigh,
+                                                              double iStepLow, int iFirst, size_t iCount,
+                                                              size_t k, bool iMasked, double* oValues,
+                                                              int* oFromPow, size_t& ioAsked) {
+  constexpr int kChains = TPresentValueSteps::Chains;
+  const __m256d stepHigh = _mm256_set1_pd(iStepHigh), stepLow = _mm256_set1_pd(iStepLow);
+  const __m256i fraction = _mm256_set1_epi64x((std::int64_t{1} << 52) - 1);
+  const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+  __m256d& high = ioChains.High;
+  __m256d& low = ioChains.Low;
+  // MultiplyUnevaluated, lane by lane.
+  const __m256d product = _mm256_mul_pd(high, stepHigh);
+  __m256d error = _mm256_fmsub_pd(high, stepHigh, product);
+  error = _mm256_fmadd_pd(high, stepLow, error);
+  error = _mm256_fmadd_pd(low, stepHigh, error);
+  const __m256d nextHigh = _mm256_add_pd(product, error);
+  const __m256d nextLow = _mm256_sub_pd(error, _mm256_sub_pd(nextHigh, product));
+  __m256d active = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  if (iMasked) {
+    const __m256i power = _mm256_add_epi64(lanes, _mm256_set1_epi64x(iFirst + static_cast<std::int64_t>(k)));
+    const __m256d stepped = _mm256_castsi256_pd(_mm256_cmpgt_epi64(power, _mm256_set1_epi64x(kChains - 1)));
+    active = _mm256_castsi256_pd(
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<std::int64_t>(iCount - k)), lanes));
+    const __m256d moved = _mm256_and_pd(stepped, active);
+    high = _mm256_blendv_pd(high, nextHigh, moved);
+    low = _mm256_blendv_pd(low, nextLow, moved);
+  } else {
+    high = nextHigh;
+    low = nextLow;
+  }
+  // As StepPowers tells a power it may take from the product.
+  const __m256i bits = _mm256_castpd_si256(high);
+  const __m256d gap = _mm256_castsi256_pd(
+      _mm256_sub_epi64(_mm256_andnot_si256(fraction, bits), _mm256_set1_epi64x(std::int64_t{52} << 52)));
+  const __m256i noFraction = _mm256_cmpeq_epi64(_mm256_and_si256(bits, fraction), _mm256_setzero_si256());
+  __m256d exact = _mm256_and_pd(_mm256_cmp_pd(high, _mm256_set1_pd(0x1p-600), _CMP_GT_OQ),
+                                _mm256_cmp_pd(high, _mm256_set1_pd(0x1p600), _CMP_LT_OQ));
+  exact = _mm256_andnot_pd(_mm256_castsi256_pd(noFraction), exact);
+  const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), low);
+  exact = _mm256_and_pd(exact, _mm256_cmp_pd(size, _mm256_mul_pd(_mm256_set1_pd(0.4), gap), _CMP_LT_OQ));
+  const __m256d values = _mm256_div_pd(_mm256_set1_pd(1), high);
+  if (iMasked)
+    _mm256_maskstore_pd(oValues + k, _mm256_castpd_si256(active), values);
+  else
+    _mm256_storeu_pd(oValues + k, values);
+  // The lanes pow must give, packed to the front of four places (oFromPow has room for them).
+  static constexpr std::int32_t kPacked[16][kChains] = {
+      {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+      {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+      {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+  static constexpr unsigned char kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  const int fromPow = _mm256_movemask_pd(_mm256_andnot_pd(exact, active));
+  const __m128i packed = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPacked[fromPow])),
+                                       _mm_set1_epi32(static_cast<int>(k)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(oFromPow + ioAsked), packed);
+  ioAsked += kCount[fromPow];
+}
+
+// StepPowers with the four chains in the lanes of one vector: the same
+// operations on each lane, so the same figures. oFromPow has room for iCount + 3 places.
+__attribute__((target("avx2,fma"))) size_t StepPowersWide(double* ioHigh, double* ioLow, double iStepHigh,
+                                                          double iStepLow, int iFirst, size_t iCount,
+                                                          double* oValues, int* oFromPow) {
+  constexpr int kChains = TPresentValueSteps::Chains;
+  double high[kChains], low[kChains];
+  for (int c = 0; c < kChains; ++c) {
+    high[c] = ioHigh[(iFirst + c) % kChains];
+    low[c] = ioLow[(iFirst + c) % kChains];
+  }
+  TWideChains chains{_mm256_loadu_pd(high), _mm256_loadu_pd(low)};
+  size_t asked = 0;
+  size_t k = 0;
+  // The first powers are the chains' own until each has stepped once.
+  if (iFirst < kChains && iCount > 0) {
+    StepWideRound(chains, iStepHigh, iStepLow, iFirst, iCount, 0, true, oValues, oFromPow, asked);
+    k = std::min<size_t>(kChains, iCount);
+  }
+  for (; k + kChains <= iCount; k += kChains)
+    StepWideRound(chains, iStepHigh, iStepLow, iFirst, iCount, k, false, oValues, oFromPow, asked);
+  if (k < iCount)
+    StepWideRound(chains, iStepHigh, iStepLow, iFirst, iCount, k, true, oValues, oFromPow, asked);
+  _mm256_storeu_pd(high, chains.High);
+  _mm256_storeu_pd(low, chains.Low);
+  for (int c = 0; c < kChains; ++c) {
+    ioHigh[(iFirst + c) % kChains] = high[c];
+    ioLow[(iFirst + c) % kChains] = low[c];
+  }
+  return asked;
+}
+#endif
+
+// StepPowers, a vector's lanes stepping the chains where the processor can.
+size_t StepPowersOf(double* ioHigh, double* ioLow, double iStepHigh, double iStepLow, int iFirst,
+                    size_t iCount, double* oValues, int* oFromPow) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (wide) return StepPowersWide(ioHigh, ioLow, iStepHigh, iStepLow, iFirst, iCount, oValues, oFromPow);
+#endif
+  return StepPowers(ioHigh, ioLow, iStepHigh, iStepLow, iFirst, iCount, oValues, oFromPow);
+}
+
 // The chains' first powers 1, iBase, iBase^2 ..., and the power each steps by.
 __attribute__((target_clones("fma", "default"))) void StartChains(double iBase, double* oHigh, double* oLow,
                                                                   double& oStepHigh, double& oStepLow) {
@@ -152,8 +265,8 @@ void TPresentValueSteps::Next(size_t iCount, double* oValues) {
   for (size_t first = 0; first < iCount; first += kStepBlock) {
     const size_t count = std::min(kStepBlock, iCount - first);
     double* values = oValues + first;
-    int fromPow[kStepBlock];
-    const size_t asked = StepPowers(FHigh, FLow, FStepHigh, FStepLow, FPower, count, values, fromPow);
+    int fromPow[kStepBlock + TPresentValueSteps::Chains];
+    const size_t asked = StepPowersOf(FHigh, FLow, FStepHigh, FStepLow, FPower, count, values, fromPow);
     for (size_t a = 0; a < asked; ++a) values[fromPow[a]] = PresentValueOfOne(FRate, FPower + fromPow[a]);
     FPower += static_cast<int>(count);
   }

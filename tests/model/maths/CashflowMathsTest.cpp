@@ -173,7 +173,7 @@ TEST(CashflowMaths, PresentValueStepsArePowsOwnFigures) {
       {"a rate that is not a number", std::numeric_limits<double>::quiet_NaN()},
   };
   for (const auto& c : kRates)
-    for (size_t chunk : {size_t{1}, size_t{3}, size_t{64}, size_t{100}, size_t{4096}})
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{64}, size_t{100}, size_t{4096}})
       EXPECT_TRUE(expectSteps(c.Rate, 4096, chunk)) << c.Name << ", in blocks of " << chunk;
   for (int r = 0; r < 20000; ++r)
     ASSERT_TRUE(expectSteps(PeriodicRateFromAnnual(vpQUARTERLY, -0.02 + r * 1.37e-5), 41, 41));
