@@ -304,8 +304,17 @@ class TDiscountFactorCache {
                        TValuationPeriod iPeriodType) {
     size_t count = iAmounts.size();
     while (count > 0 && iAmounts[count - 1] == 0) --count;
-    const double* factors = nullptr;
     double value = 0;
+    if (count == 0) return value;
+    if (count - 1 + static_cast<size_t>(iShift) < MaxPeriods) {
+      // Every factor is finite and the sum never -0, so a zero amount adds nothing: no test per amount.
+      Entry& entry = EntryFor(iAnnualRate, iPeriodType);
+      FillTo(entry, iAnnualRate, static_cast<int>(count - 1) + iShift, iPeriodType);
+      const double* factors = entry.Factors.data() + iShift;
+      for (size_t n = 0; n < count; ++n) value += iAmounts[n] * factors[n];
+      return value;
+    }
+    const double* factors = nullptr;
     for (size_t n = 0; n < count; ++n) {
       if (iAmounts[n] == 0) continue;
       const int periods = static_cast<int>(n) + iShift;

@@ -183,10 +183,12 @@ TEST(CashflowMaths, PresentValueStepsArePowsOwnFigures) {
 // times its factor worked out afresh, whether the factor table is filled by
 // the sum or by single factors first, and single factors read after a sum
 // are those worked out afresh: more rates than the table keeps, zero amounts
-// left out, a period number past the table's end.
+// of either sign left out, amounts of either sign, a period number past the table's end.
 TEST(CashflowMaths, DiscountedSumIsTheFactorsOneByOne) {
   std::vector<double> amounts(4096, 0.0);
-  for (size_t n = 0; n < 60; ++n) amounts[n] = n % 3 == 1 ? 0 : 1000.0 + 37.5 * static_cast<double>(n);
+  for (size_t n = 0; n < 60; ++n)
+    amounts[n] =
+        n % 3 == 1 ? (n % 2 ? 0.0 : -0.0) : (n % 4 == 3 ? -1 : 1) * (1000.0 + 37.5 * static_cast<double>(n));
   amounts[4095] = 250;
   auto oneByOne = [&](double iRate, TValuationPeriod iType, TValuationAdvanceOrArrears iWhen, bool iAfresh) {
     const int shift = iWhen == valInAdvance ? 0 : 1;
