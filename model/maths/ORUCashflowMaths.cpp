@@ -81,6 +81,8 @@ inline void MultiplyUnevaluated(double& ioHigh, double& ioLow, double iHigh, dou
 }
 
 constexpr size_t kStepBlock = 64;
+// A product nearer than this share of a step to its double is the double pow gives.
+constexpr double kNearDouble = 0.45;
 
 // Powers iFirst .. iFirst + iCount - 1 (iCount at most kStepBlock) of the
 // chains into oValues as 1 / power, and the places whose power pow must give
@@ -105,7 +107,7 @@ __attribute__((target_clones("fma", "default"))) size_t StepPowers(double* ioHig
     const auto bits = std::bit_cast<std::uint64_t>(high[c]);
     const double gap = std::bit_cast<double>((bits & ~kFraction) - (std::uint64_t{52} << 52));
     const bool exact = (high[c] > 0x1p-600) & (high[c] < 0x1p600) & ((bits & kFraction) != 0) &
-                       (std::fabs(low[c]) < 0.4 * gap);
+                       (std::fabs(low[c]) < kNearDouble * gap);
     oValues[k] = 1 / high[c];
     oFromPow[asked] = static_cast<int>(k);
     asked += !exact;
@@ -172,7 +174,8 @@ __attribute__((target("avx2,fma"))) inline void StepWideRound(TWideChains& ioCha
                                 _mm256_cmp_pd(high, _mm256_set1_pd(0x1p600), _CMP_LT_OQ));
   exact = _mm256_andnot_pd(_mm256_castsi256_pd(noFraction), exact);
   const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), low);
-  exact = _mm256_and_pd(exact, _mm256_cmp_pd(size, _mm256_mul_pd(_mm256_set1_pd(0.4), gap), _CMP_LT_OQ));
+  exact =
+      _mm256_and_pd(exact, _mm256_cmp_pd(size, _mm256_mul_pd(_mm256_set1_pd(kNearDouble), gap), _CMP_LT_OQ));
   const __m256d values = _mm256_div_pd(_mm256_set1_pd(1), high);
   if (iMasked)
     _mm256_maskstore_pd(oValues + k, _mm256_castpd_si256(active), values);

@@ -69,9 +69,9 @@ TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, do
 
 // PresentValueOfOne(iRate, n) for n = 0, 1, 2 ... in turn, each the very value
 // it gives, from running products of its base (1 + the rate as it reads it)
-// held to about 2^-100 of themselves. A power whose double lies within 0.4 of
-// a step of the product is the double pow gives, pow erring by less than 0.6
-// of a step (glibc: 0.54); any other power, a power of two, the powers outside
+// held to about 2^-100 of themselves. A power whose double lies within 0.45 of
+// a step of the product is the double pow gives, pow erring by less than 0.55
+// of a step (glibc: 0.54 at worst); any other power, a power of two, the powers outside
 // 2^-600..2^600 and every power of a base outside 2^-16..2^16 come from pow.
 class TPresentValueSteps {
  public:
