@@ -95,6 +95,11 @@ void TORUCashflow::SetPeriodsIncludeLoansInDCF(bool AValue) {
                    &TORUBaseCashflowPeriod::SetIncludeLoansInDCF);
 }
 
+bool TORUCashflow::PeriodsLoansKnownOff() const {
+  return FPeriodsLoans.Value.has_value() && !*FPeriodsLoans.Value &&
+         FPeriodsLoans.Writes == TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true);
+}
+
 void TORUCashflow::SetPeriodsIgnoreCapEx(bool AValue) {
   SetOnEveryPeriod(FPeriods, FPeriodsIgnoreCapEx, AValue, &TORUBaseCashflowPeriod::IgnoreCapExWrites,
                    &TORUBaseCashflowPeriod::SetIgnoreCapEx);

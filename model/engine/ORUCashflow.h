@@ -116,6 +116,9 @@ class TORUCashflow {
   void SetIncludeLoansInDCF(bool AValue);  // also on every top period
   // The flag, on the object's own periods only: all that its value reads.
   void SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue);
+  // Every period's flag is known to be off: a walk set it off on every
+  // period and no period was set on since.
+  bool PeriodsLoansKnownOff() const;
   // Whether iObj's periods hold any loan period: without one, its discounted
   // values are the same with loans as without.
   bool ObjectHasLoanPeriods(const TORUObject* iObj) const;

@@ -287,7 +287,7 @@ void TORUScenario::BuildRecords() {
   ValuationType = Cashflow->ValuationType;
   TradOrDCFCalculationType = Cashflow->TradOrDCFCalculationType;
   if (!FMainObject) throw EArgumentError("The cash flow has not been run for an object");
-  FPeriodsLoansOff = periodsLoansOff;
+  FPeriodsLoansOff = periodsLoansOff || Cashflow->PeriodsLoansKnownOff();
   struct TRecordsBuilt {
     bool& PeriodsLoansOff;
     ~TRecordsBuilt() { PeriodsLoansOff = false; }
@@ -414,7 +414,8 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   if (FKeepChildIncomes) {
     ForgetChildIncomes();
     FKeptRows = static_cast<size_t>(periods);
-  } else if (FLoanFreeRecord && !ORUIsLoan(iObject)) {
+    FChildIncomesOf = iObject;
+  } else if (FLoanFreeRecord && !ORUIsLoan(iObject) && iObject->Parent() == FChildIncomesOf) {
     if (auto found = FChildIncomeOf.find(iObject); found != FChildIncomeOf.end())
       FKeptIncomesAt = found->second * FKeptRows;
   }
@@ -504,6 +505,7 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
   auto* holding = ORUKindCast<TORUHoldingObject>(iObject);
   if (!holding) {
     // A holding's child's own, while its rows fall on the same dates.
+    if (iObject->Parent() != FChildERVsOf) return nullptr;
     auto found = FChildERVs.find(iObject);
     if (found == FChildERVs.end()) return nullptr;
     const auto periods = Cashflow->PeriodsOf(iObject);
@@ -529,6 +531,7 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
     extra.push_back(period->ExtraPeriod());
   }
   ForgetRowERVs();
+  FChildERVsOf = holding;
   FChildERVDates = dates;
   FChildERVExtra = extra;
   std::vector<double> values(dates.size());
@@ -547,6 +550,7 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
 }
 
 void TORUScenario::ForgetRowERVs() {
+  FChildERVsOf = nullptr;
   FChildERVs.clear();
   FChildERVValues.clear();
   FChildERVDates.clear();
@@ -672,6 +676,7 @@ const double* TORUScenario::KeptChildIncome(const TORUBaseCashflowPeriod* iPerio
 }
 
 void TORUScenario::ForgetChildIncomes() {
+  FChildIncomesOf = nullptr;
   FChildIncomes.clear();
   FChildIncomeOf.clear();
   FKeptRows = 0;

@@ -164,8 +164,9 @@ class TORUScenario : public TORUSaveableObject {
   bool FFiguresFromTwin = false;
   // While a record's yields are solved: the twin whose solves they would repeat, or null.
   const TORUCFDataRecord* FYieldsTwin = nullptr;
-  // While records below the main one are built: every period's loans switch
-  // is off (the main record's rows and each record since leave it so).
+  // While records are built: every period's loans switch is off (the cash
+  // flow knew it at the start, or the main record's rows and each record
+  // since leave it so).
   bool FPeriodsLoansOff = false;
   // A companion's next build only: its owner's records left every period's loans switch off.
   bool FPeriodsLoansOffAtStart = false;
@@ -181,11 +182,14 @@ class TORUScenario : public TORUSaveableObject {
   std::vector<bool> FChildERVExtra;
   std::vector<double> FChildERVValues;
   std::unordered_map<const TORUObject*, size_t> FChildERVs;
+  // That holding: only its own children are looked up.
+  const TORUObject* FChildERVsOf = nullptr;
   // The last holding record's children's discounted incomes without loans:
   // child k of its first row at k * FKeptRows + row, with the period summed
   // (a child's record takes the figure only for the very same period).
   std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FChildIncomes;
   std::unordered_map<const TORUObject*, size_t> FChildIncomeOf;
+  const TORUObject* FChildIncomesOf = nullptr;  // that holding: only its own children are looked up
   size_t FKeptRows = 0;
   std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FRowChildIncomes;
   // While a record's rows are filled: the row, whether the record keeps its
