@@ -578,9 +578,16 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   else
     FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord,
                                 FRecordERVs ? FRecordERVs + 2 * rowIndex : nullptr);
+  const auto* cost = ORUKindCast<TORUCostCashflowPeriod>(iPeriod);
+  if (rowIndex == 0) FCapExLeftOut = cost && cost->IsIgnoredCapEx() ? cost->ORUObject() : nullptr;
   if (iTwin && FFiguresFromTwin) {
     row->DiscountedNetIncome = iTwin->DiscountedNetIncome;
     row->DiscountedNetIncomeWithoutLoans = iTwin->DiscountedNetIncomeWithoutLoans;
+  } else if (FLoanFreeRecord && cost && FCapExLeftOut && cost->ORUObject() == FCapExLeftOut &&
+             cost->IgnoreCapEx() && typeid(*this) == typeid(TORUScenario)) {
+    // What such a period gives, without asking its cost again.
+    row->DiscountedNetIncomeWithoutLoans = 0;
+    row->DiscountedNetIncome = 0;
   } else {
     SetDiscountedNetIncome(row, iPeriod);
   }

@@ -172,6 +172,9 @@ class TORUScenario : public TORUSaveableObject {
   bool FPeriodsLoansOffAtStart = false;
   // While a record's rows are filled: no period of its object holds a loan period.
   bool FLoanFreeRecord = false;
+  // While a record's rows are filled: the cost whose periods the run leaves out
+  // as capital expenditure (found at the first row), or null.
+  const TORUObject* FCapExLeftOut = nullptr;
   bool FTrueEquivalentYieldSetUpLeft = false;
   // While a record's rows are filled: their rental values, or null.
   const double* FRecordERVs = nullptr;

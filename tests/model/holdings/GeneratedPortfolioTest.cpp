@@ -704,8 +704,10 @@ struct TCompanionCase {
 class GeneratedCompanion : public ::testing::TestWithParam<TCompanionCase> {};
 
 // The companion without capital expenditure takes from its owner's records
-// the figures of units with none below them; a companion built on its own
-// works every figure out. Both give the same records to the bit.
+// the figures of units with none below them, and from the rule the discounted
+// figures of costs left out; a companion built on its own by a scenario of
+// another class takes nothing so and works every figure out. Both give the
+// same records to the bit.
 TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
   const TCompanionCase& c = GetParam();
   Fixed fixed;
@@ -737,7 +739,8 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
   TORUScenario owner;
   owner.CreateDataRecord(&cf);
   cf.SetIgnoreCapEx(true);
-  TORUScenario alone;
+  struct TWorkedOut : TORUScenario {};
+  TWorkedOut alone;
   alone.ScenarioInNoCapExMode = true;
   alone.CreateDataRecord(&cf);
   cf.SetIgnoreCapEx(false);
