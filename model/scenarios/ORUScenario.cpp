@@ -741,7 +741,9 @@ bool TORUScenario::SameSolveWithLoans(bool iObjectHasLoanPeriods, double iValue,
 void TORUScenario::DataRecordCreated(TORUCFDataRecord*) {}
 void TORUScenario::DataRecordFilled(TORUCFDataRecord*, TORUObject*) {}
 
+// The pass reads holdings' records only, which a build makes below holdings' records only.
 void TORUScenario::IndexRecords(TORUCFDataRecord* iRecord) {
+  if (!ORUKindIs<TORUHoldingObject>(iRecord->ORUObject())) return;
   FPassIndex.emplace(iRecord->ORUObject(), iRecord);  // the first depth first wins
   for (int i = 0; i < iRecord->NumberOfChildren(); ++i) IndexRecords(iRecord->Child(i));
 }

@@ -105,8 +105,8 @@ class TORUScenario : public TORUSaveableObject {
   bool TakeCompanionsSetUp();
   // The file's global settings as the main object reaches them, else the cash flow's copy.
   TORUGlobalValuationSettings& Global() const;
-  // The object's record through an index of the tree built for the
-  // true-equivalent pass (so the pass over a portfolio stays linear).
+  // The holding's record through an index of the tree's holdings' records
+  // built for the true-equivalent pass (so the pass over a portfolio stays linear).
   TORUCFDataRecord* RecordForPass(const TORUObject* iObject) const;
 
   TORUCashFlowObject* FMainObject = nullptr;

@@ -7,6 +7,7 @@
 #include "model/engine/ORUTraditionalValue.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/results/ORUCFDataRecord.h"
+#include "model/tree/ORUKindTest.h"
 
 TORUTradScenario::TORUTradScenario(TORUSaveableObject* AParent) : TORUScenario(AParent) {}
 
@@ -86,7 +87,7 @@ void TORUTradScenario::DoTrueEquivalentYieldPass() {
 }
 
 void TORUTradScenario::SetTrueEquivalentYields(TORUObject* iObject) {
-  if (auto* holding = dynamic_cast<TORUHoldingObject*>(iObject))
+  if (auto* holding = ORUKindCast<TORUHoldingObject>(iObject))
     if (TORUCFDataRecord* record = RecordForPass(holding)) {
       const double value = record->GetTraditionalValueWithoutPurchaseCosts();
       if (value > 0)
