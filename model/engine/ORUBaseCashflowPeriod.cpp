@@ -183,28 +183,28 @@ void TORUBaseCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums)
 }
 
 void TORUBaseCashflowPeriod::SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums, bool iLoansOfChildren) const {
-  const double ownPurchase = OwnPurchasePrice();
-  const double ownSale = OwnSalePrice();
   TLoanPurchaseAndSale sums;
-  if (iLoansOfChildren || ownPurchase == 0 || ownSale == 0)
+  if (iLoansOfChildren || OwnPurchasePrice() == 0 || OwnSalePrice() == 0)
     for (int i = 0; i < NumberOfChildren(); ++i)
       if (const TORUBaseCashflowPeriod* child = Child(i)) {
         TLoanPurchaseAndSale c;
         child->GetLoanPurchaseAndSale(c);
-        sums.LoanPayments += c.LoanPayments;
-        sums.LoanPrin += c.LoanPrin;
-        sums.LoanPrincipalRemaining += c.LoanPrincipalRemaining;
-        sums.PurchasePrice += c.PurchasePrice;
-        sums.SalePrice += c.SalePrice;
-        sums.SaleCostAmount += c.SaleCostAmount;
+        AddLoanPurchaseAndSale(sums, c);
       }
-  if (!iLoansOfChildren) sums.LoanPayments = sums.LoanPrin = sums.LoanPrincipalRemaining = 0;
-  if (ownPurchase != 0) sums.PurchasePrice = ownPurchase;
-  if (ownSale != 0) {
-    sums.SalePrice = ownSale;
-    sums.SaleCostAmount = ownSale * SaleCosts();
-  }
+  FinishLoanPurchaseAndSale(sums, iLoansOfChildren);
   oSums = sums;
+}
+
+void TORUBaseCashflowPeriod::FinishLoanPurchaseAndSale(TLoanPurchaseAndSale& ioSums,
+                                                       bool iLoansOfChildren) const {
+  const double ownPurchase = OwnPurchasePrice();
+  const double ownSale = OwnSalePrice();
+  if (!iLoansOfChildren) ioSums.LoanPayments = ioSums.LoanPrin = ioSums.LoanPrincipalRemaining = 0;
+  if (ownPurchase != 0) ioSums.PurchasePrice = ownPurchase;
+  if (ownSale != 0) {
+    ioSums.SalePrice = ownSale;
+    ioSums.SaleCostAmount = ownSale * SaleCosts();
+  }
 }
 
 void TORUBaseCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const {

@@ -177,6 +177,15 @@ class TORUBaseCashflowPeriod {
   // The loan figures, PurchasePrice(), SalePrice() and GetSaleCostAmount(),
   // each summed as its own function sums it, in one walk.
   virtual void GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const;
+  // Adds a child's figures to a parent's running sums, figure by figure.
+  static void AddLoanPurchaseAndSale(TLoanPurchaseAndSale& ioSums, const TLoanPurchaseAndSale& iChild) {
+    ioSums.LoanPayments += iChild.LoanPayments;
+    ioSums.LoanPrin += iChild.LoanPrin;
+    ioSums.LoanPrincipalRemaining += iChild.LoanPrincipalRemaining;
+    ioSums.PurchasePrice += iChild.PurchasePrice;
+    ioSums.SalePrice += iChild.SalePrice;
+    ioSums.SaleCostAmount += iChild.SaleCostAmount;
+  }
   struct TRowFigures {
     double GrossRent = 0;
     double BalancingPayments = 0;
@@ -194,6 +203,20 @@ class TORUBaseCashflowPeriod {
   // The figures of those functions, each as its own function gives it; a
   // holding period sums them over its children in one walk.
   virtual void GetRowFigures(TRowFigures& oFigures) const;
+  static void AddRowFigures(TRowFigures& ioSums, const TRowFigures& iChild) {
+    ioSums.GrossRent += iChild.GrossRent;
+    ioSums.BalancingPayments += iChild.BalancingPayments;
+    ioSums.RevenueAdjustment += iChild.RevenueAdjustment;
+    ioSums.RevenueAdjustmentsOther += iChild.RevenueAdjustmentsOther;
+    ioSums.RevenueAdjustmentsRentReview += iChild.RevenueAdjustmentsRentReview;
+    ioSums.RevenueAdjustmentsFixedUplift += iChild.RevenueAdjustmentsFixedUplift;
+    ioSums.RevenueAdjustmentsNewLetting += iChild.RevenueAdjustmentsNewLetting;
+    ioSums.RevenueAdjustmentsLeaseExpiry += iChild.RevenueAdjustmentsLeaseExpiry;
+    ioSums.RevenueAdjustmentsBreakClause += iChild.RevenueAdjustmentsBreakClause;
+    ioSums.GR += iChild.GR;
+    ioSums.GroundRent += iChild.GroundRent;
+    ioSums.CapitalExpenditureCosts += iChild.CapitalExpenditureCosts;
+  }
   // This period when it holds iObject, else the first match among the
   // children (depth first, in order); null when none holds it.
   virtual TORUBaseCashflowPeriod* GetCashflowPeriodForObject(const TORUObject* iObject);
@@ -301,6 +324,9 @@ class TORUBaseCashflowPeriod {
   // GetLoanPurchaseAndSale(), the loans summed over the children or 0, as
   // this class's loan functions give; a kind with loans of its own sets them.
   void SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums, bool iLoansOfChildren) const;
+  // The children's sums made this period's: loans left out unless
+  // iLoansOfChildren, its own prices and sale costs taken where it has them.
+  void FinishLoanPurchaseAndSale(TLoanPurchaseAndSale& ioSums, bool iLoansOfChildren) const;
   // The sum of f(child) over the child periods, in order.
   template <class F>
   double SumOverChildren(F&& f) const {

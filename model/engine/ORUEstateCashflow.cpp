@@ -42,18 +42,25 @@ void TORUEstateCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith, do
 
 void TORUEstateCashflowPeriod::NetIncomesLessLoans(double iLoansA, double iLoansB, double& oA,
                                                    double& oB) const {
-  double tenancies = 0;
-  double costs = 0;
-  double groundRents = 0;
+  TNetIncomeParts parts;
   if (!ExtraPeriod()) {
-    tenancies = SumOverChildren([](const TORUBaseCashflowPeriod& c) {
+    parts.Tenancies = SumOverChildren([](const TORUBaseCashflowPeriod& c) {
       return ORUKindIs<TORUTenancyCashflowPeriod>(&c) ? c.GetNetIncome() : 0;
     });
-    costs = SumOverChildren([](const TORUBaseCashflowPeriod& c) {
+    parts.Costs = SumOverChildren([](const TORUBaseCashflowPeriod& c) {
       return ORUKindIs<TORUCostCashflowPeriod>(&c) ? c.GetNetIncome() : 0;
     });
-    groundRents = GetGR();
+    parts.GroundRents = GetGR();
   }
+  NetIncomesFromParts(parts, iLoansA, iLoansB, oA, oB);
+}
+
+void TORUEstateCashflowPeriod::NetIncomesFromParts(const TNetIncomeParts& iParts, double iLoansA,
+                                                   double iLoansB, double& oA, double& oB) const {
+  const bool extra = ExtraPeriod();
+  const double tenancies = extra ? 0 : iParts.Tenancies;
+  const double costs = extra ? 0 : iParts.Costs;
+  const double groundRents = extra ? 0 : iParts.GroundRents;
   double purchase = 0;
   double sale = 0;
   if (ValuationType() == vtIRR) {
@@ -67,6 +74,15 @@ void TORUEstateCashflowPeriod::NetIncomesLessLoans(double iLoansA, double iLoans
   };
   oA = lessLoans(iLoansA);
   oB = lessLoans(iLoansB);
+}
+
+// As NetIncome(true), its loans' part GetNetLoan()'s sum.
+double TORUEstateCashflowPeriod::NetIncomeFromParts(const TNetIncomeParts& iParts) const {
+  const double loans = LoansCount(true, IncludeLoansInDCF()) ? iParts.Loans : 0;
+  double result = 0;
+  double same = 0;
+  NetIncomesFromParts(iParts, loans, loans, result, same);
+  return result;
 }
 
 double TORUEstateCashflowPeriod::GetNetIncomeWithoutLoan() const { return NetIncome(false); }

@@ -22,6 +22,8 @@ class TORUEstateCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   double GetNetIncomeWithoutLoan() const override;
   void GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const override;
+  // GetNetIncome() from its children's parts (AddNetIncomeParts over them in order).
+  double NetIncomeFromParts(const TNetIncomeParts& iParts) const;
 
  private:
   // The net income, with the period's own loans or without them.
@@ -30,4 +32,7 @@ class TORUEstateCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   bool LoansCount(bool iWithLoans, bool iSwitchOn) const;
   // The net income less the given loans, each of its other parts summed once.
   void NetIncomesLessLoans(double iLoansA, double iLoansB, double& oA, double& oB) const;
+  // The same from the parts (the loans' part unread; an extra period reads none).
+  void NetIncomesFromParts(const TNetIncomeParts& iParts, double iLoansA, double iLoansB, double& oA,
+                           double& oB) const;
 };

@@ -1,6 +1,9 @@
 #include "model/engine/ORUHoldingObjectCashflow.h"
 
+#include <algorithm>
+
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/tree/ORUKindTest.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -139,20 +142,56 @@ void TORUHoldingObjectCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const
     if (const TORUBaseCashflowPeriod* child = Child(i)) {
       TRowFigures c;
       child->GetRowFigures(c);
-      sums.GrossRent += c.GrossRent;
-      sums.BalancingPayments += c.BalancingPayments;
-      sums.RevenueAdjustment += c.RevenueAdjustment;
-      sums.RevenueAdjustmentsOther += c.RevenueAdjustmentsOther;
-      sums.RevenueAdjustmentsRentReview += c.RevenueAdjustmentsRentReview;
-      sums.RevenueAdjustmentsFixedUplift += c.RevenueAdjustmentsFixedUplift;
-      sums.RevenueAdjustmentsNewLetting += c.RevenueAdjustmentsNewLetting;
-      sums.RevenueAdjustmentsLeaseExpiry += c.RevenueAdjustmentsLeaseExpiry;
-      sums.RevenueAdjustmentsBreakClause += c.RevenueAdjustmentsBreakClause;
-      sums.GR += c.GR;
-      sums.GroundRent += c.GroundRent;
-      sums.CapitalExpenditureCosts += c.CapitalExpenditureCosts;
+      AddRowFigures(sums, c);
     }
   oFigures = sums;
+}
+
+void TORUHoldingObjectCashflowPeriod::AddNetIncomeParts(const TORUBaseCashflowPeriod& iChild,
+                                                        TNetIncomeParts& ioParts) {
+  if (ORUKindIs<TORUTenancyCashflowPeriod>(&iChild)) ioParts.Tenancies += iChild.GetNetIncome();
+  if (ORUKindIs<TORUCostCashflowPeriod>(&iChild)) ioParts.Costs += iChild.GetNetIncome();
+  if (ORUKindIs<TORULoanCashflowPeriod>(&iChild)) ioParts.Loans += iChild.GetNetIncome();
+  ioParts.GroundRents += iChild.GetGR();
+}
+
+void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
+    const std::vector<const TORUHoldingObjectCashflowPeriod*>& iPeriods, bool iFigures,
+    std::vector<TRowSums>& oSums) {
+  oSums.resize(iPeriods.size());
+  int children = 0;
+  for (size_t r = 0; r < iPeriods.size(); ++r) {
+    TRowSums& sums = oSums[r];
+    sums.Figures = {};
+    sums.LoanPurchaseAndSale = {};
+    sums.NetIncomeParts = {};
+    sums.DiscountedNetIncomeWithoutLoans = 0;
+    sums.Children.clear();
+    if (!iPeriods[r]) continue;
+    sums.Children.reserve(static_cast<size_t>(iPeriods[r]->NumberOfChildren()));
+    children = std::max(children, iPeriods[r]->NumberOfChildren());
+  }
+  // Each period's sums take its children in order, as its own functions do.
+  for (int i = 0; i < children; ++i)
+    for (size_t r = 0; r < iPeriods.size(); ++r) {
+      const TORUBaseCashflowPeriod* child = iPeriods[r] ? iPeriods[r]->Child(i) : nullptr;
+      if (!child) continue;
+      TRowSums& sums = oSums[r];
+      const double value = child->GetDiscountedNetIncomeWithoutLoans();
+      sums.Children.emplace_back(child, value);
+      sums.DiscountedNetIncomeWithoutLoans += child->IsOutgoing() ? -value : value;
+      if (!iFigures) continue;
+      TRowFigures figures;
+      child->GetRowFigures(figures);
+      AddRowFigures(sums.Figures, figures);
+      TLoanPurchaseAndSale loans;
+      child->GetLoanPurchaseAndSale(loans);
+      AddLoanPurchaseAndSale(sums.LoanPurchaseAndSale, loans);
+      AddNetIncomeParts(*child, sums.NetIncomeParts);
+    }
+  if (iFigures)
+    for (size_t r = 0; r < iPeriods.size(); ++r)
+      if (iPeriods[r]) iPeriods[r]->FinishLoanPurchaseAndSale(oSums[r].LoanPurchaseAndSale, true);
 }
 
 void TORUHoldingObjectCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {

@@ -62,6 +62,33 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   // Its own descriptions, then the whole subtree's, depth first.
   void FillListWithDescriptions(TStringList& istrlDesc) const override;
 
+  // The children's net incomes by kind and their ground rents (GetGR()),
+  // each summed over the children in order: what an estate nets.
+  struct TNetIncomeParts {
+    double Tenancies = 0;
+    double Costs = 0;
+    double GroundRents = 0;
+    double Loans = 0;
+  };
+  static void AddNetIncomeParts(const TORUBaseCashflowPeriod& iChild, TNetIncomeParts& ioParts);
+  // What a result row of the period reads: GetRowFigures(),
+  // DiscountedNetIncomeWithoutLoansByChild(), GetLoanPurchaseAndSale() and
+  // the parts of its net income.
+  struct TRowSums {
+    TRowFigures Figures;
+    TLoanPurchaseAndSale LoanPurchaseAndSale;
+    TNetIncomeParts NetIncomeParts;
+    double DiscountedNetIncomeWithoutLoans = 0;
+    TChildIncomes Children;
+  };
+  // Those of several periods (null ones left at 0), each summed over its own
+  // children in order as those functions sum them, but walked child by child
+  // across the periods: the periods of one object in each row are read one
+  // after another while they are in cache. iFigures false: the discounted
+  // incomes alone.
+  static void GetRowSumsAcross(const std::vector<const TORUHoldingObjectCashflowPeriod*>& iPeriods,
+                               bool iFigures, std::vector<TRowSums>& oSums);
+
   // The existing child period of iLoan, else a new one.
   TORULoanCashflowPeriod* AddLoanCFPeriod(TORUObject* iLoan);
   // Always a new child period.

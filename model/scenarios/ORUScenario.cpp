@@ -10,6 +10,7 @@
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/engine/ORUDataObjectCashflow.h"
+#include "model/engine/ORUEstateCashflow.h"
 #include "model/engine/ORUHoldingObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/costs/ORUAdvancedCost.h"
@@ -114,14 +115,18 @@ TORUHoldingObject* NearestHolding(TORUObject* iObject) {
 // A row's figures that leaving out capital expenditure does not change (it
 // changes discounted figures and exit values only).
 // iERVs, when given, are the object's rental values at the period's start and end.
+// iSums, when given, are the period's row sums (it is a holding's period).
 void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TORUBaseCashflowPeriod& iPeriod,
-                                 bool iLoanFree, const double* iERVs) {
+                                 bool iLoanFree, const double* iERVs,
+                                 const TORUHoldingObjectCashflowPeriod::TRowSums* iSums) {
   TStringList descriptions;
   iPeriod.FillListWithDescriptions(descriptions);
   for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
 
   if (iLoanFree) {
-    oRow.NetIncomeWithoutLoans = iPeriod.GetNetIncome();
+    const auto* estate = iSums ? ORUKindCast<TORUEstateCashflowPeriod>(&iPeriod) : nullptr;
+    oRow.NetIncomeWithoutLoans =
+        estate ? estate->NetIncomeFromParts(iSums->NetIncomeParts) : iPeriod.GetNetIncome();
     oRow.NetIncomeWithLoans = oRow.NetIncomeWithoutLoans;
   } else {
     // The switches below are left to SetDiscountedNetIncome, which follows.
@@ -133,7 +138,10 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
     return;
   }
   TORUBaseCashflowPeriod::TRowFigures figures;  // a holding's from one walk of its children
-  iPeriod.GetRowFigures(figures);
+  if (iSums)
+    figures = iSums->Figures;
+  else
+    iPeriod.GetRowFigures(figures);
   oRow.GrossRent = figures.GrossRent + figures.BalancingPayments;
   oRow.SetRevenueAdjustment(figures.RevenueAdjustment);
   if (iERVs) {
@@ -402,6 +410,8 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       Scenario.FYieldsTwin = nullptr;
       Scenario.FKeepChildIncomes = false;
       Scenario.FKeptIncomesAt = static_cast<size_t>(-1);
+      Scenario.FRowSumPeriods.clear();
+      Scenario.FRowSums.clear();
     }
   } rowsFilled{*this};
   // Without a loan period below the object's periods, its figures with loans
@@ -424,6 +434,16 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       twin && FTwinRowsWhole && typeid(*this) == typeid(TORUScenario) && CapExLeavesAlone(iObject);
   int rowsFromTwin = 0;
   const auto objectPeriods = Cashflow->PeriodsOf(iObject);  // nothing sets the run up while rows are added
+  // A loan-free holding's rows: its children's periods of every row read
+  // one after another (those of one child are mostly one object's).
+  if (FKeepChildIncomes && FLoanFreeRecord) {
+    for (size_t i = 0; i < std::min(static_cast<size_t>(periods), objectPeriods.size()); ++i) {
+      auto* period = ORUKindCast<TORUHoldingObjectCashflowPeriod>(objectPeriods[i]);
+      FRowSumPeriods.push_back(period && !period->ExtraPeriod() ? period : nullptr);
+    }
+    FRowSumsWhole = !twin;
+    TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(FRowSumPeriods, FRowSumsWhole, FRowSums);
+  }
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period =
         static_cast<size_t>(i) < objectPeriods.size() ? objectPeriods[i] : nullptr;
@@ -444,6 +464,8 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   FRecordERVs = nullptr;  // they may move with the next holding's record
   FKeepChildIncomes = false;
   FKeptIncomesAt = static_cast<size_t>(-1);
+  FRowSumPeriods.clear();
+  FRowSums.clear();
   // The main record's rows leave the loans switched off on every period (its
   // periods hold the whole run), and each record after it leaves them so.
   if (ioRecord == FMainCFDataRecord.get() && periods > 0 && !MainFiguresOnly) FPeriodsLoansOff = true;
@@ -573,11 +595,12 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   }
   // Left off, as the switching below leaves it when there are loans.
   if (FLoanFreeRecord && !FPeriodsLoansOff) iPeriod->SetIncludeLoansInDCF(false);
+  const TORUHoldingObjectCashflowPeriod::TRowSums* sums = FRowSumsWhole ? RowSums(iPeriod) : nullptr;
   if (iTwin)
     CopyFiguresCapExLeavesAlone(*iTwin, *row);
   else
     FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord,
-                                FRecordERVs ? FRecordERVs + 2 * rowIndex : nullptr);
+                                FRecordERVs ? FRecordERVs + 2 * rowIndex : nullptr, sums);
   const auto* cost = ORUKindCast<TORUCostCashflowPeriod>(iPeriod);
   if (rowIndex == 0) FCapExLeftOut = cost && cost->IsIgnoredCapEx() ? cost->ORUObject() : nullptr;
   if (iTwin && FFiguresFromTwin) {
@@ -616,7 +639,10 @@ const TORUCFDataRecord* TORUScenario::TakeTwin(const TORUCFDataRecord& iRecord) 
 
 void TORUScenario::SetPeriodLoanPurchaseAndSale(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
   TORUBaseCashflowPeriod::TLoanPurchaseAndSale sums;
-  iPeriod->GetLoanPurchaseAndSale(sums);
+  if (const auto* rowSums = FRowSumsWhole ? RowSums(iPeriod) : nullptr)
+    sums = rowSums->LoanPurchaseAndSale;
+  else
+    iPeriod->GetLoanPurchaseAndSale(sums);
   ioRow->SetLoanPayments(sums.LoanPayments);
   ioRow->SetLoanPrin(sums.LoanPrin);
   ioRow->SetLoanPrincipalRemaining(sums.LoanPrincipalRemaining);
@@ -641,12 +667,16 @@ void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashf
   auto* holding = FKeepChildIncomes ? ORUKindCast<TORUHoldingObjectCashflowPeriod>(iPeriod) : nullptr;
   if (holding) FRowChildIncomes.clear();
   if (FLoanFreeRecord) {
-    if (const double* kept = KeptChildIncome(iPeriod))
+    if (const double* kept = KeptChildIncome(iPeriod)) {
       ioRow->DiscountedNetIncomeWithoutLoans = *kept;
-    else
+    } else if (auto* sums = holding ? RowSums(iPeriod) : nullptr) {
+      ioRow->DiscountedNetIncomeWithoutLoans = sums->DiscountedNetIncomeWithoutLoans;
+      FRowChildIncomes.swap(sums->Children);
+    } else {
       ioRow->DiscountedNetIncomeWithoutLoans =
           holding ? holding->DiscountedNetIncomeWithoutLoansByChild(FRowChildIncomes)
                   : iPeriod->GetDiscountedNetIncomeWithoutLoans();
+    }
     ioRow->DiscountedNetIncome = ioRow->DiscountedNetIncomeWithoutLoans;
   } else {
     if (holding)
@@ -674,6 +704,11 @@ void TORUScenario::KeepChildIncomes() {
   }
   const size_t children = std::min(FChildIncomes.size() / FKeptRows, FRowChildIncomes.size());
   for (size_t k = 0; k < children; ++k) FChildIncomes[k * FKeptRows + FRowIndex] = FRowChildIncomes[k];
+}
+
+TORUHoldingObjectCashflowPeriod::TRowSums* TORUScenario::RowSums(const TORUBaseCashflowPeriod* iPeriod) {
+  if (FRowIndex >= FRowSumPeriods.size() || FRowSumPeriods[FRowIndex] != iPeriod || !iPeriod) return nullptr;
+  return &FRowSums[FRowIndex];
 }
 
 const double* TORUScenario::KeptChildIncome(const TORUBaseCashflowPeriod* iPeriod) const {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/engine/ORUHoldingObjectCashflow.h"
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
 
@@ -195,6 +196,15 @@ class TORUScenario : public TORUSaveableObject {
   const TORUObject* FChildIncomesOf = nullptr;  // that holding: only its own children are looked up
   size_t FKeptRows = 0;
   std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FRowChildIncomes;
+  // While a loan-free holding record's rows are filled: the sums of each row
+  // (of its period there, or null), taken in one walk across the rows before
+  // the first, and whether they hold the row figures and loan, purchase and
+  // sale sums as well as the discounted incomes.
+  std::vector<const TORUHoldingObjectCashflowPeriod*> FRowSumPeriods;
+  std::vector<TORUHoldingObjectCashflowPeriod::TRowSums> FRowSums;
+  bool FRowSumsWhole = false;
+  // The row's sums taken so for iPeriod, or null.
+  TORUHoldingObjectCashflowPeriod::TRowSums* RowSums(const TORUBaseCashflowPeriod* iPeriod);
   // While a record's rows are filled: the row, whether the record keeps its
   // children's figures, and where its own kept ones start (or npos).
   size_t FRowIndex = 0;

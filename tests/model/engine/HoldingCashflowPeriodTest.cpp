@@ -356,6 +356,93 @@ TEST(HoldingCashflowPeriod, RowFiguresFromOneWalkMatchTheirFunctions) {
   EXPECT_NE(whole.CapitalExpenditureCosts, 0);
 }
 
+// Sums taken across several periods, child by child, are to the bit each
+// period's own walks, children in order: rows of unlike lengths whose rents
+// add up differently in another order, an IRR row with a loan, and a
+// missing period.
+TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
+  using TPeriod = TORUHoldingObjectCashflowPeriod;
+  const std::vector<std::vector<double>> rowRents = {{1e16, 1, 1}, {1, 1, 1e16, 5.5}, {}, {1, 1e16}};
+  TORUGlobalValuationSettings settings;
+  settings.SetCashflowPeriods(vpYEARLY);
+  settings.SetValuationInAdvanceOrArrears(valInAdvance);
+  std::vector<std::unique_ptr<TORUObject>> objects;
+  auto object = [&objects] { return objects.emplace_back(std::make_unique<TORUObject>()).get(); };
+  std::vector<std::unique_ptr<TORUCashflowPeriod>> tops;
+  std::vector<const TPeriod*> rows;
+  for (size_t r = 0; r < rowRents.size(); ++r) {
+    if (rowRents[r].empty()) {
+      rows.push_back(nullptr);
+      continue;
+    }
+    auto& top = *tops.emplace_back(std::make_unique<TORUCashflowPeriod>());
+    top.SetGlobalSettings(&settings);
+    top.SetValuationType(r == 3 ? vtIRR : vtDCF);
+    TORUEstateCashflowPeriod* estate = top.AddEstateCFPeriod(object());
+    for (size_t u = 0; u < rowRents[r].size(); ++u) {
+      TORUTenancyCashflowPeriod* unit = estate->AddTenancyCFPeriod(object());
+      unit->AddRentAtDate()->SetRentHardCore(rowRents[r][u]);
+      unit->AddRevenueAdjustmentOther()->RevenueAdjustment = 0.1 * static_cast<double>(u + r);
+      if (u == 1) unit->SetPurchasePrice(1000.3 + static_cast<double>(r));
+    }
+    estate->AddCostCFPeriod(object())->AddCostAtDate()->SetCostHardCore(0.3 * static_cast<double>(r + 1));
+    estate->AddGRCFPeriod(object())->AddGRAtDate()->SetGRHardCore(0.7);
+    if (r == 3) {
+      estate->SetSalePrice(2e6 + 0.1);
+      estate->AddLoanCFPeriod(object())->AddLoanAtDate()->Principal = 600000.7;
+    }
+    estate->SetSaleCosts(0.02);
+    rows.push_back(estate);
+  }
+  auto bits = [](double v) { return std::bit_cast<unsigned long long>(v); };
+  using F = TORUBaseCashflowPeriod::TRowFigures;
+  using L = TORUBaseCashflowPeriod::TLoanPurchaseAndSale;
+  const double F::*figures[] = {&F::GrossRent,
+                                &F::BalancingPayments,
+                                &F::RevenueAdjustment,
+                                &F::RevenueAdjustmentsOther,
+                                &F::RevenueAdjustmentsRentReview,
+                                &F::RevenueAdjustmentsFixedUplift,
+                                &F::RevenueAdjustmentsNewLetting,
+                                &F::RevenueAdjustmentsLeaseExpiry,
+                                &F::RevenueAdjustmentsBreakClause,
+                                &F::GR,
+                                &F::GroundRent,
+                                &F::CapitalExpenditureCosts};
+  const double L::*loans[] = {&L::LoanPayments,  &L::LoanPrin,  &L::LoanPrincipalRemaining,
+                              &L::PurchasePrice, &L::SalePrice, &L::SaleCostAmount};
+  for (bool whole : {true, false}) {
+    std::vector<TPeriod::TRowSums> sums;
+    TPeriod::GetRowSumsAcross(rows, whole, sums);
+    ASSERT_EQ(sums.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const std::string at = std::string(whole ? "whole" : "discounted alone") + ", row " + std::to_string(r);
+      F ownFigures;
+      L ownLoans;
+      TPeriod::TChildIncomes ownChildren;
+      double ownDiscounted = 0;
+      if (rows[r]) {
+        if (whole) rows[r]->GetRowFigures(ownFigures);
+        if (whole) rows[r]->GetLoanPurchaseAndSale(ownLoans);
+        ownDiscounted = rows[r]->DiscountedNetIncomeWithoutLoansByChild(ownChildren);
+      }
+      for (const double F::*m : figures) EXPECT_EQ(bits(sums[r].Figures.*m), bits(ownFigures.*m)) << at;
+      for (const double L::*m : loans)
+        EXPECT_EQ(bits(sums[r].LoanPurchaseAndSale.*m), bits(ownLoans.*m)) << at;
+      EXPECT_EQ(bits(sums[r].DiscountedNetIncomeWithoutLoans), bits(ownDiscounted)) << at;
+      if (whole && rows[r]) {
+        const auto* estate = static_cast<const TORUEstateCashflowPeriod*>(rows[r]);
+        EXPECT_EQ(bits(estate->NetIncomeFromParts(sums[r].NetIncomeParts)), bits(estate->GetNetIncome())) << at;
+      }
+      ASSERT_EQ(sums[r].Children.size(), ownChildren.size()) << at;
+      for (size_t k = 0; k < ownChildren.size(); ++k) {
+        EXPECT_EQ(sums[r].Children[k].first, ownChildren[k].first) << at << ", child " << k;
+        EXPECT_EQ(bits(sums[r].Children[k].second), bits(ownChildren[k].second)) << at << ", child " << k;
+      }
+    }
+  }
+}
+
 TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjects) {
   TORUObject estate, loan, otherLoan;
   TORUCashflowPeriod top;
