@@ -59,6 +59,14 @@ void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject
   }
   // One by one, each entry goes in front of the entries of its day: the new
   // entries of a day end up latest first, ahead of those already there.
+  if (FEntries.empty() && iDates.OneEntryADay()) {
+    // One entry a day into an empty set: each in its place, in the set's order.
+    FEntries.reserve(std::max(kFirstCapacity, iDates.FEntries.size()));
+    for (const Entry& e : iDates.FEntries)
+      FEntries.push_back(Entry{std::trunc(e.Day), iObject, e.SpreadCount});
+    FInOrder = true;
+    return;
+  }
   if (iDates.FInOrder) {
     // Merged in place from the back: each of iDates' days, last first, goes
     // in front of the entries already there for that day or later.

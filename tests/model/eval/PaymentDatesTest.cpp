@@ -357,6 +357,7 @@ TEST(SetOfDates, AddingASetMatchesAddingItsDatesOneByOne) {
       {"ordered set before every entry", {5, 6}, {1, 1, 2}, true},
       {"ordered set after every entry", {1, 2}, {2, 2.5, 6}, true},
       {"ordered set into an empty set", {}, {4, 4, 4}, true},
+      {"one entry a day into an empty set", {}, {2, 3.5, 7, 8}, true},
   };
   for (const Case& c : cases) {
     TORUSetOfDates bulk, single, added;
