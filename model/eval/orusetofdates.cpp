@@ -39,18 +39,6 @@ void TORUSetOfDates::Insert(TDateTime date, void* object, int spreadCount) {
   FEntries.insert(at, e);
 }
 
-void TORUSetOfDates::AddDate(TDateTime ADate, int iNumPaymentsSpreadOver) {
-  Insert(ADate, nullptr, iNumPaymentsSpreadOver);
-}
-
-void TORUSetOfDates::AddDateInOrder(TDateTime ADate) { Insert(ADate, nullptr, 1); }
-
-void TORUSetOfDates::AddDateInOrder(TDateTime ADate, void* iObject, int iNumPaymentsSpreadOver) {
-  Insert(ADate, iObject, iNumPaymentsSpreadOver);
-}
-
-void TORUSetOfDates::AddDateAndObject(TDateTime iDate, void* iObject) { Insert(iDate, iObject, 1); }
-
 void TORUSetOfDates::AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject) {
   auto byDay = [](const Entry& a, const Entry& b) { return a.Day < b.Day; };
   if (!FSorted || !FInOrder) {

@@ -3,6 +3,7 @@
 // (each with the object the payment belongs to and the number of payments
 // its amount is spread over) and a list of payment periods.
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -24,10 +25,12 @@ class TORUSetOfDates {
   void* GetObjectForDate(int iIndex) const;
   int GetNumberOfPaymentsSpreadOver(int iIndex) const;
 
-  void AddDate(TDateTime ADate, int iNumPaymentsSpreadOver);
-  void AddDateInOrder(TDateTime ADate);
-  void AddDateInOrder(TDateTime ADate, void* iObject, int iNumPaymentsSpreadOver);
-  void AddDateAndObject(TDateTime iDate, void* iObject);
+  void AddDate(TDateTime ADate, int iNumPaymentsSpreadOver) { Add(ADate, nullptr, iNumPaymentsSpreadOver); }
+  void AddDateInOrder(TDateTime ADate) { Add(ADate, nullptr, 1); }
+  void AddDateInOrder(TDateTime ADate, void* iObject, int iNumPaymentsSpreadOver) {
+    Add(ADate, iObject, iNumPaymentsSpreadOver);
+  }
+  void AddDateAndObject(TDateTime iDate, void* iObject) { Add(iDate, iObject, 1); }
   // Every entry of iDates for iObject, as AddDateInOrder one by one would
   // place them, in time linear in the two sets' sizes.
   void AddDatesInOrder(const TORUSetOfDates& iDates, void* iObject);
@@ -84,6 +87,18 @@ class TORUSetOfDates {
     int SpreadCount;
   };
   const Entry& At(int index) const;
+  // A day later than the last of a sorted set goes on the end here, when
+  // there is room; the others through Insert.
+  void Add(TDateTime date, void* object, int spreadCount) {
+    if (FSorted && FEntries.size() < FEntries.capacity()) {
+      const TDateTime day = std::trunc(date);
+      if (FEntries.empty() || FEntries.back().Day < day) {
+        FEntries.push_back(Entry{day, object, spreadCount});
+        return;
+      }
+    }
+    Insert(date, object, spreadCount);
+  }
   void Insert(TDateTime date, void* object, int spreadCount);
   // The first entry on or after iStart of an ordered set.
   size_t FirstOnOrAfter(TDateTime iStart) const;
