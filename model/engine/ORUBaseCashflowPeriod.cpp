@@ -289,6 +289,13 @@ void TORUBaseCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerm
   AddDiscountTerms(ioWithLoans, iSign);
 }
 
+void TORUBaseCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
+                                                          TORUDiscountTerms& ioWithoutCapEx,
+                                                          double iSign) const {
+  AddDiscountTerms(ioTerms, iSign);
+  ioWithoutCapEx.MarkUnusable();
+}
+
 const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {
   static const TORUBandedCostEntryList kEmpty;
   return FPrices && FPrices->BandTable ? *FPrices->BandTable : kEmpty;

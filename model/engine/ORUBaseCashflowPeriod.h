@@ -148,6 +148,11 @@ class TORUBaseCashflowPeriod {
   // period with no loan period below.
   virtual void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
                                          double iSign) const;
+  // AddDiscountTerms into ioTerms, and into ioWithoutCapEx as it adds them
+  // with capital expenditure ignored on this period and every one below, in
+  // one walk. A kind of period that does not say makes ioWithoutCapEx unusable.
+  virtual void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
+                                            double iSign) const;
   virtual double GetCosts() const;
   virtual double GetMiscCosts() const;
   virtual double GetCapitalExpenditureCosts() const;

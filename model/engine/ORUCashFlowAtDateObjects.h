@@ -63,6 +63,9 @@ class TORUDiscountTerms {
       AddChecked(iRecord, iAmount);
   }
   bool Usable() const { return FUsable; }
+  // Whether an amount was left out that a walk with capital expenditure in would add.
+  bool LeftOut() const { return FLeftOut; }
+  void NoteLeftOut() { FLeftOut = true; }
   void MarkUnusable() {
     FUsable = false;
     FAmounts.clear();
@@ -78,6 +81,7 @@ class TORUDiscountTerms {
   std::vector<double> FAmounts;  // by number of periods discounted over
   const TORUGlobalValuationSettings* FSettings = nullptr;
   bool FUsable = true;
+  bool FLeftOut = false;
 };
 
 // An amount split into a hard core and a top slice, each discounted at its

@@ -215,6 +215,7 @@ void TORUCashflow::Reset() {
   FSaleBooked = false;
   FReusableSetUp.reset();
   ForgetTermsWithLoans();
+  FTermsWithoutCapEx.clear();
 }
 
 void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
@@ -1079,6 +1080,30 @@ void TORUCashflow::AddDiscountTermsWithLoansForObject(const TORUObject* iObj, TO
     if (period) period->AddDiscountTermsWithLoans(ioTerms, ioWithLoans, 1);
 }
 
+void TORUCashflow::AddDiscountTermsWithoutCapExForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms,
+                                                         TORUDiscountTerms& ioWithoutCapEx) const {
+  for (const TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
+    if (period) period->AddDiscountTermsWithoutCapEx(ioTerms, ioWithoutCapEx, 1);
+}
+
+void TORUCashflow::KeepTermsWithoutCapEx(bool iKeep) {
+  FKeepTermsWithoutCapEx = iKeep;
+  if (!iKeep) FTermsWithoutCapEx.clear();
+}
+
+bool TORUCashflow::TakeTermsWithoutCapEx(const TORUObject* iObj, TORUDiscountTerms& oTerms) {
+  if (FTermsWithoutCapEx.empty()) return false;
+  const bool everyPeriodIgnores =
+      FPeriodsIgnoreCapEx.Value == true &&
+      FPeriodsIgnoreCapEx.Writes == TORUBaseCashflowPeriod::IgnoreCapExWrites(false);
+  if (!everyPeriodIgnores) return false;
+  auto found = FTermsWithoutCapEx.find(iObj);
+  if (found == FTermsWithoutCapEx.end()) return false;
+  oTerms = std::move(found->second);
+  FTermsWithoutCapEx.erase(found);
+  return true;
+}
+
 double TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj) {
   return ReduceByPurchaseCosts(iObj, GetDCFValueForRateForObjectWithoutPurchaseCosts(iRate, iObj), false);
 }
@@ -1123,6 +1148,13 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
       AddDiscountTermsWithLoansForObject(iObj, terms, withLoans);
       if (terms.Usable() && withLoans.Usable())
         FTermsWithLoans = std::make_unique<TORUDiscountTerms>(std::move(withLoans));
+    } else if (FIgnoreCapEx && TakeTermsWithoutCapEx(iObj, terms)) {
+      // As the walk below would add them.
+    } else if (FKeepTermsWithoutCapEx && !FIgnoreCapEx && !AsHolding(iObj)) {
+      TORUDiscountTerms withoutCapEx;
+      AddDiscountTermsWithoutCapExForObject(iObj, terms, withoutCapEx);
+      if (terms.Usable() && withoutCapEx.Usable() && withoutCapEx.LeftOut())
+        FTermsWithoutCapEx.insert_or_assign(iObj, std::move(withoutCapEx));
     } else {
       AddDiscountTermsForObject(iObj, terms);
     }

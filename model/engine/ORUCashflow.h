@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUPeriodArena.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/eval/orusetofdates.h"
@@ -227,6 +228,15 @@ class TORUCashflow {
   // The same, and into ioWithLoans as they are with every loan period switched on, in one walk.
   void AddDiscountTermsWithLoansForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms,
                                           TORUDiscountTerms& ioWithLoans) const;
+  // The same, and into ioWithoutCapEx as they are with capital expenditure ignored, in one walk.
+  void AddDiscountTermsWithoutCapExForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms,
+                                             TORUDiscountTerms& ioWithoutCapEx) const;
+  // While on (until the set-up goes): a DCF solve of an object other than a
+  // holding, capital expenditure in, keeps from its walk of the periods the
+  // object's terms with capital expenditure ignored, where they differ; a
+  // solve of the object with it ignored on every period then reads them.
+  void KeepTermsWithoutCapEx(bool iKeep);
+  bool HasTermsWithoutCapExOf(const TORUObject* iObj) const { return FTermsWithoutCapEx.count(iObj) != 0; }
   // Each 0 when no rate is found; the miss then reaches the error list.
   double EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
   double EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
@@ -440,6 +450,11 @@ class TORUCashflow {
   const TORUCashFlowObject* FTermsWithLoansObject = nullptr;
   std::unique_ptr<TORUDiscountTerms> FTermsWithLoans;
   bool FReadTermsWithLoans = false;
+  // Per object, its terms with capital expenditure ignored, kept while KeepTermsWithoutCapEx is on.
+  bool FKeepTermsWithoutCapEx = false;
+  std::unordered_map<const TORUObject*, TORUDiscountTerms> FTermsWithoutCapEx;
+  // The kept terms of iObj into oTerms, when capital expenditure is ignored on every period.
+  bool TakeTermsWithoutCapEx(const TORUObject* iObj, TORUDiscountTerms& oTerms);
   void GatherSolveExits(TORUCashFlowObject* iObj);
   // Within a solve: the exit sum of iObj at iRate, as the temporary holders
   // would give it, discounted or not.

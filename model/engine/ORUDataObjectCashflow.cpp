@@ -63,6 +63,19 @@ void TORUCostCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double
   for (const auto& r : FCosts) r->AddWholeTerms(ioTerms, iSign);
 }
 
+void TORUCostCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
+                                                          TORUDiscountTerms& ioWithoutCapEx,
+                                                          double iSign) const {
+  AddDiscountTerms(ioTerms, iSign);
+  // Left out as IsIgnoredCapEx leaves it out with the switch on.
+  const IORUCashflowCost* cost = CostKind();
+  if (cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure()) {
+    ioWithoutCapEx.NoteLeftOut();
+    return;
+  }
+  for (const auto& r : FCosts) r->AddWholeTerms(ioWithoutCapEx, iSign);
+}
+
 double TORUCostCashflowPeriod::GetCosts() const {
   return SumOver(FCosts, [](const TORUCostAtDate& r) { return r.GetCostIncome(); });
 }
@@ -160,15 +173,29 @@ double TORUTenancyCashflowPeriod::Discounted(const double* iRate) const {
   return sum;
 }
 
-void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+void TORUTenancyCashflowPeriod::AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   for (const auto& r : FRents) {
     r->AddWholeTerms(ioTerms, iSign);
     ioTerms.Add(*r, iSign * r->BalancingPayment);
     ioTerms.Add(*r, -iSign * r->GroundRent);
   }
   for (const auto& a : FAdjustments) ioTerms.Add(*a, -iSign * a->RevenueAdjustment);
+}
+
+void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+  AddOwnDiscountTerms(ioTerms, iSign);
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = Child(i)) child->AddDiscountTerms(ioTerms, -iSign);
+}
+
+void TORUTenancyCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
+                                                             TORUDiscountTerms& ioWithoutCapEx,
+                                                             double iSign) const {
+  AddOwnDiscountTerms(ioTerms, iSign);
+  AddOwnDiscountTerms(ioWithoutCapEx, iSign);
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i))
+      child->AddDiscountTermsWithoutCapEx(ioTerms, ioWithoutCapEx, -iSign);
 }
 
 double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return Discounted(nullptr); }
@@ -262,6 +289,13 @@ double TORUGroundRentCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double i
 
 void TORUGroundRentCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   for (const auto& r : FGroundRents) r->AddWholeTerms(ioTerms, iSign);
+}
+
+void TORUGroundRentCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
+                                                                TORUDiscountTerms& ioWithoutCapEx,
+                                                                double iSign) const {
+  AddDiscountTerms(ioTerms, iSign);
+  AddDiscountTerms(ioWithoutCapEx, iSign);
 }
 
 double TORUGroundRentCashflowPeriod::GetGR() const {

@@ -62,6 +62,8 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
+  void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
+                                    double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;
@@ -114,6 +116,8 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
+  void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
+                                    double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;
@@ -138,6 +142,8 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double SumOfAdjustmentsOfKind() const;
   // At own rates when iRate is empty.
   double Discounted(const double* iRate) const;
+  // The amounts of the period's own rents and adjustments into ioTerms.
+  void AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const;
 
   TORUAtDateList<TORURentAtDate> FRents;
   TORUAtDateList<TORURevenueAdjustmentAtDate> FAdjustments;
@@ -155,6 +161,8 @@ class TORUGroundRentCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
+  void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
+                                    double iSign) const override;
   double GetGR() const override;
   void SetEquivalentRates(double iRate) override;
 

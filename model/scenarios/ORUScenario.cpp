@@ -305,6 +305,16 @@ void TORUScenario::BuildRecords() {
     BuildMainRecordOnly();
     return;
   }
+  // The companion solves the same objects with capital expenditure left out:
+  // the records' solves keep those terms from their own walks until it is built.
+  struct TTermsWithoutCapExKept {
+    TORUCashflow& Cashflow;
+    bool Kept;
+    ~TTermsWithoutCapExKept() {
+      if (Kept) Cashflow.KeepTermsWithoutCapEx(false);
+    }
+  } termsKept{*Cashflow, !ScenarioInNoCapExMode && FMainObject->HasCapitalExpenditure()};
+  if (termsKept.Kept) Cashflow->KeepTermsWithoutCapEx(true);
   if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
     auto* record = NewRecord<TORUPortfolioCFDataRecord>(nullptr, portfolio);
     TStringList properties;
@@ -334,6 +344,7 @@ void TORUScenario::BuildRecords() {
 
   if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
   FPeriodsLoansOff = false;  // the pass switches as it needs
+  if (std::exchange(termsKept.Kept, false)) Cashflow->KeepTermsWithoutCapEx(false);
   if (FMainCFDataRecord) IndexRecords(FMainCFDataRecord.get());
   try {
     DoTrueEquivalentYieldPass();

@@ -281,6 +281,83 @@ TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
   EXPECT_GE(solves, 2 * (counts.Loans + 1));
 }
 
+// A walk with capital expenditure in that also gathers the terms without it
+// must give, to the bit, the terms of a walk with it ignored; and a solve with
+// it ignored, of an object whose terms a solve with it in kept, the yield of a
+// solve that walks the periods again.
+TEST(GeneratedPortfolio, TermsWithoutCapitalExpenditureFromAWalkWithItAreTheWalkWithout) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+
+  // Units, costs and ground rents: loan periods do not say.
+  std::vector<TORUCashFlowObject*> objects;
+  auto collect = [&](auto&& self, TORUObject* iObject) -> void {
+    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
+        object && !ORUIsLoan(object) && !dynamic_cast<TORUHoldingObject*>(object) &&
+        cf.PeriodForObject(0, object))
+      objects.push_back(object);
+    for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
+  };
+  collect(collect, portfolio);
+
+  int leftOut = 0;
+  for (TORUCashFlowObject* object : objects) {
+    const std::string what = object->DisplayName();
+    cf.SetIgnoreCapEx(false);
+    TORUDiscountTerms terms;
+    TORUDiscountTerms withoutCapEx;
+    cf.AddDiscountTermsWithoutCapExForObject(object, terms, withoutCapEx);
+    TORUDiscountTerms with;
+    cf.AddDiscountTermsForObject(object, with);
+    cf.SetIgnoreCapEx(true);
+    TORUDiscountTerms without;
+    cf.AddDiscountTermsForObject(object, without);
+    ASSERT_TRUE(withoutCapEx.Usable()) << what;
+    leftOut += withoutCapEx.LeftOut();
+    for (const double rate : {-0.01, 0.0, 0.0525, 0.3}) {
+      EXPECT_EQ(Hex(terms.ValueAt(rate)), Hex(with.ValueAt(rate))) << what << " at " << rate;
+      EXPECT_EQ(Hex(withoutCapEx.ValueAt(rate)), Hex(without.ValueAt(rate))) << what << " at " << rate;
+    }
+  }
+  EXPECT_GT(leftOut, 50);
+
+  // Solves as a scenario and its companion make them, kept terms read against terms walked.
+  cf.SetIgnoreCapEx(false);
+  std::vector<double> targets;
+  for (TORUCashFlowObject* object : objects)
+    targets.push_back(cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, object));
+  auto keptTerms = [&] {
+    return std::count_if(objects.begin(), objects.end(),
+                         [&](const TORUObject* iObject) { return cf.HasTermsWithoutCapExOf(iObject); });
+  };
+  std::vector<double> walked, read;
+  for (const bool keep : {false, true}) {
+    std::vector<double>& yields = keep ? read : walked;
+    cf.SetIgnoreCapEx(false);
+    cf.KeepTermsWithoutCapEx(keep);
+    for (size_t i = 0; i < objects.size(); ++i)
+      cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(targets[i], objects[i]);
+    EXPECT_EQ(keptTerms(), keep ? leftOut : 0);
+    cf.SetIgnoreCapEx(true);
+    for (size_t i = 0; i < objects.size(); ++i)
+      yields.push_back(cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(targets[i], objects[i]));
+    EXPECT_EQ(keptTerms(), 0) << "the terms kept are read once";
+    cf.KeepTermsWithoutCapEx(false);
+  }
+  int solved = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    EXPECT_EQ(Hex(read[i]), Hex(walked[i])) << objects[i]->DisplayName();
+    solved += walked[i] != 0;
+  }
+  EXPECT_GT(solved, 300);
+  cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
+}
+
 // A traditional tree valued at a rate in one walk gives, to the bit, the
 // total of setting the rate and then adding up, and is left as they leave it.
 TEST(GeneratedPortfolio, ATraditionalTreeValuedAtARateInOneWalkIsSetThenAdded) {
