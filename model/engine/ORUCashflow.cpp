@@ -196,7 +196,7 @@ void TORUCashflow::Reset() {
   FPeriodSlots = nullptr;  // in the arena
   FPeriodSlotRows = 0;
   FPeriodRowLength = 0;
-  FKindedChildren.clear();
+  ForgetKindedChildren();
   FCurrentPeriod = nullptr;
   for (auto& period : FPeriods) TORUBaseCashflowPeriod::LeaveTree(std::move(period));
   FPeriods.clear();
@@ -321,7 +321,7 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   FSoldProperties.clear();
   FLoansByID.clear();
   FLoansIndexed = false;
-  FKindedChildren.clear();
+  ForgetKindedChildren();
   auto* mainPortfolio = dynamic_cast<TORUPortfolio*>(iMainObject);
   auto* mainEstate = mainPortfolio ? nullptr : dynamic_cast<TORUEstate*>(iMainObject);
   if (mainPortfolio && (!BooksEarlySalesInRun() || !SellsAnythingEarly(*mainPortfolio))) {
@@ -340,7 +340,7 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
     }
   }
   FCurrentPeriod = nullptr;
-  FKindedChildren.clear();
+  ForgetKindedChildren();
   BuildPeriodIndex();
   SetUpResidualHolders();
   // Sales booked in an IRR run change the loans: such a run is never reused.
@@ -445,7 +445,15 @@ unsigned char TORUCashflow::KindOf(const TORUObject* iObj) {
 // children: the tree's also moves when an object is freed, so no other
 // object can have taken the parent's address since.
 const std::vector<TORUCashflow::TKindedChild>& TORUCashflow::KindedChildrenOf(const TORUObject& iParent) {
-  TKindedChildren& entry = FKindedChildren[&iParent];
+  int at = FKindedIndex.Find(&iParent);
+  if (at < 0) {
+    at = static_cast<int>(FKindedUsed++);
+    if (FKindedUsed > FKindedEntries.size()) FKindedEntries.emplace_back();
+    FKindedEntries[static_cast<size_t>(at)].Read = false;
+    FKindedEntries[static_cast<size_t>(at)].Children.clear();
+    FKindedIndex.Insert(&iParent, at);
+  }
+  TKindedChildren& entry = FKindedEntries[static_cast<size_t>(at)];
   std::vector<TKindedChild>& children = entry.Children;
   if (entry.Read && entry.Revision == iParent.OwnChildrenRevision() &&
       entry.Tree == TORUObject::ChildrenRevision())

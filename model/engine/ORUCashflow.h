@@ -5,6 +5,7 @@
 // and one per portfolio or estate summing its data objects' holders.
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -563,7 +564,18 @@ class TORUCashflow {
     std::uint32_t Revision = 0;
     unsigned long long Tree = 0;
   };
-  std::unordered_map<const TORUObject*, TKindedChildren> FKindedChildren;
+  // The entries by their parents' places in FKindedEntries, which never
+  // moves an entry; the entries past FKindedUsed, left from an earlier
+  // set-up, are taken again for the room their lists have.
+  TORUPointerIndex FKindedIndex;
+  std::deque<TKindedChildren> FKindedEntries;
+  size_t FKindedUsed = 0;
+  void ForgetKindedChildren() {
+    if (FKindedUsed == 0) return;  // every entry made counts
+    FKindedIndex.Clear();
+    FKindedIndex.Reserve(FKindedUsed);
+    FKindedUsed = 0;
+  }
   // Whether the run, and each object asked about, holds a loan period: the
   // periods are only added while a set-up builds them, so each answer stands
   // until the next Reset.
