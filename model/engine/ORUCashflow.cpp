@@ -196,6 +196,7 @@ void TORUCashflow::Reset() {
   FPeriodSlots = nullptr;  // in the arena
   FPeriodSlotRows = 0;
   FPeriodRowLength = 0;
+  FIndexedChildren.clear();
   ForgetKindedChildren();
   FCurrentPeriod = nullptr;
   for (auto& period : FPeriods) TORUBaseCashflowPeriod::LeaveTree(std::move(period));
@@ -324,9 +325,14 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   ForgetKindedChildren();
   auto* mainPortfolio = dynamic_cast<TORUPortfolio*>(iMainObject);
   auto* mainEstate = mainPortfolio ? nullptr : dynamic_cast<TORUEstate*>(iMainObject);
+  // Set up a block of children at a time, the periods are indexed block by
+  // block: room for the last run's rows, grown as needed.
+  constexpr size_t kFirstRows = 256;
   if (mainPortfolio && (!BooksEarlySalesInRun() || !SellsAnythingEarly(*mainPortfolio))) {
+    OpenPeriodIndex(std::max(FPeriodRowCount, kFirstRows));
     SetUpPortfolioEstateByEstate(mainPortfolio);
   } else if (mainEstate) {
+    OpenPeriodIndex(std::max(FPeriodRowCount, kFirstRows));
     SetUpEstateChildByChild(nullptr, mainEstate);
   } else {
     for (auto& period : FPeriods) {
@@ -496,11 +502,19 @@ namespace {
 // stopped: each period before its children, the children in order.
 class TPeriodWalk {
  public:
-  explicit TPeriodWalk(TORUBaseCashflowPeriod* iTop) : FNext(iTop) {}
+  using TSkipped = std::unordered_map<const TORUBaseCashflowPeriod*, int>;
+  // A period found in iSkipped has its first children (as many as given) left out.
+  explicit TPeriodWalk(TORUBaseCashflowPeriod* iTop, const TSkipped* iSkipped = nullptr)
+      : FNext(iTop), FSkipped(iSkipped && !iSkipped->empty() ? iSkipped : nullptr) {}
+  // Starts again at iTop, keeping its room.
+  void Restart(TORUBaseCashflowPeriod* iTop) {
+    FNext = iTop;
+    FOpen.clear();
+  }
   // The period the walk is at; null past the last.
   TORUBaseCashflowPeriod* Next() const { return FNext; }
   void Advance() {
-    if (FNext->NumberOfChildren() > 0) FOpen.push_back({FNext, 0});
+    if (FNext->NumberOfChildren() > 0) FOpen.push_back({FNext, FirstChild(FNext)});
     FNext = nullptr;
     while (!FOpen.empty() && !FNext) {
       TFrame& frame = FOpen.back();
@@ -512,42 +526,57 @@ class TPeriodWalk {
   }
 
  private:
+  int FirstChild(const TORUBaseCashflowPeriod* iPeriod) const {
+    if (!FSkipped) return 0;
+    const auto found = FSkipped->find(iPeriod);
+    return found == FSkipped->end() ? 0 : found->second;
+  }
+
   struct TFrame {
     TORUBaseCashflowPeriod* Period;
     int NextChild;
   };
   TORUBaseCashflowPeriod* FNext;
+  const TSkipped* FSkipped;
   std::vector<TFrame> FOpen;
 };
 }  // namespace
 
+void TORUCashflow::OpenPeriodIndex(size_t iRows) {
+  FPeriodRows.Clear();
+  FPeriodRows.Reserve(iRows);
+  FPeriodRowLength = FPeriods.size();
+  FPeriodRowCount = 0;
+  FPeriodSlotRows = iRows;
+  FPeriodSlots =
+      static_cast<TORUBaseCashflowPeriod**>(FArena.Allocate(iRows * FPeriodRowLength * sizeof(void*)));
+}
+
 void TORUCashflow::BuildPeriodIndex() {
   const size_t count = FPeriods.size();
-  // Room for the last run's number of objects, or at least those of the
-  // first top period: a first run's index is made at its size, not grown.
-  size_t rows = FPeriodRowCount;
-  if (count > 0) {
-    size_t first = 0;
-    for (const TStandIn& standIn : FStandIns)
-      if (standIn.Top == FPeriods.front().get()) first += standIn.Dropped;
-    for (TPeriodWalk walk(FPeriods.front().get()); walk.Next(); walk.Advance())
-      if (walk.Next()->ORUObject()) ++first;
-    rows = std::max(rows, first);
+  if (!FPeriodSlots) {
+    // Room for the last run's number of objects, or at least those of the
+    // first top period: a first run's index is made at its size, not grown.
+    size_t rows = FPeriodRowCount;
+    if (count > 0) {
+      size_t first = 0;
+      for (const TStandIn& standIn : FStandIns)
+        if (standIn.Top == FPeriods.front().get()) first += standIn.Dropped;
+      for (TPeriodWalk walk(FPeriods.front().get()); walk.Next(); walk.Advance())
+        if (walk.Next()->ORUObject()) ++first;
+      rows = std::max(rows, first);
+    }
+    OpenPeriodIndex(rows);
   }
-  FPeriodRows.Clear();
-  FPeriodRows.Reserve(rows);
-  FPeriodRowLength = count;
-  FPeriodRowCount = 0;
-  FPeriodSlotRows = rows;
-  FPeriodSlots = static_cast<TORUBaseCashflowPeriod**>(FArena.Allocate(rows * count * sizeof(void*)));
-  // Each top period's slot of an object is its first depth-first match there.
+  // Each top period's slot of an object is its first depth-first match there:
+  // the set-up indexed whole blocks of children in their order already.
   auto place = [this, count](size_t iRow, size_t iTop, TORUBaseCashflowPeriod* iPeriod) {
     TORUBaseCashflowPeriod*& slot = FPeriodSlots[iRow * count + iTop];
     if (!slot) slot = iPeriod;
   };
   if (count > 0) {
     // The first top period's objects take rows in the order they are met.
-    for (TPeriodWalk walk(FPeriods.front().get()); walk.Next(); walk.Advance())
+    for (TPeriodWalk walk(FPeriods.front().get(), &FIndexedChildren); walk.Next(); walk.Advance())
       if (const TORUObject* object = walk.Next()->ORUObject()) place(PeriodRowOf(object), 0, walk.Next());
     // The other walks take turns, each stopping at an object of a row past
     // the turn's reach: the rows written, and the periods (laid a block of
@@ -556,7 +585,7 @@ void TORUCashflow::BuildPeriodIndex() {
     const size_t known = FPeriodRowCount;
     std::vector<TPeriodWalk> walks;
     walks.reserve(count - 1);
-    for (size_t p = 1; p < count; ++p) walks.emplace_back(FPeriods[p].get());
+    for (size_t p = 1; p < count; ++p) walks.emplace_back(FPeriods[p].get(), &FIndexedChildren);
     for (size_t reach = kRowsPerTurn, open = walks.size(); open > 0; reach += kRowsPerTurn) {
       open = 0;
       for (size_t w = 0; w < walks.size(); ++w) {
@@ -600,6 +629,24 @@ size_t TORUCashflow::PeriodRowOf(const TORUObject* iObject) {
   FPeriodRows.Insert(iObject, static_cast<int>(row));
   std::fill_n(FPeriodSlots + row * count, count, nullptr);
   return row;
+}
+
+void TORUCashflow::IndexNewChildren(const std::vector<TORUEstateCashflowPeriod*>& iEstatePeriods,
+                                   const std::vector<int>& iBefore) {
+  const size_t count = FPeriodRowLength;
+  TPeriodWalk walk(nullptr);
+  for (size_t p = 0; p < iEstatePeriods.size() && p < count; ++p) {
+    TORUEstateCashflowPeriod* ep = iEstatePeriods[p];
+    if (!ep) continue;
+    for (int i = iBefore[p]; i < ep->NumberOfChildren(); ++i)
+      for (walk.Restart(ep->Child(i)); walk.Next(); walk.Advance())
+        if (const TORUObject* object = walk.Next()->ORUObject()) {
+          const size_t row = PeriodRowOf(object);
+          TORUBaseCashflowPeriod*& slot = FPeriodSlots[row * count + p];
+          if (!slot) slot = walk.Next();
+        }
+    FIndexedChildren[ep] = ep->NumberOfChildren();
+  }
 }
 
 TORUPortfolioCashflowPeriod* TORUCashflow::AddPortfolioPeriod(TORUPortfolio* iPort) {
@@ -688,6 +735,7 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
   const TChildRun run = ChildRunOf(iPortPeriods && count > 0 ? iPortPeriods->front() : nullptr, *iEstate);
   std::vector<TKindedChild> children = KindedChildrenOf(*iEstate);
   std::uint32_t childrenRevision = iEstate->OwnChildrenRevision();
+  std::vector<int> before(count, 0);
   for (size_t first = 0; first < children.size(); first += kChildBlock) {
     // A set-up that changed the children: the rest are met afresh.
     if (iEstate->OwnChildrenRevision() != childrenRevision && !SameChildrenFrom(*iEstate, children, first)) {
@@ -705,6 +753,7 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
     }
     for (size_t p = 0; p < count; ++p) {
       if (!eps[p]) continue;
+      before[p] = eps[p]->NumberOfChildren();
       FCurrentPeriod = FPeriods[p].get();
       for (size_t i = first; i < last; ++i) {
         if (!run.Takes(children[i].Kind)) continue;
@@ -712,6 +761,7 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
                                       children[i].Kind);
       }
     }
+    if (FPeriodSlots) IndexNewChildren(eps, before);
   }
 }
 

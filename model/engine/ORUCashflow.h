@@ -311,6 +311,12 @@ class TORUCashflow {
   // Sets the run up, then solves the yield for DCFValue and writes it.
   void SetUpAndSolveForDCFValue(TORUCashFlowObject* iMainObject);
   void BuildPeriodIndex();
+  // Makes the index's table empty, with room for iRows rows.
+  void OpenPeriodIndex(size_t iRows);
+  // Indexes the periods set up below each estate period since its children
+  // numbered iBefore[p], while they are in cache.
+  void IndexNewChildren(const std::vector<TORUEstateCashflowPeriod*>& iEstatePeriods,
+                        const std::vector<int>& iBefore);
   // What a set-up of the main object is made from. Two set-ups from the same
   // basis, in one open run with nothing prepared afresh, build the same periods.
   struct TSetUpBasis {
@@ -517,6 +523,9 @@ class TORUCashflow {
   size_t FPeriodSlotRows = 0;
   size_t FPeriodRowLength = 0;
   size_t FPeriodRowCount = 0;
+  // Periods whose first children the set-up indexed, with how many: the
+  // index's walks go down only their other children.
+  std::unordered_map<const TORUBaseCashflowPeriod*, int> FIndexedChildren;
   // The row of iObject's periods, a new one (no period yet) when it has none.
   size_t PeriodRowOf(const TORUObject* iObject);
   // A tenancy's cost period with no payment is not kept in the tree: most

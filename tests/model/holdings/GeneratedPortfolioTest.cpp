@@ -535,35 +535,39 @@ TEST_P(GeneratedPeriodIndex, GivesEachObjectsFirstPeriodInEveryTopPeriod) {
   TORUHoldingObject* valued = c.OneEstate
                                   ? static_cast<TORUHoldingObject*>(kestro_test::FirstEstate(*manager))
                                   : manager->GetPortfolio(0);
-  valued->BeginValuation();
   TORUCashflow& cf = *manager->Cashflow();
-  cf.DoDCFFromObjectsYields(valued);
-  std::vector<const TORUObject*> objects{valued};
-  for (size_t i = 0; i < objects.size(); ++i)
-    for (int k = 0; k < objects[i]->NumberOfChildren(); ++k) objects.push_back(objects[i]->Child(k));
-  int inTree = 0, standIns = 0, lateFirst = 0;
-  for (const TORUObject* object : objects) {
-    bool met = false;
-    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) {
-      const TORUBaseCashflowPeriod* found = cf.CashflowPeriod(i)->GetCashflowPeriodForObject(object);
-      const TORUBaseCashflowPeriod* indexed = cf.PeriodForObject(i, object);
-      if (found) {
-        lateFirst += !met && i > 0;
-        met = true;
-        ++inTree;
-        ASSERT_EQ(indexed, found) << object->DisplayName() << " in period " << i;
-      } else if (indexed) {
-        ++standIns;
-        ASSERT_TRUE(dynamic_cast<const TORUAdvancedCost*>(object))
-            << object->DisplayName() << " in period " << i;
-        ASSERT_EQ(indexed->Parent(), nullptr) << object->DisplayName() << " in period " << i;
+  // The first run's index grows from a small table; the next starts at the first's size.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : "second run");
+    valued->BeginValuation();
+    cf.DoDCFFromObjectsYields(valued);
+    std::vector<const TORUObject*> objects{valued};
+    for (size_t i = 0; i < objects.size(); ++i)
+      for (int k = 0; k < objects[i]->NumberOfChildren(); ++k) objects.push_back(objects[i]->Child(k));
+    int inTree = 0, standIns = 0, lateFirst = 0;
+    for (const TORUObject* object : objects) {
+      bool met = false;
+      for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) {
+        const TORUBaseCashflowPeriod* found = cf.CashflowPeriod(i)->GetCashflowPeriodForObject(object);
+        const TORUBaseCashflowPeriod* indexed = cf.PeriodForObject(i, object);
+        if (found) {
+          lateFirst += !met && i > 0;
+          met = true;
+          ++inTree;
+          ASSERT_EQ(indexed, found) << object->DisplayName() << " in period " << i;
+        } else if (indexed) {
+          ++standIns;
+          ASSERT_TRUE(dynamic_cast<const TORUAdvancedCost*>(object))
+              << object->DisplayName() << " in period " << i;
+          ASSERT_EQ(indexed->Parent(), nullptr) << object->DisplayName() << " in period " << i;
+        }
       }
     }
+    valued->EndValuation();
+    EXPECT_GT(inTree, 41 * c.Units);
+    EXPECT_GT(standIns, 0);
+    EXPECT_GT(lateFirst, 0);
   }
-  valued->EndValuation();
-  EXPECT_GT(inTree, 41 * c.Units);
-  EXPECT_GT(standIns, 0);
-  EXPECT_GT(lateFirst, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GeneratedPeriodIndex,
