@@ -1208,7 +1208,7 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
         FTermsWithLoans = std::make_unique<TORUDiscountTerms>(std::move(withLoans));
     } else if (FIgnoreCapEx && TakeTermsWithoutCapEx(iObj, terms)) {
       // As the walk below would add them.
-    } else if (FKeepTermsWithoutCapEx && !FIgnoreCapEx && !AsHolding(iObj)) {
+    } else if (FKeepTermsWithoutCapEx && !FIgnoreCapEx && (!AsHolding(iObj) || !ObjectHasLoanPeriods(iObj))) {
       TORUDiscountTerms withoutCapEx;
       AddDiscountTermsWithoutCapExForObject(iObj, terms, withoutCapEx);
       if (terms.Usable() && withoutCapEx.Usable() && withoutCapEx.LeftOut())

@@ -232,8 +232,8 @@ class TORUCashflow {
   // The same, and into ioWithoutCapEx as they are with capital expenditure ignored, in one walk.
   void AddDiscountTermsWithoutCapExForObject(const TORUObject* iObj, TORUDiscountTerms& ioTerms,
                                              TORUDiscountTerms& ioWithoutCapEx) const;
-  // While on (until the set-up goes): a DCF solve of an object other than a
-  // holding, capital expenditure in, keeps from its walk of the periods the
+  // While on (until the set-up goes): a DCF solve of an object with no loan
+  // period, capital expenditure in, keeps from its walk of the periods the
   // object's terms with capital expenditure ignored, where they differ; a
   // solve of the object with it ignored on every period then reads them.
   void KeepTermsWithoutCapEx(bool iKeep);

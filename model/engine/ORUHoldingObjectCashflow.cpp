@@ -109,6 +109,14 @@ void TORUHoldingObjectCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerm
       child->AddDiscountTermsWithLoans(ioTerms, ioWithLoans, child->IsOutgoing() ? -iSign : iSign);
 }
 
+void TORUHoldingObjectCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
+                                                                   TORUDiscountTerms& ioWithoutCapEx,
+                                                                   double iSign) const {
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i))
+      child->AddDiscountTermsWithoutCapEx(ioTerms, ioWithoutCapEx, child->IsOutgoing() ? -iSign : iSign);
+}
+
 #define ORU_SUM_OF_CHILDREN(Name)                                                     \
   double TORUHoldingObjectCashflowPeriod::Name() const {                              \
     return SumOverChildren([](const TORUBaseCashflowPeriod& c) { return c.Name(); }); \

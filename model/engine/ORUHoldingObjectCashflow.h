@@ -39,6 +39,8 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
                                  double iSign) const override;
+  void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
+                                    double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;

@@ -293,16 +293,19 @@ TEST(GeneratedPortfolio, TermsWithoutCapitalExpenditureFromAWalkWithItAreTheWalk
   TORUCashflow& cf = *manager->Cashflow();
   cf.DoDCFFromObjectsYields(portfolio);
 
-  // Units, costs and ground rents: loan periods do not say.
+  // Every object but those with loan periods, which do not say.
   std::vector<TORUCashFlowObject*> objects;
+  int holdings = 0;
   auto collect = [&](auto&& self, TORUObject* iObject) -> void {
     if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
-        object && !ORUIsLoan(object) && !dynamic_cast<TORUHoldingObject*>(object) &&
-        cf.PeriodForObject(0, object))
+        object && cf.PeriodForObject(0, object) && !cf.ObjectHasLoanPeriods(object)) {
       objects.push_back(object);
+      holdings += dynamic_cast<TORUHoldingObject*>(object) != nullptr;
+    }
     for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
   };
   collect(collect, portfolio);
+  ASSERT_GT(holdings, 5);
 
   int leftOut = 0;
   for (TORUCashFlowObject* object : objects) {
