@@ -631,22 +631,17 @@ size_t TORUCashflow::PeriodRowOf(const TORUObject* iObject) {
   return row;
 }
 
-void TORUCashflow::IndexNewChildren(const std::vector<TORUEstateCashflowPeriod*>& iEstatePeriods,
-                                   const std::vector<int>& iBefore) {
+void TORUCashflow::IndexNewChildren(TORUEstateCashflowPeriod& iEstatePeriod, size_t iTop, int iFirst) {
   const size_t count = FPeriodRowLength;
-  TPeriodWalk walk(nullptr);
-  for (size_t p = 0; p < iEstatePeriods.size() && p < count; ++p) {
-    TORUEstateCashflowPeriod* ep = iEstatePeriods[p];
-    if (!ep) continue;
-    for (int i = iBefore[p]; i < ep->NumberOfChildren(); ++i)
-      for (walk.Restart(ep->Child(i)); walk.Next(); walk.Advance())
-        if (const TORUObject* object = walk.Next()->ORUObject()) {
-          const size_t row = PeriodRowOf(object);
-          TORUBaseCashflowPeriod*& slot = FPeriodSlots[row * count + p];
-          if (!slot) slot = walk.Next();
-        }
-    FIndexedChildren[ep] = ep->NumberOfChildren();
-  }
+  thread_local TPeriodWalk walk(nullptr);
+  for (int i = iFirst; i < iEstatePeriod.NumberOfChildren(); ++i)
+    for (walk.Restart(iEstatePeriod.Child(i)); walk.Next(); walk.Advance())
+      if (const TORUObject* object = walk.Next()->ORUObject()) {
+        const size_t row = PeriodRowOf(object);
+        TORUBaseCashflowPeriod*& slot = FPeriodSlots[row * count + iTop];
+        if (!slot) slot = walk.Next();
+      }
+  FIndexedChildren[&iEstatePeriod] = iEstatePeriod.NumberOfChildren();
 }
 
 TORUPortfolioCashflowPeriod* TORUCashflow::AddPortfolioPeriod(TORUPortfolio* iPort) {
@@ -735,7 +730,6 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
   const TChildRun run = ChildRunOf(iPortPeriods && count > 0 ? iPortPeriods->front() : nullptr, *iEstate);
   std::vector<TKindedChild> children = KindedChildrenOf(*iEstate);
   std::uint32_t childrenRevision = iEstate->OwnChildrenRevision();
-  std::vector<int> before(count, 0);
   for (size_t first = 0; first < children.size(); first += kChildBlock) {
     // A set-up that changed the children: the rest are met afresh.
     if (iEstate->OwnChildrenRevision() != childrenRevision && !SameChildrenFrom(*iEstate, children, first)) {
@@ -753,15 +747,15 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
     }
     for (size_t p = 0; p < count; ++p) {
       if (!eps[p]) continue;
-      before[p] = eps[p]->NumberOfChildren();
+      const int before = eps[p]->NumberOfChildren();
       FCurrentPeriod = FPeriods[p].get();
       for (size_t i = first; i < last; ++i) {
         if (!run.Takes(children[i].Kind)) continue;
         SetUpDataObjectCFPeriodOfKind(eps[p], static_cast<TORUDataObject*>(children[i].Object),
                                       children[i].Kind);
       }
+      if (FPeriodSlots && p < FPeriodRowLength) IndexNewChildren(*eps[p], p, before);
     }
-    if (FPeriodSlots) IndexNewChildren(eps, before);
   }
 }
 

@@ -313,10 +313,9 @@ class TORUCashflow {
   void BuildPeriodIndex();
   // Makes the index's table empty, with room for iRows rows.
   void OpenPeriodIndex(size_t iRows);
-  // Indexes the periods set up below each estate period since its children
-  // numbered iBefore[p], while they are in cache.
-  void IndexNewChildren(const std::vector<TORUEstateCashflowPeriod*>& iEstatePeriods,
-                        const std::vector<int>& iBefore);
+  // Indexes, in top period iTop, the periods set up below the estate period
+  // from its child iFirst on, while they are in cache.
+  void IndexNewChildren(TORUEstateCashflowPeriod& iEstatePeriod, size_t iTop, int iFirst);
   // What a set-up of the main object is made from. Two set-ups from the same
   // basis, in one open run with nothing prepared afresh, build the same periods.
   struct TSetUpBasis {
