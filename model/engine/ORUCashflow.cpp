@@ -202,7 +202,10 @@ void TORUCashflow::Reset() {
   for (auto& period : FPeriods) TORUBaseCashflowPeriod::LeaveTree(std::move(period));
   FPeriods.clear();
   FDroppedFirst = FDroppedLast = nullptr;  // in the arena
+  FDroppedIndexed = nullptr;
+  FDroppedIndexedCount = 0;
   FStandIns.clear();
+  FTopOfStandIn.clear();
   FHasLoanPeriods.reset();
   FObjectHasLoanPeriods.clear();
   FArena.Rewind();
@@ -601,17 +604,29 @@ void TORUCashflow::BuildPeriodIndex() {
       }
     }
   }
-  // A dropped cost period's object has no other period in its top period.
-  std::vector<size_t> topOfStandIn(FStandIns.size());
-  for (size_t s = 0; s < FStandIns.size(); ++s)
-    for (size_t p = 0; p < count; ++p)
-      if (FPeriods[p].get() == FStandIns[s].Top) topOfStandIn[s] = p;
-  for (const TDroppedChunk* chunk = FDroppedFirst; chunk; chunk = chunk->Next)
-    for (const TDroppedPeriod& dropped : std::span(chunk->Items, chunk->Count)) {
-      TORUBaseCashflowPeriod*& slot =
-          FPeriodSlots[PeriodRowOf(dropped.Cost) * count + topOfStandIn[dropped.StandIn]];
+  IndexDroppedPeriods();
+}
+
+// A dropped cost period's object has no other period in its top period.
+void TORUCashflow::IndexDroppedPeriods() {
+  const size_t count = FPeriodRowLength;
+  while (FTopOfStandIn.size() < FStandIns.size()) {
+    size_t top = 0;
+    for (size_t p = 0; p < FPeriods.size(); ++p)
+      if (FPeriods[p].get() == FStandIns[FTopOfStandIn.size()].Top) top = p;
+    FTopOfStandIn.push_back(top);
+  }
+  uint32_t from = FDroppedIndexed ? FDroppedIndexedCount : 0;
+  for (TDroppedChunk* chunk = FDroppedIndexed ? FDroppedIndexed : FDroppedFirst; chunk;
+       chunk = chunk->Next, from = 0) {
+    for (const TDroppedPeriod& dropped : std::span(chunk->Items + from, chunk->Count - from)) {
+      const size_t row = PeriodRowOf(dropped.Cost);  // may move the table
+      TORUBaseCashflowPeriod*& slot = FPeriodSlots[row * count + FTopOfStandIn[dropped.StandIn]];
       if (!slot) slot = FStandIns[dropped.StandIn].Period.get();
     }
+    FDroppedIndexed = chunk;
+    FDroppedIndexedCount = chunk->Count;
+  }
 }
 
 size_t TORUCashflow::PeriodRowOf(const TORUObject* iObject) {
@@ -642,6 +657,7 @@ void TORUCashflow::IndexNewChildren(TORUEstateCashflowPeriod& iEstatePeriod, siz
         if (!slot) slot = walk.Next();
       }
   FIndexedChildren[&iEstatePeriod] = iEstatePeriod.NumberOfChildren();
+  IndexDroppedPeriods();
 }
 
 TORUPortfolioCashflowPeriod* TORUCashflow::AddPortfolioPeriod(TORUPortfolio* iPort) {

@@ -316,6 +316,8 @@ class TORUCashflow {
   // Indexes, in top period iTop, the periods set up below the estate period
   // from its child iFirst on, while they are in cache.
   void IndexNewChildren(TORUEstateCashflowPeriod& iEstatePeriod, size_t iTop, int iFirst);
+  // Gives the cost periods dropped since the last call their stand-ins in the index.
+  void IndexDroppedPeriods();
   // What a set-up of the main object is made from. Two set-ups from the same
   // basis, in one open run with nothing prepared afresh, build the same periods.
   struct TSetUpBasis {
@@ -552,6 +554,12 @@ class TORUCashflow {
   size_t FLastStandIn = 0;
   TDroppedChunk* FDroppedFirst = nullptr;
   TDroppedChunk* FDroppedLast = nullptr;
+  // The dropped periods indexed so far: those of FDroppedIndexed's first
+  // FDroppedIndexedCount and of the chunks before it.
+  TDroppedChunk* FDroppedIndexed = nullptr;
+  uint32_t FDroppedIndexedCount = 0;
+  // Each stand-in's top period, as a place in FPeriods.
+  std::vector<size_t> FTopOfStandIn;
   std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;
   std::unordered_set<std::string> FSoldProperties;
   // The portfolio's loans by ORUID, built at the first sale of a set-up.
