@@ -328,8 +328,8 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   ForgetKindedChildren();
   auto* mainPortfolio = dynamic_cast<TORUPortfolio*>(iMainObject);
   auto* mainEstate = mainPortfolio ? nullptr : dynamic_cast<TORUEstate*>(iMainObject);
-  // Set up a block of children at a time, the periods are indexed block by
-  // block: room for the last run's rows, grown as needed.
+  // These set-ups index each block of children's periods as they make them:
+  // the table starts with room for the last run's rows and grows as needed.
   constexpr size_t kFirstRows = 256;
   if (mainPortfolio && (!BooksEarlySalesInRun() || !SellsAnythingEarly(*mainPortfolio))) {
     OpenPeriodIndex(std::max(FPeriodRowCount, kFirstRows));
