@@ -193,7 +193,7 @@ void TORUCashflow::Reset() {
   FCopiesOfPlainAsTheyWere = false;
   FPlainResiduals.clear();
   FPeriodRows.Clear();
-  FPeriodSlots = nullptr;  // in the arena
+  FPeriodSlots = nullptr;
   FPeriodSlotRows = 0;
   FPeriodRowLength = 0;
   FIndexedChildren.clear();
@@ -551,8 +551,10 @@ void TORUCashflow::OpenPeriodIndex(size_t iRows) {
   FPeriodRowLength = FPeriods.size();
   FPeriodRowCount = 0;
   FPeriodSlotRows = iRows;
-  FPeriodSlots =
-      static_cast<TORUBaseCashflowPeriod**>(FArena.Allocate(iRows * FPeriodRowLength * sizeof(void*)));
+  // Made before a set-up as after it, the table takes no place among the run's periods.
+  if (FPeriodSlotStore.size() < std::max<size_t>(1, iRows * FPeriodRowLength))
+    FPeriodSlotStore.resize(std::max<size_t>(1, iRows * FPeriodRowLength));
+  FPeriodSlots = FPeriodSlotStore.data();
 }
 
 void TORUCashflow::BuildPeriodIndex() {
@@ -633,11 +635,10 @@ size_t TORUCashflow::PeriodRowOf(const TORUObject* iObject) {
   if (const int row = FPeriodRows.Find(iObject); row >= 0) return static_cast<size_t>(row);
   const size_t count = FPeriodRowLength;
   if (FPeriodRowCount == FPeriodSlotRows) {
-    // Past the room foreseen: a table twice the size (the old one stays in the arena till the rewind).
+    // Past the room foreseen: a table twice the size.
     const size_t rows = std::max<size_t>(16, 2 * FPeriodSlotRows);
-    auto* slots = static_cast<TORUBaseCashflowPeriod**>(FArena.Allocate(rows * count * sizeof(void*)));
-    std::copy_n(FPeriodSlots, FPeriodRowCount * count, slots);
-    FPeriodSlots = slots;
+    if (FPeriodSlotStore.size() < rows * count) FPeriodSlotStore.resize(rows * count);
+    FPeriodSlots = FPeriodSlotStore.data();
     FPeriodSlotRows = rows;
   }
   const size_t row = FPeriodRowCount++;

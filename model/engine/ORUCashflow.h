@@ -519,8 +519,9 @@ class TORUCashflow {
   // Per object, its period in each top period (null where it has none): the
   // object's row number, and the rows one after another, a slot per top period.
   TORUPointerIndex FPeriodRows;
-  // In the run's arena, which later runs reuse: room for FPeriodSlotRows rows.
+  // In FPeriodSlotStore, kept from run to run: room for FPeriodSlotRows rows.
   TORUBaseCashflowPeriod** FPeriodSlots = nullptr;
+  std::vector<TORUBaseCashflowPeriod*> FPeriodSlotStore;
   size_t FPeriodSlotRows = 0;
   size_t FPeriodRowLength = 0;
   size_t FPeriodRowCount = 0;
