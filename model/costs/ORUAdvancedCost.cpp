@@ -326,11 +326,13 @@ Currency TORUAdvancedCost::CostPerPeriod() {
 }
 
 // ---- formula -----------------------------------------------------------------------------------------
+double TORUAdvancedCost::RentBaseOfUnit(TORUTenancy& AUnit) {
+  return FAdvancedCostType == actUnitVacant ? AUnit.GetLastReceivedPassingRentForDate(FCostPaymentDate)
+                                            : AUnit.GetPassingRentForDate(FCostPaymentDate);
+}
+
 double TORUAdvancedCost::RentBaseFor(TORUObject* AObject) {
-  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) {
-    return FAdvancedCostType == actUnitVacant ? tenancy->GetLastReceivedPassingRentForDate(FCostPaymentDate)
-                                              : tenancy->GetPassingRentForDate(FCostPaymentDate);
-  }
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) return RentBaseOfUnit(*tenancy);
   if (!IsHolding(AObject)) return 0;
   double sum = 0;
   ForEachUnit(AObject, [&](TORUTenancy& t) { sum += RentBaseFor(&t); });
@@ -353,10 +355,8 @@ double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
   return sum;
 }
 
-const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula(
-    const std::string& AFormula) {
-  if (FHaveNames && (IsOwnFormulaAt(AFormula, FNamesOwnRevision) || AFormula == FNamesFor))
-    return FNamesInFormula;
+void TORUAdvancedCost::ReadNamesInFormula(const std::string& AFormula) {
+  if (FHaveNames && (IsOwnFormulaAt(AFormula, FNamesOwnRevision) || AFormula == FNamesFor)) return;
   static const std::array<std::span<const char* const>, 6> inputs = {
       std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
       std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
@@ -366,24 +366,24 @@ const std::vector<std::pair<int, const char*>>& TORUAdvancedCost::NamesInFormula
       for (const char* name : inputs[g])
         if (SameNameIgnoringCase(word, name)) FNamesInFormula.emplace_back(static_cast<int>(g), name);
   });
+  FNamedInputs = {};
+  for (const auto& [input, name] : FNamesInFormula) FNamedInputs[static_cast<size_t>(input)] = true;
   FNamesFor = AFormula;
   FNamesOwnRevision = OwnFormulaRevision(AFormula);
   FNamesForLinked = IsLinkedText(AFormula);
   FHaveNames = true;
-  return FNamesInFormula;
 }
 
 // Only the inputs the formula names are summed; the others stay 0.
 std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormula) {
   std::array<double, 6> v{};
-  const auto& names = NamesInFormula(AFormula);
+  NamesInFormula(AFormula);
   if (!FNamesForLinked) return v;
-  std::array<bool, 6> named{};
-  for (const auto& [input, name] : names) named[static_cast<size_t>(input)] = true;
+  const std::array<bool, 6>& named = FNamedInputs;
   TORUObject* parent = Parent();
   TORUObject* property = nullptr;
-  if (ORUKindIs<TORUTenancy>(parent)) {
-    if (named[0]) v[0] = RentBaseFor(parent);
+  if (auto* unit = ORUKindCast<TORUTenancy>(parent)) {
+    if (named[0]) v[0] = RentBaseOfUnit(*unit);
     if (named[1]) v[1] = ERVBaseFor(parent);
     if (named[2]) v[2] = AreaBaseFor(parent);
     property = parent->Parent();
@@ -399,22 +399,24 @@ std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormul
 }
 
 double TORUAdvancedCost::FormulaValue() {
-  std::string receipt;
-  const std::string& formula = IsReceipt ? (receipt = Formula()) : FFormula;
-  const std::array<double, 6> inputs = FormulaInputs(formula);
+  return IsReceipt ? FormulaValueOf(Formula()) : FormulaValueOf(FFormula);
+}
+
+double TORUAdvancedCost::FormulaValueOf(const std::string& AFormula) {
+  const std::array<double, 6> inputs = FormulaInputs(AFormula);
   if (FHaveLast && inputs == FLastInputs &&
-      (IsOwnFormulaAt(formula, FLastOwnRevision) || formula == FLastExpression))
+      (IsOwnFormulaAt(AFormula, FLastOwnRevision) || AFormula == FLastExpression))
     return FLastResult;
   double result = 0;
   ++FEvaluationCount;
   try {
     if (!FEvaluator) FEvaluator = std::make_unique<TExpressionEvaluator>();
-    FEvaluator->SetExpression(formula);
+    FEvaluator->SetExpression(AFormula);
     TNamedValues& values = FEvaluator->NamedValues();
     values.Clear();
     // Only the names the formula uses: the evaluator looks names up by
     // scanning, and the others cannot change the result.
-    const auto& names = NamesInFormula(formula);
+    const auto& names = NamesInFormula(AFormula);
     if (FNamesForLinked)
       for (const auto& [input, name] : names) values.Add(name, inputs[static_cast<size_t>(input)]);
     result = static_cast<double>(FEvaluator->Value());
@@ -424,8 +426,8 @@ double TORUAdvancedCost::FormulaValue() {
   }
   FHaveLast = true;
   FLastInputs = inputs;
-  FLastExpression = formula;
-  FLastOwnRevision = OwnFormulaRevision(formula);
+  FLastExpression = AFormula;
+  FLastOwnRevision = OwnFormulaRevision(AFormula);
   FLastResult = result;
   return result;
 }

@@ -169,8 +169,16 @@ class TORUAdvancedCost : public TORUCost {
   void CheckForOldLetCost();
   // The input names the formula uses, each with its input's number (0 to 5:
   // unit rent, ERV, area; property rent, ERV, area); kept per formula text.
-  const std::vector<std::pair<int, const char*>>& NamesInFormula(const std::string& AFormula);
+  const std::vector<std::pair<int, const char*>>& NamesInFormula(const std::string& AFormula) {
+    if (!FHaveNames || !IsOwnFormulaAt(AFormula, FNamesOwnRevision)) ReadNamesInFormula(AFormula);
+    return FNamesInFormula;
+  }
+  // Reads them unless they were read for the same text.
+  void ReadNamesInFormula(const std::string& AFormula);
   std::array<double, 6> FormulaInputs(const std::string& AFormula);
+  double FormulaValueOf(const std::string& AFormula);
+  // The unit rent input of AUnit at the payment date.
+  double RentBaseOfUnit(TORUTenancy& AUnit);
   // AFormula is FFormula itself (not a copy) at the revision iRevision.
   bool IsOwnFormulaAt(const std::string& AFormula, const std::optional<uint64_t>& iRevision) const {
     return iRevision && &AFormula == &FFormula && *iRevision == FFormulaRevision;
@@ -251,6 +259,7 @@ class TORUAdvancedCost : public TORUCost {
   bool FHaveNames = false;
   bool FNamesForLinked = false;  // FNamesFor reads a unit's or property's figures
   std::vector<std::pair<int, const char*>> FNamesInFormula;
+  std::array<bool, 6> FNamedInputs{};  // by input, whether FNamesInFormula names it
   // An estate's vacant or let cost keeps each unit's payment dates for the
   // units' temporary copies, which share them (read only) instead of working
   // them out again; kept from its preparation until the next one or the end

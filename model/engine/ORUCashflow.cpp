@@ -521,10 +521,15 @@ class TPeriodWalk {
     FNext = nullptr;
     while (!FOpen.empty() && !FNext) {
       TFrame& frame = FOpen.back();
-      if (frame.NextChild < frame.Period->NumberOfChildren())
+      if (frame.NextChild < frame.Period->NumberOfChildren()) {
+        // Siblings lie apart in the arena, among their records: one a few
+        // ahead is asked for now.
+        if (const TORUBaseCashflowPeriod* ahead = frame.Period->Child(frame.NextChild + kAhead))
+          __builtin_prefetch(ahead);
         FNext = frame.Period->Child(frame.NextChild++);
-      else
+      } else {
         FOpen.pop_back();
+      }
     }
   }
 
@@ -539,6 +544,7 @@ class TPeriodWalk {
     TORUBaseCashflowPeriod* Period;
     int NextChild;
   };
+  static constexpr int kAhead = 4;
   TORUBaseCashflowPeriod* FNext;
   const TSkipped* FSkipped;
   std::vector<TFrame> FOpen;
