@@ -326,13 +326,11 @@ Currency TORUAdvancedCost::CostPerPeriod() {
 }
 
 // ---- formula -----------------------------------------------------------------------------------------
-double TORUAdvancedCost::RentBaseOfUnit(TORUTenancy& AUnit) {
-  return FAdvancedCostType == actUnitVacant ? AUnit.GetLastReceivedPassingRentForDate(FCostPaymentDate)
-                                            : AUnit.GetPassingRentForDate(FCostPaymentDate);
-}
-
 double TORUAdvancedCost::RentBaseFor(TORUObject* AObject) {
-  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) return RentBaseOfUnit(*tenancy);
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) {
+    return FAdvancedCostType == actUnitVacant ? tenancy->GetLastReceivedPassingRentForDate(FCostPaymentDate)
+                                              : tenancy->GetPassingRentForDate(FCostPaymentDate);
+  }
   if (!IsHolding(AObject)) return 0;
   double sum = 0;
   ForEachUnit(AObject, [&](TORUTenancy& t) { sum += RentBaseFor(&t); });
@@ -382,8 +380,8 @@ std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormul
   const std::array<bool, 6>& named = FNamedInputs;
   TORUObject* parent = Parent();
   TORUObject* property = nullptr;
-  if (auto* unit = ORUKindCast<TORUTenancy>(parent)) {
-    if (named[0]) v[0] = RentBaseOfUnit(*unit);
+  if (ORUKindIs<TORUTenancy>(parent)) {
+    if (named[0]) v[0] = RentBaseFor(parent);
     if (named[1]) v[1] = ERVBaseFor(parent);
     if (named[2]) v[2] = AreaBaseFor(parent);
     property = parent->Parent();

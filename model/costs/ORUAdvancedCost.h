@@ -177,8 +177,6 @@ class TORUAdvancedCost : public TORUCost {
   void ReadNamesInFormula(const std::string& AFormula);
   std::array<double, 6> FormulaInputs(const std::string& AFormula);
   double FormulaValueOf(const std::string& AFormula);
-  // The unit rent input of AUnit at the payment date.
-  double RentBaseOfUnit(TORUTenancy& AUnit);
   // AFormula is FFormula itself (not a copy) at the revision iRevision.
   bool IsOwnFormulaAt(const std::string& AFormula, const std::optional<uint64_t>& iRevision) const {
     return iRevision && &AFormula == &FFormula && *iRevision == FFormulaRevision;
