@@ -354,7 +354,11 @@ double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
 }
 
 void TORUAdvancedCost::ReadNamesInFormula(const std::string& AFormula) {
-  if (FHaveNames && (IsOwnFormulaAt(AFormula, FNamesOwnRevision) || AFormula == FNamesFor)) return;
+  if (FHaveNames && (IsOwnFormulaAt(AFormula, FNamesOwnRevision) || AFormula == FNamesFor)) {
+    // The same text: the names stand for the formula at its revision now.
+    if (const std::optional<uint64_t> revision = OwnFormulaRevision(AFormula)) FNamesOwnRevision = revision;
+    return;
+  }
   static const std::array<std::span<const char* const>, 6> inputs = {
       std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
       std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
@@ -402,9 +406,14 @@ double TORUAdvancedCost::FormulaValue() {
 
 double TORUAdvancedCost::FormulaValueOf(const std::string& AFormula) {
   const std::array<double, 6> inputs = FormulaInputs(AFormula);
-  if (FHaveLast && inputs == FLastInputs &&
-      (IsOwnFormulaAt(AFormula, FLastOwnRevision) || AFormula == FLastExpression))
-    return FLastResult;
+  if (FHaveLast && inputs == FLastInputs) {
+    if (IsOwnFormulaAt(AFormula, FLastOwnRevision)) return FLastResult;
+    if (AFormula == FLastExpression) {
+      // The same text: the value stands for the formula at its revision now.
+      if (const std::optional<uint64_t> revision = OwnFormulaRevision(AFormula)) FLastOwnRevision = revision;
+      return FLastResult;
+    }
+  }
   double result = 0;
   ++FEvaluationCount;
   try {

@@ -255,6 +255,13 @@ TEST(AdvancedCost, CacheFollowsEveryChangeOfTheFormula) {
       {"old names given prefixes", "R*2", [](TORUAdvancedCost& c) { c.CheckFormula(); }, 20},
       {"made a receipt", "UR*2", [](TORUAdvancedCost& c) { c.IsReceipt = true; }, -20},
       {"written back to the same text", "UR*2", [](TORUAdvancedCost& c) { c.SetFormula("UR*2"); }, 20},
+      {"written back to the same text, valued, then written anew", "UR*2",
+       [](TORUAdvancedCost& c) {
+         c.SetFormula("UR*2");
+         (void)c.FormulaValue();
+         c.SetFormula("UE*3");
+       },
+       15},
       {"made again from input details made before", "UR*2",
        [](TORUAdvancedCost& c) {
          c.CostFormulaType = cftERVPerc;
