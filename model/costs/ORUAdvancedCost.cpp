@@ -1,6 +1,7 @@
 #include "model/costs/ORUAdvancedCost.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -238,9 +239,40 @@ bool TORUAdvancedCost::AppliedPerUnit() {
 
 std::string TORUAdvancedCost::Formula() const { return IsReceipt ? "-(" + FFormula + ")" : FFormula; }
 
+namespace {
+// The last few texts cleaned up on this thread, with the format settings the
+// clean-up read: each unit's copy of a cost sets the same texts again.
+struct TFormulaCleaned {
+  std::string Text;
+  char DecimalSeparator = 0;
+  char ThousandSeparator = 0;
+  std::string CurrencyString;
+  std::string Cleaned;
+};
+struct TFormulasCleaned {
+  std::array<std::optional<TFormulaCleaned>, 4> Cleaned;
+  size_t Next = 0;
+};
+
+const std::string& CleanedFormula(const std::string& AText) {
+  thread_local TFormulasCleaned kept;
+  const TFormatSettings& settings = FormatSettings();
+  for (const std::optional<TFormulaCleaned>& c : kept.Cleaned)
+    if (c && c->Text == AText && c->DecimalSeparator == settings.DecimalSeparator &&
+        c->ThousandSeparator == settings.ThousandSeparator && c->CurrencyString == settings.CurrencyString)
+      return c->Cleaned;
+  TFormulaCleaned made{AText, settings.DecimalSeparator, settings.ThousandSeparator, settings.CurrencyString,
+                       AText};
+  CleanUpFormula(made.Cleaned);
+  std::optional<TFormulaCleaned>& slot = kept.Cleaned[kept.Next];
+  kept.Next = (kept.Next + 1) % kept.Cleaned.size();
+  slot = std::move(made);
+  return slot->Cleaned;
+}
+}  // namespace
+
 void TORUAdvancedCost::SetFormula(const std::string& AValue) {
-  FFormula = AValue;
-  CleanUpFormula(FFormula);
+  FFormula = CleanedFormula(AValue);
   ++FFormulaRevision;
 }
 

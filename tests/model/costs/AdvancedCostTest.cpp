@@ -138,6 +138,35 @@ INSTANTIATE_TEST_SUITE_P(Changes, FormulaMadeAgain, ::testing::ValuesIn(kFormula
                            return std::string(AInfo.param.Name);
                          });
 
+// The same text written again under other format settings is cleaned up
+// under those, and under the first ones once they are back.
+TEST(AdvancedCost, FormulaWrittenAgainFollowsTheFormatSettings) {
+  const std::string text = "\xC2\xA3" "1,234+.5";
+  const struct {
+    const char* name;
+    void (*change)(TFormatSettings&);
+    const char* expected;
+  } cases[] = {
+      {"comma decimal separator", [](TFormatSettings& s) { s.DecimalSeparator = ','; }, "1234+.5"},
+      {"full stop thousand separator", [](TFormatSettings& s) { s.ThousandSeparator = '.'; }, "1,234+0.5"},
+      {"other currency", [](TFormatSettings& s) { s.CurrencyString = "$"; }, "\xC2\xA3" "1234+0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatSettingsGuard restore;
+    TORUAdvancedCost cost(nullptr);
+    cost.SetFormula(text);
+    ASSERT_EQ(cost.Formula(), "1234+0.5");
+    const TFormatSettings before = FormatSettings();
+    c.change(FormatSettings());
+    cost.SetFormula(text);
+    EXPECT_EQ(cost.Formula(), c.expected);
+    FormatSettings() = before;
+    cost.SetFormula(text);
+    EXPECT_EQ(cost.Formula(), "1234+0.5");
+  }
+}
+
 TEST(AdvancedCost, AmountOfOnePayment) {
   struct Case {
     const char* name;
