@@ -656,13 +656,13 @@ std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
 }
 
 // Frees the units' copies of per-unit costs, each unit's as its unit is met in
-// one walk of the estate's children, which also lists the units and the
-// estate's own advanced costs. The copies leave detached, so nothing up the
-// tree hears of them: the file's cash flow, whose last run may name them, is
-// asked before each goes until it forgets that run.
+// one walk of the estate's children, which also lists the estate's own
+// advanced costs and, when asked, the units. The copies leave detached, so
+// nothing up the tree hears of them: the file's cash flow, whose last run may
+// name them, is asked before each goes until it forgets that run.
 class TUnitCopiesRemoval {
  public:
-  explicit TUnitCopiesRemoval(TORUEstate& AEstate) : FEstate(AEstate) {
+  TUnitCopiesRemoval(TORUEstate& AEstate, bool AListUnits) : FEstate(AEstate) {
     // A large estate's units are out of the cache by a run's start and end:
     // a unit is asked for a few children ahead, and its copies a few closer.
     constexpr int kUnitAhead = 8, kCopiesAhead = 4;
@@ -676,7 +676,7 @@ class TUnitCopiesRemoval {
       TORUObject* child = AEstate.Child(i);
       if (TORUTenancy* unit = AsUnit(child)) {
         RemoveCopiesOf(*unit);
-        Units.push_back(unit);
+        if (AListUnits) Units.push_back(unit);
       } else if (auto* cost = ORUKindCast<TORUAdvancedCost>(child)) {
         Costs.push_back(cost);
       }
@@ -713,7 +713,7 @@ class TUnitCopiesRemoval {
 
 void TORUEstate::BeginValuation() {
   // None should be left from a run that did not end.
-  const TUnitCopiesRemoval removal(*this);
+  const TUnitCopiesRemoval removal(*this, true);
   const std::vector<TORUTenancy*>& units = removal.Units;
   // Prepared from above: only the copies need preparing, the rest is as it was.
   const bool prepared = SubtreeIsPrepared();
@@ -749,7 +749,7 @@ void TORUEstate::BeginValuation() {
 void TORUEstate::EndValuation() {
   RunEnded();
   // The costs forget their units' dates once no copy shares them.
-  const TUnitCopiesRemoval removal(*this);
+  const TUnitCopiesRemoval removal(*this, false);
   for (TORUAdvancedCost* cost : removal.Costs) {
     cost->AllocatedToUnits = false;
     cost->ForgetUnitDates();
