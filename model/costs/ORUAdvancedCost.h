@@ -256,8 +256,8 @@ class TORUAdvancedCost : public TORUCost {
   std::optional<uint64_t> FNamesOwnRevision;  // FNamesFor was FFormula at this revision
   bool FHaveNames = false;
   bool FNamesForLinked = false;  // FNamesFor reads a unit's or property's figures
+  std::array<bool, 6> FNamedInputs{};  // by input, whether FNamesInFormula names it (in the bools' word)
   std::vector<std::pair<int, const char*>> FNamesInFormula;
-  std::array<bool, 6> FNamedInputs{};  // by input, whether FNamesInFormula names it
   // An estate's vacant or let cost keeps each unit's payment dates for the
   // units' temporary copies, which share them (read only) instead of working
   // them out again; kept from its preparation until the next one or the end
