@@ -182,7 +182,8 @@ void TORUBaseCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums)
   SumLoanPurchaseAndSale(oSums, false);
 }
 
-void TORUBaseCashflowPeriod::SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums, bool iLoansOfChildren) const {
+void TORUBaseCashflowPeriod::SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums,
+                                                    bool iLoansOfChildren) const {
   TLoanPurchaseAndSale sums;
   if (iLoansOfChildren || OwnPurchasePrice() == 0 || OwnSalePrice() == 0)
     for (int i = 0; i < NumberOfChildren(); ++i)

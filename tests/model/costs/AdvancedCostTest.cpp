@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, FormulaMadeAgain, ::testing::ValuesIn(kFormula
 // The same text written again under other format settings is cleaned up
 // under those, and under the first ones once they are back.
 TEST(AdvancedCost, FormulaWrittenAgainFollowsTheFormatSettings) {
-  const std::string text = "\xC2\xA3" "1,234+.5";
+  const std::string text = "\u00A31,234+.5";
   const struct {
     const char* name;
     void (*change)(TFormatSettings&);
@@ -149,7 +149,7 @@ TEST(AdvancedCost, FormulaWrittenAgainFollowsTheFormatSettings) {
   } cases[] = {
       {"comma decimal separator", [](TFormatSettings& s) { s.DecimalSeparator = ','; }, "1234+.5"},
       {"full stop thousand separator", [](TFormatSettings& s) { s.ThousandSeparator = '.'; }, "1,234+0.5"},
-      {"other currency", [](TFormatSettings& s) { s.CurrencyString = "$"; }, "\xC2\xA3" "1234+0.5"},
+      {"other currency", [](TFormatSettings& s) { s.CurrencyString = "$"; }, "\u00A31234+0.5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

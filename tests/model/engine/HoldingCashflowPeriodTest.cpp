@@ -432,7 +432,8 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
       EXPECT_EQ(bits(sums[r].DiscountedNetIncomeWithoutLoans), bits(ownDiscounted)) << at;
       if (whole && rows[r]) {
         const auto* estate = static_cast<const TORUEstateCashflowPeriod*>(rows[r]);
-        EXPECT_EQ(bits(estate->NetIncomeFromParts(sums[r].NetIncomeParts)), bits(estate->GetNetIncome())) << at;
+        EXPECT_EQ(bits(estate->NetIncomeFromParts(sums[r].NetIncomeParts)), bits(estate->GetNetIncome()))
+            << at;
       }
       ASSERT_EQ(sums[r].Children.size(), ownChildren.size()) << at;
       for (size_t k = 0; k < ownChildren.size(); ++k) {
