@@ -13,6 +13,21 @@
 #include "platform/SysUtils.h"
 
 namespace {
+
+// iTotal plus the slices' values in order; a slice that cannot be valued
+// ends the sum.
+template <class TSlices>
+double AddSliceValues(double iTotal, const TSlices& iSlices) {
+  for (const auto& s : iSlices) {
+    try {
+      iTotal += s.Slice->GetValue();
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  return iTotal;
+}
+
 std::string Money(double iValue) { return FloatToStrF(iValue, TFloatFormat::ffCurrency, 15, 0); }
 std::string Fixed(double iValue, int iDigits) {
   return FloatToStrF(iValue, TFloatFormat::ffFixed, 15, iDigits);
@@ -145,15 +160,7 @@ std::unique_ptr<TORUTraditionalValueBase> TORUTraditionalValueForTenancy::Clone(
 }
 
 double TORUTraditionalValueForTenancy::GetTotalValue() {
-  double total = TORUTraditionalValueBase::GetTotalValue();
-  for (const TLabelledSlice& s : FSlices) {
-    try {
-      total += s.Slice->GetValue();
-    } catch (const std::exception&) {
-      break;
-    }
-  }
-  return total;
+  return AddSliceValues(TORUTraditionalValueBase::GetTotalValue(), FSlices);
 }
 
 void TORUTraditionalValueForTenancy::SetRate(double iRate) {
@@ -165,15 +172,7 @@ void TORUTraditionalValueForTenancy::SetRate(double iRate) {
 double TORUTraditionalValueForTenancy::ValueAtRate(double iRate) {
   for (TLabelledSlice& s : FSlices) s.Slice->SetInterestRate(iRate);
   for (auto& a : FAdjustments) a->DiscountRate = iRate;
-  double total = TORUTraditionalValueBase::ValueAtRate(iRate);
-  for (const TLabelledSlice& s : FSlices) {
-    try {
-      total += s.Slice->GetValue();
-    } catch (const std::exception&) {
-      break;
-    }
-  }
-  return total;
+  return AddSliceValues(TORUTraditionalValueBase::ValueAtRate(iRate), FSlices);
 }
 
 void TORUTraditionalValueForTenancy::SetForTrueEquivalentYieldCalc() {
@@ -190,7 +189,8 @@ void TORUTraditionalValueForTenancy::SetForTrueEquivalentYieldCalc() {
 
 bool TORUTraditionalValueForTenancy::OnTrueEquivalentBasis() const {
   for (const TLabelledSlice& s : FSlices)
-    if (s.Slice->OwnCashflowPeriods() != vpTHREEMONTHLY || s.Slice->ValuationInAdvanceOrArrears != valInAdvance)
+    if (s.Slice->OwnCashflowPeriods() != vpTHREEMONTHLY ||
+        s.Slice->ValuationInAdvanceOrArrears != valInAdvance)
       return false;
   for (const auto& a : FAdjustments)
     if (a->CashflowPeriods != vpTHREEMONTHLY || a->InAdvanceOrArrears != valInAdvance) return false;
