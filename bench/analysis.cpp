@@ -42,7 +42,9 @@ double AskingPrice(TORUHoldingObject& iHolding) {
 }
 
 // The portfolio bought at its asking price and sold at the end of the hold
-// period at an exit equivalent yield of 6.75%: the IRR is solved.
+// period at an exit equivalent yield of 6.75%: the IRR is solved. Each
+// repetition generates the portfolio afresh and times one run; the medians
+// are reported.
 void BM_Analysis_PortfolioIRR(benchmark::State& state) {
   BenchWorld world;
   const int units = static_cast<int>(state.range(0));
@@ -71,7 +73,9 @@ BENCHMARK(BM_Analysis_PortfolioIRR)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 constexpr int kEstateUnits = 20;
 constexpr int kEitherSide = 10;  // 21 steps per axis
