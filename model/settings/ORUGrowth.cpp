@@ -124,9 +124,16 @@ double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double A
   if (!FContinueBeyondAnalysisPeriod && std::trunc(FValuationEndDate) < std::trunc(date))
     date = std::trunc(FValuationEndDate);
 
-  int n = 0;
-  for (int i = 1; i <= NumberOfExtraRates(); ++i)
-    if (RateDate(i) != 0 && RateDate(i) <= date) n = i;
+  // The entries are read in place: only a growth without any raises, as Rate(0) does.
+  (void)Entry(0);
+  const size_t count = FRates.size();
+  auto rateOf = [this](size_t i) { return FRates[i].second->Amount() * 100; };
+  auto dateOf = [this](size_t i) { return FRates[i].second->Date(); };
+  size_t n = 0;
+  for (size_t i = 1; i < count; ++i) {
+    const TDateTime from = dateOf(i);
+    if (from != 0 && from <= date) n = i;
+  }
 
   double amount = AStartAmount;
   auto grow = [&amount](TDateTime from, TDateTime to, double rate) {
@@ -134,11 +141,11 @@ double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double A
     amount *= GrowthFactor(1 + rate, months);
   };
   if (n == 0) {
-    grow(AStartDate, date, Rate(0));
+    grow(AStartDate, date, rateOf(0));
   } else {
-    grow(AStartDate, RateDate(1), Rate(0));
-    for (int k = 1; k < n; ++k) grow(RateDate(k), RateDate(k + 1), Rate(k));
-    grow(RateDate(n), date, Rate(n));
+    grow(AStartDate, dateOf(1), rateOf(0));
+    for (size_t k = 1; k < n; ++k) grow(dateOf(k), dateOf(k + 1), rateOf(k));
+    grow(dateOf(n), date, rateOf(n));
   }
   return amount;
 }

@@ -41,6 +41,20 @@ TEST(Growth, GrowsByWholeCalendarMonths) {
   }
 }
 
+// Each dated rate runs from its date to the next one's; a date before the
+// first rate's is grown at the initial rate only.
+TEST(Growth, DatedRatesInTurn) {
+  TORUGrowth g;
+  g.SetInitialRate(0.05);
+  g.AddNewRate(0.02, D(2011, 1, 1));
+  g.AddNewRate(0.03, D(2012, 1, 1));
+  g.SetContinueBeyondAnalysisPeriod(true);
+  const TDateTime start = D(2010, 1, 15);
+  EXPECT_NEAR(g.GetERVForDate(D(2013, 7, 14), start, 100000), 100000 * 1.05 * 1.02 * std::pow(1.03, 1.5), 1e-6);
+  EXPECT_NEAR(g.GetERVForDate(D(2011, 7, 1), start, 100000), 100000 * 1.05 * std::pow(1.02, 0.5), 1e-6);
+  EXPECT_NEAR(g.GetERVForDate(D(2010, 7, 1), start, 100000), 100000 * std::pow(1.05, 0.5), 1e-6);
+}
+
 // Growth factors are kept between calls in a small table: many more rates
 // and month counts than it holds, asked in a scattered order and again, give
 // the very figures worked out afresh.
