@@ -55,7 +55,13 @@ void TCashflowInputs::Changed() {
 }
 
 TCashflowInput* TCashflowInputs::Add(Currency AIncome, TDateTime AStartDate) {
-  FItems.push_back(std::make_unique<TCashflowInput>(this, AIncome, AStartDate));
+  if (FSpare.empty()) {
+    FItems.push_back(std::make_unique<TCashflowInput>(this, AIncome, AStartDate));
+  } else {
+    FItems.push_back(std::move(FSpare.back()));
+    FSpare.pop_back();
+    *FItems.back() = TCashflowInput(this, AIncome, AStartDate);
+  }
   TCashflowInput* item = FItems.back().get();
   Changed();
   return item;
@@ -75,6 +81,7 @@ void TCashflowInputs::Delete(TCashflowInput* AInput) {
 
 void TCashflowInputs::Clear() {
   if (FItems.empty()) return;
+  for (auto& item : FItems) FSpare.push_back(std::move(item));
   FItems.clear();
   Changed();
 }
@@ -132,8 +139,19 @@ TCashflowOutput* TCashflowOutputs::Add(Currency AHiAmount, Currency ALoAmount, T
 }
 
 TCashflowOutput* TCashflowOutputs::Add() {
-  FItems.push_back(std::make_unique<TCashflowOutput>());
+  if (FSpare.empty()) {
+    FItems.push_back(std::make_unique<TCashflowOutput>());
+  } else {
+    FItems.push_back(std::move(FSpare.back()));
+    FSpare.pop_back();
+    *FItems.back() = TCashflowOutput();
+  }
   return FItems.back().get();
+}
+
+void TCashflowOutputs::Clear() {
+  for (auto& item : FItems) FSpare.push_back(std::move(item));
+  FItems.clear();
 }
 
 void TCashflowOutputs::Delete(TCashflowOutput* AOutput) {
@@ -244,9 +262,11 @@ void TCashflowAnalyser::SliceIntoLayers() {
 
   // Inputs in date order; the working list holds their positions in it.
   const int n = FInputs.Count();
-  std::vector<TCashflowInput*> byDate(static_cast<size_t>(n));
+  std::vector<TCashflowInput*>& byDate = FByDate;
+  byDate.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) byDate[static_cast<size_t>(k)] = FInputs.Items(k);
-  std::vector<int> work(static_cast<size_t>(n));
+  std::vector<int>& work = FWork;
+  work.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) work[static_cast<size_t>(k)] = k;
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {

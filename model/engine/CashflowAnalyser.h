@@ -41,6 +41,7 @@ class TCashflowInput {
 
 // The inputs of an analyser. A change to an item, an addition or a deletion
 // reruns the owner's slicing, except while the collection sorts itself.
+// Cleared items are kept for later additions.
 class TCashflowInputs {
  public:
   explicit TCashflowInputs(TCashflowAnalyser* AOwner) : FOwner(AOwner) {}
@@ -71,6 +72,7 @@ class TCashflowInputs {
 
   TCashflowAnalyser* FOwner;
   std::vector<std::unique_ptr<TCashflowInput>> FItems;
+  std::vector<std::unique_ptr<TCashflowInput>> FSpare;  // cleared, for reuse
   bool FSorting = false;
 };
 
@@ -88,6 +90,7 @@ class TCashflowOutput {
   bool FOverrented = false;
 };
 
+// Cleared outputs are kept for later additions.
 class TCashflowOutputs {
  public:
   TCashflowOutputs() = default;
@@ -97,7 +100,7 @@ class TCashflowOutputs {
   TCashflowOutput* Add(Currency AHiAmount, Currency ALoAmount, TDateTime AStartDate, TDateTime AEndDate);
   TCashflowOutput* Add();
   void Delete(TCashflowOutput* AOutput);  // only an output of this collection
-  void Clear() { FItems.clear(); }
+  void Clear();
   int Count() const { return static_cast<int>(FItems.size()); }
   TCashflowOutput* Items(int AIndex) const;  // null when out of range
   // By start date; outputs of one start date by LowAmount (see the .cpp).
@@ -106,6 +109,7 @@ class TCashflowOutputs {
  private:
   void MoveItem(int AFrom, int ATo);
   std::vector<std::unique_ptr<TCashflowOutput>> FItems;
+  std::vector<std::unique_ptr<TCashflowOutput>> FSpare;  // cleared, for reuse
 };
 
 class TCashflowAnalyser {
@@ -181,4 +185,7 @@ class TCashflowAnalyser {
   std::string FDateTimeFormat = "MM/YY";
   int FLabelCount = 6;
   bool FUpdating = false;
+  // SliceIntoLayers' working lists, kept for their room.
+  std::vector<TCashflowInput*> FByDate;
+  std::vector<int> FWork;
 };

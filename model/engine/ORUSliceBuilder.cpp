@@ -1,6 +1,7 @@
 #include "model/engine/ORUSliceBuilder.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,37 @@ TORUTenancy* HeadLeaseOf(const TORUTenancy& iTenancy) {
   return holding ? holding->GetFirstGroundRent() : nullptr;
 }
 
+// The slicer of this thread, kept from build to build for its lists' room;
+// a build begun while it is lent out (none is today) takes a slicer of its own.
+class TLentAnalyser {
+ public:
+  TLentAnalyser() {
+    if (!tKept.Lent) {
+      tKept.Lent = true;
+      FAnalyser = &tKept.Analyser;
+    } else {
+      FOwn = std::make_unique<TCashflowAnalyser>();
+      FAnalyser = FOwn.get();
+    }
+  }
+  ~TLentAnalyser() {
+    if (!FOwn) tKept.Lent = false;
+  }
+  TLentAnalyser(const TLentAnalyser&) = delete;
+  TLentAnalyser& operator=(const TLentAnalyser&) = delete;
+  TCashflowAnalyser& operator*() const { return *FAnalyser; }
+
+ private:
+  struct TKept {
+    TCashflowAnalyser Analyser;
+    bool Lent = false;
+  };
+  static thread_local TKept tKept;
+  std::unique_ptr<TCashflowAnalyser> FOwn;
+  TCashflowAnalyser* FAnalyser = nullptr;
+};
+thread_local TLentAnalyser::TKept TLentAnalyser::tKept;
+
 // The slices of the tenancy, whose holding's head lease is iHeadLease.
 void AddSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& ioNode, TDateTime iDateFrom,
                          TDateTime iEndDate, TORUTenancy* iHeadLease) {
@@ -82,7 +114,8 @@ void AddSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& 
   if (auto* groundRent = dynamic_cast<TORUGroundRent*>(iHeadLease); groundRent && groundRent->UseSinkingFund)
     sinkingFund = TORUSinkingFund{groundRent->SinkingFund, groundRent->TaxRate};
 
-  TCashflowAnalyser analyser;
+  TLentAnalyser lent;
+  TCashflowAnalyser& analyser = *lent;
   analyser.Reset();
   analyser.SetStartDate(iDateFrom);
   analyser.SetEndDate(iEndDate);

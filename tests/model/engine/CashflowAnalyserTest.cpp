@@ -170,6 +170,22 @@ TEST(CashflowAnalyser, SampleProfilesSliceIntoTermAndReversion) {
   }
 }
 
+// One analyser loading every profile in turn, by both methods, reuses the
+// items it cleared: each profile still slices as in a fresh analyser.
+TEST(CashflowAnalyser, OneAnalyserSlicesEveryProfileInTurnAsAFreshOne) {
+  TCashflowAnalyser a;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ProfileCase& c : Profiles()) {
+      for (TTraditionalValuationMethod method : {tvmTermAndReversion, tvmLayer}) {
+        a.SetValuationMethod(method);
+        (a.*c.load)();
+        ExpectBlocks(a, method == tvmLayer ? c.layers : c.termAndReversion,
+                     std::string(c.name) + (method == tvmLayer ? " layers" : " term and reversion") + " in turn");
+      }
+    }
+  }
+}
+
 TEST(CashflowAnalyser, InputsOutOfDateOrderGiveTheSameLayers) {
   TCashflowAnalyser a;
   a.SetStartDate(Year(1998));
