@@ -5,6 +5,7 @@
 // period (see DiscountFactorForPeriod); its date inside the period plays no
 // part. Signs are not held here: the periods add and subtract.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ class TORUBaseAtDate {
 class TORUDiscountTerms {
  public:
   static constexpr int MaxPeriods = 4096;
+  TORUDiscountTerms() = default;
+  // With room for period numbers 0 to iPeriods - 1 from the start, each at
+  // zero (which adds nothing to the figure), so that adding does not grow it.
+  explicit TORUDiscountTerms(int iPeriods) {
+    if (iPeriods > 0) FAmounts.assign(static_cast<size_t>(std::min(iPeriods, MaxPeriods)), 0.0);
+  }
   void Add(const TORUBaseAtDate& iRecord, double iAmount) {
     // Most records fall in a period number already seen, with the same settings.
     const int n = iRecord.PeriodNumber();

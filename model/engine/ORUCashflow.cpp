@@ -1211,7 +1211,9 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
   // A DCF value's periods are added up once into terms, so that each trial
   // works out only the discount factors and the exit values.
   const bool withCosts = iValMethod == &TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts;
-  TORUDiscountTerms terms;
+  // The records of the run are numbered by their top periods, 0 on.
+  const int periodNumbers = NumberOfCashflowPeriods();
+  TORUDiscountTerms terms(periodNumbers);
   if (withCosts || iValMethod == &TORUCashflow::GetDCFValueForRateForObjectWithoutPurchaseCosts) {
     const bool kept = !withCosts && iObj == FTermsWithLoansObject;
     if (kept && FReadTermsWithLoans) {
@@ -1219,14 +1221,14 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
       terms = std::move(*FTermsWithLoans);
       FTermsWithLoans.reset();
     } else if (kept && !FTermsWithLoans) {
-      TORUDiscountTerms withLoans;
+      TORUDiscountTerms withLoans(periodNumbers);
       AddDiscountTermsWithLoansForObject(iObj, terms, withLoans);
       if (terms.Usable() && withLoans.Usable())
         FTermsWithLoans = std::make_unique<TORUDiscountTerms>(std::move(withLoans));
     } else if (FIgnoreCapEx && TakeTermsWithoutCapEx(iObj, terms)) {
       // As the walk below would add them.
     } else if (FKeepTermsWithoutCapEx && !FIgnoreCapEx && (!AsHolding(iObj) || !ObjectHasLoanPeriods(iObj))) {
-      TORUDiscountTerms withoutCapEx;
+      TORUDiscountTerms withoutCapEx(periodNumbers);
       AddDiscountTermsWithoutCapExForObject(iObj, terms, withoutCapEx);
       if (terms.Usable() && withoutCapEx.Usable() && withoutCapEx.LeftOut())
         FTermsWithoutCapEx.insert_or_assign(iObj, std::move(withoutCapEx));

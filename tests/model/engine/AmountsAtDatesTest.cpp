@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -156,6 +157,46 @@ TEST(AmountsAtDates, LoanMovements) {
   for (const Frequency& f : frequencies) {
     payment.LoanPaymentFrequencyInMonths = f.months;
     EXPECT_EQ(payment.LoanAnnualPayment(), f.annual) << "a payment of 300 every " << f.months << " months";
+  }
+}
+
+// Terms made with room for a number of periods give the figure of terms
+// grown as amounts come, to the bit: amounts past the room, none at all,
+// amounts that cancel out and a period number out of range among them.
+TEST(AmountsAtDates, TermsMadeWithRoomGiveTheFiguresOfTermsGrown) {
+  struct Amount {
+    int period;
+    double amount;
+  };
+  struct Case {
+    const char* name;
+    int room;
+    std::vector<Amount> amounts;
+  } cases[] = {
+      {"nothing added", 41, {}},
+      {"within the room, out of order", 41, {{3, 1250.5}, {0, -80.25}, {40, 999.75}, {3, 17.125}}},
+      {"past the room", 4, {{2, 100}, {9, 333.3}, {5, -12.5}}},
+      {"the last amounts cancel out", 41, {{1, 500}, {7, 250}, {7, -250}}},
+      {"no room", 0, {{6, 42}}},
+      {"a period number out of range", 41, {{1, 10}, {TORUDiscountTerms::MaxPeriods, 5}}},
+  };
+  TORUGlobalValuationSettings settings;
+  settings.SetCashflowPeriods(vpQUARTERLY);
+  settings.SetValuationInAdvanceOrArrears(valInArrears);
+  for (const Case& c : cases) {
+    TORUDiscountTerms grown;
+    TORUDiscountTerms withRoom(c.room);
+    for (const Amount& a : c.amounts) {
+      TORUCostAtDate record;
+      record.SetGlobalSettings(&settings);
+      record.SetPeriodNumber(a.period);
+      grown.Add(record, a.amount);
+      withRoom.Add(record, a.amount);
+    }
+    ASSERT_EQ(withRoom.Usable(), grown.Usable()) << c.name;
+    if (!grown.Usable()) continue;
+    for (const double rate : {0.0, 0.065, 0.11})
+      EXPECT_EQ(withRoom.ValueAt(rate), grown.ValueAt(rate)) << c.name << " at " << rate;
   }
 }
 
