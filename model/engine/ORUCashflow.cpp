@@ -290,9 +290,16 @@ void TORUCashflow::SetUpCashflowDates() {
   const TORUGlobalValuationSettings& own = *FSettings;
   TORUCashflowDates::SetUpCashflowPeriods(own.ValuationDate(), own.EndDate(), own.CashflowPeriods(),
                                           *FPaymentPeriods);
-  // Periods are made here and below: no switch is known to hold on all of them.
+  // Periods are made here and below, each with both switches off or its
+  // parent's: a switch off here holds off on every period until some period
+  // is switched on.
+  const bool fresh = FPeriods.empty();
   FPeriodsLoans = {};
   FPeriodsIgnoreCapEx = {};
+  if (fresh) {
+    FPeriodsIgnoreCapEx = {false, TORUBaseCashflowPeriod::IgnoreCapExWrites(true)};
+    if (!FIncludeLoansInDCF) FPeriodsLoans = {false, TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true)};
+  }
   const int count = FPaymentPeriods->NumberOfPaymentPeriods();
   auto add = [this](int iNumber, TDateTime iStart, TDateTime iEnd, bool iExtra) {
     auto period = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&FArena);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1144,6 +1145,53 @@ TEST(GeneratedPortfolio, WholeTreeSwitchesLeaveEveryPeriodAsAWalkWould) {
   expectAll("put back", false, false);
   estate->EndValuation();
   EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// A fresh set-up's periods are made with both switches off (or their
+// parent's): the cash flow knows it without a walk, and whenever it takes
+// the loans as off, every period holds them off.
+TEST(GeneratedPortfolio, AFreshSetUpKnowsItsPeriodsSwitchesOffWithoutAWalk) {
+  for (const bool withLoan : {false, true}) {
+    Fixed fixed;
+    auto manager = kestro_test::GenerateEstate(12);
+    TORUEstate* estate = kestro_test::FirstEstate(*manager);
+    ASSERT_NE(estate, nullptr);
+    if (withLoan) AddAmortisedLoan(*estate, 900000, 0.06);
+    TORUCashflow& cf = *manager->Cashflow();
+    auto differing = [&](bool (TORUBaseCashflowPeriod::*iGet)() const) {
+      int count = 0;
+      std::vector<const TORUBaseCashflowPeriod*> stack;
+      for (int p = 0; p < cf.NumberOfCashflowPeriods(); ++p) stack.push_back(cf.CashflowPeriod(p));
+      while (!stack.empty()) {
+        const TORUBaseCashflowPeriod* period = stack.back();
+        stack.pop_back();
+        count += (period->*iGet)();
+        for (int i = 0; i < period->NumberOfChildren(); ++i)
+          if (const TORUBaseCashflowPeriod* child = period->Child(i)) stack.push_back(child);
+      }
+      return count;
+    };
+    estate->BeginValuation();
+    cf.DoDCFFromObjectsYields(estate);
+    if (!withLoan) {
+      EXPECT_TRUE(cf.PeriodsLoansKnownOff()) << "a loan-free run switches no loans on";
+    }
+    if (cf.PeriodsLoansKnownOff()) {
+      EXPECT_EQ(differing(&TORUBaseCashflowPeriod::IncludeLoansInDCF), 0) << withLoan << ": loans on";
+    }
+    const std::uint64_t loansWalked = TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(false);
+    const std::uint64_t capExWalked = TORUBaseCashflowPeriod::IgnoreCapExWrites(false);
+    cf.SetIncludeLoansInDCF(false);
+    cf.SetIgnoreCapEx(false);
+    if (!withLoan) {
+      EXPECT_EQ(TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(false), loansWalked) << "no walk";
+    }
+    EXPECT_EQ(TORUBaseCashflowPeriod::IgnoreCapExWrites(false), capExWalked) << withLoan << ": no walk";
+    EXPECT_EQ(differing(&TORUBaseCashflowPeriod::IncludeLoansInDCF), 0) << withLoan << ": loans on";
+    EXPECT_EQ(differing(&TORUBaseCashflowPeriod::IgnoreCapEx), 0) << withLoan << ": capital expenditure out";
+    estate->EndValuation();
+    EXPECT_EQ(manager->ErrorList().Count(), 0);
+  }
 }
 
 struct TSetUpAgainCase {
