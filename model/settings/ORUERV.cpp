@@ -1,5 +1,8 @@
 #include "model/settings/ORUERV.h"
 
+#include <bit>
+#include <utility>
+
 #include "model/settings/ORUGrowth.h"
 #include "platform/Clock.h"
 
@@ -34,8 +37,22 @@ void TORUERV::SetAmount(Currency AValue) {
 }
 
 Currency TORUERV::GetERVForDate(TDateTime ADate) const {
-  if (FGrowth && FUseGrowth) return Currency(FGrowth->GetERVForDate(ADate, FERVDate, FAmount.ToDouble()));
-  return FAmount;
+  if (!FGrowth || !FUseGrowth) return FAmount;
+  const TGrownFrom from{FGrowth, FGrowth->StateSerial(), std::bit_cast<std::uint64_t>(FERVDate), FAmount};
+  if (!(from == FGrownFrom)) {
+    FGrownFrom = from;
+    FGrown = {};
+  }
+  const auto dateBits = std::bit_cast<std::uint64_t>(ADate);
+  if (FGrown[0].Kept && FGrown[0].DateBits == dateBits) return FGrown[0].Value;
+  if (FGrown[1].Kept && FGrown[1].DateBits == dateBits) {
+    std::swap(FGrown[0], FGrown[1]);
+    return FGrown[0].Value;
+  }
+  const Currency value(FGrowth->GetERVForDate(ADate, FERVDate, FAmount.ToDouble()));
+  FGrown[1] = FGrown[0];
+  FGrown[0] = {true, dateBits, value};
+  return value;
 }
 
 void TORUERV::FixERVWithWeighting(double AWeighting) {

@@ -4,6 +4,9 @@
 // Amount = AmountUnweighted x Weighting (rounded to money). With a growth
 // linked and UseGrowth set it answers the rental value at any date.
 
+#include <array>
+#include <cstdint>
+
 #include "model/tree/ORUSaveableObject.h"
 #include "platform/Currency.h"
 #include "platform/TDateTime.h"
@@ -30,6 +33,8 @@ class TORUERV : public TORUSaveableObject {
   TORUGrowth* Growth() const { return FGrowth; }
   void SetGrowth(TORUGrowth* AValue) { FGrowth = AValue; }
 
+  // With growth, the answers for the last two dates asked are kept with
+  // what they were grown from: the growth's state, the ERV date and amount.
   Currency GetERVForDate(TDateTime ADate) const;
   // Makes the weighted amount the new base: weighting 1 afterwards.
   void FixERVWithWeighting(double AWeighting);
@@ -41,4 +46,18 @@ class TORUERV : public TORUSaveableObject {
   Currency FAmount;
   bool FUseGrowth = true;
   TORUGrowth* FGrowth = nullptr;
+  struct TGrownFrom {
+    const TORUGrowth* Growth = nullptr;
+    unsigned long long GrowthState = 0;
+    std::uint64_t ERVDateBits = 0;
+    Currency Amount;
+    bool operator==(const TGrownFrom&) const = default;
+  };
+  struct TGrown {
+    bool Kept = false;
+    std::uint64_t DateBits = 0;
+    Currency Value;
+  };
+  mutable TGrownFrom FGrownFrom;
+  mutable std::array<TGrown, 2> FGrown;  // the last one read or worked out first
 };

@@ -1,6 +1,7 @@
 #include "model/settings/ORUGrowth.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +20,15 @@ const TORUClassInfo& TORUAmountDate::StaticClassInfo() {
 
 TORUAmountDate::TORUAmountDate(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {}
 
-void TORUAmountDate::SetDate(TDateTime AValue) { FDate = std::trunc(AValue); }
+void TORUAmountDate::SetDate(TDateTime AValue) {
+  FDate = std::trunc(AValue);
+  if (FGrowth) FGrowth->StateChanged();
+}
+
+void TORUAmountDate::SetAmount(double AValue) {
+  FAmount = AValue;
+  if (FGrowth) FGrowth->StateChanged();
+}
 
 std::string TORUAmountDate::DateAsStr() const { return DateToStr(FDate); }
 
@@ -37,11 +46,37 @@ const TORUClassInfo& TORUGrowth::StaticClassInfo() {
   return info;
 }
 
-TORUGrowth::TORUGrowth(TORUObject* AParent) : TORUObject(AParent) { AppendInitialEntry(); }
+TORUGrowth::TORUGrowth(TORUObject* AParent) : TORUObject(AParent) {
+  StateChanged();
+  AppendInitialEntry();
+}
 
 TORUGrowth::~TORUGrowth() = default;
 
-void TORUGrowth::AppendInitialEntry() { FRates.emplace_back("0", std::make_unique<TORUAmountDate>(this)); }
+void TORUGrowth::StateChanged() {
+  static std::atomic<unsigned long long> lastSerial{0};
+  FStateSerial = ++lastSerial;
+}
+
+void TORUGrowth::AppendEntry(std::string ALabel, std::unique_ptr<TORUAmountDate> AEntry) {
+  AEntry->FGrowth = this;
+  FRates.emplace_back(std::move(ALabel), std::move(AEntry));
+  StateChanged();
+}
+
+void TORUGrowth::AppendInitialEntry() { AppendEntry("0", std::make_unique<TORUAmountDate>(this)); }
+
+void TORUGrowth::SetContinueBeyondAnalysisPeriod(bool AValue) {
+  if (AValue == FContinueBeyondAnalysisPeriod) return;
+  FContinueBeyondAnalysisPeriod = AValue;
+  StateChanged();
+}
+
+void TORUGrowth::SetValuationEndDate(TDateTime AValue) {
+  if (std::bit_cast<std::uint64_t>(AValue) == std::bit_cast<std::uint64_t>(FValuationEndDate)) return;
+  FValuationEndDate = AValue;
+  StateChanged();
+}
 
 TORUAmountDate& TORUGrowth::Entry(int AIndex) const {
   if (AIndex < 0 || AIndex >= static_cast<int>(FRates.size()))
@@ -56,7 +91,7 @@ void TORUGrowth::AddNewRate(double ARate, TDateTime ADate) {
   entry->SetAmount(ARate / 100);
   entry->SetDate(ADate);
   std::string label = entry->DateAsStr();
-  FRates.emplace_back(std::move(label), std::move(entry));
+  AppendEntry(std::move(label), std::move(entry));
 }
 
 void TORUGrowth::ClearRates() {
@@ -158,7 +193,7 @@ void TORUGrowth::LinkChild(TORUSaveableObject* AChild) {
       if (!FRates.empty()) FRates.erase(FRates.begin());
     }
     std::string label = entry->DateAsStr();
-    FRates.emplace_back(std::move(label), std::unique_ptr<TORUAmountDate>(entry));
+    AppendEntry(std::move(label), std::unique_ptr<TORUAmountDate>(entry));
     return;
   }
   TORUObject::LinkChild(AChild);

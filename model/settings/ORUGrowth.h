@@ -14,6 +14,8 @@
 
 #include "model/tree/ORUObject.h"
 
+class TORUGrowth;
+
 // One rate entry of a growth.
 class TORUAmountDate : public TORUSaveableObject {
  public:
@@ -23,12 +25,14 @@ class TORUAmountDate : public TORUSaveableObject {
   TDateTime Date() const { return FDate; }
   void SetDate(TDateTime AValue);  // keeps the day only
   double Amount() const { return FAmount; }
-  void SetAmount(double AValue) { FAmount = AValue; }
+  void SetAmount(double AValue);
   std::string DateAsStr() const;  // short date of the user's locale
 
  private:
+  friend class TORUGrowth;
   TDateTime FDate = 0;
   double FAmount = 0;
+  TORUGrowth* FGrowth = nullptr;  // the growth holding the entry, told of each change
 };
 
 class TORUGrowth : public TORUObject {
@@ -45,9 +49,9 @@ class TORUGrowth : public TORUObject {
   bool CanUseERVGrowth() const { return FCanUseERVGrowth; }
   void SetCanUseERVGrowth(bool AValue) { FCanUseERVGrowth = AValue; }
   bool ContinueBeyondAnalysisPeriod() const { return FContinueBeyondAnalysisPeriod; }
-  void SetContinueBeyondAnalysisPeriod(bool AValue) { FContinueBeyondAnalysisPeriod = AValue; }
+  void SetContinueBeyondAnalysisPeriod(bool AValue);
   TDateTime ValuationEndDate() const { return FValuationEndDate; }
-  void SetValuationEndDate(TDateTime AValue) { FValuationEndDate = AValue; }
+  void SetValuationEndDate(TDateTime AValue);
 
   // ---- rates (index 0 is the initial rate)
   void SetInitialRate(double ARate);
@@ -65,13 +69,21 @@ class TORUGrowth : public TORUObject {
 
   // The start amount grown from the start date to the date.
   double GetERVForDate(TDateTime ADate, TDateTime AStartDate, double AStartAmount) const;
+  // A number that changes with every change to what GetERVForDate reads of
+  // the growth (its rates, their dates, the end date and whether growth stops
+  // there); no two states of any growths share one.
+  unsigned long long StateSerial() const { return FStateSerial; }
 
   void LinkChild(TORUSaveableObject* AChild) override;
   void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
 
  private:
+  friend class TORUAmountDate;
   TORUAmountDate& Entry(int AIndex) const;  // EArgumentError when out of range
   void AppendInitialEntry();
+  // Adds the entry at the end of the rates, as this growth's.
+  void AppendEntry(std::string ALabel, std::unique_ptr<TORUAmountDate> AEntry);
+  void StateChanged();
 
   bool FUseERVGrowth = false;
   double FInitialERV = 0;
@@ -80,4 +92,5 @@ class TORUGrowth : public TORUObject {
   TDateTime FValuationEndDate = 0;
   std::vector<std::pair<std::string, std::unique_ptr<TORUAmountDate>>> FRates;
   bool FCreationEntryReplaced = false;
+  unsigned long long FStateSerial = 0;
 };

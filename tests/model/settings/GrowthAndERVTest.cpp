@@ -1,4 +1,6 @@
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "model/settings/ORUGrowth.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -156,6 +159,47 @@ TEST(ERV, GrowsOnlyWithGrowthAndUseGrowth) {
   EXPECT_EQ(erv.GetERVForDate(D(2012, 1, 14)), Currency(110250.0));
   erv.SetUseGrowth(false);
   EXPECT_EQ(erv.GetERVForDate(D(2012, 1, 14)), Currency(100000.0));
+}
+
+// An ERV keeps its last answers with growth: after each edit of what they
+// were grown from, every answer is the growth's own figure for the date.
+TEST(ERV, KeptAnswersFollowEveryEdit) {
+  ClockGuard clock(D(2010, 1, 15));
+  TORUGrowth g;
+  g.SetInitialRate(0.05);
+  g.AddNewRate(0.02, D(2011, 1, 1));
+  g.SetContinueBeyondAnalysisPeriod(true);
+  TORUGrowth other;
+  other.SetInitialRate(0.01);
+  TORUERV erv;
+  erv.SetAmountUnweighted(Currency(100000.0));
+  erv.SetGrowth(&g);
+  auto entry = [&g](size_t i) {
+    std::vector<TORUSaveableObject*> entries;
+    g.GetListOfContainedObjects(entries);
+    return static_cast<TORUAmountDate*>(entries.at(i));
+  };
+  const std::pair<const char*, std::function<void()>> edits[] = {
+      {"none", [] {}},
+      {"initial rate's entry", [&] { entry(0)->SetAmount(0.0007); }},
+      {"dated rate's date", [&] { entry(1)->SetDate(D(2012, 1, 1)); }},
+      {"rate added", [&] { g.AddNewRate(0.04, D(2013, 1, 1)); }},
+      {"growth stops at the end date", [&] { g.SetContinueBeyondAnalysisPeriod(false); }},
+      {"end date", [&] { g.SetValuationEndDate(D(2013, 6, 1)); }},
+      {"rates cleared", [&] { g.ClearRates(); }},
+      {"initial rate", [&] { g.SetInitialRate(0.03); }},
+      {"ERV date", [&] { erv.SetERVDate(D(2009, 1, 1)); }},
+      {"weighting", [&] { erv.SetWeighting(1.1); }},
+      {"another growth", [&] { erv.SetGrowth(&other); }},
+  };
+  const TDateTime dates[] = {D(2012, 1, 14), D(2015, 3, 1), D(2012, 1, 14), D(2020, 7, 1)};
+  for (const auto& [name, edit] : edits) {
+    edit();
+    for (TDateTime d : dates) {
+      const Currency fresh(erv.Growth()->GetERVForDate(d, erv.ERVDate(), erv.Amount().ToDouble()));
+      EXPECT_EQ(erv.GetERVForDate(d), fresh) << "after the edit: " << name << ", at " << DateToStr(d);
+    }
+  }
 }
 
 TEST(ERV, RoundTrip) {
