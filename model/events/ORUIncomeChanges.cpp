@@ -7,6 +7,7 @@
 #include "model/events/ORUGroundRentSource.h"
 #include "model/events/ORUTenancySource.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUValuationsLib.h"
 
 // ---- steps and holders ------------------------------------------------------------------
@@ -33,7 +34,7 @@ TORUIncomeChanges::TORUIncomeChanges() = default;
 TORUIncomeChanges::~TORUIncomeChanges() = default;
 
 namespace {
-bool IsGroundRent(TORUTenancySource* t) { return dynamic_cast<TORUGroundRentSource*>(t) != nullptr; }
+bool IsGroundRent(TORUTenancySource* t) { return ORUKindCrossCast<TORUGroundRentSource>(t) != nullptr; }
 }  // namespace
 
 void TORUIncomeChanges::SetTenancy(TORUTenancySource* AValue) {
@@ -141,9 +142,9 @@ void TORUIncomeChanges::BuildFromChain(TORUEventList* AList) {
       fresh->Date = e->EventDate();
       step = fresh.get();
     }
-    const bool groundRentEnd = dynamic_cast<TORUGroundRentEndEvent*>(e) != nullptr;
+    const bool groundRentEnd = ORUKindIs<TORUGroundRentEndEvent>(e);
     bool inheritGross = false;
-    if (!tenancyIsGroundRent && allocate && dynamic_cast<TORUGroundRentEvent*>(e)) {
+    if (!tenancyIsGroundRent && allocate && ORUKindIs<TORUGroundRentEvent>(e)) {
       step->GroundRent =
           groundRent ? groundRent->GetGroundRentForDateForTenancy(FTenancy, e->EventDate()) : 0;
       if (groundRentEnd) step->GrossRent = step->GroundRent = step->RevenueAdjustments = 0;
