@@ -386,26 +386,41 @@ double TORUAdvancedCost::AreaBaseFor(TORUObject* AObject) {
 }
 
 void TORUAdvancedCost::ReadNamesInFormula(const std::string& AFormula) {
-  if (FHaveNames && (IsOwnFormulaAt(AFormula, FNamesOwnRevision) || AFormula == FNamesFor)) {
+  if (FNames && (IsOwnFormulaAt(AFormula, FNamesOwnRevision) || AFormula == FNames->Text)) {
     // The same text: the names stand for the formula at its revision now.
     if (const std::optional<uint64_t> revision = OwnFormulaRevision(AFormula)) FNamesOwnRevision = revision;
     return;
   }
-  static const std::array<std::span<const char* const>, 6> inputs = {
-      std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
-      std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
-  FNamesInFormula.clear();
-  ForEachNameIn(AFormula, [this](std::string_view word) {
-    for (size_t g = 0; g < inputs.size(); ++g)
-      for (const char* name : inputs[g])
-        if (SameNameIgnoringCase(word, name)) FNamesInFormula.emplace_back(static_cast<int>(g), name);
-  });
+  // The last few texts read on this thread: each unit's copy of a cost holds the same text.
+  struct TKept {
+    std::array<std::shared_ptr<const TFormulaNames>, 4> Names;
+    size_t Next = 0;
+  };
+  thread_local TKept kept;
+  std::shared_ptr<const TFormulaNames> names;
+  for (const std::shared_ptr<const TFormulaNames>& k : kept.Names)
+    if (k && k->Text == AFormula) names = k;
+  if (!names) {
+    static const std::array<std::span<const char* const>, 6> inputs = {
+        std::span(kUnitRent), std::span(kUnitERV), std::span(kUnitArea),
+        std::span(kPropRent), std::span(kPropERV), std::span(kPropArea)};
+    auto made = std::make_shared<TFormulaNames>();
+    made->Text = AFormula;
+    ForEachNameIn(AFormula, [&made](std::string_view word) {
+      for (size_t g = 0; g < inputs.size(); ++g)
+        for (const char* name : inputs[g])
+          if (SameNameIgnoringCase(word, name)) made->Names.emplace_back(static_cast<int>(g), name);
+    });
+    made->Linked = IsLinkedText(AFormula);
+    names = std::move(made);
+    kept.Names[kept.Next] = names;
+    kept.Next = (kept.Next + 1) % kept.Names.size();
+  }
   FNamedInputs = {};
-  for (const auto& [input, name] : FNamesInFormula) FNamedInputs[static_cast<size_t>(input)] = true;
-  FNamesFor = AFormula;
+  for (const auto& [input, name] : names->Names) FNamedInputs[static_cast<size_t>(input)] = true;
   FNamesOwnRevision = OwnFormulaRevision(AFormula);
-  FNamesForLinked = IsLinkedText(AFormula);
-  FHaveNames = true;
+  FNamesForLinked = names->Linked;
+  FNames = std::move(names);
 }
 
 // Only the inputs the formula names are summed; the others stay 0.

@@ -167,13 +167,19 @@ class TORUAdvancedCost : public TORUCost {
   void CheckForOldFromDateCost();
   void CheckForOldVacantCost();
   void CheckForOldLetCost();
-  // The input names the formula uses, each with its input's number (0 to 5:
-  // unit rent, ERV, area; property rent, ERV, area); kept per formula text.
+  // The input names a formula text uses, each with its input's number (0 to
+  // 5: unit rent, ERV, area; property rent, ERV, area), read once per text
+  // and shared, read only, by the costs that hold the text (the units' copies).
+  struct TFormulaNames {
+    std::string Text;
+    std::vector<std::pair<int, const char*>> Names;
+    bool Linked = false;  // the text reads a unit's or property's figures
+  };
   const std::vector<std::pair<int, const char*>>& NamesInFormula(const std::string& AFormula) {
-    if (!FHaveNames || !IsOwnFormulaAt(AFormula, FNamesOwnRevision)) ReadNamesInFormula(AFormula);
-    return FNamesInFormula;
+    if (!FNames || !IsOwnFormulaAt(AFormula, FNamesOwnRevision)) ReadNamesInFormula(AFormula);
+    return FNames->Names;
   }
-  // Reads them unless they were read for the same text.
+  // Takes them unless they are taken for the same text.
   void ReadNamesInFormula(const std::string& AFormula);
   std::array<double, 6> FormulaInputs(const std::string& AFormula);
   double FormulaValueOf(const std::string& AFormula);
@@ -252,12 +258,10 @@ class TORUAdvancedCost : public TORUCost {
   };
   std::optional<std::pair<TLastCost, Currency>> FLastCost;
   int FEvaluationCount = 0;
-  std::string FNamesFor;
-  std::optional<uint64_t> FNamesOwnRevision;  // FNamesFor was FFormula at this revision
-  bool FHaveNames = false;
-  bool FNamesForLinked = false;  // FNamesFor reads a unit's or property's figures
-  std::array<bool, 6> FNamedInputs{};  // by input, whether FNamesInFormula names it (in the bools' word)
-  std::vector<std::pair<int, const char*>> FNamesInFormula;
+  std::shared_ptr<const TFormulaNames> FNames;  // null until first read
+  std::optional<uint64_t> FNamesOwnRevision;    // FNames->Text was FFormula at this revision
+  bool FNamesForLinked = false;                 // FNames->Text reads a unit's or property's figures
+  std::array<bool, 6> FNamedInputs{};           // by input, whether FNames names it (in the bools' word)
   // An estate's vacant or let cost keeps each unit's payment dates for the
   // units' temporary copies, which share them (read only) instead of working
   // them out again; kept from its preparation until the next one or the end

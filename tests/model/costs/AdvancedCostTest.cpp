@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
@@ -316,6 +317,39 @@ TEST(AdvancedCost, CacheFollowsEveryChangeOfTheFormula) {
     c.change(cost);
     EXPECT_DOUBLE_EQ(cost.FormulaValue(), c.after);
   }
+}
+
+// Costs holding the same text share the names read from it: each still
+// values its own inputs, and a cost given another text reads that text's
+// names, also after more texts than are kept have been read meanwhile.
+TEST(AdvancedCost, CostsOfOneTextShareItsNamesAndEachValuesItsOwnInputs) {
+  struct Case {
+    const char* formula;
+    double rent, erv, value;
+  };
+  const Case cases[] = {
+      {"UR*2", 10, 5, 20},        {"URent*2", 3, 5, 6},   {"UR*2", 7, 1, 14},
+      {"TenancyERV+UR", 1, 2, 3}, {"UnitERV*4", 9, 2, 8}, {"250", 9, 9, 250},
+      {"tenr-te", 8, 5, 3},       {"UR*2", 4, 4, 8},      {"TenancyERV+UR", 6, 2, 8},
+  };
+  FixedDay day;
+  CostRoot root;
+  auto* tenancy = root.Add<TORUTenancy>();
+  std::vector<std::unique_ptr<SetInputsCost>> costs;
+  for (const Case& c : cases) {
+    costs.push_back(std::make_unique<SetInputsCost>(tenancy));
+    costs.back()->SetFormulaForDisplay(c.formula);
+    costs.back()->Rent = c.rent;
+    costs.back()->ERVValue = c.erv;
+  }
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < costs.size(); ++i)
+      EXPECT_DOUBLE_EQ(costs[i]->FormulaValue(), cases[i].value) << cases[i].formula << ", round " << round;
+  // A cost given the text of another reads that text's names.
+  costs[0]->SetFormulaForDisplay(cases[4].formula);
+  EXPECT_DOUBLE_EQ(costs[0]->FormulaValue(), 4 * cases[0].erv);
+  costs[5]->SetFormulaForDisplay(cases[3].formula);
+  EXPECT_DOUBLE_EQ(costs[5]->FormulaValue(), cases[5].erv + cases[5].rent);
 }
 
 TEST(AdvancedCost, ReceiptReadsNegatedAndKeepsItsFormulaInTheFile) {
