@@ -21,6 +21,7 @@
 #include "model/engine/ORUPeriodArena.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/eval/orusetofdates.h"
+#include "model/tree/ORUNodePool.h"
 #include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUValuationsLib.h"
 
@@ -31,6 +32,7 @@ class TORUResidual;
 
 class TORUResidualHolder {
  public:
+  ORU_NODE_POOL_OPERATORS
   TORUResidualHolder() = default;
   virtual ~TORUResidualHolder() = default;
   TORUResidualHolder(const TORUResidualHolder&) = delete;

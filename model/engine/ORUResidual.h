@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "model/engine/ORUTraditionalValue.h"
+#include "model/tree/ORUNodePool.h"
 #include "platform/TDateTime.h"
 
 class TORUCashFlowObject;
 
 class TORUResidual {
  public:
+  ORU_NODE_POOL_OPERATORS
   // Takes the valuation object.
   TORUResidual(TORUCashFlowObject* iDataObject, std::unique_ptr<TORUTraditionalValueBase> iTradValObject,
                double iExitCapRate);

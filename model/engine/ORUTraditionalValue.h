@@ -12,6 +12,7 @@
 #include "model/engine/ORUTraditionalCostPayments.h"
 #include "model/engine/ORUValuationSlice.h"
 
+#include "model/tree/ORUNodePool.h"
 #include "model/tree/ORUValuationsLib.h"
 
 class TORUCFDataRecord;
@@ -21,6 +22,7 @@ class TORUTenancy;
 
 class TORUTraditionalValueBase {
  public:
+  ORU_NODE_POOL_OPERATORS
   TORUTraditionalValueBase() = default;
   virtual ~TORUTraditionalValueBase() = default;
   TORUTraditionalValueBase(const TORUTraditionalValueBase&) = delete;
