@@ -663,6 +663,7 @@ std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
 class TUnitCopiesRemoval {
  public:
   TUnitCopiesRemoval(TORUEstate& AEstate, bool AListUnits) : FEstate(AEstate) {
+    if (AListUnits) Units.reserve(static_cast<size_t>(AEstate.NumberOfChildren()));
     // A large estate's units are out of the cache by a run's start and end:
     // a unit is asked for a few children ahead, and its copies a few closer.
     constexpr int kUnitAhead = 8, kCopiesAhead = 4;
@@ -724,6 +725,7 @@ void TORUEstate::BeginValuation() {
   // The copies get a parent at once: they need not each read the defaults file.
   std::optional<TORUCashFlowObject::TSharedDefaults> sharedDefaults;
   if (!perUnit.empty() && !units.empty()) sharedDefaults.emplace();
+  copies.reserve(perUnit.size() * units.size());
   for (TORUAdvancedCost* cost : perUnit) {
     cost->AllocatedToUnits = !units.empty();
     if (units.empty()) continue;
