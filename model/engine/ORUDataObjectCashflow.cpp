@@ -134,8 +134,10 @@ TORURevenueAdjustmentBreakClause* TORUTenancyCashflowPeriod::AddRevenueAdjustmen
   return AddAdjustment<TORURevenueAdjustmentBreakClause>();
 }
 
-TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost, TORUPeriodArena* iArena) {
-  return static_cast<TORUCostCashflowPeriod*>(AddChildIn(iArena, NewPeriod<TORUCostCashflowPeriod>(iArena), iCost));
+TORUCostCashflowPeriod* TORUTenancyCashflowPeriod::AddCostCFPeriod(TORUObject* iCost,
+                                                                   TORUPeriodArena* iArena) {
+  return static_cast<TORUCostCashflowPeriod*>(
+      AddChildIn(iArena, NewPeriod<TORUCostCashflowPeriod>(iArena), iCost));
 }
 
 TORURevenueAdjustmentCashflowPeriod* TORUTenancyCashflowPeriod::AddRevAdjCFPeriod(TORUObject* iCost) {
@@ -158,7 +160,7 @@ double TORUTenancyCashflowPeriod::GetNetIncome() const {
          GetGroundRent();
 }
 
-double TORUTenancyCashflowPeriod::Discounted(const double* iRate) const {
+double TORUTenancyCashflowPeriod::OwnPart(const double* iRate) const {
   double sum = SumOver(FRents, [iRate](const TORURentAtDate& r) {
     return iRate ? r.GetDiscountedRent(*iRate) + r.GetDiscountedBalancingPayment(*iRate) -
                        r.GetDiscountedGroundRent(*iRate)
@@ -167,6 +169,11 @@ double TORUTenancyCashflowPeriod::Discounted(const double* iRate) const {
   sum -= SumOver(FAdjustments, [iRate](const TORURevenueAdjustmentAtDate& a) {
     return iRate ? a.GetDiscountedRevenueAdjustment(*iRate) : a.GetDiscountedRevenueAdjustment();
   });
+  return sum;
+}
+
+double TORUTenancyCashflowPeriod::LessChildren(double iOwnPart, const double* iRate) const {
+  double sum = iOwnPart;
   sum -= SumOverChildren([iRate](const TORUBaseCashflowPeriod& c) {
     return iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
   });
@@ -327,7 +334,8 @@ double TORULoanCashflowPeriod::GetDiscountedNetIncomeWithoutLoans(double iRate) 
   return SumOver(FLoans, [iRate](const TORULoanAtDate& r) { return r.GetDiscountedNetIncome(iRate); });
 }
 
-void TORULoanCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
+void TORULoanCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(double& oWith,
+                                                                       double& oWithout) const {
   oWith = SumOver(FLoans, [](const TORULoanAtDate& r) { return r.GetDiscountedNetIncome(); });
   oWithout = 0;
 }

@@ -115,6 +115,11 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetNetIncome() const override;
   double GetDiscountedNetIncomeWithoutLoans() const override;
   double GetDiscountedNetIncomeWithoutLoans(double iRate) const override;
+  // GetDiscountedNetIncomeWithoutLoans() in its two steps: the discounted
+  // figure of the period's own rents and adjustments, then that figure less
+  // the child periods' (the only step that capital expenditure left out changes).
+  double DiscountedOwnPart() const { return OwnPart(nullptr); }
+  double DiscountedNetIncomeFromOwnPart(double iOwnPart) const { return LessChildren(iOwnPart, nullptr); }
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
                                     double iSign) const override;
@@ -141,7 +146,9 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   template <class T>
   double SumOfAdjustmentsOfKind() const;
   // At own rates when iRate is empty.
-  double Discounted(const double* iRate) const;
+  double Discounted(const double* iRate) const { return LessChildren(OwnPart(iRate), iRate); }
+  double OwnPart(const double* iRate) const;
+  double LessChildren(double iOwnPart, const double* iRate) const;
   // The amounts of the period's own rents and adjustments into ioTerms.
   void AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const;
 

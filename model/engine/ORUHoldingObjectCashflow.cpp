@@ -163,9 +163,28 @@ void TORUHoldingObjectCashflowPeriod::AddNetIncomeParts(const TORUBaseCashflowPe
   ioParts.GroundRents += iChild.GetGR();
 }
 
+namespace {
+// A child's discounted net income without loans, a tenancy's from its own
+// part kept or kept now.
+double DiscountedWithOwnPart(const TORUBaseCashflowPeriod& iChild,
+                             TORUHoldingObjectCashflowPeriod::TOwnParts* ioOwnParts) {
+  const auto* tenancy = ioOwnParts ? ORUKindCast<const TORUTenancyCashflowPeriod>(&iChild) : nullptr;
+  if (!tenancy) return iChild.GetDiscountedNetIncomeWithoutLoans();
+  auto& parts = ioOwnParts->Parts;
+  if (!ioOwnParts->Take) {
+    parts.emplace_back(tenancy, tenancy->DiscountedOwnPart());
+    return tenancy->DiscountedNetIncomeFromOwnPart(parts.back().second);
+  }
+  if (ioOwnParts->Next < parts.size() && parts[ioOwnParts->Next].first == tenancy)
+    return tenancy->DiscountedNetIncomeFromOwnPart(parts[ioOwnParts->Next++].second);
+  ioOwnParts->Next = parts.size();
+  return tenancy->GetDiscountedNetIncomeWithoutLoans();
+}
+}  // namespace
+
 void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
     const std::vector<const TORUHoldingObjectCashflowPeriod*>& iPeriods, bool iFigures,
-    std::vector<TRowSums>& oSums) {
+    std::vector<TRowSums>& oSums, TOwnParts* ioOwnParts) {
   oSums.resize(iPeriods.size());
   int children = 0;
   for (size_t r = 0; r < iPeriods.size(); ++r) {
@@ -185,7 +204,7 @@ void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
       const TORUBaseCashflowPeriod* child = iPeriods[r] ? iPeriods[r]->Child(i) : nullptr;
       if (!child) continue;
       TRowSums& sums = oSums[r];
-      const double value = child->GetDiscountedNetIncomeWithoutLoans();
+      const double value = DiscountedWithOwnPart(*child, ioOwnParts);
       sums.Children.emplace_back(child, value);
       sums.DiscountedNetIncomeWithoutLoans += child->IsOutgoing() ? -value : value;
       if (!iFigures) continue;

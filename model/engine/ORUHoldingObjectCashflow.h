@@ -88,8 +88,18 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   // across the periods: the periods of one object in each row are read one
   // after another while they are in cache. iFigures false: the discounted
   // incomes alone.
+  // ioOwnParts, when given: the tenancy children's own parts
+  // (TORUTenancyCashflowPeriod::DiscountedOwnPart) in the order such a walk
+  // reads them. A walk that keeps them appends each; one that takes them
+  // reads each in turn while the one kept is of the very child, else works
+  // it out and takes no more.
+  struct TOwnParts {
+    std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> Parts;
+    size_t Next = 0;
+    bool Take = false;
+  };
   static void GetRowSumsAcross(const std::vector<const TORUHoldingObjectCashflowPeriod*>& iPeriods,
-                               bool iFigures, std::vector<TRowSums>& oSums);
+                               bool iFigures, std::vector<TRowSums>& oSums, TOwnParts* ioOwnParts = nullptr);
 
   // The existing child period of iLoan, else a new one.
   TORULoanCashflowPeriod* AddLoanCFPeriod(TORUObject* iLoan);

@@ -298,8 +298,17 @@ void TORUScenario::BuildRecords() {
   FPeriodsLoansOff = periodsLoansOff || Cashflow->PeriodsLoansKnownOff();
   struct TRecordsBuilt {
     bool& PeriodsLoansOff;
-    ~TRecordsBuilt() { PeriodsLoansOff = false; }
-  } recordsBuilt{FPeriodsLoansOff};
+    TORUScenario& Scenario;
+    ~TRecordsBuilt() {
+      PeriodsLoansOff = false;
+      Scenario.FOwnPartsUsed = nullptr;
+      Scenario.FOwnParts.Take = false;
+      Scenario.FOwnParts.Parts.clear();  // the room stays
+    }
+  } recordsBuilt{FPeriodsLoansOff, *this};
+  // The owner's own parts, handed for this build only.
+  const bool takeOwnParts = FOwnParts.Take;
+  FOwnParts.Next = 0;
 
   if (MainFiguresOnly) {
     BuildMainRecordOnly();
@@ -315,6 +324,14 @@ void TORUScenario::BuildRecords() {
     }
   } termsKept{*Cashflow, !ScenarioInNoCapExMode && FMainObject->HasCapitalExpenditure()};
   if (termsKept.Kept) Cashflow->KeepTermsWithoutCapEx(true);
+  // So do the holdings' rows keep their units' own parts, when the companion
+  // values the run as it stands.
+  if (takeOwnParts) {
+    FOwnPartsUsed = &FOwnParts;
+  } else if (termsKept.Kept && TradOrDCFCalculationType == dcfValueFromYield) {
+    FOwnParts.Parts.clear();
+    FOwnPartsUsed = &FOwnParts;
+  }
   if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
     auto* record = NewRecord<TORUPortfolioCFDataRecord>(nullptr, portfolio);
     TStringList properties;
@@ -341,6 +358,7 @@ void TORUScenario::BuildRecords() {
   }
   ForgetRowERVs();
   ForgetChildIncomes();
+  FOwnPartsUsed = nullptr;
 
   if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
   FPeriodsLoansOff = false;  // the pass switches as it needs
@@ -453,7 +471,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       FRowSumPeriods.push_back(period && !period->ExtraPeriod() ? period : nullptr);
     }
     FRowSumsWhole = !twin;
-    TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(FRowSumPeriods, FRowSumsWhole, FRowSums);
+    TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(FRowSumPeriods, FRowSumsWhole, FRowSums, FOwnPartsUsed);
   }
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period =
@@ -894,10 +912,14 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
   // without the previous run set up in between.
   FScenarioWithNoCapEx->FLeaveTrueEquivalentYieldSetUp = true;
   try {
-    if (TradOrDCFCalculationType != dcfValueFromYield)
+    if (TradOrDCFCalculationType != dcfValueFromYield) {
       Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
-    else
+    } else {
       FScenarioWithNoCapEx->FTwins = RecordsInBuildOrder(FMainCFDataRecord.get());
+      // The run's rates stand: the units' own parts are the same figures.
+      FScenarioWithNoCapEx->FOwnParts.Parts.swap(FOwnParts.Parts);
+      FScenarioWithNoCapEx->FOwnParts.Take = true;
+    }
     // A companion of another kind might fill loan, purchase and sale figures its own way.
     FScenarioWithNoCapEx->FTwinRowsWhole = typeid(*FScenarioWithNoCapEx) == typeid(*this);
     // Nothing since this scenario's records switched a period's loans on.
@@ -908,6 +930,8 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
     FScenarioWithNoCapEx->FTwins.clear();
   } catch (...) {
     FScenarioWithNoCapEx->FTwins.clear();
+    FScenarioWithNoCapEx->FOwnParts.Take = false;
+    FScenarioWithNoCapEx->FOwnParts.Parts.clear();
     FScenarioWithNoCapEx->FLeaveTrueEquivalentYieldSetUp = false;
     Cashflow->ResetAfterTrueEquivalentYieldCalc();
     Cashflow->SetIgnoreCapEx(false);

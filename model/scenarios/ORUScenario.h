@@ -203,6 +203,12 @@ class TORUScenario : public TORUSaveableObject {
   std::vector<const TORUHoldingObjectCashflowPeriod*> FRowSumPeriods;
   std::vector<TORUHoldingObjectCashflowPeriod::TRowSums> FRowSums;
   bool FRowSumsWhole = false;
+  // The units' own parts of their discounted incomes that those walks read,
+  // kept for the companion's walks over the same periods at the same rates
+  // (leaving out capital expenditure changes only the rest); null while
+  // nothing keeps or takes them.
+  TORUHoldingObjectCashflowPeriod::TOwnParts FOwnParts;
+  TORUHoldingObjectCashflowPeriod::TOwnParts* FOwnPartsUsed = nullptr;
   // The row's sums taken so for iPeriod, or null.
   TORUHoldingObjectCashflowPeriod::TRowSums* RowSums(const TORUBaseCashflowPeriod* iPeriod);
   // While a record's rows are filled: the row, whether the record keeps its

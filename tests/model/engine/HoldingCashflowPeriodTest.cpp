@@ -359,7 +359,9 @@ TEST(HoldingCashflowPeriod, RowFiguresFromOneWalkMatchTheirFunctions) {
 // Sums taken across several periods, child by child, are to the bit each
 // period's own walks, children in order: rows of unlike lengths whose rents
 // add up differently in another order, an IRR row with a loan, and a
-// missing period.
+// missing period. So are they when the units' own parts are kept, and when
+// those are taken by a walk with capital expenditure left out; parts kept
+// for other periods are not taken.
 TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
   using TPeriod = TORUHoldingObjectCashflowPeriod;
   const std::vector<std::vector<double>> rowRents = {{1e16, 1, 1}, {1, 1, 1e16, 5.5}, {}, {1, 1e16}};
@@ -384,6 +386,8 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
       unit->AddRentAtDate()->SetRentHardCore(rowRents[r][u]);
       unit->AddRevenueAdjustmentOther()->RevenueAdjustment = 0.1 * static_cast<double>(u + r);
       if (u == 1) unit->SetPurchasePrice(1000.3 + static_cast<double>(r));
+      auto* capex = static_cast<CapExCost*>(objects.emplace_back(std::make_unique<CapExCost>()).get());
+      unit->AddCostCFPeriod(capex)->AddCostAtDate()->SetCostHardCore(0.9 + static_cast<double>(u));
     }
     estate->AddCostCFPeriod(object())->AddCostAtDate()->SetCostHardCore(0.3 * static_cast<double>(r + 1));
     estate->AddGRCFPeriod(object())->AddGRAtDate()->SetGRHardCore(0.7);
@@ -411,12 +415,41 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
                                 &F::CapitalExpenditureCosts};
   const double L::*loans[] = {&L::LoanPayments,  &L::LoanPrin,  &L::LoanPrincipalRemaining,
                               &L::PurchasePrice, &L::SalePrice, &L::SaleCostAmount};
-  for (bool whole : {true, false}) {
+  enum TParts { kNone, kKeep, kTake, kTakeOthers };
+  struct TPass {
+    const char* Name;
+    bool Whole;
+    bool IgnoreCapEx;
+    TParts Parts;
+  } passes[] = {
+      {"whole", true, false, kNone},
+      {"discounted alone", false, false, kNone},
+      {"whole, own parts kept", true, false, kKeep},
+      {"capital expenditure out, own parts taken", false, true, kTake},
+      {"capital expenditure out, parts of other periods", false, true, kTakeOthers},
+  };
+  TPeriod::TOwnParts kept;
+  for (const TPass& pass : passes) {
+    for (auto& top : tops) top->SetIgnoreCapEx(pass.IgnoreCapEx);
+    TPeriod::TOwnParts parts;
+    if (pass.Parts == kTake || pass.Parts == kTakeOthers) {
+      parts.Parts = kept.Parts;
+      parts.Take = true;
+      if (pass.Parts == kTakeOthers) parts.Parts.front().first = rows.front();
+    }
     std::vector<TPeriod::TRowSums> sums;
-    TPeriod::GetRowSumsAcross(rows, whole, sums);
+    TPeriod::GetRowSumsAcross(rows, pass.Whole, sums, pass.Parts == kNone ? nullptr : &parts);
+    if (pass.Parts == kKeep) {
+      EXPECT_EQ(parts.Parts.size(), 9u) << "one a unit's period";
+      kept = parts;
+    }
+    if (pass.Parts == kTake) {
+      EXPECT_EQ(parts.Next, parts.Parts.size()) << "every one taken";
+    }
+    const bool whole = pass.Whole;
     ASSERT_EQ(sums.size(), rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
-      const std::string at = std::string(whole ? "whole" : "discounted alone") + ", row " + std::to_string(r);
+      const std::string at = std::string(pass.Name) + ", row " + std::to_string(r);
       F ownFigures;
       L ownLoans;
       TPeriod::TChildIncomes ownChildren;
