@@ -5,6 +5,7 @@
 #include "model/engine/ORUResidual.h"
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <new>
 #include <optional>
@@ -192,6 +193,10 @@ void TORUCashflow::Reset() {
   FResidualsOnTrueEquivalentBasis = false;
   FCopiesOfPlainAsTheyWere = false;
   FPlainResiduals.clear();
+  FUnitExits.SetUp = 0;
+  FUnitExits.Exits.clear();
+  FUnitExits.Units.clear();
+  FUnitExits.Failure = nullptr;
   FPeriodRows.Clear();
   FPeriodSlots = nullptr;
   FPeriodSlotRows = 0;
@@ -343,6 +348,7 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
     SetUpPortfolioEstateByEstate(mainPortfolio);
   } else if (mainEstate) {
     OpenPeriodIndex(std::max(FPeriodRowCount, kFirstRows));
+    StartUnitExits(*mainEstate);
     SetUpEstateChildByChild(nullptr, mainEstate);
   } else {
     for (auto& period : FPeriods) {
@@ -786,7 +792,64 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
       }
       if (FPeriodSlots && p < FPeriodRowLength) IndexNewChildren(*eps[p], p, before);
     }
+    if (!iPortPeriods) TakeUnitExits(children, first, last);
   }
+}
+
+void TORUCashflow::StartUnitExits(TORUEstate& iEstate) {
+  FUnitExits.Exits.clear();
+  FUnitExits.Units.clear();
+  FUnitExits.Failure = nullptr;
+  FUnitExits.SetUp = TORUCashFlowObject::OpenSetUp();
+  FUnitExits.Tree = TORUObject::ChildrenRevision();
+  FUnitExits.Estate = &iEstate;
+}
+
+void TORUCashflow::TakeUnitExits(const std::vector<TKindedChild>& iChildren, size_t iFirst, size_t iLast) {
+  TUnitExits& exits = FUnitExits;
+  if (exits.SetUp == 0 || exits.Failure) return;
+  if (exits.SetUp != TORUCashFlowObject::OpenSetUp() || exits.Tree != TORUObject::ChildrenRevision()) {
+    exits.SetUp = 0;  // the tree changed: the walk takes every exit valuation itself
+    return;
+  }
+  for (size_t i = iFirst; i < iLast; ++i) {
+    const unsigned char kind = iChildren[i].Kind;
+    if (!(kind & ckTenancyKind) || (kind & ckGroundRent)) continue;
+    try {
+      TakeResidualObjectsBelow(*static_cast<TORUDataObject*>(iChildren[i].Object), exits.Exits);
+    } catch (...) {
+      exits.Failure = std::current_exception();
+    }
+    exits.Units.emplace_back(iChildren[i].Object, exits.Exits.size());
+    if (exits.Failure) return;
+  }
+}
+
+bool TORUCashflow::TakeResidualsWithUnitExits() {
+  TUnitExits& exits = FUnitExits;
+  const bool stand = exits.SetUp != 0 && exits.SetUp == TORUCashFlowObject::OpenSetUp() &&
+                     exits.Estate == FMainObject && exits.Tree == TORUObject::ChildrenRevision();
+  exits.SetUp = 0;
+  if (!stand) return false;
+  // As TakeResidualObjectsBelow(*FMainObject): the estate has no exit
+  // valuation of its own, each child's subtree gives its own in order.
+  TORUEstate& estate = *exits.Estate;
+  size_t unit = 0;
+  size_t from = 0;
+  for (int i = 0; i < estate.NumberOfChildren(); ++i) {
+    TORUObject* child = estate.Child(i);
+    if (unit < exits.Units.size() && exits.Units[unit].first == child) {
+      const size_t to = exits.Units[unit++].second;
+      for (; from < to; ++from) FResiduals.push_back(std::move(exits.Exits[from]));
+      if (unit == exits.Units.size() && exits.Failure) break;
+    } else if (auto* object = ORUKindCast<TORUCashFlowObject>(child)) {
+      TakeResidualObjectsBelow(*object, FResiduals);
+    }
+  }
+  exits.Exits.clear();
+  exits.Units.clear();
+  if (exits.Failure) std::rethrow_exception(std::exchange(exits.Failure, nullptr));
+  return true;
 }
 
 bool TORUCashflow::SameChildrenFrom(const TORUObject& iParent, const std::vector<TKindedChild>& iChildren,
@@ -1489,9 +1552,9 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
     FResidualsOnTrueEquivalentBasis = false;
     if (!FMainObject) return;
     FCopiesOfPlainAsTheyWere = false;
-    if (FPlainResiduals.empty())
-      TakeResidualObjectsBelow(*FMainObject, FResiduals);
-    else
+    if (FPlainResiduals.empty()) {
+      if (!TakeResidualsWithUnitExits()) TakeResidualObjectsBelow(*FMainObject, FResiduals);
+    } else
       FCopiesOfPlainAsTheyWere = CopyPlainResiduals() && FIsTrueEquivalentYieldCalc;
     if (FIsTrueEquivalentYieldCalc)
       for (auto& entry : FResiduals) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -470,6 +471,25 @@ class TORUCashflow {
   // would give it, discounted or not.
   double SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool iDiscounted);
   TResidualList FResiduals;
+  // The exit valuations of the units below a main estate, each unit's taken
+  // as its block of children is set up (while their objects are in cache),
+  // for the set-up's residual walk to read in the tree's order.
+  struct TUnitExits {
+    unsigned long long SetUp = 0;  // the set-up that took them; 0: none
+    unsigned long long Tree = 0;   // the tree's children revision then
+    TORUEstate* Estate = nullptr;
+    TResidualList Exits;
+    // Per unit, in order: the unit and the end of its exits in Exits.
+    std::vector<std::pair<const TORUObject*, size_t>> Units;
+    // A unit's exit valuation failed: the walk stops there and throws it.
+    std::exception_ptr Failure;
+  };
+  TUnitExits FUnitExits;
+  void StartUnitExits(TORUEstate& iEstate);
+  void TakeUnitExits(const std::vector<TKindedChild>& iChildren, size_t iFirst, size_t iLast);
+  // The residual walk from the main estate with the units' exit valuations
+  // taken in the set-up; false when they do not stand for this set-up.
+  bool TakeResidualsWithUnitExits();
   // FResiduals were made for the true-equivalent calculation.
   bool FResidualsForTrueEquivalent = false;
   // FResiduals are on the true-equivalent basis (whatever rates were set on them since).

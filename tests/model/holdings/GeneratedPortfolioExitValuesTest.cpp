@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORUGroundRent.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
@@ -77,9 +79,9 @@ struct TObjectKeys {
   std::vector<std::string> Keys;
 };
 
-// The portfolio, its estates and every data object with an exit value, each
-// with the keys of the data objects its exit value sums.
-std::vector<TObjectKeys> ObjectsToAsk(TORUPortfolio& iPortfolio, const TResiduals& iResiduals) {
+// The holding valued (and a portfolio's estates) and every data object with
+// an exit value, each with the keys of the data objects its exit value sums.
+std::vector<TObjectKeys> ObjectsToAsk(TORUHoldingObject& iMain, const TResiduals& iResiduals) {
   std::vector<TObjectKeys> objects;
   auto holding = [&](TORUHoldingObject& iHolding) {
     TStringList list;
@@ -88,9 +90,10 @@ std::vector<TObjectKeys> ObjectsToAsk(TORUPortfolio& iPortfolio, const TResidual
     for (int i = 0; i < list.Count(); ++i) entry.Keys.push_back(list.Strings(i));
     objects.push_back(std::move(entry));
   };
-  holding(iPortfolio);
-  for (int i = 0; i < iPortfolio.NumberOfChildren(); ++i)
-    if (auto* estate = dynamic_cast<TORUEstate*>(iPortfolio.Child(i))) holding(*estate);
+  holding(iMain);
+  if (dynamic_cast<TORUPortfolio*>(&iMain))
+    for (int i = 0; i < iMain.NumberOfChildren(); ++i)
+      if (auto* estate = dynamic_cast<TORUEstate*>(iMain.Child(i))) holding(*estate);
   for (const auto& [key, residual] : iResiduals)
     if (objects.back().Keys.size() != 1 || objects.back().Keys[0] != key)
       objects.push_back({residual->ORUDataObject(), {key}});
@@ -99,10 +102,10 @@ std::vector<TObjectKeys> ObjectsToAsk(TORUPortfolio& iPortfolio, const TResidual
 
 // Every exit value the cash flow's solves read, at two rates, equals the sum
 // of freshly built residuals exactly.
-void ExpectTemporaryExitValues(TORUCashflow& ioCashflow, TORUPortfolio& iPortfolio, TResiduals& ioFresh,
+void ExpectTemporaryExitValues(TORUCashflow& ioCashflow, TORUHoldingObject& iMain, TResiduals& ioFresh,
                                const std::string& iStep) {
   const bool ignoreCapEx = ioCashflow.IgnoreCapEx();
-  for (const TObjectKeys& entry : ObjectsToAsk(iPortfolio, ioFresh))
+  for (const TObjectKeys& entry : ObjectsToAsk(iMain, ioFresh))
     for (double rate : {0.05, 0.0725}) {
       const std::string where = iStep + ", " + entry.Object->DisplayName() + " at " + std::to_string(rate);
       EXPECT_EQ(ioCashflow.GetResidualValueDiscountedWithoutPurchForRateForObject(entry.Object, rate),
@@ -191,6 +194,44 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
   fresh.clear();
   freshTrue.clear();
   portfolio->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// An estate valued alone, its units' exit valuations taken as their blocks
+// are set up: a ground rent and a capital cost among the units, and units
+// after the estate's costs, keep the tree's order.
+TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWalk) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(80);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  TORUGroundRent* groundRent = kestro_test::AddGeneratedGroundRent(*estate);
+  ASSERT_NE(groundRent, nullptr);
+  estate->MoveChild(groundRent, 33);
+  auto* capital = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost());
+  ASSERT_NE(capital, nullptr);
+  capital->SetCostStartDate(IncMonth(GeneratedValuationDate(), 18));
+  capital->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+  capital->SetNumberOfPayments(1);
+  capital->CostFormulaType = cftAmount;
+  capital->InputAmount = 250000;
+  capital->SetIsCapitalExpenditure(true);
+  estate->MoveChild(capital, 40);
+  for (TORUObject* unit : {estate->Child(3), estate->Child(64)})
+    estate->MoveChild(unit, estate->NumberOfChildren() - 1);
+  TORUCashflow& cf = *manager->Cashflow();
+  for (int run = 0; run < 2; ++run) {
+    const std::string step = "run " + std::to_string(run + 1);
+    estate->BeginValuation();
+    cf.DoDCFFromObjectsYields(estate);
+    TResiduals fresh = FreshResiduals(*estate, false);
+    ASSERT_GT(fresh.size(), 80u) << step;
+    EXPECT_EQ(cf.NumberOfResidualHolders(), static_cast<int>(fresh.size()) + 1) << step;
+    ExpectMainExitValues(cf, fresh, std::nullopt, step);
+    ExpectTemporaryExitValues(cf, *estate, fresh, step + ", solve");
+    fresh.clear();
+    estate->EndValuation();
+  }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
