@@ -44,6 +44,8 @@ class TORUIRRScenario : public TORUScenario {
   void SetEquivalentYieldsForRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) override;
   void SetTrueEquivalentYields(TORUObject* iObject) override;
   void DoTrueEquivalentYieldPass() override;
+  // Rows filled as the base class fills them; the records' figures switch no loans.
+  const std::type_info& RowsFilledAs() const override { return typeid(TORUScenario); }
 
  private:
   void CompletePurchaseSide();

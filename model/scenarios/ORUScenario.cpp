@@ -921,10 +921,10 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
       FScenarioWithNoCapEx->FOwnParts.Take = true;
     }
     // A companion of another kind might fill loan, purchase and sale figures its own way.
-    FScenarioWithNoCapEx->FTwinRowsWhole = typeid(*FScenarioWithNoCapEx) == typeid(*this);
+    FScenarioWithNoCapEx->FTwinRowsWhole = typeid(*FScenarioWithNoCapEx) == RowsFilledAs();
     // Nothing since this scenario's records switched a period's loans on.
     FScenarioWithNoCapEx->FPeriodsLoansOffAtStart =
-        FPeriodsLoansOff && typeid(*this) == typeid(TORUScenario) && FScenarioWithNoCapEx->FTwinRowsWhole;
+        FPeriodsLoansOff && RowsFilledAs() == typeid(TORUScenario) && FScenarioWithNoCapEx->FTwinRowsWhole;
     FScenarioWithNoCapEx->FNextTwin = 0;
     FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
     FScenarioWithNoCapEx->FTwins.clear();

@@ -11,6 +11,7 @@
 // Scenarios are made and freed by the scenario manager only.
 
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -93,6 +94,10 @@ class TORUScenario : public TORUSaveableObject {
   virtual void DoTrueEquivalentYieldPass();
   virtual void AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod);
   virtual std::unique_ptr<TORUScenario> CreateScenarioWithNoCapEx();
+  // The class whose fill this scenario's rows follow, its records leaving the
+  // periods' loans switches as that class's do: a companion of that class
+  // takes this scenario's rows whole.
+  virtual const std::type_info& RowsFilledAs() const { return typeid(*this); }
   virtual double GetNoCapExEquivalentYield();
   // True when the valued object or any record's object is among them.
   virtual bool RefersToAny(const std::unordered_set<const TORUObject*>& iObjects) const;

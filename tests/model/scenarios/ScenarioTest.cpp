@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -329,6 +330,58 @@ TEST(Scenario, ABuildAgainHoldsWhatAFirstBuildOfTheSameFileHolds) {
       EXPECT_EQ(RecordsAsText(s->GetScenarioWithNoCapEx()->MainCFDataRecord()),
                 RecordsAsText(fresh->GetScenarioWithNoCapEx()->MainCFDataRecord()));
     }
+  }
+}
+
+// An IRR scenario whose companion cannot tell how its rows were filled.
+class TIRRScenarioFilledApart : public TORUIRRScenario {
+ protected:
+  const std::type_info& RowsFilledAs() const override { return typeid(*this); }
+};
+
+// An IRR run's companion without capital expenditure takes the rows of the
+// run's records whole: it holds what it holds when it works every figure out.
+TEST(Scenario, AnIRRRunsCompanionHoldsWhatItWorksOutItself) {
+  struct Case {
+    const char* name;
+    bool portfolio, loan, soldEarly;
+  };
+  const Case kCases[] = {
+      {"the estate", false, false, false},
+      {"the portfolio, its estate geared", true, true, false},
+      {"the portfolio, its estate geared and sold early", true, true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StandardPortfolio f;
+    StandardPortfolio::AddStandardTenancy(*f.estate, "Unit 2");
+    AddCapitalExpenditure(*f.estate, 20000);
+    if (c.loan) {
+      auto* loan = dynamic_cast<TORULoan*>(f.estate->AddALoan());
+      ASSERT_NE(loan, nullptr);
+      loan->SetPrincipal(50000);
+      loan->SetAnnualInterestRate(0.05);
+    }
+    if (c.soldEarly) {
+      f.estate->SellPropertyEarly = true;
+      f.estate->SetSaleDate(D(2009, 3, 1));
+      f.estate->SalePrice = 150000;
+    }
+    TORUHoldingObject* holding = c.portfolio ? static_cast<TORUHoldingObject*>(f.portfolio) : f.estate;
+    holding->SetPurchasePrice(180000);
+    f.manager->SetValuationType(vtIRR);
+    TORUCashflow& cf = f.Cashflow();
+    TORUIRRScenario* s = holding->GetPersonalIRRScenario();
+    cf.DoIRRCashflow(holding);
+    s->CreateDataRecord(&cf, &cf);
+    TIRRScenarioFilledApart apart;
+    cf.DoIRRCashflow(holding);
+    apart.CreateDataRecord(&cf, &cf);
+    EXPECT_EQ(RecordsAsText(s->MainCFDataRecord()), RecordsAsText(apart.MainCFDataRecord()));
+    ASSERT_NE(s->GetScenarioWithNoCapEx(), nullptr);
+    ASSERT_NE(apart.GetScenarioWithNoCapEx(), nullptr);
+    EXPECT_EQ(RecordsAsText(s->GetScenarioWithNoCapEx()->MainCFDataRecord()),
+              RecordsAsText(apart.GetScenarioWithNoCapEx()->MainCFDataRecord()));
   }
 }
 
