@@ -107,9 +107,16 @@ void TORUCashflow::SetPeriodsIgnoreCapEx(bool AValue) {
 }
 
 void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
+  const bool othersOff = AValue && PeriodsLoansKnownOff();
+  // No flag set on since this object's: set off, every period's is off again.
+  const bool allOffAgain = !AValue && iObj && FLoansOnFor.Object == iObj && FPeriodsLoans.Value == false &&
+                           FLoansOnFor.Writes == TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true);
   FIncludeLoansInDCF = AValue;
   for (TORUBaseCashflowPeriod* period : PeriodsOf(iObj))
     if (period) period->SetIncludeLoansInDCF(AValue);
+  const std::uint64_t on = TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true);
+  if (othersOff) FLoansOnFor = {iObj, on};
+  if (allOffAgain) FPeriodsLoans.Writes = on;
 }
 
 namespace {
@@ -324,6 +331,8 @@ void TORUCashflow::SetUpCashflowDates() {
 void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   if (!iMainObject) throw EArgumentError("A cash flow needs an object to value");
   TORUSetUpScope setUp;
+  const bool fresh = FPeriods.empty();
+  const std::uint64_t loansOn = TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true);
   FMainObject = iMainObject;
   {
     // The valuation type is set after BeginValuation: what it changed is prepared again.
@@ -365,6 +374,10 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   ForgetKindedChildren();
   BuildPeriodIndex();
   SetUpResidualHolders();
+  // A period is made with its loans flag off and takes its parent's: with
+  // none set on since the set-up began, every new period's is off.
+  if (fresh && !FIncludeLoansInDCF && TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true) == loansOn)
+    FPeriodsLoans = {false, loansOn};
   // Sales booked in an IRR run change the loans: such a run is never reused.
   if (!FSaleBooked) FReusableSetUp = BasisNow();
 }
@@ -500,7 +513,8 @@ void TORUCashflow::ForEachKindedChild(const TORUObject& iParent, F&& iVisit) {
   unsigned long long tree = TORUObject::ChildrenRevision();
   for (size_t i = 0; i < children->size(); ++i) {
     // A visit that changed the children: they are met afresh.
-    const bool unchanged = iParent.OwnChildrenRevision() == revision && TORUObject::ChildrenRevision() == tree;
+    const bool unchanged =
+        iParent.OwnChildrenRevision() == revision && TORUObject::ChildrenRevision() == tree;
     if (!unchanged && (static_cast<int>(children->size()) != iParent.NumberOfChildren() ||
                        (*children)[i].Object != iParent.Child(static_cast<int>(i)))) {
       children = &KindedChildrenOf(iParent);
@@ -1567,7 +1581,8 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
     // The holders were built from these residuals, which nothing has changed
     // since (a change of rate stops them being kept): only the main holding's
     // switch, on the holder built last, is put back.
-    if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(FHolders.back().get())) ho->IgnoreCapEx = FRunIgnoreCapEx;
+    if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(FHolders.back().get()))
+      ho->IgnoreCapEx = FRunIgnoreCapEx;
     return;
   }
   RebuildResidualHolders();
@@ -1630,7 +1645,8 @@ bool TORUCashflow::KeepQuarterlyCopiesAsPlain() {
   FCopiesOfPlainAsTheyWere = false;
   FResidualsForTrueEquivalent = false;
   FResidualsOnTrueEquivalentBasis = false;
-  if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(FHolders.back().get())) ho->IgnoreCapEx = FRunIgnoreCapEx;
+  if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(FHolders.back().get()))
+    ho->IgnoreCapEx = FRunIgnoreCapEx;
   return true;
 }
 

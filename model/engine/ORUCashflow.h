@@ -121,8 +121,9 @@ class TORUCashflow {
   void SetIncludeLoansInDCF(bool AValue);  // also on every top period
   // The flag, on the object's own periods only: all that its value reads.
   void SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue);
-  // Every period's flag is known to be off: a walk set it off on every
-  // period and no period was set on since.
+  // Every period's flag is known to be off: a walk or a fresh set-up left it
+  // off on every period, and no period was set on since but an object's
+  // periods set on and off again.
   bool PeriodsLoansKnownOff() const;
   // Whether iObj's periods hold any loan period: without one, its discounted
   // values are the same with loans as without.
@@ -538,6 +539,12 @@ class TORUCashflow {
     std::uint64_t Writes = 0;
   };
   TPeriodsSwitch FPeriodsLoans, FPeriodsIgnoreCapEx;
+  // The object whose periods alone were set on last while every other
+  // period's loans flag was known off, and the count of flags set on then.
+  struct TLoansOnFor {
+    const TORUObject* Object = nullptr;
+    std::uint64_t Writes = 0;
+  } FLoansOnFor;
   // Per object, its period in each top period (null where it has none): the
   // object's row number, and the rows one after another, a slot per top period.
   TORUPointerIndex FPeriodRows;

@@ -337,6 +337,60 @@ TEST(Cashflow, ASwitchIsWalkedAgainOnlyAfterAPeriodWasSetToTheOtherValue) {
     }
 }
 
+// Whether every period of the run holds the loans flag off, by a walk of them all.
+bool EveryPeriodsLoansOff(const TORUCashflow& iCashflow) {
+  std::vector<const TORUBaseCashflowPeriod*> open;
+  for (int i = 0; i < iCashflow.NumberOfCashflowPeriods(); ++i) open.push_back(iCashflow.CashflowPeriod(i));
+  while (!open.empty()) {
+    const TORUBaseCashflowPeriod* period = open.back();
+    open.pop_back();
+    if (!period) continue;
+    if (period->IncludeLoansInDCF()) return false;
+    for (int i = 0; i < period->NumberOfChildren(); ++i) open.push_back(period->Child(i));
+  }
+  return true;
+}
+
+// A fresh set-up leaves every period's loans flag off, known without a walk;
+// so does an object's periods set on and off again with nothing set on in
+// between. The run never takes the flags as off while one is on.
+TEST(Cashflow, TheLoansFlagIsKnownOffAfterASetUpAndAnObjectSwitchedOnAndOff) {
+  enum TStep { EstateOn, EstateOff, PortfolioPeriodOn, AllOn, AllOff };
+  struct Case {
+    const char* name;
+    std::vector<TStep> steps;
+    bool knownOff;
+  } cases[] = {
+      {"a fresh set-up", {}, true},
+      {"the estate's periods set on and off again", {EstateOn, EstateOff}, true},
+      {"a period beyond them set on in between", {EstateOn, PortfolioPeriodOn, EstateOff}, false},
+      {"every period set on, then the estate's off", {AllOn, EstateOff}, false},
+      {"every period set on and off again", {AllOn, AllOff}, true},
+  };
+  for (const Case& c : cases) {
+    StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+    TORUCashflow& cf = f.Cashflow();
+    cf.DoIRRCashflow(f.portfolio);
+    for (const TStep step : c.steps) switch (step) {
+        case EstateOn:
+        case EstateOff:
+          cf.SetIncludeLoansInDCFForObject(f.estate, step == EstateOn);
+          break;
+        case PortfolioPeriodOn:
+          cf.PeriodForObject(1, f.portfolio)->SetIncludeLoansInDCF(true);
+          break;
+        case AllOn:
+        case AllOff:
+          cf.SetIncludeLoansInDCF(step == AllOn);
+          break;
+      }
+    EXPECT_EQ(cf.PeriodsLoansKnownOff(), c.knownOff) << c.name;
+    if (cf.PeriodsLoansKnownOff()) {
+      EXPECT_TRUE(EveryPeriodsLoansOff(cf)) << c.name;
+    }
+  }
+}
+
 TEST(Cashflow, ASaleRepaysThePropertysLoansThenTheNamedLoan) {
   struct Case {
     const char* name;  // hand figures: sale 150,000, no sale costs
