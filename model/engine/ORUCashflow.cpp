@@ -331,8 +331,6 @@ void TORUCashflow::SetUpCashflowDates() {
 void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   if (!iMainObject) throw EArgumentError("A cash flow needs an object to value");
   TORUSetUpScope setUp;
-  const bool fresh = FPeriods.empty();
-  const std::uint64_t loansOn = TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true);
   FMainObject = iMainObject;
   {
     // The valuation type is set after BeginValuation: what it changed is prepared again.
@@ -374,10 +372,6 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
   ForgetKindedChildren();
   BuildPeriodIndex();
   SetUpResidualHolders();
-  // A period is made with its loans flag off and takes its parent's: with
-  // none set on since the set-up began, every new period's is off.
-  if (fresh && !FIncludeLoansInDCF && TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true) == loansOn)
-    FPeriodsLoans = {false, loansOn};
   // Sales booked in an IRR run change the loans: such a run is never reused.
   if (!FSaleBooked) FReusableSetUp = BasisNow();
 }
