@@ -778,6 +778,8 @@ bool TORUAdvancedCost::PrepareForValuation() {
       auto* tenancy = dynamic_cast<TORUTenancy*>(static_cast<TORUObject*>(units.Objects(i)));
       if (!tenancy) continue;
       std::shared_ptr<const TORUSetOfDates> set = OfferedDatesOfUnit(*tenancy, inputs);
+      // An offered set holds one entry a day: its entries are not read again.
+      const bool offered = set != nullptr;
       if (!set) {
         // Entered for the unit: the merge and the unit's copy enter them for it.
         TORUSetOfDates unitDates;
@@ -790,7 +792,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
         }
         set = std::make_shared<const TORUSetOfDates>(std::move(unitDates));
       }
-      oneADay = oneADay && set->OneEntryADay();
+      oneADay = oneADay && (offered || set->OneEntryADay());
       sets.push_back(std::move(set));
       tenancies.push_back(tenancy);
     }

@@ -219,9 +219,10 @@ class TORUAdvancedCost : public TORUCost {
   // unit's last preparation made before it.
   std::shared_ptr<const TORUSetOfDates> PreparedDatesOfUnit(const TORUTenancy& AUnit,
                                                             const TUnitDateInputs& AInputs) const;
-  // A unit's copy that worked out its own dates (in its preparation ASerial)
-  // offers them to the cost it copies, whose next preparation takes them
-  // while they are the ones it would work out (OfferedDatesOfUnit).
+  // A unit's copy that worked out its own dates (in its preparation ASerial),
+  // one entry a day, offers them to the cost it copies, whose next
+  // preparation takes them while they are the ones it would work out
+  // (OfferedDatesOfUnit).
   struct TOfferedUnitDates;
   void OfferUnitDates(const TORUTenancy& AUnit, const TUnitDateInputs& AInputs, unsigned long long ASerial,
                       std::shared_ptr<const TORUSetOfDates> ADates);
