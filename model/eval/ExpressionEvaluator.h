@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/tree/ORUNodePool.h"
 #include "platform/Exceptions.h"
 
 class EBadName : public Exception {
@@ -87,6 +88,7 @@ using TGetValueEvent = std::function<void(TExpressionEvaluator& sender, const st
 
 class TExpressionEvaluator {
  public:
+  ORU_NODE_POOL_OPERATORS
   TExpressionEvaluator();
   TExpressionEvaluator(const TExpressionEvaluator&) = delete;
   TExpressionEvaluator& operator=(const TExpressionEvaluator&) = delete;

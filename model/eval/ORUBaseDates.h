@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "model/tree/ORUNodePool.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "model/eval/orusetofdates.h"
 #include "platform/TDateTime.h"
@@ -22,6 +23,7 @@ int PaymentsPerYear(TTenancyPaymentsMade paymentsMade);
 
 class TORUBaseDates {
  public:
+  ORU_NODE_POOL_OPERATORS
   TORUBaseDates();
   virtual ~TORUBaseDates();
   TORUBaseDates(const TORUBaseDates&) = delete;
