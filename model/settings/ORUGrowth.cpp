@@ -143,10 +143,10 @@ double GrowthFactor(double iBase, int iMonths) {
     bool Used = false;
     double Factor = 0;
   };
-  thread_local std::array<TKept, 64> kept{};
+  thread_local std::array<TKept, 256> kept{};
   const auto bits = std::bit_cast<std::uint64_t>(iBase);
   const std::uint64_t key = bits ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(iMonths)) << 7);
-  TKept& slot = kept[(key * 0x9E3779B97F4A7C15u) >> 58];
+  TKept& slot = kept[(key * 0x9E3779B97F4A7C15u) >> 56];
   if (!slot.Used || slot.BaseBits != bits || slot.Months != iMonths)
     slot = {bits, iMonths, true, std::pow(iBase, iMonths / 12.0)};
   return slot.Factor;
