@@ -179,8 +179,9 @@ TEST(CashflowAnalyser, OneAnalyserSlicesEveryProfileInTurnAsAFreshOne) {
       for (TTraditionalValuationMethod method : {tvmTermAndReversion, tvmLayer}) {
         a.SetValuationMethod(method);
         (a.*c.load)();
-        ExpectBlocks(a, method == tvmLayer ? c.layers : c.termAndReversion,
-                     std::string(c.name) + (method == tvmLayer ? " layers" : " term and reversion") + " in turn");
+        ExpectBlocks(
+            a, method == tvmLayer ? c.layers : c.termAndReversion,
+            std::string(c.name) + (method == tvmLayer ? " layers" : " term and reversion") + " in turn");
       }
     }
   }

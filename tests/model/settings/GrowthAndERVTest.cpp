@@ -53,7 +53,8 @@ TEST(Growth, DatedRatesInTurn) {
   g.AddNewRate(0.03, D(2012, 1, 1));
   g.SetContinueBeyondAnalysisPeriod(true);
   const TDateTime start = D(2010, 1, 15);
-  EXPECT_NEAR(g.GetERVForDate(D(2013, 7, 14), start, 100000), 100000 * 1.05 * 1.02 * std::pow(1.03, 1.5), 1e-6);
+  EXPECT_NEAR(g.GetERVForDate(D(2013, 7, 14), start, 100000), 100000 * 1.05 * 1.02 * std::pow(1.03, 1.5),
+              1e-6);
   EXPECT_NEAR(g.GetERVForDate(D(2011, 7, 1), start, 100000), 100000 * 1.05 * std::pow(1.02, 0.5), 1e-6);
   EXPECT_NEAR(g.GetERVForDate(D(2010, 7, 1), start, 100000), 100000 * std::pow(1.05, 0.5), 1e-6);
 }
