@@ -171,10 +171,23 @@ void ObjectDataErrorsToStrings(TObjectDataErrorSet errors, TStringList& list) {
 // ---- rate arithmetic -----------------------------------------------------------
 namespace {
 
+// Whether PowerMinusOne(r, n) works from log1p(r) for every finite n.
+bool PowerByLog(double r) { return r > -1 && std::isfinite(r); }
+
 // (1 + r)^n - 1 without the loss of forming 1 + r at small rates.
 double PowerMinusOne(double r, double n) {
-  if (r > -1 && std::isfinite(r) && std::isfinite(n)) return std::expm1(n * std::log1p(r));
+  if (PowerByLog(r) && std::isfinite(n)) return std::expm1(n * std::log1p(r));
   return std::pow(1 + r, n) - 1;
+}
+
+// The years' purchase at rate i (a fraction) given (1 + i)^n - 1.
+double YearsPurchaseFromGrowth(double i, double growth) {
+  if (std::isnan(growth)) InvalidOp();
+  // A power beyond the double range leaves v = i, the perpetuity limit.
+  if (growth == 0) throw EZeroDivide("Floating point division by zero");
+  const double v = Checked(i + i / growth);
+  if (v == 0) return 0;
+  return 1 / v;
 }
 
 }  // namespace
@@ -236,13 +249,18 @@ double AnnualRateFromPeriodic(TValuationPeriod period, double periodicRate) {
 double YearsPurchaseSingleRate(double i, double n) {
   if (i == 0 || n <= 0) return 0;
   if (i > 1) i = i / 100;
-  const double growth = PowerMinusOne(i, n);
-  if (std::isnan(growth)) InvalidOp();
-  // A power beyond the double range leaves v = i, the perpetuity limit.
-  if (growth == 0) throw EZeroDivide("Floating point division by zero");
-  const double v = Checked(i + i / growth);
-  if (v == 0) return 0;
-  return 1 / v;
+  return YearsPurchaseFromGrowth(i, PowerMinusOne(i, n));
+}
+
+TYearsPurchaseAtRate::TYearsPurchaseAtRate(double i)
+    : FRate(i > 1 ? i / 100 : i), FZero(i == 0), FByLog(PowerByLog(FRate)) {
+  if (FByLog) FLog = std::log1p(FRate);
+}
+
+double TYearsPurchaseAtRate::operator()(double n) const {
+  if (FZero || n <= 0) return 0;
+  const double growth = FByLog && std::isfinite(n) ? std::expm1(n * FLog) : PowerMinusOne(FRate, n);
+  return YearsPurchaseFromGrowth(FRate, growth);
 }
 
 double YearsPurchaseDualRate(double r, double s, double t, double n) {

@@ -132,6 +132,19 @@ void ObjectDataErrorsToStrings(TObjectDataErrorSet errors, TStringList& list);
 double PeriodicRateFromAnnual(TValuationPeriod period, double annualRate);
 double AnnualRateFromPeriodic(TValuationPeriod period, double periodicRate);
 double YearsPurchaseSingleRate(double i, double n);
+// YearsPurchaseSingleRate(i, n) at one rate i for many n: the logarithm of
+// 1 + i is taken once. Each figure, and each raise, is the function's own.
+class TYearsPurchaseAtRate {
+ public:
+  explicit TYearsPurchaseAtRate(double i);
+  double operator()(double n) const;
+
+ private:
+  double FRate = 0;  // as a fraction
+  bool FZero = false;
+  bool FByLog = false;  // (1 + rate)^n - 1 from FLog, not from pow
+  double FLog = 0;
+};
 double YearsPurchaseDualRate(double r, double s, double t, double n);
 double PresentValueOfOne(double i, double n);
 double SumOfArray(const TArrayOfDouble& values);

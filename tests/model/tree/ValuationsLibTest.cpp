@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "model/tree/ORUValuationsLib.h"
@@ -57,6 +61,26 @@ TEST(ValuationsLib, PinnedRateFigures) {
   // Not one twelfth: the round trip misses 0.1 by about 4.2e-10.
   EXPECT_NEAR(0.1 - AnnualRateFromPeriodic(vpMONTHLY, PeriodicRateFromAnnual(vpMONTHLY, 0.1)), 4.19e-10,
               1e-12);
+}
+
+// The years' purchase at one rate over many periods is the function's own,
+// figure for figure to the bit and raise for raise.
+TEST(ValuationsLib, YearsPurchaseAtRateIsTheFunctionsOwn) {
+  auto outcome = [](auto iValue) -> std::string {
+    try {
+      return std::to_string(std::bit_cast<std::uint64_t>(iValue()));
+    } catch (const std::exception& e) {
+      return std::string("raises: ") + e.what();
+    }
+  };
+  const double rates[] = {0.07, 7.5, 0.0241137, 0, -0.02, -0.75, 1e-9, 1, -1, -1.5, HUGE_VAL, std::nan("")};
+  const double periods[] = {0.5, 1, 4, 40, 117.33333333333333, 3927, 2000000, 0, -1, HUGE_VAL, std::nan("")};
+  for (double i : rates) {
+    const TYearsPurchaseAtRate atRate(i);
+    for (double n : periods)
+      EXPECT_EQ(outcome([&] { return atRate(n); }), outcome([&] { return YearsPurchaseSingleRate(i, n); }))
+          << "rate " << i << " over " << n;
+  }
 }
 
 TEST(ValuationsLib, ArraysDiscountByPeriod) {
