@@ -1,5 +1,6 @@
 #include "model/engine/ORUExitValueTerms.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -13,32 +14,19 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
-void TORUExitValueTerms::TFactors::Clear() {
-  Keys.clear();
-  Values.clear();
-  // A large index is let go rather than cleared bucket by bucket for the next few terms.
-  if (Index.bucket_count() > 64)
-    Index = TFactorIndex();
-  else
-    Index.clear();
-}
-
-std::uint32_t TORUExitValueTerms::TFactors::Of(std::uint32_t iBasis, double iPeriods) {
-  const TFactorKey key{iBasis, std::bit_cast<std::uint64_t>(iPeriods)};
-  const auto [found, added] = Index.try_emplace(key, static_cast<std::uint32_t>(Keys.size()));
-  if (added) Keys.push_back(key);
-  return found->second;
-}
-
 void TORUExitValueTerms::Clear() {
-  FTerms.clear();
+  FAmounts.clear();
+  FYearsPurchase.clear();
+  FPresentValues.clear();
   FParts.clear();
   FTrees.clear();
+  FTotals.clear();
   FFunds.clear();
   FBases.clear();
   FPeriodicRates.clear();
-  FYearsPurchase.Clear();
-  FPresentValues.Clear();
+  FFactorKeys.clear();
+  FFactors.clear();
+  FFactorSlots.clear();
 }
 
 std::uint32_t TORUExitValueTerms::BasisIndex(TValuationPeriod iBasis) {
@@ -48,53 +36,87 @@ std::uint32_t TORUExitValueTerms::BasisIndex(TValuationPeriod iBasis) {
   return static_cast<std::uint32_t>(FBases.size() - 1);
 }
 
+namespace {
+// The first slot to try of a key among iSlots, a power of two: the top bits
+// of a product, which every bit of the key moves.
+size_t SlotOf(std::uint64_t iPeriodBits, std::uint32_t iBasis, unsigned char iKind, size_t iSlots) {
+  const std::uint64_t mixed =
+      (iPeriodBits ^ (std::uint64_t{iBasis} << 59) ^ (std::uint64_t{iKind} << 56)) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<size_t>(mixed >> (64 - std::countr_zero(iSlots)));
+}
+}  // namespace
+
+void TORUExitValueTerms::IndexFactors(size_t iSlots) {
+  FFactorSlots.assign(iSlots, 0);
+  const size_t mask = iSlots - 1;
+  for (size_t f = 0; f < FFactorKeys.size(); ++f) {
+    const TFactorKey& key = FFactorKeys[f];
+    if (key.Kind == fkDualRate) continue;
+    size_t at = SlotOf(key.PeriodBits, key.Basis, key.Kind, iSlots);
+    while (FFactorSlots[at] != 0) at = (at + 1) & mask;
+    FFactorSlots[at] = static_cast<std::uint32_t>(f + 1);
+  }
+}
+
+std::uint32_t TORUExitValueTerms::FactorOf(TFactorKind iKind, std::uint32_t iBasis, double iPeriods) {
+  if (2 * (FFactorKeys.size() + 1) > FFactorSlots.size())
+    IndexFactors(std::max<size_t>(16, std::bit_ceil(4 * (FFactorKeys.size() + 1))));
+  const TFactorKey key{std::bit_cast<std::uint64_t>(iPeriods), iBasis, iKind};
+  const size_t mask = FFactorSlots.size() - 1;
+  for (size_t at = SlotOf(key.PeriodBits, iBasis, iKind, FFactorSlots.size());; at = (at + 1) & mask) {
+    std::uint32_t& slot = FFactorSlots[at];
+    if (slot == 0) {
+      FFactorKeys.push_back(key);
+      slot = static_cast<std::uint32_t>(FFactorKeys.size());
+      return slot - 1;
+    }
+    if (FFactorKeys[slot - 1] == key) return slot - 1;
+  }
+}
+
 void TORUExitValueTerms::AddLevelIncome(TValuationPeriod iBasis, double iAmount, double iPeriods,
-                                        double iPeriodsToStart, TTermKind iKind,
+                                        double iPeriodsToStart, bool iSingle,
                                         const std::optional<TORUSinkingFund>& iSinkingFund) {
   const std::uint32_t basis = BasisIndex(iBasis);
-  TTerm term;
-  term.Amount = iAmount;
-  term.Kind = iKind;
-  term.PresentValue = FPresentValues.Of(basis, iPeriodsToStart);
+  FAmounts.push_back(iAmount);
+  FPresentValues.push_back(FactorOf(fkPresentValue, basis, iPeriodsToStart));
   if (iSinkingFund) {
-    term.Kind = tkSinkingFund;
-    term.YearsPurchase = static_cast<std::uint32_t>(FFunds.size());
-    FFunds.push_back(TFund{basis, iPeriods, *iSinkingFund});
-  } else if (iKind != tkSingle) {
-    term.YearsPurchase = FYearsPurchase.Of(basis, iPeriods);
+    // Each its own factor: a fund's rates are not part of a key.
+    FYearsPurchase.push_back(static_cast<std::uint32_t>(FFactorKeys.size()));
+    FFactorKeys.push_back(TFactorKey{FFunds.size(), basis, fkDualRate});
+    FFunds.push_back(TFund{iPeriods, *iSinkingFund});
+  } else {
+    // A single payment's value is its present value times its amount: its
+    // amount times 1 times the present value is the same double.
+    FYearsPurchase.push_back(iSingle ? FactorOf(fkOne, 0, 0) : FactorOf(fkYearsPurchase, basis, iPeriods));
   }
-  FTerms.push_back(term);
 }
 
 bool TORUExitValueTerms::AddCostPayments(const TORUTraditionalValueForCost& iCost) {
   const TORUTraditionalCostPaymentList& payments = iCost.Payments();
-  TPart part;
-  part.First = static_cast<std::uint32_t>(FTerms.size());
-  part.Cost = true;
+  const size_t first = FAmounts.size();
   for (int i = 0; i < payments.Count(); ++i) {
     const TORUTraditionalCostPaymentBase& payment = *payments.Payment(i);
     if (typeid(payment) == typeid(TORUTraditionalCostPaymentContinuous)) {
       const auto& continuous = static_cast<const TORUTraditionalCostPaymentContinuous&>(payment);
       AddLevelIncome(continuous.CashflowPeriods, continuous.CostPerPeriod(),
-                     continuous.PeriodsTillGroundRentEnd, continuous.PeriodsTillStart(), tkLevel,
-                     std::nullopt);
+                     continuous.PeriodsTillGroundRentEnd, continuous.PeriodsTillStart(), false, std::nullopt);
     } else if (typeid(payment) == typeid(TORUTraditionalCostPaymentFinite)) {
       const auto& finite = static_cast<const TORUTraditionalCostPaymentFinite&>(payment);
-      AddLevelIncome(finite.CashflowPeriods, finite.CostPerPeriod, 0, finite.PeriodsTillStart(), tkSingle,
+      AddLevelIncome(finite.CashflowPeriods, finite.CostPerPeriod, 0, finite.PeriodsTillStart(), true,
                      std::nullopt);
     } else {
       return false;
     }
   }
-  part.Count = static_cast<std::uint32_t>(FTerms.size()) - part.First;
-  FParts.push_back(part);
+  FParts.push_back(TPart{static_cast<std::uint32_t>(FAmounts.size() - first), true});
   return true;
 }
 
 std::optional<size_t> TORUExitValueTerms::Add(const TORUTraditionalValueBase& iTree) {
-  const size_t terms = FTerms.size(), parts = FParts.size(), funds = FFunds.size();
+  const size_t terms = FAmounts.size(), parts = FParts.size(), funds = FFunds.size(),
+               factors = FFactorKeys.size();
   TTree tree;
-  tree.First = static_cast<std::uint32_t>(parts);
   bool taken = false;
   try {
     if (typeid(iTree) == typeid(TORUTraditionalValueForCost)) {
@@ -115,21 +137,27 @@ std::optional<size_t> TORUExitValueTerms::Add(const TORUTraditionalValueBase& iT
       }
       for (int i = 0; taken && i < tenancy.NumberOfSlices(); ++i) {
         const TORUValuationSlice::TLevelIncome income = tenancy.GetSlice(i)->LevelIncome();
-        FParts.push_back(TPart{static_cast<std::uint32_t>(FTerms.size()), 1, false});
-        AddLevelIncome(income.Basis, income.AmountPerPeriod, income.Periods, income.PeriodsToStart, tkSlice,
+        AddLevelIncome(income.Basis, income.AmountPerPeriod, income.Periods, income.PeriodsToStart, false,
                        income.SinkingFund);
+        FParts.push_back(TPart{1, false});
       }
     }
   } catch (...) {
     taken = false;  // a slice whose periods cannot be counted: the tree is valued in full
   }
   if (!taken) {
-    FTerms.resize(terms);
+    if (FFactorKeys.size() != factors) {
+      FFactorKeys.resize(factors);
+      IndexFactors(FFactorSlots.size());
+    }
+    FAmounts.resize(terms);
+    FYearsPurchase.resize(terms);
+    FPresentValues.resize(terms);
     FParts.resize(parts);
     FFunds.resize(funds);
     return std::nullopt;
   }
-  tree.Count = static_cast<std::uint32_t>(FParts.size() - parts);
+  tree.Parts = static_cast<std::uint32_t>(FParts.size() - parts);
   FTrees.push_back(tree);
   return FTrees.size() - 1;
 }
@@ -143,71 +171,75 @@ void TORUExitValueTerms::SetRate(double iRate) {
       FPeriodicRates[b] = kNaN;
     }
   }
-  // Neither factor is NaN when worked out: NaN marks one that raised.
-  FYearsPurchase.Values.resize(FYearsPurchase.Keys.size());
-  for (size_t f = 0; f < FYearsPurchase.Keys.size(); ++f) {
-    const TFactorKey& key = FYearsPurchase.Keys[f];
+  FYearsPurchaseAtRates.assign(FBases.size(), std::nullopt);
+  // No factor is NaN when worked out: NaN marks one that raised.
+  FFactors.resize(FFactorKeys.size());
+  for (size_t f = 0; f < FFactorKeys.size(); ++f) {
+    const TFactorKey& key = FFactorKeys[f];
+    double& value = FFactors[f];
+    if (key.Kind == fkOne) {
+      value = 1;
+      continue;
+    }
     const double i = FPeriodicRates[key.Basis];
-    double& value = FYearsPurchase.Values[f];
     value = kNaN;
     if (std::isnan(i)) continue;
-    try {
-      value = YearsPurchaseSingleRate(i, std::bit_cast<double>(key.PeriodBits));
-    } catch (...) {
+    const double periods = std::bit_cast<double>(key.PeriodBits);
+    switch (key.Kind) {
+      case fkPresentValue:
+        value = PresentValueOfOne(i, periods);
+        break;
+      case fkYearsPurchase: {
+        std::optional<TYearsPurchaseAtRate>& yearsPurchase = FYearsPurchaseAtRates[key.Basis];
+        if (!yearsPurchase) yearsPurchase.emplace(i);
+        try {
+          value = (*yearsPurchase)(periods);
+        } catch (...) {
+        }
+        break;
+      }
+      case fkDualRate: {
+        const TFund& fund = FFunds[key.PeriodBits];
+        value = YearsPurchaseDualRate(i, fund.Fund.Rate, fund.Fund.TaxRate, fund.Periods);
+        break;
+      }
+      case fkOne:
+        break;
     }
   }
-  FPresentValues.Values.resize(FPresentValues.Keys.size());
-  for (size_t f = 0; f < FPresentValues.Keys.size(); ++f) {
-    const TFactorKey& key = FPresentValues.Keys[f];
-    const double i = FPeriodicRates[key.Basis];
-    FPresentValues.Values[f] =
-        std::isnan(i) ? kNaN : PresentValueOfOne(i, std::bit_cast<double>(key.PeriodBits));
-  }
-}
-
-inline double TORUExitValueTerms::TermValue(const TTerm& iTerm) const {
-  const double presentValue = FPresentValues.Values[iTerm.PresentValue];
-  switch (iTerm.Kind) {
-    case tkSingle:
-      return presentValue * iTerm.Amount;
-    case tkLevel:
-      return LevelIncomeValue(iTerm.Amount, FYearsPurchase.Values[iTerm.YearsPurchase], presentValue);
-    case tkSlice: {
-      const double value =
-          LevelIncomeValue(iTerm.Amount, FYearsPurchase.Values[iTerm.YearsPurchase], presentValue);
-      return std::isfinite(value) ? value : kNaN;
+  // Each tree's total as GetTotalValue adds it; a NaN anywhere stays NaN to
+  // the total, and a slice's value that is not finite is taken as NaN.
+  FTotals.resize(FTrees.size());
+  const double* factors = FFactors.data();
+  const double* amounts = FAmounts.data();
+  const std::uint32_t* yearsPurchase = FYearsPurchase.data();
+  const std::uint32_t* presentValues = FPresentValues.data();
+  const TPart* part = FParts.data();
+  size_t term = 0;
+  for (size_t t = 0; t < FTrees.size(); ++t) {
+    const TTree tree = FTrees[t];
+    double total = 0;
+    for (const TPart* end = part + tree.Parts; part != end; ++part) {
+      if (!part->Cost) {
+        const double value =
+            LevelIncomeValue(amounts[term], factors[yearsPurchase[term]], factors[presentValues[term]]);
+        ++term;
+        total += std::isfinite(value) ? value : kNaN;
+        continue;
+      }
+      double payments = 0;
+      for (const size_t last = term + part->Count; term != last; ++term)
+        payments +=
+            LevelIncomeValue(amounts[term], factors[yearsPurchase[term]], factors[presentValues[term]]);
+      // A cost's tree is that one part: its total is the payments taken off nothing.
+      total = tree.CostRoot ? -payments : total + -payments;
     }
-    case tkSinkingFund: {
-      const TFund& fund = FFunds[iTerm.YearsPurchase];
-      const double i = FPeriodicRates[fund.Basis];
-      if (std::isnan(i)) return kNaN;
-      const double value = LevelIncomeValue(
-          iTerm.Amount, YearsPurchaseDualRate(i, fund.Fund.Rate, fund.Fund.TaxRate, fund.Periods),
-          presentValue);
-      return std::isfinite(value) ? value : kNaN;
-    }
+    FTotals[t] = total;
   }
-  return kNaN;
 }
 
 std::optional<double> TORUExitValueTerms::Value(size_t iTree) const {
-  // A NaN anywhere stays NaN to the total: the tree is then valued in full.
-  const TTree& tree = FTrees[iTree];
-  double total = 0;
-  for (std::uint32_t p = tree.First; p < tree.First + tree.Count; ++p) {
-    const TPart& part = FParts[p];
-    if (!part.Cost) {
-      total += TermValue(FTerms[part.First]);
-      continue;
-    }
-    double payments = 0;
-    for (std::uint32_t t = part.First; t < part.First + part.Count; ++t) payments += TermValue(FTerms[t]);
-    if (tree.CostRoot) {
-      total = -payments;
-      break;
-    }
-    total += -payments;
-  }
+  const double total = FTotals[iTree];
   if (std::isnan(total)) return std::nullopt;
   return total;
 }

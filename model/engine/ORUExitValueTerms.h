@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "model/maths/ORUCashflowMaths.h"
@@ -23,75 +22,65 @@ class TORUExitValueTerms {
   // Adds a tree of a tenancy (its cost children and slices) or of a cost and
   // gives its number; nullopt, with nothing added, for a tree of another shape.
   std::optional<size_t> Add(const TORUTraditionalValueBase& iTree);
-  // Works out the factors of every term at the annual rate iRate.
+  // Works out every tree's total at the annual rate iRate.
   void SetRate(double iRate);
   // Tree iTree's total at the rate set; nullopt where its GetTotalValue
   // would raise or stop short at a slice it cannot value.
   std::optional<double> Value(size_t iTree) const;
 
  private:
-  enum TTermKind : unsigned char {
-    tkSingle,       // one payment: present value times amount
-    tkLevel,        // amount times years' purchase times present value
-    tkSlice,        // the same, a value that is not finite stopping the tree
-    tkSinkingFund,  // a slice at a dual rate; YearsPurchase names its fund
-  };
-  struct TTerm {
-    double Amount = 0;  // a period
-    std::uint32_t YearsPurchase = 0;
-    std::uint32_t PresentValue = 0;
-    TTermKind Kind = tkSingle;
+  // A factor a term's amount is taken times: over a number of periods of a
+  // basis, or a slice's years' purchase at a dual rate, or 1.
+  enum TFactorKind : unsigned char { fkOne, fkYearsPurchase, fkPresentValue, fkDualRate };
+  struct TFactorKey {
+    std::uint64_t PeriodBits = 0;  // for fkDualRate, the fund's number
+    std::uint32_t Basis = 0;
+    TFactorKind Kind = fkOne;
+    bool operator==(const TFactorKey&) const = default;
   };
   struct TFund {
-    std::uint32_t Basis = 0;
     double Periods = 0;
     TORUSinkingFund Fund;
   };
-  // A slice added to the tree's total, or a cost's payments added up and taken off.
+  // A slice added to its tree's total, or a cost's payments added up and
+  // taken off; its terms follow those of the part before.
   struct TPart {
-    std::uint32_t First = 0, Count = 0;
+    std::uint32_t Count = 0;
     bool Cost = false;
   };
+  // Its parts follow those of the tree before. A cost's tree is its one part.
   struct TTree {
-    std::uint32_t First = 0, Count = 0;  // its parts
+    std::uint32_t Parts = 0;
     bool CostRoot = false;
-  };
-  // A factor of a basis over a number of periods.
-  struct TFactorKey {
-    std::uint32_t Basis = 0;
-    std::uint64_t PeriodBits = 0;
-    bool operator==(const TFactorKey&) const = default;
-  };
-  struct TFactorKeyHash {
-    size_t operator()(const TFactorKey& iKey) const {
-      return static_cast<size_t>(
-          (iKey.PeriodBits ^ (std::uint64_t{iKey.Basis} << 59)) * 0x9E3779B97F4A7C15ULL >> 16);
-    }
-  };
-  using TFactorIndex = std::unordered_map<TFactorKey, std::uint32_t, TFactorKeyHash>;
-  struct TFactors {
-    std::vector<TFactorKey> Keys;
-    std::vector<double> Values;  // at the rate set; NaN where working it out raised
-    TFactorIndex Index;
-    // Where the factor of iBasis over iPeriods is, added when new.
-    std::uint32_t Of(std::uint32_t iBasis, double iPeriods);
-    void Clear();
   };
 
   bool AddCostPayments(const TORUTraditionalValueForCost& iCost);
   void AddLevelIncome(TValuationPeriod iBasis, double iAmount, double iPeriods, double iPeriodsToStart,
-                      TTermKind iKind, const std::optional<TORUSinkingFund>& iSinkingFund);
+                      bool iSingle, const std::optional<TORUSinkingFund>& iSinkingFund);
   std::uint32_t BasisIndex(TValuationPeriod iBasis);
-  // The term's value at the rate set: NaN where working it out would raise,
-  // and where a slice's value is not finite.
-  double TermValue(const TTerm& iTerm) const;
+  // Where the factor is, added when new.
+  std::uint32_t FactorOf(TFactorKind iKind, std::uint32_t iBasis, double iPeriods);
+  // FFactorSlots made anew, iSlots of them, for the factors there are.
+  void IndexFactors(size_t iSlots);
 
-  std::vector<TTerm> FTerms;
+  // The terms, one entry in each list, in the order their trees' totals add
+  // them: a term's value is its amount times its years' purchase, times its
+  // present value, each factor's place in FFactors.
+  std::vector<double> FAmounts;
+  std::vector<std::uint32_t> FYearsPurchase;
+  std::vector<std::uint32_t> FPresentValues;
   std::vector<TPart> FParts;
   std::vector<TTree> FTrees;
+  std::vector<double> FTotals;  // at the rate set; NaN where the tree is to be valued in full
   std::vector<TFund> FFunds;
   std::vector<TValuationPeriod> FBases;
   std::vector<double> FPeriodicRates;  // NaN where working it out raised
-  TFactors FYearsPurchase;
-  TFactors FPresentValues;
+  // Per basis, its rate's years' purchase once one is worked out at the rate set.
+  std::vector<std::optional<TYearsPurchaseAtRate>> FYearsPurchaseAtRates;
+  std::vector<TFactorKey> FFactorKeys;
+  std::vector<double> FFactors;  // at the rate set; NaN where working it out raised
+  // Open addressing over the factors but those at a dual rate: a slot holds
+  // a factor's place in FFactorKeys plus 1, 0 when empty; a power of two of
+  // slots, at most half full.
+  std::vector<std::uint32_t> FFactorSlots;
 };

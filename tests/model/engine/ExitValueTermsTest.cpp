@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/engine/ORUExitValueTerms.h"
 #include "model/engine/ORUTraditionalCostPayments.h"
@@ -48,18 +49,100 @@ std::unique_ptr<TORUTraditionalValueForCost> Cost() {
   return cost;
 }
 
-// A unit's exit tree: two cost children, a term on three bases and timings
-// (one at a dual rate with a sinking fund) and a reversion to perpetuity.
-std::unique_ptr<TORUTraditionalValueForTenancy> Tenancy() {
+// A ground rent of 812.5 a year paid monthly in arrears to the head lease's
+// end 117 months on.
+std::unique_ptr<TORUTraditionalValueForCost> GroundRent() {
+  auto cost = std::make_unique<TORUTraditionalValueForCost>();
+  TORUTraditionalCostPaymentContinuous* rent = cost->Payments().AddContinuousPaymentObject();
+  rent->CostPerYear = 812.5;
+  rent->CashflowPeriods = vpMONTHLY;
+  rent->SetPeriodsTillStart(0);
+  rent->PeriodsTillGroundRentEnd = 117;
+  return cost;
+}
+
+using TTree = std::unique_ptr<TORUTraditionalValueBase>;
+
+TTree Tenancy(std::vector<std::unique_ptr<TORUTraditionalValueBase>> iChildren,
+              std::vector<std::unique_ptr<TORUValuationSlice>> iSlices) {
   auto tenancy = std::make_unique<TORUTraditionalValueForTenancy>();
-  tenancy->AddChild(Cost());
-  tenancy->AddChild(Cost());
-  tenancy->AddSlice(Slice(40123.45, 2024, 2027, vpQUARTERLY, valInAdvance));
-  tenancy->AddSlice(Slice(45678.91, 2027, 2031, vpMONTHLY, valInArrears));
-  tenancy->AddSlice(Slice(47000.03, 2031, 2035, vpYEARLY, valInAdvance, true));
-  tenancy->AddSlice(Slice(50505.05, 2035, 0, vpQUARTERLY, valInAdvance));
+  for (auto& child : iChildren) tenancy->AddChild(std::move(child));
+  for (auto& slice : iSlices) tenancy->AddSlice(std::move(slice));
   return tenancy;
 }
+
+template <class... T>
+std::vector<std::unique_ptr<TORUTraditionalValueBase>> Children(T... iChild) {
+  std::vector<std::unique_ptr<TORUTraditionalValueBase>> children;
+  (children.push_back(iChild()), ...);
+  return children;
+}
+
+template <class... T>
+std::vector<std::unique_ptr<TORUValuationSlice>> Slices(T&&... iSlice) {
+  std::vector<std::unique_ptr<TORUValuationSlice>> slices;
+  (slices.push_back(std::move(iSlice)), ...);
+  return slices;
+}
+
+// Where the terms give a tree's total: the caller values the tree in full
+// at the other rates, and a tree the terms do not take at every rate.
+enum TTermsGive { tgAtOrdinaryRates, tgAtAnyRate, tgNotTaken };
+
+// The exit trees a solve gathers, each named.
+struct TTreeCase {
+  const char* Name;
+  TTree (*Make)();
+  TTermsGive Give = tgAtOrdinaryRates;
+};
+
+const TTreeCase kTrees[] = {
+    {"TermOnThreeBasesWithSinkingFundAndTwoCosts",
+     [] {
+       return Tenancy(Children(Cost, Cost), Slices(Slice(40123.45, 2024, 2027, vpQUARTERLY, valInAdvance),
+                                                   Slice(45678.91, 2027, 2031, vpMONTHLY, valInArrears),
+                                                   Slice(47000.03, 2031, 2035, vpYEARLY, valInAdvance, true),
+                                                   Slice(50505.05, 2035, 0, vpQUARTERLY, valInAdvance)));
+     }},
+    {"Cost", [] { return TTree(Cost()); }},
+    // Its cost's factors are gathered before its estate child turns it down.
+    {"EstateChildAfterGroundRent",
+     [] {
+       TTree tree = Tenancy(Children(GroundRent), Slices(Slice(1000, 2024, 0, vpYEARLY, valInArrears)));
+       tree->AddChild(std::make_unique<TORUTraditionalValueForEstate>());
+       return tree;
+     },
+     tgNotTaken},
+    {"ReversionToPerpetuity",
+     [] { return Tenancy(Children(), Slices(Slice(61250, 2024, 0, vpQUARTERLY, valInAdvance))); }},
+    {"TermAndReversion",
+     [] {
+       return Tenancy(Children(), Slices(Slice(30000, 2024, 2029, vpQUARTERLY, valInAdvance),
+                                         Slice(36500, 2029, 0, vpQUARTERLY, valInAdvance)));
+     }},
+    {"HardcoreAndTopSlice",
+     [] {
+       return Tenancy(Children(), Slices(Slice(30000, 2024, 0, vpQUARTERLY, valInAdvance),
+                                         Slice(6500, 2029, 0, vpQUARTERLY, valInAdvance),
+                                         Slice(-1250.75, 2026, 2029, vpQUARTERLY, valInAdvance)));
+     }},
+    {"VoidBetweenLeases",
+     [] {
+       return Tenancy(Children(), Slices(Slice(22000, 2024, 2026, vpMONTHLY, valInArrears),
+                                         Slice(0, 2026, 2027, vpMONTHLY, valInArrears),
+                                         Slice(24000, 2027, 0, vpMONTHLY, valInArrears)));
+     }},
+    {"GroundRentAndReversion",
+     [] { return Tenancy(Children(GroundRent), Slices(Slice(18000, 2024, 0, vpMONTHLY, valInArrears))); }},
+    // Nothing to value: a cost's total is -0, a tenancy's +0.
+    {"CostWithoutPayments", [] { return TTree(std::make_unique<TORUTraditionalValueForCost>()); },
+     tgAtAnyRate},
+    {"ZeroRentAndCostWithoutPayments",
+     [] {
+       return Tenancy(Children([] { return std::make_unique<TORUTraditionalValueForCost>(); }),
+                      Slices(Slice(0, 2024, 0, vpQUARTERLY, valInAdvance)));
+     }},
+};
 
 struct TRateCase {
   const char* Name;
@@ -69,23 +152,26 @@ struct TRateCase {
 
 class ExitValueTerms : public ::testing::TestWithParam<TRateCase> {};
 
-// Each tree's value from the terms is its own GetTotalValue to the bit; where
-// the terms give none, the caller values the tree in full.
+// Each tree's value from the terms, all gathered together, is its own
+// GetTotalValue to the bit; where the terms give none, the caller values the
+// tree in full.
 TEST_P(ExitValueTerms, EqualTheTreesOwnValueToTheBit) {
   const TRateCase& c = GetParam();
-  std::unique_ptr<TORUTraditionalValueBase> trees[] = {Tenancy(), Cost(), Tenancy()};
-  trees[2]->AddChild(std::make_unique<TORUTraditionalValueForEstate>());  // a shape the terms do not take
+  std::vector<TTree> trees;
+  for (const TTreeCase& tree : kTrees) trees.push_back(tree.Make());
   TORUExitValueTerms terms;
-  std::optional<size_t> numbers[3];
+  std::vector<std::optional<size_t>> numbers(trees.size());
   for (int pass = 0; pass < 2; ++pass) {  // a second gathering starts afresh
     terms.Clear();
-    for (size_t k = 0; k < 3; ++k) numbers[k] = terms.Add(*trees[k]);
+    for (size_t k = 0; k < trees.size(); ++k) numbers[k] = terms.Add(*trees[k]);
   }
-  ASSERT_TRUE(numbers[0] && numbers[1]);
-  EXPECT_FALSE(numbers[2]);
   terms.SetRate(0.25);  // a rate set before leaves nothing behind
   terms.SetRate(c.Rate);
-  for (size_t k = 0; k < 2; ++k) {
+  for (size_t k = 0; k < trees.size(); ++k) {
+    const char* name = kTrees[k].Name;
+    const TTermsGive give = kTrees[k].Give;
+    ASSERT_EQ(numbers[k].has_value(), give != tgNotTaken) << name;
+    if (!numbers[k]) continue;
     trees[k]->SetRate(c.Rate);
     std::optional<double> own;
     try {
@@ -93,13 +179,27 @@ TEST_P(ExitValueTerms, EqualTheTreesOwnValueToTheBit) {
     } catch (const std::exception&) {
     }
     const std::optional<double> value = terms.Value(*numbers[k]);
-    EXPECT_EQ(value.has_value(), c.Ordinary) << c.Name << ", tree " << k;
+    EXPECT_EQ(value.has_value(), give == tgAtAnyRate || c.Ordinary) << c.Name << ", " << name;
     if (value) {
-      ASSERT_TRUE(own) << c.Name << ", tree " << k << ": the tree raises, the terms give " << *value;
+      ASSERT_TRUE(own) << c.Name << ", " << name << ": the tree raises, the terms give " << *value;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*own))
-          << c.Name << ", tree " << k << ": terms " << *value << ", tree " << *own;
+          << c.Name << ", " << name << ": terms " << *value << ", tree " << *own;
     }
   }
+}
+
+// A slice whose value passes the double range ends its tree's sum short: the
+// terms give no total, and the caller values the tree in full.
+TEST(ExitValueTermsBeyondRange, LeaveTheTreeToItsOwnTotal) {
+  TTree tree = Tenancy(Children(Cost), Slices(Slice(5000, 2024, 2026, vpQUARTERLY, valInAdvance),
+                                              Slice(1e308, 2026, 0, vpQUARTERLY, valInAdvance)));
+  TORUExitValueTerms terms;
+  const std::optional<size_t> number = terms.Add(*tree);
+  ASSERT_TRUE(number);
+  terms.SetRate(0.07);
+  tree->SetRate(0.07);
+  EXPECT_TRUE(std::isfinite(tree->GetTotalValue()));
+  EXPECT_FALSE(terms.Value(*number));
 }
 
 INSTANTIATE_TEST_SUITE_P(
