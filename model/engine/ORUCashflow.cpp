@@ -4,6 +4,7 @@
 #include "model/engine/ORUExitValueTerms.h"
 #include "model/engine/ORUResidual.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -1784,8 +1785,9 @@ void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
                                      ? *FTempResiduals[index]
                                      : *FResiduals[index].second;
     TSolveExit& exit = FSolveExits.emplace_back();
-    exit.Residual = index;
-    exit.Tree = FExitTerms->Add(*source.TradValuationObject());
+    exit.Residual = static_cast<std::uint32_t>(index);
+    if (const std::optional<size_t> tree = FExitTerms->Add(*source.TradValuationObject()))
+      exit.Tree = static_cast<std::uint32_t>(*tree);
   }
   FExitTermsObject = iObj;
 }
@@ -1794,21 +1796,32 @@ double TORUCashflow::SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool i
   if (FExitTermsObject != iObj) GatherSolveExits(iObj);
   FExitTerms->SetRate(iRate);
   double sum = 0;
+  // The discount factor of the last exit's years, which the exits mostly share.
+  std::optional<std::uint64_t> factorYears;
+  double factor = 0;
   for (TSolveExit& exit : FSolveExits) {
     if (std::isnan(exit.Years)) exit.Years = FResiduals[exit.Residual].second->ExitYears();
     // From the solve's terms, else the residual's own valuation at the rate.
     std::optional<double> value;
-    if (exit.Tree) value = FExitTerms->Value(*exit.Tree);
+    if (exit.Tree != TSolveExit::kWholeTree) value = FExitTerms->Value(exit.Tree);
     if (!value) value = TempResidual(exit.Residual).GetValueNoDiscountAtRate(iRate);
     if (FIgnoreCapEx) {
-      if (!exit.CapEx) {
+      if (exit.CapEx < 0) {
         const auto* cost =
             dynamic_cast<const IORUCashflowCost*>(FResiduals[exit.Residual].second->ORUDataObject());
         exit.CapEx = cost && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
       }
-      if (*exit.CapEx) continue;
+      if (exit.CapEx) continue;
     }
-    sum += iDiscounted ? TORUResidual::DiscountedAtRate(*value, iRate, exit.Years) : *value;
+    if (!iDiscounted) {
+      sum += *value;
+      continue;
+    }
+    if (factorYears != std::bit_cast<std::uint64_t>(exit.Years)) {
+      factor = TORUResidual::DiscountFactorAtRate(iRate, exit.Years);
+      factorYears = std::bit_cast<std::uint64_t>(exit.Years);
+    }
+    sum += *value * factor;  // as TORUResidual::DiscountedAtRate
   }
   return sum;
 }

@@ -446,13 +446,15 @@ class TORUCashflow {
   // sums take. Nothing but the rate changes the temporary residuals within a
   // solve, nor the settings' dates the exit years are counted for.
   struct TSolveExit {
-    size_t Residual = 0;  // its place in FResiduals
-    // Its tree's number in FExitTerms; none for a tree valued in full.
-    std::optional<size_t> Tree;
     // Counted at the solve's first trial.
     double Years = std::numeric_limits<double>::quiet_NaN();
-    // A capital-expenditure advanced cost: found out at the first trial that ignores them.
-    std::optional<bool> CapEx;
+    std::uint32_t Residual = 0;  // its place in FResiduals
+    // Its tree's number in FExitTerms; kWholeTree for a tree valued in full.
+    std::uint32_t Tree = kWholeTree;
+    // A capital-expenditure advanced cost (1) or not (0): found out at the
+    // first trial that ignores them, -1 before.
+    signed char CapEx = -1;
+    static constexpr std::uint32_t kWholeTree = ~std::uint32_t{0};
   };
   std::unique_ptr<TORUExitValueTerms> FExitTerms;
   std::vector<TSolveExit> FSolveExits;

@@ -69,7 +69,11 @@ double TORUResidual::DiscountedOverYears(double iValueNoDiscount, double iYears)
 }
 
 double TORUResidual::DiscountedAtRate(double iValueNoDiscount, double iRate, double iYears) {
-  return iValueNoDiscount * ExitDiscountFactorOverYears(iRate, iYears);
+  return iValueNoDiscount * DiscountFactorAtRate(iRate, iYears);
+}
+
+double TORUResidual::DiscountFactorAtRate(double iRate, double iYears) {
+  return ExitDiscountFactorOverYears(iRate, iYears);
 }
 
 double TORUResidual::ExitYears() const {

@@ -57,6 +57,8 @@ class TORUResidual {
   double DiscountedOverYears(double iValueNoDiscount, double iYears) const;
   // The same for a residual whose exit rate is iRate.
   static double DiscountedAtRate(double iValueNoDiscount, double iRate, double iYears);
+  // The factor DiscountedAtRate takes the value times.
+  static double DiscountFactorAtRate(double iRate, double iYears);
 
  private:
   TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, double iExitCapRate,
