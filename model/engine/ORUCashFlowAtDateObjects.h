@@ -61,9 +61,9 @@ class TORUDiscountTerms {
     if (iPeriods > 0) FAmounts.assign(static_cast<size_t>(std::min(iPeriods, MaxPeriods)), 0.0);
   }
   void Add(const TORUBaseAtDate& iRecord, double iAmount) {
-    // Most records fall in a period number already seen, with the same settings.
+    // Most records fall in a period number with room, with the settings of the first.
     const int n = iRecord.PeriodNumber();
-    if (FUsable && iRecord.GlobalSettings() == FSettings && n >= 0 &&
+    if (FUsable && FSettings && iRecord.GlobalSettings() == FSettings && n >= 0 &&
         static_cast<size_t>(n) < FAmounts.size())
       FAmounts[static_cast<size_t>(n)] += iAmount;
     else

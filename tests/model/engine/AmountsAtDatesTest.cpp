@@ -198,6 +198,11 @@ TEST(AmountsAtDates, TermsMadeWithRoomGiveTheFiguresOfTermsGrown) {
     for (const double rate : {0.0, 0.065, 0.11})
       EXPECT_EQ(withRoom.ValueAt(rate), grown.ValueAt(rate)) << c.name << " at " << rate;
   }
+  TORUCostAtDate bare;  // no settings to discount by
+  TORUDiscountTerms grown;
+  TORUDiscountTerms withRoom(41);
+  EXPECT_THROW(grown.Add(bare, 1), EArgumentError);
+  EXPECT_THROW(withRoom.Add(bare, 1), EArgumentError) << "as terms grown";
 }
 
 TEST(AmountsAtDates, DiscountingWithoutSettingsRaises) {
