@@ -200,6 +200,7 @@ void TORUCashflow::Reset() {
   FResidualsForTrueEquivalent = false;
   FResidualsOnTrueEquivalentBasis = false;
   FCopiesOfPlainAsTheyWere = false;
+  FPlainCopiesMade = false;
   FPlainResiduals.clear();
   FUnitExits.SetUp = 0;
   FUnitExits.Exits.clear();
@@ -1554,8 +1555,9 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
       FPlainResiduals.clear();
     else if (FPlainResiduals.empty() && !FResidualsOnTrueEquivalentBasis)
       FPlainResiduals = std::move(FResiduals);
-    else if (!FIsTrueEquivalentYieldCalc && KeepQuarterlyCopiesAsPlain())
+    else if (!FIsTrueEquivalentYieldCalc && (KeepQuarterlyCopiesAsPlain() || KeepPlainCopies()))
       return;
+    FPlainCopiesMade = false;
     FResiduals.clear();
     FResidualsForTrueEquivalent = false;
     FResidualsOnTrueEquivalentBasis = false;
@@ -1563,8 +1565,11 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
     FCopiesOfPlainAsTheyWere = false;
     if (FPlainResiduals.empty()) {
       if (!TakeResidualsWithUnitExits()) TakeResidualObjectsBelow(*FMainObject, FResiduals);
-    } else
-      FCopiesOfPlainAsTheyWere = CopyPlainResiduals() && FIsTrueEquivalentYieldCalc;
+    } else {
+      const bool allCopies = CopyPlainResiduals();
+      FCopiesOfPlainAsTheyWere = allCopies && FIsTrueEquivalentYieldCalc;
+      FPlainCopiesMade = allCopies && !FIsTrueEquivalentYieldCalc;
+    }
     if (FIsTrueEquivalentYieldCalc)
       for (auto& entry : FResiduals) {
         if (!entry.second->OnTrueEquivalentBasis()) FCopiesOfPlainAsTheyWere = false;
@@ -1642,6 +1647,24 @@ bool TORUCashflow::KeepQuarterlyCopiesAsPlain() {
   FResidualsOnTrueEquivalentBasis = false;
   if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(FHolders.back().get()))
     ho->IgnoreCapEx = FRunIgnoreCapEx;
+  return true;
+}
+
+bool TORUCashflow::KeepPlainCopies() {
+  if (!FPlainCopiesMade || FResidualsForTrueEquivalent || FHolders.empty() ||
+      FResiduals.size() != FPlainResiduals.size())
+    return false;
+  for (size_t i = 0; i < FResiduals.size(); ++i) {
+    const TORUResidual& kept = *FPlainResiduals[i].second;
+    const TORUResidual& copy = *FResiduals[i].second;
+    const std::optional<double> rate = ExitValuationRate(kept.ORUDataObject());
+    if (copy.HasBeenCloned() || !rate || *rate != kept.ExitCapRate() || copy.ExitCapRate() != *rate)
+      return false;
+  }
+  // As CopyPlainResiduals would copy them, and the holders as built from them.
+  for (auto& entry : FResiduals) entry.second->SetRates(entry.second->ExitCapRate());
+  for (auto& holder : FHolders)
+    if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(holder.get())) ho->IgnoreCapEx = FRunIgnoreCapEx;
   return true;
 }
 

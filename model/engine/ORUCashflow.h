@@ -513,6 +513,11 @@ class TORUCashflow {
   // Putting the run back: keeps such copies, and the holders built from them,
   // when nothing has changed them and CopyPlainResiduals would copy each again.
   bool KeepQuarterlyCopiesAsPlain();
+  // FResiduals are copies CopyPlainResiduals made, one for one, out of the true-equivalent mode.
+  bool FPlainCopiesMade = false;
+  // Setting the run up again: keeps such copies, and the holders built from
+  // them, when nothing has changed them and CopyPlainResiduals would copy each again.
+  bool KeepPlainCopies();
   // The copy of the entry of FResiduals at the same place, once made (null before).
   std::vector<std::unique_ptr<TORUResidual>> FTempResiduals;
   bool FTempResidualsMade = false;

@@ -472,3 +472,55 @@ TEST(Cashflow, AnIRRWhoseIncomesChangeSignTwiceWarnsTheObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// An IRR run set up again keeps its copies of the exit valuations only while
+// a fresh set-up would make the same: its figures are a fresh set-up's to the bit.
+TEST(Cashflow, AnIRRRunSetUpAgainValuesAsAFreshSetUp) {
+  struct Case {
+    const char* name;
+    double exitRateBefore;  // the unit's exit rate moved to this before the set-up again; 0 left
+  } cases[] = {
+      {"nothing changed: the copies are kept", 0},
+      {"the unit's exit rate moved: the copies are made again", 0.09},
+  };
+  for (const Case& c : cases) {
+    StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+    TORUCashflow& cf = f.Cashflow();
+    f.portfolio->BeginValuation();
+    cf.DoIRRCashflow(f.portfolio);
+    cf.DoIRRCashflow(f.portfolio);
+    // A solve between the set-ups re-rates the temporary exits only.
+    cf.ExitEqYieldWithSaleCostsForValueForObj(125000, f.portfolio);
+    if (c.exitRateBefore != 0) f.tenancy->TenValSets()->SetExitCapRate(c.exitRateBefore);
+    cf.DoIRRCashflow(f.portfolio);
+    TORUCashflow fresh;
+    fresh.DoIRRCashflow(f.portfolio);
+    for (TORUCashflow* run : {&cf, &fresh}) {
+      SCOPED_TRACE(std::string(c.name) + (run == &fresh ? ": fresh" : ": set up again"));
+      const TORUResidualHolder* unit = run->GetResidualHolderForObj(f.tenancy);
+      const TORUResidualHolder* whole = run->GetResidualHolderForObj(f.portfolio);
+      ASSERT_NE(unit, nullptr);
+      ASSERT_NE(whole, nullptr);
+      EXPECT_NEAR(unit->ResidualValueNoDiscountWithoutPurchaseCosts(),
+                  10000 / (c.exitRateBefore != 0 ? c.exitRateBefore : 0.1), 0.5);
+    }
+    const auto figures = [&](TORUCashflow& iRun) {
+      return std::vector<double>{
+          iRun.GetResidualHolderForObj(f.tenancy)->ResidualValueNoDiscountWithoutPurchaseCosts(),
+          iRun.GetResidualHolderForObj(f.tenancy)->ResidualValueDiscountedWithoutPurchaseCosts(),
+          iRun.GetResidualHolderForObj(f.portfolio)->ResidualValueDiscountedWithoutPurchaseCosts(),
+          iRun.ExitEqYieldWithSaleCostsForValueForObj(125000, f.portfolio),
+          iRun.GetDCFValueForRateForObjectWithPurchaseCosts(0.08, f.portfolio),
+          iRun.CalculateIRRValueFromPrices(100000, 150000)};
+    };
+    const std::vector<double> again = figures(cf);
+    const std::vector<double> afresh = figures(fresh);
+    f.portfolio->EndValuation();
+    ASSERT_EQ(again.size(), afresh.size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i], afresh[i]) << c.name << ": figure " << i;
+  }
+}
+
+}  // namespace
