@@ -844,7 +844,8 @@ void TORUScenario::SetTrueEquivalentYields(TORUObject* iObject) {
   auto* holding = ORUKindCast<TORUHoldingObject>(iObject);
   if (holding)
     if (TORUCFDataRecord* record = RecordForPass(holding)) {
-      TObjectLoansSwitch loans(*Cashflow, holding);
+      // Periods known off are not switched off again unless a solve switched them on.
+      TObjectLoansSwitch loans(*Cashflow, holding, Cashflow->PeriodsLoansKnownOff());
       TTermsWithLoansKept kept(*Cashflow, holding, loans.ObjectHasLoans());
       // The set-up values the holding as the run the record was built from,
       // capital expenditure in or out alike: a solve for the target of one of

@@ -947,7 +947,8 @@ TEST_P(GeneratedTrueEquivalent, AreTheSolvesOnAFreshQuarterlySetUp) {
 INSTANTIATE_TEST_SUITE_P(
     Files, GeneratedTrueEquivalent,
     ::testing::Values(TTrueEquivalentCase{"QuarterlyInAdvance", vpTHREEMONTHLY, valInAdvance, false, true},
-                      TTrueEquivalentCase{"QuarterlyInAdvanceWithLoans", vpTHREEMONTHLY, valInAdvance, true, true},
+                      TTrueEquivalentCase{"QuarterlyInAdvanceWithLoans", vpTHREEMONTHLY, valInAdvance, true,
+                                          true},
                       TTrueEquivalentCase{"QuarterlyInArrears", vpTHREEMONTHLY, valInArrears, false, false},
                       TTrueEquivalentCase{"MonthlyInArrearsWithLoans", vpMONTHLY, valInArrears, true, false}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
@@ -1480,3 +1481,43 @@ INSTANTIATE_TEST_SUITE_P(
                       TIRRSetUpAgainCase{"YearlyInArrears", vpTWELVEMONTHLY, valInArrears, false},
                       TIRRSetUpAgainCase{"QuarterlyInAdvanceSoldEarly", vpTHREEMONTHLY, valInAdvance, true}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+namespace {
+
+// The true-equivalent pass leaves every period's loans switch off, whether a
+// solve of it switched an estate's on (a loan) or none did.
+TEST(GeneratedTrueEquivalentPass, LeavesEveryPeriodsLoansOff) {
+  for (const bool loans : {false, true}) {
+    SCOPED_TRACE(loans ? "a loan" : "no loan");
+    Fixed fixed;
+    auto manager = kestro_test::GenerateEstate(6);
+    TORUEstate* estate = kestro_test::FirstEstate(*manager);
+    ASSERT_NE(estate, nullptr);
+    if (loans) {
+      ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
+    }
+    TORUCashflow& cf = *manager->Cashflow();
+    estate->BeginValuation();
+    cf.DoDCFFromObjectsYields(estate);
+    TORUScenario scenario;
+    scenario.CreateDataRecord(&cf);
+    estate->EndValuation();
+    const TORUCFDataRecord* record = scenario.MainCFDataRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->TrueEquivalentYieldWithLoans != record->TrueEquivalentYieldWithoutLoans, loans);
+    EXPECT_FALSE(cf.IncludeLoansInDCF());
+    std::vector<const TORUBaseCashflowPeriod*> open;
+    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) open.push_back(cf.CashflowPeriod(i));
+    int on = 0;
+    while (!open.empty()) {
+      const TORUBaseCashflowPeriod* period = open.back();
+      open.pop_back();
+      if (!period) continue;
+      on += period->IncludeLoansInDCF();
+      for (int i = 0; i < period->NumberOfChildren(); ++i) open.push_back(period->Child(i));
+    }
+    EXPECT_EQ(on, 0);
+  }
+}
+
+}  // namespace
