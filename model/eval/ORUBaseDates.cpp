@@ -169,3 +169,20 @@ TDateTime TORUBaseDates::FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateT
   while (steps.Date() < iTarget);
   return steps.Date();
 }
+
+std::optional<TDateTime> TORUBaseDates::LastStepBefore(TDateTime iFrom, int iMonths,
+                                                       TDateTime iTarget) const {
+  int fromY, fromM, fromD, toY, toM, toD;
+  DecodeDate(iFrom, fromY, fromM, fromD);
+  DecodeDate(iTarget, toY, toM, toD);
+  // The k-th step lands where one step of k * iMonths does. Steps into a
+  // month before the target's fall before it; one into its month may not.
+  const int64_t monthsApart =
+      (static_cast<int64_t>(toY) * 12 + toM) - (static_cast<int64_t>(fromY) * 12 + fromM);
+  int64_t k = monthsApart / iMonths;
+  if (k < 1) return std::nullopt;
+  const TDateTime d = AddMonthsKeepingStartDay(static_cast<int>(k * iMonths), iFrom);
+  if (d < iTarget) return d;
+  if (--k < 1) return std::nullopt;
+  return AddMonthsKeepingStartDay(static_cast<int>(k * iMonths), iFrom);
+}

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -71,6 +72,10 @@ class TORUBaseDates {
   // month's last day below it): the k-th step then lands where one step of
   // k * iMonths does, and the steps before the target are jumped over.
   TDateTime FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateTime iTarget) const;
+  // The last of iFrom's steps of iMonths (iMonths >= 1; iFrom itself not
+  // counted) that falls before the whole day iTarget; none when the first
+  // does not. Only iFrom's year and month count.
+  std::optional<TDateTime> LastStepBefore(TDateTime iFrom, int iMonths, TDateTime iTarget) const;
   // The dates that AddMonthsKeepingStartDay steps to from a date, one step
   // after another, keeping the year and month so no step decodes a date, and
   // the first day of the month so a step of up to a year encodes none.

@@ -1,5 +1,6 @@
 #include "model/eval/ORUTenancyPaymentDates.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "model/events/ORUEvent.h"
@@ -81,7 +82,14 @@ void TORUTenancyPaymentDates::AddLeasePeriodPayments(TDateTime iStart, TDateTime
   }
   // Month steps go on from the last date's year and month, not decoding it again.
   std::optional<TMonthSteps> steps;
-  if (QuarterDays(iPaymentsMade) == nullptr) steps.emplace(*this, s);
+  if (QuarterDays(iPaymentsMade) == nullptr) {
+    // Steps before the hold period and before the loop's end would only
+    // move the held payment on: straight to the last of them.
+    const std::optional<TDateTime> last =
+        LastStepBefore(s, MonthsStepped(iPaymentsMade), std::min({hs, e, he + 1}));
+    if (last) held = *last;
+    steps.emplace(*this, last ? *last : s);
+  }
   auto next = [&](TDateTime iFrom) {
     if (!steps) return NextPaymentDate(iPaymentsMade, iFrom);
     steps->Step(MonthsStepped(iPaymentsMade));

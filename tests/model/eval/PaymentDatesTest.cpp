@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <string>
 #include <tuple>
@@ -129,6 +130,74 @@ TEST(PaymentDates, QuarterDayPatterns) {
     auto dates = RentDates(Lease(c.leaseStart, D(2040, 1, 1)), c.holdStart, c.holdEnd, c.pattern, c.timing);
     EXPECT_EQ(dates, c.expected) << c.name;
   }
+}
+
+// One lease period's rent dates as the payments are stepped one by one from
+// the lease start: the last payment before the hold period is held back and
+// listed with the first in it.
+std::vector<TDateTime> SteppedRentDates(TDateTime s, TDateTime e, TDateTime hs, TDateTime he,
+                                        TTenancyPaymentsMade p, TAdvanceOrArrears a) {
+  int y, m, day;
+  DecodeDate(s, y, m, day);
+  const int months = p == pmMonthly ? 1 : p == pmAnnual ? 12 : 3;
+  const bool quarterDays = p == pmEnglish || p == pmNewScottish || p == pmOldScottish;
+  auto step = [&](int k, TDateTime prev) {
+    if (quarterDays) return TORUTenancyPaymentDates::NextQuarterDay(p, prev);
+    const int monthNo = m - 1 + k * months;
+    const int sy = y + monthNo / 12, sm = monthNo % 12 + 1;
+    return D(sy, sm, std::min(day, DaysInAMonth(sy, sm)));
+  };
+  std::vector<TDateTime> out;
+  std::optional<TDateTime> held;
+  if (a == pdInAdvance) {
+    if (s >= hs)
+      out.push_back(s);
+    else
+      held = s;
+  }
+  TDateTime d = step(1, s);
+  for (int k = 2; d < e && d <= he; ++k) {
+    if (d < hs) {
+      held = d;
+    } else {
+      if (held) out.push_back(*held);
+      held.reset();
+      out.push_back(d);
+    }
+    d = step(k, d);
+  }
+  if (a == pdInArrears && e <= he) out.push_back(e);
+  if (d > he) out.push_back(d);
+  return out;
+}
+
+// Lease starts on early and month-end days around leap days; hold periods
+// starting before, on and after the lease start and on, before and after a
+// payment day years on; leases ending before, at and within the hold period.
+TEST(PaymentDates, RentDatesMatchPaymentsSteppedFromTheLeaseStart) {
+  int compared = 0;
+  for (int year : {2019, 2020})
+    for (int month : {1, 2, 3, 11, 12})
+      for (int startDay : {1, 28, 29, 30, 31}) {
+        const TDateTime s = D(year, month, std::min(startDay, DaysInAMonth(year, month)));
+        const int monthNo = month - 1 + 37;
+        const int py = year + monthNo / 12, pm = monthNo % 12 + 1;
+        const TDateTime later = D(py, pm, std::min(startDay, DaysInAMonth(py, pm)));
+        for (TDateTime hs : {s - 40, s, s + 1, s + 59, later - 1, later, later + 1, D(2024, 2, 29)})
+          for (TDateTime e : {D(2040, 1, 1), hs - 1, hs, hs + 1, hs + 200, later}) {
+            if (e <= s) continue;
+            const LeaseEvents lease = Lease(s, e);
+            for (TDateTime he : {hs + 364, later + 400})
+              for (TTenancyPaymentsMade p : {pmMonthly, pmQuarterly, pmAnnual, pmEnglish})
+                for (TAdvanceOrArrears a : {pdInAdvance, pdInArrears}) {
+                  ASSERT_EQ(RentDates(lease, hs, he, p, a), SteppedRentDates(s, e, hs, he, p, a))
+                      << "lease " << s << "-" << e << ", hold " << hs << "-" << he << ", pattern " << p
+                      << (a == pdInAdvance ? " in advance" : " in arrears");
+                  ++compared;
+                }
+          }
+      }
+  EXPECT_GT(compared, 10000);
 }
 
 TEST(PaymentDates, LeaseEndInsideTheHoldPeriodInArrears) {
