@@ -110,46 +110,10 @@ TORUBaseDates::TMonthSteps::TMonthSteps(const TORUBaseDates& iDates, TDateTime i
   FHasMonthStart = TryEncodeDate(FYear, FMonth, 1, FMonthStart);
 }
 
-namespace {
-bool IsLeap(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
-
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
-// The days from the first of month m of year y to the first of the month
-// iMonths on (1 <= m <= 12, 1 <= iMonths <= 12).
-int DaysOfMonths(int y, int m, int iMonths) {
-  static constexpr int kBefore[25] = {0,   31,  59,  90,  120, 151, 181, 212, 243, 273, 304, 334, 365,
-                                      396, 424, 455, 485, 516, 546, 577, 608, 638, 669, 699, 730};
-  int days = kBefore[m - 1 + iMonths] - kBefore[m - 1];
-  if (m <= 2 && m + iMonths > 2 && IsLeap(y)) ++days;  // past the 29th of February of y
-  if (m + iMonths > 14 && IsLeap(y + 1)) ++days;       // and of y + 1
-  return days;
-}
-}  // namespace
-
-// A step's date decodes to the year and month it was made of. A step of up
-// to a year moves the month's first day on by the days of the months passed.
-void TORUBaseDates::TMonthSteps::Step(int iMonths) {
-  const int startDay = FDates.FStartDay;
-  if (!FHasMonthStart || iMonths < 1 || iMonths > 12 || startDay < 1) {
-    FDate = StepMonths(FYear, FMonth, iMonths, FDates.FStartDay);
-    FHasMonthStart = TryEncodeDate(FYear, FMonth, 1, FMonthStart);
-    return;
-  }
-  const int month = FMonth + iMonths;
-  const int y = month > 12 ? FYear + 1 : FYear;
-  const int m = month > 12 ? month - 12 : month;
-  if (y > 9999) {
-    FDate = StepMonths(FYear, FMonth, iMonths, FDates.FStartDay);  // refuses the step
-    return;
-  }
-  FMonthStart += DaysOfMonths(FYear, FMonth, iMonths);
-  FYear = y;
-  FMonth = m;
-  FDate = FMonthStart + (std::min(startDay, DaysInMonth(y, m)) - 1);
+// The steps a step of up to a year by the months' days does not make.
+void TORUBaseDates::TMonthSteps::StepByEncoding(int iMonths) {
+  FDate = StepMonths(FYear, FMonth, iMonths, FDates.FStartDay);
+  FHasMonthStart = TryEncodeDate(FYear, FMonth, 1, FMonthStart);
 }
 
 TDateTime TORUBaseDates::FirstStepOnOrAfter(TDateTime iFrom, int iMonths, TDateTime iTarget) const {
