@@ -1822,8 +1822,19 @@ double TORUCashflow::SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool i
   // The discount factor of the last exit's years, which the exits mostly share.
   std::optional<std::uint64_t> factorYears;
   double factor = 0;
+  // The years of the last settings met: the exits' years depend on their settings' dates alone.
+  const TORUGlobalValuationSettings* yearsSettings = nullptr;
+  double settingsYears = 0;
   for (TSolveExit& exit : FSolveExits) {
-    if (std::isnan(exit.Years)) exit.Years = FResiduals[exit.Residual].second->ExitYears();
+    if (std::isnan(exit.Years)) {
+      const TORUResidual& residual = *FResiduals[exit.Residual].second;
+      const TORUGlobalValuationSettings* settings = residual.GlobalSettings();
+      if (!settings || settings != yearsSettings) {
+        settingsYears = residual.ExitYears();
+        yearsSettings = settings;
+      }
+      exit.Years = settingsYears;
+    }
     // From the solve's terms, else the residual's own valuation at the rate.
     std::optional<double> value;
     if (exit.Tree != TSolveExit::kWholeTree) value = FExitTerms->Value(exit.Tree);

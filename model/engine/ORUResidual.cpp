@@ -76,9 +76,12 @@ double TORUResidual::DiscountFactorAtRate(double iRate, double iYears) {
   return ExitDiscountFactorOverYears(iRate, iYears);
 }
 
+const TORUGlobalValuationSettings* TORUResidual::GlobalSettings() const {
+  return FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
+}
+
 double TORUResidual::ExitYears() const {
-  const TORUGlobalValuationSettings* global =
-      FORUDataObject ? FORUDataObject->GlobalValuationSettings() : nullptr;
+  const TORUGlobalValuationSettings* global = GlobalSettings();
   if (!global) throw EArgumentError("An exit value cannot be discounted without valuation settings");
   TExitYears& y = FExitYears;
   if (!y.Counted || y.ValuationDate != global->ValuationDate() || y.EndDate != global->HoldPeriodEndDate()) {

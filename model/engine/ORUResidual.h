@@ -11,6 +11,7 @@
 #include "platform/TDateTime.h"
 
 class TORUCashFlowObject;
+class TORUGlobalValuationSettings;
 
 class TORUResidual {
  public:
@@ -53,6 +54,8 @@ class TORUResidual {
   double Discounted(double iValueNoDiscount) const;
   // The years Discounted discounts over, for the settings' dates as they are now.
   double ExitYears() const;
+  // The settings ExitYears reads: the data object's, or none.
+  const TORUGlobalValuationSettings* GlobalSettings() const;
   // Discounted, given ExitYears() as counted while the dates have not changed.
   double DiscountedOverYears(double iValueNoDiscount, double iYears) const;
   // The same for a residual whose exit rate is iRate.
