@@ -1842,7 +1842,7 @@ double TORUCashflow::SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool i
     if (FIgnoreCapEx) {
       if (exit.CapEx < 0) {
         const auto* cost =
-            dynamic_cast<const IORUCashflowCost*>(FResiduals[exit.Residual].second->ORUDataObject());
+            ORUKindCrossCast<IORUCashflowCost>(FResiduals[exit.Residual].second->ORUDataObject());
         exit.CapEx = cost && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
       }
       if (exit.CapEx) continue;
