@@ -1629,17 +1629,25 @@ bool TORUCashflow::CopyPlainResiduals() {
   return allCopies;
 }
 
-bool TORUCashflow::KeepQuarterlyCopiesAsPlain() {
-  if (!FCopiesOfPlainAsTheyWere || !FResidualsForTrueEquivalent || FHolders.empty() ||
-      FResiduals.size() != FPlainResiduals.size())
-    return false;
-  for (size_t i = 0; i < FResiduals.size(); ++i) {
-    const TORUResidual& kept = *FPlainResiduals[i].second;
-    const TORUResidual& copy = *FResiduals[i].second;
+namespace {
+// Each copy is unshared and at its object's exit rate, as is the entry it copies.
+bool CopiesStandAsKept(const TORUCashflow::TResidualList& iCopies, const TORUCashflow::TResidualList& iKept) {
+  for (size_t i = 0; i < iCopies.size(); ++i) {
+    const TORUResidual& kept = *iKept[i].second;
+    const TORUResidual& copy = *iCopies[i].second;
     const std::optional<double> rate = ExitValuationRate(kept.ORUDataObject());
     if (copy.HasBeenCloned() || !rate || *rate != kept.ExitCapRate() || copy.ExitCapRate() != *rate)
       return false;
   }
+  return true;
+}
+}  // namespace
+
+bool TORUCashflow::KeepQuarterlyCopiesAsPlain() {
+  if (!FCopiesOfPlainAsTheyWere || !FResidualsForTrueEquivalent || FHolders.empty() ||
+      FResiduals.size() != FPlainResiduals.size())
+    return false;
+  if (!CopiesStandAsKept(FResiduals, FPlainResiduals)) return false;
   // Copies CopyPlainResiduals would make again, and the holders built from them.
   for (auto& entry : FResiduals) entry.second->SetRates(entry.second->ExitCapRate());
   FCopiesOfPlainAsTheyWere = false;
@@ -1654,13 +1662,7 @@ bool TORUCashflow::KeepPlainCopies() {
   if (!FPlainCopiesMade || FResidualsForTrueEquivalent || FHolders.empty() ||
       FResiduals.size() != FPlainResiduals.size())
     return false;
-  for (size_t i = 0; i < FResiduals.size(); ++i) {
-    const TORUResidual& kept = *FPlainResiduals[i].second;
-    const TORUResidual& copy = *FResiduals[i].second;
-    const std::optional<double> rate = ExitValuationRate(kept.ORUDataObject());
-    if (copy.HasBeenCloned() || !rate || *rate != kept.ExitCapRate() || copy.ExitCapRate() != *rate)
-      return false;
-  }
+  if (!CopiesStandAsKept(FResiduals, FPlainResiduals)) return false;
   // As CopyPlainResiduals would copy them, and the holders as built from them.
   for (auto& entry : FResiduals) entry.second->SetRates(entry.second->ExitCapRate());
   for (auto& holder : FHolders)
