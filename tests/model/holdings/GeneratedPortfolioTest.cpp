@@ -64,6 +64,19 @@ std::string Text(TORUSaveableObject& iRoot) {
   return text;
 }
 
+// iRoot and every object below it, each before its children, in the tree's order.
+std::vector<TORUObject*> ObjectsInTreeOrder(TORUObject* iRoot) {
+  std::vector<TORUObject*> objects;
+  std::vector<TORUObject*> pending{iRoot};
+  while (!pending.empty()) {
+    TORUObject* object = pending.back();
+    pending.pop_back();
+    objects.push_back(object);
+    for (int i = object->NumberOfChildren() - 1; i >= 0; --i) pending.push_back(object->Child(i));
+  }
+  return objects;
+}
+
 // The figure to the last bit.
 std::string Hex(double iValue) {
   char text[40];
@@ -179,11 +192,8 @@ TEST(GeneratedPortfolio, DiscountTermsGiveEveryObjectsWalkedFigure) {
   cf.DoDCFFromObjectsYields(portfolio);
 
   std::vector<const TORUObject*> objects;
-  auto collect = [&](auto&& self, const TORUObject* iObject) -> void {
-    if (cf.PeriodForObject(0, iObject)) objects.push_back(iObject);
-    for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
-  };
-  collect(collect, portfolio);
+  for (const TORUObject* object : ObjectsInTreeOrder(portfolio))
+    if (cf.PeriodForObject(0, object)) objects.push_back(object);
   ASSERT_GT(objects.size(), 600u);
 
   int compared = 0;
@@ -232,12 +242,9 @@ TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
   cf.DoDCFFromObjectsYields(portfolio);
 
   std::vector<TORUCashFlowObject*> objects;
-  auto collect = [&](auto&& self, TORUObject* iObject) -> void {
-    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject); object && cf.PeriodForObject(0, object))
+  for (TORUObject* node : ObjectsInTreeOrder(portfolio))
+    if (auto* object = dynamic_cast<TORUCashFlowObject*>(node); object && cf.PeriodForObject(0, object))
       objects.push_back(object);
-    for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
-  };
-  collect(collect, portfolio);
 
   int withLoansCompared = 0;
   int solves = 0;
@@ -297,15 +304,12 @@ TEST(GeneratedPortfolio, TermsWithoutCapitalExpenditureFromAWalkWithItAreTheWalk
   // Every object but those with loan periods, which do not say.
   std::vector<TORUCashFlowObject*> objects;
   int holdings = 0;
-  auto collect = [&](auto&& self, TORUObject* iObject) -> void {
-    if (auto* object = dynamic_cast<TORUCashFlowObject*>(iObject);
+  for (TORUObject* node : ObjectsInTreeOrder(portfolio))
+    if (auto* object = dynamic_cast<TORUCashFlowObject*>(node);
         object && cf.PeriodForObject(0, object) && !cf.ObjectHasLoanPeriods(object)) {
       objects.push_back(object);
       holdings += dynamic_cast<TORUHoldingObject*>(object) != nullptr;
     }
-    for (int i = 0; i < iObject->NumberOfChildren(); ++i) self(self, iObject->Child(i));
-  };
-  collect(collect, portfolio);
   ASSERT_GT(holdings, 5);
 
   int leftOut = 0;
