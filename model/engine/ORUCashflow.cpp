@@ -1414,12 +1414,37 @@ void TORUCashflow::GetArrayOfIRRCashflowWithoutLoans(TArrayOfDouble& ioCashflowA
   for (size_t i = 0; i < FPeriods.size(); ++i) ioCashflowArray[i] = FPeriods[i]->GetNetIncomeWithoutLoan();
 }
 
+// Each period's pair summed over its children in order, as the period's own
+// GetNetIncomeAndWithoutLoan() sums them; the portfolio periods at one place
+// are summed together, estate by estate, each estate's periods read while in cache.
 void TORUCashflow::GetArraysOfIRRCashflow(TArrayOfDouble& ioCashflowArray,
                                           TArrayOfDouble& ioWithoutLoans) const {
-  ioCashflowArray.assign(FPeriods.size(), 0.0);
-  ioWithoutLoans.assign(FPeriods.size(), 0.0);
-  for (size_t i = 0; i < FPeriods.size(); ++i)
-    FPeriods[i]->GetNetIncomeAndWithoutLoan(ioCashflowArray[i], ioWithoutLoans[i]);
+  const size_t count = FPeriods.size();
+  ioCashflowArray.assign(count, 0.0);
+  ioWithoutLoans.assign(count, 0.0);
+  int children = 0;
+  for (const auto& period : FPeriods) children = std::max(children, period->NumberOfChildren());
+  std::vector<const TORUBaseCashflowPeriod*> column(count);
+  std::vector<const TORUPortfolioCashflowPeriod*> portfolios(count);
+  TArrayOfDouble net(count);
+  TArrayOfDouble without(count);
+  for (int i = 0; i < children; ++i) {
+    bool allPortfolios = true;
+    for (size_t r = 0; r < count; ++r) {
+      column[r] = FPeriods[r]->Child(i);
+      portfolios[r] = ORUKindCast<const TORUPortfolioCashflowPeriod>(column[r]);
+      if (column[r] && !portfolios[r]) allPortfolios = false;
+    }
+    if (allPortfolios)
+      TORUPortfolioCashflowPeriod::GetNetIncomesAndWithoutLoanAcross(portfolios.data(), count, net.data(),
+                                                                     without.data());
+    for (size_t r = 0; r < count; ++r) {
+      if (!column[r]) continue;
+      if (!allPortfolios) column[r]->GetNetIncomeAndWithoutLoan(net[r], without[r]);
+      ioCashflowArray[r] += net[r];
+      ioWithoutLoans[r] += without[r];
+    }
+  }
 }
 
 void TORUCashflow::BookPrices(std::optional<double> iPurch, std::optional<double> iSale) {

@@ -2,6 +2,9 @@
 
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUEstateCashflow.h"
+#include "model/tree/ORUKindTest.h"
+
+#include <algorithm>
 
 TORUEstateCashflowPeriod* TORUPortfolioCashflowPeriod::AddEstateCFPeriod(TORUObject* iEstateObject) {
   return NewEstatePeriodWithRoom(ExistingOrNewChildPeriod<TORUEstateCashflowPeriod>(iEstateObject, true));
@@ -56,28 +59,46 @@ double TORUPortfolioCashflowPeriod::GetNetIncomeWithoutLoan() const { return Net
 
 // As NetIncome(true) and NetIncome(false): only the portfolio's own loans differ.
 void TORUPortfolioCashflowPeriod::GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const {
-  const bool irr = ValuationType() == vtIRR;
+  const TORUPortfolioCashflowPeriod* self = this;
   double net = 0;
   double without = 0;
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    const TORUBaseCashflowPeriod* c = Child(i);
-    if (!c) continue;
-    double childNet = 0.0;
-    double childWithout = 0.0;
-    if (dynamic_cast<const TORUHoldingObjectCashflowPeriod*>(c))
-      childNet = childWithout = c->GetNetIncome();
-    else if (dynamic_cast<const TORUCostCashflowPeriod*>(c))
-      childNet = childWithout = -c->GetNetIncome();
-    else if (dynamic_cast<const TORULoanCashflowPeriod*>(c) && irr)
-      childNet = -c->GetNetIncome();
-    net += childNet;
-    without += childWithout;
-  }
-  if (irr && (PeriodNumber() == 0 || ExtraPeriod())) {
-    const double own = OwnPurchaseAndSale();
-    net += own;
-    without += own;
-  }
+  GetNetIncomesAndWithoutLoanAcross(&self, 1, &net, &without);
   oNet = net;
   oWithoutLoan = without;
+}
+
+void TORUPortfolioCashflowPeriod::GetNetIncomesAndWithoutLoanAcross(
+    const TORUPortfolioCashflowPeriod* const* iPeriods, size_t iCount, double* oNet, double* oWithoutLoan) {
+  int children = 0;
+  for (size_t r = 0; r < iCount; ++r)
+    if (iPeriods[r]) {
+      oNet[r] = 0;
+      oWithoutLoan[r] = 0;
+      children = std::max(children, iPeriods[r]->NumberOfChildren());
+    }
+  for (int i = 0; i < children; ++i)
+    for (size_t r = 0; r < iCount; ++r) {
+      const TORUPortfolioCashflowPeriod* period = iPeriods[r];
+      const TORUBaseCashflowPeriod* c = period ? period->Child(i) : nullptr;
+      if (!c) continue;
+      double childNet = 0.0;
+      double childWithout = 0.0;
+      if (ORUKindIs<TORUHoldingObjectCashflowPeriod>(c))
+        childNet = childWithout = c->GetNetIncome();
+      else if (ORUKindIs<TORUCostCashflowPeriod>(c))
+        childNet = childWithout = -c->GetNetIncome();
+      else if (ORUKindIs<TORULoanCashflowPeriod>(c) && period->ValuationType() == vtIRR)
+        childNet = -c->GetNetIncome();
+      oNet[r] += childNet;
+      oWithoutLoan[r] += childWithout;
+    }
+  for (size_t r = 0; r < iCount; ++r) {
+    const TORUPortfolioCashflowPeriod* period = iPeriods[r];
+    if (!period) continue;
+    if (period->ValuationType() == vtIRR && (period->PeriodNumber() == 0 || period->ExtraPeriod())) {
+      const double own = period->OwnPurchaseAndSale();
+      oNet[r] += own;
+      oWithoutLoan[r] += own;
+    }
+  }
 }

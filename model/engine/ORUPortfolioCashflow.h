@@ -18,6 +18,12 @@ class TORUPortfolioCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   void GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const override;
   double GetNetIncomeWithoutLoan() const override;
   void GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const override;
+  // GetNetIncomeAndWithoutLoan() of iCount periods into oNet and
+  // oWithoutLoan (a null period's left alone), each summed over its own
+  // children in order, but walked child by child across the periods: one
+  // estate's periods are read one after another.
+  static void GetNetIncomesAndWithoutLoanAcross(const TORUPortfolioCashflowPeriod* const* iPeriods,
+                                                size_t iCount, double* oNet, double* oWithoutLoan);
 
  private:
   // The net income, with the period's own loans or without them.

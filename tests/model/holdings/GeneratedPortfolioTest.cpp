@@ -429,13 +429,15 @@ TEST(GeneratedPortfolio, ASearchsTermsValueATraditionalTreeAsItsWalkDoes) {
 
 // An IRR run's cash flows with and without loans from one walk are, to the
 // bit, those each walk gives alone, and so are the IRRs of the same prices:
-// for a portfolio and an estate that borrow, loans switched off and on.
+// for a portfolio with a cost of its own and an estate that borrow, loans
+// switched off and on.
 TEST(GeneratedPortfolio, IRRCashflowsWithAndWithoutLoansFromOneWalkAreEachWalksOwn) {
   Fixed fixed;
   auto manager = kestro_test::GeneratePortfolio(100);
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_NE(AddAmortisedLoan(*portfolio, 2500000, 0.055), nullptr);
+  AddFromDateAmounts(*portfolio, 9, 4, 125000);
   ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
   TORUCashflow& cf = *manager->Cashflow();
   for (TORUHoldingObject* holding :
