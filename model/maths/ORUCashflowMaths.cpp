@@ -81,8 +81,12 @@ inline void MultiplyUnevaluated(double& ioHigh, double& ioLow, double iHigh, dou
 }
 
 constexpr size_t kStepBlock = 64;
-// A product nearer than this share of a step to its double is the double pow gives.
+// A product nearer than this share of a step to its double is the double pow
+// gives: glibc's pow errs by its exp's 0.509 of a step plus its logarithm's
+// 1.3 * 2^-68 of |y log x| (0.54 at worst), below 0.511 for a power within
+// 2^-64..2^64 and below 0.55 for one within 2^-600..2^600.
 constexpr double kNearDouble = 0.45;
+constexpr double kNearDoubleInner = 0.485;
 
 // Powers iFirst .. iFirst + iCount - 1 (iCount at most kStepBlock) of the
 // chains into oValues as 1 / power, and the places whose power pow must give
@@ -106,8 +110,9 @@ __attribute__((target_clones("fma", "default"))) size_t StepPowers(double* ioHig
     if (iFirst + static_cast<int>(k) >= kChains) MultiplyUnevaluated(high[c], low[c], iStepHigh, iStepLow);
     const auto bits = std::bit_cast<std::uint64_t>(high[c]);
     const double gap = std::bit_cast<double>((bits & ~kFraction) - (std::uint64_t{52} << 52));
+    const double near = (high[c] > 0x1p-64) & (high[c] < 0x1p64) ? kNearDoubleInner : kNearDouble;
     const bool exact = (high[c] > 0x1p-600) & (high[c] < 0x1p600) & ((bits & kFraction) != 0) &
-                       (std::fabs(low[c]) < kNearDouble * gap);
+                       (std::fabs(low[c]) < near * gap);
     oValues[k] = 1 / high[c];
     oFromPow[asked] = static_cast<int>(k);
     asked += !exact;
@@ -173,9 +178,11 @@ __attribute__((target("avx2,fma"))) inline void StepWideRound(TWideChains& ioCha
   __m256d exact = _mm256_and_pd(_mm256_cmp_pd(high, _mm256_set1_pd(0x1p-600), _CMP_GT_OQ),
                                 _mm256_cmp_pd(high, _mm256_set1_pd(0x1p600), _CMP_LT_OQ));
   exact = _mm256_andnot_pd(_mm256_castsi256_pd(noFraction), exact);
+  const __m256d inner = _mm256_and_pd(_mm256_cmp_pd(high, _mm256_set1_pd(0x1p-64), _CMP_GT_OQ),
+                                      _mm256_cmp_pd(high, _mm256_set1_pd(0x1p64), _CMP_LT_OQ));
+  const __m256d near = _mm256_blendv_pd(_mm256_set1_pd(kNearDouble), _mm256_set1_pd(kNearDoubleInner), inner);
   const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), low);
-  exact =
-      _mm256_and_pd(exact, _mm256_cmp_pd(size, _mm256_mul_pd(_mm256_set1_pd(kNearDouble), gap), _CMP_LT_OQ));
+  exact = _mm256_and_pd(exact, _mm256_cmp_pd(size, _mm256_mul_pd(near, gap), _CMP_LT_OQ));
   const __m256d values = _mm256_div_pd(_mm256_set1_pd(1), high);
   if (iMasked)
     _mm256_maskstore_pd(oValues + k, _mm256_castpd_si256(active), values);

@@ -70,9 +70,10 @@ TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, do
 // PresentValueOfOne(iRate, n) for n = 0, 1, 2 ... in turn, each the very value
 // it gives, from running products of its base (1 + the rate as it reads it)
 // held to about 2^-100 of themselves. A power whose double lies within 0.45 of
-// a step of the product is the double pow gives, pow erring by less than 0.55
-// of a step (glibc: 0.54 at worst); any other power, a power of two, the powers outside
-// 2^-600..2^600 and every power of a base outside 2^-16..2^16 come from pow.
+// a step of the product (0.485 within 2^-64..2^64) is the double pow gives,
+// pow erring by less than 0.55 of a step (0.511 there; glibc); any other
+// power, a power of two, the powers outside 2^-600..2^600 and every power of
+// a base outside 2^-16..2^16 come from pow.
 class TPresentValueSteps {
  public:
   // Powers n, n + 4, n + 8 ... go in one chain, so that the chains' products overlap.

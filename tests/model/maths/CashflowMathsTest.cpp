@@ -137,8 +137,10 @@ TEST(CashflowMaths, DiscountFactorsByPeriodNumber) {
 // Present values of one taken in turn from running products are, to the bit,
 // those pow gives: rates of every kind a run meets, rates given in per cent,
 // none, near -1, powers past 2^600, a base that is not finite; taken one at a
-// time and in blocks that straddle the steps' own blocks; and a sweep of
-// quarterly rates where every 40 powers hold a few that pow must give itself.
+// time and in blocks that straddle the steps' own blocks; a sweep of
+// quarterly rates where every 40 powers hold a few that pow must give itself;
+// and one of monthly rates whose powers run past 2^64, within which the
+// products nearer a step of pow's double than elsewhere are taken as its figure.
 TEST(CashflowMaths, PresentValueStepsArePowsOwnFigures) {
   auto expectSteps = [](double iRate, int iPowers, size_t iChunk) {
     TPresentValueSteps steps(iRate);
@@ -177,6 +179,8 @@ TEST(CashflowMaths, PresentValueStepsArePowsOwnFigures) {
       EXPECT_TRUE(expectSteps(c.Rate, 4096, chunk)) << c.Name << ", in blocks of " << chunk;
   for (int r = 0; r < 20000; ++r)
     ASSERT_TRUE(expectSteps(PeriodicRateFromAnnual(vpQUARTERLY, -0.02 + r * 1.37e-5), 41, 41));
+  for (int r = 0; r < 300; ++r)
+    ASSERT_TRUE(expectSteps(PeriodicRateFromAnnual(vpMONTHLY, 0.02 + r * 0.00161), 4096, 4096));
 }
 
 // A sum of amounts by period number is, to the bit, the sum of each amount
