@@ -66,14 +66,16 @@ void TORUCostCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double
 void TORUCostCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
                                                           TORUDiscountTerms& ioWithoutCapEx,
                                                           double iSign) const {
-  AddDiscountTerms(ioTerms, iSign);
   // Left out as IsIgnoredCapEx leaves it out with the switch on.
   const IORUCashflowCost* cost = CostKind();
-  if (cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure()) {
-    ioWithoutCapEx.NoteLeftOut();
-    return;
+  const bool capEx = cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
+  if (capEx) ioWithoutCapEx.NoteLeftOut();
+  const bool intoTerms = !(capEx && IgnoreCapEx());
+  // Each record read once, into each terms in the order of a walk of their own.
+  for (const auto& r : FCosts) {
+    if (intoTerms) r->AddWholeTerms(ioTerms, iSign);
+    if (!capEx) r->AddWholeTerms(ioWithoutCapEx, iSign);
   }
-  for (const auto& r : FCosts) r->AddWholeTerms(ioWithoutCapEx, iSign);
 }
 
 double TORUCostCashflowPeriod::GetCosts() const {
@@ -180,17 +182,30 @@ double TORUTenancyCashflowPeriod::LessChildren(double iOwnPart, const double* iR
   return sum;
 }
 
-void TORUTenancyCashflowPeriod::AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
+void TORUTenancyCashflowPeriod::AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, TORUDiscountTerms* ioAlso,
+                                                    double iSign) const {
+  // Each record read once: both terms take its amounts in the same order as a walk of their own.
   for (const auto& r : FRents) {
     r->AddWholeTerms(ioTerms, iSign);
-    ioTerms.Add(*r, iSign * r->BalancingPayment);
-    ioTerms.Add(*r, -iSign * r->GroundRent);
+    if (ioAlso) r->AddWholeTerms(*ioAlso, iSign);
+    const double balancing = iSign * r->BalancingPayment;
+    const double groundRent = -iSign * r->GroundRent;
+    ioTerms.Add(*r, balancing);
+    ioTerms.Add(*r, groundRent);
+    if (ioAlso) {
+      ioAlso->Add(*r, balancing);
+      ioAlso->Add(*r, groundRent);
+    }
   }
-  for (const auto& a : FAdjustments) ioTerms.Add(*a, -iSign * a->RevenueAdjustment);
+  for (const auto& a : FAdjustments) {
+    const double adjustment = -iSign * a->RevenueAdjustment;
+    ioTerms.Add(*a, adjustment);
+    if (ioAlso) ioAlso->Add(*a, adjustment);
+  }
 }
 
 void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
-  AddOwnDiscountTerms(ioTerms, iSign);
+  AddOwnDiscountTerms(ioTerms, nullptr, iSign);
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = Child(i)) child->AddDiscountTerms(ioTerms, -iSign);
 }
@@ -198,8 +213,7 @@ void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, dou
 void TORUTenancyCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
                                                              TORUDiscountTerms& ioWithoutCapEx,
                                                              double iSign) const {
-  AddOwnDiscountTerms(ioTerms, iSign);
-  AddOwnDiscountTerms(ioWithoutCapEx, iSign);
+  AddOwnDiscountTerms(ioTerms, &ioWithoutCapEx, iSign);
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = Child(i))
       child->AddDiscountTermsWithoutCapEx(ioTerms, ioWithoutCapEx, -iSign);

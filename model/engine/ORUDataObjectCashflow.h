@@ -149,8 +149,9 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double Discounted(const double* iRate) const { return LessChildren(OwnPart(iRate), iRate); }
   double OwnPart(const double* iRate) const;
   double LessChildren(double iOwnPart, const double* iRate) const;
-  // The amounts of the period's own rents and adjustments into ioTerms.
-  void AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const;
+  // The amounts of the period's own rents and adjustments into ioTerms, and
+  // into ioAlso alike when given.
+  void AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, TORUDiscountTerms* ioAlso, double iSign) const;
 
   TORUAtDateList<TORURentAtDate> FRents;
   TORUAtDateList<TORURevenueAdjustmentAtDate> FAdjustments;
