@@ -273,6 +273,7 @@ double YearsPurchaseDualRate(double r, double s, double t, double n) {
 }
 
 double PresentValueOfOne(double i, double n) {
+  if (n == 0) return 1;  // pow(x, 0) is 1 for every x
   if (i > 1) i = i / 100;
   const double p = std::pow(1 + i, n);
   if (!std::isfinite(p) || p == 0) return 0;

@@ -30,6 +30,8 @@ TEST(ValuationsLib, PinnedRateFigures) {
       {"PV of 1 at 0.1 over 2 (pinned)", PresentValueOfOne(0.1, 2), 0.826446, 1e-6},
       {"PV rate 10 taken as per cent", PresentValueOfOne(10, 2), PresentValueOfOne(0.1, 2), 1e-15},
       {"PV when the power fails", PresentValueOfOne(-2, 0.5), 0, 0},
+      {"PV over no periods is 1 as pow(x, 0) is: a base of 0", PresentValueOfOne(-1, 0), 1, 0},
+      {"PV over no periods, a rate not a number", PresentValueOfOne(std::nan(""), -0.0), 1, 0},
       {"dual rate", YearsPurchaseDualRate(0.06, 0.03, 0.4, 10),
        1 / (0.06 + (0.03 / (std::pow(1.03, 10) - 1)) / 0.6), 1e-12},
       {"dual rate division by zero", YearsPurchaseDualRate(0.06, 0.03, 1, 10), 0, 0},
