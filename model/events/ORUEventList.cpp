@@ -82,8 +82,9 @@ TORUEvent* TORUBaseEventList::EventBeforeDayExcept(TDateTime ADate, const TORUEv
     const double day = Day(ADate);
     const std::vector<double>& days = FChainDays;
     if (FChainInOrder) {
-      const auto at = std::lower_bound(days.begin(), days.end(), day);
-      return at == days.begin() ? nullptr : FChain[static_cast<size_t>(at - days.begin()) - 1];
+      const size_t at = static_cast<size_t>(std::lower_bound(days.begin(), days.end(), day) - days.begin());
+      FChainAt = at;
+      return at == 0 ? nullptr : FChain[at - 1];
     }
     TORUEvent* last = nullptr;
     for (size_t i = 0; i < days.size() && days[i] < day; ++i) last = FChain[i];
@@ -97,7 +98,7 @@ TORUEvent* TORUBaseEventList::EventBeforeDayExcept(TDateTime ADate, const TORUEv
   return last;
 }
 
-TORUEvent* TORUBaseEventList::GetEventBeforeDate(TDateTime ADate) const {
+TORUEvent* TORUBaseEventList::EventBeforeDaySearched(TDateTime ADate) const {
   return EventBeforeDayExcept(ADate, nullptr);
 }
 
@@ -105,6 +106,7 @@ bool TORUBaseEventList::ChainCached() const {
   const unsigned long long revision = TORUEvent::ChainRevision();
   if (FChainCachedAt == revision) return FChainUsable;
   FChainCachedAt = revision;
+  FChainAt = 0;
   FChain.clear();
   FChainDays.clear();
   FChainInOrder = true;

@@ -54,7 +54,18 @@ class TORUBaseEventList : public TORUSaveableObject {
   int NumberOfEvents() const { return static_cast<int>(FEvents.size()); }
   virtual TORUEvent* Event(int AIndex) const;  // null at or past the end
   TORUEvent* GetFirstEvent() const;
-  TORUEvent* GetEventBeforeDate(TDateTime ADate) const;
+  // The last event of the chain on a day before ADate's. Days mostly come in
+  // order: the place found last among the kept chain's days is tried first.
+  TORUEvent* GetEventBeforeDate(TDateTime ADate) const {
+    if (FChainCachedAt == TORUEvent::ChainRevision() && FChainUsable && FChainInOrder) {
+      const double day = std::trunc(ADate);
+      const size_t at = FChainAt;
+      const size_t n = FChainDays.size();
+      if (at <= n && (at == 0 || FChainDays[at - 1] < day) && (at == n || !(FChainDays[at] < day)))
+        return at == 0 ? nullptr : FChain[at - 1];
+    }
+    return EventBeforeDaySearched(ADate);
+  }
   // Visits the chain's events of the whole days AFirstDay to ALastDay in
   // chain order: those a walk from the head meets before a day past ALastDay.
   template <class F>
@@ -96,6 +107,7 @@ class TORUBaseEventList : public TORUSaveableObject {
   // The head of the chain found from the list's events other than AExcept.
   TORUEvent* HeadExcept(const TORUEvent* AExcept) const;
   TORUEvent* EventBeforeDayExcept(TDateTime ADate, const TORUEvent* AExcept) const;
+  TORUEvent* EventBeforeDaySearched(TDateTime ADate) const;
 
   std::vector<std::unique_ptr<TORUEvent>> FEvents;
 
@@ -108,6 +120,7 @@ class TORUBaseEventList : public TORUSaveableObject {
   mutable std::vector<TORUEvent*> FChain;
   mutable std::vector<double> FChainDays;
   mutable unsigned long long FChainCachedAt = ~0ULL;
+  mutable size_t FChainAt = 0;  // where the last day asked fell among FChainDays
   mutable bool FChainInOrder = true;
   mutable bool FChainUsable = false;
 

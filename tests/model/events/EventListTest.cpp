@@ -155,6 +155,41 @@ TEST(EventList, Lookups) {
   EXPECT_NO_THROW(f.list.CheckEvents());
 }
 
+// The event in force at a day and the chain's head, asked in and out of
+// order, match a walk of the links, also after a move and an addition.
+TEST(EventList, EventBeforeDayMatchesAWalk) {
+  LeaseFixture f;
+  AddEvent<TORULeaseStartEvent>(f.list, D(2010, 1, 1), esCurrentCompleted, 90000);
+  AddEvent<TORURentReviewEvent>(f.list, D(2015, 1, 1), esCurrentCompleted);
+  AddEvent<TORUBreakClauseEvent>(f.list, D(2015, 1, 1));
+  AddEvent<TORURentReviewEvent>(f.list, D(2018, 6, 1) + 0.5, esCurrentProjected);
+  auto* review = AddEvent<TORURentReviewEvent>(f.list, D(2020, 1, 1), esCurrentProjected);
+  AddEvent<TORULeaseEndEvent>(f.list, D(2024, 12, 31), esCurrentProjected);
+  auto walked = [&](TDateTime iDate) {
+    TORUEvent* head = f.list.Event(0);
+    while (head->PreviousEvent()) head = head->PreviousEvent();
+    TORUEvent* last = nullptr;
+    for (TORUEvent* e = head; e && std::trunc(e->EventDate()) < std::trunc(iDate); e = e->NextEvent())
+      last = e;
+    return std::pair(head, last);
+  };
+  const TDateTime days[] = {D(2016, 1, 1),        D(2016, 4, 1), D(2018, 6, 1),   D(2018, 6, 2),
+                            D(2018, 6, 2),        D(2030, 1, 1), D(2000, 1, 1),   D(2015, 1, 1),
+                            D(2015, 1, 2),        D(2010, 1, 2), D(2024, 12, 31), D(2025, 1, 1),
+                            D(2020, 1, 1) + 0.75, D(2012, 3, 1)};
+  auto check = [&](const char* iWhen) {
+    for (TDateTime day : days) {
+      EXPECT_EQ(f.list.GetEventBeforeDate(day), walked(day).second) << iWhen << ", day " << day;
+      EXPECT_EQ(f.list.GetFirstEvent(), walked(day).first) << iWhen;
+    }
+  };
+  check("as added");
+  review->SetEventDate(D(2016, 3, 1));
+  check("after a move");
+  AddEvent<TORULeaseStartEvent>(f.list, D(2008, 1, 1), esHistorical, 80000);
+  check("after an addition before the head");
+}
+
 // The events of a span of whole days, in chain order, read again after an
 // event moved.
 TEST(EventList, EventsOnDays) {
