@@ -151,6 +151,31 @@ double GrowthFactor(double iBase, int iMonths) {
     slot = {bits, iMonths, true, std::pow(iBase, iMonths / 12.0)};
   return slot.Factor;
 }
+
+// The factors a growth in one state multiplies a rental value by, in turn,
+// from a start date to a date (each step's GrowthFactor). Serials are never
+// reused, so a serial of 0 marks an unused entry.
+struct TGrowthSteps {
+  unsigned long long Serial = 0;
+  std::uint64_t StartBits = 0;
+  std::uint64_t DateBits = 0;
+  std::uint32_t Count = 0;
+  std::array<double, 6> Factors{};
+  bool Holds(unsigned long long iSerial, TDateTime iStart, TDateTime iDate) const {
+    return Serial == iSerial && StartBits == std::bit_cast<std::uint64_t>(iStart) &&
+           DateBits == std::bit_cast<std::uint64_t>(iDate);
+  }
+};
+
+// The entry for a state and its dates, kept per thread in a table by them.
+TGrowthSteps& GrowthStepsFor(unsigned long long iSerial, TDateTime iStart, TDateTime iDate) {
+  thread_local std::array<TGrowthSteps, 512> kept{};
+  std::uint64_t key = iSerial * 0x9E3779B97F4A7C15u;
+  key ^= std::bit_cast<std::uint64_t>(iStart) * 0xC2B2AE3D27D4EB4Fu;
+  key ^= std::bit_cast<std::uint64_t>(iDate) * 0x165667B19E3779F9u;
+  key ^= key >> 29;
+  return kept[(key * 0x9E3779B97F4A7C15u) >> 55];
+}
 }  // namespace
 
 double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double AStartAmount) const {
@@ -170,18 +195,35 @@ double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double A
     if (from != 0 && from <= date) n = i;
   }
 
-  double amount = AStartAmount;
-  auto grow = [&amount](TDateTime from, TDateTime to, double rate) {
-    const int months = WholeValuationPeriodsBetween(vpMONTHLY, from, to);
-    amount *= GrowthFactor(1 + rate, months);
-  };
-  if (n == 0) {
-    grow(AStartDate, date, rateOf(0));
-  } else {
-    grow(AStartDate, dateOf(1), rateOf(0));
-    for (size_t k = 1; k < n; ++k) grow(dateOf(k), dateOf(k + 1), rateOf(k));
-    grow(dateOf(n), date, rateOf(n));
+  // The factors depend on the state and the two dates alone: the units
+  // sharing a growth are asked for the same dates, and take them as kept.
+  TGrowthSteps& kept = GrowthStepsFor(FStateSerial, AStartDate, date);
+  const bool keeps = n < kept.Factors.size();
+  if (!keeps || !kept.Holds(FStateSerial, AStartDate, date)) {
+    TGrowthSteps steps;
+    double amount = AStartAmount;
+    auto grow = [&](TDateTime from, TDateTime to, double rate) {
+      const int months = WholeValuationPeriodsBetween(vpMONTHLY, from, to);
+      const double factor = GrowthFactor(1 + rate, months);
+      amount *= factor;
+      if (keeps) steps.Factors[steps.Count++] = factor;
+    };
+    if (n == 0) {
+      grow(AStartDate, date, rateOf(0));
+    } else {
+      grow(AStartDate, dateOf(1), rateOf(0));
+      for (size_t k = 1; k < n; ++k) grow(dateOf(k), dateOf(k + 1), rateOf(k));
+      grow(dateOf(n), date, rateOf(n));
+    }
+    if (!keeps) return amount;
+    steps.Serial = FStateSerial;
+    steps.StartBits = std::bit_cast<std::uint64_t>(AStartDate);
+    steps.DateBits = std::bit_cast<std::uint64_t>(date);
+    kept = steps;
   }
+  // The very products of the steps above, in their order.
+  double amount = AStartAmount;
+  for (std::uint32_t k = 0; k < kept.Count; ++k) amount *= kept.Factors[k];
   return amount;
 }
 

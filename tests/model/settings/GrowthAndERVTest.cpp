@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,26 @@
 namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+std::vector<TORUAmountDate*> Entries(TORUGrowth& g) {
+  std::vector<TORUSaveableObject*> objects;
+  g.GetListOfContainedObjects(objects);
+  std::vector<TORUAmountDate*> entries;
+  for (TORUSaveableObject* o : objects) entries.push_back(static_cast<TORUAmountDate*>(o));
+  return entries;
+}
+
+// A growth made anew with the same entries and end: it has kept nothing.
+std::unique_ptr<TORUGrowth> MadeAnew(TORUGrowth& g) {
+  auto made = std::make_unique<TORUGrowth>();
+  const std::vector<TORUAmountDate*> from = Entries(g);
+  for (size_t i = 1; i < from.size(); ++i) made->AddNewRate(0, from[i]->Date());
+  const std::vector<TORUAmountDate*> to = Entries(*made);
+  for (size_t i = 0; i < from.size(); ++i) to[i]->SetAmount(from[i]->Amount());
+  made->SetContinueBeyondAnalysisPeriod(g.ContinueBeyondAnalysisPeriod());
+  made->SetValuationEndDate(g.ValuationEndDate());
+  return made;
+}
 
 }  // namespace
 
@@ -77,6 +98,41 @@ TEST(Growth, FactorsOverManyRatesAndMonths) {
       ASSERT_EQ(g.GetERVForDate(to, start, 100000), 100000 * std::pow(1 + g.Rate(0), months / 12.0))
           << g.Rate(0) << " over " << months << " months";
     }
+  }
+}
+
+// The steps a growth takes from a start date to a date are kept for the
+// amounts grown next: after each edit, every amount at every date is the
+// very figure of a growth made anew with the same entries.
+TEST(Growth, KeptStepsFollowEveryEdit) {
+  TORUGrowth g;
+  g.SetInitialRate(0.05);
+  g.AddNewRate(0.02, D(2011, 1, 1));
+  g.SetContinueBeyondAnalysisPeriod(true);
+  const std::pair<const char*, std::function<void()>> edits[] = {
+      {"none", [] {}},
+      {"initial rate's entry", [&] { Entries(g)[0]->SetAmount(0.0007); }},
+      {"dated rate's date", [&] { Entries(g)[1]->SetDate(D(2012, 1, 1)); }},
+      {"rate added", [&] { g.AddNewRate(0.04, D(2013, 1, 1)); }},
+      {"growth stops at the end date", [&] { g.SetContinueBeyondAnalysisPeriod(false); }},
+      {"end date", [&] { g.SetValuationEndDate(D(2013, 6, 1)); }},
+      {"more steps than are kept",
+       [&] {
+         g.SetContinueBeyondAnalysisPeriod(true);
+         for (int y = 2014; y <= 2019; ++y) g.AddNewRate(0.01 * (y - 2012), D(y, 1, 1));
+       }},
+      {"rates cleared", [&] { g.ClearRates(); }},
+      {"initial rate", [&] { g.SetInitialRate(0.03); }},
+  };
+  const TDateTime start = D(2010, 1, 15);
+  const TDateTime dates[] = {D(2012, 1, 14), D(2015, 3, 1), D(2012, 1, 14), D(2020, 7, 1), D(2009, 6, 1)};
+  const double amounts[] = {100000, 123456.78};
+  for (const auto& [name, edit] : edits) {
+    edit();
+    for (TDateTime d : dates)
+      for (double amount : amounts)
+        EXPECT_EQ(g.GetERVForDate(d, start, amount), MadeAnew(g)->GetERVForDate(d, start, amount))
+            << "after the edit: " << name << ", " << amount << " at " << DateToStr(d);
   }
 }
 
