@@ -184,22 +184,22 @@ double TORUGrowth::GetERVForDate(TDateTime ADate, TDateTime AStartDate, double A
   if (!FContinueBeyondAnalysisPeriod && std::trunc(FValuationEndDate) < std::trunc(date))
     date = std::trunc(FValuationEndDate);
 
-  // The entries are read in place: only a growth without any raises, as Rate(0) does.
-  (void)Entry(0);
-  const size_t count = FRates.size();
-  auto rateOf = [this](size_t i) { return FRates[i].second->Amount() * 100; };
-  auto dateOf = [this](size_t i) { return FRates[i].second->Date(); };
-  size_t n = 0;
-  for (size_t i = 1; i < count; ++i) {
-    const TDateTime from = dateOf(i);
-    if (from != 0 && from <= date) n = i;
-  }
-
   // The factors depend on the state and the two dates alone: the units
-  // sharing a growth are asked for the same dates, and take them as kept.
+  // sharing a growth are asked for the same dates, and take them as kept
+  // (a state kept had its entries).
   TGrowthSteps& kept = GrowthStepsFor(FStateSerial, AStartDate, date);
-  const bool keeps = n < kept.Factors.size();
-  if (!keeps || !kept.Holds(FStateSerial, AStartDate, date)) {
+  if (!kept.Holds(FStateSerial, AStartDate, date)) {
+    // The entries are read in place: only a growth without any raises, as Rate(0) does.
+    (void)Entry(0);
+    const size_t count = FRates.size();
+    auto rateOf = [this](size_t i) { return FRates[i].second->Amount() * 100; };
+    auto dateOf = [this](size_t i) { return FRates[i].second->Date(); };
+    size_t n = 0;
+    for (size_t i = 1; i < count; ++i) {
+      const TDateTime from = dateOf(i);
+      if (from != 0 && from <= date) n = i;
+    }
+    const bool keeps = n < kept.Factors.size();
     TGrowthSteps steps;
     double amount = AStartAmount;
     auto grow = [&](TDateTime from, TDateTime to, double rate) {
