@@ -775,7 +775,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
     tenancies.reserve(static_cast<size_t>(units.Count()));
     bool oneADay = true;
     for (int i = 0; i < units.Count(); ++i) {
-      auto* tenancy = dynamic_cast<TORUTenancy*>(static_cast<TORUObject*>(units.Objects(i)));
+      auto* tenancy = ORUKindCast<TORUTenancy>(static_cast<TORUObject*>(units.Objects(i)));
       if (!tenancy) continue;
       std::shared_ptr<const TORUSetOfDates> set = OfferedDatesOfUnit(*tenancy, inputs);
       // An offered set holds one entry a day: its entries are not read again.
@@ -852,7 +852,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
 // while each unit's last preparation is of this run and came before the cost's.
 bool TORUAdvancedCost::UnitsPreparedBeforeThis() const {
   for (int i = 0; i < FUnits.Count(); ++i) {
-    auto* unit = dynamic_cast<const TORUCashFlowObject*>(static_cast<TORUObject*>(FUnits.Objects(i)));
+    auto* unit = ORUKindCast<const TORUCashFlowObject>(static_cast<const TORUObject*>(FUnits.Objects(i)));
     if (!unit) return false;
     const TPreparation& prepared = unit->Preparation();
     if (prepared.Run != Preparation().Run || prepared.Serial > Preparation().Serial) return false;

@@ -732,7 +732,7 @@ void TORUEstate::BeginValuation() {
     const TORURepeatedCopy copier(*cost);  // read once, for every unit
     for (TORUTenancy* unit : units) {
       std::unique_ptr<TORUSaveableObject> copied(copier.MakeCopy());
-      auto* copy = dynamic_cast<TORUAdvancedCost*>(copied.get());
+      auto* copy = ORUKindCast<TORUAdvancedCost>(copied.get());
       if (!copy) continue;
       copy->TempAllocatedCost = true;
       copy->OrriginalCost = cost;
