@@ -303,15 +303,19 @@ void TORUHoldingObject::CollectInto(TDescendants& AOut) const {
 
 const TORUHoldingObject::TDescendants& TORUHoldingObject::Descendants() const {
   if (FDescendants.Revision != ChildrenRevision()) {
-    TDescendants fresh;
+    // Filled again in place: the lists keep their room from the last fill.
+    TDescendants& fresh = FDescendants;
+    fresh.Revision = ~0ull;
+    for (auto* list : {&fresh.All, &fresh.Loans, &fresh.AllCosts, &fresh.ChildrensCosts}) list->clear();
+    for (auto* list : {&fresh.Tenancies, &fresh.GroundRents, &fresh.TenancyKinds}) list->clear();
     CollectInto(fresh);
     for (int i = 0; i < NumberOfChildren(); ++i) {
       TORUObject* child = Child(i);
-      if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
+      if (auto* tenancy = ORUKindCast<TORUTenancy>(child)) {
         for (int j = 0; j < tenancy->NumberOfChildren(); ++j) {
           if (ORUIsCost(tenancy->Child(j))) fresh.ChildrensCosts.push_back(tenancy->Child(j));
         }
-      } else if (auto* holding = dynamic_cast<const TORUHoldingObject*>(child)) {
+      } else if (auto* holding = ORUKindCast<const TORUHoldingObject>(child)) {
         const TDescendants& below = holding->Descendants();
         for (TORUObject* o : below.All) {
           if (ORUIsCost(o)) fresh.ChildrensCosts.push_back(o);
@@ -319,7 +323,6 @@ const TORUHoldingObject::TDescendants& TORUHoldingObject::Descendants() const {
       }
     }
     fresh.Revision = ChildrenRevision();
-    FDescendants = std::move(fresh);
   }
   return FDescendants;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/settings/ORUBandedCosts.h"
 #include "model/settings/ORUERV.h"
@@ -107,7 +108,10 @@ TEST(HoldingObject, DepthFirstQueriesFollowTheTree) {
   TORUTenancy* b1 = b->AddBlankTenancy();
   TORUTenancy* a2 = a->AddBlankTenancy();
   b1->SetCurrentlyVacant(true);
+  TORUAdvancedCost* b1Cost = b1->AddAdvancedCost();
   ASSERT_EQ(file.manager->GetNumberOfTenancies(), 3);
+  EXPECT_EQ(b->GetNumberOfChildrensCosts(), 1);
+  EXPECT_EQ(b->GetCostAll(0), b1Cost);
   EXPECT_EQ(file.manager->GetTenancy(0), a1);
   EXPECT_EQ(file.manager->GetTenancy(1), a2) << "estate a's units come before estate b's";
   EXPECT_EQ(file.manager->GetTenancy(2), b1);
@@ -118,6 +122,8 @@ TEST(HoldingObject, DepthFirstQueriesFollowTheTree) {
   b->DestroyChild(b1, false);
   EXPECT_EQ(file.manager->GetNumberOfTenancies(), 2);
   EXPECT_EQ(file.manager->GetTenancy(2), nullptr);
+  EXPECT_EQ(b->GetNumberOfChildrensCosts(), 0);
+  EXPECT_EQ(b->GetCostAll(0), nullptr);
 }
 
 TEST(HoldingObject, AddChildPlacesAfterTheLastOfItsClass) {
