@@ -188,6 +188,10 @@ void TORUBaseCashflowPeriod::SumLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums,
   if (iLoansOfChildren || OwnPurchasePrice() == 0 || OwnSalePrice() == 0)
     for (int i = 0; i < NumberOfChildren(); ++i)
       if (const TORUBaseCashflowPeriod* child = Child(i)) {
+        // Without loans, a child with no price and no children adds +0 to each sum.
+        if (!iLoansOfChildren && child->NumberOfChildren() == 0 && child->OwnPurchasePrice() == 0 &&
+            child->OwnSalePrice() == 0)
+          continue;
         TLoanPurchaseAndSale c;
         child->GetLoanPurchaseAndSale(c);
         AddLoanPurchaseAndSale(sums, c);

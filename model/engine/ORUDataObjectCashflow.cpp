@@ -90,6 +90,11 @@ double TORUCostCashflowPeriod::GetCapitalExpenditureCostsDiscounted() const {
   return SumOver(FCosts, [](const TORUCostAtDate& r) { return r.GetDiscountedCostIncome(); });
 }
 
+void TORUCostCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const {
+  oFigures = {};
+  oFigures.CapitalExpenditureCosts = GetCapitalExpenditureCosts();
+}
+
 void TORUCostCashflowPeriod::SetEquivalentRates(double iRate) {
   for (auto& r : FCosts) r->HardCoreRate = iRate;
 }
@@ -158,8 +163,15 @@ TORURentAtDate* TORUTenancyCashflowPeriod::RentAtDate(int iIndex) const { return
 
 double TORUTenancyCashflowPeriod::GetNetIncome() const {
   const double sale = ValuationType() == vtIRR ? (1 - SaleCosts()) * SalePrice() : 0;
-  return GetGrossRent() + GetBalancingPayments() - GetRevenueAdjustment() + sale - GetCosts() -
-         GetGroundRent();
+  double grossRent = 0;
+  double balancingPayments = 0;
+  double groundRent = 0;
+  for (const auto& r : FRents) {
+    grossRent += r->GetRent();
+    balancingPayments += r->BalancingPayment;
+    groundRent += r->GroundRent;
+  }
+  return grossRent + balancingPayments - GetRevenueAdjustment() + sale - GetCosts() - groundRent;
 }
 
 double TORUTenancyCashflowPeriod::OwnPart(const double* iRate) const {
@@ -278,6 +290,27 @@ double TORUTenancyCashflowPeriod::GetRevenueAdjustment() const {
 
 double TORUTenancyCashflowPeriod::GetGroundRent() const {
   return SumOver(FRents, [](const TORURentAtDate& r) { return r.GroundRent; });
+}
+
+void TORUTenancyCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const {
+  TRowFigures f;
+  for (const auto& r : FRents) {
+    f.GrossRent += r->GetRent();
+    f.BalancingPayments += r->BalancingPayment;
+    f.GroundRent += r->GroundRent;
+  }
+  for (const auto& a : FAdjustments) {
+    const double amount = a->RevenueAdjustment;
+    f.RevenueAdjustment += amount;
+    f.RevenueAdjustmentsOther += ORUKindIs<TORURevenueAdjustmentOther>(a) ? amount : 0;
+    f.RevenueAdjustmentsRentReview += ORUKindIs<TORURevenueAdjustmentRentReview>(a) ? amount : 0;
+    f.RevenueAdjustmentsFixedUplift += ORUKindIs<TORURevenueAdjustmentFixedUplift>(a) ? amount : 0;
+    f.RevenueAdjustmentsNewLetting += ORUKindIs<TORURevenueAdjustmentNewLetting>(a) ? amount : 0;
+    f.RevenueAdjustmentsLeaseExpiry += ORUKindIs<TORURevenueAdjustmentLeaseExpiry>(a) ? amount : 0;
+    f.RevenueAdjustmentsBreakClause += ORUKindIs<TORURevenueAdjustmentBreakClause>(a) ? amount : 0;
+  }
+  f.CapitalExpenditureCosts = GetCapitalExpenditureCosts();
+  oFigures = f;
 }
 
 void TORUTenancyCashflowPeriod::SetEquivalentRates(double iRate) {

@@ -68,6 +68,8 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;
   double GetCapitalExpenditureCostsDiscounted() const override;
+  // Its capital expenditure: the only row figure a cost period has.
+  void GetRowFigures(TRowFigures& oFigures) const override;
   void SetEquivalentRates(double iRate) override;
 
  private:
@@ -136,6 +138,8 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   double GetBalancingPayments() const override;
   double GetRevenueAdjustment() const override;
   double GetGroundRent() const override;
+  // One walk of the rents and one of the adjustments, each figure summed as its function sums it.
+  void GetRowFigures(TRowFigures& oFigures) const override;
   void SetEquivalentRates(double iRate) override;
   // The rate of the period's own rents and adjustments (the cost periods below keep theirs).
   void SetOwnRates(double iRate);

@@ -227,10 +227,16 @@ TEST(HoldingCashflowPeriod, LoanPurchaseAndSaleFromOneWalkMatchTheirFunctions) {
   } cases[] = {
       {"no prices", {}},
       {"leaves priced alone",
-       {{kTenancy, 100000.3, 0}, {kTenancyCost, 0, 20000.7}, {kEstateCost, 300.1, 400.9}, {kPortfolioLoan, 0, 7.3}}},
+       {{kTenancy, 100000.3, 0},
+        {kTenancyCost, 0, 20000.7},
+        {kEstateCost, 300.1, 400.9},
+        {kPortfolioLoan, 0, 7.3}}},
       {"estate priced over priced leaves", {{kEstate, 1000000.1, 1100000.3}, {kTenancy, 100000.3, 120000.9}}},
-      {"purchase above, sale below", {{kPortfolio, 2500000.37, 0}, {kEstate, 0, -0.0}, {kTenancyCost, 0.1, 0.7}}},
+      {"purchase above, sale below",
+       {{kPortfolio, 2500000.37, 0}, {kEstate, 0, -0.0}, {kTenancyCost, 0.1, 0.7}}},
       {"negative zero prices", {{kPortfolio, -0.0, -0.0}, {kTenancy, 5.5, -0.0}, {kEstateLoan, -0.0, 3.3}}},
+      {"a unit's cost priced with negative zeros", {{kTenancyCost, -0.0, -0.0}}},
+      {"a unit's cost with a sale alone", {{kTenancyCost, 0, 5.1}, {kEstateLoan, 0, 3.3}}},
   };
   auto bits = [](double v) { return std::bit_cast<unsigned long long>(v); };
   for (const Case& c : cases) {
@@ -292,7 +298,9 @@ class CapExCost : public TORUObject, public IORUCashflowCost {
 
 // A row's figures from one walk are, to the bit, those of their functions on
 // every period of a tree of two estates, whose units' amounts do not add up
-// exactly in floating point.
+// exactly in floating point: units of one and of two rents, of one or two
+// adjustments of a kind, with capital expenditure, a revenue-adjustment cost
+// and a plain cost below them.
 TEST(HoldingCashflowPeriod, RowFiguresFromOneWalkMatchTheirFunctions) {
   TORUGlobalValuationSettings settings;
   settings.SetCashflowPeriods(vpTHREEMONTHLY);
@@ -320,9 +328,24 @@ TEST(HoldingCashflowPeriod, RowFiguresFromOneWalkMatchTheirFunctions) {
       unit->AddRevenueAdjustmentNewLetting()->RevenueAdjustment = x / 9;
       unit->AddRevenueAdjustmentLeaseExpiry()->RevenueAdjustment = 0.3 * x;
       unit->AddRevenueAdjustmentBreakClause()->RevenueAdjustment = -x / 11;
+      if (u % 2 == 1) {
+        TORURentAtDate* second = unit->AddRentAtDate();
+        second->SetRentHardCore(1e16 + x);
+        second->BalancingPayment = -x / 7;
+        second->GroundRent = 1e15 + x;
+        unit->AddRevenueAdjustmentRentReview()->RevenueAdjustment = 1e16 / 3;
+        unit->AddRevenueAdjustmentBreakClause()->RevenueAdjustment = 1e16 * x;
+      }
       auto* capex = static_cast<CapExCost*>(objects.emplace_back(std::make_unique<CapExCost>()).get());
-      unit->AddCostCFPeriod(capex)->AddCostAtDate()->SetCostHardCore(10.1 * x);
-      periods.push_back(unit);
+      TORUCostCashflowPeriod* capexPeriod = unit->AddCostCFPeriod(capex);
+      capexPeriod->AddCostAtDate()->SetCostHardCore(10.1 * x);
+      capexPeriod->AddCostAtDate()->SetCostHardCore(1e16 / 7);
+      auto* revAdj = static_cast<CapExCost*>(objects.emplace_back(std::make_unique<CapExCost>()).get());
+      TORURevenueAdjustmentCashflowPeriod* revAdjPeriod = unit->AddRevAdjCFPeriod(revAdj);
+      revAdjPeriod->AddCostAtDate()->SetCostHardCore(3.3 * x);
+      TORUCostCashflowPeriod* plain = unit->AddCostCFPeriod(object());
+      plain->AddCostAtDate()->SetCostHardCore(7.7 + x);
+      periods.insert(periods.end(), {unit, capexPeriod, revAdjPeriod, plain});
     }
     TORUGroundRentCashflowPeriod* groundRent = estate->AddGRCFPeriod(object());
     groundRent->AddGRAtDate()->SetGRHardCore(500.1 + e / 3.0);
