@@ -95,6 +95,35 @@ const TORUClassInfo& TORUCFPeriodData::StaticClassInfo() {
   return info;
 }
 
+// Every field set back in place; a row given a name or id is made anew.
+void TORUCFPeriodData::MakeBlank() {
+  if (HasIdentity()) {
+    this->~TORUCFPeriodData();
+    new (this) TORUCFPeriodData();
+    return;
+  }
+  FTag = 0;
+  StartDate = 0;
+  EndDate = 0;
+  PeriodNumber = 0;
+  CashflowPeriods = vpMONTHLY;
+  ValuationType = vtIRR;
+  ExtraPeriod = false;
+  CashflowPeriodsDifferFromValuation = false;
+  IncludeLoansInDCF = false;
+  GrossRent = 0;
+  ERVAtStart = 0;
+  ERVAtEnd = 0;
+  GroundRent = 0;
+  CapitalExpenditureCosts = 0;
+  TotalCapitalExpenditureCostsBeforePeriod = 0;
+  NetIncomeWithoutLoans = 0;
+  NetIncomeWithLoans = 0;
+  DiscountedNetIncome = 0;
+  DiscountedNetIncomeWithoutLoans = 0;
+  FRare.reset();
+}
+
 TORUCFPeriodData::TRareFigures& TORUCFPeriodData::Rare() {
   if (!FRare) FRare = std::make_unique<TRareFigures>();
   return *FRare;
@@ -321,10 +350,7 @@ TORUCFPeriodData* TORUCFDataRecord::AddCFPeriodData() {
   ++FRowCount;
   // A store's row may hold an earlier build's figures: made blank here, where
   // the row is about to be filled, not in a sweep of the whole block before.
-  if (!block.OnHeap) {
-    period->TORUCFPeriodData::~TORUCFPeriodData();
-    new (period) TORUCFPeriodData();
-  }
+  if (!block.OnHeap) period->MakeBlank();
   period->CashflowPeriods = CashflowPeriods;
   period->CashflowPeriodsDifferFromValuation = CashflowPeriodsDifferFromValuation;
   period->IncludeLoansInDCF = FIncludeLoansInDCF;

@@ -211,6 +211,9 @@ class TORUCFPeriodData : public TORUSaveableObject {
   // reads the same without one; -0 is kept).
   bool KeepsRare(double AValue) const { return FRare || std::bit_cast<std::uint64_t>(AValue) != 0; }
   TRareFigures& Rare();  // made on first use
+  // As a row newly made; a record takes a store's row again so.
+  void MakeBlank();
+  friend class TORUCFDataRecord;
 
   double RunningYield(double iPeriodIncome, double iBasis) const;
 

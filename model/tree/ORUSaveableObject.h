@@ -108,6 +108,8 @@ class TORUSaveableObject {
   }
 
   int FTag = 0;
+  // Whether a name, id or parent id was ever given (none reads empty then).
+  bool HasIdentity() const { return FIdentity != nullptr; }
 
  private:
   struct TIdentity {

@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "model/results/ORUCFDataRecord.h"
+#include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUObject.h"
+#include "platform/Currency.h"
 #include "platform/Exceptions.h"
 #include "platform/TDateTime.h"
 
@@ -398,6 +402,53 @@ TEST(CFRowStore, RowsTakenAgainAfterARecycleAreBlankAndInTheSameMemory) {
       }
     }
     store.Recycle();
+  }
+}
+
+// A row taken again reads as a new row in every published property, with no
+// lines or summaries, whether the last build gave it figures only or a text
+// of its base as well.
+TEST(CFRowStore, ARowTakenAgainReadsAsANewRowInEveryProperty) {
+  for (const char* text : {"", "Name", "ORUID", "ParentID"}) {
+    SCOPED_TRACE(*text ? text : "figures only");
+    TORUCFRowStore store;
+    const TORUCFPeriodData fresh;
+    const auto& properties = fresh.ClassInfo().Properties();
+    const TORUCFPeriodData* first = nullptr;
+    {
+      TORUCFDataRecord r;
+      r.ReserveCFPeriods(1, &store);
+      TORUCFPeriodData* row = r.AddCFPeriodData();
+      first = row;
+      for (const TORUPropInfo& p : properties) {
+        const TORUPropValue other = std::visit(
+            [&](auto v) -> TORUPropValue {
+              using V = decltype(v);
+              if constexpr (std::is_same_v<V, std::string>)
+                return p.Name == text ? "set" : v;
+              else if constexpr (std::is_same_v<V, bool>)
+                return !v;
+              else if constexpr (std::is_same_v<V, Currency>)
+                return v;
+              else
+                return static_cast<V>(v + 1.5);
+            },
+            p.Get(fresh));
+        p.Set(*row, other);
+      }
+      row->AddDescription("Rent Review");
+      row->AddRevAdjustmentSummary()->Amount = 7;
+      ASSERT_EQ(row->GrossRent, 1.5);
+      ASSERT_EQ(row->LoanPayments(), 1.5);
+    }
+    store.Recycle();
+    TORUCFDataRecord r;
+    r.ReserveCFPeriods(1, &store);
+    const TORUCFPeriodData* row = r.AddCFPeriodData();
+    ASSERT_EQ(row, first) << "the same memory";
+    for (const TORUPropInfo& p : properties) EXPECT_EQ(p.Get(*row), p.Get(fresh)) << p.Name;
+    EXPECT_EQ(row->NumberOfDescriptions(), 0);
+    EXPECT_EQ(row->NumberOfRevenueAdjustments(), 0);
   }
 }
 
