@@ -119,9 +119,14 @@ TORUHoldingObject* NearestHolding(TORUObject* iObject) {
 void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TORUBaseCashflowPeriod& iPeriod,
                                  bool iLoanFree, const double* iERVs,
                                  const TORUHoldingObjectCashflowPeriod::TRowSums* iSums) {
-  TStringList descriptions;
-  iPeriod.FillListWithDescriptions(descriptions);
-  for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
+  // A holding's lines are its children's too; any other period's are its own.
+  if (ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iPeriod)) {
+    TStringList descriptions;
+    iPeriod.FillListWithDescriptions(descriptions);
+    for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
+  } else {
+    for (const std::string& description : iPeriod.Descriptions()) oRow.AddDescription(description);
+  }
 
   if (iLoanFree) {
     const auto* estate = iSums ? ORUKindCast<TORUEstateCashflowPeriod>(&iPeriod) : nullptr;
@@ -630,7 +635,8 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   else
     FillFiguresCapExLeavesAlone(*row, iObject, *iPeriod, FLoanFreeRecord,
                                 FRecordERVs ? FRecordERVs + 2 * rowIndex : nullptr, sums);
-  const auto* cost = ORUKindCast<TORUCostCashflowPeriod>(iPeriod);
+  // Read at a record's first row, and at later rows while a cost is left out.
+  const auto* cost = rowIndex == 0 || FCapExLeftOut ? ORUKindCast<TORUCostCashflowPeriod>(iPeriod) : nullptr;
   if (rowIndex == 0) FCapExLeftOut = cost && cost->IsIgnoredCapEx() ? cost->ORUObject() : nullptr;
   if (iTwin && FFiguresFromTwin) {
     row->DiscountedNetIncome = iTwin->DiscountedNetIncome;
@@ -755,7 +761,7 @@ void TORUScenario::ForgetChildIncomes() {
 
 void TORUScenario::AddRevenueAdjustmentSummaries(TORUCFPeriodData* ioRow, TORUBaseCashflowPeriod* iPeriod) {
   auto* period = ORUKindCast<TORUTenancyCashflowPeriod>(iPeriod);
-  if (!period) return;
+  if (!period || period->NumberOfRevenueAdjustments() == 0) return;
   std::vector<const TORURevenueAdjustmentAtDate*> adjustments;
   period->GetListOfAllAdjustments(adjustments);
   for (const TORURevenueAdjustmentAtDate* adjustment : adjustments) {
