@@ -1,7 +1,9 @@
 #include "model/holdings/ORUCashFlowObject.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "model/engine/ORUCashflow.h"
@@ -83,12 +85,20 @@ TORUCashFlowObject::~TORUCashFlowObject() {
 }
 
 // Through the class table: every climb to the file's services passes here,
-// and a dynamic cast compares type names level by level.
+// and a dynamic cast compares type names level by level. A class table's
+// answer never changes: the last few are kept per thread by its address.
 TORUCashFlowObject* TORUCashFlowObject::CashFlowParent() const {
   TORUObject* parent = Parent();
-  return parent && parent->ClassInfo().InheritsFrom(StaticClassInfo())
-             ? static_cast<TORUCashFlowObject*>(parent)
-             : nullptr;
+  if (!parent) return nullptr;
+  const TORUClassInfo* info = &parent->ClassInfo();
+  struct TKept {
+    const TORUClassInfo* Info = nullptr;
+    bool Is = false;
+  };
+  thread_local std::array<TKept, 8> kept{};
+  TKept& slot = kept[(reinterpret_cast<std::uintptr_t>(info) >> 4) % kept.size()];
+  if (slot.Info != info) slot = {info, info->InheritsFrom(StaticClassInfo())};
+  return slot.Is ? static_cast<TORUCashFlowObject*>(parent) : nullptr;
 }
 
 // ---- published writers ------------------------------------------------------------------

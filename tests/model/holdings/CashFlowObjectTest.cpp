@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "model/holdings/ORUCashFlowObject.h"
+#include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUFolders.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUGrowth.h"
 #include "model/settings/ORUValuationSettingsManager.h"
 
 namespace {
@@ -72,6 +74,24 @@ TEST(CashFlowObject, UpwardCallsReachTheRoot) {
   ASSERT_EQ(root.Errors.size(), 1u);
   EXPECT_EQ(root.Errors[0], "boom|Please check");
   EXPECT_EQ(root.ErrorObjects[0], unit);
+}
+
+// The parent as a cash-flow object, asked after each move to a parent of
+// another class, is the class table's own answer.
+TEST(CashFlowObject, CashFlowParentFollowsTheParentsClass) {
+  FakeManager root;
+  TORUGrowth growth;
+  TORUTenancy tenancy(nullptr);
+  Node node(nullptr);
+  Node unit(nullptr);
+  TORUObject* const parents[] = {&root, &growth, &tenancy, nullptr, &node, &growth, &root, &tenancy, &growth};
+  for (TORUObject* parent : parents) {
+    unit.SetParent(parent);
+    const bool is = parent && parent->ClassInfo().InheritsFrom(TORUCashFlowObject::StaticClassInfo());
+    EXPECT_EQ(unit.CashFlowParent(), is ? static_cast<TORUCashFlowObject*>(parent) : nullptr)
+        << (parent ? parent->ClassInfo().ClassName() : "no parent");
+  }
+  unit.SetParent(nullptr);
 }
 
 TEST(CashFlowObject, WithoutARootUpwardCallsAnswerNothing) {
