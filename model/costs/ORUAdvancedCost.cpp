@@ -741,6 +741,14 @@ void TORUAdvancedCost::CheckForOldLetCost() {
   FAppliedPerUnit = true;
 }
 
+void TORUAdvancedCost::ForgetLastRunOfUnitCopy() {
+  FCostPaymentDate = 0;
+  FCostPaymentObject = nullptr;
+  FNumPaymentsInVoidPeriod = 1;
+  FScheduleReadFrom = 0;
+  ForgetScenarios();
+}
+
 bool TORUAdvancedCost::PrepareForValuation() {
   TORUObject* parent = Parent();
   if (IsPortfolio(parent)) SetPropertySaleDate(EncodeDate(9999, 9, 9));

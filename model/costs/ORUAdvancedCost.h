@@ -114,6 +114,9 @@ class TORUAdvancedCost : public TORUCost {
   const std::vector<std::string>& GuessesOnLoading() const { return FstrlGuessesOnLoading; }
   // Drops the units' payment dates kept for the units' temporary copies.
   void ForgetUnitDates();
+  // A unit's temporary copy kept for another run: the payment its last run
+  // worked out and the scenarios that run set on it go, as a new copy has none.
+  void ForgetLastRunOfUnitCopy();
 
   // ---- formula
   virtual double RentBaseFor(TORUObject* AObject);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
@@ -198,6 +200,29 @@ const TORUClassInfo& TORUEstate::StaticClassInfo() {
       });
   return info;
 }
+
+// The copies of the last BeginValuation, by cost in the order made and by
+// unit in the estate's order. While Kept, the copies are off the units and
+// owned here (a null copy was lost); before, the units own them.
+struct TORUEstate::TUnitCopies {
+  struct TCost {
+    const TORUAdvancedCost* Cost = nullptr;    // compared only
+    std::unique_ptr<TORURepeatedCopy> Copier;  // what the copies were made from
+    std::vector<TORUAdvancedCost*> Copies;
+  };
+  std::vector<const TORUTenancy*> Units;  // compared only
+  std::vector<TCost> Costs;
+  bool Kept = false;
+
+  TUnitCopies() = default;
+  TUnitCopies(const TUnitCopies&) = delete;
+  TUnitCopies& operator=(const TUnitCopies&) = delete;
+  ~TUnitCopies() {
+    if (!Kept) return;
+    for (TCost& cost : Costs)
+      for (TORUAdvancedCost* copy : cost.Copies) delete copy;
+  }
+};
 
 TORUEstate::TORUEstate(TORUObject* AParent) : TORUHoldingObject(AParent) {
   FAddress = new TORUAddress(this);
@@ -655,18 +680,23 @@ std::vector<TORUTenancy*> UnitsOf(const TORUEstate& AEstate) {
   return units;
 }
 
-// Frees the units' copies of per-unit costs, each unit's as its unit is met in
-// one walk of the estate's children, which also lists the estate's own
-// advanced costs and, when asked, the units. The copies leave detached, so
-// nothing up the tree hears of them: the file's cash flow, whose last run may
-// name them, is asked before each goes until it forgets that run.
+// Takes the units' copies of per-unit costs off the units, each unit's as its
+// unit is met in one walk of the estate's children, which also lists the
+// estate's own advanced costs and, when asked, the units. A copy iKeep takes
+// (its unit's place among the units met, the copy) is kept by it; the others
+// are freed. The copies leave detached, so nothing up the tree hears of
+// them: the file's cash flow, whose last run may name them, is asked before
+// each goes until it forgets that run.
 class TUnitCopiesRemoval {
  public:
-  TUnitCopiesRemoval(TORUEstate& AEstate, bool AListUnits) : FEstate(AEstate) {
+  using TKeep = std::function<bool(size_t, TORUAdvancedCost*)>;
+  TUnitCopiesRemoval(TORUEstate& AEstate, bool AListUnits, TKeep iKeep = nullptr)
+      : FEstate(AEstate), FKeep(std::move(iKeep)) {
     if (AListUnits) Units.reserve(static_cast<size_t>(AEstate.NumberOfChildren()));
     // A large estate's units are out of the cache by a run's start and end:
     // a unit is asked for a few children ahead, and its copies a few closer.
     constexpr int kUnitAhead = 8, kCopiesAhead = 4;
+    size_t unitsMet = 0;
     for (int i = 0; i < AEstate.NumberOfChildren(); ++i) {
       if (i + kUnitAhead < AEstate.NumberOfChildren())
         Prefetch(AEstate.Child(i + kUnitAhead), sizeof(TORUObject));
@@ -676,7 +706,7 @@ class TUnitCopiesRemoval {
             Prefetch(unit->Child(k), sizeof(TORUAdvancedCost));
       TORUObject* child = AEstate.Child(i);
       if (TORUTenancy* unit = AsUnit(child)) {
-        RemoveCopiesOf(*unit);
+        RemoveCopiesOf(*unit, unitsMet++);
         if (AListUnits) Units.push_back(unit);
       } else if (auto* cost = ORUKindCast<TORUAdvancedCost>(child)) {
         Costs.push_back(cost);
@@ -688,7 +718,7 @@ class TUnitCopiesRemoval {
   std::vector<TORUAdvancedCost*> Costs;
 
  private:
-  void RemoveCopiesOf(TORUTenancy& AUnit) {
+  void RemoveCopiesOf(TORUTenancy& AUnit, size_t AUnitMet) {
     for (int i = AUnit.NumberOfChildren() - 1; i >= 0; --i) {
       TORUAdvancedCost* cost = AUnit.GetCost(i);
       if (!cost || !cost->TempAllocatedCost) continue;
@@ -702,18 +732,24 @@ class TUnitCopiesRemoval {
         FCashflow->ForgetRun();
         FCashflow = nullptr;
       }
-      AUnit.DestroyChildDontResetScenario(cost);
+      if (FKeep && FKeep(AUnitMet, cost))
+        AUnit.RemoveReferenceToChild(cost, false);
+      else
+        AUnit.DestroyChildDontResetScenario(cost);
     }
   }
 
   TORUEstate& FEstate;
+  TKeep FKeep;
   bool FCashflowAsked = false;
   TORUCashflow* FCashflow = nullptr;
 };
 }  // namespace
 
 void TORUEstate::BeginValuation() {
-  // None should be left from a run that did not end.
+  // None should be left from a run that did not end: its copies are the units' to free.
+  std::unique_ptr<TUnitCopies> last = std::move(FUnitCopies);
+  if (last && !last->Kept) last.reset();
   const TUnitCopiesRemoval removal(*this, true);
   const std::vector<TORUTenancy*>& units = removal.Units;
   // Prepared from above: only the copies need preparing, the rest is as it was.
@@ -726,21 +762,51 @@ void TORUEstate::BeginValuation() {
   std::optional<TORUCashFlowObject::TSharedDefaults> sharedDefaults;
   if (!perUnit.empty() && !units.empty()) sharedDefaults.emplace();
   copies.reserve(perUnit.size() * units.size());
+  auto given = std::make_unique<TUnitCopies>();
+  given->Units.assign(units.begin(), units.end());
+  const bool sameUnits = last && last->Units == given->Units;
   for (TORUAdvancedCost* cost : perUnit) {
     cost->AllocatedToUnits = !units.empty();
     if (units.empty()) continue;
-    const TORURepeatedCopy copier(*cost);  // read once, for every unit
-    for (TORUTenancy* unit : units) {
-      std::unique_ptr<TORUSaveableObject> copied(copier.MakeCopy());
-      auto* copy = ORUKindCast<TORUAdvancedCost>(copied.get());
+    auto copier = std::make_unique<TORURepeatedCopy>(*cost);  // read once, for every unit
+    // The last run's copies of the cost, when each is what the copier would make now.
+    TUnitCopies::TCost* kept = nullptr;
+    if (sameUnits)
+      for (TUnitCopies::TCost& entry : last->Costs)
+        if (entry.Cost == cost && entry.Copies.size() == units.size() &&
+            std::find(entry.Copies.begin(), entry.Copies.end(), nullptr) == entry.Copies.end() &&
+            entry.Copier->MakesCopiesAs(*copier)) {
+          kept = &entry;
+          break;
+        }
+    TUnitCopies::TCost& made = given->Costs.emplace_back();
+    made.Cost = cost;
+    made.Copies.reserve(units.size());
+    for (size_t u = 0; u < units.size(); ++u) {
+      std::unique_ptr<TORUSaveableObject> copied;
+      TORUAdvancedCost* copy = nullptr;
+      if (kept) {
+        copy = std::exchange(kept->Copies[u], nullptr);
+        copied.reset(copy);
+        copy->ForgetLastRunOfUnitCopy();
+      } else {
+        copied.reset(copier->MakeCopy());
+        copy = ORUKindCast<TORUAdvancedCost>(copied.get());
+        if (copy) {
+          copy->TempAllocatedCost = true;
+          copy->OrriginalCost = cost;
+        }
+      }
+      made.Copies.push_back(copy);
       if (!copy) continue;
-      copy->TempAllocatedCost = true;
-      copy->OrriginalCost = cost;
-      unit->AddChild(copy, -1);
+      units[u]->AddChild(copy, -1);
       copied.release();
       copies.push_back(copy);
     }
+    made.Copier = std::move(copier);
   }
+  FUnitCopies = std::move(given);
+  last.reset();  // the copies not given back
   if (prepared && !copies.empty()) {
     for (TORUAdvancedCost* copy : copies) copy->PrepareForValuation();
     SubtreePreparedWithAdditions();
@@ -750,8 +816,43 @@ void TORUEstate::BeginValuation() {
 
 void TORUEstate::EndValuation() {
   RunEnded();
+  std::unique_ptr<TUnitCopies> given;
+  if (FUnitCopies && !FUnitCopies->Kept) given = std::move(FUnitCopies);
+  // The copies given that are met on their units are taken off them, owned
+  // here until kept; the others are freed.
+  std::vector<std::unique_ptr<TORUAdvancedCost>> taken;
+  std::vector<size_t> takenFor;  // the place among given->Costs of each one's cost
+  const TUnitCopiesRemoval removal(*this, false, [&](size_t AUnit, TORUAdvancedCost* ACopy) {
+    if (!given || AUnit >= given->Units.size()) return false;
+    for (size_t k = 0; k < given->Costs.size(); ++k) {
+      if (given->Costs[k].Cost != ACopy->OrriginalCost) continue;
+      if (given->Costs[k].Copies[AUnit] != ACopy) return false;
+      taken.emplace_back(ACopy);
+      takenFor.push_back(k);
+      return true;
+    }
+    return false;
+  });
+  if (given) {
+    // A cost's copies are kept when every one was met, and the run changed
+    // nothing the copier reads of the cost: whatever the run set on the
+    // copies, it set on the cost too.
+    std::vector<size_t> met(given->Costs.size(), 0);
+    for (size_t k : takenFor) ++met[k];
+    std::vector<bool> keep(given->Costs.size(), false);
+    for (size_t k = 0; k < given->Costs.size(); ++k) {
+      TUnitCopies::TCost& cost = given->Costs[k];
+      const auto live = std::find(removal.Costs.begin(), removal.Costs.end(), cost.Cost);
+      keep[k] = met[k] == cost.Copies.size() && live != removal.Costs.end() &&
+                cost.Copier->MakesCopiesAs(TORURepeatedCopy(**live));
+      if (!keep[k]) cost.Copies.clear();
+    }
+    for (size_t i = 0; i < taken.size(); ++i)
+      if (keep[takenFor[i]]) static_cast<void>(taken[i].release());
+    given->Kept = true;
+    FUnitCopies = std::move(given);
+  }
   // The costs forget their units' dates once no copy shares them.
-  const TUnitCopiesRemoval removal(*this, false);
   for (TORUAdvancedCost* cost : removal.Costs) {
     cost->AllocatedToUnits = false;
     cost->ForgetUnitDates();

@@ -166,10 +166,12 @@ class TORUEstate : public TORUHoldingObject {
   bool PrepareForValuation() override;
   bool ValidateListOfChildren() override;
   // Gives every unit a temporary copy of each per-unit advanced cost, then
-  // the run's own preparation.
+  // the run's own preparation. The copies the last run took off the units
+  // are given back where the units and each cost are as they were then.
   void BeginValuation() override;
-  // Drops the temporary copies from the units (the file's cash flow forgets
-  // a run that names them); goes no further down.
+  // Takes the temporary copies off the units (the file's cash flow forgets
+  // a run that names them) and keeps those it gave for the next run; goes no
+  // further down.
   void EndValuation() override;
   // The vacant units' share of the revenue costs paid while a unit is
   // vacant; an estate's own cost counts once per vacant unit.
@@ -186,4 +188,8 @@ class TORUEstate : public TORUHoldingObject {
   TORUAddress* FAddress = nullptr;
   TORUPreviousValuations* FPreviousValuations = nullptr;
   TORUHOValuationSettings* FOwnValSet = nullptr;
+  // The units' copies of the per-unit costs given by the last BeginValuation:
+  // owned by the units until EndValuation, by the estate after it.
+  struct TUnitCopies;
+  std::unique_ptr<TUnitCopies> FUnitCopies;
 };

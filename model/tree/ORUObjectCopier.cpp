@@ -1,5 +1,6 @@
 #include "model/tree/ORUObjectCopier.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <system_error>
 #include <typeindex>
 #include <typeinfo>
+#include <variant>
 
 #include "model/tree/ORUObject.h"
 #include "model/tree/ORUObjectLoader.h"
@@ -133,6 +135,16 @@ struct TORURepeatedCopy::TLine {
   TORUPropValue Value;
   bool IsOwnID = false;
   bool Converts = true;
+  // The same line to the bit (a double's sign of zero too).
+  bool operator==(const TLine& AOther) const {
+    if (Prop != AOther.Prop || IsOwnID != AOther.IsOwnID || Converts != AOther.Converts ||
+        Value.index() != AOther.Value.index())
+      return false;
+    if (const double* value = std::get_if<double>(&Value))
+      return std::bit_cast<std::uint64_t>(*value) ==
+             std::bit_cast<std::uint64_t>(std::get<double>(AOther.Value));
+    return Value == AOther.Value;
+  }
 };
 
 TORURepeatedCopy::TORURepeatedCopy(TORUSaveableObject& AObject) : FObject(AObject) {
@@ -206,6 +218,11 @@ TORUSaveableObject* TORURepeatedCopy::MakeCopy() const {
   copy->PostLoadingInitialisation();
   MarkAsCopy(*copy, FCopyName);
   return copy.release();
+}
+
+bool TORURepeatedCopy::MakesCopiesAs(const TORURepeatedCopy& AOther) const {
+  return FClass && FClass == AOther.FClass && FCopyName == AOther.FCopyName && FOldID == AOther.FOldID &&
+         FLines == AOther.FLines;
 }
 
 TORUSaveableObject* TORUObjectCopier::CopyObject(TORUSaveableObject* AObject) {

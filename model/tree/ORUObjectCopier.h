@@ -53,6 +53,9 @@ class TORURepeatedCopy {
 
   // A new copy; the caller places it and owns it.
   TORUSaveableObject* MakeCopy() const;
+  // Whether this copier makes its copies without the text, as AOther does:
+  // the same class, name and lines read. Reads only what each read when made.
+  bool MakesCopiesAs(const TORURepeatedCopy& AOther) const;
 
  private:
   struct TLine;

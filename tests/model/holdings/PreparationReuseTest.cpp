@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,7 +29,9 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUObjectCopier.h"
+#include "model/tree/ORUPropertyText.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/Random.h"
@@ -495,4 +499,118 @@ TEST(PreparationReuse, AnEstateCostRefusesTheDatesOfAUnitPreparedAgainSinceItsCo
 
   ASSERT_NE(again, offered) << "the shorter lease changes the unit's dates";
   ExpectSameLines(taken, afresh, "unit prepared again");
+}
+
+namespace {
+
+// The units' copies of per-unit costs in the estate's run begun, in order.
+std::vector<TORUAdvancedCost*> UnitCopies(const TORUEstate& iEstate) {
+  std::vector<TORUAdvancedCost*> copies;
+  for (int i = 0; i < iEstate.NumberOfChildren(); ++i)
+    if (const auto* unit = dynamic_cast<const TORUTenancy*>(iEstate.Child(i)))
+      for (int k = 0; k < unit->NumberOfChildren(); ++k)
+        if (TORUAdvancedCost* cost = unit->GetCost(k); cost && cost->TempAllocatedCost)
+          copies.push_back(cost);
+  return copies;
+}
+
+// Every published property but the ids as the text writes it, the object's own id named so.
+std::vector<std::string> PublishedOf(TORUSaveableObject& iObject) {
+  std::vector<std::string> lines;
+  for (const TORUPropInfo& prop : iObject.ClassInfo().Properties()) {
+    if (prop.Name == "ORUID" || prop.Name == "ParentID") continue;
+    const std::string text = PropertyValueToText(prop, prop.Get(iObject));
+    lines.push_back(prop.Name + "=" + (text == iObject.ORUID() ? std::string("(own id)") : text));
+  }
+  return lines;
+}
+
+}  // namespace
+
+// A run gives the units back the copies the last run made while the units
+// and each per-unit cost are as they were: each copy given back holds what
+// a new copy would, and every run values as a file edited before its first
+// run. An edit read by a cost has its copies made again; a unit removed, all.
+TEST(PreparationReuse, UnitsTakeBackTheLastRunsCopiesWhileTheyAreWhatWouldBeMade) {
+  struct Step {
+    const char* Name;
+    std::function<bool(TORUPortfolioManager&)> Apply;
+    std::optional<bool> KeepsLetCopies;  // unset where what the copier reads may change
+    std::optional<bool> KeepsOtherCopies;
+  };
+  const Step steps[] = {
+      {"no edit", [](TORUPortfolioManager&) { return true; }, true, true},
+      {"the let-unit cost's percentage of rent",
+       [](TORUPortfolioManager& m) {
+         TORUAdvancedCost* cost = EstateCost(m, actUnitLet);
+         if (cost) cost->InputRentPercentage = 0.07;
+         return cost != nullptr;
+       },
+       false, true},
+      // The costs' amounts per period, which the copier reads, may read the units' rents.
+      {"a unit's rent",
+       [](TORUPortfolioManager& m) {
+         TORUTenancy* unit = LetUnit(m);
+         if (unit) unit->SetCurrentRentPA(Currency::FromInt(123456));
+         return unit != nullptr;
+       },
+       std::nullopt, std::nullopt},
+      {"a unit removed",
+       [](TORUPortfolioManager& m) {
+         TORUTenancy* unit = LetUnit(m);
+         if (unit) unit->Parent()->DestroyChild(unit, false);
+         return unit != nullptr;
+       },
+       false, false},
+  };
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(24);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  estate->SetValuationType(vtDCF);
+  auto run = [](TORUEstate& iEstate, TORUCashflow& iCashflow, std::vector<TORUAdvancedCost*>* oCopies) {
+    iEstate.BeginValuation();
+    if (oCopies) *oCopies = UnitCopies(iEstate);
+    iCashflow.DoDCFFromObjectsYields(&iEstate);
+    TRunFigures figures{kestro_test::FlattenPeriodTrees(iCashflow),
+                        iCashflow.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &iEstate)};
+    iEstate.EndValuation();
+    return figures;
+  };
+  std::vector<TORUAdvancedCost*> before;
+  // A cost's first preparation writes its formula from its inputs: the copies
+  // of that run are made from what the cost was before it.
+  run(*estate, *manager->Cashflow(), nullptr);
+  run(*estate, *manager->Cashflow(), &before);
+  ASSERT_GT(before.size(), 24u);
+  std::vector<const Step*> done;
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.Apply(*manager)) << step.Name;
+    done.push_back(&step);
+    std::vector<TORUAdvancedCost*> now;
+    estate->BeginValuation();
+    now = UnitCopies(*estate);
+    for (TORUAdvancedCost* copy : now) {
+      // A new copy placed and prepared as the run places its own: the run's end frees it.
+      auto* fresh = dynamic_cast<TORUAdvancedCost*>(TORURepeatedCopy(*copy->OrriginalCost).MakeCopy());
+      ASSERT_NE(fresh, nullptr);
+      fresh->TempAllocatedCost = true;
+      fresh->OrriginalCost = copy->OrriginalCost;
+      copy->Parent()->AddChild(fresh, -1);
+      fresh->PrepareForValuation();
+      ExpectSameLines(PublishedOf(*copy), PublishedOf(*fresh), step.Name);
+      const bool let = copy->AdvancedCostType() == actUnitLet;
+      const bool kept = std::find(before.begin(), before.end(), copy) != before.end();
+      if (const std::optional<bool> keeps = let ? step.KeepsLetCopies : step.KeepsOtherCopies) {
+        EXPECT_EQ(kept, *keeps) << step.Name;
+      }
+    }
+    estate->EndValuation();
+    const TRunFigures second = run(*estate, *manager->Cashflow(), &before);
+
+    auto fresh = kestro_test::GenerateEstate(24);
+    kestro_test::FirstEstate(*fresh)->SetValuationType(vtDCF);
+    for (const Step* edit : done) ASSERT_TRUE(edit->Apply(*fresh)) << edit->Name;
+    ExpectSameRun(second, run(*kestro_test::FirstEstate(*fresh), *fresh->Cashflow(), nullptr), step.Name);
+  }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
