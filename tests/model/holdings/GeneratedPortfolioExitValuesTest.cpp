@@ -199,7 +199,8 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
 
 // An estate valued alone, its units' exit valuations taken as their blocks
 // are set up: a ground rent and a capital cost among the units, and units
-// after the estate's costs, keep the tree's order.
+// after the estate's costs, keep the tree's order; a set-up for the true
+// equivalent yield values them on its own basis.
 TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWalk) {
   Fixed fixed;
   auto manager = kestro_test::GenerateEstate(80);
@@ -220,8 +221,11 @@ TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWa
   for (TORUObject* unit : {estate->Child(3), estate->Child(64)})
     estate->MoveChild(unit, estate->NumberOfChildren() - 1);
   TORUCashflow& cf = *manager->Cashflow();
-  for (int run = 0; run < 2; ++run) {
+  // A monthly run last: its true-equivalent set-up is made afresh, not taken from the run's.
+  const TValuationPeriod runs[] = {vpTHREEMONTHLY, vpTHREEMONTHLY, vpMONTHLY};
+  for (int run = 0; run < 3; ++run) {
     const std::string step = "run " + std::to_string(run + 1);
+    estate->GlobalValuationSettings()->SetCashflowPeriods(runs[run]);
     estate->BeginValuation();
     cf.DoDCFFromObjectsYields(estate);
     TResiduals fresh = FreshResiduals(*estate, false);
@@ -229,7 +233,13 @@ TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWa
     EXPECT_EQ(cf.NumberOfResidualHolders(), static_cast<int>(fresh.size()) + 1) << step;
     ExpectMainExitValues(cf, fresh, std::nullopt, step);
     ExpectTemporaryExitValues(cf, *estate, fresh, step + ", solve");
+    // A set-up for the true equivalent yield takes the exit valuations on its own basis.
+    cf.SetForTrueEquivalentYieldCalc();
+    TResiduals freshTrue = FreshResiduals(*estate, true);
+    ExpectMainExitValues(cf, freshTrue, std::nullopt, step + ", true equivalent");
+    cf.ResetAfterTrueEquivalentYieldCalc();
     fresh.clear();
+    freshTrue.clear();
     estate->EndValuation();
   }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
