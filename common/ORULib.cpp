@@ -380,6 +380,8 @@ struct TIdStep {
 struct TIdSteps {
   std::map<int64_t, TIdStep> kept;  // by digits
   std::optional<int64_t> floor;     // the latest forgotten step
+  // The step issued from last, found again without a search; end() when none.
+  std::map<int64_t, TIdStep>::iterator last = kept.end();
 };
 
 uint64_t LetterSpace(int count) {
@@ -412,30 +414,30 @@ std::string MakeUniqueID(int letterCount) {
   TIdSteps& steps = byCount[letterCount];
   int64_t digits = std::llround(Now() * 1000000.0);
   if (steps.floor && digits <= *steps.floor) digits = *steps.floor + 1;
-  // The generator advances as for a random id even when the letters are stepped.
-  const std::string drawn = RandomCapitalLetters(letterCount, 26);
   const uint64_t space = LetterSpace(letterCount);
-  for (;;) {
-    auto [it, fresh] = steps.kept.try_emplace(digits);
+  auto it = steps.last != steps.kept.end() && steps.last->first == digits ? steps.last : steps.kept.find(digits);
+  while (it != steps.kept.end() && it->second.issued >= space) it = steps.kept.find(++digits);
+  if (it != steps.kept.end()) {
+    // The generator advances as for a random id also when the letters are stepped.
+    for (int i = 0; i < letterCount; ++i) Random(26);
     TIdStep& step = it->second;
-    if (fresh) {
-      step.digits = IntToStr(digits);
-      step.letters = drawn;
-      step.issued = 1;
-      const std::string id = step.digits + step.letters;
-      while (steps.kept.size() > kUniqueIDStepsKept) {
-        steps.floor = steps.kept.begin()->first;
-        steps.kept.erase(steps.kept.begin());
-      }
-      return id;
-    }
-    if (step.issued < space) {
-      StepLetters(step.letters);
-      ++step.issued;
-      return step.digits + step.letters;
-    }
-    ++digits;
+    StepLetters(step.letters);
+    ++step.issued;
+    steps.last = it;
+    return step.digits + step.letters;
   }
+  it = steps.kept.try_emplace(digits).first;
+  TIdStep& step = it->second;
+  step.digits = IntToStr(digits);
+  step.letters = RandomCapitalLetters(letterCount, 26);
+  step.issued = 1;
+  std::string id = step.digits + step.letters;
+  while (steps.kept.size() > kUniqueIDStepsKept) {
+    steps.floor = steps.kept.begin()->first;
+    steps.kept.erase(steps.kept.begin());
+  }
+  steps.last = steps.kept.find(digits);
+  return id;
 }
 
 // ---- folders ------------------------------------------------------------------------

@@ -187,6 +187,8 @@ TEST(ORULib, MakeUniqueIDFormAndGenerator) {
   RandomSeedGuard seed(12345);
   const std::string expectedLetters = RandomCapitalLetters(4, 26);
   const uint32_t seedAfterFour = RandSeed();
+  RandomCapitalLetters(4, 26);
+  const uint32_t seedAfterEight = RandSeed();
   SetRandSeed(12345);
 
   const std::string id = MakeUniqueID(4);
@@ -199,7 +201,21 @@ TEST(ORULib, MakeUniqueIDFormAndGenerator) {
   const std::string next = MakeUniqueID(4);
   EXPECT_NE(next, id);
   EXPECT_EQ(next.substr(0, 11), id.substr(0, 11));
-  EXPECT_NE(RandSeed(), seedAfterFour);
+  EXPECT_EQ(RandSeed(), seedAfterEight);
+
+  // They count up from the letters last issued in the step, Z carrying.
+  const auto stepped = [](std::string letters) {
+    for (size_t i = letters.size(); i-- > 0;) {
+      if (letters[i] < 'Z') {
+        ++letters[i];
+        break;
+      }
+      letters[i] = 'A';
+    }
+    return letters;
+  };
+  EXPECT_EQ(next.substr(11), stepped(expectedLetters));
+  EXPECT_EQ(MakeUniqueID(4).substr(11), stepped(stepped(expectedLetters)));
 }
 
 TEST(ORULib, MakeUniqueIDNeverRepeats) {
