@@ -1,6 +1,8 @@
 #include "model/events/ORUEventBuilder.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "model/events/ORUEvent.h"
@@ -31,6 +33,7 @@ void TORUEventBuilder::Initialise(TORUEventList* iCurrentEventList, double iCurr
   FOperateBreakClause = iOperateBreakClause;
   FLettingVoidInMonths = iLettingVoidInMonths;
   FNewLeaseLengthInMonths = iNewLeaseLengthInMonths;
+  FRenewedKnown = false;
   FCurrentRent = iCurrentRent;
   FNextReviewDate = Day(iNextReview);
   FRentStart = Day(iRentStart);
@@ -136,7 +139,13 @@ TDateTime TORUEventBuilder::CurrentLeaseEndDate() const {
   if (givenLease && FEndDate > startDate) {
     end = FEndDate;
   } else {
-    end = AddMonths(startDate, FNewLeaseLengthInMonths) - 1;
+    // The lease start is asked for again at every event of its lease.
+    if (!FRenewedKnown || std::bit_cast<uint64_t>(startDate) != std::bit_cast<uint64_t>(FRenewedFrom)) {
+      FRenewedEnd = AddMonths(startDate, FNewLeaseLengthInMonths) - 1;
+      FRenewedFrom = startDate;
+      FRenewedKnown = true;
+    }
+    end = FRenewedEnd;
   }
   if (GroundRentEndDate != 0 && GroundRentEndDate < end) end = GroundRentEndDate;
   return end;

@@ -75,4 +75,8 @@ class TORUEventBuilder {
   double FCurrentRent = 0;
   TDateTime FNextReviewDate = 0;
   int FNewReviewPattern = 0;
+  // The end of a renewed lease last worked out, by its start.
+  mutable bool FRenewedKnown = false;
+  mutable TDateTime FRenewedFrom = 0;
+  mutable TDateTime FRenewedEnd = 0;
 };
