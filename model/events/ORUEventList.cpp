@@ -416,20 +416,28 @@ void TORUEventList::RemoveWhere(Pred pred) {
     count += static_cast<size_t>(doomed[i]);
   }
   if (count == 0) return;
-  std::vector<std::unique_ptr<TORUEvent>> leaving;
+  for (size_t i = 0; i < FEvents.size(); ++i)
+    if (doomed[i]) UnlinkFromChain(FEvents[i].get());
+  // The room of the doomed is kept per thread; a removal made while the
+  // doomed are freed takes fresh room.
+  thread_local std::vector<TORUEvent*> spare;
+  std::vector<TORUEvent*> leaving;
+  leaving.swap(spare);
+  leaving.clear();
   leaving.reserve(count);
   size_t kept = 0;
   for (size_t i = 0; i < FEvents.size(); ++i) {
     if (doomed[i]) {
-      UnlinkFromChain(FEvents[i].get());
-      leaving.push_back(std::move(FEvents[i]));
+      leaving.push_back(FEvents[i].release());
     } else {
       FEvents[kept++] = std::move(FEvents[i]);
     }
   }
   FEvents.resize(kept);
   TORUEvent::ChainChanged();
-  for (auto& event : leaving) event.reset();
+  for (TORUEvent* event : leaving) delete event;
+  leaving.clear();
+  spare.swap(leaving);
 }
 
 bool TORUEventList::IsLeaseStartKind(const TORUEvent* E) const {
