@@ -84,4 +84,11 @@ inline double PeakRSSInMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The process's minor page faults so far.
+inline long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 }  // namespace kestro_bench

@@ -107,6 +107,12 @@ double FirstRunMs(std::pair<int, int> iKey, F&& iRun) {
   return times[iKey];
 }
 
+// Minor page faults per timed run since iBefore was read.
+double FaultsPerRun(long iBefore, const benchmark::State& state) {
+  const auto runs = static_cast<double>(state.iterations());
+  return runs > 0 ? static_cast<double>(kestro_bench::MinorFaults() - iBefore) / runs : 0;
+}
+
 // The file of each shape and size: estates of 5 to 40 units, or one estate.
 using TGenerate = std::unique_ptr<TORUPortfolioManager> (*)(int, kestro_test::TGeneratedPortfolio*,
                                                             std::uint32_t);
@@ -157,7 +163,9 @@ void RunValuation(benchmark::State& state, TValType iKind, TGenerate iShape) {
                        : iShape == &GenerateEstateRevenueUnitCosts ? 3
                                                                    : 0;
   const double first = FirstRunMs({static_cast<int>(iKind) + 10 * shapeKey, units}, run);
+  const long faults = kestro_bench::MinorFaults();
   for (auto _ : state) run();
+  state.counters["faults_per_run"] = FaultsPerRun(faults, state);
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
   state.counters["first_run_ms"] = first;
   state.counters["value"] = iKind == vtDCF ? valued->LastDCFValue : valued->LastTradValue;
@@ -200,7 +208,9 @@ void RunDCFCashflow(benchmark::State& state, TGenerate iShape) {
     valued->EndValuation();
   };
   const double first = FirstRunMs({iShape == &kestro_test::GenerateEstate ? -2 : -1, units}, run);
+  const long faults = kestro_bench::MinorFaults();
   for (auto _ : state) run();
+  state.counters["faults_per_run"] = FaultsPerRun(faults, state);
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
   state.counters["first_run_ms"] = first;
   // Read inside a run: the units' copies of per-unit costs go at its end.
