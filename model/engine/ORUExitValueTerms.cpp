@@ -27,6 +27,15 @@ void TORUExitValueTerms::Clear() {
   FFactorKeys.clear();
   FFactors.clear();
   FFactorSlots.clear();
+  FSized = false;
+}
+
+void TORUExitValueTerms::SizeForTerms() {
+  FPeriodicRates.resize(FBases.size());
+  FYearsPurchaseAtRates.resize(FBases.size());
+  FFactors.resize(FFactorKeys.size());
+  FTotals.resize(FTrees.size());
+  FSized = true;
 }
 
 std::uint32_t TORUExitValueTerms::BasisIndex(TValuationPeriod iBasis) {
@@ -155,15 +164,17 @@ std::optional<size_t> TORUExitValueTerms::Add(const TORUTraditionalValueBase& iT
     FPresentValues.resize(terms);
     FParts.resize(parts);
     FFunds.resize(funds);
+    FSized = false;
     return std::nullopt;
   }
   tree.Parts = static_cast<std::uint32_t>(FParts.size() - parts);
   FTrees.push_back(tree);
+  FSized = false;
   return FTrees.size() - 1;
 }
 
 void TORUExitValueTerms::SetRate(double iRate) {
-  FPeriodicRates.resize(FBases.size());
+  if (!FSized) SizeForTerms();
   for (size_t b = 0; b < FBases.size(); ++b) {
     try {
       FPeriodicRates[b] = PeriodicRateFromAnnual(FBases[b], iRate);
@@ -171,9 +182,8 @@ void TORUExitValueTerms::SetRate(double iRate) {
       FPeriodicRates[b] = kNaN;
     }
   }
-  FYearsPurchaseAtRates.assign(FBases.size(), std::nullopt);
+  ++FTrial;
   // No factor is NaN when worked out: NaN marks one that raised.
-  FFactors.resize(FFactorKeys.size());
   for (size_t f = 0; f < FFactorKeys.size(); ++f) {
     const TFactorKey& key = FFactorKeys[f];
     double& value = FFactors[f];
@@ -190,10 +200,13 @@ void TORUExitValueTerms::SetRate(double iRate) {
         value = PresentValueOfOne(i, periods);
         break;
       case fkYearsPurchase: {
-        std::optional<TYearsPurchaseAtRate>& yearsPurchase = FYearsPurchaseAtRates[key.Basis];
-        if (!yearsPurchase) yearsPurchase.emplace(i);
+        TKeptYearsPurchase& kept = FYearsPurchaseAtRates[key.Basis];
+        if (kept.Trial != FTrial) {
+          kept.YearsPurchase.emplace(i);
+          kept.Trial = FTrial;
+        }
         try {
-          value = (*yearsPurchase)(periods);
+          value = (*kept.YearsPurchase)(periods);
         } catch (...) {
         }
         break;
@@ -209,7 +222,6 @@ void TORUExitValueTerms::SetRate(double iRate) {
   }
   // Each tree's total as GetTotalValue adds it; a NaN anywhere stays NaN to
   // the total, and a slice's value that is not finite is taken as NaN.
-  FTotals.resize(FTrees.size());
   const double* factors = FFactors.data();
   const double* amounts = FAmounts.data();
   const std::uint32_t* yearsPurchase = FYearsPurchase.data();

@@ -62,6 +62,8 @@ class TORUExitValueTerms {
   std::uint32_t FactorOf(TFactorKind iKind, std::uint32_t iBasis, double iPeriods);
   // FFactorSlots made anew, iSlots of them, for the factors there are.
   void IndexFactors(size_t iSlots);
+  // The lists a rate fills sized to the terms.
+  void SizeForTerms();
 
   // The terms, one entry in each list, in the order their trees' totals add
   // them: a term's value is its amount times its years' purchase, times its
@@ -75,8 +77,15 @@ class TORUExitValueTerms {
   std::vector<TFund> FFunds;
   std::vector<TValuationPeriod> FBases;
   std::vector<double> FPeriodicRates;  // NaN where working it out raised
-  // Per basis, its rate's years' purchase once one is worked out at the rate set.
-  std::vector<std::optional<TYearsPurchaseAtRate>> FYearsPurchaseAtRates;
+  // Per basis, its rate's years' purchase, worked out at the rate set where
+  // Trial is that of the rate set.
+  struct TKeptYearsPurchase {
+    std::uint64_t Trial = 0;
+    std::optional<TYearsPurchaseAtRate> YearsPurchase;
+  };
+  std::vector<TKeptYearsPurchase> FYearsPurchaseAtRates;
+  std::uint64_t FTrial = 0;  // rates set so far
+  bool FSized = true;        // the lists a rate fills are sized to the terms
   std::vector<TFactorKey> FFactorKeys;
   std::vector<double> FFactors;  // at the rate set; NaN where working it out raised
   // Open addressing over the factors but those at a dual rate: a slot holds
