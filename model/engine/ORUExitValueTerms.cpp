@@ -35,6 +35,31 @@ void TORUExitValueTerms::SizeForTerms() {
   FYearsPurchaseAtRates.resize(FBases.size());
   FFactors.resize(FFactorKeys.size());
   FTotals.resize(FTrees.size());
+  FPresentValueFactors.clear();
+  FYearsPurchaseFactors.clear();
+  FDualRateFactors.clear();
+  FYearsPurchaseBases.clear();
+  for (size_t f = 0; f < FFactorKeys.size(); ++f) {
+    const TFactorKey& key = FFactorKeys[f];
+    const TRateFactor factor{static_cast<std::uint32_t>(f), key.Basis, key.PeriodBits};
+    switch (key.Kind) {
+      case fkOne:
+        FFactors[f] = 1;
+        break;
+      case fkPresentValue:
+        FPresentValueFactors.push_back(factor);
+        break;
+      case fkYearsPurchase:
+        FYearsPurchaseFactors.push_back(factor);
+        if (std::find(FYearsPurchaseBases.begin(), FYearsPurchaseBases.end(), key.Basis) ==
+            FYearsPurchaseBases.end())
+          FYearsPurchaseBases.push_back(key.Basis);
+        break;
+      case fkDualRate:
+        FDualRateFactors.push_back(factor);
+        break;
+    }
+  }
   FSized = true;
 }
 
@@ -182,43 +207,29 @@ void TORUExitValueTerms::SetRate(double iRate) {
       FPeriodicRates[b] = kNaN;
     }
   }
-  ++FTrial;
   // No factor is NaN when worked out: NaN marks one that raised.
-  for (size_t f = 0; f < FFactorKeys.size(); ++f) {
-    const TFactorKey& key = FFactorKeys[f];
-    double& value = FFactors[f];
-    if (key.Kind == fkOne) {
-      value = 1;
-      continue;
-    }
-    const double i = FPeriodicRates[key.Basis];
+  const double* rates = FPeriodicRates.data();
+  double* values = FFactors.data();
+  for (const TRateFactor& factor : FPresentValueFactors) {
+    const double i = rates[factor.Basis];
+    values[factor.Factor] = std::isnan(i) ? kNaN : PresentValueOfOne(i, std::bit_cast<double>(factor.PeriodBits));
+  }
+  for (std::uint32_t b : FYearsPurchaseBases)
+    if (!std::isnan(rates[b])) FYearsPurchaseAtRates[b].emplace(rates[b]);
+  for (const TRateFactor& factor : FYearsPurchaseFactors) {
+    double& value = values[factor.Factor];
     value = kNaN;
-    if (std::isnan(i)) continue;
-    const double periods = std::bit_cast<double>(key.PeriodBits);
-    switch (key.Kind) {
-      case fkPresentValue:
-        value = PresentValueOfOne(i, periods);
-        break;
-      case fkYearsPurchase: {
-        TKeptYearsPurchase& kept = FYearsPurchaseAtRates[key.Basis];
-        if (kept.Trial != FTrial) {
-          kept.YearsPurchase.emplace(i);
-          kept.Trial = FTrial;
-        }
-        try {
-          value = (*kept.YearsPurchase)(periods);
-        } catch (...) {
-        }
-        break;
-      }
-      case fkDualRate: {
-        const TFund& fund = FFunds[key.PeriodBits];
-        value = YearsPurchaseDualRate(i, fund.Fund.Rate, fund.Fund.TaxRate, fund.Periods);
-        break;
-      }
-      case fkOne:
-        break;
+    if (std::isnan(rates[factor.Basis])) continue;
+    try {
+      value = (*FYearsPurchaseAtRates[factor.Basis])(std::bit_cast<double>(factor.PeriodBits));
+    } catch (...) {
     }
+  }
+  for (const TRateFactor& factor : FDualRateFactors) {
+    const double i = rates[factor.Basis];
+    const TFund& fund = FFunds[factor.PeriodBits];
+    values[factor.Factor] =
+        std::isnan(i) ? kNaN : YearsPurchaseDualRate(i, fund.Fund.Rate, fund.Fund.TaxRate, fund.Periods);
   }
   // Each tree's total as GetTotalValue adds it; a NaN anywhere stays NaN to
   // the total, and a slice's value that is not finite is taken as NaN.

@@ -62,7 +62,7 @@ class TORUExitValueTerms {
   std::uint32_t FactorOf(TFactorKind iKind, std::uint32_t iBasis, double iPeriods);
   // FFactorSlots made anew, iSlots of them, for the factors there are.
   void IndexFactors(size_t iSlots);
-  // The lists a rate fills sized to the terms.
+  // The lists a rate fills sized to the terms, and its factors listed by kind.
   void SizeForTerms();
 
   // The terms, one entry in each list, in the order their trees' totals add
@@ -77,15 +77,20 @@ class TORUExitValueTerms {
   std::vector<TFund> FFunds;
   std::vector<TValuationPeriod> FBases;
   std::vector<double> FPeriodicRates;  // NaN where working it out raised
-  // Per basis, its rate's years' purchase, worked out at the rate set where
-  // Trial is that of the rate set.
-  struct TKeptYearsPurchase {
-    std::uint64_t Trial = 0;
-    std::optional<TYearsPurchaseAtRate> YearsPurchase;
+  // Per basis, its rate's years' purchase at the rate set, for the bases in
+  // FYearsPurchaseBases whose periodic rate is a number.
+  std::vector<std::optional<TYearsPurchaseAtRate>> FYearsPurchaseAtRates;
+  std::vector<std::uint32_t> FYearsPurchaseBases;  // those with a years' purchase factor
+  // A factor a rate works out: its place in FFactors, its basis, and its
+  // periods (for fkDualRate, its fund's number).
+  struct TRateFactor {
+    std::uint32_t Factor = 0;
+    std::uint32_t Basis = 0;
+    std::uint64_t PeriodBits = 0;
   };
-  std::vector<TKeptYearsPurchase> FYearsPurchaseAtRates;
-  std::uint64_t FTrial = 0;  // rates set so far
-  bool FSized = true;        // the lists a rate fills are sized to the terms
+  // The factors a rate works out, by kind; those of fkOne are 1 once sized.
+  std::vector<TRateFactor> FPresentValueFactors, FYearsPurchaseFactors, FDualRateFactors;
+  bool FSized = true;  // the lists a rate fills are sized to the terms
   std::vector<TFactorKey> FFactorKeys;
   std::vector<double> FFactors;  // at the rate set; NaN where working it out raised
   // Open addressing over the factors but those at a dual rate: a slot holds

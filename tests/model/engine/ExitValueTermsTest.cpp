@@ -161,11 +161,16 @@ TEST_P(ExitValueTerms, EqualTheTreesOwnValueToTheBit) {
   for (const TTreeCase& tree : kTrees) trees.push_back(tree.Make());
   TORUExitValueTerms terms;
   std::vector<std::optional<size_t>> numbers(trees.size());
-  for (int pass = 0; pass < 2; ++pass) {  // a second gathering starts afresh
+  // A second gathering starts afresh; a rate set before, or amid the
+  // gathering, leaves nothing behind.
+  for (int pass = 0; pass < 2; ++pass) {
     terms.Clear();
-    for (size_t k = 0; k < trees.size(); ++k) numbers[k] = terms.Add(*trees[k]);
+    for (size_t k = 0; k < trees.size(); ++k) {
+      numbers[k] = terms.Add(*trees[k]);
+      if (pass == 1 && k % 2 == 0) terms.SetRate(0.25);
+    }
+    terms.SetRate(0.25);
   }
-  terms.SetRate(0.25);  // a rate set before leaves nothing behind
   terms.SetRate(c.Rate);
   for (size_t k = 0; k < trees.size(); ++k) {
     const char* name = kTrees[k].Name;
