@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
@@ -358,11 +359,17 @@ Currency TORUAdvancedCost::CostPerPeriod() {
 }
 
 // ---- formula -----------------------------------------------------------------------------------------
+double TORUAdvancedCost::UnitRentBase(TORUTenancy& AUnit) const {
+  return FAdvancedCostType == actUnitVacant ? AUnit.GetLastReceivedPassingRentForDate(FCostPaymentDate)
+                                            : AUnit.GetPassingRentForDate(FCostPaymentDate);
+}
+
+double TORUAdvancedCost::UnitERVBase(TORUTenancy& AUnit) const {
+  return AUnit.GetERVAtDate(FCostPaymentDate);
+}
+
 double TORUAdvancedCost::RentBaseFor(TORUObject* AObject) {
-  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) {
-    return FAdvancedCostType == actUnitVacant ? tenancy->GetLastReceivedPassingRentForDate(FCostPaymentDate)
-                                              : tenancy->GetPassingRentForDate(FCostPaymentDate);
-  }
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) return UnitRentBase(*tenancy);
   if (!IsHolding(AObject)) return 0;
   double sum = 0;
   ForEachUnit(AObject, [&](TORUTenancy& t) { sum += RentBaseFor(&t); });
@@ -370,10 +377,10 @@ double TORUAdvancedCost::RentBaseFor(TORUObject* AObject) {
 }
 
 double TORUAdvancedCost::ERVBaseFor(TORUObject* AObject) {
-  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) return tenancy->GetERVAtDate(FCostPaymentDate);
+  if (auto* tenancy = ORUKindCast<TORUTenancy>(AObject)) return UnitERVBase(*tenancy);
   if (!IsHolding(AObject)) return 0;
   double sum = 0;
-  ForEachUnit(AObject, [&](TORUTenancy& t) { sum += t.GetERVAtDate(FCostPaymentDate); });
+  ForEachUnit(AObject, [&](TORUTenancy& t) { sum += UnitERVBase(t); });
   return sum;
 }
 
@@ -423,6 +430,18 @@ void TORUAdvancedCost::ReadNamesInFormula(const std::string& AFormula) {
   FNames = std::move(names);
 }
 
+TORUAdvancedCost::TParentKind TORUAdvancedCost::KindOfParent(const TORUObject* AParent) {
+  if (!AParent) return TParentKind::Other;
+  const std::type_info* type = &typeid(*AParent);
+  if (FParentType != type) {
+    FParentKind = ORUKindIs<TORUTenancy>(AParent) ? TParentKind::Unit
+                  : IsEstate(AParent)             ? TParentKind::Estate
+                                                  : TParentKind::Other;
+    FParentType = type;
+  }
+  return FParentKind;
+}
+
 // Only the inputs the formula names are summed; the others stay 0.
 std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormula) {
   std::array<double, 6> v{};
@@ -430,21 +449,29 @@ std::array<double, 6> TORUAdvancedCost::FormulaInputs(const std::string& AFormul
   if (!FNamesForLinked) return v;
   const std::array<bool, 6>& named = FNamedInputs;
   TORUObject* parent = Parent();
-  TORUObject* property = nullptr;
-  if (ORUKindIs<TORUTenancy>(parent)) {
-    if (named[0]) v[0] = RentBaseFor(parent);
-    if (named[1]) v[1] = ERVBaseFor(parent);
-    if (named[2]) v[2] = AreaBaseFor(parent);
-    property = parent->Parent();
-  } else if (IsEstate(parent)) {
-    property = parent;
+  const TParentKind kind = KindOfParent(parent);
+  if (kind != TParentKind::Unit) {
+    if (kind == TParentKind::Estate) AddPropertyInputs(*parent, v);
+    return v;
   }
-  if (property) {
-    if (named[3]) v[3] = RentBaseFor(property);
-    if (named[4]) v[4] = ERVBaseFor(property);
-    if (named[5]) v[5] = AreaBaseFor(property);
+  if (named[0] || named[1] || named[2]) {
+    // The bases of a unit read directly unless a subclass has bases of its own.
+    auto& unit = static_cast<TORUTenancy&>(*parent);
+    const bool own = typeid(*this) == typeid(TORUAdvancedCost);
+    if (named[0]) v[0] = own ? UnitRentBase(unit) : RentBaseFor(parent);
+    if (named[1]) v[1] = own ? UnitERVBase(unit) : ERVBaseFor(parent);
+    if (named[2]) v[2] = own ? unit.AccommodationTotalArea() : AreaBaseFor(parent);
   }
+  if (TORUObject* property = parent->Parent(); property && (named[3] || named[4] || named[5]))
+    AddPropertyInputs(*property, v);
   return v;
+}
+
+void TORUAdvancedCost::AddPropertyInputs(TORUObject& AProperty, std::array<double, 6>& ioInputs) {
+  const std::array<bool, 6>& named = FNamedInputs;
+  if (named[3]) ioInputs[3] = RentBaseFor(&AProperty);
+  if (named[4]) ioInputs[4] = ERVBaseFor(&AProperty);
+  if (named[5]) ioInputs[5] = AreaBaseFor(&AProperty);
 }
 
 double TORUAdvancedCost::FormulaValue() {
@@ -453,13 +480,15 @@ double TORUAdvancedCost::FormulaValue() {
 
 double TORUAdvancedCost::FormulaValueOf(const std::string& AFormula) {
   const std::array<double, 6> inputs = FormulaInputs(AFormula);
-  if (FHaveLast && inputs == FLastInputs) {
-    if (IsOwnFormulaAt(AFormula, FLastOwnRevision)) return FLastResult;
-    if (AFormula == FLastExpression) {
-      // The same text: the value stands for the formula at its revision now.
-      if (const std::optional<uint64_t> revision = OwnFormulaRevision(AFormula)) FLastOwnRevision = revision;
-      return FLastResult;
-    }
+  if (FHaveLast && inputs == FLastInputs && IsOwnFormulaAt(AFormula, FLastOwnRevision)) return FLastResult;
+  return FormulaValueFor(AFormula, inputs);
+}
+
+double TORUAdvancedCost::FormulaValueFor(const std::string& AFormula, const std::array<double, 6>& AInputs) {
+  if (FHaveLast && AInputs == FLastInputs && AFormula == FLastExpression) {
+    // The same text: the value stands for the formula at its revision now.
+    if (const std::optional<uint64_t> revision = OwnFormulaRevision(AFormula)) FLastOwnRevision = revision;
+    return FLastResult;
   }
   double result = 0;
   ++FEvaluationCount;
@@ -472,14 +501,14 @@ double TORUAdvancedCost::FormulaValueOf(const std::string& AFormula) {
     // scanning, and the others cannot change the result.
     const auto& names = NamesInFormula(AFormula);
     if (FNamesForLinked)
-      for (const auto& [input, name] : names) values.Add(name, inputs[static_cast<size_t>(input)]);
+      for (const auto& [input, name] : names) values.Add(name, AInputs[static_cast<size_t>(input)]);
     result = static_cast<double>(FEvaluator->Value());
     if (!std::isfinite(result)) result = 0;
   } catch (const std::exception&) {
     result = 0;
   }
   FHaveLast = true;
-  FLastInputs = inputs;
+  FLastInputs = AInputs;
   FLastExpression = AFormula;
   FLastOwnRevision = OwnFormulaRevision(AFormula);
   FLastResult = result;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -185,7 +186,17 @@ class TORUAdvancedCost : public TORUCost {
   // Takes them unless they are taken for the same text.
   void ReadNamesInFormula(const std::string& AFormula);
   std::array<double, 6> FormulaInputs(const std::string& AFormula);
+  // A unit's rent and rental value as the bases read them at the payment date.
+  double UnitRentBase(TORUTenancy& AUnit) const;
+  double UnitERVBase(TORUTenancy& AUnit) const;
+  // Whether a parent is a unit, an estate or neither, kept by its dynamic type.
+  enum class TParentKind : unsigned char { Other, Unit, Estate };
+  TParentKind KindOfParent(const TORUObject* AParent);
   double FormulaValueOf(const std::string& AFormula);
+  // The value for inputs that are not the last evaluation's with this text at its revision.
+  double FormulaValueFor(const std::string& AFormula, const std::array<double, 6>& AInputs);
+  // The property's inputs the formula names.
+  void AddPropertyInputs(TORUObject& AProperty, std::array<double, 6>& ioInputs);
   // AFormula is FFormula itself (not a copy) at the revision iRevision.
   bool IsOwnFormulaAt(const std::string& AFormula, const std::optional<uint64_t>& iRevision) const {
     return iRevision && &AFormula == &FFormula && *iRevision == FFormulaRevision;
@@ -262,6 +273,8 @@ class TORUAdvancedCost : public TORUCost {
   };
   std::optional<std::pair<TLastCost, Currency>> FLastCost;
   int FEvaluationCount = 0;
+  const std::type_info* FParentType = nullptr;  // the dynamic type FParentKind was told for
+  TParentKind FParentKind = TParentKind::Other;
   std::shared_ptr<const TFormulaNames> FNames;  // null until first read
   std::optional<uint64_t> FNamesOwnRevision;    // FNames->Text was FFormula at this revision
   bool FNamesForLinked = false;                 // FNames->Text reads a unit's or property's figures

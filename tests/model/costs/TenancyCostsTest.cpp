@@ -254,3 +254,37 @@ TEST(TenancyCosts, PerUnitCapitalCostValuesAsEachUnitsOwn) {
   EXPECT_DOUBLE_EQ(perUnit.first, own.first);
   EXPECT_DOUBLE_EQ(perUnit.second, own.second);
 }
+
+// A cost asked payment after payment gives at each date what a cost made
+// anew gives there, for formulas naming each input of the unit and of its
+// property, while vacant or let, also after it has moved from its unit to the
+// estate and back.
+TEST(TenancyCosts, EachPaymentsAmountIsThatOfACostMadeAnew) {
+  PropertyFile f;
+  TORUTenancy* unit = LetUnit(*f.estate, D(2012, 1, 1), 10000);
+  kestro_test::AddEvent<TORURentReviewEvent>(*unit->EventList(), D(2017, 1, 1), esCurrentCompleted, 13000);
+  LetUnit(*f.estate, D(2016, 1, 1), 12000);
+  const char* const formulas[] = {"0.03*UnitRent", "UnitERV/4",      "UnitArea+7",    "PropertyRent/10",
+                                  "PropertyERV/3", "PropertyArea*2", "UR+PR-UnitArea"};
+  const TDateTime dates[] = {D(2011, 6, 1), D(2015, 6, 1), D(2016, 3, 1),
+                             D(2016, 3, 2), D(2018, 1, 1), D(2013, 1, 1)};
+  for (const TORUAdvCostType type : {actUnitLet, actUnitVacant}) {
+    for (const char* formula : formulas) {
+      SCOPED_TRACE(std::string(formula) + (type == actUnitLet ? ", let" : ", vacant"));
+      TORUAdvancedCost* cost = type == actUnitLet ? unit->AddLetUnitCost() : unit->AddVacantUnitCost();
+      cost->SetFormula(formula);
+      auto fresh = [&](TORUObject* AParent, TDateTime ADate) {
+        TORUAdvancedCost made(AParent);
+        made.SetAdvancedCostType(type);
+        made.SetFormula(formula);
+        return made.CostPerYearAtDate(ADate);
+      };
+      for (TORUObject* parent : {static_cast<TORUObject*>(unit), static_cast<TORUObject*>(f.estate),
+                                 static_cast<TORUObject*>(unit)}) {
+        TORUTemporaryParent moved(*cost, parent);
+        for (const TDateTime d : dates)
+          EXPECT_EQ(cost->CostPerYearAtDate(d), fresh(parent, d)) << DateToStr(d);
+      }
+    }
+  }
+}
