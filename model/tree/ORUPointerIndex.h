@@ -55,14 +55,19 @@ class TORUPointerIndex {
   // The slot of the key, or the empty one where it would go.
   size_t SlotOf(const void* key) const {
     const size_t mask = slots_.size() - 1;
-    size_t i =
-        static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+    // The product's top bits: they spread addresses of a fixed stride evenly.
+    size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> shift_);
     while (slots_[i].key != key && slots_[i].key != nullptr) i = (i + 1) & mask;
     return i;
   }
   void Rehash(size_t atLeast) {
     size_t size = 16;
-    while (size < atLeast) size *= 2;
+    unsigned shift = 60;
+    while (size < atLeast) {
+      size *= 2;
+      --shift;
+    }
+    shift_ = shift;
     std::vector<Slot> old(size);
     old.swap(slots_);
     used_ = 0;
@@ -76,4 +81,5 @@ class TORUPointerIndex {
 
   std::vector<Slot> slots_;  // a power of two in size, at most half used
   size_t used_ = 0;          // keys held, dropped ones included
+  unsigned shift_ = 60;      // 64 less the bits of the size
 };
