@@ -415,7 +415,8 @@ std::string MakeUniqueID(int letterCount) {
   int64_t digits = std::llround(Now() * 1000000.0);
   if (steps.floor && digits <= *steps.floor) digits = *steps.floor + 1;
   const uint64_t space = LetterSpace(letterCount);
-  auto it = steps.last != steps.kept.end() && steps.last->first == digits ? steps.last : steps.kept.find(digits);
+  auto it =
+      steps.last != steps.kept.end() && steps.last->first == digits ? steps.last : steps.kept.find(digits);
   while (it != steps.kept.end() && it->second.issued >= space) it = steps.kept.find(++digits);
   if (it != steps.kept.end()) {
     // The generator advances as for a random id also when the letters are stepped.

@@ -212,7 +212,8 @@ void TORUExitValueTerms::SetRate(double iRate) {
   double* values = FFactors.data();
   for (const TRateFactor& factor : FPresentValueFactors) {
     const double i = rates[factor.Basis];
-    values[factor.Factor] = std::isnan(i) ? kNaN : PresentValueOfOne(i, std::bit_cast<double>(factor.PeriodBits));
+    values[factor.Factor] =
+        std::isnan(i) ? kNaN : PresentValueOfOne(i, std::bit_cast<double>(factor.PeriodBits));
   }
   for (std::uint32_t b : FYearsPurchaseBases)
     if (!std::isnan(rates[b])) FYearsPurchaseAtRates[b].emplace(rates[b]);
