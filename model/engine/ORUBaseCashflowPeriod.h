@@ -72,8 +72,11 @@ class TORUBaseCashflowPeriod {
   // ---- properties
   bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
   void SetIncludeLoansInDCF(bool AValue);  // also on every child period, recursively
-  bool IgnoreCapEx() const { return FIgnoreCapEx; }
-  void SetIgnoreCapEx(bool AValue);  // also on every child period, recursively
+  // The period's own flag, or the run's switch its frame reads when the period is a run's.
+  bool IgnoreCapEx() const { return FIgnoreCapEx || (FFrame->RunIgnoreCapEx && *FFrame->RunIgnoreCapEx); }
+  void SetIgnoreCapEx(bool AValue);  // the own flag, also on every child period, recursively
+  // The run's switch, read by this period and the periods added under it; not owned.
+  void SetRunIgnoreCapEx(const bool* AValue) { OwnFrame().RunIgnoreCapEx = AValue; }
   // Calls of the two setters above on this thread, counted by the value set: a
   // caller that set a whole tree to a value and sees no call with the other
   // value since knows the tree still holds what it set.
@@ -360,16 +363,17 @@ class TORUBaseCashflowPeriod {
   // A block with room for iCapacity children, keeping what the old one held.
   void GrowBlock(uint32_t iCapacity) { GrowBlockIn(Arena(), iCapacity); }
   void GrowBlockIn(TORUPeriodArena* iArena, uint32_t iCapacity);  // iArena: Arena()
-  void FreeBlock() noexcept;  // and the children with it
+  void FreeBlock() noexcept;                                      // and the children with it
   // A listed node of a tree left to its arena, alone: its children and
   // their table are the arena's, and the listed among them go by themselves.
   static void DestroyLeft(void* iNode) noexcept;
 
   // What a period and the periods added under it have alike: a grid period's
-  // own settings, dates, number and kind. Shared read-only by the periods of
-  // one arena; a period writes only a frame of its own that no child reads.
+  // own settings, run switch, dates, number and kind. Shared read-only by the
+  // periods of one arena; a period writes only a frame of its own that no child reads.
   struct TFrame {
     const TORUGlobalValuationSettings* GlobalSettings = nullptr;
+    const bool* RunIgnoreCapEx = nullptr;
     TDateTime StartDate = 0;
     TDateTime EndDate = 0;
     int PeriodNumber = 0;

@@ -102,9 +102,11 @@ bool TORUCashflow::PeriodsLoansKnownOff() const {
          FPeriodsLoans.Writes == TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true);
 }
 
+// The own flags are walked off only after one was set on since they were known off.
 void TORUCashflow::SetPeriodsIgnoreCapEx(bool AValue) {
-  SetOnEveryPeriod(FPeriods, FPeriodsIgnoreCapEx, AValue, &TORUBaseCashflowPeriod::IgnoreCapExWrites,
+  SetOnEveryPeriod(FPeriods, FPeriodsIgnoreCapEx, false, &TORUBaseCashflowPeriod::IgnoreCapExWrites,
                    &TORUBaseCashflowPeriod::SetIgnoreCapEx);
+  FPeriodsRunIgnoreCapEx = AValue;
 }
 
 void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
@@ -186,6 +188,7 @@ void TORUCashflow::SetIgnoreCapEx(bool AValue) {
 void TORUCashflow::Reset() {
   FPeriodsLoans = {};
   FPeriodsIgnoreCapEx = {};
+  FPeriodsRunIgnoreCapEx = false;
   // Holders refer to residuals and periods to objects: holders go first.
   FTempHolders.clear();
   FTempHolderCosts.clear();
@@ -308,6 +311,12 @@ void TORUCashflow::SetUpCashflowDates() {
   // parent's: a switch off here holds off on every period until some period
   // is switched on.
   const bool fresh = FPeriods.empty();
+  // Periods made from here read the run's switch: one set on is first
+  // written into the periods there are, and new ones start with it off.
+  if (FPeriodsRunIgnoreCapEx) {
+    for (auto& period : FPeriods) period->SetIgnoreCapEx(true);
+    FPeriodsRunIgnoreCapEx = false;
+  }
   FPeriodsLoans = {};
   FPeriodsIgnoreCapEx = {};
   if (fresh) {
@@ -318,6 +327,7 @@ void TORUCashflow::SetUpCashflowDates() {
   auto add = [this](int iNumber, TDateTime iStart, TDateTime iEnd, bool iExtra) {
     auto period = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&FArena);
     period->SetGlobalSettings(FSettings.get());
+    period->SetRunIgnoreCapEx(&FPeriodsRunIgnoreCapEx);
     period->SetPeriodNumber(iNumber);
     period->SetStartDate(iStart);
     period->SetEndDate(iEnd);
@@ -1248,10 +1258,7 @@ void TORUCashflow::KeepTermsWithoutCapEx(bool iKeep) {
 
 bool TORUCashflow::TakeTermsWithoutCapEx(const TORUObject* iObj, TORUDiscountTerms& oTerms) {
   if (FTermsWithoutCapEx.empty()) return false;
-  const bool everyPeriodIgnores =
-      FPeriodsIgnoreCapEx.Value == true &&
-      FPeriodsIgnoreCapEx.Writes == TORUBaseCashflowPeriod::IgnoreCapExWrites(false);
-  if (!everyPeriodIgnores) return false;
+  if (!FPeriodsRunIgnoreCapEx) return false;  // else every period ignores it
   auto found = FTermsWithoutCapEx.find(iObj);
   if (found == FTermsWithoutCapEx.end()) return false;
   oTerms = std::move(found->second);

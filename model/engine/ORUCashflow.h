@@ -363,6 +363,7 @@ class TORUCashflow {
                           bool iPeriodsIgnoreCapEx = false);
   // A switch on every period of the tree, set by a walk only where a period may not hold it.
   void SetPeriodsIncludeLoansInDCF(bool AValue);
+  // The periods' capital-expenditure switch, which every period reads: no walk.
   void SetPeriodsIgnoreCapEx(bool AValue);
   // Every DCF rent, adjustment and ground-rent payment at its object's discount rate now.
   void LayDownDiscountRates();
@@ -545,7 +546,11 @@ class TORUCashflow {
     std::optional<bool> Value;
     std::uint64_t Writes = 0;
   };
+  // FPeriodsIgnoreCapEx is of the periods' own flags, which the run leaves off.
   TPeriodsSwitch FPeriodsLoans, FPeriodsIgnoreCapEx;
+  // The periods' capital-expenditure switch: every period of the run reads it
+  // through its frame, so setting it walks no period.
+  bool FPeriodsRunIgnoreCapEx = false;
   // The object whose periods alone were set on last while every other
   // period's loans flag was known off, and the count of flags set on then.
   struct TLoansOnFor {

@@ -42,11 +42,16 @@ bool TORUCostCashflowPeriod::IsCapEx() const {
   return cost != nullptr && cost->IsCapitalExpenditure();
 }
 
-bool TORUCostCashflowPeriod::IsIgnoredCapEx() const {
-  if (!IgnoreCapEx()) return false;
-  const IORUCashflowCost* cost = CostKind();
+namespace {
+// An advanced cost that is capital expenditure: what the switch leaves out.
+// Out of line, so that the switch's test stays in its callers.
+[[gnu::noinline]] bool IsAdvancedCapEx(const TORUObject* iObject) {
+  const auto* cost = ORUKindCrossCast<IORUCashflowCost>(iObject);
   return cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
 }
+}  // namespace
+
+bool TORUCostCashflowPeriod::IsIgnoredCapEx() const { return IgnoreCapEx() && IsAdvancedCapEx(ORUObject()); }
 
 double TORUCostCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
   if (IsIgnoredCapEx()) return 0;
@@ -67,8 +72,7 @@ void TORUCostCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioT
                                                           TORUDiscountTerms& ioWithoutCapEx,
                                                           double iSign) const {
   // Left out as IsIgnoredCapEx leaves it out with the switch on.
-  const IORUCashflowCost* cost = CostKind();
-  const bool capEx = cost != nullptr && cost->IsAdvancedCost() && cost->IsCapitalExpenditure();
+  const bool capEx = IsAdvancedCapEx(ORUObject());
   if (capEx) ioWithoutCapEx.NoteLeftOut();
   const bool intoTerms = !(capEx && IgnoreCapEx());
   // Each record read once, into each terms in the order of a walk of their own.

@@ -315,8 +315,6 @@ TEST(Cashflow, ASwitchIsWalkedAgainOnlyAfterAPeriodWasSetToTheOtherValue) {
   const Switch switches[] = {
       {&TORUCashflow::SetIncludeLoansInDCF, &TORUBaseCashflowPeriod::SetIncludeLoansInDCF,
        &TORUBaseCashflowPeriod::IncludeLoansInDCF, &TORUBaseCashflowPeriod::IncludeLoansInDCFWrites},
-      {&TORUCashflow::SetIgnoreCapEx, &TORUBaseCashflowPeriod::SetIgnoreCapEx,
-       &TORUBaseCashflowPeriod::IgnoreCapEx, &TORUBaseCashflowPeriod::IgnoreCapExWrites},
   };
   for (const Switch& sw : switches)
     for (const bool value : {false, true}) {
@@ -334,6 +332,43 @@ TEST(Cashflow, ASwitchIsWalkedAgainOnlyAfterAPeriodWasSetToTheOtherValue) {
       (cf.*sw.set)(value);
       EXPECT_EQ((period->*sw.get)(), value);
       EXPECT_GT(sw.writes(value), walked);
+    }
+}
+
+// The capital-expenditure switch reaches every period through the run, no
+// period written; a period's own flag set either way is overruled by the
+// run's next setting, set on again or off.
+TEST(Cashflow, TheCapitalExpenditureSwitchReachesEveryPeriodWithoutAWrite) {
+  for (const bool value : {false, true})
+    for (const bool own : {false, true}) {
+      StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+      TORUCashflow& cf = f.Cashflow();
+      cf.DoDCFFromObjectsYields(f.portfolio);
+      const std::uint64_t writes[2] = {TORUBaseCashflowPeriod::IgnoreCapExWrites(false),
+                                       TORUBaseCashflowPeriod::IgnoreCapExWrites(true)};
+      cf.SetIgnoreCapEx(value);
+      int periods = 0, differing = 0;
+      std::vector<const TORUBaseCashflowPeriod*> open;
+      for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) open.push_back(cf.CashflowPeriod(i));
+      while (!open.empty()) {
+        const TORUBaseCashflowPeriod* period = open.back();
+        open.pop_back();
+        ++periods;
+        differing += period->IgnoreCapEx() != value;
+        for (int i = 0; i < period->NumberOfChildren(); ++i)
+          if (const TORUBaseCashflowPeriod* child = period->Child(i)) open.push_back(child);
+      }
+      EXPECT_GT(periods, 3 * cf.NumberOfCashflowPeriods());
+      EXPECT_EQ(differing, 0) << value;
+      EXPECT_EQ(TORUBaseCashflowPeriod::IgnoreCapExWrites(false), writes[0]) << value << ": no walk";
+      EXPECT_EQ(TORUBaseCashflowPeriod::IgnoreCapExWrites(true), writes[1]) << value << ": no walk";
+      TORUBaseCashflowPeriod* period = cf.PeriodForObject(1, f.tenancy);
+      ASSERT_NE(period, nullptr);
+      period->SetIgnoreCapEx(own);
+      cf.SetIgnoreCapEx(value);
+      EXPECT_EQ(period->IgnoreCapEx(), value) << value << " after the period's own " << own;
+      cf.SetIgnoreCapEx(!value);
+      EXPECT_EQ(period->IgnoreCapEx(), !value) << !value << " after the period's own " << own;
     }
 }
 

@@ -1201,6 +1201,67 @@ TEST(GeneratedPortfolio, AFreshSetUpKnowsItsPeriodsSwitchesOffWithoutAWalk) {
   }
 }
 
+// The run's capital-expenditure switch values every period as the flag set
+// on every period by a walk does: switched on and off, on a portfolio's
+// estates, units and costs, on a set-up made again with it on, and after an
+// edit changes whether a per-unit cost is capital expenditure.
+TEST(GeneratedPortfolio, TheRunsCapitalExpenditureSwitchValuesAsEveryPeriodsFlagSetOn) {
+  using kestro_test::FlattenPeriodTrees;
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(60);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUCashflow& cf = *manager->Cashflow();
+  // The periods' figures with every period's own flag on and the run's off.
+  auto flagsOn = [&] {
+    cf.SetIgnoreCapEx(false);
+    for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) cf.CashflowPeriod(i)->SetIgnoreCapEx(true);
+    auto nodes = FlattenPeriodTrees(cf);
+    cf.SetIgnoreCapEx(false);
+    return nodes;
+  };
+  // iOn: the step leaves the periods' switch on (a fresh set-up starts with it off).
+  auto expectAlike = [&](const std::string& iStep, bool iOn) {
+    const auto left = FlattenPeriodTrees(cf);
+    cf.SetIgnoreCapEx(false);
+    const auto in = FlattenPeriodTrees(cf);
+    const auto walked = flagsOn();
+    EXPECT_NE(in, walked) << iStep << ": capital expenditure moves the figures";
+    ExpectSameNodes(FlattenPeriodTrees(cf), in, iStep + ": flags off again");
+    cf.SetIgnoreCapEx(true);
+    ExpectSameNodes(FlattenPeriodTrees(cf), walked, iStep + ": switched on");
+    ExpectSameNodes(left, iOn ? walked : in, iStep + ": as the step left it");
+    cf.SetIgnoreCapEx(false);
+    ExpectSameNodes(FlattenPeriodTrees(cf), in, iStep + ": switched off");
+  };
+  portfolio->BeginValuation();
+  cf.DoDCFFromObjectsYields(portfolio);
+  cf.SetIgnoreCapEx(true);
+  expectAlike("set up", true);
+  cf.SetIgnoreCapEx(true);
+  cf.SetForTrueEquivalentYieldCalc();
+  expectAlike("set up again quarterly in advance", true);
+  cf.SetIgnoreCapEx(true);
+  cf.ResetAfterTrueEquivalentYieldCalc();
+  expectAlike("put back", true);
+  cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
+
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(estate, nullptr);
+  TORUAdvancedCost* perUnit = nullptr;
+  for (TORUObject* object : ObjectsInTreeOrder(estate))
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(object); !perUnit && cost && cost->AppliedPerUnit())
+      perUnit = cost;
+  ASSERT_NE(perUnit, nullptr);
+  perUnit->SetIsCapitalExpenditure(!perUnit->IsCapitalExpenditure());
+  portfolio->BeginValuation();
+  cf.SetIgnoreCapEx(true);
+  cf.DoDCFFromObjectsYields(portfolio);
+  expectAlike("a fresh run after a per-unit cost's kind was changed", false);
+  portfolio->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
 struct TSetUpAgainCase {
   const char* Name;
   TValuationPeriod Basis;
