@@ -780,7 +780,10 @@ void TORUAdvancedCost::ForgetLastRunOfUnitCopy() {
 
 bool TORUAdvancedCost::PrepareForValuation() {
   TORUObject* parent = Parent();
-  if (IsPortfolio(parent)) SetPropertySaleDate(EncodeDate(9999, 9, 9));
+  if (IsPortfolio(parent)) {
+    SetPropertySaleDate(EncodeDate(9999, 9, 9));
+    PreparationNotKeptWhole();
+  }
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   const TDateTime valuationDate = global ? global->ValuationDate() : 0;
   const TDateTime endDate = global ? global->EndDate() : 0;
@@ -881,6 +884,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
                                          &units, AppliedPerUnit());
   }
   PreparationSucceeded(valuationDate, endDate);
+  if (!UnitsPreparedBeforeThis()) PreparationNotKeptWhole();
   FHaveDonePrepareForValuation = true;
   return true;
 }

@@ -206,6 +206,7 @@ double TORUGroundRent::GetCurrentGroundRent() const {
 }
 
 bool TORUGroundRent::PrepareForValuation() {
+  PreparationNotKeptWhole();
   TORUTenancyValuationSettings* set = TenValSets();
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   const TDateTime valuationDate = global ? global->ValuationDate() : 0;

@@ -271,6 +271,7 @@ int TORULoan::PaymentsInHold() {
 }
 
 bool TORULoan::PrepareForValuation() {
+  PreparationNotKeptWhole();
   FCurrentPaymentNumber = 0;
   FNumberOfPaymentsInHold = 0;
   FPrincipalRemaining = Principal();

@@ -84,8 +84,15 @@ void TORUIncomeChanges::RemoveIncomeChange(TORUIncomeChange* AChange) {
   if (it != FSteps.end()) FSteps.erase(it);
 }
 
+namespace {
+thread_local unsigned long long tRevAdjsAdded = 0;
+}  // namespace
+
+unsigned long long TORUIncomeChanges::RevAdjsAdded() { return tRevAdjsAdded; }
+
 void TORUIncomeChanges::AddRevAdj(TDateTime ADate, double AAmount, bool AContinuous,
                                   const std::string& ADescription) {
+  ++tRevAdjsAdded;
   auto holder = std::make_unique<TORURevAdjDataHolder>();
   holder->SetDate(ADate);
   if (AContinuous) holder->EndDate = 0;

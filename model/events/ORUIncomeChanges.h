@@ -66,6 +66,8 @@ class TORUIncomeChanges {
   void RemoveIncomeChange(TORUIncomeChange* AChange);
 
   void AddRevAdj(TDateTime ADate, double AAmount, bool AContinuous, const std::string& ADescription);
+  // Counts the revenue adjustments added on this thread.
+  static unsigned long long RevAdjsAdded();
   void ClearRevAdjList() { FHolders.clear(); }
   TORURevAdjDataHolder* RevAdj(int AIndex) const;
   int GetNumberOfRevAdj() const { return static_cast<int>(FHolders.size()); }

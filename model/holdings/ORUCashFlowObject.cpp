@@ -273,16 +273,49 @@ thread_local std::optional<unsigned long long> tSubtreePreparedAt;
 std::atomic<unsigned long long> gLastRunNumber{0};
 unsigned long long NextRunNumber() { return ++gLastRunNumber; }
 
+// What the opening preparation of a run was made from, when a set-up may
+// keep all of it below the object that opened the run: it stands while the
+// run, the preparation serial, the revenue adjustments added, the dates and
+// today are as they were.
+struct TKeptWhole {
+  const TORUCashFlowObject* Object = nullptr;  // compared only, never followed
+  unsigned long long Run = 0;
+  unsigned long long Serial = 0;
+  unsigned long long RevAdjs = 0;
+  TDateTime ValuationDate = 0;
+  TDateTime EndDate = 0;
+  TDateTime Today = 0;
+  bool operator==(const TKeptWhole&) const = default;
+};
+
 struct TRun {
   unsigned long long Number = NextRunNumber();
   bool Open = false;
   unsigned long long TreeRevision = 0;
   unsigned long long Serial = 0;
   bool Reuse = false;
+  // Preparations of the run started and not recorded as succeeded, and
+  // whether one was made that a set-up does not keep as it stands.
+  unsigned long long Unfinished = 0;
+  bool NotKeptWhole = false;
+  const TORUCashFlowObject* Opener = nullptr;  // compared only, never followed
+  TKeptWhole Kept;
 };
 thread_local TRun tRun;
 
 TDateTime Today() { return std::trunc(Now()); }
+
+// The opening preparation of the run as the object would find it kept now.
+TKeptWhole KeptWholeNow(TORUCashFlowObject& AObject) {
+  TORUGlobalValuationSettings* global = AObject.GlobalValuationSettings();
+  return {&AObject,
+          tRun.Number,
+          tRun.Serial,
+          TORUIncomeChanges::RevAdjsAdded(),
+          global ? global->ValuationDate() : 0,
+          global ? global->EndDate() : 0,
+          Today()};
+}
 
 std::atomic<unsigned long long> gLastSetUpNumber{0};
 thread_local unsigned long long tSetUp = 0;
@@ -307,10 +340,12 @@ void TORUCashFlowObject::StartPreparation() {
   FPreparation = TPreparation();
   FPreparation.Serial = ++tRun.Serial;
   FPreparationStartedInRun = tRun.Number;
+  ++tRun.Unfinished;
 }
 
 void TORUCashFlowObject::PreparationSucceeded(TDateTime AValuationDate, TDateTime AEndDate) {
   if (FPreparationStartedInRun != tRun.Number) return;
+  if (FPreparation.Run != tRun.Number && tRun.Unfinished > 0) --tRun.Unfinished;
   FPreparation.Run = tRun.Number;
   FPreparation.Parent = Parent();
   FPreparation.ValuationDate = AValuationDate;
@@ -325,6 +360,10 @@ std::optional<TORUCashFlowObject::TRunToken> TORUCashFlowObject::OpenRunToken() 
 
 void TORUCashFlowObject::PreparationInputsChanged() { tRun.Number = NextRunNumber(); }
 
+void TORUCashFlowObject::PreparationNotKeptWhole() { tRun.NotKeptWhole = true; }
+
+bool TORUCashFlowObject::OpenedTheRun() const { return tRun.Opener == this; }
+
 void TORUCashFlowObject::RunEnded() {
   tRun.Open = false;
   tRun.Number = NextRunNumber();
@@ -336,8 +375,13 @@ void TORUCashFlowObject::SubtreePreparedWithAdditions() { tSubtreePreparedAt = C
 
 void TORUCashFlowObject::BeginValuation() {
   const bool opensRun = tSubtreePreparedAt != ChildrenRevision();
+  std::optional<TKeptWhole> before;
   if (opensRun) {
     RunEnded();
+    tRun.Unfinished = 0;
+    tRun.NotKeptWhole = false;
+    tRun.Opener = this;
+    before = KeptWholeNow(*this);
     PrepareForValuation();
   }
   FLastValueWithPurchaseCosts = 0;
@@ -353,6 +397,10 @@ void TORUCashFlowObject::BeginValuation() {
   if (opensRun) {
     tRun.Open = true;
     tRun.TreeRevision = ChildrenRevision();
+    // Kept whole when every preparation succeeded and the walk changed none of its inputs.
+    TKeptWhole kept = KeptWholeNow(*this);
+    before->Serial = kept.Serial;
+    tRun.Kept = tRun.Unfinished == 0 && !tRun.NotKeptWhole && kept == *before ? kept : TKeptWhole();
   }
 }
 
@@ -447,7 +495,10 @@ double TORUCashFlowObject::GetInitYieldForInitialRent() { return 0; }
 
 bool TORUCashFlowObject::PrepareForValuation() {
   bool ok = true;
-  for (int i = 0; i < NumberOfChildren() && ok; ++i) {
+  // A set-up of the run finds every object below prepared as it would prepare it.
+  const bool keptWhole = tRun.Reuse && tRun.Open && tRun.TreeRevision == ChildrenRevision() &&
+                         tRun.Kept.Object == this && tRun.Kept == KeptWholeNow(*this);
+  for (int i = 0; i < NumberOfChildren() && ok && !keptWhole; ++i) {
     if (auto* child = ORUKindCast<TORUCashFlowObject>(Child(i))) ok = child->PrepareForValuation();
   }
   FHaveDonePrepareForValuation = true;

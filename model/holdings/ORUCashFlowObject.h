@@ -287,6 +287,12 @@ class TORUCashFlowObject : public TORUObject {
   void PreparationSucceeded(TDateTime AValuationDate, TDateTime AEndDate);
   // Something every preparation may read has changed: nothing prepared so far is kept.
   static void PreparationInputsChanged();
+  // A preparation in the run that a set-up does not keep as it stands (a
+  // loan's, a ground rent's, a holding's below the object that opened the
+  // run, a cost's made before its units'): the set-up walks the subtree.
+  static void PreparationNotKeptWhole();
+  // Whether this object's BeginValuation opened the present run.
+  bool OpenedTheRun() const;
   // The run is over: nothing prepared in it is kept.
   static void RunEnded();
 

@@ -916,6 +916,7 @@ double TORUHoldingObject::GetInitYieldForInitialRent() {
 }
 
 bool TORUHoldingObject::PrepareForValuation() {
+  if (!OpenedTheRun()) PreparationNotKeptWhole();
   const bool result = TORUCashFlowObject::PrepareForValuation();
   SetUpBandTable();
   return result;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
+#include "model/costs/ORULoan.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
@@ -23,6 +24,7 @@
 #include "model/eval/orusetofdates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
+#include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUErrorList.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -128,16 +130,23 @@ void ExpectSameLines(const std::vector<std::string>& iKept, const std::vector<st
 
 }  // namespace
 
+// A portfolio's set-up checks each object's preparation again; an estate's,
+// without loans or head leases, keeps the whole preparation of the run.
 TEST(PreparationReuse, ARunBuildsTheTreesOfARunPreparedAfresh) {
-  Fixed fixed;
-  auto manager = kestro_test::GeneratePortfolio(300);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
-  TORUCashflow& cf = *manager->Cashflow();
-  const TRunFigures afresh = RunOf(*portfolio, cf, true);
-  const TRunFigures kept = RunOf(*portfolio, cf, false);
-  ASSERT_GT(kept.Nodes.size(), 41u * 300u);
-  ExpectSameRun(kept, afresh, "portfolio");
-  EXPECT_EQ(manager->ErrorList().Count(), 0);
+  for (const bool estate : {false, true}) {
+    Fixed fixed;
+    auto manager = estate ? kestro_test::GenerateEstate(300) : kestro_test::GeneratePortfolio(300);
+    TORUCashFlowObject& valued = estate
+                                     ? static_cast<TORUCashFlowObject&>(*kestro_test::FirstEstate(*manager))
+                                     : *manager->GetPortfolio(0);
+    TORUCashflow& cf = *manager->Cashflow();
+    const TRunFigures afresh = RunOf(valued, cf, true);
+    const TRunFigures kept = RunOf(valued, cf, false);
+    const char* name = estate ? "estate" : "portfolio";
+    ASSERT_GT(kept.Nodes.size(), 41u * 300u) << name;
+    ExpectSameRun(kept, afresh, name);
+    EXPECT_EQ(manager->ErrorList().Count(), 0) << name;
+  }
 }
 
 // What BeginValuation prepared is a fixed point: preparing every object
@@ -260,6 +269,179 @@ TEST(PreparationReuse, AnEditBetweenRunsReachesTheNextRun) {
     const TRunFigures first = RunOf(*fresh->GetPortfolio(0), *fresh->Cashflow(), false);
     ExpectSameRun(second, first, edit.Name);
     EXPECT_EQ(edited->ErrorList().Count(), fresh->ErrorList().Count()) << edit.Name;
+  }
+}
+
+namespace {
+
+// The revenue adjustments each unit of the estate holds, and the payments
+// of the estate's own costs.
+std::vector<std::string> PreparedForTheSetUp(const TORUEstate& iEstate) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < iEstate.NumberOfChildren(); ++i) {
+    if (const auto* unit = dynamic_cast<const TORUTenancy*>(iEstate.Child(i)))
+      lines.push_back(PathOf(unit) + " " + std::to_string(unit->IncomeChanges()->GetNumberOfRevAdj()));
+    if (auto* cost = dynamic_cast<TORUCost*>(iEstate.Child(i)))
+      AddDates(cost->GetExpPayDatesList(), PathOf(cost), lines);
+  }
+  return lines;
+}
+
+// The estate's per-unit costs made revenue costs: the units' income changes
+// take revenue adjustments from their copies.
+void MakeUnitCostsRevenue(TORUPortfolioManager& ioManager) {
+  TORUEstate* estate = kestro_test::FirstEstate(ioManager);
+  for (int i = 0; i < estate->NumberOfChildren(); ++i)
+    if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i)); cost && cost->AppliedPerUnit())
+      cost->SetIsCapitalExpenditure(false);
+}
+
+std::unique_ptr<TORUPortfolioManager> EstateOfRevenueUnitCosts() {
+  auto manager = kestro_test::GenerateEstate(40);
+  MakeUnitCostsRevenue(*manager);
+  return manager;
+}
+
+}  // namespace
+
+// A change made after BeginValuation reaches the set-up of the run: the run
+// values as a file changed before it, its units hold the same revenue
+// adjustments and its costs the same payments.
+TEST(PreparationReuse, ASetUpPreparesAgainWhatChangedSinceBeginValuation) {
+  struct Change {
+    const char* Name;
+    std::function<void(TORUPortfolioManager&)> Apply;
+  };
+  const Change changes[] = {
+      {"a unit's lease two years shorter, the unit prepared again",
+       [](TORUPortfolioManager& m) {
+         TORUTenancy* unit = LetUnit(m);
+         unit->SetLeaseEnd(IncMonth(unit->LeaseEnd(), -24));
+         unit->PrepareForValuation();
+       }},
+      {"the valuation date a year later",
+       [](TORUPortfolioManager& m) {
+         m.GlobalValuationSettings()->SetValuationDate(IncMonth(GeneratedValuationDate(), 12));
+       }},
+      {"the valuation type IRR, a unit sold early",
+       [](TORUPortfolioManager& m) {
+         TORUTenancy* unit = LetUnit(m);
+         unit->SellTenancyEarly = true;
+         unit->TenancySaleDate = IncMonth(GeneratedValuationDate(), 30);
+         unit->TenancySalePrice = 1000000;
+         kestro_test::FirstEstate(m)->SetValuationType(vtIRR);
+       }},
+      {"the early-sale switch turned",
+       [](TORUPortfolioManager& m) {
+         TORUEstate* estate = kestro_test::FirstEstate(m);
+         estate->SetIgnoreEarlySales(!estate->IgnoreEarlySales());
+       }},
+      {"a unit's income changes built keeping its preparation",
+       [](TORUPortfolioManager& m) {
+         TORUReusePreparation reuse;
+         LetUnit(m)->GetIncomeChanges();
+       }},
+  };
+  for (const Change& change : changes) {
+    Fixed fixed;
+    auto changed = EstateOfRevenueUnitCosts();
+    TORUEstate& estate = *kestro_test::FirstEstate(*changed);
+    TORUCashflow& cf = *changed->Cashflow();
+    RunOf(estate, cf, false);
+    estate.BeginValuation();
+    change.Apply(*changed);
+    cf.DoDCFFromObjectsYields(&estate);
+    const TRunFigures midRun{kestro_test::FlattenPeriodTrees(cf),
+                             cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &estate)};
+    const std::vector<std::string> midRunPrepared = PreparedForTheSetUp(estate);
+    estate.EndValuation();
+
+    auto before = EstateOfRevenueUnitCosts();
+    TORUEstate& beforeEstate = *kestro_test::FirstEstate(*before);
+    change.Apply(*before);
+    beforeEstate.BeginValuation();
+    before->Cashflow()->DoDCFFromObjectsYields(&beforeEstate);
+    const TRunFigures first{
+        kestro_test::FlattenPeriodTrees(*before->Cashflow()),
+        before->Cashflow()->GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &beforeEstate)};
+    ExpectSameLines(midRunPrepared, PreparedForTheSetUp(beforeEstate), change.Name);
+    beforeEstate.EndValuation();
+    ExpectSameRun(midRun, first, change.Name);
+    EXPECT_EQ(changed->ErrorList().Count(), 0) << change.Name;
+  }
+}
+
+// A run set up again builds the same trees: what one set-up used up or
+// added (the units' revenue adjustments, a loan's payments, a head lease's
+// events) the next prepares again.
+TEST(PreparationReuse, SetUpsRepeatedInARunBuildTheSameTrees) {
+  struct Shape {
+    const char* Name;
+    void (*Add)(TORUPortfolioManager&);
+  };
+  const Shape shapes[] = {
+      {"plain", [](TORUPortfolioManager&) {}},
+      {"per-unit costs as revenue costs", &MakeUnitCostsRevenue},
+      {"an amortised loan, loans in the cash flow",
+       [](TORUPortfolioManager& m) {
+         auto* loan = dynamic_cast<TORULoan*>(kestro_test::FirstEstate(m)->AddALoan());
+         loan->SetPrincipal(2000000);
+         loan->SetAnnualInterestRate(0.055);
+         loan->SetLoanType(ltAmortised);
+         loan->SetLoanRecievedDate(GeneratedValuationDate());
+         loan->SetFirstPaymentDate(IncMonth(GeneratedValuationDate(), 3));
+         loan->SetMonthsBetweenRepayments(3);
+         m.GlobalValuationSettings()->SetIncludeLoansInDCF(true);
+       }},
+      {"a head lease geared to the rents",
+       [](TORUPortfolioManager& m) { kestro_test::AddGeneratedGroundRent(*kestro_test::FirstEstate(m)); }},
+  };
+  for (const Shape& shape : shapes) {
+    Fixed fixed;
+    auto manager = kestro_test::GenerateEstate(40);
+    shape.Add(*manager);
+    TORUEstate& estate = *kestro_test::FirstEstate(*manager);
+    TORUCashflow& cf = *manager->Cashflow();
+    RunOf(estate, cf, false);
+    estate.BeginValuation();
+    std::vector<TRunFigures> setUps;
+    for (int i = 0; i < 2; ++i) {
+      cf.DoDCFFromObjectsYields(&estate);
+      setUps.push_back({kestro_test::FlattenPeriodTrees(cf),
+                        cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &estate)});
+    }
+    estate.EndValuation();
+    ExpectSameRun(setUps[1], setUps[0], shape.Name);
+    EXPECT_EQ(manager->ErrorList().Count(), 0) << shape.Name;
+  }
+}
+
+// A unit whose preparation raises keeps none: the set-up prepares it again,
+// and it raises again with the same message.
+TEST(PreparationReuse, AUnitWhosePreparationRaisesRaisesAgainAtTheSetUp) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(12);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  // Without costs: no cost follows the unit and finds it unprepared.
+  for (int i = estate->NumberOfChildren() - 1; i >= 0; --i)
+    if (auto* cost = dynamic_cast<TORUCost*>(estate->Child(i))) estate->DestroyChild(cost, false);
+  TORUTenancy* unit = LetUnit(*manager);
+  ASSERT_NE(unit, nullptr);
+  // A lease end past every calendar: its event is refused.
+  unit->SetLeaseEnd(1e7);
+  const std::string raised = "Invalid argument to date encode";
+  const TORUErrorList& errors = manager->ErrorList();
+  for (int run = 0; run < 2; ++run) {
+    const int before = errors.Count();
+    estate->BeginValuation();
+    ASSERT_EQ(errors.Count(), before + 1) << "run " << run;
+    manager->Cashflow()->DoDCFFromObjectsYields(estate);
+    estate->EndValuation();
+    ASSERT_EQ(errors.Count(), before + 2) << "run " << run;
+    for (int i = before; i < before + 2; ++i) {
+      EXPECT_EQ(errors.Error(i)->ErrorMessage, raised) << "run " << run << ", error " << i;
+      EXPECT_EQ(errors.Error(i)->ORUObjectID, unit->ORUID()) << "run " << run << ", error " << i;
+    }
   }
 }
 
