@@ -769,9 +769,10 @@ TORUEstateCashflowPeriod* TORUCashflow::SetUpEstateCFPeriod(TORUPortfolioCashflo
 }
 
 // No child's periods depend on another child's while no sale is booked: the
-// children are set up a block at a time, each block for every period in turn
-// while its objects are in cache, and each period's nodes still come in runs.
-// Every period's tree comes out as the period-by-period set-up builds it.
+// children are set up a block at a time, each child for every period in turn
+// while its objects are in cache, so that a child's periods lie together in
+// the arena as the records read them; then the block is indexed period by
+// period. Every period's tree comes out as the period-by-period set-up builds it.
 void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashflowPeriod*>* iPortPeriods,
                                            TORUEstate* iEstate) {
   constexpr size_t kChildBlock = 32;
@@ -786,6 +787,7 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
   const TChildRun run = ChildRunOf(iPortPeriods && count > 0 ? iPortPeriods->front() : nullptr, *iEstate);
   std::vector<TKindedChild> children = KindedChildrenOf(*iEstate);
   std::uint32_t childrenRevision = iEstate->OwnChildrenRevision();
+  std::vector<int> before(count, 0);
   for (size_t first = 0; first < children.size(); first += kChildBlock) {
     // A set-up that changed the children: the rest are met afresh.
     if (iEstate->OwnChildrenRevision() != childrenRevision && !SameChildrenFrom(*iEstate, children, first)) {
@@ -801,17 +803,18 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
       child->SetPropertySaleDate(iEstate->SaleDate());
       child->SetUsePropertySaleDate(run.UseSaleDate);
     }
-    for (size_t p = 0; p < count; ++p) {
-      if (!eps[p]) continue;
-      const int before = eps[p]->NumberOfChildren();
-      FCurrentPeriod = FPeriods[p].get();
-      for (size_t i = first; i < last; ++i) {
-        if (!run.Takes(children[i].Kind)) continue;
+    for (size_t p = 0; p < count; ++p) before[p] = eps[p] ? eps[p]->NumberOfChildren() : 0;
+    for (size_t i = first; i < last; ++i) {
+      if (!run.Takes(children[i].Kind)) continue;
+      for (size_t p = 0; p < count; ++p) {
+        if (!eps[p]) continue;
+        FCurrentPeriod = FPeriods[p].get();
         SetUpDataObjectCFPeriodOfKind(eps[p], static_cast<TORUDataObject*>(children[i].Object),
                                       children[i].Kind);
       }
-      if (FPeriodSlots && p < FPeriodRowLength) IndexNewChildren(*eps[p], p, before);
     }
+    for (size_t p = 0; p < count; ++p)
+      if (eps[p] && FPeriodSlots && p < FPeriodRowLength) IndexNewChildren(*eps[p], p, before[p]);
     if (!iPortPeriods) TakeUnitExits(children, first, last);
   }
 }
@@ -1066,13 +1069,16 @@ void TORUCashflow::DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCost
   // A bare child reads its parent's frame.
   const TORUBaseCashflowPeriod& like = iPeriod ? *iPeriod : iParent;
   // Stand-ins are few (one per top period, as a rule), one at most for a top
-  // period and frame: the last one used fits most, else the last made.
+  // period and frame: the last one used fits most, else the one after it (a
+  // child's periods are set up one top period after another), else the last made.
   const auto fits = [&](size_t i) {
-    return FStandIns[i].Top == top && FStandIns[i].Period->SharesFrameWith(like);
+    return i < FStandIns.size() && FStandIns[i].Top == top && FStandIns[i].Period->SharesFrameWith(like);
   };
   size_t s = FStandIns.size();
-  if (FLastStandIn < FStandIns.size() && fits(FLastStandIn)) {
+  if (fits(FLastStandIn)) {
     s = FLastStandIn;
+  } else if (fits(FLastStandIn + 1)) {
+    s = FLastStandIn + 1;
   } else {
     for (size_t i = FStandIns.size(); i-- > 0;)
       if (fits(i)) {
