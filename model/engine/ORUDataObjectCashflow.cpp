@@ -68,6 +68,16 @@ void TORUCostCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double
   for (const auto& r : FCosts) r->AddWholeTerms(ioTerms, iSign);
 }
 
+void TORUCostCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
+                                                       TORUDiscountTerms& ioWithLoans, double iSign) const {
+  if (IsIgnoredCapEx()) return;
+  // Each record read once, into each terms in the order of a walk of their own.
+  for (const auto& r : FCosts) {
+    r->AddWholeTerms(ioTerms, iSign);
+    r->AddWholeTerms(ioWithLoans, iSign);
+  }
+}
+
 void TORUCostCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
                                                           TORUDiscountTerms& ioWithoutCapEx,
                                                           double iSign) const {
@@ -233,6 +243,14 @@ void TORUTenancyCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& 
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = Child(i))
       child->AddDiscountTermsWithoutCapEx(ioTerms, ioWithoutCapEx, -iSign);
+}
+
+void TORUTenancyCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
+                                                          TORUDiscountTerms& ioWithLoans, double iSign) const {
+  AddOwnDiscountTerms(ioTerms, &ioWithLoans, iSign);
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i))
+      child->AddDiscountTermsWithLoans(ioTerms, ioWithLoans, -iSign);
 }
 
 double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return Discounted(nullptr); }

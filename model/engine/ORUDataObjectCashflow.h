@@ -64,6 +64,8 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
                                     double iSign) const override;
+  void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
+                                 double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;
@@ -125,6 +127,8 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
                                     double iSign) const override;
+  void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
+                                 double iSign) const override;
   double GetCosts() const override;
   double GetMiscCosts() const override;
   double GetCapitalExpenditureCosts() const override;
