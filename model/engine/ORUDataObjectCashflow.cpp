@@ -110,7 +110,7 @@ void TORUCostCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const {
 }
 
 void TORUCostCashflowPeriod::SetEquivalentRates(double iRate) {
-  for (auto& r : FCosts) r->HardCoreRate = iRate;
+  for (auto* r : FCosts) r->HardCoreRate = iRate;
 }
 
 // ---- tenancy period -----------------------------------------------------------------------
@@ -341,8 +341,8 @@ void TORUTenancyCashflowPeriod::SetEquivalentRates(double iRate) {
 }
 
 void TORUTenancyCashflowPeriod::SetOwnRates(double iRate) {
-  for (auto& r : FRents) r->HardCoreRate = r->TopsliceRate = iRate;
-  for (auto& a : FAdjustments) a->DiscountRate = iRate;
+  for (auto* r : FRents) r->HardCoreRate = r->TopsliceRate = iRate;
+  for (auto* a : FAdjustments) a->DiscountRate = iRate;
 }
 
 // ---- ground-rent period -------------------------------------------------------------------
@@ -379,7 +379,7 @@ double TORUGroundRentCashflowPeriod::GetGR() const {
 }
 
 void TORUGroundRentCashflowPeriod::SetEquivalentRates(double iRate) {
-  for (auto& r : FGroundRents) r->HardCoreRate = r->TopsliceRate = iRate;
+  for (auto* r : FGroundRents) r->HardCoreRate = r->TopsliceRate = iRate;
 }
 
 // ---- loan period --------------------------------------------------------------------------
@@ -443,5 +443,5 @@ void TORULoanCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums)
 }
 
 void TORULoanCashflowPeriod::SetEquivalentRates(double iRate) {
-  for (auto& r : FLoans) r->LoanRate = iRate;
+  for (auto* r : FLoans) r->LoanRate = iRate;
 }

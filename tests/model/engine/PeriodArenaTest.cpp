@@ -120,6 +120,58 @@ TEST(PeriodArena, RecordListsOfFewRecordsKeepThemAcrossTheirFirstTables) {
   }
 }
 
+// Records an arena hands out back to back follow the first with no table;
+// a piece between them, or a larger kind, starts one: the list still yields
+// every record in place and in order, across a clear and a refill.
+TEST(PeriodArena, RecordListsKeepRecordsLaidInLineAndThoseOutOfLine) {
+  struct TCase {
+    const char* Name;
+    const char* Adds;  // r: a record, k: one of a larger kind, x: another piece of the arena
+    bool InLine;
+  };
+  const TCase cases[] = {
+      {"back to back", "rrrrrrr", true},      {"a piece after the second", "rrxrrr", false},
+      {"a larger kind first", "krrr", false}, {"a larger kind last", "rrrk", true},
+      {"a larger kind amid", "rrkrr", false}, {"a piece after the last", "rrrx", true},
+  };
+  for (const TCase& c : cases) {
+    TORUPeriodArena arena;
+    gAlive = 0;
+    {
+      TORUAtDateList<TCounted, 3> list;
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<TCounted*> added;
+        for (const char* a = c.Adds; *a; ++a) {
+          if (*a == 'x') {
+            arena.Allocate(8);
+            continue;
+          }
+          TCounted* record = *a == 'k' ? list.Add<TCountedKind>(&arena) : list.Add(&arena);
+          record->Amount = static_cast<double>(added.size());
+          added.push_back(record);
+        }
+        ASSERT_EQ(list.size(), static_cast<int>(added.size())) << c.Name;
+        EXPECT_EQ(gAlive, list.size()) << c.Name;
+        bool inLine = true;
+        for (size_t i = 0; i < added.size(); ++i) {
+          EXPECT_EQ(list[static_cast<int>(i)], added[i]) << c.Name << ", record " << i;
+          EXPECT_EQ(list[static_cast<int>(i)]->Amount, static_cast<double>(i)) << c.Name;
+          if (i > 0)
+            inLine &= reinterpret_cast<std::uintptr_t>(added[i]) ==
+                      reinterpret_cast<std::uintptr_t>(added[i - 1]) + sizeof(TCounted);
+        }
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), added.begin(), added.end())) << c.Name;
+        if (pass == 0) {
+          EXPECT_EQ(inLine, c.InLine) << c.Name;
+        }
+        list.Clear();
+        EXPECT_EQ(gAlive, 0) << c.Name << ": Clear destroys every record";
+      }
+    }
+    EXPECT_EQ(gAlive, 0) << c.Name;
+  }
+}
+
 // A tree built in an arena holds the same figures as one built on the heap.
 TEST(PeriodArena, PeriodsMadeInAnArenaHoldTheirChildrenAndRecordsThere) {
   TORUObject estate, tenancy, cost;
