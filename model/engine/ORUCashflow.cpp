@@ -107,6 +107,7 @@ void TORUCashflow::SetPeriodsIgnoreCapEx(bool AValue) {
   SetOnEveryPeriod(FPeriods, FPeriodsIgnoreCapEx, false, &TORUBaseCashflowPeriod::IgnoreCapExWrites,
                    &TORUBaseCashflowPeriod::SetIgnoreCapEx);
   FPeriodsRunIgnoreCapEx = AValue;
+  ++FRunIgnoreCapExSets;
 }
 
 void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
@@ -1272,6 +1273,31 @@ bool TORUCashflow::TakeTermsWithoutCapEx(const TORUObject* iObj, TORUDiscountTer
   return true;
 }
 
+void TORUCashflow::OfferTerms(const TORUObject* iObj, TORUDiscountTerms&& iTerms,
+                              TORUDiscountTerms&& iWithoutCapEx) {
+  FOfferedTerms.emplace();
+  FOfferedTerms->Object = iObj;
+  FOfferedTerms->CapExWrites[0] = TORUBaseCashflowPeriod::IgnoreCapExWrites(false);
+  FOfferedTerms->CapExWrites[1] = TORUBaseCashflowPeriod::IgnoreCapExWrites(true);
+  FOfferedTerms->RunCapExSets = FRunIgnoreCapExSets;
+  FOfferedTerms->Terms = std::move(iTerms);
+  FOfferedTerms->WithoutCapEx = std::move(iWithoutCapEx);
+}
+
+bool TORUCashflow::TakeOfferedTerms(const TORUObject* iObj, TORUDiscountTerms& oTerms,
+                                    TORUDiscountTerms& oWithoutCapEx) {
+  if (!FOfferedTerms) return false;
+  TOfferedTerms offered = std::move(*FOfferedTerms);
+  FOfferedTerms.reset();
+  if (offered.Object != iObj || offered.CapExWrites[0] != TORUBaseCashflowPeriod::IgnoreCapExWrites(false) ||
+      offered.CapExWrites[1] != TORUBaseCashflowPeriod::IgnoreCapExWrites(true) ||
+      offered.RunCapExSets != FRunIgnoreCapExSets)
+    return false;
+  oTerms = std::move(offered.Terms);
+  oWithoutCapEx = std::move(offered.WithoutCapEx);
+  return true;
+}
+
 double TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts(double iRate, TORUCashFlowObject* iObj) {
   return ReduceByPurchaseCosts(iObj, GetDCFValueForRateForObjectWithoutPurchaseCosts(iRate, iObj), false);
 }
@@ -1322,10 +1348,11 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
       // As the walk below would add them.
     } else if (FKeepTermsWithoutCapEx && !FIgnoreCapEx && (!AsHolding(iObj) || !ObjectHasLoanPeriods(iObj))) {
       TORUDiscountTerms withoutCapEx(periodNumbers);
-      AddDiscountTermsWithoutCapExForObject(iObj, terms, withoutCapEx);
+      if (!TakeOfferedTerms(iObj, terms, withoutCapEx))
+        AddDiscountTermsWithoutCapExForObject(iObj, terms, withoutCapEx);
       if (terms.Usable() && withoutCapEx.Usable() && withoutCapEx.LeftOut())
         FTermsWithoutCapEx.insert_or_assign(iObj, std::move(withoutCapEx));
-    } else {
+    } else if (TORUDiscountTerms unused; !TakeOfferedTerms(iObj, terms, unused)) {
       AddDiscountTermsForObject(iObj, terms);
     }
     if (terms.Usable())

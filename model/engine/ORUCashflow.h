@@ -242,6 +242,12 @@ class TORUCashflow {
   // solve of the object with it ignored on every period then reads them.
   void KeepTermsWithoutCapEx(bool iKeep);
   bool HasTermsWithoutCapExOf(const TORUObject* iObj) const { return FTermsWithoutCapEx.count(iObj) != 0; }
+  // Until ForgetOfferedTerms: iObj's terms as AddDiscountTermsWithoutCapExForObject
+  // adds them, from a walk of the caller's; the next DCF solve of iObj takes
+  // them in place of its walk of the periods while neither the run's
+  // capital-expenditure switch nor a period's was set since.
+  void OfferTerms(const TORUObject* iObj, TORUDiscountTerms&& iTerms, TORUDiscountTerms&& iWithoutCapEx);
+  void ForgetOfferedTerms() { FOfferedTerms.reset(); }
   // Each 0 when no rate is found; the miss then reaches the error list.
   double EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
   double EquivalentYieldWithPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
@@ -470,6 +476,16 @@ class TORUCashflow {
   std::unordered_map<const TORUObject*, TORUDiscountTerms> FTermsWithoutCapEx;
   // The kept terms of iObj into oTerms, when capital expenditure is ignored on every period.
   bool TakeTermsWithoutCapEx(const TORUObject* iObj, TORUDiscountTerms& oTerms);
+  struct TOfferedTerms {
+    const TORUObject* Object = nullptr;
+    std::uint64_t CapExWrites[2] = {};  // IgnoreCapExWrites(false) and (true) when offered
+    std::uint64_t RunCapExSets = 0;     // FRunIgnoreCapExSets when offered
+    TORUDiscountTerms Terms;
+    TORUDiscountTerms WithoutCapEx;
+  };
+  std::optional<TOfferedTerms> FOfferedTerms;
+  // The offered terms of iObj into the two, when they stand.
+  bool TakeOfferedTerms(const TORUObject* iObj, TORUDiscountTerms& oTerms, TORUDiscountTerms& oWithoutCapEx);
   void GatherSolveExits(TORUCashFlowObject* iObj);
   // Within a solve: the exit sum of iObj at iRate, as the temporary holders
   // would give it, discounted or not.
@@ -551,6 +567,8 @@ class TORUCashflow {
   // The periods' capital-expenditure switch: every period of the run reads it
   // through its frame, so setting it walks no period.
   bool FPeriodsRunIgnoreCapEx = false;
+  // How often SetPeriodsIgnoreCapEx set it: offered terms stand only while this stays.
+  std::uint64_t FRunIgnoreCapExSets = 0;
   // The object whose periods alone were set on last while every other
   // period's loans flag was known off, and the count of flags set on then.
   struct TLoansOnFor {

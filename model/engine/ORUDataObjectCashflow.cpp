@@ -51,7 +51,9 @@ namespace {
 }
 }  // namespace
 
-bool TORUCostCashflowPeriod::IsIgnoredCapEx() const { return IgnoreCapEx() && IsAdvancedCapEx(ORUObject()); }
+bool TORUCostCashflowPeriod::IsIgnoredCapEx() const { return IgnoreCapEx() && LeftOutWhenIgnoringCapEx(); }
+
+bool TORUCostCashflowPeriod::LeftOutWhenIgnoringCapEx() const { return IsAdvancedCapEx(ORUObject()); }
 
 double TORUCostCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const {
   if (IsIgnoredCapEx()) return 0;
@@ -81,8 +83,7 @@ void TORUCostCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerm
 void TORUCostCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
                                                           TORUDiscountTerms& ioWithoutCapEx,
                                                           double iSign) const {
-  // Left out as IsIgnoredCapEx leaves it out with the switch on.
-  const bool capEx = IsAdvancedCapEx(ORUObject());
+  const bool capEx = LeftOutWhenIgnoringCapEx();
   if (capEx) ioWithoutCapEx.NoteLeftOut();
   const bool intoTerms = !(capEx && IgnoreCapEx());
   // Each record read once, into each terms in the order of a walk of their own.
@@ -205,6 +206,33 @@ double TORUTenancyCashflowPeriod::LessChildren(double iOwnPart, const double* iR
   sum -= SumOverChildren([iRate](const TORUBaseCashflowPeriod& c) {
     return iRate ? c.GetDiscountedNetIncomeWithoutLoans(*iRate) : c.GetDiscountedNetIncomeWithoutLoans();
   });
+  return sum;
+}
+
+// As LessChildren sums, each child once: with IgnoreCapEx on, a child left
+// out gives 0 and any other its figure as it stands.
+double TORUTenancyCashflowPeriod::DiscountedNetIncomesFromOwnPart(
+    double iOwnPart, std::optional<double>& oIgnoringCapEx) const {
+  double children = 0;
+  double ignoring = 0;
+  bool known = true;
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) {
+      const double value = child->GetDiscountedNetIncomeWithoutLoans();
+      children += value;
+      const auto* cost = ORUKindCast<const TORUCostCashflowPeriod>(child);
+      known = known && cost;
+      if (cost) ignoring += cost->LeftOutWhenIgnoringCapEx() ? 0.0 : value;
+    }
+  double sum = iOwnPart;
+  sum -= children;
+  if (known) {
+    double without = iOwnPart;
+    without -= ignoring;
+    oIgnoringCapEx = without;
+  } else {
+    oIgnoringCapEx.reset();
+  }
   return sum;
 }
 

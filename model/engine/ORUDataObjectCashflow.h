@@ -7,6 +7,7 @@
 // cost periods. Records are freed before the child periods.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/engine/ORUAtDateList.h"
@@ -56,6 +57,8 @@ class TORUCostCashflowPeriod : public TORUDataObjectCashflowPeriod {
   bool IsCapEx() const;
   // ... and an advanced cost, left out of discounted figures while IgnoreCapEx is on.
   bool IsIgnoredCapEx() const;
+  // Whether IgnoreCapEx on would leave the period out so: an advanced cost that is capital expenditure.
+  bool LeftOutWhenIgnoringCapEx() const;
   bool IsOutgoing() const override { return true; }
 
   double GetNetIncome() const override { return GetCosts(); }
@@ -124,6 +127,9 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // the child periods' (the only step that capital expenditure left out changes).
   double DiscountedOwnPart() const { return OwnPart(nullptr); }
   double DiscountedNetIncomeFromOwnPart(double iOwnPart) const { return LessChildren(iOwnPart, nullptr); }
+  // The same, and in oIgnoringCapEx the figure with IgnoreCapEx on for every
+  // child period, from one walk of the children; left empty when a child is not a cost's.
+  double DiscountedNetIncomesFromOwnPart(double iOwnPart, std::optional<double>& oIgnoringCapEx) const;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
                                     double iSign) const override;

@@ -164,6 +164,17 @@ void TORUHoldingObjectCashflowPeriod::AddNetIncomeParts(const TORUBaseCashflowPe
 }
 
 namespace {
+// The lines FillListWithDescriptions adds for iChild.
+void AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild, std::vector<std::string>& ioLines) {
+  if (!ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iChild)) {
+    ioLines.insert(ioLines.end(), iChild.Descriptions().begin(), iChild.Descriptions().end());
+    return;
+  }
+  TStringList lines;
+  iChild.FillListWithDescriptions(lines);
+  for (int i = 0; i < lines.Count(); ++i) ioLines.push_back(lines[i]);
+}
+
 // A child's discounted net income without loans, a tenancy's from its own
 // part kept or kept now.
 double DiscountedWithOwnPart(const TORUBaseCashflowPeriod& iChild,
@@ -172,11 +183,16 @@ double DiscountedWithOwnPart(const TORUBaseCashflowPeriod& iChild,
   if (!tenancy) return iChild.GetDiscountedNetIncomeWithoutLoans();
   auto& parts = ioOwnParts->Parts;
   if (!ioOwnParts->Take) {
-    parts.emplace_back(tenancy, tenancy->DiscountedOwnPart());
-    return tenancy->DiscountedNetIncomeFromOwnPart(parts.back().second);
+    auto& part = parts.emplace_back();
+    part.Period = tenancy;
+    part.Part = tenancy->DiscountedOwnPart();
+    return tenancy->DiscountedNetIncomesFromOwnPart(part.Part, part.IgnoringCapEx);
   }
-  if (ioOwnParts->Next < parts.size() && parts[ioOwnParts->Next].first == tenancy)
-    return tenancy->DiscountedNetIncomeFromOwnPart(parts[ioOwnParts->Next++].second);
+  if (ioOwnParts->Next < parts.size() && parts[ioOwnParts->Next].Period == tenancy) {
+    const auto& part = parts[ioOwnParts->Next++];
+    if (part.IgnoringCapEx && tenancy->IgnoreCapEx()) return *part.IgnoringCapEx;
+    return tenancy->DiscountedNetIncomeFromOwnPart(part.Part);
+  }
   ioOwnParts->Next = parts.size();
   return tenancy->GetDiscountedNetIncomeWithoutLoans();
 }
@@ -184,7 +200,7 @@ double DiscountedWithOwnPart(const TORUBaseCashflowPeriod& iChild,
 
 void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
     const std::vector<const TORUHoldingObjectCashflowPeriod*>& iPeriods, bool iFigures,
-    std::vector<TRowSums>& oSums, TOwnParts* ioOwnParts) {
+    std::vector<TRowSums>& oSums, TOwnParts* ioOwnParts, const TTermsAcross* ioTerms) {
   oSums.resize(iPeriods.size());
   int children = 0;
   for (size_t r = 0; r < iPeriods.size(); ++r) {
@@ -194,14 +210,25 @@ void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
     sums.NetIncomeParts = {};
     sums.DiscountedNetIncomeWithoutLoans = 0;
     sums.Children.clear();
+    sums.Descriptions.clear();
     if (!iPeriods[r]) continue;
     sums.Children.reserve(static_cast<size_t>(iPeriods[r]->NumberOfChildren()));
+    if (iFigures) sums.Descriptions = iPeriods[r]->Descriptions();
     children = std::max(children, iPeriods[r]->NumberOfChildren());
   }
+  const size_t termsRows = ioTerms ? ioTerms->Periods.size() : 0;
+  for (size_t r = 0; r < termsRows; ++r)
+    if (ioTerms->Periods[r]) children = std::max(children, ioTerms->Periods[r]->NumberOfChildren());
+  const size_t rows = std::max(iPeriods.size(), termsRows);
   // Each period's sums take its children in order, as its own functions do.
   for (int i = 0; i < children; ++i)
-    for (size_t r = 0; r < iPeriods.size(); ++r) {
-      const TORUBaseCashflowPeriod* child = iPeriods[r] ? iPeriods[r]->Child(i) : nullptr;
+    for (size_t r = 0; r < rows; ++r) {
+      if (r < termsRows && ioTerms->Periods[r])
+        if (const TORUBaseCashflowPeriod* child = ioTerms->Periods[r]->Child(i))
+          child->AddDiscountTermsWithoutCapEx(*ioTerms->Terms, *ioTerms->WithoutCapEx,
+                                              child->IsOutgoing() ? -1.0 : 1.0);
+      const TORUBaseCashflowPeriod* child =
+          r < iPeriods.size() && iPeriods[r] ? iPeriods[r]->Child(i) : nullptr;
       if (!child) continue;
       TRowSums& sums = oSums[r];
       const double value = DiscountedWithOwnPart(*child, ioOwnParts);
@@ -215,6 +242,7 @@ void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
       child->GetLoanPurchaseAndSale(loans);
       AddLoanPurchaseAndSale(sums.LoanPurchaseAndSale, loans);
       AddNetIncomeParts(*child, sums.NetIncomeParts);
+      AddDescriptionsOf(*child, sums.Descriptions);
     }
   if (iFigures)
     for (size_t r = 0; r < iPeriods.size(); ++r)

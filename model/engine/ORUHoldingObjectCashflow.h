@@ -7,6 +7,8 @@
 // building a run's periods stays linear in the number of objects.
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -74,14 +76,15 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   };
   static void AddNetIncomeParts(const TORUBaseCashflowPeriod& iChild, TNetIncomeParts& ioParts);
   // What a result row of the period reads: GetRowFigures(),
-  // DiscountedNetIncomeWithoutLoansByChild(), GetLoanPurchaseAndSale() and
-  // the parts of its net income.
+  // DiscountedNetIncomeWithoutLoansByChild(), GetLoanPurchaseAndSale(),
+  // the parts of its net income and the lines of FillListWithDescriptions().
   struct TRowSums {
     TRowFigures Figures;
     TLoanPurchaseAndSale LoanPurchaseAndSale;
     TNetIncomeParts NetIncomeParts;
     double DiscountedNetIncomeWithoutLoans = 0;
     TChildIncomes Children;
+    std::vector<std::string> Descriptions;
   };
   // Those of several periods (null ones left at 0), each summed over its own
   // children in order as those functions sum them, but walked child by child
@@ -90,16 +93,34 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   // incomes alone.
   // ioOwnParts, when given: the tenancy children's own parts
   // (TORUTenancyCashflowPeriod::DiscountedOwnPart) in the order such a walk
-  // reads them. A walk that keeps them appends each; one that takes them
-  // reads each in turn while the one kept is of the very child, else works
-  // it out and takes no more.
+  // reads them. A walk that keeps them appends each, with the child's
+  // figure as it would be with capital expenditure ignored below it; one
+  // that takes them reads each in turn while the one kept is of the very
+  // child (that figure whole when the child ignores capital expenditure),
+  // else works it out and takes no more.
+  struct TOwnPart {
+    const TORUBaseCashflowPeriod* Period = nullptr;
+    double Part = 0;
+    std::optional<double> IgnoringCapEx;
+  };
   struct TOwnParts {
-    std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> Parts;
+    std::vector<TOwnPart> Parts;
     size_t Next = 0;
     bool Take = false;
   };
+  // ioTerms, when given: what each of its periods' AddDiscountTermsWithoutCapEx
+  // at sign 1 adds (null periods skipped), child by child in the same walk.
+  // Each amount goes to its own period's number, which no other period's
+  // amounts take, so each number takes its amounts in the order of a walk
+  // period by period.
+  struct TTermsAcross {
+    std::vector<const TORUHoldingObjectCashflowPeriod*> Periods;
+    TORUDiscountTerms* Terms = nullptr;
+    TORUDiscountTerms* WithoutCapEx = nullptr;
+  };
   static void GetRowSumsAcross(const std::vector<const TORUHoldingObjectCashflowPeriod*>& iPeriods,
-                               bool iFigures, std::vector<TRowSums>& oSums, TOwnParts* ioOwnParts = nullptr);
+                               bool iFigures, std::vector<TRowSums>& oSums, TOwnParts* ioOwnParts = nullptr,
+                               const TTermsAcross* ioTerms = nullptr);
 
   // The existing child period of iLoan, else a new one.
   TORULoanCashflowPeriod* AddLoanCFPeriod(TORUObject* iLoan);

@@ -120,7 +120,9 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
                                  bool iLoanFree, const double* iERVs,
                                  const TORUHoldingObjectCashflowPeriod::TRowSums* iSums) {
   // A holding's lines are its children's too; any other period's are its own.
-  if (ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iPeriod)) {
+  if (iSums) {
+    for (const std::string& description : iSums->Descriptions) oRow.AddDescription(description);
+  } else if (ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iPeriod)) {
     TStringList descriptions;
     iPeriod.FillListWithDescriptions(descriptions);
     for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
@@ -219,6 +221,17 @@ bool CapExLeavesAlone(const TORUObject* iObject) {
     if (ORUIsCapitalExpenditure(object)) return false;
     for (int i = 0; i < object->NumberOfChildren(); ++i)
       if (const TORUObject* child = object->Child(i)) open.push_back(child);
+  }
+  return true;
+}
+
+// A solve's walk of the periods as holding periods' (null ones skipped); false when one is of another kind.
+template <class TPeriods>
+bool TermsPeriods(const TPeriods& iPeriods, std::vector<const TORUHoldingObjectCashflowPeriod*>& oPeriods) {
+  for (const TORUBaseCashflowPeriod* period : iPeriods) {
+    const auto* holding = ORUKindCast<const TORUHoldingObjectCashflowPeriod>(period);
+    if (period && !holding) return false;
+    oPeriods.push_back(holding);
   }
   return true;
 }
@@ -446,6 +459,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       Scenario.FKeptIncomesAt = static_cast<size_t>(-1);
       Scenario.FRowSumPeriods.clear();
       Scenario.FRowSums.clear();
+      Scenario.Cashflow->ForgetOfferedTerms();
     }
   } rowsFilled{*this};
   // Without a loan period below the object's periods, its figures with loans
@@ -476,7 +490,17 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       FRowSumPeriods.push_back(period && !period->ExtraPeriod() ? period : nullptr);
     }
     FRowSumsWhole = !twin;
-    TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(FRowSumPeriods, FRowSumsWhole, FRowSums, FOwnPartsUsed);
+    // The holding's solve below takes its terms from this walk rather than walking its periods again.
+    TORUHoldingObjectCashflowPeriod::TTermsAcross terms;
+    const bool withTerms =
+        FRowSumsWhole && !Cashflow->IgnoreCapEx() && TermsPeriods(objectPeriods, terms.Periods);
+    TORUDiscountTerms withCapEx(periods);
+    TORUDiscountTerms withoutCapEx(periods);
+    terms.Terms = &withCapEx;
+    terms.WithoutCapEx = &withoutCapEx;
+    TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(FRowSumPeriods, FRowSumsWhole, FRowSums, FOwnPartsUsed,
+                                                      withTerms ? &terms : nullptr);
+    if (withTerms) Cashflow->OfferTerms(iObject, std::move(withCapEx), std::move(withoutCapEx));
   }
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period =

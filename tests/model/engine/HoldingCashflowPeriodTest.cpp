@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflowPeriod.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUEstateCashflow.h"
@@ -383,8 +384,10 @@ TEST(HoldingCashflowPeriod, RowFiguresFromOneWalkMatchTheirFunctions) {
 // period's own walks, children in order: rows of unlike lengths whose rents
 // add up differently in another order, an IRR row with a loan, and a
 // missing period. So are they when the units' own parts are kept, and when
-// those are taken by a walk with capital expenditure left out; parts kept
-// for other periods are not taken.
+// those (with the units' figures kept as with capital expenditure ignored)
+// are taken by a walk with it left out; parts kept for other periods are not taken. The discount terms taken in the same walk,
+// of the loan-free rows and a period of the walk's alone (as an exit
+// period), are a walk's period by period, capital expenditure in and out.
 TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
   using TPeriod = TORUHoldingObjectCashflowPeriod;
   const std::vector<std::vector<double>> rowRents = {{1e16, 1, 1}, {1, 1, 1e16, 5.5}, {}, {1, 1e16}};
@@ -395,6 +398,12 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
   auto object = [&objects] { return objects.emplace_back(std::make_unique<TORUObject>()).get(); };
   std::vector<std::unique_ptr<TORUCashflowPeriod>> tops;
   std::vector<const TPeriod*> rows;
+  // A payment numbered by its period, as a cost numbers its payments.
+  auto pay = [](TORUCostCashflowPeriod* iPeriod, double iAmount) {
+    TORUCostAtDate* payment = iPeriod->AddCostAtDate();
+    payment->SetPeriodNumber(iPeriod->PeriodNumber());
+    payment->SetCostHardCore(iAmount);
+  };
   for (size_t r = 0; r < rowRents.size(); ++r) {
     if (rowRents[r].empty()) {
       rows.push_back(nullptr);
@@ -402,6 +411,7 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
     }
     auto& top = *tops.emplace_back(std::make_unique<TORUCashflowPeriod>());
     top.SetGlobalSettings(&settings);
+    top.SetPeriodNumber(static_cast<int>(r));
     top.SetValuationType(r == 3 ? vtIRR : vtDCF);
     TORUEstateCashflowPeriod* estate = top.AddEstateCFPeriod(object());
     for (size_t u = 0; u < rowRents[r].size(); ++u) {
@@ -409,17 +419,32 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
       unit->AddRentAtDate()->SetRentHardCore(rowRents[r][u]);
       unit->AddRevenueAdjustmentOther()->RevenueAdjustment = 0.1 * static_cast<double>(u + r);
       if (u == 1) unit->SetPurchasePrice(1000.3 + static_cast<double>(r));
+      if (u != 2) unit->AddDescription("unit " + std::to_string(u));
       auto* capex = static_cast<CapExCost*>(objects.emplace_back(std::make_unique<CapExCost>()).get());
-      unit->AddCostCFPeriod(capex)->AddCostAtDate()->SetCostHardCore(0.9 + static_cast<double>(u));
+      pay(unit->AddCostCFPeriod(capex), 0.9 + static_cast<double>(u));
+      pay(unit->AddCostCFPeriod(object()), 1e16 / 7 + static_cast<double>(u));
     }
-    estate->AddCostCFPeriod(object())->AddCostAtDate()->SetCostHardCore(0.3 * static_cast<double>(r + 1));
+    pay(estate->AddCostCFPeriod(object()), 0.3 * static_cast<double>(r + 1));
     estate->AddGRCFPeriod(object())->AddGRAtDate()->SetGRHardCore(0.7);
     if (r == 3) {
       estate->SetSalePrice(2e6 + 0.1);
       estate->AddLoanCFPeriod(object())->AddLoanAtDate()->Principal = 600000.7;
     }
     estate->SetSaleCosts(0.02);
+    estate->AddDescription("estate " + std::to_string(r));
     rows.push_back(estate);
+  }
+  std::vector<const TPeriod*> termsPeriods(rows.begin(), rows.begin() + 3);
+  {
+    auto& top = *tops.emplace_back(std::make_unique<TORUCashflowPeriod>());
+    top.SetGlobalSettings(&settings);
+    top.SetPeriodNumber(4);
+    TORUEstateCashflowPeriod* estate = top.AddEstateCFPeriod(object());
+    TORUTenancyCashflowPeriod* unit = estate->AddTenancyCFPeriod(object());
+    unit->AddRentAtDate()->SetRentHardCore(3.3);
+    auto* capex = static_cast<CapExCost*>(objects.emplace_back(std::make_unique<CapExCost>()).get());
+    pay(unit->AddCostCFPeriod(capex), 1e16 / 3);
+    termsPeriods.push_back(estate);
   }
   auto bits = [](double v) { return std::bit_cast<unsigned long long>(v); };
   using F = TORUBaseCashflowPeriod::TRowFigures;
@@ -458,10 +483,20 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
     if (pass.Parts == kTake || pass.Parts == kTakeOthers) {
       parts.Parts = kept.Parts;
       parts.Take = true;
-      if (pass.Parts == kTakeOthers) parts.Parts.front().first = rows.front();
+      if (pass.Parts == kTakeOthers) parts.Parts.front().Period = rows.front();
     }
     std::vector<TPeriod::TRowSums> sums;
-    TPeriod::GetRowSumsAcross(rows, pass.Whole, sums, pass.Parts == kNone ? nullptr : &parts);
+    TORUDiscountTerms terms(5), withoutCapEx(5), walked(5), walkedWithoutCapEx(5);
+    const TPeriod::TTermsAcross across{termsPeriods, &terms, &withoutCapEx};
+    TPeriod::GetRowSumsAcross(rows, pass.Whole, sums, pass.Parts == kNone ? nullptr : &parts, &across);
+    for (const TPeriod* period : termsPeriods)
+      if (period) period->AddDiscountTermsWithoutCapEx(walked, walkedWithoutCapEx, 1);
+    ASSERT_TRUE(terms.Usable() && withoutCapEx.Usable()) << pass.Name;
+    EXPECT_TRUE(withoutCapEx.LeftOut()) << pass.Name;
+    for (double rate : {0.0, 0.05, 0.173})
+      for (auto [gathered, walk] :
+           {std::pair{&terms, &walked}, std::pair{&withoutCapEx, &walkedWithoutCapEx}})
+        EXPECT_EQ(bits(gathered->ValueAt(rate)), bits(walk->ValueAt(rate))) << pass.Name << " at " << rate;
     if (pass.Parts == kKeep) {
       EXPECT_EQ(parts.Parts.size(), 9u) << "one a unit's period";
       kept = parts;
@@ -487,6 +522,10 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
         EXPECT_EQ(bits(sums[r].LoanPurchaseAndSale.*m), bits(ownLoans.*m)) << at;
       EXPECT_EQ(bits(sums[r].DiscountedNetIncomeWithoutLoans), bits(ownDiscounted)) << at;
       if (whole && rows[r]) {
+        TStringList lines;
+        rows[r]->FillListWithDescriptions(lines);
+        ASSERT_EQ(sums[r].Descriptions.size(), static_cast<size_t>(lines.Count())) << at;
+        for (int k = 0; k < lines.Count(); ++k) EXPECT_EQ(sums[r].Descriptions[k], lines[k]) << at;
         const auto* estate = static_cast<const TORUEstateCashflowPeriod*>(rows[r]);
         EXPECT_EQ(bits(estate->NetIncomeFromParts(sums[r].NetIncomeParts)), bits(estate->GetNetIncome()))
             << at;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
+#include "model/engine/ORUHoldingObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalSolvers.h"
 #include "model/engine/ORUTraditionalValue.h"
@@ -363,6 +365,73 @@ TEST(GeneratedPortfolio, TermsWithoutCapitalExpenditureFromAWalkWithItAreTheWalk
   }
   EXPECT_GT(solved, 300);
   cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
+}
+
+// A holding's terms taken child by child across its periods, as its rows'
+// walk takes them, are its own walk's to the bit; offered to the cash flow,
+// its next solve takes them for the yield of a solve that walks; terms
+// offered for another object, or before a capital-expenditure switch of the
+// run or of a period, are not taken.
+TEST(GeneratedPortfolio, AHoldingsTermsTakenAcrossItsPeriodsServeItsSolveAsItsWalk) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+  const int numbers = cf.NumberOfCashflowPeriods();
+  int holdings = 0;
+  for (TORUObject* node : ObjectsInTreeOrder(portfolio)) {
+    auto* holding = dynamic_cast<TORUHoldingObject*>(node);
+    if (!holding || !cf.PeriodForObject(0, holding) || cf.ObjectHasLoanPeriods(holding)) continue;
+    const std::string what = holding->DisplayName();
+    using TPeriod = TORUHoldingObjectCashflowPeriod;
+    TORUDiscountTerms terms(numbers), withoutCapEx(numbers), walked(numbers), walkedWithoutCapEx(numbers);
+    TPeriod::TTermsAcross across{{}, &terms, &withoutCapEx};
+    for (const TORUBaseCashflowPeriod* period : cf.PeriodsOf(holding))
+      across.Periods.push_back(dynamic_cast<const TPeriod*>(period));
+    std::vector<TPeriod::TRowSums> sums;
+    TPeriod::GetRowSumsAcross({}, true, sums, nullptr, &across);
+    cf.AddDiscountTermsWithoutCapExForObject(holding, walked, walkedWithoutCapEx);
+    ASSERT_TRUE(terms.Usable() && withoutCapEx.Usable()) << what;
+    for (const double rate : {-0.01, 0.0, 0.0525, 0.3}) {
+      EXPECT_EQ(Hex(terms.ValueAt(rate)), Hex(walked.ValueAt(rate))) << what << " at " << rate;
+      EXPECT_EQ(Hex(withoutCapEx.ValueAt(rate)), Hex(walkedWithoutCapEx.ValueAt(rate)))
+          << what << " at " << rate;
+    }
+    const double target = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, holding);
+    const double yield = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding);
+    ASSERT_NE(yield, 0) << what;
+    cf.OfferTerms(holding, std::move(terms), std::move(withoutCapEx));
+    EXPECT_EQ(Hex(cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding)), Hex(yield)) << what;
+    cf.OfferTerms(portfolio == holding ? node->Child(0) : portfolio, TORUDiscountTerms(numbers),
+                  TORUDiscountTerms(numbers));
+    EXPECT_EQ(Hex(cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding)), Hex(yield)) << what;
+    // Switches set after the terms were offered; each is undone after.
+    TORUBaseCashflowPeriod* first = cf.PeriodForObject(0, holding);
+    const struct {
+      const char* Name;
+      std::function<void()> Set, Undo;
+    } switches[] = {
+        {"run on and off", [&] { cf.SetIgnoreCapEx(true), cf.SetIgnoreCapEx(false); }, [] {}},
+        {"run left on", [&] { cf.SetIgnoreCapEx(true); }, [&] { cf.SetIgnoreCapEx(false); }},
+        {"a period's own on and off", [&] { first->SetIgnoreCapEx(true), first->SetIgnoreCapEx(false); }, [] {}},
+    };
+    for (const auto& change : switches) {
+      change.Set();
+      const double expected = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding);
+      change.Undo();
+      cf.OfferTerms(holding, TORUDiscountTerms(numbers), TORUDiscountTerms(numbers));
+      change.Set();
+      EXPECT_EQ(Hex(cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding)), Hex(expected))
+          << what << ", " << change.Name;
+      change.Undo();
+      cf.ForgetOfferedTerms();
+    }
+    ++holdings;
+  }
+  EXPECT_GT(holdings, 5);
   portfolio->EndValuation();
 }
 
