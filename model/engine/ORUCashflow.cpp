@@ -148,6 +148,7 @@ bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
 }  // namespace
 
 bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
+  if (NoLoanPeriodMade()) return false;
   // Periods that are the run's top periods, or each its top period's only
   // child (the main object's, as a rule), have the cash flow's own answer.
   const auto periods = PeriodsOf(iObj);
@@ -166,9 +167,14 @@ bool TORUCashflow::ObjectHasLoanPeriods(const TORUObject* iObj) const {
   return found->second;
 }
 
+bool TORUCashflow::NoLoanPeriodMade() const {
+  return FLoanPeriodsMadeAtReset == TORUHoldingObjectCashflowPeriod::LoanPeriodsMade();
+}
+
 bool TORUCashflow::HasLoanPeriods() const {
   if (!FHasLoanPeriods) {
     FHasLoanPeriods = false;
+    if (NoLoanPeriodMade()) return false;
     for (const auto& period : FPeriods)
       if (HasLoanPeriod(*period)) {
         FHasLoanPeriods = true;
@@ -226,6 +232,7 @@ void TORUCashflow::Reset() {
   FTopOfStandIn.clear();
   FHasLoanPeriods.reset();
   FObjectHasLoanPeriods.clear();
+  FLoanPeriodsMadeAtReset = TORUHoldingObjectCashflowPeriod::LoanPeriodsMade();
   FArena.Rewind();
   FPaymentPeriods->Clear();
   FEquivalentYield = 0;

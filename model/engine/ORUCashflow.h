@@ -657,4 +657,8 @@ class TORUCashflow {
   // until the next Reset.
   mutable std::optional<bool> FHasLoanPeriods;
   mutable std::unordered_map<const TORUObject*, bool> FObjectHasLoanPeriods;
+  // TORUHoldingObjectCashflowPeriod::LoanPeriodsMade() when the periods were last cleared.
+  std::optional<std::uint64_t> FLoanPeriodsMadeAtReset;
+  // No loan period was made since: the run holds none.
+  bool NoLoanPeriodMade() const;
 };

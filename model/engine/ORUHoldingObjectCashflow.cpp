@@ -256,7 +256,9 @@ void TORUHoldingObjectCashflowPeriod::FillListWithDescriptions(TStringList& istr
 }
 
 TORULoanCashflowPeriod* TORUHoldingObjectCashflowPeriod::AddLoanCFPeriod(TORUObject* iLoan) {
-  return ExistingOrNewChildPeriod<TORULoanCashflowPeriod>(iLoan, false);
+  if (auto* existing = dynamic_cast<TORULoanCashflowPeriod*>(ChildPeriodForObject(iLoan))) return existing;
+  sLoanPeriodsMade.fetch_add(1, std::memory_order_relaxed);
+  return AddChildPeriod<TORULoanCashflowPeriod>(iLoan, false);
 }
 
 TORUCostCashflowPeriod* TORUHoldingObjectCashflowPeriod::AddCostCFPeriod(TORUObject* iCost) {

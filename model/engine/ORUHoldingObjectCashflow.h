@@ -6,6 +6,8 @@
 // while there are few children or few lookups, else through a map, so
 // building a run's periods stays linear in the number of objects.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +126,10 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
 
   // The existing child period of iLoan, else a new one.
   TORULoanCashflowPeriod* AddLoanCFPeriod(TORUObject* iLoan);
+  // The new loan periods AddLoanCFPeriod has made, on every thread: a tree
+  // all of whose periods were made since the count stood at a figure holds
+  // no loan period while it still stands there.
+  static std::uint64_t LoanPeriodsMade() { return sLoanPeriodsMade.load(std::memory_order_relaxed); }
   // Always a new child period.
   TORUCostCashflowPeriod* AddCostCFPeriod(TORUObject* iCost);
   TORURevenueAdjustmentCashflowPeriod* AddRevAdjCFPeriod(TORUObject* iCost);
@@ -168,6 +174,8 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   static constexpr int kScansPerMap = 4;
   mutable long long FScanned = 0;
   void NoteFindableChild(TORUBaseCashflowPeriod* iChild);
+
+  static inline std::atomic<std::uint64_t> sLoanPeriodsMade{0};
 
   // Not owned: the children are owned as tree nodes and live as long as this period.
   // Null until the scans have cost more than making it.

@@ -288,11 +288,16 @@ double Repaid(TORUCashflow& iCashflow, int iPeriod, TORUObject* iLoan) {
 }
 
 // Whether loan periods stand is answered once per set-up: a loan added
-// between runs is found by the next run.
+// between runs is found by the next run, and one of another run made since
+// a run's set-up is no loan of that run.
 TEST(Cashflow, LoanPeriodsAreAskedAgainOfEachRun) {
   StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
   TORUCashflow& cf = f.Cashflow();
   cf.DoDCFFromObjectsYields(f.portfolio);
+  StandardPortfolio other(vpTWELVEMONTHLY, valInArrears);
+  other.estate->TORUObject::AddChild(new FakeLoan(50000), -1);
+  other.Cashflow().DoDCFFromObjectsYields(other.portfolio);
+  EXPECT_TRUE(other.Cashflow().ObjectHasLoanPeriods(other.estate));
   EXPECT_FALSE(cf.HasLoanPeriods());
   EXPECT_FALSE(cf.ObjectHasLoanPeriods(f.estate));
   EXPECT_FALSE(cf.HasLoanPeriods()) << "asked again";
