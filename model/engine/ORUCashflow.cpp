@@ -1282,13 +1282,13 @@ bool TORUCashflow::TakeTermsWithoutCapEx(const TORUObject* iObj, TORUDiscountTer
 
 void TORUCashflow::OfferTerms(const TORUObject* iObj, TORUDiscountTerms&& iTerms,
                               TORUDiscountTerms&& iWithoutCapEx) {
-  FOfferedTerms.emplace();
-  FOfferedTerms->Object = iObj;
-  FOfferedTerms->CapExWrites[0] = TORUBaseCashflowPeriod::IgnoreCapExWrites(false);
-  FOfferedTerms->CapExWrites[1] = TORUBaseCashflowPeriod::IgnoreCapExWrites(true);
-  FOfferedTerms->RunCapExSets = FRunIgnoreCapExSets;
-  FOfferedTerms->Terms = std::move(iTerms);
-  FOfferedTerms->WithoutCapEx = std::move(iWithoutCapEx);
+  TOfferedTerms offered{
+      iObj,
+      {TORUBaseCashflowPeriod::IgnoreCapExWrites(false), TORUBaseCashflowPeriod::IgnoreCapExWrites(true)},
+      FRunIgnoreCapExSets,
+      std::move(iTerms),
+      std::move(iWithoutCapEx)};
+  FOfferedTerms = std::move(offered);
 }
 
 bool TORUCashflow::TakeOfferedTerms(const TORUObject* iObj, TORUDiscountTerms& oTerms,
