@@ -274,7 +274,8 @@ void TORUTenancyCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& 
 }
 
 void TORUTenancyCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
-                                                          TORUDiscountTerms& ioWithLoans, double iSign) const {
+                                                          TORUDiscountTerms& ioWithLoans,
+                                                          double iSign) const {
   AddOwnDiscountTerms(ioTerms, &ioWithLoans, iSign);
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = Child(i))

@@ -80,8 +80,9 @@ template <class I, class TFrom>
   TCrossSlot& slot = SlotOf(ioTable, iType, found);
   if (!found) {
     const I* as = dynamic_cast<const I*>(iObject);
-    slot = TCrossSlot{iType, as ? reinterpret_cast<const char*>(as) - reinterpret_cast<const char*>(iObject) : 0,
-                      as != nullptr};
+    slot =
+        TCrossSlot{iType, as ? reinterpret_cast<const char*>(as) - reinterpret_cast<const char*>(iObject) : 0,
+                   as != nullptr};
   }
   return slot;
 }
@@ -94,5 +95,6 @@ const I* ORUKindCrossCast(const TFrom* iObject) {
   const std::type_info* type = &typeid(*iObject);
   const oru_kind_detail::TCrossSlot* slot = &table[oru_kind_detail::HomeSlot(type)];
   if (slot->Type != type) slot = &oru_kind_detail::CrossSlotAway<I>(table, type, iObject);
-  return slot->Is ? reinterpret_cast<const I*>(reinterpret_cast<const char*>(iObject) + slot->Offset) : nullptr;
+  return slot->Is ? reinterpret_cast<const I*>(reinterpret_cast<const char*>(iObject) + slot->Offset)
+                  : nullptr;
 }

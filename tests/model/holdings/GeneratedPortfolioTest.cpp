@@ -416,7 +416,8 @@ TEST(GeneratedPortfolio, AHoldingsTermsTakenAcrossItsPeriodsServeItsSolveAsItsWa
     } switches[] = {
         {"run on and off", [&] { cf.SetIgnoreCapEx(true), cf.SetIgnoreCapEx(false); }, [] {}},
         {"run left on", [&] { cf.SetIgnoreCapEx(true); }, [&] { cf.SetIgnoreCapEx(false); }},
-        {"a period's own on and off", [&] { first->SetIgnoreCapEx(true), first->SetIgnoreCapEx(false); }, [] {}},
+        {"a period's own on and off", [&] { first->SetIgnoreCapEx(true), first->SetIgnoreCapEx(false); },
+         [] {}},
     };
     for (const auto& change : switches) {
       change.Set();
