@@ -490,12 +490,14 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       FRowSumPeriods.push_back(period && !period->ExtraPeriod() ? period : nullptr);
     }
     FRowSumsWhole = !twin;
-    // The holding's solve below takes its terms from this walk rather than walking its periods again.
+    // The holding's solve below takes its terms from this walk rather than
+    // walking its periods again; only this class's records solve.
     TORUHoldingObjectCashflowPeriod::TTermsAcross terms;
-    const bool withTerms =
-        FRowSumsWhole && !Cashflow->IgnoreCapEx() && TermsPeriods(objectPeriods, terms.Periods);
-    TORUDiscountTerms withCapEx(periods);
-    TORUDiscountTerms withoutCapEx(periods);
+    const bool withTerms = FRowSumsWhole && !Cashflow->IgnoreCapEx() &&
+                           typeid(*this) == typeid(TORUScenario) &&
+                           TermsPeriods(objectPeriods, terms.Periods);
+    TORUDiscountTerms withCapEx(withTerms ? periods : 0);
+    TORUDiscountTerms withoutCapEx(withTerms ? periods : 0);
     terms.Terms = &withCapEx;
     terms.WithoutCapEx = &withoutCapEx;
     TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(FRowSumPeriods, FRowSumsWhole, FRowSums, FOwnPartsUsed,
