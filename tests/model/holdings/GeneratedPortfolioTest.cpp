@@ -33,6 +33,7 @@
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
+#include "model/scenarios/ORUIRRScenario.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/tree/ORUClassInfo.h"
@@ -938,6 +939,65 @@ INSTANTIATE_TEST_SUITE_P(Files, GeneratedCompanion,
                                            TCompanionCase{"UnitCostsRevenue", true, false},
                                            TCompanionCase{"UnitCostsRevenueWithLoans", true, true}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// An IRR run's companion without capital expenditure takes from its owner's
+// records what leaving it out cannot change; a companion built on its own
+// works every figure out and solves every yield from the periods. Both give
+// the same records to the bit, with capital expenditure below estates, below
+// a unit and nowhere in others, and loans in some.
+TEST(GeneratedPortfolio, AnIRRRunsCompanionEqualsOneBuiltOnItsOwn) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUEstate* estate = portfolio->GetEstate(0);
+  ASSERT_NE(estate, nullptr);
+  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->GetTenancy(1)->AddFromDateCost())) {
+    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 7));
+    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+    cost->SetNumberOfPayments(2);
+    cost->CostFormulaType = cftAmount;
+    cost->InputAmount = 40000;
+  }
+  // Every other estate's per-unit costs are revenue: its units have none below them.
+  int withCapEx = 0, without = 0;
+  for (int e = 0; e < portfolio->NumberOfProperties(); ++e) {
+    TORUEstate* each = portfolio->GetEstate(e);
+    for (int i = 0; e % 2 == 1 && i < each->NumberOfChildren(); ++i)
+      if (auto* cost = dynamic_cast<TORUAdvancedCost*>(each->Child(i)); cost && cost->AppliedPerUnit())
+        cost->SetIsCapitalExpenditure(false);
+    (each->HasCapitalExpenditure() ? withCapEx : without) += 1;
+  }
+  ASSERT_GE(withCapEx, 3);
+  ASSERT_GE(without, 3);
+  TORUCashflow& cf = *manager->Cashflow();
+  portfolio->SetValuationType(vtIRR);
+  portfolio->BeginValuation();
+  cf.DoIRRCashflow(portfolio);
+  TORUIRRScenario owner;
+  owner.CreateDataRecord(&cf, nullptr);
+  cf.SetIgnoreCapEx(true);
+  struct TWorkedOut : TORUScenario {};
+  TWorkedOut alone;
+  alone.ScenarioInNoCapExMode = true;
+  alone.CreateDataRecord(&cf);
+  cf.SetIgnoreCapEx(false);
+  portfolio->EndValuation();
+
+  const TORUScenario* companion = owner.GetScenarioWithNoCapEx();
+  ASSERT_NE(companion, nullptr);
+  const std::string taken = RecordsText(companion), built = RecordsText(&alone);
+  const auto differ = std::mismatch(taken.begin(), taken.end(), built.begin(), built.end());
+  EXPECT_TRUE(differ.first == taken.end() && differ.second == built.end())
+      << "first difference at " << (differ.first - taken.begin()) << ":\n  taken "
+      << std::string(differ.first, std::min(differ.first + 200, taken.end())) << "\n  built "
+      << std::string(differ.second, std::min(differ.second + 200, built.end()));
+  int solved = 0;
+  for (int i = 0; i < estate->GetNumberOfTenancies(); ++i)
+    if (const TORUCFDataRecord* record = companion->GetCFDataRecordForObject(estate->GetTenancy(i)))
+      solved += record->EquivalentYieldWithoutPurchaseCostsWithoutLoans != 0;
+  EXPECT_GT(solved, 3) << "units solved in the companion";
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
 
 struct TTrueEquivalentCase {
   const char* Name;
