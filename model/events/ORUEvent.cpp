@@ -105,7 +105,17 @@ TORUEvent::TORUEvent(TORUSaveableObject* AParent)
   TORUEvent::AttachToList(AParent);
 }
 
-TORUEvent::~TORUEvent() { ChainChanged(); }
+TORUEvent::~TORUEvent() = default;
+
+void TORUEvent::ChainChanged() {
+  if (FHoldingList) FHoldingList->ChainChanged();
+}
+
+void TORUEvent::SetHoldingList(TORUBaseEventList* AValue) {
+  ChainChanged();
+  FHoldingList = AValue;
+  ChainChanged();
+}
 
 void TORUEvent::SetNewRent(Currency AValue) { FNewRent = AValue; }
 

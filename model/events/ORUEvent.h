@@ -74,10 +74,7 @@ class TORUEvent : public TORUSaveableObject {
   bool UseRentFormula = false;
 
   // ---- chain and links (not stored)
-  // Counts every change to any event's date or links and to any event list
-  // of the process; lookups cached per list compare it to know they are stale.
-  static unsigned long long ChainRevision() { return FChainRevision; }
-  static void ChainChanged() { ++FChainRevision; }
+  // A change to the date or links tells the holding list its chain changed.
   TORUEvent* PreviousEvent() const { return FPreviousEvent; }
   void SetPreviousEvent(TORUEvent* AValue);  // an event also writes PreviousEventID
   TORUEvent* NextEvent() const { return FNextEvent; }
@@ -89,9 +86,10 @@ class TORUEvent : public TORUSaveableObject {
   TORUEventList* ParentEventList() const { return FParentEventList; }
   void SetParentEventList(TORUEventList* AValue) { FParentEventList = AValue; }
   // The list whose chain holds the event (a side list for user break
-  // options and fixed uplifts); set and cleared by the lists.
+  // options and fixed uplifts); set and cleared by the lists. The list left
+  // and the list joined are both told their chains changed.
   TORUBaseEventList* HoldingList() const { return FHoldingList; }
-  void SetHoldingList(TORUBaseEventList* AValue) { FHoldingList = AValue; }
+  void SetHoldingList(TORUBaseEventList* AValue);
 
   // ---- status predicates
   bool Historic() const;
@@ -138,11 +136,12 @@ class TORUEvent : public TORUSaveableObject {
   std::unique_ptr<TExpressionEvaluator> FEvaluator;  // made at the first rent formula
 
  private:
+  void ChainChanged();
+
   TORUEventStatus FStatus = esUnknown;
   std::string FNextEventID;
   std::string FPreviousEventID;
   Currency FNewRent;
-  static inline unsigned long long FChainRevision = 0;
   TDateTime FEventDate = 0;
   std::string FERVID;
   std::string FRentFormula;

@@ -103,29 +103,33 @@ TORUEvent* TORUBaseEventList::EventBeforeDaySearched(TDateTime ADate) const {
 }
 
 bool TORUBaseEventList::ChainCached() const {
-  const unsigned long long revision = TORUEvent::ChainRevision();
-  if (FChainCachedAt == revision) return FChainUsable;
-  FChainCachedAt = revision;
+  if (FChainCachedAt == FChainStamp) return FChainUsable;
+  FChainCachedAt = FChainStamp;
   FChainAt = 0;
   FChain.clear();
   FChainDays.clear();
   FChainInOrder = true;
-  // A chain longer than the list (links gone astray) is walked as it is, uncached.
+  // Links gone astray are walked as they are, uncached: a chain longer than
+  // the list, or one through an event another list holds (whose changes
+  // this list's stamp does not see).
+  FChainUsable = false;
+  TORUEvent* head = FEvents.empty() ? nullptr : FEvents.front().get();
+  for (; head; head = head->PreviousEvent()) {
+    if (head->HoldingList() != this) return false;
+    if (!head->PreviousEvent()) break;
+  }
   const size_t limit = FEvents.size();
   FChain.reserve(limit);  // one piece each, made at the list's size
   FChainDays.reserve(limit);
-  FChainUsable = true;
-  for (TORUEvent* e = HeadExcept(nullptr); e; e = e->NextEvent()) {
-    if (FChain.size() == limit) {
-      FChainUsable = false;
-      break;
-    }
+  for (TORUEvent* e = head; e; e = e->NextEvent()) {
+    if (FChain.size() == limit || e->HoldingList() != this) return false;
     const double day = Day(e->EventDate());
     if (std::isnan(day) || (!FChainDays.empty() && FChainDays.back() > day)) FChainInOrder = false;
     FChain.push_back(e);
     FChainDays.push_back(day);
   }
-  return FChainUsable;
+  FChainUsable = true;
+  return true;
 }
 
 std::string TORUBaseEventList::TextForEvent(const TORUEvent* AEvent) {
@@ -214,7 +218,7 @@ void TORUBaseEventList::LinkNewEvent(TORUEvent* AEvent) {
 void TORUBaseEventList::KeepLinkedEvent(std::unique_ptr<TORUEvent> AOwned) {
   TORUEvent* AEvent = AOwned.get();
   FEvents.push_back(std::move(AOwned));
-  TORUEvent::ChainChanged();
+  ChainChanged();
   AEvent->SetHoldingList(this);
   if (Is<TORURentStartEvent>(AEvent)) {
     for (TORUEvent* e = AEvent->PreviousEvent(); e; e = e->PreviousEvent()) {
@@ -231,7 +235,7 @@ void TORUBaseEventList::RemoveAnEvent(int AIndex) {
   std::unique_ptr<TORUEvent> event = std::move(FEvents[static_cast<size_t>(AIndex)]);
   UnlinkFromChain(event.get());
   FEvents.erase(FEvents.begin() + AIndex);
-  TORUEvent::ChainChanged();
+  ChainChanged();
 }
 
 void TORUBaseEventList::RemoveAnEvent(TORUEvent* AEvent) { RemoveAnEvent(IndexOfEvent(AEvent)); }
@@ -239,13 +243,13 @@ void TORUBaseEventList::RemoveAnEvent(TORUEvent* AEvent) { RemoveAnEvent(IndexOf
 void TORUBaseEventList::ClearAllEvents() {
   decltype(FEvents) events;
   events.swap(FEvents);
-  TORUEvent::ChainChanged();
+  ChainChanged();
 }
 
 void TORUBaseEventList::MoveEventsInto(TORUBaseEventList& ATarget) {
   decltype(FEvents) events;
   events.swap(FEvents);
-  TORUEvent::ChainChanged();
+  ChainChanged();
   for (auto& entry : events) {
     UnlinkFromChain(entry.get());
     entry->SetHoldingList(nullptr);
@@ -434,7 +438,7 @@ void TORUEventList::RemoveWhere(Pred pred) {
     }
   }
   FEvents.resize(kept);
-  TORUEvent::ChainChanged();
+  ChainChanged();
   for (TORUEvent* event : leaving) delete event;
   leaving.clear();
   spare.swap(leaving);

@@ -57,7 +57,7 @@ class TORUBaseEventList : public TORUSaveableObject {
   // The last event of the chain on a day before ADate's. Days mostly come in
   // order: the place found last among the kept chain's days is tried first.
   TORUEvent* GetEventBeforeDate(TDateTime ADate) const {
-    if (FChainCachedAt == TORUEvent::ChainRevision() && FChainUsable && FChainInOrder) {
+    if (FChainCachedAt == FChainStamp && FChainUsable && FChainInOrder) {
       const double day = std::trunc(ADate);
       const size_t at = FChainAt;
       const size_t n = FChainDays.size();
@@ -93,6 +93,9 @@ class TORUBaseEventList : public TORUSaveableObject {
   void MoveEventsInto(TORUBaseEventList& ATarget);
   // The event after which the placement rule puts the event (null: at the head).
   TORUEvent* PlacementFor(TORUEvent* AEvent) const;
+  // Marks the kept chain stale: called at any change to the list's events
+  // and by its events when their dates or links change.
+  void ChainChanged() { ++FChainStamp; }
 
  protected:
   // The two steps of AddANewEvent: the checks and the link (which raise),
@@ -112,13 +115,14 @@ class TORUBaseEventList : public TORUSaveableObject {
   std::vector<std::unique_ptr<TORUEvent>> FEvents;
 
  private:
-  // Brings the chain's events and days up to date with the events' revision;
+  // Brings the chain's events and days up to date with the list's stamp;
   // false when the chain is not walked through the cache.
   bool ChainCached() const;
 
   // The chain from its head with each event's day, as of FChainCachedAt.
   mutable std::vector<TORUEvent*> FChain;
   mutable std::vector<double> FChainDays;
+  unsigned long long FChainStamp = 0;
   mutable unsigned long long FChainCachedAt = ~0ULL;
   mutable size_t FChainAt = 0;  // where the last day asked fell among FChainDays
   mutable bool FChainInOrder = true;

@@ -224,6 +224,120 @@ TEST(EventList, EventsOnDays) {
       << "after a move";
 }
 
+// A list's kept chain after an edit made while it and another list's chains
+// were kept: its lookups match a walk of the links, and its rents those of a
+// list made afresh from that walk.
+TEST(EventList, KeptChainFollowsEveryEdit) {
+  struct Pair {
+    LeaseFixture a, b;
+    TORUEvent *aStart, *aReview2015, *aReview2020, *aEnd, *bReview, *bEnd;
+    Pair() {
+      aStart = AddEvent<TORULeaseStartEvent>(a.list, D(2010, 1, 1), esCurrentCompleted, 90000);
+      aReview2015 = AddEvent<TORURentReviewEvent>(a.list, D(2015, 1, 1), esCurrentCompleted, 95000);
+      aReview2020 = AddEvent<TORURentReviewEvent>(a.list, D(2020, 1, 1));
+      aEnd = AddEvent<TORULeaseEndEvent>(a.list, D(2024, 12, 31));
+      AddEvent<TORULeaseStartEvent>(b.list, D(2011, 3, 1), esCurrentCompleted, 50000);
+      bReview = AddEvent<TORURentReviewEvent>(b.list, D(2016, 3, 1));
+      bEnd = AddEvent<TORULeaseEndEvent>(b.list, D(2026, 2, 28));
+    }
+  };
+  struct Case {
+    const char* name;
+    void (*edit)(Pair&);
+    // Puts back links sent astray, which no fresh list has: such a list is
+    // checked against the walk only.
+    void (*putBack)(Pair&);
+  };
+  const Case cases[] = {
+      {"a date moved past a neighbour", [](Pair& p) { p.aReview2015->SetEventDate(D(2022, 1, 1)); }, nullptr},
+      {"a date moved within its neighbours", [](Pair& p) { p.aReview2020->SetEventDate(D(2017, 3, 1)); },
+       nullptr},
+      {"an event added", [](Pair& p) { AddEvent<TORURentReviewEvent>(p.a.list, D(2012, 7, 1)); }, nullptr},
+      {"an event removed", [](Pair& p) { p.a.list.RemoveAnEvent(p.aReview2015); }, nullptr},
+      {"events removed by a test", [](Pair& p) { p.a.list.ClearAllEventsAfterDate(D(2016, 1, 1)); }, nullptr},
+      {"every event cleared", [](Pair& p) { p.a.list.ClearAllEvents(); }, nullptr},
+      {"every event moved to the other list", [](Pair& p) { p.b.list.MoveEventsInto(p.a.list); }, nullptr},
+      {"links set again", [](Pair& p) { p.a.list.ReSetEventLinks(); }, nullptr},
+      {"the owner's dates and rental value",
+       [](Pair& p) {
+         p.a.list.ValuationDate = D(2018, 1, 1);
+         p.a.tenancy->ERV()->SetAmountUnweighted(Money(120000));
+       },
+       nullptr},
+      {"a date moved in the other list, linked on from this one",
+       [](Pair& p) {
+         p.aReview2015->SetNextEvent(p.bEnd);
+         (void)p.a.list.GetEventBeforeDate(D(2030, 1, 1));
+         p.bEnd->SetEventDate(D(2027, 6, 1));
+       },
+       [](Pair& p) { p.aReview2015->SetNextEvent(p.aReview2020); }},
+      {"a date moved in the other list, which heads this one's chain",
+       [](Pair& p) {
+         p.aStart->SetPreviousEvent(p.bReview);
+         (void)p.a.list.GetEventBeforeDate(D(2030, 1, 1));
+         p.bReview->SetEventDate(D(2017, 3, 1));
+       },
+       [](Pair& p) { p.aStart->SetPreviousEvent(nullptr); }},
+  };
+  std::vector<TDateTime> days;
+  for (int y = 2009; y <= 2032; ++y) {
+    days.push_back(D(y, 1, 1));
+    days.push_back(D(y, 1, 2));
+    days.push_back(D(y, 3, 2));
+    days.push_back(D(y, 7, 2));
+  }
+  auto walkedBefore = [](const TORUEventList& l, TDateTime day) {
+    TORUEvent* last = nullptr;
+    for (TORUEvent* e = l.GetFirstEvent(); e && std::trunc(e->EventDate()) < std::trunc(day);
+         e = e->NextEvent())
+      last = e;
+    return last;
+  };
+  auto walkedOnDays = [](const TORUEventList& l, TDateTime first, TDateTime last) {
+    std::vector<TORUEvent*> met;
+    for (TORUEvent* e = l.GetFirstEvent(); e && std::trunc(e->EventDate()) <= last; e = e->NextEvent())
+      if (std::trunc(e->EventDate()) >= first) met.push_back(e);
+    return met;
+  };
+  auto keptOnDays = [](const TORUEventList& l, TDateTime first, TDateTime last) {
+    std::vector<TORUEvent*> met;
+    l.ForEachEventOnDays(first, last, [&](TORUEvent* e) { met.push_back(e); });
+    return met;
+  };
+  auto check = [&](LeaseFixture& f, const std::string& what, bool linksAstray) {
+    for (TDateTime day : days) {
+      ASSERT_EQ(f.list.GetEventBeforeDate(day), walkedBefore(f.list, day)) << what << ", day " << day;
+      ASSERT_EQ(keptOnDays(f.list, day, day + 400), walkedOnDays(f.list, day, day + 400))
+          << what << ", day " << day;
+    }
+    if (linksAstray) return;
+    LeaseFixture fresh;
+    fresh.list.ValuationDate = f.list.ValuationDate;
+    fresh.tenancy->ERV()->SetAmountUnweighted(f.tenancy->ERV()->AmountUnweighted());
+    for (TORUEvent* e : Chain(f.list)) {
+      TORUEvent* copy = CreateEventOfClass(e->ClassInfo(), &fresh.list);
+      copy->SetEventDate(e->EventDate());
+      copy->SetStatus(e->Status());
+      copy->SetNewRent(e->NewRent());
+      fresh.list.AddANewEvent(copy);
+    }
+    for (TDateTime day : days)
+      ASSERT_EQ(f.tenancy->GetRentAtDate(day), fresh.tenancy->GetRentAtDate(day)) << what << ", day " << day;
+  };
+  for (const Case& c : cases) {
+    Pair p;
+    for (TDateTime day : days) {  // both chains kept, days asked in and out of order
+      (void)p.a.list.GetEventBeforeDate(day);
+      (void)p.b.list.GetEventBeforeDate(day);
+    }
+    (void)p.a.list.GetEventBeforeDate(D(2010, 6, 1));
+    c.edit(p);
+    check(p.a, std::string(c.name) + ", the list edited", c.putBack != nullptr);
+    check(p.b, std::string(c.name) + ", the other list", c.putBack != nullptr);
+    if (c.putBack) c.putBack(p);
+  }
+}
+
 TEST(EventList, SaleEventsTypeAsLeaseEnds) {
   LeaseFixture f;
   AddEvent<TORUUnitSaleEvent>(f.list, D(2018, 1, 1));
