@@ -261,6 +261,7 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChildIn(TORUPeriodArena* iAre
   FBlock->Items()[FBlock->Count++] = child;
   child->FParent = this;
   child->FHasParent = true;
+  if (!FLoanOrHoldingChild && child->LoanOrHoldingKind()) FLoanOrHoldingChild = true;
   child->SetORUObject(iObject);
   // A frame not on the heap lives until this period's arena rewinds: a child
   // of the same arena may read it. Neither writes it again (see OwnFrame).

@@ -253,6 +253,9 @@ class TORUBaseCashflowPeriod {
   void ReserveChildren(int iCount);
   // The period this one was added to; null for a top period.
   TORUBaseCashflowPeriod* Parent() const { return FHasParent ? FParent : nullptr; }
+  // False when no loan or holding period was ever added as a child: then no
+  // loan period is below this one.
+  bool MayHoldLoanPeriods() const { return FLoanOrHoldingChild; }
   // Ends the tree of the top period iTop. A tree made in an arena is left to
   // it: its nodes that own heap memory were listed with the arena and go at
   // its rewind, the others are not visited. A tree on the heap goes now.
@@ -321,6 +324,8 @@ class TORUBaseCashflowPeriod {
   double GetSaleCostAmount() const;
 
  protected:
+  // True for loan periods and holding periods, the kinds a loan period may be or be below.
+  virtual bool LoanOrHoldingKind() const { return false; }
   // A node in an arena that comes to own heap memory lists itself with the
   // arena, once, so that a tree left to the arena still frees it.
   void ListHeap() {
@@ -425,7 +430,7 @@ class TORUBaseCashflowPeriod {
   TStampDutyType FStampDutyType = sdtNone;
   static inline thread_local std::uint64_t tLoansWrites[2] = {};
   static inline thread_local std::uint64_t tIgnoreCapExWrites[2] = {};
-  // Ten flags in two bytes, so that the node ends on the stamp-duty type's word.
+  // Eleven flags in two bytes, so that the node ends on the stamp-duty type's word.
   bool FIncludeLoansInDCF : 1 = false;
   bool FIgnoreCapEx : 1 = false;
   bool FObjectBeingValued : 1 = false;
@@ -436,4 +441,5 @@ class TORUBaseCashflowPeriod {
   bool FFrameWritable : 1 = false;  // FFrame is this period's own and no child reads it
   bool FFrameOnHeap : 1 = false;    // FFrame is this period's own, on the heap
   bool FHeapListed : 1 = false;     // listed with the arena (ListHeap)
+  bool FLoanOrHoldingChild : 1 = false;  // set for good when such a child is added
 };

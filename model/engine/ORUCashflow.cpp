@@ -136,6 +136,7 @@ bool HasLoanPeriod(const TORUBaseCashflowPeriod& iPeriod) {
   while (!open.empty()) {
     const TORUBaseCashflowPeriod* period = open.back();
     open.pop_back();
+    if (!period->MayHoldLoanPeriods()) continue;  // its children are not read
     for (int i = 0; i < period->NumberOfChildren(); ++i)
       if (const TORUBaseCashflowPeriod* child = period->Child(i)) {
         if (ORUKindIs<TORULoanCashflowPeriod>(child)) return true;

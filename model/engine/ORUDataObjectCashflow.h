@@ -219,6 +219,9 @@ class TORULoanCashflowPeriod : public TORUDataObjectCashflowPeriod {
   void GetLoanPurchaseAndSale(TLoanPurchaseAndSale& oSums) const override;
   void SetEquivalentRates(double iRate) override;
 
+ protected:
+  bool LoanOrHoldingKind() const override { return true; }
+
  private:
   void AddLoanTerms(TORUDiscountTerms& ioTerms, double iSign) const;
   TORUAtDateList<TORULoanAtDate> FLoans;

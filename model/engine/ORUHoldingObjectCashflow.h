@@ -141,6 +141,7 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   TORUBaseCashflowPeriod* ChildPeriodForObject(const TORUObject* iObject) const;
 
  protected:
+  bool LoanOrHoldingKind() const override { return true; }
   // Adds iChild for iObject with this period's loan flag and kind of valuation
   // (and, when iWithIgnoreCapEx, its capital-expenditure flag).
   template <class T>

@@ -292,6 +292,86 @@ TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
   EXPECT_GE(solves, 2 * (counts.Loans + 1));
 }
 
+// A holding's periods hold a loan period exactly when a loan of its own is
+// below them: each estate of a run, the estates' portfolio and the run.
+TEST(GeneratedPortfolio, AHoldingsPeriodsHoldLoanPeriodsExactlyWhenItBorrows) {
+  Fixed fixed;
+  TGeneratedPortfolio counts;
+  auto manager = kestro_test::GeneratePortfolio(200, &counts);
+  ASSERT_GT(counts.Loans, 0);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  portfolio->BeginValuation();
+  TORUCashflow& cf = *manager->Cashflow();
+  cf.DoDCFFromObjectsYields(portfolio);
+  int geared = 0, loanFree = 0;
+  for (int i = 0; i < portfolio->NumberOfChildren(); ++i)
+    if (auto* estate = dynamic_cast<TORUEstate*>(portfolio->Child(i))) {
+      const bool borrows = estate->GetNumberOfLoans() > 0;
+      EXPECT_EQ(cf.ObjectHasLoanPeriods(estate), borrows) << estate->DisplayName();
+      ++(borrows ? geared : loanFree);
+    }
+  EXPECT_TRUE(cf.ObjectHasLoanPeriods(portfolio));
+  EXPECT_TRUE(cf.HasLoanPeriods());
+  EXPECT_EQ(geared, counts.Loans);
+  EXPECT_GT(loanFree, geared);
+  portfolio->EndValuation();
+}
+
+// The yields of a holding record with loans, with capital expenditure and
+// without, loans left out and in, are to the bit the solves of the holding's
+// own periods with its loans switched off and on, for the record's values;
+// whether the run left the loans switched on or off before the records.
+TEST(GeneratedPortfolio, AGearedHoldingsRecordYieldsAreSolvesOverItsPeriods) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(40);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
+  AddFromDateAmounts(*estate, 9, 4, 125000);
+  TORUCashflow& cf = *manager->Cashflow();
+  for (const bool loansInDCF : {false, true}) {
+    manager->GlobalValuationSettings()->SetIncludeLoansInDCF(loansInDCF);
+    for (TORUHoldingObject* main :
+         {static_cast<TORUHoldingObject*>(estate), static_cast<TORUHoldingObject*>(portfolio)}) {
+      main->BeginValuation();
+      cf.DoDCFFromObjectsYields(main);
+      cf.SetIncludeLoansInDCF(loansInDCF);
+      TORUScenario owner;
+      owner.CreateDataRecord(&cf);
+      ASSERT_NE(owner.GetScenarioWithNoCapEx(), nullptr);
+      for (const bool ignoreCapEx : {false, true}) {
+        const TORUScenario& scenario = ignoreCapEx ? *owner.GetScenarioWithNoCapEx() : owner;
+        cf.SetIgnoreCapEx(ignoreCapEx);
+        std::vector<TORUHoldingObject*> holdings{main};
+        if (main != estate) holdings.push_back(estate);
+        for (TORUHoldingObject* holding : holdings) {
+          TORUCFDataRecord* record = scenario.GetCFDataRecordForObject(holding);
+          ASSERT_NE(record, nullptr);
+          for (const bool loans : {false, true}) {
+            const std::string what = main->DisplayName() + ", " + holding->DisplayName() +
+                                     (loansInDCF ? ", loans in the DCF" : "") +
+                                     (ignoreCapEx ? ", capital expenditure ignored" : "") +
+                                     (loans ? ", with loans" : ", without loans");
+            record->SetIncludeLoansInDCF(loans);
+            cf.SetIncludeLoansInDCF(loans);
+            const double yield = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(
+                record->DCFValueWithoutPurchaseCosts(), holding);
+            EXPECT_NE(yield, 0) << what;
+            EXPECT_EQ(Hex(loans ? record->EquivalentYieldWithoutPurchaseCostsWithLoans
+                                : record->EquivalentYieldWithoutPurchaseCostsWithoutLoans),
+                      Hex(yield))
+                << what;
+          }
+        }
+      }
+      cf.SetIgnoreCapEx(false);
+      cf.SetIncludeLoansInDCF(false);
+      main->EndValuation();
+    }
+  }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
 // A walk with capital expenditure in that also gathers the terms without it
 // must give, to the bit, the terms of a walk with it ignored; and a solve with
 // it ignored, of an object whose terms a solve with it in kept, the yield of a
