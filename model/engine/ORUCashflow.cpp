@@ -216,7 +216,9 @@ void TORUCashflow::Reset() {
   FUnitExits.SetUp = 0;
   FUnitExits.Exits.clear();
   FUnitExits.Units.clear();
+  FUnitExits.Figures.clear();
   FUnitExits.Failure = nullptr;
+  FTakenExitFigures.clear();
   FPeriodRows.Clear();
   FPeriodSlots = nullptr;
   FPeriodSlotRows = 0;
@@ -831,6 +833,7 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
 void TORUCashflow::StartUnitExits(TORUEstate& iEstate) {
   FUnitExits.Exits.clear();
   FUnitExits.Units.clear();
+  FUnitExits.Figures.clear();
   FUnitExits.Failure = nullptr;
   FUnitExits.SetUp = TORUCashFlowObject::OpenSetUp();
   FUnitExits.Tree = TORUObject::ChildrenRevision();
@@ -847,13 +850,27 @@ void TORUCashflow::TakeUnitExits(const std::vector<TKindedChild>& iChildren, siz
   for (size_t i = iFirst; i < iLast; ++i) {
     const unsigned char kind = iChildren[i].Kind;
     if (!(kind & ckTenancyKind) || (kind & ckGroundRent)) continue;
+    const size_t from = exits.Exits.size();
     try {
       TakeResidualObjectsBelow(*static_cast<TORUDataObject*>(iChildren[i].Object), exits.Exits);
     } catch (...) {
       exits.Failure = std::current_exception();
     }
     exits.Units.emplace_back(iChildren[i].Object, exits.Exits.size());
+    exits.Figures.resize(exits.Exits.size());
     if (exits.Failure) return;
+    // Valued now, while the trees are in cache, as the holders' walk would
+    // value them; the true-equivalent switch changes them before that walk.
+    if (FIsTrueEquivalentYieldCalc) continue;
+    for (size_t e = from; e < exits.Exits.size(); ++e) {
+      TORUResidual& residual = *exits.Exits[e].second;
+      try {
+        const double value = residual.GetValueNoDiscount();
+        exits.Figures[e] = {value, residual.Discounted(value), true};
+      } catch (...) {
+        exits.Figures[e] = {};
+      }
+    }
   }
 }
 
@@ -868,19 +885,28 @@ bool TORUCashflow::TakeResidualsWithUnitExits() {
   TORUEstate& estate = *exits.Estate;
   size_t unit = 0;
   size_t from = 0;
+  FTakenExitFigures.clear();
   for (int i = 0; i < estate.NumberOfChildren(); ++i) {
     TORUObject* child = estate.Child(i);
     if (unit < exits.Units.size() && exits.Units[unit].first == child) {
       const size_t to = exits.Units[unit++].second;
-      for (; from < to; ++from) FResiduals.push_back(std::move(exits.Exits[from]));
+      for (; from < to; ++from) {
+        FResiduals.push_back(std::move(exits.Exits[from]));
+        FTakenExitFigures.push_back(exits.Figures[from]);
+      }
       if (unit == exits.Units.size() && exits.Failure) break;
     } else if (auto* object = ORUKindCast<TORUCashFlowObject>(child)) {
       TakeResidualObjectsBelow(*object, FResiduals);
+      FTakenExitFigures.resize(FResiduals.size());
     }
   }
   exits.Exits.clear();
   exits.Units.clear();
-  if (exits.Failure) std::rethrow_exception(std::exchange(exits.Failure, nullptr));
+  exits.Figures.clear();
+  if (exits.Failure) {
+    FTakenExitFigures.clear();
+    std::rethrow_exception(std::exchange(exits.Failure, nullptr));
+  }
   return true;
 }
 
@@ -1623,6 +1649,7 @@ void TORUCashflow::ForgetSolveCopies() {
 
 void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStandingSetUp) {
   ForgetSolveCopies();
+  FTakenExitFigures.clear();  // only this call's residual walk takes any
   if (!iKeepExitValuations) {
     if (!iStandingSetUp)
       FPlainResiduals.clear();
@@ -1650,6 +1677,7 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
       }
     FResidualsForTrueEquivalent = FIsTrueEquivalentYieldCalc;
     FResidualsOnTrueEquivalentBasis = FIsTrueEquivalentYieldCalc;
+    if (FIsTrueEquivalentYieldCalc) FTakenExitFigures.clear();
   } else if (!FHolders.empty()) {
     // The holders were built from these residuals, which nothing has changed
     // since (a change of rate stops them being kept): only the main holding's
@@ -1658,7 +1686,7 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
       ho->IgnoreCapEx = FRunIgnoreCapEx;
     return;
   }
-  RebuildResidualHolders();
+  RebuildResidualHolders(true);
 }
 
 namespace {
@@ -1756,21 +1784,29 @@ TORUResidual& TORUCashflow::TempResidual(size_t iIndex) {
   return *copy;
 }
 
-void TORUCashflow::RebuildResidualHolders() {
+void TORUCashflow::RebuildResidualHolders(bool iTakenFigures) {
   FHolderIndex.clear();
   FHolders.clear();
   FHolders.reserve(FResiduals.size());
   FHolderIndex.reserve(FResiduals.size());
-  for (auto& [key, residual] : FResiduals) {
+  const bool taken = iTakenFigures && FTakenExitFigures.size() == FResiduals.size();
+  for (size_t i = 0; i < FResiduals.size(); ++i) {
+    const auto& [key, residual] = FResiduals[i];
     TORUResidualHolder* holder = AddResidualHolder();
     holder->DataObjectID = key;
     holder->ResidualObject = residual.get();
     holder->DataObject = residual->ORUDataObject();
-    const double value = residual->GetValueNoDiscount();
-    holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->Discounted(value));
-    holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
+    if (taken && FTakenExitFigures[i].Valued) {
+      holder->SetResidualValueDiscountedWithoutPurchaseCosts(FTakenExitFigures[i].Discounted);
+      holder->SetResidualValueNoDiscountWithoutPurchaseCosts(FTakenExitFigures[i].NoDiscount);
+    } else {
+      const double value = residual->GetValueNoDiscount();
+      holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->Discounted(value));
+      holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
+    }
     FHolderIndex.emplace(key, holder);
   }
+  FTakenExitFigures.clear();
   if (TORUHoldingObject* holding = AsHolding(FMainObject)) SetUpResidualHolderForHoldingObj(holding);
 }
 

@@ -310,7 +310,9 @@ class TORUCashflow {
   void ResetAfterIRRExitCalc();
 
  private:
-  void RebuildResidualHolders();
+  // iTakenFigures: each residual's figures are those taken with the units'
+  // exit valuations in this set-up, where they were worked out.
+  void RebuildResidualHolders(bool iTakenFigures = false);
   // Forgets the temporary holders and residuals and what solves gathered from them.
   void ForgetSolveCopies();
   // The temporary residuals are copies of the run's residuals as they were
@@ -503,8 +505,19 @@ class TORUCashflow {
     std::vector<std::pair<const TORUObject*, size_t>> Units;
     // A unit's exit valuation failed: the walk stops there and throws it.
     std::exception_ptr Failure;
+    // Per exit in Exits: its value at its rate and discounted, worked out as
+    // it was taken; not Valued where that raised (the holders' walk raises it again).
+    struct TFigures {
+      double NoDiscount = 0;
+      double Discounted = 0;
+      bool Valued = false;
+    };
+    std::vector<TFigures> Figures;
   };
   TUnitExits FUnitExits;
+  // Per place in FResiduals, the figures taken with the units' exit
+  // valuations, from the residual walk to the holders' walk that follows it.
+  std::vector<TUnitExits::TFigures> FTakenExitFigures;
   void StartUnitExits(TORUEstate& iEstate);
   void TakeUnitExits(const std::vector<TKindedChild>& iChildren, size_t iFirst, size_t iLast);
   // The residual walk from the main estate with the units' exit valuations
