@@ -217,8 +217,11 @@ void TORUCashflow::Reset() {
   FUnitExits.Exits.clear();
   FUnitExits.Units.clear();
   FUnitExits.Figures.clear();
+  FUnitExits.Trees.clear();
   FUnitExits.Failure = nullptr;
   FTakenExitFigures.clear();
+  FTakenExitTrees.clear();
+  FSolveTerms = nullptr;
   FPeriodRows.Clear();
   FPeriodSlots = nullptr;
   FPeriodSlotRows = 0;
@@ -834,6 +837,8 @@ void TORUCashflow::StartUnitExits(TORUEstate& iEstate) {
   FUnitExits.Exits.clear();
   FUnitExits.Units.clear();
   FUnitExits.Figures.clear();
+  FUnitExits.Trees.clear();
+  if (FUnitExits.Terms) FUnitExits.Terms->Clear();
   FUnitExits.Failure = nullptr;
   FUnitExits.SetUp = TORUCashFlowObject::OpenSetUp();
   FUnitExits.Tree = TORUObject::ChildrenRevision();
@@ -858,10 +863,13 @@ void TORUCashflow::TakeUnitExits(const std::vector<TKindedChild>& iChildren, siz
     }
     exits.Units.emplace_back(iChildren[i].Object, exits.Exits.size());
     exits.Figures.resize(exits.Exits.size());
+    exits.Trees.resize(exits.Exits.size(), TSolveExit::kWholeTree);
     if (exits.Failure) return;
-    // Valued now, while the trees are in cache, as the holders' walk would
-    // value them; the true-equivalent switch changes them before that walk.
+    // Valued and gathered now, while the trees are in cache, as the holders'
+    // walk would value them and a solve gather them; the true-equivalent
+    // switch changes them before either.
     if (FIsTrueEquivalentYieldCalc) continue;
+    if (!exits.Terms) exits.Terms = std::make_unique<TORUExitValueTerms>();
     for (size_t e = from; e < exits.Exits.size(); ++e) {
       TORUResidual& residual = *exits.Exits[e].second;
       try {
@@ -870,6 +878,8 @@ void TORUCashflow::TakeUnitExits(const std::vector<TKindedChild>& iChildren, siz
       } catch (...) {
         exits.Figures[e] = {};
       }
+      if (const std::optional<size_t> tree = exits.Terms->Add(*residual.TradValuationObject()))
+        exits.Trees[e] = static_cast<std::uint32_t>(*tree);
     }
   }
 }
@@ -886,6 +896,9 @@ bool TORUCashflow::TakeResidualsWithUnitExits() {
   size_t unit = 0;
   size_t from = 0;
   FTakenExitFigures.clear();
+  // The other children's trees join the units' terms as they are made.
+  const bool gathered = !FIsTrueEquivalentYieldCalc && exits.Terms;
+  std::vector<std::uint32_t> trees;
   for (int i = 0; i < estate.NumberOfChildren(); ++i) {
     TORUObject* child = estate.Child(i);
     if (unit < exits.Units.size() && exits.Units[unit].first == child) {
@@ -893,19 +906,30 @@ bool TORUCashflow::TakeResidualsWithUnitExits() {
       for (; from < to; ++from) {
         FResiduals.push_back(std::move(exits.Exits[from]));
         FTakenExitFigures.push_back(exits.Figures[from]);
+        trees.push_back(exits.Trees[from]);
       }
       if (unit == exits.Units.size() && exits.Failure) break;
     } else if (auto* object = ORUKindCast<TORUCashFlowObject>(child)) {
       TakeResidualObjectsBelow(*object, FResiduals);
       FTakenExitFigures.resize(FResiduals.size());
+      while (gathered && trees.size() < FResiduals.size()) {
+        const std::optional<size_t> tree =
+            exits.Terms->Add(*FResiduals[trees.size()].second->TradValuationObject());
+        trees.push_back(tree ? static_cast<std::uint32_t>(*tree) : TSolveExit::kWholeTree);
+      }
     }
   }
   exits.Exits.clear();
   exits.Units.clear();
   exits.Figures.clear();
+  exits.Trees.clear();
   if (exits.Failure) {
     FTakenExitFigures.clear();
     std::rethrow_exception(std::exchange(exits.Failure, nullptr));
+  }
+  if (gathered && trees.size() == FResiduals.size()) {
+    FTakenExitTerms.swap(exits.Terms);  // the other's room is taken again by the next set-up
+    FTakenExitTrees = std::move(trees);
   }
   return true;
 }
@@ -1637,6 +1661,7 @@ void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidual
 }
 
 void TORUCashflow::ForgetSolveCopies() {
+  FTakenExitTrees.clear();
   FTempHolders.clear();  // they name the residuals
   FTempHolderCosts.clear();
   FSolveExits.clear();
@@ -1908,18 +1933,38 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
 
 void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
   const std::vector<size_t>& residuals = TempResidualsOf(iObj);
-  if (!FExitTerms) FExitTerms = std::make_unique<TORUExitValueTerms>();
-  FExitTerms->Clear();
   FSolveExits.clear();
   FSolveExits.reserve(residuals.size());
+  // A residual not yet copied is as its copy would be but for its rates,
+  // which the terms do not read: it is copied only to be valued in full. Its
+  // tree's terms are those the set-up gathered, while they stand.
+  const auto copied = [this](size_t iIndex) {
+    return iIndex < FTempResiduals.size() && FTempResiduals[iIndex];
+  };
+  const bool taken = !FTakenExitTrees.empty() && FTakenExitTrees.size() == FResiduals.size();
+  // The main object's exits are all the set-up's: its solves read those terms themselves.
+  if (taken && iObj == FMainObject && std::none_of(residuals.begin(), residuals.end(), copied)) {
+    for (size_t index : residuals) {
+      TSolveExit& exit = FSolveExits.emplace_back();
+      exit.Residual = static_cast<std::uint32_t>(index);
+      exit.Tree = FTakenExitTrees[index];
+    }
+    FSolveTerms = FTakenExitTerms.get();
+    FExitTermsObject = iObj;
+    return;
+  }
+  if (!FExitTerms) FExitTerms = std::make_unique<TORUExitValueTerms>();
+  FExitTerms->Clear();
+  FSolveTerms = FExitTerms.get();
   for (size_t index : residuals) {
-    // A residual not yet copied is as its copy would be but for its rates,
-    // which the terms do not read: it is copied only to be valued in full.
-    const TORUResidual& source = index < FTempResiduals.size() && FTempResiduals[index]
-                                     ? *FTempResiduals[index]
-                                     : *FResiduals[index].second;
     TSolveExit& exit = FSolveExits.emplace_back();
     exit.Residual = static_cast<std::uint32_t>(index);
+    if (taken && !copied(index)) {
+      if (const std::uint32_t tree = FTakenExitTrees[index]; tree != TSolveExit::kWholeTree)
+        exit.Tree = static_cast<std::uint32_t>(FExitTerms->AddTree(*FTakenExitTerms, tree));
+      continue;
+    }
+    const TORUResidual& source = copied(index) ? *FTempResiduals[index] : *FResiduals[index].second;
     if (const std::optional<size_t> tree = FExitTerms->Add(*source.TradValuationObject()))
       exit.Tree = static_cast<std::uint32_t>(*tree);
   }
@@ -1928,7 +1973,7 @@ void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
 
 double TORUCashflow::SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool iDiscounted) {
   if (FExitTermsObject != iObj) GatherSolveExits(iObj);
-  FExitTerms->SetRate(iRate);
+  FSolveTerms->SetRate(iRate);
   double sum = 0;
   // The discount factor of the last exit's years, which the exits mostly share.
   std::optional<std::uint64_t> factorYears;
@@ -1948,7 +1993,7 @@ double TORUCashflow::SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool i
     }
     // From the solve's terms, else the residual's own valuation at the rate.
     std::optional<double> value;
-    if (exit.Tree != TSolveExit::kWholeTree) value = FExitTerms->Value(exit.Tree);
+    if (exit.Tree != TSolveExit::kWholeTree) value = FSolveTerms->Value(exit.Tree);
     if (!value) value = TempResidual(exit.Residual).GetValueNoDiscountAtRate(iRate);
     if (FIgnoreCapEx) {
       if (exit.CapEx < 0) {

@@ -513,8 +513,23 @@ class TORUCashflow {
       bool Valued = false;
     };
     std::vector<TFigures> Figures;
+    // Per exit in Exits, its tree's number in Terms, where the trees were
+    // gathered as they were taken (TSolveExit::kWholeTree: not taken).
+    std::vector<std::uint32_t> Trees;
+    std::unique_ptr<TORUExitValueTerms> Terms;
   };
   TUnitExits FUnitExits;
+  // The set-up's exit valuations gathered into terms as they were taken, and
+  // per place in FResiduals its tree's number there: while the list is not
+  // empty (until the solves' copies are forgotten), a solve takes its trees'
+  // terms from them rather than reading each tree again, the main object's
+  // solve the terms themselves. Nothing but rates, which the terms do not
+  // read, changes the trees meanwhile; a residual copied for a solve is
+  // gathered from its copy.
+  std::unique_ptr<TORUExitValueTerms> FTakenExitTerms;
+  std::vector<std::uint32_t> FTakenExitTrees;
+  // The terms the solve under way reads: FExitTerms or FTakenExitTerms (not owned).
+  TORUExitValueTerms* FSolveTerms = nullptr;
   // Per place in FResiduals, the figures taken with the units' exit
   // valuations, from the residual walk to the holders' walk that follows it.
   std::vector<TUnitExits::TFigures> FTakenExitFigures;

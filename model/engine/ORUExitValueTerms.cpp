@@ -193,6 +193,42 @@ std::optional<size_t> TORUExitValueTerms::Add(const TORUTraditionalValueBase& iT
     return std::nullopt;
   }
   tree.Parts = static_cast<std::uint32_t>(FParts.size() - parts);
+  tree.FirstPart = static_cast<std::uint32_t>(parts);
+  tree.FirstTerm = static_cast<std::uint32_t>(terms);
+  FTrees.push_back(tree);
+  FSized = false;
+  return FTrees.size() - 1;
+}
+
+size_t TORUExitValueTerms::AddTree(const TORUExitValueTerms& iFrom, size_t iTree) {
+  const TTree from = iFrom.FTrees[iTree];
+  TTree tree = from;
+  tree.FirstPart = static_cast<std::uint32_t>(FParts.size());
+  tree.FirstTerm = static_cast<std::uint32_t>(FAmounts.size());
+  size_t term = from.FirstTerm;
+  for (size_t p = from.FirstPart; p < from.FirstPart + from.Parts; ++p) {
+    const TPart part = iFrom.FParts[p];
+    for (std::uint32_t k = 0; k < part.Count; ++k, ++term) {
+      // As AddLevelIncome adds the term: its present value's key holds its basis.
+      const TFactorKey presentValue = iFrom.FFactorKeys[iFrom.FPresentValues[term]];
+      const TFactorKey yearsPurchase = iFrom.FFactorKeys[iFrom.FYearsPurchase[term]];
+      const std::uint32_t basis = BasisIndex(iFrom.FBases[presentValue.Basis]);
+      FAmounts.push_back(iFrom.FAmounts[term]);
+      FPresentValues.push_back(
+          FactorOf(fkPresentValue, basis, std::bit_cast<double>(presentValue.PeriodBits)));
+      if (yearsPurchase.Kind == fkDualRate) {
+        FYearsPurchase.push_back(static_cast<std::uint32_t>(FFactorKeys.size()));
+        FFactorKeys.push_back(TFactorKey{FFunds.size(), basis, fkDualRate});
+        FFunds.push_back(iFrom.FFunds[yearsPurchase.PeriodBits]);
+      } else {
+        FYearsPurchase.push_back(
+            yearsPurchase.Kind == fkOne
+                ? FactorOf(fkOne, 0, 0)
+                : FactorOf(fkYearsPurchase, basis, std::bit_cast<double>(yearsPurchase.PeriodBits)));
+      }
+    }
+    FParts.push_back(part);
+  }
   FTrees.push_back(tree);
   FSized = false;
   return FTrees.size() - 1;

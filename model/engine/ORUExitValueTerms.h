@@ -22,6 +22,9 @@ class TORUExitValueTerms {
   // Adds a tree of a tenancy (its cost children and slices) or of a cost and
   // gives its number; nullopt, with nothing added, for a tree of another shape.
   std::optional<size_t> Add(const TORUTraditionalValueBase& iTree);
+  // Adds tree iTree of iFrom, as Add adds the tree iFrom's Add took, and
+  // gives its number.
+  size_t AddTree(const TORUExitValueTerms& iFrom, size_t iTree);
   // Works out every tree's total at the annual rate iRate.
   void SetRate(double iRate);
   // Tree iTree's total at the rate set; nullopt where its GetTotalValue
@@ -52,6 +55,8 @@ class TORUExitValueTerms {
   struct TTree {
     std::uint32_t Parts = 0;
     bool CostRoot = false;
+    std::uint32_t FirstPart = 0;  // in FParts
+    std::uint32_t FirstTerm = 0;  // in FAmounts
   };
 
   bool AddCostPayments(const TORUTraditionalValueForCost& iCost);

@@ -197,20 +197,15 @@ TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
-// An estate valued alone, its units' exit valuations taken as their blocks
-// are set up: a ground rent and a capital cost among the units, and units
-// after the estate's costs, keep the tree's order; a set-up for the true
-// equivalent yield values them on its own basis.
-TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWalk) {
-  Fixed fixed;
-  auto manager = kestro_test::GenerateEstate(80);
-  TORUEstate* estate = kestro_test::FirstEstate(*manager);
-  ASSERT_NE(estate, nullptr);
+// The one estate of a generated file of 80 units, with a ground rent and a
+// capital cost among its units and two units moved after its costs.
+TORUEstate* EstateWithChildrenOutOfOrder(TORUPortfolioManager& ioManager) {
+  TORUEstate* estate = kestro_test::FirstEstate(ioManager);
+  if (!estate) return nullptr;
   TORUGroundRent* groundRent = kestro_test::AddGeneratedGroundRent(*estate);
-  ASSERT_NE(groundRent, nullptr);
-  estate->MoveChild(groundRent, 33);
   auto* capital = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost());
-  ASSERT_NE(capital, nullptr);
+  if (!groundRent || !capital) return nullptr;
+  estate->MoveChild(groundRent, 33);
   capital->SetCostStartDate(IncMonth(GeneratedValuationDate(), 18));
   capital->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
   capital->SetNumberOfPayments(1);
@@ -220,6 +215,18 @@ TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWa
   estate->MoveChild(capital, 40);
   for (TORUObject* unit : {estate->Child(3), estate->Child(64)})
     estate->MoveChild(unit, estate->NumberOfChildren() - 1);
+  return estate;
+}
+
+// An estate valued alone, its units' exit valuations taken as their blocks
+// are set up: a ground rent and a capital cost among the units, and units
+// after the estate's costs, keep the tree's order; a set-up for the true
+// equivalent yield values them on its own basis.
+TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWalk) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(80);
+  TORUEstate* estate = EstateWithChildrenOutOfOrder(*manager);
+  ASSERT_NE(estate, nullptr);
   TORUCashflow& cf = *manager->Cashflow();
   // A monthly run last: its true-equivalent set-up is made afresh, not taken from the run's.
   const TValuationPeriod runs[] = {vpTHREEMONTHLY, vpTHREEMONTHLY, vpMONTHLY};
@@ -287,6 +294,77 @@ TEST(GeneratedPortfolioExitValues, AnExitYieldIsTheOneItsValuesInFullGive) {
   cf.ResetAfterTrueEquivalentYieldCalc();
 
   portfolio->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// The exit yield searches of the estate and of some of its units,
+// the estate's first of a set-up and one after it, equal the same searches
+// over their exit values worked out in full, whatever was switched after the
+// set-up; a search after those, with every exit valuation copied, equals them again.
+TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneSearchesExitYieldsAsInFull) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(80);
+  TORUEstate* estate = EstateWithChildrenOutOfOrder(*manager);
+  ASSERT_NE(estate, nullptr);
+  TORUGlobalValuationSettings* global = estate->GlobalValuationSettings();
+  global->SetIRRExitYieldBasisDifferentFromValuation(true);
+  global->SetIRRExitYieldBasisPeriod(vpMONTHLY);
+  global->SetIRRExitYieldAdvanceOrArrears(valInArrears);
+  TORUCashflow& cf = *manager->Cashflow();
+  const struct {
+    const char* Name;
+    void (*Switch)(TORUCashflow&);
+  } steps[] = {
+      {"as set up", [](TORUCashflow&) {}},
+      {"at an equivalent yield", [](TORUCashflow& c) { c.SetEquivalentYield(0.09); }},
+      {"capital expenditure ignored", [](TORUCashflow& c) { c.SetIgnoreCapEx(true); }},
+      {"IRR exit on its own basis", [](TORUCashflow& c) { c.SetForIRRExitCalc(); }},
+      {"true equivalent", [](TORUCashflow& c) { c.SetForTrueEquivalentYieldCalc(); }},
+  };
+  for (TValuationPeriod periods : {vpTHREEMONTHLY, vpMONTHLY})
+    for (const auto& step : steps) {
+      const std::string name = std::string(step.Name) + (periods == vpMONTHLY ? ", monthly" : ", quarterly");
+      global->SetCashflowPeriods(periods);
+      estate->BeginValuation();
+      cf.DoDCFFromObjectsYields(estate);
+      step.Switch(cf);
+      TResiduals fresh = FreshResiduals(*estate, false);
+      // The estate, then a few units, each at a target of its own.
+      std::vector<TObjectKeys> asked;
+      for (TObjectKeys& entry : ObjectsToAsk(*estate, fresh))
+        if (asked.empty() || (dynamic_cast<TORUTenancy*>(entry.Object) &&
+                              !dynamic_cast<TORUGroundRent*>(entry.Object) && asked.size() < 6))
+          asked.push_back(std::move(entry));
+      ASSERT_EQ(asked.size(), 6u) << name;
+      std::vector<double> targets;
+      for (const TObjectKeys& entry : asked)
+        targets.push_back(FreshSum(fresh, entry.Keys, 0.065, false, false) * 0.97);
+      std::vector<double> yields;
+      for (size_t i = 0; i < asked.size(); ++i)
+        yields.push_back(cf.ExitEqYieldWithSaleCostsForValueForObj(targets[i], asked[i].Object));
+      const double again = cf.ExitEqYieldWithSaleCostsForValueForObj(targets[0] * 1.05, estate);
+      for (size_t i = 0; i < asked.size(); ++i) {
+        TORUCashFlowObject* object = asked[i].Object;
+        auto exitValue = [&](double iRate) {
+          return cf.GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(iRate, object);
+        };
+        const double inFull =
+            SolveDCFEquivalentYield(targets[i], object->GetDCFEquivalentYieldStartingGuess(), exitValue);
+        EXPECT_NE(inFull, 0) << name << ", " << object->DisplayName();
+        EXPECT_EQ(yields[i], inFull) << name << ", " << object->DisplayName();
+        EXPECT_EQ(cf.ExitEqYieldWithSaleCostsForValueForObj(targets[i], object), inFull)
+            << name << ", " << object->DisplayName() << ", every exit valuation copied";
+        if (i > 0) continue;
+        EXPECT_EQ(again, SolveDCFEquivalentYield(targets[0] * 1.05,
+                                                 object->GetDCFEquivalentYieldStartingGuess(), exitValue))
+            << name << ", the estate searched again";
+      }
+      if (cf.IsTrueEquivalentYieldCalc()) cf.ResetAfterTrueEquivalentYieldCalc();
+      if (cf.ExitCalculation()) cf.ResetAfterIRRExitCalc();
+      cf.SetIgnoreCapEx(false);
+      fresh.clear();
+      estate->EndValuation();
+    }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
