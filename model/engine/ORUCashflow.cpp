@@ -463,8 +463,7 @@ bool TORUCashflow::ReuseStandingSetUp(bool iTrueEquivalent, bool iKeepExitValuat
   const bool exitValuationsServe =
       (inPlace ? iKeepExitValuations
                : iTrueEquivalent && !wasTrueEquivalent && FEquivalentYield == 0 &&
-                     std::all_of(FResiduals.begin(), FResiduals.end(),
-                                 [](const auto& r) { return r.second->OnTrueEquivalentBasis(); })) &&
+                     ResidualsOnTrueEquivalentBasis()) &&
       ExitValuationsAtObjectsRates();
   FEquivalentYield = 0;
   DCFValue = 0;
@@ -839,6 +838,7 @@ void TORUCashflow::StartUnitExits(TORUEstate& iEstate) {
   FUnitExits.Figures.clear();
   FUnitExits.Trees.clear();
   if (FUnitExits.Terms) FUnitExits.Terms->Clear();
+  FUnitExits.OnTrueEquivalentBasis = true;
   FUnitExits.Failure = nullptr;
   FUnitExits.SetUp = TORUCashFlowObject::OpenSetUp();
   FUnitExits.Tree = TORUObject::ChildrenRevision();
@@ -880,6 +880,7 @@ void TORUCashflow::TakeUnitExits(const std::vector<TKindedChild>& iChildren, siz
       }
       if (const std::optional<size_t> tree = exits.Terms->Add(*residual.TradValuationObject()))
         exits.Trees[e] = static_cast<std::uint32_t>(*tree);
+      if (!residual.OnTrueEquivalentBasis()) exits.OnTrueEquivalentBasis = false;
     }
   }
 }
@@ -913,9 +914,10 @@ bool TORUCashflow::TakeResidualsWithUnitExits() {
       TakeResidualObjectsBelow(*object, FResiduals);
       FTakenExitFigures.resize(FResiduals.size());
       while (gathered && trees.size() < FResiduals.size()) {
-        const std::optional<size_t> tree =
-            exits.Terms->Add(*FResiduals[trees.size()].second->TradValuationObject());
+        const TORUResidual& residual = *FResiduals[trees.size()].second;
+        const std::optional<size_t> tree = exits.Terms->Add(*residual.TradValuationObject());
         trees.push_back(tree ? static_cast<std::uint32_t>(*tree) : TSolveExit::kWholeTree);
+        if (!residual.OnTrueEquivalentBasis()) exits.OnTrueEquivalentBasis = false;
       }
     }
   }
@@ -930,6 +932,7 @@ bool TORUCashflow::TakeResidualsWithUnitExits() {
   if (gathered && trees.size() == FResiduals.size()) {
     FTakenExitTerms.swap(exits.Terms);  // the other's room is taken again by the next set-up
     FTakenExitTrees = std::move(trees);
+    FTakenOnTrueEquivalentBasis = exits.OnTrueEquivalentBasis;
   }
   return true;
 }
@@ -1725,6 +1728,14 @@ std::optional<double> ExitValuationRate(TORUCashFlowObject* iObject) {
   return std::nullopt;
 }
 }  // namespace
+
+bool TORUCashflow::ResidualsOnTrueEquivalentBasis() const {
+  // Only rates have changed the gathered trees since.
+  if (!FTakenExitTrees.empty() && FTakenExitTrees.size() == FResiduals.size())
+    return FTakenOnTrueEquivalentBasis;
+  return std::all_of(FResiduals.begin(), FResiduals.end(),
+                     [](const auto& r) { return r.second->OnTrueEquivalentBasis(); });
+}
 
 bool TORUCashflow::ExitValuationsAtObjectsRates() const {
   return std::all_of(FResiduals.begin(), FResiduals.end(), [](const auto& r) {

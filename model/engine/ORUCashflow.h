@@ -517,6 +517,8 @@ class TORUCashflow {
     // gathered as they were taken (TSolveExit::kWholeTree: not taken).
     std::vector<std::uint32_t> Trees;
     std::unique_ptr<TORUExitValueTerms> Terms;
+    // Every tree gathered into Terms was on the true-equivalent basis then.
+    bool OnTrueEquivalentBasis = true;
   };
   TUnitExits FUnitExits;
   // The set-up's exit valuations gathered into terms as they were taken, and
@@ -528,6 +530,10 @@ class TORUCashflow {
   // gathered from its copy.
   std::unique_ptr<TORUExitValueTerms> FTakenExitTerms;
   std::vector<std::uint32_t> FTakenExitTrees;
+  // Every one of those trees was on the true-equivalent basis when gathered.
+  bool FTakenOnTrueEquivalentBasis = false;
+  // Each of FResiduals is on the true-equivalent basis.
+  bool ResidualsOnTrueEquivalentBasis() const;
   // The terms the solve under way reads: FExitTerms or FTakenExitTerms (not owned).
   TORUExitValueTerms* FSolveTerms = nullptr;
   // Per place in FResiduals, the figures taken with the units' exit
