@@ -1636,9 +1636,51 @@ TORUResidualHolder* TORUCashflow::AddTempResidualHolder() {
 }
 
 TORUResidualHolder* TORUCashflow::GetResidualHolderForObj(const TORUObject* iObj) const {
-  if (!iObj) return nullptr;
-  auto it = FHolderIndex.find(iObj->ORUID());
-  return it == FHolderIndex.end() ? nullptr : it->second;
+  return iObj ? FHolderIndex.Find(iObj->ORUID()) : nullptr;
+}
+
+void TORUHolderIndex::clear() {
+  FEntries.clear();
+  FSlots.clear();
+}
+
+void TORUHolderIndex::reserve(size_t iCount) {
+  FEntries.reserve(iCount);
+  if (iCount * 2 > FSlots.size()) Rehash(iCount * 2);
+}
+
+void TORUHolderIndex::emplace(const std::string& iKey, TORUResidualHolder* iHolder) {
+  if ((FEntries.size() + 1) * 2 > FSlots.size()) Rehash((FEntries.size() + 1) * 2);
+  const size_t hash = std::hash<std::string>{}(iKey);
+  TSlot& slot = FSlots[SlotOf(iKey, hash)];
+  if (slot.Entry) return;
+  FEntries.push_back({iKey, iHolder});
+  slot = {static_cast<uint32_t>(FEntries.size()), static_cast<uint32_t>(hash >> 32)};
+}
+
+TORUResidualHolder* TORUHolderIndex::Find(const std::string& iKey) const {
+  if (FSlots.empty()) return nullptr;
+  const TSlot& slot = FSlots[SlotOf(iKey, std::hash<std::string>{}(iKey))];
+  return slot.Entry ? FEntries[slot.Entry - 1].Holder : nullptr;
+}
+
+size_t TORUHolderIndex::SlotOf(const std::string& iKey, size_t iHash) const {
+  const size_t mask = FSlots.size() - 1;
+  const auto tag = static_cast<uint32_t>(iHash >> 32);
+  for (size_t i = iHash & mask;; i = (i + 1) & mask) {
+    const TSlot& slot = FSlots[i];
+    if (!slot.Entry || (slot.Tag == tag && FEntries[slot.Entry - 1].Key == iKey)) return i;
+  }
+}
+
+void TORUHolderIndex::Rehash(size_t iSlots) {
+  size_t size = 16;
+  while (size < iSlots) size *= 2;
+  FSlots.assign(size, {});
+  for (size_t e = 0; e < FEntries.size(); ++e) {
+    const size_t hash = std::hash<std::string>{}(FEntries[e].Key);
+    FSlots[SlotOf(FEntries[e].Key, hash)] = {static_cast<uint32_t>(e + 1), static_cast<uint32_t>(hash >> 32)};
+  }
 }
 
 void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidualList& ioResiduals) {

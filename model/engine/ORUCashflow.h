@@ -78,6 +78,35 @@ class TORUHOResidualHolder : public TORUResidualHolder {
 // expenditure is ignored: its object is an advanced cost that is capital expenditure.
 bool ResidualIsIgnoredCapEx(const TORUResidualHolder& iHolder, bool iIgnoreCapEx);
 
+// Residual holders by the id of their object, in one open array (linear
+// probing) whose slots keep a part of the key's hash, so a lookup mostly
+// reads one slot and, when it holds the key, the entry. The first holder
+// given an id keeps it. The holders are not owned.
+class TORUHolderIndex {
+ public:
+  void clear();
+  void reserve(size_t iCount);
+  // Nothing changes when the id has a holder already.
+  void emplace(const std::string& iKey, TORUResidualHolder* iHolder);
+  TORUResidualHolder* Find(const std::string& iKey) const;
+
+ private:
+  struct TEntry {
+    std::string Key;
+    TORUResidualHolder* Holder = nullptr;
+  };
+  struct TSlot {
+    uint32_t Entry = 0;  // the entry's place + 1; 0 while empty
+    uint32_t Tag = 0;    // the hash's top half
+  };
+  // The slot of the key, or the empty one where it would go.
+  size_t SlotOf(const std::string& iKey, size_t iHash) const;
+  void Rehash(size_t iSlots);
+
+  std::vector<TEntry> FEntries;
+  std::vector<TSlot> FSlots;  // a power of two long, at most half used
+};
+
 // ---- the cash flow -----------------------------------------------------------
 
 class TORUCashflowPeriod;
@@ -654,7 +683,7 @@ class TORUCashflow {
   uint32_t FDroppedIndexedCount = 0;
   // Each stand-in's top period, as a place in FPeriods.
   std::vector<size_t> FTopOfStandIn;
-  std::unordered_map<std::string, TORUResidualHolder*> FHolderIndex;
+  TORUHolderIndex FHolderIndex;
   std::unordered_set<std::string> FSoldProperties;
   // The portfolio's loans by ORUID, built at the first sale of a set-up.
   std::unordered_map<std::string, TORUObject*> FLoansByID;
