@@ -264,22 +264,24 @@ void TORUTenancyCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, dou
     if (const TORUBaseCashflowPeriod* child = Child(i)) child->AddDiscountTerms(ioTerms, -iSign);
 }
 
+template <void (TORUBaseCashflowPeriod::*kAddPair)(TORUDiscountTerms&, TORUDiscountTerms&, double) const>
+void TORUTenancyCashflowPeriod::AddDiscountTermsPair(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioAlso,
+                                                     double iSign) const {
+  AddOwnDiscountTerms(ioTerms, &ioAlso, iSign);
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i)) (child->*kAddPair)(ioTerms, ioAlso, -iSign);
+}
+
 void TORUTenancyCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
                                                              TORUDiscountTerms& ioWithoutCapEx,
                                                              double iSign) const {
-  AddOwnDiscountTerms(ioTerms, &ioWithoutCapEx, iSign);
-  for (int i = 0; i < NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = Child(i))
-      child->AddDiscountTermsWithoutCapEx(ioTerms, ioWithoutCapEx, -iSign);
+  AddDiscountTermsPair<&TORUBaseCashflowPeriod::AddDiscountTermsWithoutCapEx>(ioTerms, ioWithoutCapEx, iSign);
 }
 
 void TORUTenancyCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
                                                           TORUDiscountTerms& ioWithLoans,
                                                           double iSign) const {
-  AddOwnDiscountTerms(ioTerms, &ioWithLoans, iSign);
-  for (int i = 0; i < NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = Child(i))
-      child->AddDiscountTermsWithLoans(ioTerms, ioWithLoans, -iSign);
+  AddDiscountTermsPair<&TORUBaseCashflowPeriod::AddDiscountTermsWithLoans>(ioTerms, ioWithLoans, iSign);
 }
 
 double TORUTenancyCashflowPeriod::GetDiscountedNetIncomeWithoutLoans() const { return Discounted(nullptr); }

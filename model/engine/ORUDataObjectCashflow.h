@@ -166,6 +166,10 @@ class TORUTenancyCashflowPeriod : public TORUDataObjectCashflowPeriod {
   // The amounts of the period's own rents and adjustments into ioTerms, and
   // into ioAlso alike when given.
   void AddOwnDiscountTerms(TORUDiscountTerms& ioTerms, TORUDiscountTerms* ioAlso, double iSign) const;
+  // The own amounts into both terms, then each child's kAddPair into both: a
+  // walk of AddDiscountTermsWithoutCapEx or AddDiscountTermsWithLoans.
+  template <void (TORUBaseCashflowPeriod::*kAddPair)(TORUDiscountTerms&, TORUDiscountTerms&, double) const>
+  void AddDiscountTermsPair(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioAlso, double iSign) const;
 
   TORUAtDateList<TORURentAtDate> FRents;
   TORUAtDateList<TORURevenueAdjustmentAtDate> FAdjustments;

@@ -101,20 +101,24 @@ void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerm
       child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
 }
 
+template <void (TORUBaseCashflowPeriod::*kAddPair)(TORUDiscountTerms&, TORUDiscountTerms&, double) const>
+void TORUHoldingObjectCashflowPeriod::AddDiscountTermsPair(TORUDiscountTerms& ioTerms,
+                                                           TORUDiscountTerms& ioAlso, double iSign) const {
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUBaseCashflowPeriod* child = Child(i))
+      (child->*kAddPair)(ioTerms, ioAlso, child->IsOutgoing() ? -iSign : iSign);
+}
+
 void TORUHoldingObjectCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
                                                                 TORUDiscountTerms& ioWithLoans,
                                                                 double iSign) const {
-  for (int i = 0; i < NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = Child(i))
-      child->AddDiscountTermsWithLoans(ioTerms, ioWithLoans, child->IsOutgoing() ? -iSign : iSign);
+  AddDiscountTermsPair<&TORUBaseCashflowPeriod::AddDiscountTermsWithLoans>(ioTerms, ioWithLoans, iSign);
 }
 
 void TORUHoldingObjectCashflowPeriod::AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms,
                                                                    TORUDiscountTerms& ioWithoutCapEx,
                                                                    double iSign) const {
-  for (int i = 0; i < NumberOfChildren(); ++i)
-    if (const TORUBaseCashflowPeriod* child = Child(i))
-      child->AddDiscountTermsWithoutCapEx(ioTerms, ioWithoutCapEx, child->IsOutgoing() ? -iSign : iSign);
+  AddDiscountTermsPair<&TORUBaseCashflowPeriod::AddDiscountTermsWithoutCapEx>(ioTerms, ioWithoutCapEx, iSign);
 }
 
 #define ORU_SUM_OF_CHILDREN(Name)                                                     \

@@ -169,6 +169,11 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   }
 
  private:
+  // Each child's kAddPair into both terms, with the child's sign: a walk of
+  // AddDiscountTermsWithLoans or AddDiscountTermsWithoutCapEx.
+  template <void (TORUBaseCashflowPeriod::*kAddPair)(TORUDiscountTerms&, TORUDiscountTerms&, double) const>
+  void AddDiscountTermsPair(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioAlso, double iSign) const;
+
   // Children up to this many are always scanned; past it the map is made once
   // the scans have visited more than kScansPerMap times the children.
   static constexpr int kScanLimit = 8;
