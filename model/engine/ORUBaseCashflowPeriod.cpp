@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
@@ -20,6 +22,7 @@ TORUBaseCashflowPeriod::~TORUBaseCashflowPeriod() {
   if (FHeapListed) Arena()->Unlist(this);
   FreeBlock();
   FreeHeapFrame();
+  FreePrices();
 }
 
 void TORUBaseCashflowPeriod::DestroyLeft(void* iNode) noexcept {
@@ -52,6 +55,28 @@ void TORUBaseCashflowPeriod::operator delete(TORUBaseCashflowPeriod* iPeriod, st
   iPeriod->~TORUBaseCashflowPeriod();
   // Every kind of period has this class as its first and only base: the node starts here.
   if (!inArena) ::operator delete(static_cast<void*>(iPeriod));
+}
+
+void TORUBaseCashflowPeriod::MakePrices() {
+  TORUPeriodArena* arena = Arena();
+  FPrices = arena ? new (arena->Allocate(sizeof(TPrices))) TPrices : new TPrices;
+  FPricesOnHeap = arena == nullptr;
+}
+
+void TORUBaseCashflowPeriod::FreePrices() noexcept {
+  if (!FPrices) return;
+  if (FPricesOnHeap) {
+    for (TDescriptions::TLine* line = FPrices->Descriptions.FFirst; line;) {
+      TDescriptions::TLine* next = line->Next;
+      ::operator delete(line);
+      line = next;
+    }
+    delete FPrices;
+  } else {
+    FPrices->~TPrices();  // its band table; the block and its lines stay the arena's
+  }
+  FPrices = nullptr;
+  FPricesOnHeap = false;
 }
 
 void TORUBaseCashflowPeriod::FreeBlock() noexcept {
@@ -102,7 +127,10 @@ void TORUBaseCashflowPeriod::SetStampDutyType(TStampDutyType AValue) {
   TORUBandedCostEntryList* table = nullptr;
   if (AValue != sdtNone) {
     TPrices& prices = Prices();
-    if (!prices.BandTable) prices.BandTable = std::make_unique<TORUBandedCostEntryList>();
+    if (!prices.BandTable) {
+      ListHeap();
+      prices.BandTable = std::make_unique<TORUBandedCostEntryList>();
+    }
     table = prices.BandTable.get();
   }
   switch (AValue) {
@@ -243,7 +271,7 @@ void TORUBaseCashflowPeriod::SetEquivalentRates(double iRate) {
 
 void TORUBaseCashflowPeriod::FillListWithDescriptions(TStringList& istrlDesc) const {
   if (FPrices)
-    for (const std::string& d : FPrices->Descriptions) istrlDesc.Add(d);
+    for (std::string_view d : FPrices->Descriptions) istrlDesc.Add(std::string(d));
 }
 
 TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChildIn(TORUPeriodArena* iArena,
@@ -307,14 +335,31 @@ const TORUBandedCostEntryList& TORUBaseCashflowPeriod::BandTable() const {
   return FPrices && FPrices->BandTable ? *FPrices->BandTable : kEmpty;
 }
 
-void TORUBaseCashflowPeriod::AddDescription(const std::string& iDesc) {
+void TORUBaseCashflowPeriod::AddDescription(std::string_view iDesc) {
   if (iDesc.empty()) return;
-  Prices().Descriptions.push_back(iDesc);
+  TPrices& prices = Prices();
+  using TLine = TDescriptions::TLine;
+  const size_t bytes = sizeof(TLine) + iDesc.size();
+  static_assert(alignof(TLine) <= TORUPeriodArena::kAlignment && std::is_trivially_destructible_v<TLine>);
+  auto* line = new (FPricesOnHeap ? ::operator new(bytes) : Arena()->Allocate(bytes)) TLine;
+  line->Size = iDesc.size();
+  std::memcpy(const_cast<char*>(line->Text()), iDesc.data(), iDesc.size());
+  TDescriptions& lines = prices.Descriptions;
+  (lines.FLast ? lines.FLast->Next : lines.FFirst) = line;
+  lines.FLast = line;
+  ++lines.FCount;
 }
 
-const std::vector<std::string>& TORUBaseCashflowPeriod::Descriptions() const {
-  static const std::vector<std::string> kNone;
+const TORUBaseCashflowPeriod::TDescriptions& TORUBaseCashflowPeriod::Descriptions() const {
+  static const TDescriptions kNone;
   return FPrices ? FPrices->Descriptions : kNone;
+}
+
+std::string_view TORUBaseCashflowPeriod::TDescriptions::at(size_t iIndex) const {
+  if (iIndex >= FCount) throw std::out_of_range("No description line " + std::to_string(iIndex));
+  const TLine* line = FFirst;
+  for (; iIndex > 0; --iIndex) line = line->Next;
+  return {line->Text(), line->Size};
 }
 
 double TORUBaseCashflowPeriod::StampDutyForPrice(double iPrice) const {

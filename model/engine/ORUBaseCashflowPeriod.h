@@ -6,20 +6,22 @@
 // are never saved, so they are no tree objects: a period is a lean node
 // with a parent link and a table of children. A period made in a run's
 // arena (NewPeriod) makes its child periods, their table and its records
-// there too; the arena's owner keeps it until the tree is destroyed or
-// left to the arena (LeaveTree).
+// there too, and its prices and descriptions; the arena's owner keeps it
+// until the tree is destroyed or left to the arena (LeaveTree).
 //
 // The base answers 0 for every figure except the prices (own price, else
 // the children's sum) and the discounted capital expenditure (children's
 // sum); the kinds of period override what concerns them. Net income and
 // discounted net income are abstract.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <typeinfo>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "model/engine/ORUPeriodArena.h"
 #include "model/settings/ORUBandedCosts.h"
@@ -124,7 +126,53 @@ class TORUBaseCashflowPeriod {
   virtual void SetSalePrice(double AValue);
   double OwnPurchasePrice() const { return FPrices ? FPrices->PurchasePrice : 0; }
   double OwnSalePrice() const { return FPrices ? FPrices->SalePrice : 0; }
-  const std::vector<std::string>& Descriptions() const;
+  // A period's description lines, in the order added; they live as long as the period.
+  class TDescriptions {
+    struct TLine {
+      TLine* Next = nullptr;
+      size_t Size = 0;
+      const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+
+   public:
+    class const_iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = std::string_view;
+      using difference_type = std::ptrdiff_t;
+      using pointer = void;
+      using reference = std::string_view;
+      const_iterator() = default;
+      std::string_view operator*() const { return {FLine->Text(), FLine->Size}; }
+      const_iterator& operator++() {
+        FLine = FLine->Next;
+        return *this;
+      }
+      const_iterator operator++(int) {
+        const const_iterator old = *this;
+        FLine = FLine->Next;
+        return old;
+      }
+      bool operator==(const const_iterator&) const = default;
+
+     private:
+      friend class TDescriptions;
+      explicit const_iterator(const TLine* iLine) : FLine(iLine) {}
+      const TLine* FLine = nullptr;
+    };
+    const_iterator begin() const { return const_iterator(FFirst); }
+    const_iterator end() const { return const_iterator(); }
+    bool empty() const { return FFirst == nullptr; }
+    size_t size() const { return FCount; }
+    std::string_view at(size_t iIndex) const;  // raises std::out_of_range past the last
+
+   private:
+    friend class TORUBaseCashflowPeriod;
+    TLine* FFirst = nullptr;
+    TLine* FLast = nullptr;
+    size_t FCount = 0;
+  };
+  const TDescriptions& Descriptions() const;
   // Empty until a stamp-duty type other than none is set.
   const TORUBandedCostEntryList& BandTable() const;
 
@@ -310,7 +358,7 @@ class TORUBaseCashflowPeriod {
   // Whether a holding period takes this period's discounted income away
   // (costs, ground rents, loans) rather than adding it.
   virtual bool IsOutgoing() const { return false; }
-  void AddDescription(const std::string& iDesc);  // an empty text is not added
+  void AddDescription(std::string_view iDesc);  // an empty text is not added
 
   // ---- purchase and sale costs
   bool UseStampDutyBands() const { return FStampDutyType != sdtNone; }
@@ -395,27 +443,29 @@ class TORUBaseCashflowPeriod {
   void FreeHeapFrame() noexcept;
 
   // What only holding periods, sold objects and periods with a stamp-duty
-  // type or a description carry: one block made at the first of them.
+  // type or a description carry: one block made at the first of them, in
+  // the period's arena (on the heap when none), its description lines
+  // with it. Only a band table lies on the heap whatever the period's place.
   struct TPrices {
     double SaleCosts = 0;
     double PercentageOwned = 0;
     double PurchasePrice = 0;
     double SalePrice = 0;
     std::unique_ptr<TORUBandedCostEntryList> BandTable;
-    std::vector<std::string> Descriptions;
+    TDescriptions Descriptions;
   };
   // The block to write into; null (nothing made) when iValue is 0 and there is no block yet.
   TPrices* PricesFor(double iValue) {
-    if (!FPrices && iValue != 0) Prices();
-    return FPrices.get();
+    if (!FPrices && iValue != 0) MakePrices();
+    return FPrices;
   }
   TPrices& Prices() {
-    if (!FPrices) {
-      ListHeap();
-      FPrices = std::make_unique<TPrices>();
-    }
+    if (!FPrices) MakePrices();
     return *FPrices;
   }
+  void MakePrices();
+  // Destroys the block, and frees it and its lines when they are on the heap.
+  void FreePrices() noexcept;
 
   // Widest first, so the node has no holes: a run makes hundreds of thousands.
   // A period added to a parent needs no arena of its own: it uses its parent's.
@@ -426,11 +476,11 @@ class TORUBaseCashflowPeriod {
   TChildBlock* FBlock = nullptr;
   const TFrame* FFrame = &kNoFrame;
   TORUObject* FORUObject = nullptr;
-  std::unique_ptr<TPrices> FPrices;
+  TPrices* FPrices = nullptr;  // owned; in the arena unless FPricesOnHeap
   TStampDutyType FStampDutyType = sdtNone;
   static inline thread_local std::uint64_t tLoansWrites[2] = {};
   static inline thread_local std::uint64_t tIgnoreCapExWrites[2] = {};
-  // Eleven flags in two bytes, so that the node ends on the stamp-duty type's word.
+  // Twelve flags in two bytes, so that the node ends on the stamp-duty type's word.
   bool FIncludeLoansInDCF : 1 = false;
   bool FIgnoreCapEx : 1 = false;
   bool FObjectBeingValued : 1 = false;
@@ -442,4 +492,5 @@ class TORUBaseCashflowPeriod {
   bool FFrameOnHeap : 1 = false;    // FFrame is this period's own, on the heap
   bool FHeapListed : 1 = false;     // listed with the arena (ListHeap)
   bool FLoanOrHoldingChild : 1 = false;  // set for good when such a child is added
+  bool FPricesOnHeap : 1 = false;        // FPrices and its description lines are on the heap
 };

@@ -171,7 +171,7 @@ namespace {
 // The lines FillListWithDescriptions adds for iChild.
 void AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild, std::vector<std::string>& ioLines) {
   if (!ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iChild)) {
-    ioLines.insert(ioLines.end(), iChild.Descriptions().begin(), iChild.Descriptions().end());
+    for (std::string_view line : iChild.Descriptions()) ioLines.emplace_back(line);
     return;
   }
   TStringList lines;
@@ -217,7 +217,8 @@ void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
     sums.Descriptions.clear();
     if (!iPeriods[r]) continue;
     sums.Children.reserve(static_cast<size_t>(iPeriods[r]->NumberOfChildren()));
-    if (iFigures) sums.Descriptions = iPeriods[r]->Descriptions();
+    if (iFigures)
+      for (std::string_view line : iPeriods[r]->Descriptions()) sums.Descriptions.emplace_back(line);
     children = std::max(children, iPeriods[r]->NumberOfChildren());
   }
   const size_t termsRows = ioTerms ? ioTerms->Periods.size() : 0;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/settings/ORUBandedCosts.h"
@@ -151,7 +152,7 @@ class TORUCFPeriodData : public TORUSaveableObject {
   }
 
   // ---- description lines of the period
-  void AddDescription(const std::string& iDesc) { Rare().Descriptions.push_back(iDesc); }
+  void AddDescription(std::string_view iDesc) { Rare().Descriptions.emplace_back(iDesc); }
   const std::string& Description(int iIndex) const;
   int NumberOfDescriptions() const { return FRare ? static_cast<int>(FRare->Descriptions.size()) : 0; }
   // The lines joined by "; "; empty for the extra period of a DCF record.

@@ -127,7 +127,7 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
     iPeriod.FillListWithDescriptions(descriptions);
     for (int i = 0; i < descriptions.Count(); ++i) oRow.AddDescription(descriptions[i]);
   } else {
-    for (const std::string& description : iPeriod.Descriptions()) oRow.AddDescription(description);
+    for (std::string_view description : iPeriod.Descriptions()) oRow.AddDescription(description);
   }
 
   if (iLoanFree) {

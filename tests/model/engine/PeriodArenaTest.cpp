@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/engine/ORUAtDateList.h"
@@ -16,6 +19,7 @@
 #include "model/engine/ORUPeriodArena.h"
 #include "model/tree/ORUObject.h"
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -293,6 +297,68 @@ TEST(PeriodArena, ATreeLeftToItsArenaFreesWhatItsNodesOwnAtTheRewind) {
   }
   EXPECT_EQ(netIncome[0], 750.0);
   EXPECT_EQ(netIncome[1], netIncome[0]);
+}
+
+// A period's description lines read back whole, in order and apart from one
+// another, where the period lies: made in the arena, made on the heap and
+// added to an arena's tree before its first line or after it, or on the heap
+// alone; nodes made after a rewind have none. The tree goes whole, then left
+// to the arena (the sanitizers report a leak or a second free).
+TEST(PeriodArena, DescriptionLinesReadBackWhereverThePeriodLies) {
+  const std::string longText(64, 'y');  // beyond a short string's own room
+  const std::vector<std::string> added = {"Unit 1 Let", "", longText, "First Payment Service Charge"};
+  const std::vector<std::string> kept = {"Unit 1 Let", longText, "First Payment Service Charge"};
+  TORUObject tenancy, heapTenancy, laterTenancy;
+  TORUPeriodArena arena;
+  for (int run = 0; run < 2; ++run) {
+    using TTenancy = TORUTenancyCashflowPeriod;
+    std::unique_ptr<TORUCashflowPeriod> top = TORUBaseCashflowPeriod::NewPeriod<TORUCashflowPeriod>(&arena);
+    auto* inArena =
+        static_cast<TTenancy*>(top->AddChild(TORUBaseCashflowPeriod::NewPeriod<TTenancy>(&arena), &tenancy));
+    auto* fromHeap = static_cast<TTenancy*>(
+        top->AddChild(TORUBaseCashflowPeriod::NewPeriod<TTenancy>(nullptr), &heapTenancy));
+    std::unique_ptr<TTenancy> later = TORUBaseCashflowPeriod::NewPeriod<TTenancy>(nullptr);
+    TTenancy* laterPeriod = later.get();
+    std::unique_ptr<TTenancy> alone = TORUBaseCashflowPeriod::NewPeriod<TTenancy>(nullptr);
+    const std::vector<std::pair<const char*, TORUBaseCashflowPeriod*>> periods = {
+        {"top in the arena", top.get()},
+        {"child in the arena", inArena},
+        {"child from the heap", fromHeap},
+        {"child from the heap after its first line", laterPeriod},
+        {"alone on the heap", alone.get()}};
+    for (const auto& [name, period] : periods)
+      EXPECT_TRUE(period->Descriptions().empty()) << name << ", run " << run;
+    // Line by line across the periods, records between, so their pieces interleave.
+    for (size_t i = 0; i < added.size(); ++i) {
+      if (i == 1) top->AddChild(std::move(later), &laterTenancy);
+      for (const auto& [name, period] : periods) {
+        period->AddDescription(added[i]);
+        if (auto* t = dynamic_cast<TTenancy*>(period)) t->AddRentAtDate()->SetRentHardCore(1);
+      }
+    }
+    for (const auto& [name, period] : periods) {
+      const auto& lines = period->Descriptions();
+      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), kept) << name << ", run " << run;
+      ASSERT_EQ(lines.size(), kept.size()) << name;
+      EXPECT_EQ(lines.at(1), longText) << name;
+      EXPECT_THROW(lines.at(kept.size()), std::out_of_range) << name;
+      // The top's list holds its children's lines after its own.
+      std::vector<std::string> listed;
+      for (int n = period == top.get() ? 1 + top->NumberOfChildren() : 1; n > 0; --n)
+        listed.insert(listed.end(), kept.begin(), kept.end());
+      TStringList list;
+      period->FillListWithDescriptions(list);
+      EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), listed) << name << ", run " << run;
+    }
+    if (run == 0) {
+      top.reset();
+    } else {
+      ASSERT_TRUE(top->RemoveLastChild(laterPeriod));
+      ASSERT_TRUE(top->RemoveLastChild(fromHeap));
+      TORUBaseCashflowPeriod::LeaveTree(std::move(top));
+    }
+    arena.Rewind();
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
