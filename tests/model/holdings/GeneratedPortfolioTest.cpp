@@ -372,6 +372,78 @@ TEST(GeneratedPortfolio, AGearedHoldingsRecordYieldsAreSolvesOverItsPeriods) {
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
+// Each row of a geared holding's record, with capital expenditure and
+// without, takes to the bit what its period gives on its own: net and discounted
+// incomes with loans and without, loan, purchase and sale sums, row figures
+// and lines; whether the run left the loans switched on or off.
+TEST(GeneratedPortfolio, AGearedHoldingsRowsAreItsPeriodsFigures) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(40);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
+  AddFromDateAmounts(*estate, 9, 4, 125000);
+  TORUCashflow& cf = *manager->Cashflow();
+  for (const bool loansInDCF : {false, true}) {
+    manager->GlobalValuationSettings()->SetIncludeLoansInDCF(loansInDCF);
+    portfolio->BeginValuation();
+    cf.DoDCFFromObjectsYields(portfolio);
+    cf.SetIncludeLoansInDCF(loansInDCF);
+    TORUScenario owner;
+    owner.CreateDataRecord(&cf);
+    ASSERT_NE(owner.GetScenarioWithNoCapEx(), nullptr);
+    int loanRows = 0;
+    for (const bool ignoreCapEx : {false, true}) {
+      const TORUScenario& scenario = ignoreCapEx ? *owner.GetScenarioWithNoCapEx() : owner;
+      cf.SetIgnoreCapEx(ignoreCapEx);
+      for (TORUHoldingObject* holding :
+           {static_cast<TORUHoldingObject*>(portfolio), static_cast<TORUHoldingObject*>(estate)}) {
+        TORUCFDataRecord* record = scenario.GetCFDataRecordForObject(holding);
+        ASSERT_NE(record, nullptr);
+        const auto periods = cf.PeriodsOf(holding);
+        ASSERT_EQ(static_cast<size_t>(record->NumberOfCFPeriods()), periods.size());
+        for (int i = 0; i < record->NumberOfCFPeriods(); ++i) {
+          const TORUCFPeriodData& row = *record->CFPeriodData(i);
+          const TORUBaseCashflowPeriod& period = *periods[static_cast<size_t>(i)];
+          const std::string what = holding->DisplayName() + ", row " + std::to_string(i) +
+                                   (loansInDCF ? ", loans in the DCF" : "") +
+                                   (ignoreCapEx ? ", capital expenditure ignored" : "");
+          double with = 0, without = 0;
+          period.GetDiscountedNetIncomeWithAndWithoutLoans(with, without);
+          EXPECT_EQ(Hex(row.DiscountedNetIncome), Hex(with)) << what;
+          EXPECT_EQ(Hex(row.DiscountedNetIncomeWithoutLoans), Hex(without)) << what;
+          period.GetNetIncomeWithAndWithoutLoans(with, without);
+          EXPECT_EQ(Hex(row.NetIncomeWithLoans), Hex(with)) << what;
+          EXPECT_EQ(Hex(row.NetIncomeWithoutLoans), Hex(without)) << what;
+          TORUBaseCashflowPeriod::TLoanPurchaseAndSale sums;
+          period.GetLoanPurchaseAndSale(sums);
+          EXPECT_EQ(Hex(row.LoanPayments()), Hex(sums.LoanPayments)) << what;
+          EXPECT_EQ(Hex(row.LoanPrin()), Hex(sums.LoanPrin)) << what;
+          EXPECT_EQ(Hex(row.LoanPrincipalRemaining()), Hex(sums.LoanPrincipalRemaining)) << what;
+          EXPECT_EQ(Hex(row.PurchasePrice()), Hex(sums.PurchasePrice)) << what;
+          EXPECT_EQ(Hex(row.SalePrice()), Hex(sums.SalePrice)) << what;
+          if (sums.LoanPayments != 0) ++loanRows;
+          TStringList lines;
+          period.FillListWithDescriptions(lines);
+          ASSERT_EQ(row.NumberOfDescriptions(), lines.Count()) << what;
+          for (int k = 0; k < lines.Count(); ++k) EXPECT_EQ(row.Description(k), lines[k]) << what;
+          if (period.ExtraPeriod()) continue;
+          TORUBaseCashflowPeriod::TRowFigures figures;
+          period.GetRowFigures(figures);
+          EXPECT_EQ(Hex(row.GrossRent), Hex(figures.GrossRent + figures.BalancingPayments)) << what;
+          EXPECT_EQ(Hex(row.CapitalExpenditureCosts), Hex(figures.CapitalExpenditureCosts)) << what;
+          EXPECT_EQ(Hex(row.GR()), Hex(figures.GR)) << what;
+        }
+      }
+    }
+    EXPECT_GT(loanRows, 0);
+    cf.SetIgnoreCapEx(false);
+    cf.SetIncludeLoansInDCF(false);
+    portfolio->EndValuation();
+  }
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
 // A walk with capital expenditure in that also gathers the terms without it
 // must give, to the bit, the terms of a walk with it ignored; and a solve with
 // it ignored, of an object whose terms a solve with it in kept, the yield of a
