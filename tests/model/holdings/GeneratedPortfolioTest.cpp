@@ -980,6 +980,27 @@ std::string RecordsText(const TORUScenario* iScenario) {
   return text;
 }
 
+// Two payments of capital expenditure of the unit's own, from seven months on.
+void AddCapitalSpend(TORUTenancy& ioUnit) {
+  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(ioUnit.AddFromDateCost())) {
+    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 7));
+    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+    cost->SetNumberOfPayments(2);
+    cost->CostFormulaType = cftAmount;
+    cost->InputAmount = 40000;
+  }
+}
+
+// The records of iTaken are iBuilt's to the bit; else where they first differ.
+void ExpectSameRecords(const TORUScenario* iTaken, const TORUScenario* iBuilt) {
+  const std::string taken = RecordsText(iTaken), built = RecordsText(iBuilt);
+  const auto differ = std::mismatch(taken.begin(), taken.end(), built.begin(), built.end());
+  EXPECT_TRUE(differ.first == taken.end() && differ.second == built.end())
+      << "first difference at " << (differ.first - taken.begin()) << ":\n  taken "
+      << std::string(differ.first, std::min(differ.first + 200, taken.end())) << "\n  built "
+      << std::string(differ.second, std::min(differ.second + 200, built.end()));
+}
+
 // A scenario built again takes the rows of the records it replaces; after a
 // change that moves every row's figures, lines and summaries, its records
 // equal those of the same file valued once with the change.
@@ -1036,13 +1057,7 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
   // One unit with capital expenditure of its own.
   TORUTenancy* spending = estate->GetTenancy(0);
   ASSERT_NE(spending, nullptr);
-  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(spending->AddFromDateCost())) {
-    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 7));
-    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
-    cost->SetNumberOfPayments(2);
-    cost->CostFormulaType = cftAmount;
-    cost->InputAmount = 40000;
-  }
+  AddCapitalSpend(*spending);
   if (c.Loans) {
     ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
     manager->GlobalValuationSettings()->SetIncludeLoansInDCF(true);
@@ -1062,12 +1077,7 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
 
   const TORUScenario* companion = owner.GetScenarioWithNoCapEx();
   ASSERT_NE(companion, nullptr);
-  const std::string taken = RecordsText(companion), built = RecordsText(&alone);
-  const auto differ = std::mismatch(taken.begin(), taken.end(), built.begin(), built.end());
-  EXPECT_TRUE(differ.first == taken.end() && differ.second == built.end())
-      << "first difference at " << (differ.first - taken.begin()) << ":\n  taken "
-      << std::string(differ.first, std::min(differ.first + 200, taken.end())) << "\n  built "
-      << std::string(differ.second, std::min(differ.second + 200, built.end()));
+  ExpectSameRecords(companion, &alone);
   // A unit's yield without capital expenditure is its owner's exactly when it has none.
   int alike = 0;
   for (int i = 0; i < estate->GetNumberOfTenancies(); ++i) {
@@ -1103,13 +1113,7 @@ TEST(GeneratedPortfolio, AnIRRRunsCompanionEqualsOneBuiltOnItsOwn) {
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   TORUEstate* estate = portfolio->GetEstate(0);
   ASSERT_NE(estate, nullptr);
-  if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->GetTenancy(1)->AddFromDateCost())) {
-    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 7));
-    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
-    cost->SetNumberOfPayments(2);
-    cost->CostFormulaType = cftAmount;
-    cost->InputAmount = 40000;
-  }
+  AddCapitalSpend(*estate->GetTenancy(1));
   // Every other estate's per-unit costs are revenue: its units have none below them.
   int withCapEx = 0, without = 0;
   for (int e = 0; e < portfolio->NumberOfProperties(); ++e) {
@@ -1137,12 +1141,7 @@ TEST(GeneratedPortfolio, AnIRRRunsCompanionEqualsOneBuiltOnItsOwn) {
 
   const TORUScenario* companion = owner.GetScenarioWithNoCapEx();
   ASSERT_NE(companion, nullptr);
-  const std::string taken = RecordsText(companion), built = RecordsText(&alone);
-  const auto differ = std::mismatch(taken.begin(), taken.end(), built.begin(), built.end());
-  EXPECT_TRUE(differ.first == taken.end() && differ.second == built.end())
-      << "first difference at " << (differ.first - taken.begin()) << ":\n  taken "
-      << std::string(differ.first, std::min(differ.first + 200, taken.end())) << "\n  built "
-      << std::string(differ.second, std::min(differ.second + 200, built.end()));
+  ExpectSameRecords(companion, &alone);
   int solved = 0;
   for (int i = 0; i < estate->GetNumberOfTenancies(); ++i)
     if (const TORUCFDataRecord* record = companion->GetCFDataRecordForObject(estate->GetTenancy(i)))
