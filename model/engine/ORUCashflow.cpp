@@ -354,7 +354,7 @@ void TORUCashflow::SetUpCashflowDates() {
   add(count, own.EndDate() + 1, EncodeDate(9999, 1, 1), true);
 }
 
-void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
+void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject, bool iGatherExitTerms) {
   if (!iMainObject) throw EArgumentError("A cash flow needs an object to value");
   TORUSetUpScope setUp;
   FMainObject = iMainObject;
@@ -381,7 +381,7 @@ void TORUCashflow::SetUpCashflow(TORUCashFlowObject* iMainObject) {
     SetUpPortfolioEstateByEstate(mainPortfolio);
   } else if (mainEstate) {
     OpenPeriodIndex(std::max(FPeriodRowCount, kFirstRows));
-    StartUnitExits(*mainEstate);
+    StartUnitExits(*mainEstate, iGatherExitTerms);
     SetUpEstateChildByChild(nullptr, mainEstate);
   } else {
     for (auto& period : FPeriods) {
@@ -832,13 +832,14 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
   }
 }
 
-void TORUCashflow::StartUnitExits(TORUEstate& iEstate) {
+void TORUCashflow::StartUnitExits(TORUEstate& iEstate, bool iGatherTerms) {
   FUnitExits.Exits.clear();
   FUnitExits.Units.clear();
   FUnitExits.Figures.clear();
   FUnitExits.Trees.clear();
   if (FUnitExits.Terms) FUnitExits.Terms->Clear();
   FUnitExits.OnTrueEquivalentBasis = true;
+  FUnitExits.GatherTerms = iGatherTerms;
   FUnitExits.Failure = nullptr;
   FUnitExits.SetUp = TORUCashFlowObject::OpenSetUp();
   FUnitExits.Tree = TORUObject::ChildrenRevision();
@@ -869,7 +870,7 @@ void TORUCashflow::TakeUnitExits(const std::vector<TKindedChild>& iChildren, siz
     // walk would value them and a solve gather them; the true-equivalent
     // switch changes them before either.
     if (FIsTrueEquivalentYieldCalc) continue;
-    if (!exits.Terms) exits.Terms = std::make_unique<TORUExitValueTerms>();
+    if (exits.GatherTerms && !exits.Terms) exits.Terms = std::make_unique<TORUExitValueTerms>();
     for (size_t e = from; e < exits.Exits.size(); ++e) {
       TORUResidual& residual = *exits.Exits[e].second;
       try {
@@ -878,6 +879,7 @@ void TORUCashflow::TakeUnitExits(const std::vector<TKindedChild>& iChildren, siz
       } catch (...) {
         exits.Figures[e] = {};
       }
+      if (!exits.GatherTerms) continue;
       if (const std::optional<size_t> tree = exits.Terms->Add(*residual.TradValuationObject()))
         exits.Trees[e] = static_cast<std::uint32_t>(*tree);
       if (!residual.OnTrueEquivalentBasis()) exits.OnTrueEquivalentBasis = false;
@@ -898,7 +900,7 @@ bool TORUCashflow::TakeResidualsWithUnitExits() {
   size_t from = 0;
   FTakenExitFigures.clear();
   // The other children's trees join the units' terms as they are made.
-  const bool gathered = !FIsTrueEquivalentYieldCalc && exits.Terms;
+  const bool gathered = !FIsTrueEquivalentYieldCalc && exits.GatherTerms && exits.Terms;
   std::vector<std::uint32_t> trees;
   for (int i = 0; i < estate.NumberOfChildren(); ++i) {
     TORUObject* child = estate.Child(i);
@@ -1172,10 +1174,10 @@ void TORUCashflow::GetListOfAllAdjustmentsForTenancy(
 
 // ---- runs ---------------------------------------------------------------------
 
-void TORUCashflow::DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject) {
+void TORUCashflow::DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject, bool iYieldSolvesFollow) {
   Reset();
   TradOrDCFCalculationType = dcfValueFromYield;
-  SetUpCashflow(iMainObject);
+  SetUpCashflow(iMainObject, iYieldSolvesFollow);
 }
 
 bool TORUCashflow::DCFSetUpStandsFor(TORUCashFlowObject* iMainObject) {
@@ -1190,7 +1192,7 @@ bool TORUCashflow::DCFSetUpStandsFor(TORUCashFlowObject* iMainObject) {
 
 void TORUCashflow::DoDCFFromObjectsYieldsForNewRates(TORUCashFlowObject* iMainObject) {
   if (!DCFSetUpStandsFor(iMainObject) || !ReuseStandingSetUp(false)) {
-    DoDCFFromObjectsYields(iMainObject);
+    DoDCFFromObjectsYields(iMainObject, true);
     return;
   }
   TradOrDCFCalculationType = dcfValueFromYield;

@@ -197,7 +197,8 @@ class TORUCashflow {
   // ---- set-up
   void CopyGlobalSettings(const TORUGlobalValuationSettings& iGlobalSettings);
   void SetUpCashflowDates();
-  void SetUpCashflow(TORUCashFlowObject* iMainObject);
+  // iGatherExitTerms: as DoDCFFromObjectsYields' iYieldSolvesFollow.
+  void SetUpCashflow(TORUCashFlowObject* iMainObject, bool iGatherExitTerms = true);
   TORUPortfolioCashflowPeriod* SetUpPortfolioCFPeriod(TORUPortfolio* iPort);
   TORUPortfolioCashflowPeriod* AddPortfolioPeriod(TORUPortfolio* iPort);
   void SetUpPortfolioEstateByEstate(TORUPortfolio* iPort);
@@ -228,7 +229,11 @@ class TORUCashflow {
                                          std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const;
 
   // ---- runs (each starts afresh)
-  void DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject);
+  // iYieldSolvesFollow: the caller solves yields on the run (its records do),
+  // so the set-up gathers the exit valuations' terms for those solves while
+  // it takes the trees; without it a solve gathers them itself. The figures
+  // are the same either way.
+  void DoDCFFromObjectsYields(TORUCashFlowObject* iMainObject, bool iYieldSolvesFollow = false);
   // Whether the last run was a DCF set-up of iMainObject from its yields that
   // still stands: made in the run open now, from the same settings, without
   // loans in the DCF. Copies the object's global settings in to compare.
@@ -236,7 +241,8 @@ class TORUCashflow {
   // DoDCFFromObjectsYields on the standing set-up, when the only inputs
   // changed since are the tenancies' and ground rents' discount and exit
   // rates: the periods are kept with those rates laid down again, and the
-  // exit values made afresh. Sets up afresh when nothing stands.
+  // exit values made afresh. Sets up afresh when nothing stands, for yield
+  // solves to follow.
   void DoDCFFromObjectsYieldsForNewRates(TORUCashFlowObject* iMainObject);
   void DoDCFForEquivYieldFromValue(TORUCashFlowObject* iMainObject, double iDCFValue);
   // Raises EZeroDivide for an initial yield of 0, before anything is set up.
@@ -546,6 +552,8 @@ class TORUCashflow {
     // gathered as they were taken (TSolveExit::kWholeTree: not taken).
     std::vector<std::uint32_t> Trees;
     std::unique_ptr<TORUExitValueTerms> Terms;
+    // The set-up gathers the trees into Terms (yield solves follow it).
+    bool GatherTerms = false;
     // Every tree gathered into Terms was on the true-equivalent basis then.
     bool OnTrueEquivalentBasis = true;
   };
@@ -568,7 +576,7 @@ class TORUCashflow {
   // Per place in FResiduals, the figures taken with the units' exit
   // valuations, from the residual walk to the holders' walk that follows it.
   std::vector<TUnitExits::TFigures> FTakenExitFigures;
-  void StartUnitExits(TORUEstate& iEstate);
+  void StartUnitExits(TORUEstate& iEstate, bool iGatherTerms);
   void TakeUnitExits(const std::vector<TKindedChild>& iChildren, size_t iFirst, size_t iLast);
   // The residual walk from the main estate with the units' exit valuations
   // taken in the set-up; false when they do not stand for this set-up.

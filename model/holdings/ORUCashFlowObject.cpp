@@ -754,8 +754,8 @@ TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrD
 TORUScenario* TORUCashFlowObject::GetDCFScenarioFromObjectsYields() {
   if (!ValidateDCFSettings()) return nullptr;
   return RunScenarioEntryPoint(
-      vtDCF, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this); }, std::nullopt,
-      std::nullopt, true);
+      vtDCF, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this, true); },
+      std::nullopt, std::nullopt, true);
 }
 
 TORUScenario* TORUCashFlowObject::GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
@@ -779,8 +779,8 @@ TORUScenario* TORUCashFlowObject::GetDCFScenarioFromInitYield(double AInitYield)
 TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromObjectsYields() {
   if (!ValidateTradSettings()) return nullptr;
   return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
-      vtTrad, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this); }, std::nullopt,
-      std::nullopt, true));
+      vtTrad, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this, true); },
+      std::nullopt, std::nullopt, true));
 }
 
 TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromDCFValue(double ADCFValue,

@@ -234,7 +234,7 @@ TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneHasTheExitValuesOfAFreshWa
     const std::string step = "run " + std::to_string(run + 1);
     estate->GlobalValuationSettings()->SetCashflowPeriods(runs[run]);
     estate->BeginValuation();
-    cf.DoDCFFromObjectsYields(estate);
+    cf.DoDCFFromObjectsYields(estate, true);
     TResiduals fresh = FreshResiduals(*estate, false);
     ASSERT_GT(fresh.size(), 80u) << step;
     EXPECT_EQ(cf.NumberOfResidualHolders(), static_cast<int>(fresh.size()) + 1) << step;
@@ -300,7 +300,9 @@ TEST(GeneratedPortfolioExitValues, AnExitYieldIsTheOneItsValuesInFullGive) {
 // The exit yield searches of the estate and of some of its units,
 // the estate's first of a set-up and one after it, equal the same searches
 // over their exit values worked out in full, whatever was switched after the
-// set-up; a search after those, with every exit valuation copied, equals them again.
+// set-up, whether the set-up gathered the trees for the solves or not (the
+// runs alternate); a search after those, with every exit valuation copied,
+// equals them again.
 TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneSearchesExitYieldsAsInFull) {
   Fixed fixed;
   auto manager = kestro_test::GenerateEstate(80);
@@ -322,49 +324,52 @@ TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneSearchesExitYieldsAsInFull
       {"true equivalent", [](TORUCashflow& c) { c.SetForTrueEquivalentYieldCalc(); }},
   };
   for (TValuationPeriod periods : {vpTHREEMONTHLY, vpMONTHLY})
-    for (const auto& step : steps) {
-      const std::string name = std::string(step.Name) + (periods == vpMONTHLY ? ", monthly" : ", quarterly");
-      global->SetCashflowPeriods(periods);
-      estate->BeginValuation();
-      cf.DoDCFFromObjectsYields(estate);
-      step.Switch(cf);
-      TResiduals fresh = FreshResiduals(*estate, false);
-      // The estate, then a few units, each at a target of its own.
-      std::vector<TObjectKeys> asked;
-      for (TObjectKeys& entry : ObjectsToAsk(*estate, fresh))
-        if (asked.empty() || (dynamic_cast<TORUTenancy*>(entry.Object) &&
-                              !dynamic_cast<TORUGroundRent*>(entry.Object) && asked.size() < 6))
-          asked.push_back(std::move(entry));
-      ASSERT_EQ(asked.size(), 6u) << name;
-      std::vector<double> targets;
-      for (const TObjectKeys& entry : asked)
-        targets.push_back(FreshSum(fresh, entry.Keys, 0.065, false, false) * 0.97);
-      std::vector<double> yields;
-      for (size_t i = 0; i < asked.size(); ++i)
-        yields.push_back(cf.ExitEqYieldWithSaleCostsForValueForObj(targets[i], asked[i].Object));
-      const double again = cf.ExitEqYieldWithSaleCostsForValueForObj(targets[0] * 1.05, estate);
-      for (size_t i = 0; i < asked.size(); ++i) {
-        TORUCashFlowObject* object = asked[i].Object;
-        auto exitValue = [&](double iRate) {
-          return cf.GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(iRate, object);
-        };
-        const double inFull =
-            SolveDCFEquivalentYield(targets[i], object->GetDCFEquivalentYieldStartingGuess(), exitValue);
-        EXPECT_NE(inFull, 0) << name << ", " << object->DisplayName();
-        EXPECT_EQ(yields[i], inFull) << name << ", " << object->DisplayName();
-        EXPECT_EQ(cf.ExitEqYieldWithSaleCostsForValueForObj(targets[i], object), inFull)
-            << name << ", " << object->DisplayName() << ", every exit valuation copied";
-        if (i > 0) continue;
-        EXPECT_EQ(again, SolveDCFEquivalentYield(targets[0] * 1.05,
-                                                 object->GetDCFEquivalentYieldStartingGuess(), exitValue))
-            << name << ", the estate searched again";
+    for (const auto& step : steps)
+      for (bool solvesFollow : {true, false}) {
+        const std::string name = std::string(step.Name) +
+                                 (periods == vpMONTHLY ? ", monthly" : ", quarterly") +
+                                 (solvesFollow ? ", gathered by the set-up" : ", gathered by the solves");
+        global->SetCashflowPeriods(periods);
+        estate->BeginValuation();
+        cf.DoDCFFromObjectsYields(estate, solvesFollow);
+        step.Switch(cf);
+        TResiduals fresh = FreshResiduals(*estate, false);
+        // The estate, then a few units, each at a target of its own.
+        std::vector<TObjectKeys> asked;
+        for (TObjectKeys& entry : ObjectsToAsk(*estate, fresh))
+          if (asked.empty() || (dynamic_cast<TORUTenancy*>(entry.Object) &&
+                                !dynamic_cast<TORUGroundRent*>(entry.Object) && asked.size() < 6))
+            asked.push_back(std::move(entry));
+        ASSERT_EQ(asked.size(), 6u) << name;
+        std::vector<double> targets;
+        for (const TObjectKeys& entry : asked)
+          targets.push_back(FreshSum(fresh, entry.Keys, 0.065, false, false) * 0.97);
+        std::vector<double> yields;
+        for (size_t i = 0; i < asked.size(); ++i)
+          yields.push_back(cf.ExitEqYieldWithSaleCostsForValueForObj(targets[i], asked[i].Object));
+        const double again = cf.ExitEqYieldWithSaleCostsForValueForObj(targets[0] * 1.05, estate);
+        for (size_t i = 0; i < asked.size(); ++i) {
+          TORUCashFlowObject* object = asked[i].Object;
+          auto exitValue = [&](double iRate) {
+            return cf.GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(iRate, object);
+          };
+          const double inFull =
+              SolveDCFEquivalentYield(targets[i], object->GetDCFEquivalentYieldStartingGuess(), exitValue);
+          EXPECT_NE(inFull, 0) << name << ", " << object->DisplayName();
+          EXPECT_EQ(yields[i], inFull) << name << ", " << object->DisplayName();
+          EXPECT_EQ(cf.ExitEqYieldWithSaleCostsForValueForObj(targets[i], object), inFull)
+              << name << ", " << object->DisplayName() << ", every exit valuation copied";
+          if (i > 0) continue;
+          EXPECT_EQ(again, SolveDCFEquivalentYield(targets[0] * 1.05,
+                                                   object->GetDCFEquivalentYieldStartingGuess(), exitValue))
+              << name << ", the estate searched again";
+        }
+        if (cf.IsTrueEquivalentYieldCalc()) cf.ResetAfterTrueEquivalentYieldCalc();
+        if (cf.ExitCalculation()) cf.ResetAfterIRRExitCalc();
+        cf.SetIgnoreCapEx(false);
+        fresh.clear();
+        estate->EndValuation();
       }
-      if (cf.IsTrueEquivalentYieldCalc()) cf.ResetAfterTrueEquivalentYieldCalc();
-      if (cf.ExitCalculation()) cf.ResetAfterIRRExitCalc();
-      cf.SetIgnoreCapEx(false);
-      fresh.clear();
-      estate->EndValuation();
-    }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
