@@ -82,6 +82,10 @@ TORUExplicitPaymentDates& TORUCost::Schedule() const {
   return *FExplicitPaymentDates;
 }
 
+void TORUCost::PrefetchSchedule() const {
+  if (FExplicitPaymentDates) FExplicitPaymentDates->PrefetchDates();
+}
+
 TORUExplicitPaymentDates& TORUCost::ScheduleToFill() {
   FScheduleOnFirstRead = nullptr;
   return *FExplicitPaymentDates;

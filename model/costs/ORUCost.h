@@ -50,6 +50,8 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
 
   // ---- schedule
   TORUExplicitPaymentDates& GetExpPayDatesList() { return Schedule(); }
+  // Asks the cache for the schedule's dates as they stand, none filled for them.
+  void PrefetchSchedule() const;
   TDateTime GetFirstPaymentDate() const;
   TDateTime GetLastPaymentDate() const;
   double GetContractedIncomeForDate(TDateTime) { return 0; }

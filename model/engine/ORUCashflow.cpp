@@ -800,12 +800,14 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
   const TChildRun run = ChildRunOf(iPortPeriods && count > 0 ? iPortPeriods->front() : nullptr, *iEstate);
   std::vector<TKindedChild> children = KindedChildrenOf(*iEstate);
   std::uint32_t childrenRevision = iEstate->OwnChildrenRevision();
+  unsigned long long treeRevision = TORUObject::ChildrenRevision();
   std::vector<int> before(count, 0);
   for (size_t first = 0; first < children.size(); first += kChildBlock) {
     // A set-up that changed the children: the rest are met afresh.
     if (iEstate->OwnChildrenRevision() != childrenRevision && !SameChildrenFrom(*iEstate, children, first)) {
       children = KindedChildrenOf(*iEstate);
       childrenRevision = iEstate->OwnChildrenRevision();
+      treeRevision = TORUObject::ChildrenRevision();
       if (first >= children.size()) break;
     }
     const size_t last = std::min(children.size(), first + kChildBlock);
@@ -818,6 +820,11 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
     }
     for (size_t p = 0; p < count; ++p) before[p] = eps[p] ? eps[p]->NumberOfChildren() : 0;
     for (size_t i = first; i < last; ++i) {
+      // Units prepared when the run opened are out of the cache by now in a
+      // large estate: the next ones are asked for in steps, each step's lines
+      // leading to the next's, while no children list has changed since the
+      // children were read (the units and their children are as read).
+      if (TORUObject::ChildrenRevision() == treeRevision) PrefetchUnitsAhead(children, i);
       if (!run.Takes(children[i].Kind)) continue;
       for (size_t p = 0; p < count; ++p) {
         if (!eps[p]) continue;
@@ -830,6 +837,17 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
       if (eps[p] && FPeriodSlots && p < FPeriodRowLength) IndexNewChildren(*eps[p], p, before[p]);
     if (!iPortPeriods) TakeUnitExits(children, first, last);
   }
+}
+
+void TORUCashflow::PrefetchUnitsAhead(const std::vector<TKindedChild>& iChildren, size_t iAt) {
+  auto unitAt = [&](size_t iAhead) -> const TORUTenancy* {
+    const size_t at = iAt + iAhead;
+    if (at >= iChildren.size() || !(iChildren[at].Kind & ckTenancyKind)) return nullptr;
+    return static_cast<const TORUTenancy*>(iChildren[at].Object);
+  };
+  if (const TORUTenancy* unit = unitAt(3)) __builtin_prefetch(unit);
+  if (const TORUTenancy* unit = unitAt(2)) unit->PrefetchForSetUp(true);
+  if (const TORUTenancy* unit = unitAt(1)) unit->PrefetchForSetUp(false);
 }
 
 void TORUCashflow::StartUnitExits(TORUEstate& iEstate, bool iGatherTerms) {

@@ -576,6 +576,8 @@ class TORUCashflow {
   // Per place in FResiduals, the figures taken with the units' exit
   // valuations, from the residual walk to the holders' walk that follows it.
   std::vector<TUnitExits::TFigures> FTakenExitFigures;
+  // Asks the cache for the units a few children past iAt, ahead of their set-ups.
+  static void PrefetchUnitsAhead(const std::vector<TKindedChild>& iChildren, size_t iAt);
   void StartUnitExits(TORUEstate& iEstate, bool iGatherTerms);
   void TakeUnitExits(const std::vector<TKindedChild>& iChildren, size_t iFirst, size_t iLast);
   // The residual walk from the main estate with the units' exit valuations

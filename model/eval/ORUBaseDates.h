@@ -53,6 +53,8 @@ class TORUBaseDates {
     return Dates().NoEntryBetween(iPeriodStart, iPeriodEnd, ioFrom);
   }
   void GetAllPaymentDates(TORUSetOfDates& oPaymentDatesInPeriod) const;
+  // Asks the cache for the dates as read, ahead of a read of them.
+  void PrefetchDates() const { Dates().PrefetchEntries(); }
   virtual int GetNumberOfPaymentsInHoldPeriod() const;
   TDateTime GetPayment(int iIndex) const;
   int GetPaymentNumber(TDateTime iDate) const;  // 1-based; 0 when not a payment day

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/tree/ORUPrefetch.h"
 #include "platform/TDateTime.h"
 
 class TStringList;
@@ -20,6 +21,8 @@ class TORUSetOfDates {
   TORUSetOfDates() = default;
 
   int Count() const { return static_cast<int>(FEntries.size()); }
+  // Asks the cache for the entries ahead of a read of them.
+  void PrefetchEntries() const { ORUPrefetch(FEntries.data(), FEntries.size() * sizeof(Entry)); }
   // Throws "Trying to access date with invalid index".
   TDateTime GetDate(int Index) const;
   void* GetObjectForDate(int iIndex) const;

@@ -22,6 +22,7 @@
 #include "model/settings/ORUValuationSettingsManager.h"
 #include "model/tree/ORUKindTest.h"
 #include "model/tree/ORUObjectCopier.h"
+#include "model/tree/ORUPrefetch.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/StringList.h"
@@ -664,10 +665,6 @@ bool TORUEstate::PrepareForValuation() {
 bool TORUEstate::ValidateListOfChildren() { return !(IsLeasehold() && GetNumberOfTenancies() == 0); }
 
 namespace {
-void Prefetch(const void* AStart, size_t ABytes) {
-  for (size_t k = 0; k < ABytes; k += 64) __builtin_prefetch(static_cast<const char*>(AStart) + k);
-}
-
 TORUTenancy* AsUnit(TORUObject* AChild) {
   return ORUIsTenancy(AChild) ? static_cast<TORUTenancy*>(AChild) : nullptr;
 }
@@ -699,11 +696,11 @@ class TUnitCopiesRemoval {
     size_t unitsMet = 0;
     for (int i = 0; i < AEstate.NumberOfChildren(); ++i) {
       if (i + kUnitAhead < AEstate.NumberOfChildren())
-        Prefetch(AEstate.Child(i + kUnitAhead), sizeof(TORUObject));
+        ORUPrefetch(AEstate.Child(i + kUnitAhead), sizeof(TORUObject));
       if (i + kCopiesAhead < AEstate.NumberOfChildren())
         if (const TORUTenancy* unit = AsUnit(AEstate.Child(i + kCopiesAhead)))
           for (int k = 0; k < unit->NumberOfChildren(); ++k)
-            Prefetch(unit->Child(k), sizeof(TORUAdvancedCost));
+            ORUPrefetch(unit->Child(k), sizeof(TORUAdvancedCost));
       TORUObject* child = AEstate.Child(i);
       if (TORUTenancy* unit = AsUnit(child)) {
         RemoveCopiesOf(*unit, unitsMet++);

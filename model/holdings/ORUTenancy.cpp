@@ -29,6 +29,7 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
 #include "model/tree/ORUKindTest.h"
+#include "model/tree/ORUPrefetch.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -1299,6 +1300,23 @@ void TORUTenancy::GetIncomeChanges() {
 }
 
 void TORUTenancy::GetIncomeChangesDuringCashflowSetUp() { BuildIncomeChanges(false); }
+
+void TORUTenancy::PrefetchForSetUp(bool AOwnParts) const {
+  if (AOwnParts) {
+    ORUPrefetch(this, sizeof(TORUTenancy));
+    ORUPrefetch(FEventList.get(), sizeof(TORUEventList));
+    ORUPrefetch(FPaymentDates.get(), sizeof(TORUTenancyPaymentDates));
+    ORUPrefetch(FIncomeChanges.get(), sizeof(TORUIncomeChanges));
+    for (int i = 0; i < NumberOfChildren(); ++i) ORUPrefetch(Child(i), sizeof(TORUAdvancedCost));
+    return;
+  }
+  if (FEventList)
+    for (int e = 0; e < FEventList->NumberOfEvents(); ++e)
+      ORUPrefetch(FEventList->Event(e), sizeof(TORUEvent));
+  if (FPaymentDates) FPaymentDates->PrefetchDates();
+  for (int i = 0; i < NumberOfChildren(); ++i)
+    if (const TORUAdvancedCost* cost = GetCost(i)) cost->PrefetchSchedule();
+}
 
 void TORUTenancy::BuildIncomeChanges(bool AWithParentsCosts) {
   const TDateTime valuationDate = GlobalValuationDate();

@@ -114,6 +114,11 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   TORUTenancyPaymentDates* PaymentDates() const { return FPaymentDates.get(); }
   TORUIncomeChanges* IncomeChanges() const override { return FIncomeChanges.get(); }
   TStringList& AssociatedCosts() { return FAssociatedCosts; }
+  // Asks the cache for what a set-up of the unit reads first, a unit or two
+  // ahead of it: with AOwnParts the unit, its lists and its children; with
+  // AOwnParts false its events and the payment dates of the unit and of its
+  // costs, which the first call's lines lead to.
+  void PrefetchForSetUp(bool AOwnParts) const;
   // The linked settings set, linking it first when none is linked yet.
   TORUTenancyValuationSettings* TenValSets();
   int NumberOfFixedUplifts() const;
