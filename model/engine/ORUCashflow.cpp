@@ -1793,8 +1793,7 @@ std::optional<double> ExitValuationRate(TORUCashFlowObject* iObject) {
 
 bool TORUCashflow::ResidualsOnTrueEquivalentBasis() const {
   // Only rates have changed the gathered trees since.
-  if (!FTakenExitTrees.empty() && FTakenExitTrees.size() == FResiduals.size())
-    return FTakenOnTrueEquivalentBasis;
+  if (TakenExitTreesStand()) return FTakenOnTrueEquivalentBasis;
   return std::all_of(FResiduals.begin(), FResiduals.end(),
                      [](const auto& r) { return r.second->OnTrueEquivalentBasis(); });
 }
@@ -2014,7 +2013,7 @@ void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
   const auto copied = [this](size_t iIndex) {
     return iIndex < FTempResiduals.size() && FTempResiduals[iIndex];
   };
-  const bool taken = !FTakenExitTrees.empty() && FTakenExitTrees.size() == FResiduals.size();
+  const bool taken = TakenExitTreesStand();
   // The main object's exits are all the set-up's: its solves read those terms themselves.
   if (taken && iObj == FMainObject && std::none_of(residuals.begin(), residuals.end(), copied)) {
     for (size_t index : residuals) {

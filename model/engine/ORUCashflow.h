@@ -567,6 +567,10 @@ class TORUCashflow {
   // gathered from its copy.
   std::unique_ptr<TORUExitValueTerms> FTakenExitTerms;
   std::vector<std::uint32_t> FTakenExitTrees;
+  // FTakenExitTrees stands for the residuals there are now.
+  bool TakenExitTreesStand() const {
+    return !FTakenExitTrees.empty() && FTakenExitTrees.size() == FResiduals.size();
+  }
   // Every one of those trees was on the true-equivalent basis when gathered.
   bool FTakenOnTrueEquivalentBasis = false;
   // Each of FResiduals is on the true-equivalent basis.
