@@ -840,14 +840,11 @@ void TORUCashflow::SetUpEstateChildByChild(const std::vector<TORUPortfolioCashfl
 }
 
 void TORUCashflow::PrefetchUnitsAhead(const std::vector<TKindedChild>& iChildren, size_t iAt) {
-  auto unitAt = [&](size_t iAhead) -> const TORUTenancy* {
+  TORUTenancy::PrefetchUnitsAhead(true, [&](size_t iAhead) -> const TORUTenancy* {
     const size_t at = iAt + iAhead;
     if (at >= iChildren.size() || !(iChildren[at].Kind & ckTenancyKind)) return nullptr;
     return static_cast<const TORUTenancy*>(iChildren[at].Object);
-  };
-  if (const TORUTenancy* unit = unitAt(3)) __builtin_prefetch(unit);
-  if (const TORUTenancy* unit = unitAt(2)) unit->PrefetchForSetUp(true);
-  if (const TORUTenancy* unit = unitAt(1)) unit->PrefetchForSetUp(false);
+  });
 }
 
 void TORUCashflow::StartUnitExits(TORUEstate& iEstate, bool iGatherTerms) {

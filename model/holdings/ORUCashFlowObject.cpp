@@ -9,6 +9,8 @@
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/events/ORUIncomeChanges.h"
+#include "model/holdings/ORUHoldingObject.h"
+#include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUReportingScenario.h"
 #include "model/scenarios/ORUScenarioManager.h"
@@ -498,7 +500,16 @@ bool TORUCashFlowObject::PrepareForValuation() {
   // A set-up of the run finds every object below prepared as it would prepare it.
   const bool keptWhole = tRun.Reuse && tRun.Open && tRun.TreeRevision == ChildrenRevision() &&
                          tRun.Kept.Object == this && tRun.Kept == KeptWholeNow(*this);
+  // A large holding's units were last read a run ago and are out of the
+  // cache: the next ones are asked for ahead of their preparations.
+  const bool holding = !keptWhole && ORUKindIs<TORUHoldingObject>(this);
   for (int i = 0; i < NumberOfChildren() && ok && !keptWhole; ++i) {
+    if (holding)
+      TORUTenancy::PrefetchUnitsAhead(false, [&](int AAhead) -> const TORUTenancy* {
+        const int at = i + AAhead;
+        if (at >= NumberOfChildren() || !ORUIsTenancyKind(Child(at))) return nullptr;
+        return static_cast<const TORUTenancy*>(Child(at));
+      });
     if (auto* child = ORUKindCast<TORUCashFlowObject>(Child(i))) ok = child->PrepareForValuation();
   }
   FHaveDonePrepareForValuation = true;

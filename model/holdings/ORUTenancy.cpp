@@ -1301,7 +1301,7 @@ void TORUTenancy::GetIncomeChanges() {
 
 void TORUTenancy::GetIncomeChangesDuringCashflowSetUp() { BuildIncomeChanges(false); }
 
-void TORUTenancy::PrefetchForSetUp(bool AOwnParts) const {
+void TORUTenancy::PrefetchForSetUp(bool AOwnParts, bool ADates) const {
   if (AOwnParts) {
     ORUPrefetch(this, sizeof(TORUTenancy));
     ORUPrefetch(FEventList.get(), sizeof(TORUEventList));
@@ -1313,6 +1313,7 @@ void TORUTenancy::PrefetchForSetUp(bool AOwnParts) const {
   if (FEventList)
     for (int e = 0; e < FEventList->NumberOfEvents(); ++e)
       ORUPrefetch(FEventList->Event(e), sizeof(TORUEvent));
+  if (!ADates) return;
   if (FPaymentDates) FPaymentDates->PrefetchDates();
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUAdvancedCost* cost = GetCost(i)) cost->PrefetchSchedule();

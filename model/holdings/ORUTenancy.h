@@ -116,9 +116,20 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   TStringList& AssociatedCosts() { return FAssociatedCosts; }
   // Asks the cache for what a set-up of the unit reads first, a unit or two
   // ahead of it: with AOwnParts the unit, its lists and its children; with
-  // AOwnParts false its events and the payment dates of the unit and of its
-  // costs, which the first call's lines lead to.
-  void PrefetchForSetUp(bool AOwnParts) const;
+  // AOwnParts false its events and, with ADates, the payment dates of the
+  // unit and of its costs, which the first call's lines lead to. A
+  // preparation rebuilds the dates: it asks for the rest.
+  void PrefetchForSetUp(bool AOwnParts, bool ADates = true) const;
+  // Asks the cache, in steps, for the units a walk of a parent's children
+  // meets one to three places on (AUnitAt(k): the unit k places on, or null):
+  // the unit three on, then PrefetchForSetUp of the units two and one on,
+  // each step's lines leading to the next.
+  template <class F>
+  static void PrefetchUnitsAhead(bool ADates, F&& AUnitAt) {
+    if (const TORUTenancy* unit = AUnitAt(3)) __builtin_prefetch(unit);
+    if (const TORUTenancy* unit = AUnitAt(2)) unit->PrefetchForSetUp(true);
+    if (const TORUTenancy* unit = AUnitAt(1)) unit->PrefetchForSetUp(false, ADates);
+  }
   // The linked settings set, linking it first when none is linked yet.
   TORUTenancyValuationSettings* TenValSets();
   int NumberOfFixedUplifts() const;
