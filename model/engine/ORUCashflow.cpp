@@ -207,7 +207,7 @@ void TORUCashflow::Reset() {
   FNextResidualOfKey.clear();
   FTempResiduals.clear();
   FTempResidualsMade = false;
-  FResiduals.clear();
+  FreeResiduals();
   FResidualsForTrueEquivalent = false;
   FResidualsOnTrueEquivalentBasis = false;
   FCopiesOfPlainAsTheyWere = false;
@@ -251,6 +251,20 @@ void TORUCashflow::Reset() {
   FReusableSetUp.reset();
   ForgetTermsWithLoans();
   FTermsWithoutCapEx.clear();
+}
+
+// A large run's exit valuations were made a whole set-up ago and are out of
+// the cache: each is asked for in steps a few ahead of its freeing.
+void TORUCashflow::FreeResiduals() {
+  const size_t count = FResiduals.size();
+  auto residualAt = [&](size_t iAt) { return iAt < count ? FResiduals[iAt].second.get() : nullptr; };
+  for (size_t i = 0; i < count; ++i) {
+    if (const TORUResidual* residual = residualAt(i + 3)) __builtin_prefetch(residual);
+    if (const TORUResidual* residual = residualAt(i + 2)) residual->PrefetchTree(true);
+    if (const TORUResidual* residual = residualAt(i + 1)) residual->PrefetchTree(false);
+    FResiduals[i].second.reset();
+  }
+  FResiduals.clear();
 }
 
 void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {

@@ -580,6 +580,8 @@ class TORUCashflow {
   // Per place in FResiduals, the figures taken with the units' exit
   // valuations, from the residual walk to the holders' walk that follows it.
   std::vector<TUnitExits::TFigures> FTakenExitFigures;
+  // Frees the residuals in order, asking the cache for each a few ahead.
+  void FreeResiduals();
   // Asks the cache for the units a few children past iAt, ahead of their set-ups.
   static void PrefetchUnitsAhead(const std::vector<TKindedChild>& iChildren, size_t iAt);
   void StartUnitExits(TORUEstate& iEstate, bool iGatherTerms);

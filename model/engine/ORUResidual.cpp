@@ -3,6 +3,7 @@
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/tree/ORUPrefetch.h"
 #include "platform/Exceptions.h"
 
 TORUResidual::TORUResidual(TORUCashFlowObject* iDataObject,
@@ -18,6 +19,13 @@ TORUResidual::TORUResidual(std::shared_ptr<TORUTraditionalValueBase> iShared, do
     : FTradValuationObject(std::move(iShared)), FExitCapRate(iExitCapRate), FORUDataObject(iDataObject) {}
 
 TORUResidual::~TORUResidual() = default;
+
+void TORUResidual::PrefetchTree(bool ATop) const {
+  if (ATop)
+    ORUPrefetch(FTradValuationObject.get(), sizeof(TORUTraditionalValueForTenancy));
+  else
+    FTradValuationObject->PrefetchParts();
+}
 
 std::unique_ptr<TORUResidual> TORUResidual::GetORUResidual(
     TORUCashFlowObject* iDataObject, std::unique_ptr<TORUTraditionalValueBase> iTradValObject,

@@ -35,6 +35,10 @@ class TORUResidual {
   std::unique_ptr<TORUResidual> CopyResidualObject() const;
 
   TORUTraditionalValueBase* TradValuationObject() const { return FTradValuationObject.get(); }
+  // Asks the cache for the exit valuation's tree ahead of a walk that frees
+  // it: with ATop its top node, else the node's parts, which the first
+  // call's lines lead to.
+  void PrefetchTree(bool ATop) const;
   double ExitCapRate() const { return FExitCapRate; }
   // The data object valued; not owned.
   TORUCashFlowObject* ORUDataObject() const { return FORUDataObject; }

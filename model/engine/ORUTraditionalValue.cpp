@@ -133,6 +133,16 @@ TORUTraditionalValueBase* TORUTraditionalValueBase::Child(int iIndex) const {
   return FChildren[static_cast<size_t>(iIndex)].get();
 }
 
+void TORUTraditionalValueBase::PrefetchParts() const {
+  for (const auto& child : FChildren) __builtin_prefetch(child.get());
+}
+
+void TORUTraditionalValueForTenancy::PrefetchParts() const {
+  TORUTraditionalValueBase::PrefetchParts();
+  for (const TLabelledSlice& s : FSlices) __builtin_prefetch(s.Slice.get());
+  for (const auto& adjustment : FAdjustments) __builtin_prefetch(adjustment.get());
+}
+
 TORUTraditionalValueBase* TORUTraditionalValueBase::GetValuationForObject(const TORUObject* iObject) {
   if (FORUObject == iObject) return this;
   for (auto& child : FChildren)

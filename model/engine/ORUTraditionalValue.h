@@ -67,6 +67,9 @@ class TORUTraditionalValueBase {
   void ClearChildren() { FChildren.clear(); }
   // This node when it values iObject, else the first match depth first; null when none.
   TORUTraditionalValueBase* GetValuationForObject(const TORUObject* iObject);
+  // Asks the cache for the node's children and slices, a step ahead of a
+  // walk that reads or frees the node.
+  virtual void PrefetchParts() const;
 
  protected:
   // True for the node of a cost that is capital expenditure.
@@ -99,6 +102,7 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
                                  TValuationAdvanceOrArrears iAdvanceArrears) override;
   // Only a report for this node's tenancy is passed to the children.
   void GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) override;
+  void PrefetchParts() const override;
 
   // Adds the slice under its descriptive text as it stands now.
   TORUValuationSlice* AddSlice(std::unique_ptr<TORUValuationSlice> iSlice);
