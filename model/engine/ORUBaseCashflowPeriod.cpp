@@ -290,6 +290,7 @@ TORUBaseCashflowPeriod* TORUBaseCashflowPeriod::AddChildIn(TORUPeriodArena* iAre
   child->FParent = this;
   child->FHasParent = true;
   if (!FLoanOrHoldingChild && child->LoanOrHoldingKind()) FLoanOrHoldingChild = true;
+  if (child->FAdjustmentsInTree) NoteAdjustmentInTree();  // the child was the top of its tree
   child->SetORUObject(iObject);
   // A frame not on the heap lives until this period's arena rewinds: a child
   // of the same arena may read it. Neither writes it again (see OwnFrame).

@@ -65,11 +65,7 @@ class TORUBaseCashflowPeriod {
   static void operator delete(TORUBaseCashflowPeriod* iPeriod, std::destroying_delete_t);
   // The arena of the period's children and records; null for the heap. A
   // period added to a parent takes the arena of the top period above it.
-  TORUPeriodArena* Arena() const {
-    const TORUBaseCashflowPeriod* top = this;
-    while (top->FHasParent) top = top->FParent;
-    return top->FOwnArena;
-  }
+  TORUPeriodArena* Arena() const { return Top().FOwnArena; }
 
   // ---- properties
   bool IncludeLoansInDCF() const { return FIncludeLoansInDCF; }
@@ -304,6 +300,9 @@ class TORUBaseCashflowPeriod {
   // False when no loan or holding period was ever added as a child: then no
   // loan period is below this one.
   bool MayHoldLoanPeriods() const { return FLoanOrHoldingChild; }
+  // False while no revenue adjustment was ever added to a period of this
+  // period's tree, nor to a tree added into it: then no period of the tree holds one.
+  bool AdjustmentsMayLieInTree() const { return Top().FAdjustmentsInTree; }
   // Ends the tree of the top period iTop. A tree made in an arena is left to
   // it: its nodes that own heap memory were listed with the arena and go at
   // its rewind, the others are not visited. A tree on the heap goes now.
@@ -372,6 +371,8 @@ class TORUBaseCashflowPeriod {
   double GetSaleCostAmount() const;
 
  protected:
+  // Marks this period's tree as one where revenue adjustments may lie, for good.
+  void NoteAdjustmentInTree() { const_cast<TORUBaseCashflowPeriod&>(Top()).FAdjustmentsInTree = true; }
   // True for loan periods and holding periods, the kinds a loan period may be or be below.
   virtual bool LoanOrHoldingKind() const { return false; }
   // A node in an arena that comes to own heap memory lists itself with the
@@ -411,6 +412,12 @@ class TORUBaseCashflowPeriod {
       return reinterpret_cast<TORUBaseCashflowPeriod* const*>(this + 1);
     }
   };
+  // The top period of this period's tree.
+  const TORUBaseCashflowPeriod& Top() const {
+    const TORUBaseCashflowPeriod* top = this;
+    while (top->FHasParent) top = top->FParent;
+    return *top;
+  }
   uint32_t ChildCount() const { return FBlock ? FBlock->Count : 0; }
   uint32_t ChildCapacity() const { return FBlock ? FBlock->Capacity : 0; }
   // A block with room for iCapacity children, keeping what the old one held.
@@ -480,7 +487,7 @@ class TORUBaseCashflowPeriod {
   TStampDutyType FStampDutyType = sdtNone;
   static inline thread_local std::uint64_t tLoansWrites[2] = {};
   static inline thread_local std::uint64_t tIgnoreCapExWrites[2] = {};
-  // Twelve flags in two bytes, so that the node ends on the stamp-duty type's word.
+  // Thirteen flags in two bytes, so that the node ends on the stamp-duty type's word.
   bool FIncludeLoansInDCF : 1 = false;
   bool FIgnoreCapEx : 1 = false;
   bool FObjectBeingValued : 1 = false;
@@ -493,4 +500,5 @@ class TORUBaseCashflowPeriod {
   bool FHeapListed : 1 = false;     // listed with the arena (ListHeap)
   bool FLoanOrHoldingChild : 1 = false;  // set for good when such a child is added
   bool FPricesOnHeap : 1 = false;        // FPrices and its description lines are on the heap
+  bool FAdjustmentsInTree : 1 = false;   // on a top period: see AdjustmentsMayLieInTree
 };

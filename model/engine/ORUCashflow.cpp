@@ -1196,9 +1196,14 @@ void TORUCashflow::DropEmptyCostPeriod(TORUBaseCashflowPeriod& iParent, TORUCost
 void TORUCashflow::GetListOfAllAdjustmentsForTenancy(
     const TORUObject* iTenancy, std::vector<const TORURevenueAdjustmentAtDate*>& oAdjustments) const {
   if (ORUIsGroundRent(iTenancy)) return;
-  for (int i = 0; i < NumberOfCashflowPeriods(); ++i)
-    if (auto* period = dynamic_cast<const TORUTenancyCashflowPeriod*>(PeriodForObject(i, iTenancy)))
+  const std::span<TORUBaseCashflowPeriod* const> periods = PeriodsOf(iTenancy);
+  const size_t count = std::min(periods.size(), FPeriods.size());
+  for (size_t i = 0; i < count; ++i) {
+    // Slot i lies in top period i's tree: a tree where no adjustment was laid is not read.
+    if (!FPeriods[i]->AdjustmentsMayLieInTree()) continue;
+    if (auto* period = dynamic_cast<const TORUTenancyCashflowPeriod*>(periods[i]))
       period->GetListOfAllAdjustments(oAdjustments);
+  }
 }
 
 // ---- runs ---------------------------------------------------------------------

@@ -127,6 +127,7 @@ TORURentAtDate* TORUTenancyCashflowPeriod::AddRentAtDate() {
 template <class T>
 T* TORUTenancyCashflowPeriod::AddAdjustment() {
   ListHeap();  // an adjustment's description may lie on the heap
+  NoteAdjustmentInTree();
   T* record = FAdjustments.Add<T>(Arena());
   record->SetGlobalSettings(GlobalSettings());
   record->SetPeriodNumber(PeriodNumber());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -585,6 +586,54 @@ TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjectsAmongManyChildren)
     p->AddChild(TORUBaseCashflowPeriod::NewPeriod<TORUTenancyCashflowPeriod>(nullptr), &direct);
     EXPECT_EQ(p->ChildPeriodForObject(&direct), nullptr) << count;
     EXPECT_EQ(p->ChildPeriodForObject(&portfolio), nullptr) << "the period's own object is no child's";
+  }
+}
+
+// An adjustment laid in a tree, or in a tree that joins it later, marks the
+// tree's top; a tree where none was laid stays unmarked.
+TEST(HoldingCashflowPeriod, AdjustmentsMayLieInATreeWhereOneWasLaidOrThatATreeHoldingOneJoined) {
+  using TTenancy = TORUTenancyCashflowPeriod;
+  using TEstate = TORUEstateCashflowPeriod;
+  struct Case {
+    const char* name;
+    bool laid;
+    std::function<TTenancy*(TEstate&, TORUObject&)> add;  // the unit's period, below the estate's
+  };
+  const Case cases[] = {
+      {"no adjustment laid", false, [](TEstate& e, TORUObject& u) { return e.AddTenancyCFPeriod(&u); }},
+      {"laid below the estate", true,
+       [](TEstate& e, TORUObject& u) {
+         TTenancy* t = e.AddTenancyCFPeriod(&u);
+         t->AddRevenueAdjustmentOther();
+         return t;
+       }},
+      {"laid in a unit's period made alone, which then joins", true,
+       [](TEstate& e, TORUObject& u) {
+         std::unique_ptr<TTenancy> alone = TORUBaseCashflowPeriod::NewPeriod<TTenancy>(nullptr);
+         alone->AddRevenueAdjustmentBreakClause();
+         return static_cast<TTenancy*>(e.AddChild(std::move(alone), &u));
+       }},
+      {"laid in a subtree made alone, which then joins", true,
+       [](TEstate& e, TORUObject& u) {
+         std::unique_ptr<TORUHoldingObjectCashflowPeriod> sub =
+             TORUBaseCashflowPeriod::NewPeriod<TORUHoldingObjectCashflowPeriod>(nullptr);
+         TTenancy* t =
+             static_cast<TTenancy*>(sub->AddChild(TORUBaseCashflowPeriod::NewPeriod<TTenancy>(nullptr), &u));
+         t->AddRevenueAdjustmentRentReview();
+         e.AddChild(std::move(sub), nullptr);
+         return t;
+       }},
+  };
+  for (const Case& c : cases) {
+    TORUObject estate, unit, otherEstate;
+    TORUCashflowPeriod top, other;
+    TEstate* e = top.AddEstateCFPeriod(&estate);
+    other.AddEstateCFPeriod(&otherEstate)->AddTenancyCFPeriod(&unit);
+    TTenancy* t = c.add(*e, unit);
+    EXPECT_EQ(top.AdjustmentsMayLieInTree(), c.laid) << c.name;
+    EXPECT_EQ(t->AdjustmentsMayLieInTree(), c.laid) << c.name << ": read from the top";
+    EXPECT_EQ(t->NumberOfRevenueAdjustments(), c.laid ? 1 : 0) << c.name;
+    EXPECT_FALSE(other.AdjustmentsMayLieInTree()) << c.name << ": another tree";
   }
 }
 

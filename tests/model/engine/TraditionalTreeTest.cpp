@@ -8,6 +8,7 @@
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUGroundRent.h"
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUTraditionalCostPayments.h"
 #include "model/engine/ORUTraditionalSolvers.h"
@@ -64,6 +65,15 @@ struct Estate : kestro_test::StandardPortfolio {
     iUnit->AddChild(cost, -1);
     cost->SetDescription("Roof");
     return OnePaymentOf(cost, iAmount);
+  }
+
+  // A fee of 1,000 at each rent review of the unit, which a run lays as a revenue adjustment.
+  TORURentReviewAdjustment& ReviewFee() {
+    TORURentReviewAdjustment& fee = *tenancy->TenValSets()->RentReviewAdjustment();
+    fee.SetEnabled(true);
+    fee.SetFormula("1000");
+    fee.SetDescription("Review fee");
+    return fee;
   }
 
   // Sets everything up as a run does.
@@ -768,10 +778,7 @@ TEST(TraditionalTree, CostsThatCancelOutAreListedWithoutAnOverallTotal) {
 
 TEST(TraditionalTree, ARunsRevenueAdjustmentsAreListedButNotCounted) {
   Estate f;
-  TORURentReviewAdjustment& fee = *f.tenancy->TenValSets()->RentReviewAdjustment();
-  fee.SetEnabled(true);
-  fee.SetFormula("1000");
-  fee.SetDescription("Review fee");
+  f.ReviewFee();
   TORUCashflow& cf = f.Run();
   std::unique_ptr<TORUTraditionalValueForTenancy> withRun = BuildTraditionalValueForTenancy(*f.tenancy, &cf);
   std::unique_ptr<TORUTraditionalValueForTenancy> alone =
@@ -789,6 +796,42 @@ TEST(TraditionalTree, ARunsRevenueAdjustmentsAreListedButNotCounted) {
   alone->SetRate(0.2);
   EXPECT_DOUBLE_EQ(adjustment.DiscountRate, 0.2);
   EXPECT_DOUBLE_EQ(withRun->GetTotalValue(), alone->GetTotalValue()) << "adjustments are not in the total";
+}
+
+// A run's trees where no adjustment was laid are not read for adjustments:
+// one added to a run's period after its set-up is listed as a run laying it lists it.
+TEST(TraditionalTree, AnAdjustmentAddedToARunsPeriodAfterItsSetUpIsListedAsALaidOne) {
+  Estate f;
+  TORURentReviewAdjustment& fee = f.ReviewFee();
+  TORUCashflow& cf = f.Run();
+  std::unique_ptr<TORUTraditionalValueForTenancy> laid = BuildTraditionalValueForTenancy(*f.tenancy, &cf);
+  ASSERT_EQ(laid->NumberOfAdjustments(), 1);
+  int row = -1;
+  for (int i = 0; i < cf.NumberOfCashflowPeriods(); ++i) {
+    auto* period = dynamic_cast<TORUTenancyCashflowPeriod*>(cf.PeriodForObject(i, f.tenancy));
+    ASSERT_NE(period, nullptr) << "row " << i;
+    if (period->NumberOfRevenueAdjustments() > 0) row = i;
+  }
+  ASSERT_GE(row, 1) << "the first review is years away";
+
+  fee.SetEnabled(false);
+  f.Run();
+  auto* period = dynamic_cast<TORUTenancyCashflowPeriod*>(cf.PeriodForObject(row, f.tenancy));
+  ASSERT_NE(period, nullptr);
+  EXPECT_FALSE(period->AdjustmentsMayLieInTree()) << "a set-up laying none";
+  EXPECT_EQ(BuildTraditionalValueForTenancy(*f.tenancy, &cf)->NumberOfAdjustments(), 0);
+  TORUTraditionalRevenueAdjustment& expected = *laid->GetAdjustment(0);
+  TORURevenueAdjustmentRentReview& added = *period->AddRevenueAdjustmentRentReview();
+  added.SetDate(expected.Date);
+  added.RevenueAdjustment = expected.CostPerPeriod;
+  added.SetDescription(expected.Description);
+  std::unique_ptr<TORUTraditionalValueForTenancy> edited = BuildTraditionalValueForTenancy(*f.tenancy, &cf);
+  ASSERT_EQ(edited->NumberOfAdjustments(), 1) << "added after the set-up";
+  TORUTraditionalRevenueAdjustment& got = *edited->GetAdjustment(0);
+  EXPECT_EQ(got.Date, expected.Date);
+  EXPECT_EQ(got.CostPerPeriod, expected.CostPerPeriod);
+  EXPECT_EQ(got.Description, expected.Description);
+  EXPECT_EQ(got.GetAdjustment(), expected.GetAdjustment());
 }
 
 TEST(TraditionalTree, ABlockStartingOnTheReviewTakesTheTermRateOnlyWhenOverrented) {
