@@ -5,6 +5,7 @@
 #include "model/tree/ORUKindTest.h"
 
 #include <algorithm>
+#include <vector>
 
 TORUEstateCashflowPeriod* TORUPortfolioCashflowPeriod::AddEstateCFPeriod(TORUObject* iEstateObject) {
   return NewEstatePeriodWithRoom(ExistingOrNewChildPeriod<TORUEstateCashflowPeriod>(iEstateObject, true));
@@ -76,22 +77,34 @@ void TORUPortfolioCashflowPeriod::GetNetIncomesAndWithoutLoanAcross(
       oWithoutLoan[r] = 0;
       children = std::max(children, iPeriods[r]->NumberOfChildren());
     }
-  for (int i = 0; i < children; ++i)
+  // The children are read last first, as the walks before left the last in
+  // cache, and summed first first.
+  struct TChildFigures {
+    double Net = 0;
+    double Without = 0;
+    bool Present = false;
+  };
+  std::vector<TChildFigures> figures(static_cast<size_t>(children) * iCount);
+  for (int i = children - 1; i >= 0; --i)
     for (size_t r = 0; r < iCount; ++r) {
       const TORUPortfolioCashflowPeriod* period = iPeriods[r];
       const TORUBaseCashflowPeriod* c = period ? period->Child(i) : nullptr;
       if (!c) continue;
-      double childNet = 0.0;
-      double childWithout = 0.0;
+      TChildFigures& f = figures[static_cast<size_t>(i) * iCount + r];
+      f.Present = true;
       if (ORUKindIs<TORUHoldingObjectCashflowPeriod>(c))
-        childNet = childWithout = c->GetNetIncome();
+        f.Net = f.Without = c->GetNetIncome();
       else if (ORUKindIs<TORUCostCashflowPeriod>(c))
-        childNet = childWithout = -c->GetNetIncome();
+        f.Net = f.Without = -c->GetNetIncome();
       else if (ORUKindIs<TORULoanCashflowPeriod>(c) && period->ValuationType() == vtIRR)
-        childNet = -c->GetNetIncome();
-      oNet[r] += childNet;
-      oWithoutLoan[r] += childWithout;
+        f.Net = -c->GetNetIncome();
     }
+  for (int i = 0; i < children; ++i)
+    for (size_t r = 0; r < iCount; ++r)
+      if (const TChildFigures& f = figures[static_cast<size_t>(i) * iCount + r]; f.Present) {
+        oNet[r] += f.Net;
+        oWithoutLoan[r] += f.Without;
+      }
   for (size_t r = 0; r < iCount; ++r) {
     const TORUPortfolioCashflowPeriod* period = iPeriods[r];
     if (!period) continue;

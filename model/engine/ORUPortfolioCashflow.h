@@ -20,8 +20,8 @@ class TORUPortfolioCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   void GetNetIncomeAndWithoutLoan(double& oNet, double& oWithoutLoan) const override;
   // GetNetIncomeAndWithoutLoan() of iCount periods into oNet and
   // oWithoutLoan (a null period's left alone), each summed over its own
-  // children in order, but walked child by child across the periods: one
-  // estate's periods are read one after another.
+  // children in order, but walked child by child across the periods, the
+  // last child first: one estate's periods are read one after another.
   static void GetNetIncomesAndWithoutLoanAcross(const TORUPortfolioCashflowPeriod* const* iPeriods,
                                                 size_t iCount, double* oNet, double* oWithoutLoan);
 

@@ -109,6 +109,52 @@ TEST(HoldingCashflowPeriod, PortfolioSubtractsItsOwnLoansOnlyInIRRRuns) {
   }
 }
 
+// The walk across a row of portfolio periods gives each period, to the bit,
+// its own net incomes with and without its loans: the children summed in
+// order, where the order changes the bits, a child missing from one period
+// and a period missing from the row.
+TEST(HoldingCashflowPeriod, PortfolioNetIncomesAcrossPeriodsAreEachPeriodsOwn) {
+  using TPortfolio = TORUPortfolioCashflowPeriod;
+  const std::vector<std::vector<double>> rowRents = {{1e16, 1, -1e16, 1}, {1, 1e16, 1, -1e16}, {}, {1e16, 1}};
+  TORUGlobalValuationSettings settings;
+  settings.SetCashflowPeriods(vpYEARLY);
+  settings.SetValuationInAdvanceOrArrears(valInAdvance);
+  std::vector<std::unique_ptr<TORUObject>> objects;
+  auto object = [&objects] { return objects.emplace_back(std::make_unique<TORUObject>()).get(); };
+  std::vector<std::unique_ptr<TORUCashflowPeriod>> tops(rowRents.size());
+  std::vector<const TPortfolio*> row(rowRents.size(), nullptr);
+  for (size_t r = 0; r < rowRents.size(); ++r) {
+    if (rowRents[r].empty()) continue;
+    tops[r] = std::make_unique<TORUCashflowPeriod>();
+    tops[r]->SetGlobalSettings(&settings);
+    tops[r]->SetPeriodNumber(static_cast<int>(r));
+    tops[r]->SetValuationType(vtIRR);
+    TPortfolio* p = tops[r]->AddPortfolioCFPeriod(object());
+    for (double rent : rowRents[r])
+      p->AddEstateCFPeriod(object())->AddTenancyCFPeriod(object())->AddRentAtDate()->SetRentHardCore(rent);
+    p->AddCostCFPeriod(object())->AddCostAtDate()->SetCostHardCore(0.3);
+    TORULoanAtDate* repayment = p->AddLoanCFPeriod(object())->AddLoanAtDate();
+    repayment->LoanInterest = 1e16 / 3;
+    repayment->LoanRate = 0;
+    if (r == 0) {
+      p->SetPurchaseCosts(0.05);
+      p->SetPurchasePrice(100000.7);
+    }
+    row[r] = p;
+  }
+  std::vector<double> net(row.size(), -1), without(row.size(), -1);
+  TPortfolio::GetNetIncomesAndWithoutLoanAcross(row.data(), row.size(), net.data(), without.data());
+  auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  for (size_t r = 0; r < row.size(); ++r) {
+    if (!row[r]) {
+      EXPECT_EQ(net[r], -1) << "row " << r << " has no period: left alone";
+      continue;
+    }
+    EXPECT_EQ(bits(net[r]), bits(row[r]->GetNetIncome())) << "row " << r;
+    EXPECT_EQ(bits(without[r]), bits(row[r]->GetNetIncomeWithoutLoan())) << "row " << r;
+  }
+}
+
 TEST(HoldingCashflowPeriod, PortfolioBooksItsOwnPurchaseAndSaleInItsFirstAndExtraPeriods) {
   struct Case {
     const char* name;
