@@ -189,8 +189,7 @@ void TORUCashflow::SetIgnoreCapEx(bool AValue) {
   FIgnoreCapEx = AValue;
   FRunIgnoreCapEx = AValue;
   SetPeriodsIgnoreCapEx(AValue);
-  for (auto& holder : FHolders)
-    if (auto* ho = dynamic_cast<TORUHOResidualHolder*>(holder.get())) ho->IgnoreCapEx = AValue;
+  for (TORUHOResidualHolder* holder : FHoldingHolders) holder->IgnoreCapEx = AValue;
 }
 
 void TORUCashflow::Reset() {
@@ -200,6 +199,7 @@ void TORUCashflow::Reset() {
   // Holders refer to residuals and periods to objects: holders go first.
   FTempHolders.clear();
   FTempHolderCosts.clear();
+  FHoldingHolders.clear();
   FHolders.clear();
   FHolderIndex.clear();
   FTempResidualsForObject.clear();
@@ -1899,6 +1899,7 @@ TORUResidual& TORUCashflow::TempResidual(size_t iIndex) {
 
 void TORUCashflow::RebuildResidualHolders(bool iTakenFigures) {
   FHolderIndex.clear();
+  FHoldingHolders.clear();
   FHolders.clear();
   FHolders.reserve(FResiduals.size());
   FHolderIndex.reserve(FResiduals.size());
@@ -1956,6 +1957,7 @@ void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
       holder->AddChildResidualHolder(child);
   });
   FHolderIndex.emplace(holder->DataObjectID, holder.get());
+  FHoldingHolders.push_back(holder.get());
   FHolders.push_back(std::move(holder));
   for (int i = 0; i < iObj->NumberOfChildren(); ++i)
     if (auto* child = dynamic_cast<TORUHoldingObject*>(iObj->Child(i)))

@@ -479,6 +479,8 @@ class TORUCashflow {
   TORUPeriodArena FArena;
   std::vector<std::unique_ptr<TORUCashflowPeriod>> FPeriods;
   std::vector<std::unique_ptr<TORUResidualHolder>> FHolders;
+  // Those of FHolders that are holdings' (not owned; cleared with FHolders).
+  std::vector<TORUHOResidualHolder*> FHoldingHolders;
   std::vector<std::unique_ptr<TORUResidualHolder>> FTempHolders;
   // Per temporary holder, its data object as a cost (null for any other),
   // found when the holder was given its residual.

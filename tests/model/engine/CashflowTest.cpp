@@ -377,6 +377,41 @@ TEST(Cashflow, TheCapitalExpenditureSwitchReachesEveryPeriodWithoutAWrite) {
     }
 }
 
+// The switch reaches the exit holder of every holding, also of holders built
+// again since the last switch (a new rate) and of a new run's.
+TEST(Cashflow, TheCapitalExpenditureSwitchReachesEveryHoldingsExitHolder) {
+  StandardPortfolio f(vpTWELVEMONTHLY, valInArrears);
+  TORUCashflow& cf = f.Cashflow();
+  auto switches = [&] {
+    std::vector<int> flags;
+    for (const TORUHoldingObject* holding :
+         {static_cast<TORUHoldingObject*>(f.portfolio), static_cast<TORUHoldingObject*>(f.estate)}) {
+      const auto* holder = dynamic_cast<const TORUHOResidualHolder*>(cf.GetResidualHolderForObj(holding));
+      flags.push_back(holder ? holder->IgnoreCapEx : -1);
+    }
+    return flags;
+  };
+  struct Step {
+    const char* name;
+    bool run;     // a new run first
+    double rate;  // a new rate first (its holders built again), unless 0
+    bool value;
+  };
+  const Step steps[] = {{"first run, on", true, 0, true},
+                        {"off", false, 0, false},
+                        {"on", false, 0, true},
+                        {"new rate, off", false, 0.07, false},
+                        {"new rate, on", false, 0.08, true},
+                        {"second run, on", true, 0, true},
+                        {"off again", false, 0, false}};
+  for (const Step& step : steps) {
+    if (step.run) cf.DoDCFFromObjectsYields(f.portfolio);
+    if (step.rate != 0) cf.SetEquivalentYield(step.rate);
+    cf.SetIgnoreCapEx(step.value);
+    EXPECT_EQ(switches(), std::vector<int>(2, step.value)) << step.name;
+  }
+}
+
 // Whether every period of the run holds the loans flag off, by a walk of them all.
 bool EveryPeriodsLoansOff(const TORUCashflow& iCashflow) {
   std::vector<const TORUBaseCashflowPeriod*> open;
