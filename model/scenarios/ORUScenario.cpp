@@ -236,18 +236,16 @@ bool TermsPeriods(const TPeriods& iPeriods, std::vector<const TORUHoldingObjectC
   return true;
 }
 
-// The records of the tree in the order a build makes them (depth first).
-std::vector<const TORUCFDataRecord*> RecordsInBuildOrder(const TORUCFDataRecord* iRoot) {
-  std::vector<const TORUCFDataRecord*> order;
+// The records of the tree in the order a build makes them (depth first), added to ioOrder.
+void AddRecordsInBuildOrder(const TORUCFDataRecord* iRoot, std::vector<const TORUCFDataRecord*>& ioOrder) {
   std::vector<const TORUCFDataRecord*> stack;
   if (iRoot) stack.push_back(iRoot);
   while (!stack.empty()) {
     const TORUCFDataRecord* record = stack.back();
     stack.pop_back();
-    order.push_back(record);
+    ioOrder.push_back(record);
     for (int i = record->NumberOfChildren(); i-- > 0;) stack.push_back(record->Child(i));
   }
-  return order;
 }
 
 }  // namespace
@@ -303,7 +301,7 @@ TRecord* TORUScenario::NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject)
   return record;
 }
 
-void TORUScenario::BuildRecords() {
+void TORUScenario::BeginRecords() {
   const bool periodsLoansOff = std::exchange(FPeriodsLoansOffAtStart, false);
   Reset();
   ForgetRowERVs();  // values of an earlier run may have changed since
@@ -314,19 +312,25 @@ void TORUScenario::BuildRecords() {
   TradOrDCFCalculationType = Cashflow->TradOrDCFCalculationType;
   if (!FMainObject) throw EArgumentError("The cash flow has not been run for an object");
   FPeriodsLoansOff = periodsLoansOff || Cashflow->PeriodsLoansKnownOff();
+  FOwnParts.Next = 0;
+}
+
+void TORUScenario::EndRecords() {
+  FPeriodsLoansOff = false;
+  FOwnPartsUsed = nullptr;
+  FOwnParts.Take = false;
+  FOwnParts.Parts.clear();  // the room stays
+  FStepObjects.clear();
+}
+
+void TORUScenario::BuildRecords() {
+  BeginRecords();
   struct TRecordsBuilt {
-    bool& PeriodsLoansOff;
     TORUScenario& Scenario;
-    ~TRecordsBuilt() {
-      PeriodsLoansOff = false;
-      Scenario.FOwnPartsUsed = nullptr;
-      Scenario.FOwnParts.Take = false;
-      Scenario.FOwnParts.Parts.clear();  // the room stays
-    }
-  } recordsBuilt{FPeriodsLoansOff, *this};
+    ~TRecordsBuilt() { Scenario.EndRecords(); }
+  } recordsBuilt{*this};
   // The owner's own parts, handed for this build only.
   const bool takeOwnParts = FOwnParts.Take;
-  FOwnParts.Next = 0;
 
   if (MainFiguresOnly) {
     BuildMainRecordOnly();
@@ -350,37 +354,23 @@ void TORUScenario::BuildRecords() {
     FOwnParts.Parts.clear();
     FOwnPartsUsed = &FOwnParts;
   }
-  if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
-    auto* record = NewRecord<TORUPortfolioCFDataRecord>(nullptr, portfolio);
-    TStringList properties;
-    portfolio->GetListOfAllPropertiesInPortfolio(properties);
-    for (int i = 0; i < properties.Count(); ++i)
-      BuildEstateBranch(record, static_cast<TORUEstate*>(properties.Objects(i)));
-    for (int i = 0; i < portfolio->NumberOfChildren(); ++i)
-      if (ORUIsLoan(portfolio->Child(i))) NewRecord<TORULoanCFDataRecord>(record, portfolio->Child(i));
-    for (int i = 0; i < portfolio->NumberOfChildren(); ++i) {
-      TORUObject* child = portfolio->Child(i);
-      if (ORUIsAdvancedCost(child) && ORUObjectGetsCFDataRecord(child))
-        NewRecord<TORUCostCFDataRecord>(record, child);
-    }
-  } else if (auto* estate = dynamic_cast<TORUEstate*>(FMainObject)) {
-    BuildEstateBranch(nullptr, estate);
-  } else if (ORUIsGroundRent(FMainObject)) {
-    NewRecord<TORUGroundRentCFDataRecord>(nullptr, FMainObject);
-  } else if (ORUIsTenancy(FMainObject)) {
-    BuildTenancyBranch(nullptr, FMainObject);
-  } else if (ORUIsCost(FMainObject)) {
-    if (ORUObjectGetsCFDataRecord(FMainObject)) NewRecord<TORUCostCFDataRecord>(nullptr, FMainObject);
-  } else if (ORUIsLoan(FMainObject)) {
-    NewRecord<TORULoanCFDataRecord>(nullptr, FMainObject);
+  const size_t steps = ListSteps();
+  if (TORUScenario* companion = CompanionAlongside()) {
+    BuildStepsAlongside(steps, *companion);
+  } else {
+    for (size_t step = 0; step < steps; ++step) BuildStep(step);
+    ForgetRowERVs();
+    ForgetChildIncomes();
+    FOwnPartsUsed = nullptr;
+    if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
   }
-  ForgetRowERVs();
-  ForgetChildIncomes();
-  FOwnPartsUsed = nullptr;
-
-  if (!ScenarioInNoCapExMode) BuildScenarioWithNoCapEx();
-  FPeriodsLoansOff = false;  // the pass switches as it needs
   if (std::exchange(termsKept.Kept, false)) Cashflow->KeepTermsWithoutCapEx(false);
+  FinishRecords();
+}
+
+// The records are all built (and the companion's): the true equivalent yields follow.
+void TORUScenario::FinishRecords() {
+  FPeriodsLoansOff = false;  // the pass switches as it needs
   if (FMainCFDataRecord) IndexRecords(FMainCFDataRecord.get());
   try {
     DoTrueEquivalentYieldPass();
@@ -392,6 +382,60 @@ void TORUScenario::BuildRecords() {
   FPassIndex.clear();
   RestoreAfterCompanionsSetUp();
   if (FMainCFDataRecord) FMainCFDataRecord->SetIncludeLoansInDCF(Global().IncludeLoansInDCF());
+}
+
+// A build in steps: the main record; each estate's branch (of a portfolio)
+// or each unit's (of an estate); then the main object's own costs, ground
+// rents and loans. Any other object's records are all the first step.
+size_t TORUScenario::ListSteps() {
+  FStepObjects.clear();
+  if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
+    TStringList properties;
+    portfolio->GetListOfAllPropertiesInPortfolio(properties);
+    for (int i = 0; i < properties.Count(); ++i)
+      FStepObjects.push_back(static_cast<TORUEstate*>(properties.Objects(i)));
+    return FStepObjects.size() + 2;
+  }
+  if (auto* estate = dynamic_cast<TORUEstate*>(FMainObject)) {
+    for (TORUTenancy* tenancy : estate->AllTenancyKinds())
+      if (ORUIsTenancy(tenancy)) FStepObjects.push_back(tenancy);
+    return FStepObjects.size() + 2;
+  }
+  return 1;
+}
+
+void TORUScenario::BuildStep(size_t iStep) {
+  TORUCFDataRecord* main = FMainCFDataRecord.get();
+  if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
+    if (iStep == 0) {
+      NewRecord<TORUPortfolioCFDataRecord>(nullptr, portfolio);
+    } else if (iStep <= FStepObjects.size()) {
+      BuildEstateBranch(main, static_cast<TORUEstate*>(FStepObjects[iStep - 1]));
+    } else {
+      for (int i = 0; i < portfolio->NumberOfChildren(); ++i)
+        if (ORUIsLoan(portfolio->Child(i))) NewRecord<TORULoanCFDataRecord>(main, portfolio->Child(i));
+      for (int i = 0; i < portfolio->NumberOfChildren(); ++i) {
+        TORUObject* child = portfolio->Child(i);
+        if (ORUIsAdvancedCost(child) && ORUObjectGetsCFDataRecord(child))
+          NewRecord<TORUCostCFDataRecord>(main, child);
+      }
+    }
+  } else if (auto* estate = dynamic_cast<TORUEstate*>(FMainObject)) {
+    if (iStep == 0)
+      NewRecord<TORUEstateCFDataRecord>(nullptr, estate);
+    else if (iStep <= FStepObjects.size())
+      BuildTenancyBranch(main, FStepObjects[iStep - 1]);
+    else
+      BuildEstateCostsAndLoans(main, estate);
+  } else if (ORUIsGroundRent(FMainObject)) {
+    NewRecord<TORUGroundRentCFDataRecord>(nullptr, FMainObject);
+  } else if (ORUIsTenancy(FMainObject)) {
+    BuildTenancyBranch(nullptr, FMainObject);
+  } else if (ORUIsCost(FMainObject)) {
+    if (ORUObjectGetsCFDataRecord(FMainObject)) NewRecord<TORUCostCFDataRecord>(nullptr, FMainObject);
+  } else if (ORUIsLoan(FMainObject)) {
+    NewRecord<TORULoanCFDataRecord>(nullptr, FMainObject);
+  }
 }
 
 // The record a whole build makes first, of the same kind, filled alike.
@@ -416,16 +460,20 @@ void TORUScenario::BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObjec
   auto* record = NewRecord<TORUEstateCFDataRecord>(iParent, iEstate);
   for (TORUTenancy* tenancy : iEstate->AllTenancyKinds())
     if (ORUIsTenancy(tenancy)) BuildTenancyBranch(record, tenancy);
+  BuildEstateCostsAndLoans(record, iEstate);
+}
+
+void TORUScenario::BuildEstateCostsAndLoans(TORUCFDataRecord* iRecord, TORUHoldingObject* iEstate) {
   for (int i = 0; i < iEstate->NumberOfChildren(); ++i) {
     auto* cost = dynamic_cast<TORUAdvancedCost*>(iEstate->Child(i));
     if (cost && !cost->AppliedPerUnit() && ORUObjectGetsCFDataRecord(cost))
-      NewRecord<TORUCostCFDataRecord>(record, cost);
+      NewRecord<TORUCostCFDataRecord>(iRecord, cost);
   }
   if (!Global().AllocateGroundRentToUnits())
     for (TORUTenancy* groundRent : iEstate->AllTenancyKinds())
-      if (ORUIsGroundRent(groundRent)) NewRecord<TORUGroundRentCFDataRecord>(record, groundRent);
+      if (ORUIsGroundRent(groundRent)) NewRecord<TORUGroundRentCFDataRecord>(iRecord, groundRent);
   for (int i = 0; i < iEstate->GetNumberOfLoans(); ++i)
-    NewRecord<TORULoanCFDataRecord>(record, iEstate->GetLoan(i));
+    NewRecord<TORULoanCFDataRecord>(iRecord, iEstate->GetLoan(i));
 }
 
 void TORUScenario::BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTenancy) {
@@ -693,6 +741,7 @@ const TORUCFDataRecord* TORUScenario::TakeTwin(const TORUCFDataRecord& iRecord) 
   // A tree that differs from the owner's anywhere takes no more twins.
   if (typeid(*twin) != typeid(iRecord) || twin->ORUObject() != iRecord.ORUObject()) {
     FTwins.clear();
+    FTwinsEnded = true;
     return nullptr;
   }
   return twin;
@@ -930,16 +979,110 @@ double TORUScenario::GetNoCapExEquivalentYield() {
   return Cashflow->EquivalentYieldWithoutPurchaseCostsForValueForObj(Cashflow->DCFValueNoCapEx, FMainObject);
 }
 
-void TORUScenario::BuildScenarioWithNoCapEx() {
-  if (!FMainObject || !FMainObject->HasCapitalExpenditure()) {
-    FScenarioWithNoCapEx.reset();
-    return;
-  }
+TORUScenario& TORUScenario::Companion() {
   if (!FScenarioWithNoCapEx) {
     FScenarioWithNoCapEx = CreateScenarioWithNoCapEx();
     FScenarioWithNoCapEx->FManager = FManager;
     FScenarioWithNoCapEx->ScenarioInNoCapExMode = true;
   }
+  return *FScenarioWithNoCapEx;
+}
+
+// The companion built step by step after this scenario's same step, while
+// that step's periods and rows are in cache: the run stands as it is (its
+// rates are the companion's) and both fill alike.
+TORUScenario* TORUScenario::CompanionAlongside() {
+  if (ScenarioInNoCapExMode || !FMainObject->HasCapitalExpenditure() ||
+      TradOrDCFCalculationType != dcfValueFromYield || RowsFilledAs() != typeid(TORUScenario))
+    return nullptr;
+  TORUScenario& companion = Companion();
+  if (typeid(companion) != typeid(TORUScenario) || companion.MainFiguresOnly) return nullptr;
+  return &companion;
+}
+
+// Each step of this scenario's records, then the companion's same step with
+// capital expenditure left out; its twins and the units' own parts are those
+// of the step just built. Each scenario's records are made in the order of
+// its own build, and each leaves every period's loans switch off.
+void TORUScenario::BuildStepsAlongside(size_t iSteps, TORUScenario& ioCompanion) {
+  bool begun = false;
+  struct TCapExLeftOut {
+    TORUCashflow& Cashflow;
+    bool On = false;
+    void Set(bool AValue) {
+      Cashflow.SetIgnoreCapEx(AValue);
+      On = AValue;
+    }
+    ~TCapExLeftOut() {
+      if (On) Cashflow.SetIgnoreCapEx(false);
+    }
+  } capEx{*Cashflow};
+  try {
+    for (size_t step = 0; step < iSteps; ++step) {
+      TORUCFDataRecord* main = FMainCFDataRecord.get();
+      const int from = main ? main->NumberOfChildren() : 0;
+      BuildStep(step);
+      capEx.Set(true);
+      if (step == 0) {
+        ioCompanion.Cashflow = Cashflow;
+        // The companion leaves its quarterly set-up: this scenario's pass
+        // follows without the previous run set up in between.
+        ioCompanion.FLeaveTrueEquivalentYieldSetUp = true;
+        ioCompanion.FTwins.clear();
+        ioCompanion.FNextTwin = 0;
+        ioCompanion.FTwinsEnded = false;
+        ioCompanion.FTwinRowsWhole = true;
+        // Nothing since this scenario's main record switched a period's loans on.
+        ioCompanion.FPeriodsLoansOffAtStart = FPeriodsLoansOff;
+        begun = true;
+        ioCompanion.BeginRecords();
+        ioCompanion.FOwnParts.Take = true;
+        ioCompanion.FOwnPartsUsed = &ioCompanion.FOwnParts;
+        ioCompanion.FStepObjects = FStepObjects;
+      }
+      if (!ioCompanion.FTwinsEnded) {
+        if (main)
+          for (int i = from; i < main->NumberOfChildren(); ++i)
+            AddRecordsInBuildOrder(main->Child(i), ioCompanion.FTwins);
+        else
+          AddRecordsInBuildOrder(FMainCFDataRecord.get(), ioCompanion.FTwins);
+      }
+      ioCompanion.FOwnParts.Parts.swap(FOwnParts.Parts);
+      ioCompanion.FOwnParts.Next = 0;
+      FOwnParts.Parts.clear();
+      ioCompanion.BuildStep(step);
+      capEx.Set(false);
+    }
+    ForgetRowERVs();
+    ForgetChildIncomes();
+    FOwnPartsUsed = nullptr;
+    capEx.Set(true);
+    ioCompanion.ForgetRowERVs();
+    ioCompanion.ForgetChildIncomes();
+    ioCompanion.FOwnPartsUsed = nullptr;
+    ioCompanion.FinishRecords();
+  } catch (...) {
+    if (begun) {
+      ioCompanion.EndRecords();
+      ioCompanion.FTwins.clear();
+      ioCompanion.FLeaveTrueEquivalentYieldSetUp = false;
+      Cashflow->ResetAfterTrueEquivalentYieldCalc();
+    }
+    throw;
+  }
+  ioCompanion.EndRecords();
+  ioCompanion.FTwins.clear();
+  ioCompanion.FLeaveTrueEquivalentYieldSetUp = false;
+  FTrueEquivalentYieldSetUpLeft = Cashflow->IsTrueEquivalentYieldCalc();
+  capEx.Set(false);
+}
+
+void TORUScenario::BuildScenarioWithNoCapEx() {
+  if (!FMainObject || !FMainObject->HasCapitalExpenditure()) {
+    FScenarioWithNoCapEx.reset();
+    return;
+  }
+  Companion();
   Cashflow->SetIgnoreCapEx(true);
   // The companion leaves its quarterly set-up: this scenario's pass follows
   // without the previous run set up in between.
@@ -948,7 +1091,8 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
     if (TradOrDCFCalculationType != dcfValueFromYield) {
       Cashflow->SetEquivalentYield(GetNoCapExEquivalentYield());
     } else {
-      FScenarioWithNoCapEx->FTwins = RecordsInBuildOrder(FMainCFDataRecord.get());
+      FScenarioWithNoCapEx->FTwins.clear();
+      AddRecordsInBuildOrder(FMainCFDataRecord.get(), FScenarioWithNoCapEx->FTwins);
       // The run's rates stand: the units' own parts are the same figures.
       FScenarioWithNoCapEx->FOwnParts.Parts.swap(FOwnParts.Parts);
       FScenarioWithNoCapEx->FOwnParts.Take = true;
@@ -959,6 +1103,7 @@ void TORUScenario::BuildScenarioWithNoCapEx() {
     FScenarioWithNoCapEx->FPeriodsLoansOffAtStart =
         FPeriodsLoansOff && RowsFilledAs() == typeid(TORUScenario) && FScenarioWithNoCapEx->FTwinRowsWhole;
     FScenarioWithNoCapEx->FNextTwin = 0;
+    FScenarioWithNoCapEx->FTwinsEnded = false;
     FScenarioWithNoCapEx->CreateDataRecord(Cashflow);
     FScenarioWithNoCapEx->FTwins.clear();
   } catch (...) {

@@ -105,6 +105,8 @@ class TORUScenario : public TORUSaveableObject {
   // The rebuild behind every CreateDataRecord.
   void BuildRecords();
   void BuildScenarioWithNoCapEx();
+  // The companion, made when there is none yet.
+  TORUScenario& Companion();
   void RestoreAfterCompanionsSetUp();
   // Takes a set-up the companion left for this scenario's pass, so that the
   // build does not undo it: for a caller that sets the cash flow up afresh next.
@@ -126,7 +128,20 @@ class TORUScenario : public TORUSaveableObject {
   // main record), fills it for the object and returns it.
   template <class TRecord>
   TRecord* NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject);
+  // A build's start (the earlier records go) and the scenario's state it
+  // leaves at its end; FinishRecords follows the last record (and the companion's).
+  void BeginRecords();
+  void EndRecords();
+  void FinishRecords();
+  // Lists the objects of the build's steps into FStepObjects; returns how many steps there are.
+  size_t ListSteps();
+  void BuildStep(size_t iStep);
+  // The companion to build alongside this scenario, step by step, or null.
+  TORUScenario* CompanionAlongside();
+  void BuildStepsAlongside(size_t iSteps, TORUScenario& ioCompanion);
   void BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObject* iEstate);
+  // The estate's costs, ground rents and loans (below its record).
+  void BuildEstateCostsAndLoans(TORUCFDataRecord* iRecord, TORUHoldingObject* iEstate);
   void BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTenancy);
   // iTwin, when given, is the owner's row of the same period: its figures
   // that capital expenditure leaves alone are copied, not worked out again.
@@ -162,6 +177,12 @@ class TORUScenario : public TORUSaveableObject {
   // build ends), and the next to take.
   std::vector<const TORUCFDataRecord*> FTwins;
   size_t FNextTwin = 0;
+  // A twin was not of the record's kind or object: no more are taken or handed.
+  bool FTwinsEnded = false;
+  // While records are built: the estates of the valued portfolio or the units
+  // of the valued estate, one step of the build each (not owned; cleared when
+  // the build ends).
+  std::vector<TORUObject*> FStepObjects;
   // A twin's row gives every figure but the discounted ones (the companion is
   // of the owner's kind, so it would fill them alike).
   bool FTwinRowsWhole = false;

@@ -1034,6 +1034,7 @@ struct TCompanionCase {
   const char* Name;
   bool RevenueUnitCosts;  // the estate's per-unit costs are not capital expenditure
   bool Loans;
+  bool Portfolio;  // the estate is one of a generated portfolio's, which is valued
 };
 
 class GeneratedCompanion : public ::testing::TestWithParam<TCompanionCase> {};
@@ -1042,13 +1043,16 @@ class GeneratedCompanion : public ::testing::TestWithParam<TCompanionCase> {};
 // the figures of units with none below them, and from the rule the discounted
 // figures of costs left out; a companion built on its own by a scenario of
 // another class takes nothing so and works every figure out. Both give the
-// same records to the bit.
+// same records to the bit, of an estate valued on its own (its companion
+// built unit by unit alongside its owner) and of a portfolio (estate by estate).
 TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
   const TCompanionCase& c = GetParam();
   Fixed fixed;
-  auto manager = kestro_test::GenerateEstate(12);
+  auto manager = c.Portfolio ? kestro_test::GeneratePortfolio(60) : kestro_test::GenerateEstate(12);
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   ASSERT_NE(estate, nullptr);
+  TORUHoldingObject* valued =
+      c.Portfolio ? static_cast<TORUHoldingObject*>(manager->GetPortfolio(0)) : estate;
   if (c.RevenueUnitCosts)
     for (int i = 0; i < estate->NumberOfChildren(); ++i)
       if (auto* cost = dynamic_cast<TORUAdvancedCost*>(estate->Child(i)); cost && cost->AppliedPerUnit())
@@ -1063,8 +1067,8 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
     manager->GlobalValuationSettings()->SetIncludeLoansInDCF(true);
   }
   TORUCashflow& cf = *manager->Cashflow();
-  estate->BeginValuation();
-  cf.DoDCFFromObjectsYields(estate);
+  valued->BeginValuation();
+  cf.DoDCFFromObjectsYields(valued);
   TORUScenario owner;
   owner.CreateDataRecord(&cf);
   cf.SetIgnoreCapEx(true);
@@ -1073,7 +1077,7 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
   alone.ScenarioInNoCapExMode = true;
   alone.CreateDataRecord(&cf);
   cf.SetIgnoreCapEx(false);
-  estate->EndValuation();
+  valued->EndValuation();
 
   const TORUScenario* companion = owner.GetScenarioWithNoCapEx();
   ASSERT_NE(companion, nullptr);
@@ -1097,9 +1101,10 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GeneratedCompanion,
-                         ::testing::Values(TCompanionCase{"UnitCostsCapitalExpenditure", false, false},
-                                           TCompanionCase{"UnitCostsRevenue", true, false},
-                                           TCompanionCase{"UnitCostsRevenueWithLoans", true, true}),
+                         ::testing::Values(TCompanionCase{"UnitCostsCapitalExpenditure", false, false, false},
+                                           TCompanionCase{"UnitCostsRevenue", true, false, false},
+                                           TCompanionCase{"UnitCostsRevenueWithLoans", true, true, false},
+                                           TCompanionCase{"PortfolioWithLoans", true, true, true}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // An IRR run's companion without capital expenditure takes from its owner's
