@@ -4,17 +4,19 @@
 
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/tree/ORUKindTest.h"
+#include "model/tree/ORUPrefetch.h"
 #include "platform/StringList.h"
 
 namespace {
 // Two sums over a period's children at once, in order: f(child, with, without)
 // gives a child's pair; an outgoing child's is taken off when iSigned.
 template <class F>
-void SumPairOverChildren(const TORUBaseCashflowPeriod& iPeriod, bool iSigned, F&& f, double& oWith,
+void SumPairOverChildren(const TORUHoldingObjectCashflowPeriod& iPeriod, bool iSigned, F&& f, double& oWith,
                          double& oWithout) {
   double with = 0;
   double without = 0;
-  for (int i = 0; i < iPeriod.NumberOfChildren(); ++i)
+  for (int i = 0; i < iPeriod.NumberOfChildren(); ++i) {
+    iPeriod.PrefetchChildrenAhead(i);
     if (const TORUBaseCashflowPeriod* child = iPeriod.Child(i)) {
       double childWith = 0;
       double childWithout = 0;
@@ -23,6 +25,7 @@ void SumPairOverChildren(const TORUBaseCashflowPeriod& iPeriod, bool iSigned, F&
       with += off ? -childWith : childWith;
       without += off ? -childWithout : childWithout;
     }
+  }
   oWith = with;
   oWithout = without;
 }
@@ -96,17 +99,21 @@ void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesByChild(double& oWith,
 }
 
 void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
-  for (int i = 0; i < NumberOfChildren(); ++i)
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    PrefetchChildrenAhead(i);
     if (const TORUBaseCashflowPeriod* child = Child(i))
       child->AddDiscountTerms(ioTerms, child->IsOutgoing() ? -iSign : iSign);
+  }
 }
 
 template <void (TORUBaseCashflowPeriod::*kAddPair)(TORUDiscountTerms&, TORUDiscountTerms&, double) const>
 void TORUHoldingObjectCashflowPeriod::AddDiscountTermsPair(TORUDiscountTerms& ioTerms,
                                                            TORUDiscountTerms& ioAlso, double iSign) const {
-  for (int i = 0; i < NumberOfChildren(); ++i)
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    PrefetchChildrenAhead(i);
     if (const TORUBaseCashflowPeriod* child = Child(i))
       (child->*kAddPair)(ioTerms, ioAlso, child->IsOutgoing() ? -iSign : iSign);
+  }
 }
 
 void TORUHoldingObjectCashflowPeriod::AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms,
@@ -150,12 +157,14 @@ void TORUHoldingObjectCashflowPeriod::GetLoanPurchaseAndSale(TLoanPurchaseAndSal
 
 void TORUHoldingObjectCashflowPeriod::GetRowFigures(TRowFigures& oFigures) const {
   TRowFigures sums;
-  for (int i = 0; i < NumberOfChildren(); ++i)
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    PrefetchChildrenAhead(i);
     if (const TORUBaseCashflowPeriod* child = Child(i)) {
       TRowFigures c;
       child->GetRowFigures(c);
       AddRowFigures(sums, c);
     }
+  }
   oFigures = sums;
 }
 
@@ -258,6 +267,10 @@ void TORUHoldingObjectCashflowPeriod::FillListWithDescriptions(TStringList& istr
   TORUBaseCashflowPeriod::FillListWithDescriptions(istrlDesc);
   for (int i = 0; i < NumberOfChildren(); ++i)
     if (const TORUBaseCashflowPeriod* child = Child(i)) child->FillListWithDescriptions(istrlDesc);
+}
+
+void TORUHoldingObjectCashflowPeriod::PrefetchChildrenAhead(int iAt) const {
+  if (const TORUBaseCashflowPeriod* child = Child(iAt + kChildrenAhead)) ORUPrefetch(child, kChildBytes);
 }
 
 TORULoanCashflowPeriod* TORUHoldingObjectCashflowPeriod::AddLoanCFPeriod(TORUObject* iLoan) {

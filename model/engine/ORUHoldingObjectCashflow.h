@@ -7,6 +7,7 @@
 // building a run's periods stays linear in the number of objects.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -140,8 +141,25 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   // The direct child period added for iObject (the first, when several); null when none.
   TORUBaseCashflowPeriod* ChildPeriodForObject(const TORUObject* iObject) const;
 
+  // Asks the cache for the child a walk of the children meets a few places
+  // after child iAt: the lines from its node on, where the set-up put what a
+  // walk of the child reads (a unit's period, then its records and cost
+  // periods). The units' periods of one grid period lie a unit's whole run
+  // of periods apart, so nothing else leads the cache from one to the next.
+  void PrefetchChildrenAhead(int iAt) const;
+
  protected:
   bool LoanOrHoldingKind() const override { return true; }
+  // The sum of f(child) over the child periods, in order, asking for the children ahead.
+  template <class F>
+  double SumOverChildren(F&& f) const {
+    double sum = 0;
+    for (int i = 0; i < NumberOfChildren(); ++i) {
+      PrefetchChildrenAhead(i);
+      if (const TORUBaseCashflowPeriod* child = Child(i)) sum += f(*child);
+    }
+    return sum;
+  }
   // Adds iChild for iObject with this period's loan flag and kind of valuation
   // (and, when iWithIgnoreCapEx, its capital-expenditure flag).
   template <class T>
@@ -179,6 +197,10 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   static constexpr int kScanLimit = 8;
   static constexpr int kScansPerMap = 4;
   mutable long long FScanned = 0;
+  // How far ahead a walk asks for a child, and how much of it: six lines
+  // hold a unit's period with its rent records and a cost period as a rule.
+  static constexpr int kChildrenAhead = 3;
+  static constexpr std::size_t kChildBytes = 384;
   void NoteFindableChild(TORUBaseCashflowPeriod* iChild);
 
   static inline std::atomic<std::uint64_t> sLoanPeriodsMade{0};
