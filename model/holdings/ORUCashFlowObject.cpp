@@ -504,16 +504,19 @@ bool TORUCashFlowObject::PrepareForValuation() {
   // cache: the next ones are asked for ahead of their preparations.
   const bool holding = !keptWhole && ORUKindIs<TORUHoldingObject>(this);
   for (int i = 0; i < NumberOfChildren() && ok && !keptWhole; ++i) {
-    if (holding)
-      TORUTenancy::PrefetchUnitsAhead(false, [&](int AAhead) -> const TORUTenancy* {
-        const int at = i + AAhead;
-        if (at >= NumberOfChildren() || !ORUIsTenancyKind(Child(at))) return nullptr;
-        return static_cast<const TORUTenancy*>(Child(at));
-      });
+    if (holding) PrefetchChildUnitsAhead(i);
     if (auto* child = ORUKindCast<TORUCashFlowObject>(Child(i))) ok = child->PrepareForValuation();
   }
   FHaveDonePrepareForValuation = true;
   return ok;
+}
+
+void TORUCashFlowObject::PrefetchChildUnitsAhead(int iAt) const {
+  TORUTenancy::PrefetchUnitsAhead(false, [&](int AAhead) -> const TORUTenancy* {
+    const int at = iAt + AAhead;
+    if (at >= NumberOfChildren() || !ORUIsTenancyKind(Child(at))) return nullptr;
+    return static_cast<const TORUTenancy*>(Child(at));
+  });
 }
 
 double TORUCashFlowObject::GetERVAtDate(TDateTime) { return 0; }

@@ -259,6 +259,11 @@ class TORUCashFlowObject : public TORUObject {
   // TSharedDefaults lives and the object has no parent, else DefaultSettings().
   TORUDefaultSettings* DefaultsWhileMade();
 
+  // Asks the cache for the units among the children one to three places
+  // after child iAt (TORUTenancy::PrefetchUnitsAhead, without the dates): a
+  // large holding's units were last read a walk of the whole file before.
+  void PrefetchChildUnitsAhead(int iAt) const;
+
   // Each child that is a cash-flow object, in order.
   template <class F>
   void ForEachCashFlowChild(F&& f) const {

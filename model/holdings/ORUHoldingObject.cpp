@@ -896,10 +896,13 @@ double TORUHoldingObject::GetRevYieldRent() { return GetTotalExitERV(); }
 
 double TORUHoldingObject::GetInitYieldForContracted() {
   double total = 0;
-  ForEachCashFlowChild([&total](TORUCashFlowObject* c) {
-    if (ORUIsCost(c) || ORUIsLoan(c)) return;
+  // Each unit reads its events: the next units' are asked for ahead.
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    PrefetchChildUnitsAhead(i);
+    auto* c = ORUKindCast<TORUCashFlowObject>(Child(i));
+    if (!c || ORUIsCost(c) || ORUIsLoan(c)) continue;
     total += ORUIsGroundRent(c) ? -c->GetInitYieldForContracted() : c->GetInitYieldForContracted();
-  });
+  }
   return total;
 }
 
