@@ -132,6 +132,7 @@ void AddSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& 
   }
   analyser.EndUpdate();
 
+  ioNode.ReserveSlices(analyser.NumberOfOutputs());
   for (int i = 0; i < analyser.NumberOfOutputs(); ++i) {
     const TCashflowOutput& block = *analyser.GetOutput(i);
     if (std::fabs(block.Amount()) <= 0.5) continue;

@@ -106,6 +106,10 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
 
   // Adds the slice under its descriptive text as it stands now.
   TORUValuationSlice* AddSlice(std::unique_ptr<TORUValuationSlice> iSlice);
+  // Room for iMore slices to be added without the list moving.
+  void ReserveSlices(int iMore) {
+    if (iMore > 0) FSlices.reserve(FSlices.size() + static_cast<size_t>(iMore));
+  }
   TORUValuationSlice* GetSlice(int iIndex) const;  // null when out of range
   std::string SliceLabel(int iIndex) const;        // empty when out of range
   int NumberOfSlices() const { return static_cast<int>(FSlices.size()); }
