@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/maths/ORUCashflowMaths.h"
+#include "model/tree/ORUNodePool.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
 
@@ -15,6 +16,7 @@ class TORUObject;
 
 class TORUValuationSlice {
  public:
+  ORU_NODE_POOL_OPERATORS
   double Amount = 0;  // rent of the block per year
   TDateTime StartDate = 0;
   TDateTime EndDate = 0;  // 407966 for an open end
