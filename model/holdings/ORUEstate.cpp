@@ -819,6 +819,13 @@ void TORUEstate::EndValuation() {
   // here until kept; the others are freed.
   std::vector<std::unique_ptr<TORUAdvancedCost>> taken;
   std::vector<size_t> takenFor;  // the place among given->Costs of each one's cost
+  // Room for every copy given: a large estate's lists would move a dozen times mid-walk.
+  if (given) {
+    size_t copies = 0;
+    for (const TUnitCopies::TCost& cost : given->Costs) copies += cost.Copies.size();
+    taken.reserve(copies);
+    takenFor.reserve(copies);
+  }
   const TUnitCopiesRemoval removal(*this, false, [&](size_t AUnit, TORUAdvancedCost* ACopy) {
     if (!given || AUnit >= given->Units.size()) return false;
     for (size_t k = 0; k < given->Costs.size(); ++k) {
