@@ -1,14 +1,43 @@
 #include "model/engine/ORUResidual.h"
 
+#include <cstddef>
+#include <memory>
+
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUPrefetch.h"
 #include "platform/Exceptions.h"
 
+namespace {
+// Pieces of the node pool for a shared pointer's count.
+template <class T>
+struct TNodePoolAllocator {
+  using value_type = T;
+  TNodePoolAllocator() = default;
+  template <class U>
+  explicit TNodePoolAllocator(const TNodePoolAllocator<U>&) {}
+  T* allocate(std::size_t iCount) { return static_cast<T*>(TORUNodePool::AllocateNode(iCount * sizeof(T))); }
+  void deallocate(T* iPiece, std::size_t iCount) noexcept {
+    TORUNodePool::FreeNode(iPiece, iCount * sizeof(T));
+  }
+  template <class U>
+  bool operator==(const TNodePoolAllocator<U>&) const {
+    return true;
+  }
+};
+
+// The tree shared, its count cut from the pool as the tree and the residual are.
+std::shared_ptr<TORUTraditionalValueBase> SharedTree(std::unique_ptr<TORUTraditionalValueBase> iTree) {
+  if (!iTree) return nullptr;
+  return {iTree.release(), std::default_delete<TORUTraditionalValueBase>(),
+          TNodePoolAllocator<TORUTraditionalValueBase>()};
+}
+}  // namespace
+
 TORUResidual::TORUResidual(TORUCashFlowObject* iDataObject,
                            std::unique_ptr<TORUTraditionalValueBase> iTradValObject, double iExitCapRate)
-    : FTradValuationObject(std::move(iTradValObject)),
+    : FTradValuationObject(SharedTree(std::move(iTradValObject))),
       FExitCapRate(iExitCapRate),
       FORUDataObject(iDataObject) {
   if (!FTradValuationObject) throw EArgumentError("A residual needs a traditional valuation");
