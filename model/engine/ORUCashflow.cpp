@@ -2021,7 +2021,25 @@ void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, doub
   }
 }
 
+void TORUCashflow::GatherRunExitTrees() {
+  if (FResiduals.empty()) return;
+  if (!FTakenExitTerms) FTakenExitTerms = std::make_unique<TORUExitValueTerms>();
+  FTakenExitTerms->Clear();
+  std::vector<std::uint32_t> trees;
+  trees.reserve(FResiduals.size());
+  bool onTrueEquivalentBasis = true;
+  for (const auto& entry : FResiduals) {
+    const TORUResidual& residual = *entry.second;
+    const std::optional<size_t> tree = FTakenExitTerms->Add(*residual.TradValuationObject());
+    trees.push_back(tree ? static_cast<std::uint32_t>(*tree) : TSolveExit::kWholeTree);
+    if (!residual.OnTrueEquivalentBasis()) onTrueEquivalentBasis = false;
+  }
+  FTakenExitTrees = std::move(trees);
+  FTakenOnTrueEquivalentBasis = onTrueEquivalentBasis;
+}
+
 void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
+  if (iObj == FMainObject && !TakenExitTreesStand()) GatherRunExitTrees();
   const std::vector<size_t>& residuals = TempResidualsOf(iObj);
   FSolveExits.clear();
   FSolveExits.reserve(residuals.size());

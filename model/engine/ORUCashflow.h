@@ -525,6 +525,11 @@ class TORUCashflow {
   std::optional<TOfferedTerms> FOfferedTerms;
   // The offered terms of iObj into the two, when they stand.
   bool TakeOfferedTerms(const TORUObject* iObj, TORUDiscountTerms& oTerms, TORUDiscountTerms& oWithoutCapEx);
+  // The main object's first solve of a set-up reads every exit valuation:
+  // each residual's tree is gathered then, in order, into FTakenExitTerms as
+  // the set-up of a main estate gathers them, and the solves that follow
+  // take theirs from there.
+  void GatherRunExitTrees();
   void GatherSolveExits(TORUCashFlowObject* iObj);
   // Within a solve: the exit sum of iObj at iRate, as the temporary holders
   // would give it, discounted or not.
@@ -560,7 +565,8 @@ class TORUCashflow {
     bool OnTrueEquivalentBasis = true;
   };
   TUnitExits FUnitExits;
-  // The set-up's exit valuations gathered into terms as they were taken, and
+  // The run's exit valuations gathered into terms, by the set-up of a main
+  // estate as it takes them or else by the main object's first solve, and
   // per place in FResiduals its tree's number there: while the list is not
   // empty (until the solves' copies are forgotten), a solve takes its trees'
   // terms from them rather than reading each tree again, the main object's

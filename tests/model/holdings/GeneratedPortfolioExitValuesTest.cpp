@@ -25,6 +25,7 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/Random.h"
@@ -133,6 +134,22 @@ void ExpectMainExitValues(TORUCashflow& iCashflow, TResiduals& ioFresh, const st
     EXPECT_EQ(holder->ResidualValueDiscountedWithoutPurchaseCosts(), residual->Discounted(value))
         << iStep << ": " << key;
   }
+}
+
+// The exit yield search of each asked object at 97% of its exit value at 6.5%.
+struct TExitYieldSearches {
+  std::vector<double> Targets;
+  std::vector<double> Yields;
+};
+TExitYieldSearches SearchExitYields(TORUCashflow& ioCashflow, TResiduals& ioFresh,
+                                    const std::vector<TObjectKeys>& iAsked) {
+  TExitYieldSearches searches;
+  for (const TObjectKeys& entry : iAsked)
+    searches.Targets.push_back(FreshSum(ioFresh, entry.Keys, 0.065, false, false) * 0.97);
+  for (size_t i = 0; i < iAsked.size(); ++i)
+    searches.Yields.push_back(
+        ioCashflow.ExitEqYieldWithSaleCostsForValueForObj(searches.Targets[i], iAsked[i].Object));
+  return searches;
 }
 
 // A DCF run of iPortfolio whose IRR exit yield is on its own basis, monthly
@@ -341,12 +358,9 @@ TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneSearchesExitYieldsAsInFull
                                 !dynamic_cast<TORUGroundRent*>(entry.Object) && asked.size() < 6))
             asked.push_back(std::move(entry));
         ASSERT_EQ(asked.size(), 6u) << name;
-        std::vector<double> targets;
-        for (const TObjectKeys& entry : asked)
-          targets.push_back(FreshSum(fresh, entry.Keys, 0.065, false, false) * 0.97);
-        std::vector<double> yields;
-        for (size_t i = 0; i < asked.size(); ++i)
-          yields.push_back(cf.ExitEqYieldWithSaleCostsForValueForObj(targets[i], asked[i].Object));
+        const TExitYieldSearches searches = SearchExitYields(cf, fresh, asked);
+        const std::vector<double>& targets = searches.Targets;
+        const std::vector<double>& yields = searches.Yields;
         const double again = cf.ExitEqYieldWithSaleCostsForValueForObj(targets[0] * 1.05, estate);
         for (size_t i = 0; i < asked.size(); ++i) {
           TORUCashFlowObject* object = asked[i].Object;
@@ -371,6 +385,80 @@ TEST(GeneratedPortfolioExitValues, AnEstateValuedAloneSearchesExitYieldsAsInFull
         estate->EndValuation();
       }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+namespace {
+// The portfolio's exit yield searches, its own first (it reads every exit
+// valuation of the set-up), then those of its first two estates and of the
+// first three units of the second, each at 97% of its exit value at 6.5%.
+std::vector<double> PortfolioExitYieldSearches(TORUPortfolio& ioPortfolio, TORUCashflow& ioCashflow) {
+  ioPortfolio.BeginValuation();
+  ioCashflow.DoDCFFromObjectsYields(&ioPortfolio);
+  TResiduals fresh = FreshResiduals(ioPortfolio, false);
+  const TORUObject* secondEstate = ioPortfolio.Child(1);
+  std::vector<TObjectKeys> asked;
+  int units = 0;
+  for (TObjectKeys& entry : ObjectsToAsk(ioPortfolio, fresh)) {
+    const TORUObject* object = entry.Object;
+    const bool unit = dynamic_cast<const TORUTenancy*>(object) && object->Parent() == secondEstate;
+    if (object == &ioPortfolio || object == ioPortfolio.Child(0) || object == secondEstate ||
+        (unit && units++ < 3))
+      asked.push_back(std::move(entry));
+  }
+  const TExitYieldSearches searches = SearchExitYields(ioCashflow, fresh, asked);
+  const std::vector<double>& targets = searches.Targets;
+  const std::vector<double>& yields = searches.Yields;
+  // Valued in full, every exit valuation is copied.
+  for (size_t i = 0; i < asked.size(); ++i) {
+    TORUCashFlowObject* object = asked[i].Object;
+    auto exitValue = [&](double iRate) {
+      return ioCashflow.GetResidualValueNoDiscountWithPurchaseCostsForRateForObject(iRate, object);
+    };
+    EXPECT_EQ(yields[i],
+              SolveDCFEquivalentYield(targets[i], object->GetDCFEquivalentYieldStartingGuess(), exitValue))
+        << object->DisplayName() << ": the search against its exit values in full";
+  }
+  fresh.clear();
+  ioPortfolio.EndValuation();
+  return yields;
+}
+
+// The second estate's first unit moved last, and its second given an exit
+// rate up and a lease two years shorter.
+void ChangeTheSecondEstate(TORUPortfolio& ioPortfolio) {
+  TORUObject* estate = ioPortfolio.Child(1);
+  auto* unit = dynamic_cast<TORUTenancy*>(estate->Child(1));
+  ASSERT_NE(unit, nullptr);
+  unit->TenValSets()->SetExitCapRate(unit->TenValSets()->ExitCapRate() + 0.0125);
+  unit->SetLeaseEnd(IncMonth(unit->LeaseEnd(), -24));
+  estate->MoveChild(estate->Child(0), estate->NumberOfChildren() - 1);
+}
+}  // namespace
+
+// The exit yield searches of a portfolio, its estates and units equal the
+// same searches over their exit values worked out in full; after an estate's
+// units change, a second run's equal a fresh file's, changed alike and run once.
+TEST(GeneratedPortfolioExitValues, APortfolioSearchesExitYieldsAsInFullAfterAnEstateChanges) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(60);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  ASSERT_NE(portfolio, nullptr);
+  ASSERT_GE(portfolio->NumberOfChildren(), 2);
+  TORUCashflow& cf = *manager->Cashflow();
+  const std::vector<double> first = PortfolioExitYieldSearches(*portfolio, cf);
+  ASSERT_EQ(first.size(), 6u);
+  ChangeTheSecondEstate(*portfolio);
+  const std::vector<double> again = PortfolioExitYieldSearches(*portfolio, cf);
+
+  auto freshManager = kestro_test::GeneratePortfolio(60);
+  TORUPortfolio* freshPortfolio = freshManager->GetPortfolio(0);
+  ASSERT_NE(freshPortfolio, nullptr);
+  ChangeTheSecondEstate(*freshPortfolio);
+  const std::vector<double> fresh = PortfolioExitYieldSearches(*freshPortfolio, *freshManager->Cashflow());
+  EXPECT_EQ(again, fresh);
+  EXPECT_NE(again[0], first[0]) << "the change moves the portfolio's exit yield";
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+  EXPECT_EQ(freshManager->ErrorList().Count(), 0);
 }
 
 TEST(GeneratedPortfolioExitValues, CopiedTraditionalTreesValueAndReadAsTheirOriginals) {
