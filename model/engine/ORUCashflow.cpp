@@ -202,7 +202,7 @@ void TORUCashflow::Reset() {
   FHoldingHolders.clear();
   FHolders.clear();
   FHolderIndex.clear();
-  FTempResidualsForObject.clear();
+  ForgetTempResidualSlices();
   FTempResidualsByKey.clear();
   FNextResidualOfKey.clear();
   FTempResiduals.clear();
@@ -274,7 +274,7 @@ void TORUCashflow::ForgetObjects(const std::unordered_set<const TORUObject*>& iG
 
 bool TORUCashflow::RefersTo(const TORUObject* iObj) const {
   return (FMainObject && iObj == FMainObject) || FPeriodRows.Contains(iObj) ||
-         FTempResidualsForObject.count(iObj);
+         FTempResidualSliceOf.Contains(iObj);
 }
 
 void TORUCashflow::ForgetRun() {
@@ -1746,7 +1746,7 @@ void TORUCashflow::ForgetSolveCopies() {
   FTempHolders.clear();  // they name the residuals
   FTempHolderCosts.clear();
   FSolveExits.clear();
-  FTempResidualsForObject.clear();
+  ForgetTempResidualSlices();
   FTempResidualsByKey.clear();
   FNextResidualOfKey.clear();
   FTempResiduals.clear();
@@ -1925,16 +1925,23 @@ void TORUCashflow::RebuildResidualHolders(bool iTakenFigures) {
 }
 
 namespace {
+struct TNoHoldingSteps {
+  void operator()(const TORUObject*, bool) const {}
+};
+
 // iVisit(object) for each data object below iHolding and each child of one,
-// in the order of the holding's list of all data objects, without the list.
-template <class F>
-void ForEachDataObjectBelow(const TORUHoldingObject& iHolding, F&& iVisit) {
+// in the order of the holding's list of all data objects, without the list;
+// iHoldingStep(holding, true) before the visits below each holding within
+// and iHoldingStep(holding, false) after them.
+template <class F, class G = TNoHoldingSteps>
+void ForEachDataObjectBelow(const TORUHoldingObject& iHolding, F&& iVisit, G&& iHoldingStep = {}) {
   std::vector<std::pair<const TORUObject*, int>> open{{&iHolding, 0}};
   while (!open.empty()) {
     const TORUObject* node = open.back().first;
     const int at = open.back().second++;
     if (at == node->NumberOfChildren()) {
       open.pop_back();
+      if (!open.empty()) iHoldingStep(node, false);
       continue;
     }
     TORUObject* child = node->Child(at);
@@ -1942,6 +1949,7 @@ void ForEachDataObjectBelow(const TORUHoldingObject& iHolding, F&& iVisit) {
       iVisit(child);
       for (int j = 0; j < child->NumberOfChildren(); ++j) iVisit(child->Child(j));
     } else if (ORUKindIs<TORUHoldingObject>(child)) {
+      iHoldingStep(child, true);
       open.emplace_back(child, 0);
     }
   }
@@ -1970,35 +1978,67 @@ void TORUCashflow::ResetTempResiduals() {
   FSolveExits.clear();
 }
 
-const std::vector<size_t>& TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
-  auto found = FTempResidualsForObject.find(iObj);
-  if (found != FTempResidualsForObject.end()) return found->second;
+void TORUCashflow::ForgetTempResidualSlices() {
+  FTempResidualSliceOf.Clear();
+  FTempResidualSlices.clear();
+  FTempResidualPlaces.clear();
+}
+
+std::span<const size_t> TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) {
+  const auto sliceAt = [this](int iSlice) {
+    const auto [first, count] = FTempResidualSlices[static_cast<size_t>(iSlice)];
+    return std::span<const size_t>(FTempResidualPlaces.data() + first, count);
+  };
+  // Keyed by the object's address as a TORUObject, whatever the pointer's type.
+  const TORUObject* object = iObj;
+  if (const int found = FTempResidualSliceOf.Find(object); found >= 0) return sliceAt(found);
+  if (!object) return {};
   // Built once per run: the residuals of the object's data objects, in order.
   const size_t count = FResiduals.size();
   if (FTempResidualsByKey.empty()) {
     FTempResidualsByKey.reserve(count);
     FNextResidualOfKey.assign(count, count);
+    FTempResidualSliceOf.Reserve(count);
     for (size_t i = count; i-- > 0;) {
       const auto [first, added] = FTempResidualsByKey.try_emplace(FResiduals[i].first, i);
       if (!added) FNextResidualOfKey[i] = std::exchange(first->second, i);
     }
   }
-  std::vector<size_t> residuals;
-  auto take = [&](const std::string& iKey) {
-    auto it = FTempResidualsByKey.find(iKey);
-    if (it == FTempResidualsByKey.end()) return;
-    for (size_t i = it->second; i < count; i = FNextResidualOfKey[i]) residuals.push_back(i);
+  std::vector<size_t>& places = FTempResidualPlaces;
+  // The list of an object met below a holding is a slice of the holding's:
+  // a data object's is what its own key takes, a holding's what the visits
+  // within it take, in the same order as its own walk would.
+  const auto keepSlice = [&](const TORUObject* iObject, size_t iFirst) {
+    if (FTempResidualSliceOf.Insert(iObject, static_cast<int>(FTempResidualSlices.size())))
+      FTempResidualSlices.emplace_back(iFirst, places.size() - iFirst);
   };
+  const auto take = [&](const TORUObject* iObject) {
+    const size_t first = places.size();
+    auto it = FTempResidualsByKey.find(iObject->ORUID());
+    if (it != FTempResidualsByKey.end())
+      for (size_t i = it->second; i < count; i = FNextResidualOfKey[i]) places.push_back(i);
+    if (ORUKindIs<TORUDataObject>(iObject)) keepSlice(iObject, first);
+  };
+  const size_t first = places.size();
   if (TORUHoldingObject* holding = AsHolding(iObj)) {
-    ForEachDataObjectBelow(*holding, [&](const TORUObject* iDataObject) { take(iDataObject->ORUID()); });
-  } else if (iObj) {
-    take(iObj->ORUID());
+    std::vector<size_t> holdingsFirst;
+    ForEachDataObjectBelow(*holding, take, [&](const TORUObject* iHolding, bool iEntering) {
+      if (iEntering) {
+        holdingsFirst.push_back(places.size());
+      } else {
+        keepSlice(iHolding, holdingsFirst.back());
+        holdingsFirst.pop_back();
+      }
+    });
+  } else {
+    take(iObj);
   }
-  return FTempResidualsForObject.emplace(iObj, std::move(residuals)).first->second;
+  keepSlice(object, first);
+  return sliceAt(FTempResidualSliceOf.Find(object));
 }
 
 void TORUCashflow::SetUpTempResidualHoldersForObj(TORUCashFlowObject* iObj, double iRate) {
-  const std::vector<size_t>& residuals = TempResidualsOf(iObj);
+  const std::span<const size_t> residuals = TempResidualsOf(iObj);
   // Holders are kept while they name the same residuals, and given the new figures.
   if (FTempHolders.size() > residuals.size()) FTempHolders.resize(residuals.size());
   FTempHolderCosts.resize(residuals.size());
@@ -2040,7 +2080,7 @@ void TORUCashflow::GatherRunExitTrees() {
 
 void TORUCashflow::GatherSolveExits(TORUCashFlowObject* iObj) {
   if (iObj == FMainObject && !TakenExitTreesStand()) GatherRunExitTrees();
-  const std::vector<size_t>& residuals = TempResidualsOf(iObj);
+  const std::span<const size_t> residuals = TempResidualsOf(iObj);
   FSolveExits.clear();
   FSolveExits.reserve(residuals.size());
   // A residual not yet copied is as its copy would be but for its rates,

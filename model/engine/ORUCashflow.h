@@ -458,7 +458,8 @@ class TORUCashflow {
   // Books the prices in the main object's first and extra periods.
   void BookPrices(std::optional<double> iPurch, std::optional<double> iSale);
   // The places in FResiduals of the residuals iObj's exit sums take, in order.
-  const std::vector<size_t>& TempResidualsOf(TORUCashFlowObject* iObj);
+  // Valid until the next call.
+  std::span<const size_t> TempResidualsOf(TORUCashFlowObject* iObj);
   // Repays the loan named by iLoanID (when the portfolio has one) from the net proceeds iNet at iDate.
   void RepayLoanFromSale(TORUPortfolioCashflowPeriod& iPortCFPeriod, const std::string& iLoanID, double iNet,
                          TDateTime iDate);
@@ -712,8 +713,13 @@ class TORUCashflow {
   // The portfolio's loans by ORUID, built at the first sale of a set-up.
   std::unordered_map<std::string, TORUObject*> FLoansByID;
   bool FLoansIndexed = false;
-  // Per object, the places in FResiduals of the residuals its exit sums take.
-  std::unordered_map<const TORUObject*, std::vector<size_t>> FTempResidualsForObject;
+  // Per object met by TempResidualsOf, its slice (first, count) of
+  // FTempResidualPlaces: the places in FResiduals of the residuals its exit
+  // sums take. Forgotten with the solves' copies.
+  TORUPointerIndex FTempResidualSliceOf;
+  std::vector<std::pair<size_t, size_t>> FTempResidualSlices;
+  std::vector<size_t> FTempResidualPlaces;
+  void ForgetTempResidualSlices();
   // The first place in FResiduals of each data-object key (views of the keys
   // of FResiduals, cleared with it), and per place the next place of the same
   // key (FResiduals.size() after the last); built at the first use of a set-up.
