@@ -2183,9 +2183,20 @@ double TORUCashflow::SumOfTempHolders(bool iDiscounted) const {
   return sum;
 }
 
+double TORUCashflow::MainExitSumOutsideSolve(double iRate, bool iDiscounted) {
+  // Gathered afresh and forgotten after: the dates the years are counted for may move before the next.
+  struct TForget {
+    const TORUCashFlowObject*& Object;
+    ~TForget() { Object = nullptr; }
+  } forget{FExitTermsObject};
+  FExitTermsObject = nullptr;
+  return SolveExitSum(FMainObject, iRate, iDiscounted);
+}
+
 double TORUCashflow::GetResidualValueDiscountedWithoutPurchForRateForObject(TORUCashFlowObject* iObj,
                                                                             double iRate) {
   if (FKeepTempHolderYears) return SolveExitSum(iObj, iRate, true);
+  if (iObj && iObj == FMainObject) return MainExitSumOutsideSolve(iRate, true);
   SetUpTempResidualHoldersForObj(iObj, iRate);
   return SumOfTempHolders(true);
 }
@@ -2193,6 +2204,7 @@ double TORUCashflow::GetResidualValueDiscountedWithoutPurchForRateForObject(TORU
 double TORUCashflow::GetResidualValueNoDiscountWithoutPurchForRateForObject(TORUCashFlowObject* iObj,
                                                                             double iRate) {
   if (FKeepTempHolderYears) return SolveExitSum(iObj, iRate, false);
+  if (iObj && iObj == FMainObject) return MainExitSumOutsideSolve(iRate, false);
   SetUpTempResidualHoldersForObj(iObj, iRate);
   return SumOfTempHolders(false);
 }

@@ -535,6 +535,10 @@ class TORUCashflow {
   // Within a solve: the exit sum of iObj at iRate, as the temporary holders
   // would give it, discounted or not.
   double SolveExitSum(TORUCashFlowObject* iObj, double iRate, bool iDiscounted);
+  // Outside a solve: the main object's exit sum at iRate as a solve's trial
+  // reads it, from the run's gathered terms, with no residual copied to be
+  // valued in full but those a trial would value so.
+  double MainExitSumOutsideSolve(double iRate, bool iDiscounted);
   TResidualList FResiduals;
   // The exit valuations of the units below a main estate, each unit's taken
   // as its block of children is set up (while their objects are in cache),

@@ -408,6 +408,14 @@ std::vector<double> PortfolioExitYieldSearches(TORUPortfolio& ioPortfolio, TORUC
   const TExitYieldSearches searches = SearchExitYields(ioCashflow, fresh, asked);
   const std::vector<double>& targets = searches.Targets;
   const std::vector<double>& yields = searches.Yields;
+  // The portfolio's exit value outside a search, read from what the searches gathered.
+  for (double rate : {0.0575, 0.065})
+    for (bool discounted : {false, true})
+      EXPECT_EQ(discounted
+                    ? ioCashflow.GetResidualValueDiscountedWithoutPurchForRateForObject(&ioPortfolio, rate)
+                    : ioCashflow.GetResidualValueNoDiscountWithoutPurchForRateForObject(&ioPortfolio, rate),
+                FreshSum(fresh, asked[0].Keys, rate, discounted, false))
+          << "the portfolio's exit value at " << rate << (discounted ? ", discounted" : "");
   // Valued in full, every exit valuation is copied.
   for (size_t i = 0; i < asked.size(); ++i) {
     TORUCashFlowObject* object = asked[i].Object;
@@ -436,8 +444,9 @@ void ChangeTheSecondEstate(TORUPortfolio& ioPortfolio) {
 }  // namespace
 
 // The exit yield searches of a portfolio, its estates and units equal the
-// same searches over their exit values worked out in full; after an estate's
-// units change, a second run's equal a fresh file's, changed alike and run once.
+// same searches over their exit values worked out in full, and its exit
+// value outside a search that of fresh residuals; after an estate's units
+// change, a second run's searches equal a fresh file's, changed alike and run once.
 TEST(GeneratedPortfolioExitValues, APortfolioSearchesExitYieldsAsInFullAfterAnEstateChanges) {
   Fixed fixed;
   auto manager = kestro_test::GeneratePortfolio(60);
