@@ -1381,17 +1381,28 @@ void TORUCashflow::OfferTerms(const TORUObject* iObj, TORUDiscountTerms&& iTerms
   FOfferedTerms = std::move(offered);
 }
 
+void TORUCashflow::OfferTermsWithLoans(const TORUObject* iObj,
+                                       const std::array<std::uint64_t, 2>& iLoansWrites,
+                                       TORUDiscountTerms&& iTerms, TORUDiscountTerms&& iWithLoans) {
+  OfferTerms(iObj, std::move(iTerms), std::move(iWithLoans));
+  FOfferedTerms->WithLoans = true;
+  FOfferedTerms->LoansWrites = iLoansWrites;
+}
+
 bool TORUCashflow::TakeOfferedTerms(const TORUObject* iObj, TORUDiscountTerms& oTerms,
-                                    TORUDiscountTerms& oWithoutCapEx) {
+                                    TORUDiscountTerms& oOther, bool iWithLoans) {
   if (!FOfferedTerms) return false;
   TOfferedTerms offered = std::move(*FOfferedTerms);
   FOfferedTerms.reset();
   if (offered.Object != iObj || offered.CapExWrites[0] != TORUBaseCashflowPeriod::IgnoreCapExWrites(false) ||
       offered.CapExWrites[1] != TORUBaseCashflowPeriod::IgnoreCapExWrites(true) ||
-      offered.RunCapExSets != FRunIgnoreCapExSets)
+      offered.RunCapExSets != FRunIgnoreCapExSets || offered.WithLoans != iWithLoans)
+    return false;
+  if (iWithLoans && (offered.LoansWrites[0] != TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(false) ||
+                     offered.LoansWrites[1] != TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true)))
     return false;
   oTerms = std::move(offered.Terms);
-  oWithoutCapEx = std::move(offered.WithoutCapEx);
+  oOther = std::move(offered.WithoutCapEx);
   return true;
 }
 
@@ -1438,7 +1449,8 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
       FTermsWithLoans.reset();
     } else if (kept && !FTermsWithLoans) {
       TORUDiscountTerms withLoans(periodNumbers);
-      AddDiscountTermsWithLoansForObject(iObj, terms, withLoans);
+      if (!TakeOfferedTerms(iObj, terms, withLoans, true))
+        AddDiscountTermsWithLoansForObject(iObj, terms, withLoans);
       if (terms.Usable() && withLoans.Usable())
         FTermsWithLoans = std::make_unique<TORUDiscountTerms>(std::move(withLoans));
     } else if (FIgnoreCapEx && TakeTermsWithoutCapEx(iObj, terms)) {

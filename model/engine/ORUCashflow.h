@@ -4,6 +4,7 @@
 // holder per data object with its exit value discounted and undiscounted,
 // and one per portfolio or estate summing its data objects' holders.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -282,6 +283,12 @@ class TORUCashflow {
   // them in place of its walk of the periods while neither the run's
   // capital-expenditure switch nor a period's was set since.
   void OfferTerms(const TORUObject* iObj, TORUDiscountTerms&& iTerms, TORUDiscountTerms&& iWithoutCapEx);
+  // The same for iObj's terms as AddDiscountTermsWithLoansForObject adds
+  // them, from a walk that began when IncludeLoansInDCFWrites(false) and
+  // (true) stood at iLoansWrites: the solve that keeps iObj's terms with
+  // loans takes them while no period's loans switch was set since then.
+  void OfferTermsWithLoans(const TORUObject* iObj, const std::array<std::uint64_t, 2>& iLoansWrites,
+                           TORUDiscountTerms&& iTerms, TORUDiscountTerms&& iWithLoans);
   void ForgetOfferedTerms() { FOfferedTerms.reset(); }
   // Each 0 when no rate is found; the miss then reaches the error list.
   double EquivalentYieldWithoutPurchaseCostsForValueForObj(double iValue, TORUCashFlowObject* iObj);
@@ -521,11 +528,14 @@ class TORUCashflow {
     std::uint64_t CapExWrites[2] = {};  // IgnoreCapExWrites(false) and (true) when offered
     std::uint64_t RunCapExSets = 0;     // FRunIgnoreCapExSets when offered
     TORUDiscountTerms Terms;
-    TORUDiscountTerms WithoutCapEx;
+    TORUDiscountTerms WithoutCapEx;  // or, with loans, the terms with loans
+    bool WithLoans = false;
+    std::array<std::uint64_t, 2> LoansWrites = {};  // with loans: IncludeLoansInDCFWrites(false) and (true)
   };
   std::optional<TOfferedTerms> FOfferedTerms;
-  // The offered terms of iObj into the two, when they stand.
-  bool TakeOfferedTerms(const TORUObject* iObj, TORUDiscountTerms& oTerms, TORUDiscountTerms& oWithoutCapEx);
+  // The offered terms of iObj into the two, when they stand and are of the kind iWithLoans asks for.
+  bool TakeOfferedTerms(const TORUObject* iObj, TORUDiscountTerms& oTerms, TORUDiscountTerms& oOther,
+                        bool iWithLoans = false);
   // The main object's first solve of a set-up reads every exit valuation:
   // each residual's tree is gathered then, in order, into FTakenExitTerms as
   // the set-up of a main estate gathers them, and the solves that follow

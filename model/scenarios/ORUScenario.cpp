@@ -507,6 +507,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       Scenario.FKeptIncomesAt = static_cast<size_t>(-1);
       Scenario.FRowSumPeriods.clear();
       Scenario.FRowSums.clear();
+      Scenario.FRowTerms.reset();
       Scenario.Cashflow->ForgetOfferedTerms();
     }
   } rowsFilled{*this};
@@ -552,6 +553,12 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
                                                       withTerms ? &terms : nullptr);
     if (withTerms) Cashflow->OfferTerms(iObject, std::move(withCapEx), std::move(withoutCapEx));
   }
+  // A geared holding's solve below takes its terms from the rows rather than
+  // walking its periods again, when the rows switch no loans (known off);
+  // only this class's rows and records do so.
+  if (FKeepChildIncomes && !FLoanFreeRecord && FPeriodsLoansOff && typeid(*this) == typeid(TORUScenario) &&
+      objectPeriods.size() == static_cast<size_t>(periods))
+    FRowTerms.emplace(periods);
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period =
         static_cast<size_t>(i) < objectPeriods.size() ? objectPeriods[i] : nullptr;
@@ -568,6 +575,10 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
     AddPeriodRow(ioRecord, iObject, period, twinRow);
     if (twinRow) ++rowsFromTwin;
   }
+  if (FRowTerms && FRowTerms->Rows == periods)
+    Cashflow->OfferTermsWithLoans(iObject, FRowTerms->LoansWrites, std::move(FRowTerms->Terms),
+                                  std::move(FRowTerms->WithLoans));
+  FRowTerms.reset();
   FLoanFreeRecord = false;
   FRecordERVs = nullptr;  // they may move with the next holding's record
   FKeepChildIncomes = false;
@@ -722,6 +733,10 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
     row->DiscountedNetIncome = 0;
   } else {
     SetDiscountedNetIncome(row, iPeriod);
+    if (FRowTerms) {
+      iPeriod->AddDiscountTermsWithLoans(FRowTerms->Terms, FRowTerms->WithLoans, 1);
+      ++FRowTerms->Rows;
+    }
   }
   if (iTwin && FTwinRowsWhole) {
     CopyLoanPurchaseSaleAndSummaries(*iTwin, *row);

@@ -10,13 +10,17 @@
 // owns the cash flow (the file's single cash flow) or the valued object.
 // Scenarios are made and freed by the scenario manager only.
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUHoldingObjectCashflow.h"
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -242,6 +246,19 @@ class TORUScenario : public TORUSaveableObject {
   size_t FRowIndex = 0;
   bool FKeepChildIncomes = false;
   size_t FKeptIncomesAt = static_cast<size_t>(-1);
+  // While a geared holding record's rows are filled: its terms and terms
+  // with loans, each row's added once the row's discounted incomes are set
+  // (its loans switched off, as its solve reads them), for that solve, with
+  // the loans switches' writes when the rows began.
+  struct TRowTermsWithLoans {
+    explicit TRowTermsWithLoans(int iPeriods) : Terms(iPeriods), WithLoans(iPeriods) {}
+    TORUDiscountTerms Terms;
+    TORUDiscountTerms WithLoans;
+    std::array<std::uint64_t, 2> LoansWrites = {TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(false),
+                                                TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true)};
+    int Rows = 0;
+  };
+  std::optional<TRowTermsWithLoans> FRowTerms;
 };
 
 // True when the object gets a record of its own: anything but an advanced

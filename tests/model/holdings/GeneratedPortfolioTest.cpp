@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +119,13 @@ void ExpectSameNodes(const std::vector<kestro_test::TPeriodNode>& iNodes,
   EXPECT_EQ(same, iNodes.size()) << iWhat << ": first difference at node " << same;
 }
 
+// The manager's portfolio, its valuation begun and its DCF run at the objects' yields.
+TORUPortfolio& ValuedPortfolio(TORUPortfolioManager& ioManager) {
+  TORUPortfolio* portfolio = ioManager.GetPortfolio(0);
+  portfolio->BeginValuation();
+  ioManager.Cashflow()->DoDCFFromObjectsYields(portfolio);
+  return *portfolio;
+}
 }  // namespace
 
 TEST(GeneratedPortfolio, HoldsEveryKindOfObjectInTheRequestedNumberOfUnits) {
@@ -290,6 +298,105 @@ TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
   portfolio->EndValuation();
   EXPECT_GT(withLoansCompared, 2 * counts.Loans);
   EXPECT_GE(solves, 2 * (counts.Loans + 1));
+}
+
+// A geared holding's terms and terms with loans, offered to the cash flow,
+// serve the solve that keeps its terms with loans in place of its walk: both
+// yields are then to the bit those of solves with its loans switched off and
+// on. Terms offered for another object or as terms without capital
+// expenditure, or with a loans switch set after the walk began, are not
+// taken; nor are terms with loans by a solve that keeps none.
+TEST(GeneratedPortfolio, AGearedHoldingsOfferedTermsWithLoansServeItsKeptSolveAsItsWalk) {
+  Fixed fixed;
+  auto manager = kestro_test::GeneratePortfolio(300);
+  TORUPortfolio* portfolio = &ValuedPortfolio(*manager);
+  TORUCashflow& cf = *manager->Cashflow();
+  const int numbers = cf.NumberOfCashflowPeriods();
+  const auto loansWrites = [] {
+    return std::array{TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(false),
+                      TORUBaseCashflowPeriod::IncludeLoansInDCFWrites(true)};
+  };
+  int holdings = 0;
+  for (TORUObject* node : ObjectsInTreeOrder(portfolio)) {
+    auto* holding = dynamic_cast<TORUHoldingObject*>(node);
+    if (!holding || !cf.ObjectHasLoanPeriods(holding)) continue;
+    const std::string what = holding->DisplayName();
+    TORUObject* other = holding == portfolio ? node->Child(0) : portfolio;
+    TORUBaseCashflowPeriod* first = cf.PeriodForObject(0, holding);
+    cf.SetIncludeLoansInDCF(false);
+    const double target = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, holding);
+    const double without = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding);
+    cf.SetIncludeLoansInDCF(true);
+    const double with = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding);
+    cf.SetIncludeLoansInDCF(false);
+    ASSERT_NE(without, 0) << what;
+    ASSERT_NE(with, 0) << what;
+    // The kept solve's two yields, iOffer called once it keeps them.
+    const auto keptSolves = [&](const std::function<void()>& iOffer) {
+      cf.KeepTermsWithLoansOf(holding);
+      iOffer();
+      const double first = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding);
+      const double second =
+          cf.HasTermsWithLoansOf(holding) ? cf.EquivalentYieldWithLoansFromKeptTerms(target, holding) : 0;
+      cf.ForgetTermsWithLoans();
+      cf.ForgetOfferedTerms();
+      return std::pair{first, second};
+    };
+    const auto offerWalked = [&] {
+      const auto writes = loansWrites();
+      TORUDiscountTerms terms(numbers), withLoans(numbers);
+      cf.AddDiscountTermsWithLoansForObject(holding, terms, withLoans);
+      cf.OfferTermsWithLoans(holding, writes, std::move(terms), std::move(withLoans));
+    };
+    const auto [walkedWithout, walkedWith] = keptSolves(offerWalked);
+    EXPECT_EQ(Hex(walkedWithout), Hex(without)) << what;
+    EXPECT_EQ(Hex(walkedWith), Hex(with)) << what;
+    // Empty terms stand for any that are not the holding's own: taken, they show.
+    const auto offerEmpty = [&](const TORUObject* iFor, const std::array<std::uint64_t, 2>& iWrites) {
+      cf.OfferTermsWithLoans(iFor, iWrites, TORUDiscountTerms(numbers), TORUDiscountTerms(numbers));
+    };
+    EXPECT_NE(Hex(keptSolves([&] { offerEmpty(holding, loansWrites()); }).first), Hex(without))
+        << what << ": terms offered as they stand are taken";
+    const struct {
+      const char* Name;
+      std::function<void()> Offer;
+    } refused[] = {
+        {"for another object", [&] { offerEmpty(other, loansWrites()); }},
+        {"without capital expenditure",
+         [&] { cf.OfferTerms(holding, TORUDiscountTerms(numbers), TORUDiscountTerms(numbers)); }},
+        {"then a period's loans on and off",
+         [&] {
+           offerEmpty(holding, loansWrites());
+           first->SetIncludeLoansInDCF(true);
+           first->SetIncludeLoansInDCF(false);
+         }},
+        {"after a period's loans on and off since the walk began",
+         [&] {
+           const auto writes = loansWrites();
+           first->SetIncludeLoansInDCF(true);
+           first->SetIncludeLoansInDCF(false);
+           offerEmpty(holding, writes);
+         }},
+        {"after a period's loans set off since the walk began",
+         [&] {
+           const auto writes = loansWrites();
+           first->SetIncludeLoansInDCF(false);
+           offerEmpty(holding, writes);
+         }},
+    };
+    for (const auto& offer : refused) {
+      const auto [offeredWithout, offeredWith] = keptSolves(offer.Offer);
+      EXPECT_EQ(Hex(offeredWithout), Hex(without)) << what << ", " << offer.Name;
+      EXPECT_EQ(Hex(offeredWith), Hex(with)) << what << ", " << offer.Name;
+    }
+    offerEmpty(holding, loansWrites());
+    EXPECT_EQ(Hex(cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, holding)), Hex(without))
+        << what << ": a solve that keeps no terms with loans";
+    cf.ForgetOfferedTerms();
+    ++holdings;
+  }
+  EXPECT_GT(holdings, 2);
+  portfolio->EndValuation();
 }
 
 // A holding's periods hold a loan period exactly when a loan of its own is
