@@ -1,6 +1,8 @@
 #include "model/scenarios/ORUScenario.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -523,8 +525,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
     FKeptRows = static_cast<size_t>(periods);
     FChildIncomesOf = iObject;
   } else if (FLoanFreeRecord && !ORUIsLoan(iObject) && iObject->Parent() == FChildIncomesOf) {
-    if (auto found = FChildIncomeOf.find(iObject); found != FChildIncomeOf.end())
-      FKeptIncomesAt = found->second * FKeptRows;
+    if (const std::optional<size_t> place = FChildIncomeOf.Find(iObject)) FKeptIncomesAt = *place * FKeptRows;
   }
   // Only this class's own fill is known to give the twin's figures.
   FFiguresFromTwin =
@@ -647,8 +648,8 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
   if (!holding) {
     // A holding's child's own, while its rows fall on the same dates.
     if (iObject->Parent() != FChildERVsOf) return nullptr;
-    auto found = FChildERVs.find(iObject);
-    if (found == FChildERVs.end()) return nullptr;
+    const std::optional<size_t> offset = FChildERVs.Find(iObject);
+    if (!offset) return nullptr;
     const auto periods = Cashflow->PeriodsOf(iObject);
     size_t rows = 0;
     for (; rows < std::min(static_cast<size_t>(std::max(iPeriods, 0)), periods.size()); ++rows) {
@@ -658,7 +659,7 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
           FChildERVDates[2 * rows + 1] != period->EndDate() || FChildERVExtra[rows] != period->ExtraPeriod())
         return nullptr;
     }
-    return rows == FChildERVExtra.size() ? FChildERVValues.data() + found->second : nullptr;
+    return rows == FChildERVExtra.size() ? FChildERVValues.data() + *offset : nullptr;
   }
   // Each row's start and end, and whether the row is an extra period's (which takes no rental value).
   std::vector<TDateTime> dates;
@@ -684,15 +685,17 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
       values[d] = extra[d / 2] ? 0 : child->GetERVAtDate(dates[d]);
       FHoldingERVs[d] += values[d];
     }
-    if (!ORUKindIs<TORUHoldingObject>(child) && FChildERVs.emplace(child, FChildERVValues.size()).second)
+    if (!ORUKindIs<TORUHoldingObject>(child)) {
+      FChildERVs.Add(child, FChildERVValues.size());
       FChildERVValues.insert(FChildERVValues.end(), values.begin(), values.end());
+    }
   }
   return FHoldingERVs.data();
 }
 
 void TORUScenario::ForgetRowERVs() {
   FChildERVsOf = nullptr;
-  FChildERVs.clear();
+  FChildERVs.Clear();
   FChildERVValues.clear();
   FChildERVDates.clear();
   FChildERVExtra.clear();
@@ -822,10 +825,9 @@ void TORUScenario::KeepChildIncomes() {
   if (FRowIndex >= FKeptRows) return;
   if (FRowIndex == 0) {
     FChildIncomes.assign(FRowChildIncomes.size() * FKeptRows, {nullptr, 0.0});
-    FChildIncomeOf.clear();
+    FChildIncomeOf.Clear();
     for (size_t k = 0; k < FRowChildIncomes.size(); ++k)
-      if (const TORUObject* object = FRowChildIncomes[k].first->ORUObject())
-        FChildIncomeOf.emplace(object, k);
+      if (const TORUObject* object = FRowChildIncomes[k].first->ORUObject()) FChildIncomeOf.Add(object, k);
   }
   const size_t children = std::min(FChildIncomes.size() / FKeptRows, FRowChildIncomes.size());
   for (size_t k = 0; k < children; ++k) FChildIncomes[k * FKeptRows + FRowIndex] = FRowChildIncomes[k];
@@ -834,6 +836,20 @@ void TORUScenario::KeepChildIncomes() {
 TORUHoldingObjectCashflowPeriod::TRowSums* TORUScenario::RowSums(const TORUBaseCashflowPeriod* iPeriod) {
   if (FRowIndex >= FRowSumPeriods.size() || FRowSumPeriods[FRowIndex] != iPeriod || !iPeriod) return nullptr;
   return &FRowSums[FRowIndex];
+}
+
+std::optional<size_t> TORUScenario::TPlacesOfObjects::Find(const TORUObject* iObject) {
+  // By object, then place: the first place added of each object leads its own.
+  const auto before = [](const std::pair<const TORUObject*, size_t>& a,
+                         const std::pair<const TORUObject*, size_t>& b) {
+    if (a.first != b.first) return std::less<const TORUObject*>()(a.first, b.first);
+    return a.second < b.second;
+  };
+  if (!FSorted) std::sort(FPlaces.begin(), FPlaces.end(), before);
+  FSorted = true;
+  const auto found = std::lower_bound(FPlaces.begin(), FPlaces.end(), std::pair(iObject, size_t{0}), before);
+  if (found == FPlaces.end() || found->first != iObject) return std::nullopt;
+  return found->second;
 }
 
 const double* TORUScenario::KeptChildIncome(const TORUBaseCashflowPeriod* iPeriod) const {
@@ -845,7 +861,7 @@ const double* TORUScenario::KeptChildIncome(const TORUBaseCashflowPeriod* iPerio
 void TORUScenario::ForgetChildIncomes() {
   FChildIncomesOf = nullptr;
   FChildIncomes.clear();
-  FChildIncomeOf.clear();
+  FChildIncomeOf.Clear();
   FKeptRows = 0;
 }
 
