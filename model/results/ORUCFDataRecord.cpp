@@ -121,12 +121,26 @@ void TORUCFPeriodData::MakeBlank() {
   NetIncomeWithLoans = 0;
   DiscountedNetIncome = 0;
   DiscountedNetIncomeWithoutLoans = 0;
-  FRare.reset();
+  if (FRare) {
+    TRareFigures& rare = *FRare;
+    std::vector<std::string> lines = std::move(rare.Descriptions);
+    rare = TRareFigures();
+    rare.Descriptions = std::move(lines);
+  }
 }
 
 TORUCFPeriodData::TRareFigures& TORUCFPeriodData::Rare() {
   if (!FRare) FRare = std::make_unique<TRareFigures>();
   return *FRare;
+}
+
+void TORUCFPeriodData::AddDescription(std::string_view iDesc) {
+  TRareFigures& rare = Rare();
+  if (rare.DescriptionCount < rare.Descriptions.size())
+    rare.Descriptions[rare.DescriptionCount].assign(iDesc);
+  else
+    rare.Descriptions.emplace_back(iDesc);
+  ++rare.DescriptionCount;
 }
 
 const std::string& TORUCFPeriodData::Description(int iIndex) const {
@@ -138,7 +152,10 @@ std::string TORUCFPeriodData::Commentary() const {
   if (ExtraPeriod && ValuationType == vtDCF) return {};
   std::string text;
   if (!FRare) return text;
-  for (const auto& d : FRare->Descriptions) text = text.empty() ? d : text + "; " + d;
+  for (size_t i = 0; i < FRare->DescriptionCount; ++i) {
+    const std::string& d = FRare->Descriptions[i];
+    text = text.empty() ? d : text + "; " + d;
+  }
   return text;
 }
 

@@ -152,9 +152,9 @@ class TORUCFPeriodData : public TORUSaveableObject {
   }
 
   // ---- description lines of the period
-  void AddDescription(std::string_view iDesc) { Rare().Descriptions.emplace_back(iDesc); }
+  void AddDescription(std::string_view iDesc);
   const std::string& Description(int iIndex) const;
-  int NumberOfDescriptions() const { return FRare ? static_cast<int>(FRare->Descriptions.size()) : 0; }
+  int NumberOfDescriptions() const { return FRare ? static_cast<int>(FRare->DescriptionCount) : 0; }
   // The lines joined by "; "; empty for the extra period of a DCF record.
   std::string Commentary() const;
   // "dd-mmm-yy to dd-mmm-yy".
@@ -205,14 +205,19 @@ class TORUCFPeriodData : public TORUSaveableObject {
     double LoanPrincipalRemaining = 0;
     double HardCoreValue = 0;
     double TopSliceValue = 0;
+    // The row's lines are the first DescriptionCount; those after are room
+    // an earlier fill left, taken again line by line.
     std::vector<std::string> Descriptions;
+    size_t DescriptionCount = 0;
     std::vector<std::unique_ptr<TORURevAdjSummary>> RevAdjSummaries;
   };
   // A value is kept when the block exists or the value is not +0 (which
   // reads the same without one; -0 is kept).
   bool KeepsRare(double AValue) const { return FRare || std::bit_cast<std::uint64_t>(AValue) != 0; }
   TRareFigures& Rare();  // made on first use
-  // As a row newly made; a record takes a store's row again so.
+  // As a row newly made; a record takes a store's row again so. A block of
+  // rare figures is kept, every figure 0 and no line, with its lines' room:
+  // a row taken again is mostly filled as before.
   void MakeBlank();
   friend class TORUCFDataRecord;
 

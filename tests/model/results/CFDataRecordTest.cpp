@@ -452,6 +452,39 @@ TEST(CFRowStore, ARowTakenAgainReadsAsANewRowInEveryProperty) {
   }
 }
 
+// A row taken again holds the lines of its new fill alone, however many the
+// last fill gave it: no more, no fewer, none of theirs in the text.
+TEST(CFRowStore, ARowTakenAgainHoldsItsNewLinesAlone) {
+  const std::vector<std::vector<std::string>> fills = {
+      {"Rent Review to 12,500 pa", "Lease End", "Break Clause"},
+      {"Rent Start"},
+      {},
+      {"Rent Review", "New Letting at market rent", "Lease End", "Void"},
+  };
+  TORUCFRowStore store;
+  for (size_t f = 0; f < fills.size(); ++f) {
+    SCOPED_TRACE("fill " + std::to_string(f));
+    {
+      TORUCFDataRecord r;
+      r.ReserveCFPeriods(1, &store);
+      TORUCFPeriodData* row = r.AddCFPeriodData();
+      ASSERT_EQ(row->NumberOfDescriptions(), 0);
+      EXPECT_EQ(row->Commentary(), "");
+      std::string text;
+      for (const std::string& line : fills[f]) {
+        row->AddDescription(line);
+        text += (text.empty() ? "" : "; ") + line;
+      }
+      ASSERT_EQ(row->NumberOfDescriptions(), static_cast<int>(fills[f].size()));
+      for (size_t i = 0; i < fills[f].size(); ++i)
+        EXPECT_EQ(row->Description(static_cast<int>(i)), fills[f][i]);
+      EXPECT_THROW(row->Description(static_cast<int>(fills[f].size())), Exception);
+      EXPECT_EQ(row->Commentary(), text);
+    }
+    store.Recycle();
+  }
+}
+
 TEST(CFPeriodData, CommentaryJoinsTheLinesExceptForTheExtraPeriodOfADCFRun) {
   struct Row {
     const char* name;
