@@ -1,8 +1,6 @@
 #include "model/scenarios/ORUScenario.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -525,7 +523,8 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
     FKeptRows = static_cast<size_t>(periods);
     FChildIncomesOf = iObject;
   } else if (FLoanFreeRecord && !ORUIsLoan(iObject) && iObject->Parent() == FChildIncomesOf) {
-    if (const std::optional<size_t> place = FChildIncomeOf.Find(iObject)) FKeptIncomesAt = *place * FKeptRows;
+    if (const int place = FChildIncomeOf.Find(iObject); place >= 0)
+      FKeptIncomesAt = static_cast<size_t>(place) * FKeptRows;
   }
   // Only this class's own fill is known to give the twin's figures.
   FFiguresFromTwin =
@@ -648,8 +647,8 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
   if (!holding) {
     // A holding's child's own, while its rows fall on the same dates.
     if (iObject->Parent() != FChildERVsOf) return nullptr;
-    const std::optional<size_t> offset = FChildERVs.Find(iObject);
-    if (!offset) return nullptr;
+    const int child = FChildERVs.Find(iObject);
+    if (child < 0) return nullptr;
     const auto periods = Cashflow->PeriodsOf(iObject);
     size_t rows = 0;
     for (; rows < std::min(static_cast<size_t>(std::max(iPeriods, 0)), periods.size()); ++rows) {
@@ -659,7 +658,9 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
           FChildERVDates[2 * rows + 1] != period->EndDate() || FChildERVExtra[rows] != period->ExtraPeriod())
         return nullptr;
     }
-    return rows == FChildERVExtra.size() ? FChildERVValues.data() + *offset : nullptr;
+    return rows == FChildERVExtra.size()
+               ? FChildERVValues.data() + static_cast<size_t>(child) * FChildERVDates.size()
+               : nullptr;
   }
   // Each row's start and end, and whether the row is an extra period's (which takes no rental value).
   std::vector<TDateTime> dates;
@@ -678,6 +679,8 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
   FChildERVExtra = extra;
   std::vector<double> values(dates.size());
   FHoldingERVs.assign(dates.size(), 0);
+  FChildERVs.Reserve(static_cast<size_t>(holding->NumberOfChildren()));
+  int kept = 0;
   for (int c = 0; c < holding->NumberOfChildren(); ++c) {
     auto* child = ORUKindCast<TORUCashFlowObject>(holding->Child(c));
     if (!child) continue;
@@ -685,8 +688,8 @@ const double* TORUScenario::RowERVs(TORUObject* iObject, int iPeriods) {
       values[d] = extra[d / 2] ? 0 : child->GetERVAtDate(dates[d]);
       FHoldingERVs[d] += values[d];
     }
-    if (!ORUKindIs<TORUHoldingObject>(child)) {
-      FChildERVs.Add(child, FChildERVValues.size());
+    if (!ORUKindIs<TORUHoldingObject>(child) && FChildERVs.Insert(child, kept)) {
+      ++kept;
       FChildERVValues.insert(FChildERVValues.end(), values.begin(), values.end());
     }
   }
@@ -826,8 +829,10 @@ void TORUScenario::KeepChildIncomes() {
   if (FRowIndex == 0) {
     FChildIncomes.assign(FRowChildIncomes.size() * FKeptRows, {nullptr, 0.0});
     FChildIncomeOf.Clear();
+    FChildIncomeOf.Reserve(FRowChildIncomes.size());
     for (size_t k = 0; k < FRowChildIncomes.size(); ++k)
-      if (const TORUObject* object = FRowChildIncomes[k].first->ORUObject()) FChildIncomeOf.Add(object, k);
+      if (const TORUObject* object = FRowChildIncomes[k].first->ORUObject())
+        FChildIncomeOf.Insert(object, static_cast<int>(k));
   }
   const size_t children = std::min(FChildIncomes.size() / FKeptRows, FRowChildIncomes.size());
   for (size_t k = 0; k < children; ++k) FChildIncomes[k * FKeptRows + FRowIndex] = FRowChildIncomes[k];
@@ -836,20 +841,6 @@ void TORUScenario::KeepChildIncomes() {
 TORUHoldingObjectCashflowPeriod::TRowSums* TORUScenario::RowSums(const TORUBaseCashflowPeriod* iPeriod) {
   if (FRowIndex >= FRowSumPeriods.size() || FRowSumPeriods[FRowIndex] != iPeriod || !iPeriod) return nullptr;
   return &FRowSums[FRowIndex];
-}
-
-std::optional<size_t> TORUScenario::TPlacesOfObjects::Find(const TORUObject* iObject) {
-  // By object, then place: the first place added of each object leads its own.
-  const auto before = [](const std::pair<const TORUObject*, size_t>& a,
-                         const std::pair<const TORUObject*, size_t>& b) {
-    if (a.first != b.first) return std::less<const TORUObject*>()(a.first, b.first);
-    return a.second < b.second;
-  };
-  if (!FSorted) std::sort(FPlaces.begin(), FPlaces.end(), before);
-  FSorted = true;
-  const auto found = std::lower_bound(FPlaces.begin(), FPlaces.end(), std::pair(iObject, size_t{0}), before);
-  if (found == FPlaces.end() || found->first != iObject) return std::nullopt;
-  return found->second;
 }
 
 const double* TORUScenario::KeptChildIncome(const TORUBaseCashflowPeriod* iPeriod) const {

@@ -22,6 +22,7 @@
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUHoldingObjectCashflow.h"
+#include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
 
@@ -128,23 +129,6 @@ class TORUScenario : public TORUSaveableObject {
   friend class TORUScenarioManager;
 
  private:
-  // Objects' places (the first added of an object wins), found by object: a
-  // list sorted at the first look-up after additions, no block per entry,
-  // its room kept from holding to holding.
-  class TPlacesOfObjects {
-   public:
-    void Clear() { FPlaces.clear(); }
-    void Add(const TORUObject* iObject, size_t iPlace) {
-      FPlaces.emplace_back(iObject, iPlace);
-      FSorted = false;
-    }
-    std::optional<size_t> Find(const TORUObject* iObject);
-
-   private:
-    std::vector<std::pair<const TORUObject*, size_t>> FPlaces;
-    bool FSorted = true;
-  };
-
   // Makes the record of the kind, links it under iParent (or makes it the
   // main record), fills it for the object and returns it.
   template <class TRecord>
@@ -232,14 +216,15 @@ class TORUScenario : public TORUSaveableObject {
   std::vector<TDateTime> FChildERVDates;
   std::vector<bool> FChildERVExtra;
   std::vector<double> FChildERVValues;
-  TPlacesOfObjects FChildERVs;
+  // Each child's number among those whose values are kept there.
+  TORUPointerIndex FChildERVs;
   // That holding: only its own children are looked up.
   const TORUObject* FChildERVsOf = nullptr;
   // The last holding record's children's discounted incomes without loans:
   // child k of its first row at k * FKeptRows + row, with the period summed
   // (a child's record takes the figure only for the very same period).
   std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FChildIncomes;
-  TPlacesOfObjects FChildIncomeOf;
+  TORUPointerIndex FChildIncomeOf;
   const TORUObject* FChildIncomesOf = nullptr;  // that holding: only its own children are looked up
   size_t FKeptRows = 0;
   std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FRowChildIncomes;
