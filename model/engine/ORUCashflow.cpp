@@ -110,6 +110,19 @@ void TORUCashflow::SetPeriodsIgnoreCapEx(bool AValue) {
   ++FRunIgnoreCapExSets;
 }
 
+TORUCashflow::TPeriodsLeaveCapExOut::TPeriodsLeaveCapExOut(TORUCashflow& ioCashflow) {
+  const TPeriodsSwitch& own = ioCashflow.FPeriodsIgnoreCapEx;
+  if (ioCashflow.FPeriodsRunIgnoreCapEx || own.Value != false ||
+      own.Writes != TORUBaseCashflowPeriod::IgnoreCapExWrites(true))
+    return;
+  FSwitch = &ioCashflow.FPeriodsRunIgnoreCapEx;
+  *FSwitch = true;
+}
+
+TORUCashflow::TPeriodsLeaveCapExOut::~TPeriodsLeaveCapExOut() {
+  if (FSwitch) *FSwitch = false;
+}
+
 void TORUCashflow::SetIncludeLoansInDCFForObject(const TORUObject* iObj, bool AValue) {
   const bool othersOff = AValue && PeriodsLoansKnownOff();
   // No flag set on since this object's: set off, every period's is off again.

@@ -162,6 +162,23 @@ class TORUCashflow {
   bool HasLoanPeriods() const;
   bool IgnoreCapEx() const { return FIgnoreCapEx; }
   void SetIgnoreCapEx(bool AValue);  // also on every period and holding-object holder
+  // While one lives, every period values as SetIgnoreCapEx(true) leaves it
+  // (its own flag off, the run's switch on) and nothing else is changed, so
+  // that a walk gives a companion's figures without capital expenditure; it
+  // changes nothing unless the periods' own flags are known off and the run's
+  // switch is off. The switch is off again when it goes.
+  class TPeriodsLeaveCapExOut {
+   public:
+    explicit TPeriodsLeaveCapExOut(TORUCashflow& ioCashflow);
+    ~TPeriodsLeaveCapExOut();
+    TPeriodsLeaveCapExOut(const TPeriodsLeaveCapExOut&) = delete;
+    TPeriodsLeaveCapExOut& operator=(const TPeriodsLeaveCapExOut&) = delete;
+    // Whether the periods leave capital expenditure out.
+    bool Active() const { return FSwitch != nullptr; }
+
+   private:
+    bool* FSwitch = nullptr;
+  };
   bool IsTrueEquivalentYieldCalc() const { return FIsTrueEquivalentYieldCalc; }
   // While set up by SetForTrueEquivalentYieldCalc: the set-up kept the run's
   // periods and copied its exit valuations, which the switch left as they

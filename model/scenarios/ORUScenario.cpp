@@ -508,6 +508,7 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       Scenario.FRowSumPeriods.clear();
       Scenario.FRowSums.clear();
       Scenario.FRowTerms.reset();
+      Scenario.FTakeRowsWithoutCapEx = false;
       Scenario.Cashflow->ForgetOfferedTerms();
     }
   } rowsFilled{*this};
@@ -559,6 +560,18 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
   if (FKeepChildIncomes && !FLoanFreeRecord && FPeriodsLoansOff && typeid(*this) == typeid(TORUScenario) &&
       objectPeriods.size() == static_cast<size_t>(periods))
     FRowTerms.emplace(periods);
+  // A geared holding's main record: the companion's rows are worked out
+  // alongside its own, and taken by the companion's same record.
+  const bool handRows = FHandRowsWithoutCapEx && ioRecord == FMainCFDataRecord.get() && !twin &&
+                        FKeepChildIncomes && !FLoanFreeRecord && FPeriodsLoansOff &&
+                        objectPeriods.size() == static_cast<size_t>(periods);
+  if (handRows) {
+    FRowsWithoutCapEx.Object = iObject;
+    FRowsWithoutCapEx.Terms = TORUDiscountTerms(periods);
+    FRowsWithoutCapEx.WithLoans = TORUDiscountTerms(periods);
+  }
+  FTakeRowsWithoutCapEx = ScenarioInNoCapExMode && ioRecord == FMainCFDataRecord.get() && FKeepChildIncomes &&
+                          !FLoanFreeRecord && RowsWithoutCapExFit(iObject, objectPeriods, periods);
   for (int i = 0; i < periods; ++i) {
     TORUBaseCashflowPeriod* period =
         static_cast<size_t>(i) < objectPeriods.size() ? objectPeriods[i] : nullptr;
@@ -574,7 +587,14 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
       twinRow = nullptr;
     AddPeriodRow(ioRecord, iObject, period, twinRow);
     if (twinRow) ++rowsFromTwin;
+    if (handRows) AddRowWithoutCapEx(period);
   }
+  if (FTakeRowsWithoutCapEx && FRowTerms) {
+    FRowTerms->Terms = std::move(FRowsWithoutCapEx.Terms);
+    FRowTerms->WithLoans = std::move(FRowsWithoutCapEx.WithLoans);
+  }
+  if (FTakeRowsWithoutCapEx) FRowsWithoutCapEx = {};
+  FTakeRowsWithoutCapEx = false;
   if (FRowTerms && FRowTerms->Rows == periods)
     Cashflow->OfferTermsWithLoans(iObject, FRowTerms->LoansWrites, std::move(FRowTerms->Terms),
                                   std::move(FRowTerms->WithLoans));
@@ -740,7 +760,8 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   } else {
     SetDiscountedNetIncome(row, iPeriod);
     if (FRowTerms) {
-      iPeriod->AddDiscountTermsWithLoans(FRowTerms->Terms, FRowTerms->WithLoans, 1);
+      if (!FTakeRowsWithoutCapEx)
+        iPeriod->AddDiscountTermsWithLoans(FRowTerms->Terms, FRowTerms->WithLoans, 1);
       ++FRowTerms->Rows;
     }
   }
@@ -754,6 +775,44 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
     AddLoanPrincipalsToRecord(ioRecord, iPeriod);
     if (iPeriod->ExtraPeriod()) SetDiscountedNetIncome(row, iPeriod);
   }
+}
+
+// As the companion's SetDiscountedNetIncome and terms walk the row's period;
+// the periods' switches are as then: every loans switch off (known off since
+// the main record began), capital expenditure left out. Nothing more is
+// worked out once a row cannot be; a walk that fails is left to the
+// companion, which fails where it did before.
+void TORUScenario::AddRowWithoutCapEx(TORUBaseCashflowPeriod* iPeriod) {
+  TRowsWithoutCapEx& rows = FRowsWithoutCapEx;
+  const auto* holding = ORUKindCast<TORUHoldingObjectCashflowPeriod>(iPeriod);
+  if (!rows.Object || !holding || rows.Rows.size() != FRowIndex) {
+    rows = {};
+    return;
+  }
+  TORUCashflow::TPeriodsLeaveCapExOut capExOut(*Cashflow);
+  if (!capExOut.Active()) {
+    rows = {};
+    return;
+  }
+  try {
+    TRowsWithoutCapEx::TRow& row = rows.Rows.emplace_back();
+    row.Period = iPeriod;
+    holding->DiscountedNetIncomesByChild(row.With, row.Without, row.Children);
+    iPeriod->AddDiscountTermsWithLoans(rows.Terms, rows.WithLoans, 1);
+  } catch (...) {
+    rows = {};
+  }
+}
+
+bool TORUScenario::RowsWithoutCapExFit(const TORUObject* iObject,
+                                       std::span<TORUBaseCashflowPeriod* const> iPeriods, int iRows) const {
+  const auto& rows = FRowsWithoutCapEx.Rows;
+  if (FRowsWithoutCapEx.Object != iObject || !Cashflow->IgnoreCapEx() || iRows <= 0 ||
+      rows.size() != static_cast<size_t>(iRows) || iPeriods.size() < rows.size())
+    return false;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].Period != iPeriods[i]) return false;
+  return true;
 }
 
 const TORUCFDataRecord* TORUScenario::TakeTwin(const TORUCFDataRecord& iRecord) {
@@ -810,7 +869,12 @@ void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashf
     }
     ioRow->DiscountedNetIncome = ioRow->DiscountedNetIncomeWithoutLoans;
   } else {
-    if (holding)
+    if (holding && FTakeRowsWithoutCapEx) {
+      TRowsWithoutCapEx::TRow& taken = FRowsWithoutCapEx.Rows[FRowIndex];
+      ioRow->DiscountedNetIncome = taken.With;
+      ioRow->DiscountedNetIncomeWithoutLoans = taken.Without;
+      FRowChildIncomes.swap(taken.Children);
+    } else if (holding)
       holding->DiscountedNetIncomesByChild(ioRow->DiscountedNetIncome, ioRow->DiscountedNetIncomeWithoutLoans,
                                            FRowChildIncomes);
     else
@@ -1043,7 +1107,9 @@ void TORUScenario::BuildStepsAlongside(size_t iSteps, TORUScenario& ioCompanion)
     for (size_t step = 0; step < iSteps; ++step) {
       TORUCFDataRecord* main = FMainCFDataRecord.get();
       const int from = main ? main->NumberOfChildren() : 0;
+      FHandRowsWithoutCapEx = step == 0;
       BuildStep(step);
+      FHandRowsWithoutCapEx = false;
       capEx.Set(true);
       if (step == 0) {
         ioCompanion.Cashflow = Cashflow;
@@ -1072,7 +1138,9 @@ void TORUScenario::BuildStepsAlongside(size_t iSteps, TORUScenario& ioCompanion)
       ioCompanion.FOwnParts.Parts.swap(FOwnParts.Parts);
       ioCompanion.FOwnParts.Next = 0;
       FOwnParts.Parts.clear();
+      ioCompanion.FRowsWithoutCapEx = std::exchange(FRowsWithoutCapEx, {});
       ioCompanion.BuildStep(step);
+      ioCompanion.FRowsWithoutCapEx = {};
       capEx.Set(false);
     }
     ForgetRowERVs();
@@ -1084,6 +1152,9 @@ void TORUScenario::BuildStepsAlongside(size_t iSteps, TORUScenario& ioCompanion)
     ioCompanion.FOwnPartsUsed = nullptr;
     ioCompanion.FinishRecords();
   } catch (...) {
+    FHandRowsWithoutCapEx = false;
+    FRowsWithoutCapEx = {};
+    ioCompanion.FRowsWithoutCapEx = {};
     if (begun) {
       ioCompanion.EndRecords();
       ioCompanion.FTwins.clear();

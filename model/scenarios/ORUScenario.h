@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -261,6 +262,34 @@ class TORUScenario : public TORUSaveableObject {
     int Rows = 0;
   };
   std::optional<TRowTermsWithLoans> FRowTerms;
+  // What the rows of a companion's main record work out with capital
+  // expenditure left out (each row's discounted incomes with and without
+  // loans and its children's, the rows' terms and terms with loans), worked
+  // out by the owner's main record right after each of its own rows, while
+  // the row's periods are in cache, and handed to the companion built
+  // alongside with its first step. Its main record takes them only for the
+  // same object's very same periods, row for row; else it works them out.
+  struct TRowsWithoutCapEx {
+    struct TRow {
+      const TORUBaseCashflowPeriod* Period = nullptr;
+      double With = 0;
+      double Without = 0;
+      TORUHoldingObjectCashflowPeriod::TChildIncomes Children;
+    };
+    const TORUObject* Object = nullptr;
+    std::vector<TRow> Rows;
+    TORUDiscountTerms Terms;
+    TORUDiscountTerms WithLoans;
+  };
+  TRowsWithoutCapEx FRowsWithoutCapEx;
+  // The owner: its step's main record works them out for the companion.
+  bool FHandRowsWithoutCapEx = false;
+  // The companion: while its main record's rows take them.
+  bool FTakeRowsWithoutCapEx = false;
+  // The owner's row just added, worked out again with capital expenditure left out.
+  void AddRowWithoutCapEx(TORUBaseCashflowPeriod* iPeriod);
+  bool RowsWithoutCapExFit(const TORUObject* iObject, std::span<TORUBaseCashflowPeriod* const> iPeriods,
+                           int iRows) const;
 };
 
 // True when the object gets a record of its own: anything but an advanced

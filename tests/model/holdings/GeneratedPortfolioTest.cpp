@@ -1098,14 +1098,18 @@ void AddCapitalSpend(TORUTenancy& ioUnit) {
   }
 }
 
+// The records' texts are the same to the bit; else where they first differ.
+void ExpectSameRecordsText(const std::string& iTaken, const std::string& iBuilt) {
+  const auto differ = std::mismatch(iTaken.begin(), iTaken.end(), iBuilt.begin(), iBuilt.end());
+  EXPECT_TRUE(differ.first == iTaken.end() && differ.second == iBuilt.end())
+      << "first difference at " << (differ.first - iTaken.begin()) << ":\n  taken "
+      << std::string(differ.first, std::min(differ.first + 200, iTaken.end())) << "\n  built "
+      << std::string(differ.second, std::min(differ.second + 200, iBuilt.end()));
+}
+
 // The records of iTaken are iBuilt's to the bit; else where they first differ.
 void ExpectSameRecords(const TORUScenario* iTaken, const TORUScenario* iBuilt) {
-  const std::string taken = RecordsText(iTaken), built = RecordsText(iBuilt);
-  const auto differ = std::mismatch(taken.begin(), taken.end(), built.begin(), built.end());
-  EXPECT_TRUE(differ.first == taken.end() && differ.second == built.end())
-      << "first difference at " << (differ.first - taken.begin()) << ":\n  taken "
-      << std::string(differ.first, std::min(differ.first + 200, taken.end())) << "\n  built "
-      << std::string(differ.second, std::min(differ.second + 200, built.end()));
+  ExpectSameRecordsText(RecordsText(iTaken), RecordsText(iBuilt));
 }
 
 // A scenario built again takes the rows of the records it replaces; after a
@@ -1142,6 +1146,7 @@ struct TCompanionCase {
   bool RevenueUnitCosts;  // the estate's per-unit costs are not capital expenditure
   bool Loans;
   bool Portfolio;  // the estate is one of a generated portfolio's, which is valued
+  bool LoansInDCF = true;
 };
 
 class GeneratedCompanion : public ::testing::TestWithParam<TCompanionCase> {};
@@ -1171,7 +1176,7 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
   AddCapitalSpend(*spending);
   if (c.Loans) {
     ASSERT_NE(AddAmortisedLoan(*estate, 900000, 0.06), nullptr);
-    manager->GlobalValuationSettings()->SetIncludeLoansInDCF(true);
+    manager->GlobalValuationSettings()->SetIncludeLoansInDCF(c.LoansInDCF);
   }
   TORUCashflow& cf = *manager->Cashflow();
   valued->BeginValuation();
@@ -1211,7 +1216,8 @@ INSTANTIATE_TEST_SUITE_P(Files, GeneratedCompanion,
                          ::testing::Values(TCompanionCase{"UnitCostsCapitalExpenditure", false, false, false},
                                            TCompanionCase{"UnitCostsRevenue", true, false, false},
                                            TCompanionCase{"UnitCostsRevenueWithLoans", true, true, false},
-                                           TCompanionCase{"PortfolioWithLoans", true, true, true}),
+                                           TCompanionCase{"PortfolioWithLoans", true, true, true},
+                                           TCompanionCase{"PortfolioLoansOutOfDCF", true, true, true, false}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // An IRR run's companion without capital expenditure takes from its owner's
@@ -1260,6 +1266,46 @@ TEST(GeneratedPortfolio, AnIRRRunsCompanionEqualsOneBuiltOnItsOwn) {
       solved += record->EquivalentYieldWithoutPurchaseCostsWithoutLoans != 0;
   EXPECT_GT(solved, 3) << "units solved in the companion";
   EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+// A geared portfolio's IRR run, its companion's own record taking what its
+// owner's rows worked out with capital expenditure left out: after a unit's
+// capital expenditure is added and another estate's loan changes, a second
+// run equals the same file changed alike and run once.
+TEST(GeneratedPortfolio, AnIRRRunAgainAfterCapitalExpenditureChangesEqualsAFreshRun) {
+  Fixed fixed;
+  auto prepare = [](TORUPortfolioManager& ioManager) {
+    return AddAmortisedLoan(*ioManager.GetPortfolio(0)->GetEstate(1), 900000, 0.06);
+  };
+  auto change = [](TORUPortfolioManager& ioManager, TORULoan& ioLoan) {
+    AddCapitalSpend(*ioManager.GetPortfolio(0)->GetEstate(0)->GetTenancy(1));
+    ioLoan.SetPrincipal(1200000);
+  };
+  auto run = [](TORUPortfolioManager& ioManager) {
+    TORUPortfolio* portfolio = ioManager.GetPortfolio(0);
+    portfolio->ResetIRR();
+    portfolio->PurchaseEqYield = 0.07;
+    portfolio->SaleEqYield = 0.0675;
+    const TORUIRRScenario* scenario = portfolio->CompleteIRRValues();
+    EXPECT_NE(scenario, nullptr);
+    EXPECT_NE(scenario ? scenario->GetScenarioWithNoCapEx() : nullptr, nullptr) << "a companion";
+    return RecordsText(scenario);
+  };
+  auto again = kestro_test::GeneratePortfolio(120);
+  TORULoan* loan = prepare(*again);
+  ASSERT_NE(loan, nullptr);
+  const std::string before = run(*again);
+  change(*again, *loan);
+  const std::string rebuilt = run(*again);
+  auto fresh = kestro_test::GeneratePortfolio(120);
+  TORULoan* freshLoan = prepare(*fresh);
+  ASSERT_NE(freshLoan, nullptr);
+  change(*fresh, *freshLoan);
+  const std::string once = run(*fresh);
+  EXPECT_NE(before, rebuilt) << "the change moves the figures";
+  ExpectSameRecordsText(rebuilt, once);
+  EXPECT_EQ(again->ErrorList().Count(), 0);
+  EXPECT_EQ(fresh->ErrorList().Count(), 0);
 }
 
 struct TTrueEquivalentCase {
