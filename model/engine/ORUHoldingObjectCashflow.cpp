@@ -98,6 +98,19 @@ void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesByChild(double& oWith,
       oWith, oWithout);
 }
 
+void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesAndTermsByChild(
+    double& oWith, double& oWithout, TChildIncomes& oChildren, TORUDiscountTerms& ioTerms,
+    TORUDiscountTerms& ioWithLoans) const {
+  SumPairOverChildren(
+      *this, true,
+      [&](const TORUBaseCashflowPeriod& c, double& w, double& wo) {
+        c.GetDiscountedNetIncomeWithAndWithoutLoans(w, wo);
+        oChildren.emplace_back(&c, wo);
+        c.AddDiscountTermsWithLoans(ioTerms, ioWithLoans, c.IsOutgoing() ? -1.0 : 1.0);
+      },
+      oWith, oWithout);
+}
+
 void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
   for (int i = 0; i < NumberOfChildren(); ++i) {
     PrefetchChildrenAhead(i);

@@ -41,9 +41,13 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   double DiscountedNetIncomeWithoutLoansByChild(TChildIncomes& oChildren) const;
   // GetDiscountedNetIncomeWithAndWithoutLoans, adding the children's figures without loans to oChildren.
   void DiscountedNetIncomesByChild(double& oWith, double& oWithout, TChildIncomes& oChildren) const;
+  // The same, and AddDiscountTermsWithLoans at sign 1, in one walk: each
+  // child's terms right after its figures, while its periods are in cache.
+  void DiscountedNetIncomesAndTermsByChild(double& oWith, double& oWithout, TChildIncomes& oChildren,
+                                           TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans) const;
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
-                                 double iSign) const override;
+                                 double iSign) const final;
   void AddDiscountTermsWithoutCapEx(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithoutCapEx,
                                     double iSign) const override;
   double GetCosts() const override;

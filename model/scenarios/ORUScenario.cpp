@@ -797,8 +797,8 @@ void TORUScenario::AddRowWithoutCapEx(TORUBaseCashflowPeriod* iPeriod) {
   try {
     TRowsWithoutCapEx::TRow& row = rows.Rows.emplace_back();
     row.Period = iPeriod;
-    holding->DiscountedNetIncomesByChild(row.With, row.Without, row.Children);
-    iPeriod->AddDiscountTermsWithLoans(rows.Terms, rows.WithLoans, 1);
+    holding->DiscountedNetIncomesAndTermsByChild(row.With, row.Without, row.Children, rows.Terms,
+                                                 rows.WithLoans);
   } catch (...) {
     rows = {};
   }
