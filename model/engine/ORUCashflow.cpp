@@ -1982,19 +1982,47 @@ void ForEachDataObjectBelow(const TORUHoldingObject& iHolding, F&& iVisit, G&& i
 }  // namespace
 
 void TORUCashflow::SetUpResidualHolderForHoldingObj(TORUHoldingObject* iObj) {
-  auto holder = std::make_unique<TORUHOResidualHolder>();
-  holder->DataObjectID = iObj->ORUID();
-  holder->IgnoreCapEx = FRunIgnoreCapEx;
-  ForEachDataObjectBelow(*iObj, [&](const TORUObject* iDataObject) {
-    if (const TORUResidualHolder* child = GetResidualHolderForObj(iDataObject))
-      holder->AddChildResidualHolder(child);
-  });
-  FHolderIndex.emplace(holder->DataObjectID, holder.get());
-  FHoldingHolders.push_back(holder.get());
-  FHolders.push_back(std::move(holder));
-  for (int i = 0; i < iObj->NumberOfChildren(); ++i)
-    if (auto* child = dynamic_cast<TORUHoldingObject*>(iObj->Child(i)))
-      SetUpResidualHolderForHoldingObj(child);
+  // One walk below iObj finds each data object's holder once: the data
+  // objects below a holding within are a run of the walk's. A holding's
+  // holder, added to the index later, only answers an id that had none.
+  struct THoldingRun {
+    const TORUObject* Holding;
+    size_t First;
+    size_t End;
+  };
+  std::vector<THoldingRun> holdings{{iObj, 0, 0}};  // each before those within it
+  // The holdings within that the walk is in, by their places in holdings.
+  std::vector<size_t> open;
+  std::vector<const TORUObject*> objects;
+  std::vector<const TORUResidualHolder*> found;
+  ForEachDataObjectBelow(
+      *iObj,
+      [&](const TORUObject* iDataObject) {
+        objects.push_back(iDataObject);
+        found.push_back(GetResidualHolderForObj(iDataObject));
+      },
+      [&](const TORUObject* iHolding, bool iEntering) {
+        if (iEntering) {
+          open.push_back(holdings.size());
+          holdings.push_back({iHolding, objects.size(), 0});
+        } else {
+          holdings[open.back()].End = objects.size();
+          open.pop_back();
+        }
+      });
+  holdings.front().End = objects.size();
+  for (size_t h = 0; h < holdings.size(); ++h) {
+    auto holder = std::make_unique<TORUHOResidualHolder>();
+    holder->DataObjectID = holdings[h].Holding->ORUID();
+    holder->IgnoreCapEx = FRunIgnoreCapEx;
+    for (size_t i = holdings[h].First; i < holdings[h].End; ++i) {
+      const TORUResidualHolder* child = found[i] || h == 0 ? found[i] : GetResidualHolderForObj(objects[i]);
+      if (child) holder->AddChildResidualHolder(child);
+    }
+    FHolderIndex.emplace(holder->DataObjectID, holder.get());
+    FHoldingHolders.push_back(holder.get());
+    FHolders.push_back(std::move(holder));
+  }
 }
 
 void TORUCashflow::ResetTempResiduals() {

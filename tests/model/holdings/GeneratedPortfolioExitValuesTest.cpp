@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iomanip>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,6 +165,54 @@ void RunWithMonthlyInArrearsIRRExit(TORUPortfolio& ioPortfolio, TORUCashflow& io
   ioCashflow.DoDCFFromObjectsYields(&ioPortfolio);
 }
 
+// A cost of 250,000 paid once, 18 months in, added to iEstate: capital
+// expenditure with an exit value of its own, or not and without one.
+TORUObject* AddCost(TORUObject& iEstate, bool iCapital) {
+  auto* cost = dynamic_cast<TORUAdvancedCost*>(dynamic_cast<TORUEstate&>(iEstate).AddFromDateCost());
+  if (!cost) return nullptr;
+  cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 18));
+  cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+  cost->SetNumberOfPayments(1);
+  cost->CostFormulaType = cftAmount;
+  cost->InputAmount = 250000;
+  cost->SetIsCapitalExpenditure(iCapital);
+  return cost;
+}
+
+// The figures iRun gives for a generated portfolio of iUnits units and at
+// least iEstates estates: at its first run, at a second after iChange, and
+// for a fresh file changed alike and run once. No run reports an error.
+template <class TFigures>
+struct TFirstAgainFresh {
+  TFigures First, Again, Fresh;
+};
+template <class TRun, class TChange>
+auto RunChangedAndFresh(int iUnits, int iEstates, TRun iRun, TChange iChange) {
+  TFirstAgainFresh<decltype(iRun(std::declval<TORUPortfolio&>(), std::declval<TORUCashflow&>()))> figures;
+  auto manager = kestro_test::GeneratePortfolio(iUnits);
+  TORUPortfolio* portfolio = manager->GetPortfolio(0);
+  if (!portfolio || portfolio->NumberOfChildren() < iEstates) {
+    ADD_FAILURE() << "a portfolio of at least " << iEstates << " estates";
+    return figures;
+  }
+  {
+    SCOPED_TRACE("first run");
+    figures.First = iRun(*portfolio, *manager->Cashflow());
+  }
+  iChange(*portfolio);
+  {
+    SCOPED_TRACE("second run, after the change");
+    figures.Again = iRun(*portfolio, *manager->Cashflow());
+  }
+  auto freshManager = kestro_test::GeneratePortfolio(iUnits);
+  iChange(*freshManager->GetPortfolio(0));
+  SCOPED_TRACE("a fresh file changed alike");
+  figures.Fresh = iRun(*freshManager->GetPortfolio(0), *freshManager->Cashflow());
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+  EXPECT_EQ(freshManager->ErrorList().Count(), 0);
+  return figures;
+}
+
 }  // namespace
 
 TEST(GeneratedPortfolioExitValues, EveryExitValueOfARunIsWhatAFreshResidualGives) {
@@ -220,15 +270,9 @@ TORUEstate* EstateWithChildrenOutOfOrder(TORUPortfolioManager& ioManager) {
   TORUEstate* estate = kestro_test::FirstEstate(ioManager);
   if (!estate) return nullptr;
   TORUGroundRent* groundRent = kestro_test::AddGeneratedGroundRent(*estate);
-  auto* capital = dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost());
+  TORUObject* capital = AddCost(*estate, true);
   if (!groundRent || !capital) return nullptr;
   estate->MoveChild(groundRent, 33);
-  capital->SetCostStartDate(IncMonth(GeneratedValuationDate(), 18));
-  capital->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
-  capital->SetNumberOfPayments(1);
-  capital->CostFormulaType = cftAmount;
-  capital->InputAmount = 250000;
-  capital->SetIsCapitalExpenditure(true);
   estate->MoveChild(capital, 40);
   for (TORUObject* unit : {estate->Child(3), estate->Child(64)})
     estate->MoveChild(unit, estate->NumberOfChildren() - 1);
@@ -449,25 +493,99 @@ void ChangeTheSecondEstate(TORUPortfolio& ioPortfolio) {
 // change, a second run's searches equal a fresh file's, changed alike and run once.
 TEST(GeneratedPortfolioExitValues, APortfolioSearchesExitYieldsAsInFullAfterAnEstateChanges) {
   Fixed fixed;
-  auto manager = kestro_test::GeneratePortfolio(60);
-  TORUPortfolio* portfolio = manager->GetPortfolio(0);
-  ASSERT_NE(portfolio, nullptr);
-  ASSERT_GE(portfolio->NumberOfChildren(), 2);
-  TORUCashflow& cf = *manager->Cashflow();
-  const std::vector<double> first = PortfolioExitYieldSearches(*portfolio, cf);
-  ASSERT_EQ(first.size(), 6u);
-  ChangeTheSecondEstate(*portfolio);
-  const std::vector<double> again = PortfolioExitYieldSearches(*portfolio, cf);
+  const auto yields = RunChangedAndFresh(60, 2, PortfolioExitYieldSearches, ChangeTheSecondEstate);
+  ASSERT_EQ(yields.First.size(), 6u);
+  EXPECT_EQ(yields.Again, yields.Fresh);
+  EXPECT_NE(yields.Again[0], yields.First[0]) << "the change moves the portfolio's exit yield";
+}
 
-  auto freshManager = kestro_test::GeneratePortfolio(60);
-  TORUPortfolio* freshPortfolio = freshManager->GetPortfolio(0);
-  ASSERT_NE(freshPortfolio, nullptr);
-  ChangeTheSecondEstate(*freshPortfolio);
-  const std::vector<double> fresh = PortfolioExitYieldSearches(*freshPortfolio, *freshManager->Cashflow());
-  EXPECT_EQ(again, fresh);
-  EXPECT_NE(again[0], first[0]) << "the change moves the portfolio's exit yield";
-  EXPECT_EQ(manager->ErrorList().Count(), 0);
-  EXPECT_EQ(freshManager->ErrorList().Count(), 0);
+namespace {
+// A unit moved from the first estate to the third, a capital cost added to
+// the fourth, and costs without exit values added with holdings' ids: to the
+// third estate the second's, to the second its own and the fourth's.
+void ShareIdsAndMoveAUnit(TORUPortfolio& ioPortfolio) {
+  TORUObject* estates[4];
+  for (int i = 0; i < 4; ++i) estates[i] = ioPortfolio.Child(i);
+  estates[0]->SortOutParents(estates[0]->Child(0), estates[2]->Child(0));
+  ASSERT_NE(AddCost(*estates[3], true), nullptr);
+  const std::pair<TORUObject*, TORUObject*> shared[] = {
+      {estates[2], estates[1]}, {estates[1], estates[1]}, {estates[1], estates[3]}};
+  for (const auto& [estate, holding] : shared) {
+    auto* cost = dynamic_cast<TORUSaveableObject*>(AddCost(*estate, false));
+    ASSERT_NE(cost, nullptr);
+    cost->SetORUID(holding->ORUID());
+  }
+}
+
+struct THoldingExit {
+  double Discounted;
+  double NoDiscount;
+  bool operator==(const THoldingExit&) const = default;
+  friend std::ostream& operator<<(std::ostream& oStream, const THoldingExit& iExit) {
+    return oStream << std::setprecision(17) << iExit.Discounted << " discounted, " << iExit.NoDiscount
+                   << " undiscounted";
+  }
+};
+
+// The exit holders of the portfolio and its estates after a run, each checked
+// against the sum of its data objects' holders in their order: per data
+// object the first holder of its id as the holders stood when the holding's
+// was made (the portfolio's first, then the estates' in order), so a data
+// object without an exit value of its own counts a holding's holder made
+// before its holding's.
+std::vector<THoldingExit> HoldingExits(TORUPortfolio& ioPortfolio, TORUCashflow& ioCashflow) {
+  ioPortfolio.BeginValuation();
+  ioCashflow.DoDCFFromObjectsYields(&ioPortfolio);
+  std::vector<TORUHoldingObject*> holdings{&ioPortfolio};
+  for (int i = 0; i < ioPortfolio.NumberOfChildren(); ++i)
+    if (auto* estate = dynamic_cast<TORUEstate*>(ioPortfolio.Child(i))) holdings.push_back(estate);
+  std::vector<std::pair<std::string, THoldingExit>> made;
+  std::vector<THoldingExit> exits;
+  for (TORUHoldingObject* holding : holdings) {
+    TStringList list;
+    holding->GetListOfAllDataObjects(list);
+    THoldingExit expected{0, 0};
+    for (int i = 0; i < list.Count(); ++i) {
+      const TORUResidualHolder* holder =
+          ioCashflow.GetResidualHolderForObj(static_cast<TORUObject*>(list.Objects(i)));
+      if (holder && !dynamic_cast<const TORUHOResidualHolder*>(holder)) {
+        expected.Discounted += holder->ResidualValueDiscountedWithoutPurchaseCosts();
+        expected.NoDiscount += holder->ResidualValueNoDiscountWithoutPurchaseCosts();
+        continue;
+      }
+      const auto before = std::find_if(made.begin(), made.end(),
+                                       [&](const auto& iMade) { return iMade.first == list.Strings(i); });
+      if (before == made.end()) continue;
+      expected.Discounted += before->second.Discounted;
+      expected.NoDiscount += before->second.NoDiscount;
+    }
+    const auto* holder =
+        dynamic_cast<const TORUHOResidualHolder*>(ioCashflow.GetResidualHolderForObj(holding));
+    EXPECT_NE(holder, nullptr) << holding->DisplayName();
+    if (!holder) continue;
+    const THoldingExit exit{holder->ResidualValueDiscountedWithoutPurchaseCosts(),
+                            holder->ResidualValueNoDiscountWithoutPurchaseCosts()};
+    EXPECT_EQ(exit, expected) << holding->DisplayName();
+    exits.push_back(exit);
+    made.emplace_back(holding->ORUID(), exit);
+  }
+  ioPortfolio.EndValuation();
+  return exits;
+}
+}  // namespace
+
+// A holding's exit holder sums its data objects' first holders as they
+// stand when it is made, also where a data object has a holding's id; after
+// a unit moves between estates, a cost is added and ids are shared, a second
+// run's holders equal a fresh file's, changed alike and run once.
+TEST(GeneratedPortfolioExitValues, HoldingsExitHoldersSumTheFirstHoldersOfTheirDataObjects) {
+  Fixed fixed;
+  const auto exits = RunChangedAndFresh(120, 4, HoldingExits, ShareIdsAndMoveAUnit);
+  EXPECT_EQ(exits.Again, exits.Fresh);
+  ASSERT_EQ(exits.Again.size(), exits.First.size());
+  ASSERT_GE(exits.Again.size(), 4u);
+  EXPECT_GT(exits.Again[3].NoDiscount, exits.First[3].NoDiscount + exits.Again[2].NoDiscount)
+      << "the third estate counts the second's holder";
 }
 
 TEST(GeneratedPortfolioExitValues, CopiedTraditionalTreesValueAndReadAsTheirOriginals) {
