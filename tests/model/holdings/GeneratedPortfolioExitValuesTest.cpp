@@ -165,12 +165,13 @@ void RunWithMonthlyInArrearsIRRExit(TORUPortfolio& ioPortfolio, TORUCashflow& io
   ioCashflow.DoDCFFromObjectsYields(&ioPortfolio);
 }
 
-// A cost of 250,000 paid once, 18 months in, added to iEstate: capital
-// expenditure with an exit value of its own, or not and without one.
-TORUObject* AddCost(TORUObject& iEstate, bool iCapital) {
+// A cost of 250,000 paid once, iMonths in (18 unless given), added to
+// iEstate: capital expenditure with an exit valuation of its own (worth
+// nothing unless paid after the 120 months of the run), or not and without one.
+TORUObject* AddCost(TORUObject& iEstate, bool iCapital, int iMonths = 18) {
   auto* cost = dynamic_cast<TORUAdvancedCost*>(dynamic_cast<TORUEstate&>(iEstate).AddFromDateCost());
   if (!cost) return nullptr;
-  cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 18));
+  cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), iMonths));
   cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
   cost->SetNumberOfPayments(1);
   cost->CostFormulaType = cftAmount;
@@ -500,14 +501,20 @@ TEST(GeneratedPortfolioExitValues, APortfolioSearchesExitYieldsAsInFullAfterAnEs
 }
 
 namespace {
-// A unit moved from the first estate to the third, a capital cost added to
-// the fourth, and costs without exit values added with holdings' ids: to the
+// A unit moved from the first estate to the third, capital costs added to
+// the fourth, one paid after the exit with the id of a unit of the second
+// estate, and costs without exit values added with holdings' ids: to the
 // third estate the second's, to the second its own and the fourth's.
 void ShareIdsAndMoveAUnit(TORUPortfolio& ioPortfolio) {
   TORUObject* estates[4];
   for (int i = 0; i < 4; ++i) estates[i] = ioPortfolio.Child(i);
   estates[0]->SortOutParents(estates[0]->Child(0), estates[2]->Child(0));
   ASSERT_NE(AddCost(*estates[3], true), nullptr);
+  auto* unitsTwin = dynamic_cast<TORUSaveableObject*>(AddCost(*estates[3], true, 132));
+  ASSERT_NE(unitsTwin, nullptr);
+  const TORUTenancy* unit = dynamic_cast<TORUEstate&>(*estates[1]).GetTenancy(0);
+  ASSERT_NE(unit, nullptr);
+  unitsTwin->SetORUID(unit->ORUID());
   const std::pair<TORUObject*, TORUObject*> shared[] = {
       {estates[2], estates[1]}, {estates[1], estates[1]}, {estates[1], estates[3]}};
   for (const auto& [estate, holding] : shared) {
@@ -532,7 +539,7 @@ struct THoldingExit {
 // object the first holder of its id as the holders stood when the holding's
 // was made (the portfolio's first, then the estates' in order), so a data
 // object without an exit value of its own counts a holding's holder made
-// before its holding's.
+// before its holding's. Every exit value a solve reads is checked too.
 std::vector<THoldingExit> HoldingExits(TORUPortfolio& ioPortfolio, TORUCashflow& ioCashflow) {
   ioPortfolio.BeginValuation();
   ioCashflow.DoDCFFromObjectsYields(&ioPortfolio);
@@ -569,6 +576,9 @@ std::vector<THoldingExit> HoldingExits(TORUPortfolio& ioPortfolio, TORUCashflow&
     exits.push_back(exit);
     made.emplace_back(holding->ORUID(), exit);
   }
+  TResiduals fresh = FreshResiduals(ioPortfolio, false);
+  ExpectTemporaryExitValues(ioCashflow, ioPortfolio, fresh, "solve");
+  fresh.clear();
   ioPortfolio.EndValuation();
   return exits;
 }
