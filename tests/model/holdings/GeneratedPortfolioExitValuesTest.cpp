@@ -206,9 +206,14 @@ auto RunChangedAndFresh(int iUnits, int iEstates, TRun iRun, TChange iChange) {
     figures.Again = iRun(*portfolio, *manager->Cashflow());
   }
   auto freshManager = kestro_test::GeneratePortfolio(iUnits);
-  iChange(*freshManager->GetPortfolio(0));
+  TORUPortfolio* freshPortfolio = freshManager->GetPortfolio(0);
+  if (!freshPortfolio) {
+    ADD_FAILURE() << "a fresh file with a portfolio";
+    return figures;
+  }
+  iChange(*freshPortfolio);
   SCOPED_TRACE("a fresh file changed alike");
-  figures.Fresh = iRun(*freshManager->GetPortfolio(0), *freshManager->Cashflow());
+  figures.Fresh = iRun(*freshPortfolio, *freshManager->Cashflow());
   EXPECT_EQ(manager->ErrorList().Count(), 0);
   EXPECT_EQ(freshManager->ErrorList().Count(), 0);
   return figures;
