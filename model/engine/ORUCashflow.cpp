@@ -215,9 +215,9 @@ void TORUCashflow::Reset() {
   FHoldingHolders.clear();
   FHolders.clear();
   FHolderIndex.clear();
-  FFirstResidualOfEntry.clear();
-  FNextResidualOfKey.clear();
   ForgetTempResidualSlices();
+  FTempResidualsByKey.clear();
+  FNextResidualOfKey.clear();
   FTempResiduals.clear();
   FTempResidualsMade = false;
   FreeResiduals();
@@ -1710,19 +1710,13 @@ void TORUHolderIndex::reserve(size_t iCount) {
   if (iCount * 2 > FSlots.size()) Rehash(iCount * 2);
 }
 
-size_t TORUHolderIndex::emplace(const std::string& iKey, TORUResidualHolder* iHolder) {
+void TORUHolderIndex::emplace(const std::string& iKey, TORUResidualHolder* iHolder) {
   if ((FEntries.size() + 1) * 2 > FSlots.size()) Rehash((FEntries.size() + 1) * 2);
   const size_t hash = std::hash<std::string>{}(iKey);
   TSlot& slot = FSlots[SlotOf(iKey, hash)];
-  if (slot.Entry) return slot.Entry - 1;
+  if (slot.Entry) return;
   FEntries.push_back({iKey, iHolder});
   slot = {static_cast<uint32_t>(FEntries.size()), static_cast<uint32_t>(hash >> 32)};
-  return FEntries.size() - 1;
-}
-
-std::ptrdiff_t TORUHolderIndex::EntryOf(const std::string& iKey) const {
-  if (FSlots.empty()) return -1;
-  return static_cast<std::ptrdiff_t>(FSlots[SlotOf(iKey, std::hash<std::string>{}(iKey))].Entry) - 1;
 }
 
 TORUResidualHolder* TORUHolderIndex::Find(const std::string& iKey) const {
@@ -1778,6 +1772,8 @@ void TORUCashflow::ForgetSolveCopies() {
   FTempHolderCosts.clear();
   FSolveExits.clear();
   ForgetTempResidualSlices();
+  FTempResidualsByKey.clear();
+  FNextResidualOfKey.clear();
   FTempResiduals.clear();
   FTempResidualsMade = false;
 }
@@ -1794,8 +1790,6 @@ void TORUCashflow::SetUpResidualHolders(bool iKeepExitValuations, bool iStanding
       return;
     FPlainCopiesMade = false;
     FResiduals.clear();
-    FFirstResidualOfEntry.clear();  // until the holders are built again
-    FNextResidualOfKey.clear();
     FResidualsForTrueEquivalent = false;
     FResidualsOnTrueEquivalentBasis = false;
     if (!FMainObject) return;
@@ -1934,9 +1928,6 @@ void TORUCashflow::RebuildResidualHolders(bool iTakenFigures) {
   FHolders.clear();
   FHolders.reserve(FResiduals.size());
   FHolderIndex.reserve(FResiduals.size());
-  FFirstResidualOfEntry.clear();
-  FNextResidualOfKey.assign(FResiduals.size(), FResiduals.size());
-  std::vector<size_t> lastOfEntry;
   const bool taken = iTakenFigures && FTakenExitFigures.size() == FResiduals.size();
   for (size_t i = 0; i < FResiduals.size(); ++i) {
     const auto& [key, residual] = FResiduals[i];
@@ -1952,14 +1943,7 @@ void TORUCashflow::RebuildResidualHolders(bool iTakenFigures) {
       holder->SetResidualValueDiscountedWithoutPurchaseCosts(residual->Discounted(value));
       holder->SetResidualValueNoDiscountWithoutPurchaseCosts(value);
     }
-    // The index starts empty and takes these holders first: a new key's entry is the next.
-    if (const size_t entry = FHolderIndex.emplace(key, holder); entry == FFirstResidualOfEntry.size()) {
-      FFirstResidualOfEntry.push_back(i);
-      lastOfEntry.push_back(i);
-    } else {
-      FNextResidualOfKey[lastOfEntry[entry]] = i;
-      lastOfEntry[entry] = i;
-    }
+    FHolderIndex.emplace(key, holder);
   }
   FTakenExitFigures.clear();
   if (TORUHoldingObject* holding = AsHolding(FMainObject)) SetUpResidualHolderForHoldingObj(holding);
@@ -2062,11 +2046,17 @@ std::span<const size_t> TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) 
   const TORUObject* object = iObj;
   if (const int found = FTempResidualSliceOf.Find(object); found >= 0) return sliceAt(found);
   if (!object) return {};
-  // The residuals of the object's data objects, in order.
+  // Built once per run: the residuals of the object's data objects, in order.
   const size_t count = FResiduals.size();
-  if (FTempResidualSlices.empty()) FTempResidualSliceOf.Reserve(count);
-  // The places of each key as the holders were built from FResiduals.
-  const size_t keys = FNextResidualOfKey.size() == count ? FFirstResidualOfEntry.size() : 0;
+  if (FTempResidualsByKey.empty()) {
+    FTempResidualsByKey.reserve(count);
+    FNextResidualOfKey.assign(count, count);
+    FTempResidualSliceOf.Reserve(count);
+    for (size_t i = count; i-- > 0;) {
+      const auto [first, added] = FTempResidualsByKey.try_emplace(FResiduals[i].first, i);
+      if (!added) FNextResidualOfKey[i] = std::exchange(first->second, i);
+    }
+  }
   std::vector<size_t>& places = FTempResidualPlaces;
   // The list of an object met below a holding is a slice of the holding's:
   // a data object's is what its own key takes, a holding's what the visits
@@ -2077,10 +2067,9 @@ std::span<const size_t> TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) 
   };
   const auto take = [&](const TORUObject* iObject) {
     const size_t first = places.size();
-    if (const std::ptrdiff_t entry = FHolderIndex.EntryOf(iObject->ORUID());
-        entry >= 0 && static_cast<size_t>(entry) < keys)
-      for (size_t i = FFirstResidualOfEntry[static_cast<size_t>(entry)]; i < count; i = FNextResidualOfKey[i])
-        places.push_back(i);
+    auto it = FTempResidualsByKey.find(iObject->ORUID());
+    if (it != FTempResidualsByKey.end())
+      for (size_t i = it->second; i < count; i = FNextResidualOfKey[i]) places.push_back(i);
     if (ORUKindIs<TORUDataObject>(iObject)) keepSlice(iObject, first);
   };
   const size_t first = places.size();

@@ -87,12 +87,9 @@ class TORUHolderIndex {
  public:
   void clear();
   void reserve(size_t iCount);
-  // Nothing changes when the id has a holder already. Returns the id's entry:
-  // its number among the ids in the order they were first given.
-  size_t emplace(const std::string& iKey, TORUResidualHolder* iHolder);
+  // Nothing changes when the id has a holder already.
+  void emplace(const std::string& iKey, TORUResidualHolder* iHolder);
   TORUResidualHolder* Find(const std::string& iKey) const;
-  // The id's entry (see emplace); -1 when it has none.
-  std::ptrdiff_t EntryOf(const std::string& iKey) const;
 
  private:
   struct TEntry {
@@ -754,10 +751,10 @@ class TORUCashflow {
   std::vector<std::pair<size_t, size_t>> FTempResidualSlices;
   std::vector<size_t> FTempResidualPlaces;
   void ForgetTempResidualSlices();
-  // Per entry of FHolderIndex given to a residual's holder, the first place
-  // in FResiduals of its key, and per place the next place of the same key
-  // (FResiduals.size() after the last): built and cleared with the holders.
-  std::vector<size_t> FFirstResidualOfEntry;
+  // The first place in FResiduals of each data-object key (views of the keys
+  // of FResiduals, cleared with it), and per place the next place of the same
+  // key (FResiduals.size() after the last); built at the first use of a set-up.
+  std::unordered_map<std::string_view, size_t> FTempResidualsByKey;
   std::vector<size_t> FNextResidualOfKey;
   // Per estate or tenancy met in the current set-up, its children and their
   // kinds, with the revisions (its own and the tree's) they were read at.

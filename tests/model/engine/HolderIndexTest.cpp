@@ -32,17 +32,3 @@ TEST(HolderIndex, EveryIdFindsItsFirstHolderAcrossGrowthAndClear) {
   index.clear();
   EXPECT_EQ(index.Find(IdOf(1)), nullptr) << "a cleared index";
 }
-
-TEST(HolderIndex, AnIdsEntryIsItsNumberInTheOrderIdsWereFirstGiven) {
-  TORUResidualHolder first, again;
-  TORUHolderIndex index;
-  EXPECT_EQ(index.EntryOf(IdOf(0)), -1) << "an index never filled";
-  index.reserve(10);
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(index.emplace(IdOf(i), &first), static_cast<size_t>(i)) << i;
-  EXPECT_EQ(index.emplace(IdOf(7), &again), 7u) << "an id given again keeps its entry";
-  EXPECT_EQ(index.Find(IdOf(7)), &first);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(index.EntryOf(IdOf(i)), i) << i;
-  EXPECT_EQ(index.EntryOf(IdOf(100)), -1);
-  index.clear();
-  EXPECT_EQ(index.EntryOf(IdOf(0)), -1) << "a cleared index";
-}
