@@ -554,17 +554,16 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
                                                       withTerms ? &terms : nullptr);
     if (withTerms) Cashflow->OfferTerms(iObject, std::move(withCapEx), std::move(withoutCapEx));
   }
-  // A geared holding's solve below takes its terms from the rows rather than
-  // walking its periods again, when the rows switch no loans (known off);
-  // only this class's rows and records do so.
-  if (FKeepChildIncomes && !FLoanFreeRecord && FPeriodsLoansOff && typeid(*this) == typeid(TORUScenario) &&
-      objectPeriods.size() == static_cast<size_t>(periods))
-    FRowTerms.emplace(periods);
+  // A geared holding's rows, a row for each of its periods, that switch no loans (known off).
+  const bool gearedRowsLoansOff = FKeepChildIncomes && !FLoanFreeRecord && FPeriodsLoansOff &&
+                                  objectPeriods.size() == static_cast<size_t>(periods);
+  // Its solve below takes its terms from the rows rather than walking its
+  // periods again; only this class's rows and records do so.
+  if (gearedRowsLoansOff && typeid(*this) == typeid(TORUScenario)) FRowTerms.emplace(periods);
   // A geared holding's main record: the companion's rows are worked out
   // alongside its own, and taken by the companion's same record.
-  const bool handRows = FHandRowsWithoutCapEx && ioRecord == FMainCFDataRecord.get() && !twin &&
-                        FKeepChildIncomes && !FLoanFreeRecord && FPeriodsLoansOff &&
-                        objectPeriods.size() == static_cast<size_t>(periods);
+  const bool handRows =
+      gearedRowsLoansOff && FHandRowsWithoutCapEx && ioRecord == FMainCFDataRecord.get() && !twin;
   if (handRows) {
     FRowsWithoutCapEx.Object = iObject;
     FRowsWithoutCapEx.Terms = TORUDiscountTerms(periods);
