@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
@@ -25,6 +26,7 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/tree/ORUKindTest.h"
+#include "model/tree/ORUObjectCopier.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
@@ -776,6 +778,34 @@ void TORUAdvancedCost::ForgetLastRunOfUnitCopy() {
   FNumPaymentsInVoidPeriod = 1;
   FScheduleReadFrom = 0;
   ForgetScenarios();
+}
+
+std::vector<std::string_view> TORUAdvancedCost::LinesCopiesWorkOut(const TORURepeatedCopy& ACopier) {
+  // What a copy's setters get; without a line a copy keeps its default.
+  const auto enumValue = [&ACopier](std::string_view AName, int32_t ADefault) {
+    const TORUPropValue* value = ACopier.LineValue(AName);
+    const int32_t* number = value ? std::get_if<int32_t>(value) : nullptr;
+    return value ? (number ? *number : -1) : ADefault;
+  };
+  const auto zero = [&ACopier](std::string_view AName) {
+    const TORUPropValue* value = ACopier.LineValue(AName);
+    const double* number = value ? std::get_if<double>(value) : nullptr;
+    return !value || !number || *number == 0;
+  };
+  const TORUPropValue* custom = ACopier.LineValue("InputCustomFormula");
+  const std::string* customText = custom ? std::get_if<std::string>(custom) : nullptr;
+  std::vector<std::string_view> lines;
+  // The preparation makes the formula of every kind the inputs name; with
+  // every input nil, a copy's loading takes its inputs from the formula.
+  const int32_t kind = enumValue("CostFormulaType", cftAmount);
+  const bool allNil = zero("InputAmount") && zero("InputRentPercentage") && zero("InputERVPercentage") &&
+                      (!customText || customText->empty());
+  if (kind >= cftAmount && kind <= cftFormula && !allNil)
+    lines.insert(lines.end(), {"CostPerPeriod", "Formula", "FormulaForDisplay"});
+  // A let or vacant copy's number of payments is its schedule's.
+  const int32_t type = enumValue("AdvancedCostType", actFromDate);
+  if (type == actUnitLet || type == actUnitVacant) lines.push_back("NumberOfPayments");
+  return lines;
 }
 
 bool TORUAdvancedCost::PrepareForValuation() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/StringList.h"
 
 class TExpressionEvaluator;
+class TORURepeatedCopy;
 class TORUSetOfDates;
 class TORURevenueAdjustmentOther;
 class TORUTraditionalCostPaymentList;
@@ -118,6 +120,14 @@ class TORUAdvancedCost : public TORUCost {
   // A unit's temporary copy kept for another run: the payment its last run
   // worked out and the scenarios that run set on it go, as a new copy has none.
   void ForgetLastRunOfUnitCopy();
+  // The lines of ACopier (of a per-unit cost) that its copies, once
+  // prepared, hold as their preparation works them out from their other
+  // lines: copies that took other values of these alone are alike once
+  // prepared. The formula, its text for display and the amount per period
+  // (which writes the formula where no text does) while the copies' input
+  // details make the formula; the number of payments of a let or vacant
+  // cost, which a copy counts in its own dates.
+  static std::vector<std::string_view> LinesCopiesWorkOut(const TORURepeatedCopy& ACopier);
 
   // ---- formula
   virtual double RentBaseFor(TORUObject* AObject);

@@ -208,7 +208,8 @@ const TORUClassInfo& TORUEstate::StaticClassInfo() {
 struct TORUEstate::TUnitCopies {
   struct TCost {
     const TORUAdvancedCost* Cost = nullptr;    // compared only
-    std::unique_ptr<TORURepeatedCopy> Copier;  // what the copies were made from
+    // The cost as the copies were made from it, or as it stood at the end of a run that kept them.
+    std::unique_ptr<TORURepeatedCopy> Copier;
     std::vector<TORUAdvancedCost*> Copies;
   };
   std::vector<const TORUTenancy*> Units;  // compared only
@@ -838,17 +839,27 @@ void TORUEstate::EndValuation() {
     return false;
   });
   if (given) {
-    // A cost's copies are kept when every one was met, and the run changed
-    // nothing the copier reads of the cost: whatever the run set on the
-    // copies, it set on the cost too.
+    // A cost's copies are kept when every one was met, and they are what the
+    // copier of the cost as it now stands would make: it reads what they
+    // were made from, or differs only in lines each copy, prepared since it
+    // was made, has worked out again from the rest (the cost's preparation
+    // in the run writes its formula and number of payments). The copier is
+    // then the cost's as it now stands, which the next run compares.
     std::vector<size_t> met(given->Costs.size(), 0);
     for (size_t k : takenFor) ++met[k];
     std::vector<bool> keep(given->Costs.size(), false);
     for (size_t k = 0; k < given->Costs.size(); ++k) {
       TUnitCopies::TCost& cost = given->Costs[k];
       const auto live = std::find(removal.Costs.begin(), removal.Costs.end(), cost.Cost);
-      keep[k] = met[k] == cost.Copies.size() && live != removal.Costs.end() &&
-                cost.Copier->MakesCopiesAs(TORURepeatedCopy(**live));
+      if (met[k] == cost.Copies.size() && live != removal.Costs.end()) {
+        auto now = std::make_unique<TORURepeatedCopy>(**live);
+        keep[k] = cost.Copier->MakesCopiesAs(*now) ||
+                  (cost.Copier->MakesCopiesAs(*now, TORUAdvancedCost::LinesCopiesWorkOut(*now)) &&
+                   std::ranges::all_of(cost.Copies, [](const TORUAdvancedCost* ACopy) {
+                     return ACopy->HaveDonePrepareForValuation();
+                   }));
+        if (keep[k]) cost.Copier = std::move(now);
+      }
       if (!keep[k]) cost.Copies.clear();
     }
     for (size_t i = 0; i < taken.size(); ++i)

@@ -1,5 +1,6 @@
 #include "model/tree/ORUObjectCopier.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -220,9 +221,28 @@ TORUSaveableObject* TORURepeatedCopy::MakeCopy() const {
   return copy.release();
 }
 
-bool TORURepeatedCopy::MakesCopiesAs(const TORURepeatedCopy& AOther) const {
-  return FClass && FClass == AOther.FClass && FCopyName == AOther.FCopyName && FOldID == AOther.FOldID &&
-         FLines == AOther.FLines;
+bool TORURepeatedCopy::MakesCopiesAs(const TORURepeatedCopy& AOther,
+                                     std::span<const std::string_view> ALinesAside) const {
+  if (!FClass || FClass != AOther.FClass || FCopyName != AOther.FCopyName || FOldID != AOther.FOldID)
+    return false;
+  if (ALinesAside.empty()) return FLines == AOther.FLines;
+  const auto compared = [ALinesAside](const TLine& ALine) {
+    return std::find(ALinesAside.begin(), ALinesAside.end(), ALine.Prop->Name) == ALinesAside.end();
+  };
+  auto a = FLines.begin();
+  auto b = AOther.FLines.begin();
+  for (;; ++a, ++b) {
+    a = std::find_if(a, FLines.end(), compared);
+    b = std::find_if(b, AOther.FLines.end(), compared);
+    if (a == FLines.end() || b == AOther.FLines.end()) return a == FLines.end() && b == AOther.FLines.end();
+    if (!(*a == *b)) return false;
+  }
+}
+
+const TORUPropValue* TORURepeatedCopy::LineValue(std::string_view AName) const {
+  for (const TLine& line : FLines)
+    if (line.Prop->Name == AName) return line.Converts && !line.IsOwnID ? &line.Value : nullptr;
+  return nullptr;
 }
 
 TORUSaveableObject* TORUObjectCopier::CopyObject(TORUSaveableObject* AObject) {

@@ -18,9 +18,12 @@
 // under its own new id. Other objects go through the text every time. The
 // object must outlive the copier and not change while it is in use.
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUObjectSaver.h"
 
 class TORUClassInfo;
@@ -54,8 +57,13 @@ class TORURepeatedCopy {
   // A new copy; the caller places it and owns it.
   TORUSaveableObject* MakeCopy() const;
   // Whether this copier makes its copies without the text, as AOther does:
-  // the same class, name and lines read. Reads only what each read when made.
-  bool MakesCopiesAs(const TORURepeatedCopy& AOther) const;
+  // the same class, name and lines read, the lines of the properties named
+  // in ALinesAside left out on both sides. Reads only what each read when made.
+  bool MakesCopiesAs(const TORURepeatedCopy& AOther,
+                     std::span<const std::string_view> ALinesAside = {}) const;
+  // The value the named property's setter gets on each copy; null when it
+  // gets none (no line, or one it refuses) or copies go through the text.
+  const TORUPropValue* LineValue(std::string_view AName) const;
 
  private:
   struct TLine;

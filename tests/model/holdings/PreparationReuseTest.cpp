@@ -517,7 +517,8 @@ const CopyDatesCase kCopyDatesCases[] = {
      }},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<CopyDatesCase>& info) {
+template <class C>
+std::string CaseName(const ::testing::TestParamInfo<C>& info) {
   std::string name;
   for (const char* p = info.param.name; *p; ++p)
     if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
@@ -587,7 +588,8 @@ TEST_P(CopyOfPerUnitCost, HoldsTheDatesItWouldWorkOut) {
   EXPECT_EQ(run.manager->ErrorList().Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, CopyOfPerUnitCost, ::testing::ValuesIn(kCopyDatesCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Changes, CopyOfPerUnitCost, ::testing::ValuesIn(kCopyDatesCases),
+                         CaseName<CopyDatesCase>);
 
 // An estate's per-unit cost leaves its own schedule to be merged from the
 // units' dates at its first read: read only after the run has ended, it holds
@@ -658,7 +660,8 @@ TEST_P(CostOfPerUnitCopy, TakesOnlyTheDatesItWouldWorkOut) {
   EXPECT_EQ(run.manager->ErrorList().Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, CostOfPerUnitCopy, ::testing::ValuesIn(kCopyDatesCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Changes, CostOfPerUnitCopy, ::testing::ValuesIn(kCopyDatesCases),
+                         CaseName<CopyDatesCase>);
 
 // A unit prepared again after its copy offered its dates may have other
 // events: the offer no longer stands.
@@ -707,12 +710,45 @@ std::vector<std::string> PublishedOf(TORUSaveableObject& iObject) {
   return lines;
 }
 
+// A step's edit of the file's first estate cost of the kind; false when there is none.
+std::function<bool(TORUPortfolioManager&)> EditCost(TORUAdvCostType iKind,
+                                                    std::function<void(TORUAdvancedCost&)> iEdit) {
+  return [iKind, iEdit](TORUPortfolioManager& iManager) {
+    TORUAdvancedCost* cost = EstateCost(iManager, iKind);
+    if (cost) iEdit(*cost);
+    return cost != nullptr;
+  };
+}
+
+// A copy made anew has an id of its own; one given back, the id it had.
+std::vector<std::string> IDsOf(const std::vector<TORUAdvancedCost*>& iCopies) {
+  std::vector<std::string> ids;
+  for (const TORUAdvancedCost* copy : iCopies) ids.push_back(copy->ORUID());
+  return ids;
+}
+
+// Each unit's copy of a per-unit cost in the estate's run begun holds what
+// a new copy of its cost as it stands would once prepared. The new copies
+// are placed as the run places its own, so the run's end frees them.
+void ExpectCopiesAsNew(const TORUEstate& iEstate, const std::string& iWhat) {
+  for (TORUAdvancedCost* copy : UnitCopies(iEstate)) {
+    auto* fresh = dynamic_cast<TORUAdvancedCost*>(TORURepeatedCopy(*copy->OrriginalCost).MakeCopy());
+    ASSERT_NE(fresh, nullptr) << iWhat;
+    fresh->TempAllocatedCost = true;
+    fresh->OrriginalCost = copy->OrriginalCost;
+    copy->Parent()->AddChild(fresh, -1);
+    fresh->PrepareForValuation();
+    ExpectSameLines(PublishedOf(*copy), PublishedOf(*fresh), iWhat);
+  }
+}
+
 }  // namespace
 
 // A run gives the units back the copies the last run made while the units
-// and each per-unit cost are as they were: each copy given back holds what
-// a new copy would, and every run values as a file edited before its first
-// run. An edit read by a cost has its copies made again; a unit removed, all.
+// and each per-unit cost are as they were, from the file's second run on:
+// each copy given back holds what a new copy would, and every run values as
+// a file edited before its first run. An edit read by a cost has its copies
+// made again; a unit removed, all.
 TEST(PreparationReuse, UnitsTakeBackTheLastRunsCopiesWhileTheyAreWhatWouldBeMade) {
   struct Step {
     const char* Name;
@@ -723,12 +759,7 @@ TEST(PreparationReuse, UnitsTakeBackTheLastRunsCopiesWhileTheyAreWhatWouldBeMade
   const Step steps[] = {
       {"no edit", [](TORUPortfolioManager&) { return true; }, true, true},
       {"the let-unit cost's percentage of rent",
-       [](TORUPortfolioManager& m) {
-         TORUAdvancedCost* cost = EstateCost(m, actUnitLet);
-         if (cost) cost->InputRentPercentage = 0.07;
-         return cost != nullptr;
-       },
-       false, true},
+       EditCost(actUnitLet, [](TORUAdvancedCost& c) { c.InputRentPercentage = 0.07; }), false, true},
       // The costs' amounts per period, which the copier reads, may read the units' rents.
       {"a unit's rent",
        [](TORUPortfolioManager& m) {
@@ -737,6 +768,28 @@ TEST(PreparationReuse, UnitsTakeBackTheLastRunsCopiesWhileTheyAreWhatWouldBeMade
          return unit != nullptr;
        },
        std::nullopt, std::nullopt},
+      // The preparation makes the formula again from the inputs, as the copies' does.
+      {"a formula typed over the let-unit cost's",
+       EditCost(actUnitLet, [](TORUAdvancedCost& c) { c.SetFormula("0.5*UnitRent"); }), false, true},
+      {"the let-unit cost's own formula",
+       EditCost(actUnitLet,
+                [](TORUAdvancedCost& c) {
+                  c.CostFormulaType = cftFormula;
+                  c.InputCustomFormula = "0.02*UnitRent+15";
+                }),
+       false, true},
+      // Fewer payments: the cost's preparation counts them anew.
+      {"the let-unit cost paid quarterly",
+       EditCost(actUnitLet, [](TORUAdvancedCost& c) { c.SetLetCostPaymentInterval(lpi3Monthly); }), false,
+       true},
+      // Its amount per period follows the formula's.
+      {"the vacant-unit cost an amount",
+       EditCost(actUnitVacant,
+                [](TORUAdvancedCost& c) {
+                  c.CostFormulaType = cftAmount;
+                  c.InputAmount = 250;
+                }),
+       true, false},
       {"a unit removed",
        [](TORUPortfolioManager& m) {
          TORUTenancy* unit = LetUnit(m);
@@ -744,48 +797,39 @@ TEST(PreparationReuse, UnitsTakeBackTheLastRunsCopiesWhileTheyAreWhatWouldBeMade
          return unit != nullptr;
        },
        false, false},
+      {"no edit after the others", [](TORUPortfolioManager&) { return true; }, true, true},
   };
   Fixed fixed;
   auto manager = kestro_test::GenerateEstate(24);
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
   estate->SetValuationType(vtDCF);
-  auto run = [](TORUEstate& iEstate, TORUCashflow& iCashflow, std::vector<TORUAdvancedCost*>* oCopies) {
+  auto run = [](TORUEstate& iEstate, TORUCashflow& iCashflow, std::vector<std::string>* oCopies) {
     iEstate.BeginValuation();
-    if (oCopies) *oCopies = UnitCopies(iEstate);
+    if (oCopies) *oCopies = IDsOf(UnitCopies(iEstate));
     iCashflow.DoDCFFromObjectsYields(&iEstate);
     TRunFigures figures{kestro_test::FlattenPeriodTrees(iCashflow),
                         iCashflow.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, &iEstate)};
     iEstate.EndValuation();
     return figures;
   };
-  std::vector<TORUAdvancedCost*> before;
-  // A cost's first preparation writes its formula from its inputs: the copies
-  // of that run are made from what the cost was before it.
-  run(*estate, *manager->Cashflow(), nullptr);
+  // The file's first run: each cost's preparation writes its formula and
+  // number of payments, which its copies of that run were made without.
+  std::vector<std::string> before;
   run(*estate, *manager->Cashflow(), &before);
   ASSERT_GT(before.size(), 24u);
   std::vector<const Step*> done;
   for (const Step& step : steps) {
     ASSERT_TRUE(step.Apply(*manager)) << step.Name;
     done.push_back(&step);
-    std::vector<TORUAdvancedCost*> now;
     estate->BeginValuation();
-    now = UnitCopies(*estate);
-    for (TORUAdvancedCost* copy : now) {
-      // A new copy placed and prepared as the run places its own: the run's end frees it.
-      auto* fresh = dynamic_cast<TORUAdvancedCost*>(TORURepeatedCopy(*copy->OrriginalCost).MakeCopy());
-      ASSERT_NE(fresh, nullptr);
-      fresh->TempAllocatedCost = true;
-      fresh->OrriginalCost = copy->OrriginalCost;
-      copy->Parent()->AddChild(fresh, -1);
-      fresh->PrepareForValuation();
-      ExpectSameLines(PublishedOf(*copy), PublishedOf(*fresh), step.Name);
+    for (TORUAdvancedCost* copy : UnitCopies(*estate)) {
       const bool let = copy->AdvancedCostType() == actUnitLet;
-      const bool kept = std::find(before.begin(), before.end(), copy) != before.end();
+      const bool kept = std::find(before.begin(), before.end(), copy->ORUID()) != before.end();
       if (const std::optional<bool> keeps = let ? step.KeepsLetCopies : step.KeepsOtherCopies) {
         EXPECT_EQ(kept, *keeps) << step.Name;
       }
     }
+    ExpectCopiesAsNew(*estate, step.Name);
     estate->EndValuation();
     const TRunFigures second = run(*estate, *manager->Cashflow(), &before);
 
@@ -796,3 +840,66 @@ TEST(PreparationReuse, UnitsTakeBackTheLastRunsCopiesWhileTheyAreWhatWouldBeMade
   }
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
+
+namespace {
+
+// An edit of one per-unit cost before the file's first run or while it is
+// open, and whether the second run is given back that cost's copies.
+struct CopiesAgainCase {
+  const char* name;
+  TORUAdvCostType kind;
+  std::function<void(TORUAdvancedCost&)> before;
+  std::function<void(TORUAdvancedCost&)> during;
+  bool kept;
+};
+
+void PrintTo(const CopiesAgainCase& c, std::ostream* os) { *os << c.name; }
+
+const CopiesAgainCase kCopiesAgainCases[] = {
+    // Every input nil: each copy takes its inputs from the formula when made,
+    // and the cost's preparation then writes the formula from the nil inputs.
+    {"a formula typed over nil inputs", actUnitVacant,
+     [](TORUAdvancedCost& c) {
+       c.InputERVPercentage = 0;
+       c.SetFormula("0.45*UnitERV");
+     },
+     nullptr, false},
+    {"the percentage changed while the run is open", actUnitLet, nullptr,
+     [](TORUAdvancedCost& c) { c.InputRentPercentage = 0.07; }, false},
+    // Both preparations make the formula from the inputs again.
+    {"a formula typed while the run is open", actUnitLet, nullptr,
+     [](TORUAdvancedCost& c) { c.SetFormula("0.5*UnitRent"); }, true},
+};
+
+class CopiesOfPerUnitCost : public ::testing::TestWithParam<CopiesAgainCase> {};
+
+}  // namespace
+
+// The second run is given back a cost's copies only where they hold what
+// new ones would: the other cost's copies are given back too.
+TEST_P(CopiesOfPerUnitCost, AreGivenBackOnlyAsNewOnes) {
+  Fixed fixed;
+  auto manager = kestro_test::GenerateEstate(24);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  estate->SetValuationType(vtDCF);
+  TORUAdvancedCost* cost = EstateCost(*manager, GetParam().kind);
+  ASSERT_NE(cost, nullptr);
+  if (GetParam().before) GetParam().before(*cost);
+  estate->BeginValuation();
+  const std::vector<std::string> first = IDsOf(UnitCopies(*estate));
+  if (GetParam().during) GetParam().during(*cost);
+  estate->EndValuation();
+  estate->BeginValuation();
+  const std::vector<TORUAdvancedCost*> copies = UnitCopies(*estate);
+  ASSERT_EQ(copies.size(), first.size());
+  for (const TORUAdvancedCost* copy : copies) {
+    const bool kept = std::find(first.begin(), first.end(), copy->ORUID()) != first.end();
+    EXPECT_EQ(kept, copy->OrriginalCost != cost || GetParam().kept) << GetParam().name;
+  }
+  ExpectCopiesAsNew(*estate, GetParam().name);
+  estate->EndValuation();
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CopiesOfPerUnitCost, ::testing::ValuesIn(kCopiesAgainCases),
+                         CaseName<CopiesAgainCase>);
