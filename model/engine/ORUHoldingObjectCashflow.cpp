@@ -87,28 +87,38 @@ void TORUHoldingObjectCashflowPeriod::GetDiscountedNetIncomeWithAndWithoutLoans(
       oWith, oWithout);
 }
 
+void TORUHoldingObjectCashflowPeriod::TDiscountedByChild::Add(const TORUBaseCashflowPeriod& iChild) {
+  double with = 0;
+  double without = 0;
+  iChild.GetDiscountedNetIncomeWithAndWithoutLoans(with, without);
+  if (Children) Children->emplace_back(&iChild, without);
+  const bool off = iChild.IsOutgoing();
+  if (Terms) iChild.AddDiscountTermsWithLoans(*Terms, *WithLoans, off ? -1.0 : 1.0);
+  With += off ? -with : with;
+  Without += off ? -without : without;
+}
+
 void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesByChild(double& oWith, double& oWithout,
                                                                   TChildIncomes& oChildren) const {
-  SumPairOverChildren(
-      *this, true,
-      [&oChildren](const TORUBaseCashflowPeriod& c, double& w, double& wo) {
-        c.GetDiscountedNetIncomeWithAndWithoutLoans(w, wo);
-        oChildren.emplace_back(&c, wo);
-      },
-      oWith, oWithout);
+  TDiscountedByChild sums{.Children = &oChildren};
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    PrefetchChildrenAhead(i);
+    if (const TORUBaseCashflowPeriod* child = Child(i)) sums.Add(*child);
+  }
+  oWith = sums.With;
+  oWithout = sums.Without;
 }
 
 void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesAndTermsByChild(
     double& oWith, double& oWithout, TChildIncomes& oChildren, TORUDiscountTerms& ioTerms,
     TORUDiscountTerms& ioWithLoans) const {
-  SumPairOverChildren(
-      *this, true,
-      [&](const TORUBaseCashflowPeriod& c, double& w, double& wo) {
-        c.GetDiscountedNetIncomeWithAndWithoutLoans(w, wo);
-        oChildren.emplace_back(&c, wo);
-        c.AddDiscountTermsWithLoans(ioTerms, ioWithLoans, c.IsOutgoing() ? -1.0 : 1.0);
-      },
-      oWith, oWithout);
+  TDiscountedByChild sums{.Children = &oChildren, .Terms = &ioTerms, .WithLoans = &ioWithLoans};
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    PrefetchChildrenAhead(i);
+    if (const TORUBaseCashflowPeriod* child = Child(i)) sums.Add(*child);
+  }
+  oWith = sums.With;
+  oWithout = sums.Without;
 }
 
 void TORUHoldingObjectCashflowPeriod::AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const {
@@ -189,9 +199,8 @@ void TORUHoldingObjectCashflowPeriod::AddNetIncomeParts(const TORUBaseCashflowPe
   ioParts.GroundRents += iChild.GetGR();
 }
 
-namespace {
-// The lines FillListWithDescriptions adds for iChild.
-void AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild, std::vector<std::string>& ioLines) {
+void TORUHoldingObjectCashflowPeriod::AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild,
+                                                        std::vector<std::string>& ioLines) {
   if (!ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iChild)) {
     for (std::string_view line : iChild.Descriptions()) ioLines.emplace_back(line);
     return;
@@ -200,6 +209,8 @@ void AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild, std::vector<std::st
   iChild.FillListWithDescriptions(lines);
   for (int i = 0; i < lines.Count(); ++i) ioLines.push_back(lines[i]);
 }
+
+namespace {
 
 // A child's discounted net income without loans, a tenancy's from its own
 // part kept or kept now.

@@ -45,6 +45,17 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
   // child's terms right after its figures, while its periods are in cache.
   void DiscountedNetIncomesAndTermsByChild(double& oWith, double& oWithout, TChildIncomes& oChildren,
                                            TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans) const;
+  // The sums of those two walks, a child at a time: Add takes the children
+  // in order, with an outgoing child's figures taken off.
+  struct TDiscountedByChild {
+    double With = 0;
+    double Without = 0;
+    TChildIncomes* Children = nullptr;
+    // When given, each child's terms, right after its figures.
+    TORUDiscountTerms* Terms = nullptr;
+    TORUDiscountTerms* WithLoans = nullptr;
+    void Add(const TORUBaseCashflowPeriod& iChild);
+  };
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,
                                  double iSign) const final;
@@ -92,6 +103,11 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
     double DiscountedNetIncomeWithoutLoans = 0;
     TChildIncomes Children;
     std::vector<std::string> Descriptions;
+    // A row whose loans count (TORUPortfolioCashflowPeriod::GetGearedRowSums):
+    // GetNetIncomeWithAndWithoutLoans() and the discounted net income with loans.
+    double NetIncomeWithLoans = 0;
+    double NetIncomeWithoutLoans = 0;
+    double DiscountedNetIncome = 0;
   };
   // Those of several periods (null ones left at 0), each summed over its own
   // children in order as those functions sum them, but walked child by child
@@ -154,6 +170,8 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
 
  protected:
   bool LoanOrHoldingKind() const override { return true; }
+  // The lines FillListWithDescriptions adds for iChild, added to ioLines.
+  static void AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild, std::vector<std::string>& ioLines);
   // The sum of f(child) over the child periods, in order, asking for the children ahead.
   template <class F>
   double SumOverChildren(F&& f) const {

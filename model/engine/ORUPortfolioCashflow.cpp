@@ -31,7 +31,6 @@ double TORUPortfolioCashflowPeriod::OwnPurchaseAndSale() const {
 
 // As NetIncome(true), the estates' with their switches on and off.
 void TORUPortfolioCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith, double& oWithout) const {
-  const bool irr = ValuationType() == vtIRR;
   double with = 0;
   double without = 0;
   for (int i = 0; i < NumberOfChildren(); ++i) {
@@ -39,21 +38,66 @@ void TORUPortfolioCashflowPeriod::GetNetIncomeWithAndWithoutLoans(double& oWith,
     if (!c) continue;
     double childWith = 0.0;
     double childWithout = 0.0;
-    if (dynamic_cast<const TORUHoldingObjectCashflowPeriod*>(c))
-      c->GetNetIncomeWithAndWithoutLoans(childWith, childWithout);
-    else if (dynamic_cast<const TORUCostCashflowPeriod*>(c) ||
-             (dynamic_cast<const TORULoanCashflowPeriod*>(c) && irr))
-      childWith = childWithout = -c->GetNetIncome();
+    ChildNetIncomes(*c, childWith, childWithout);
     with += childWith;
     without += childWithout;
   }
-  if (irr && (PeriodNumber() == 0 || ExtraPeriod())) {
-    const double own = OwnPurchaseAndSale();
-    with += own;
-    without += own;
-  }
+  AddOwnNetIncomes(with, without);
   oWith = with;
   oWithout = without;
+}
+
+void TORUPortfolioCashflowPeriod::ChildNetIncomes(const TORUBaseCashflowPeriod& iChild, double& oWith,
+                                                  double& oWithout) const {
+  if (dynamic_cast<const TORUHoldingObjectCashflowPeriod*>(&iChild))
+    iChild.GetNetIncomeWithAndWithoutLoans(oWith, oWithout);
+  else if (dynamic_cast<const TORUCostCashflowPeriod*>(&iChild) ||
+           (dynamic_cast<const TORULoanCashflowPeriod*>(&iChild) && ValuationType() == vtIRR))
+    oWith = oWithout = -iChild.GetNetIncome();
+}
+
+void TORUPortfolioCashflowPeriod::AddOwnNetIncomes(double& ioWith, double& ioWithout) const {
+  if (ValuationType() == vtIRR && (PeriodNumber() == 0 || ExtraPeriod())) {
+    const double own = OwnPurchaseAndSale();
+    ioWith += own;
+    ioWithout += own;
+  }
+}
+
+void TORUPortfolioCashflowPeriod::GetGearedRowSums(
+    TRowSums& oSums, TORUDiscountTerms* ioTerms, TORUDiscountTerms* ioWithLoans,
+    const std::function<void(const TORUBaseCashflowPeriod&)>& iAlso) const {
+  oSums = {};
+  oSums.Children.reserve(static_cast<size_t>(NumberOfChildren()));
+  for (std::string_view line : Descriptions()) oSums.Descriptions.emplace_back(line);
+  double with = 0;
+  double without = 0;
+  TDiscountedByChild discounted{.Children = &oSums.Children, .Terms = ioTerms, .WithLoans = ioWithLoans};
+  for (int i = 0; i < NumberOfChildren(); ++i) {
+    PrefetchChildrenAhead(i);
+    const TORUBaseCashflowPeriod* c = Child(i);
+    if (!c) continue;
+    AddDescriptionsOf(*c, oSums.Descriptions);
+    double childWith = 0.0;
+    double childWithout = 0.0;
+    ChildNetIncomes(*c, childWith, childWithout);
+    with += childWith;
+    without += childWithout;
+    TRowFigures figures;
+    c->GetRowFigures(figures);
+    AddRowFigures(oSums.Figures, figures);
+    discounted.Add(*c);
+    TLoanPurchaseAndSale loans;
+    c->GetLoanPurchaseAndSale(loans);
+    AddLoanPurchaseAndSale(oSums.LoanPurchaseAndSale, loans);
+    if (iAlso) iAlso(*c);
+  }
+  AddOwnNetIncomes(with, without);
+  oSums.NetIncomeWithLoans = with;
+  oSums.NetIncomeWithoutLoans = without;
+  oSums.DiscountedNetIncome = discounted.With;
+  oSums.DiscountedNetIncomeWithoutLoans = discounted.Without;
+  FinishLoanPurchaseAndSale(oSums.LoanPurchaseAndSale, true);
 }
 
 double TORUPortfolioCashflowPeriod::GetNetIncomeWithoutLoan() const { return NetIncome(false); }

@@ -3,6 +3,8 @@
 // loans count in its net income only in IRR runs; in an IRR run its first and
 // extra periods book its own purchase and sale.
 
+#include <functional>
+
 #include "model/engine/ORUHoldingObjectCashflow.h"
 
 class TORUEstateCashflowPeriod;
@@ -24,10 +26,24 @@ class TORUPortfolioCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   // last child first: one estate's periods are read one after another.
   static void GetNetIncomesAndWithoutLoanAcross(const TORUPortfolioCashflowPeriod* const* iPeriods,
                                                 size_t iCount, double* oNet, double* oWithoutLoan);
+  // What a result row of the period reads while its loans count, from one
+  // walk: each child's figures one after another while its periods are in
+  // cache, each sum taking the children in order as its own function does.
+  // oSums takes the lines of FillListWithDescriptions(), GetRowFigures(),
+  // GetLoanPurchaseAndSale(), GetNetIncomeWithAndWithoutLoans() and the
+  // discounted net incomes of DiscountedNetIncomesByChild() (with its
+  // children's), and ioTerms and ioWithLoans, when given, each child's
+  // AddDiscountTermsWithLoans at sign 1. iAlso, when given, takes each child
+  // right after its figures.
+  void GetGearedRowSums(TRowSums& oSums, TORUDiscountTerms* ioTerms, TORUDiscountTerms* ioWithLoans,
+                        const std::function<void(const TORUBaseCashflowPeriod&)>& iAlso) const;
 
  private:
   // The net income, with the period's own loans or without them.
   double NetIncome(bool iWithLoans) const;
+  // What GetNetIncomeWithAndWithoutLoans adds for a child, and what it adds of its own after them.
+  void ChildNetIncomes(const TORUBaseCashflowPeriod& iChild, double& oWith, double& oWithout) const;
+  void AddOwnNetIncomes(double& ioWith, double& ioWithout) const;
   // The purchase and sale an IRR run books in the period, or 0.
   double OwnPurchaseAndSale() const;
 };

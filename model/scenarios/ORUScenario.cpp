@@ -1,6 +1,7 @@
 #include "model/scenarios/ORUScenario.h"
 
 #include <algorithm>
+#include <functional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUEstateCashflow.h"
 #include "model/engine/ORUHoldingObjectCashflow.h"
+#include "model/engine/ORUPortfolioCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUEstate.h"
@@ -135,6 +137,9 @@ void FillFiguresCapExLeavesAlone(TORUCFPeriodData& oRow, TORUObject* iObject, TO
     oRow.NetIncomeWithoutLoans =
         estate ? estate->NetIncomeFromParts(iSums->NetIncomeParts) : iPeriod.GetNetIncome();
     oRow.NetIncomeWithLoans = oRow.NetIncomeWithoutLoans;
+  } else if (iSums) {
+    oRow.NetIncomeWithLoans = iSums->NetIncomeWithLoans;
+    oRow.NetIncomeWithoutLoans = iSums->NetIncomeWithoutLoans;
   } else {
     // The switches below are left to SetDiscountedNetIncome, which follows.
     iPeriod.GetNetIncomeWithAndWithoutLoans(oRow.NetIncomeWithLoans, oRow.NetIncomeWithoutLoans);
@@ -569,6 +574,16 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
     FRowsWithoutCapEx.Terms = TORUDiscountTerms(periods);
     FRowsWithoutCapEx.WithLoans = TORUDiscountTerms(periods);
   }
+  // A geared portfolio's own rows (not a twin's) take their sums as a
+  // loan-free holding's do, each row's from one walk of its children made
+  // right before the row.
+  const bool gearedSums = gearedRowsLoansOff && !twin && !objectPeriods.empty() &&
+                          ORUKindIs<TORUPortfolioCashflowPeriod>(objectPeriods.front());
+  if (gearedSums) {
+    FRowSumPeriods.assign(static_cast<size_t>(periods), nullptr);
+    FRowSums.resize(static_cast<size_t>(periods));
+    FRowSumsWhole = true;
+  }
   FTakeRowsWithoutCapEx = ScenarioInNoCapExMode && ioRecord == FMainCFDataRecord.get() && FKeepChildIncomes &&
                           !FLoanFreeRecord && RowsWithoutCapExFit(iObject, objectPeriods, periods);
   for (int i = 0; i < periods; ++i) {
@@ -584,9 +599,10 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
         (twinRow->StartDate != period->StartDate() || twinRow->EndDate != period->EndDate() ||
          twinRow->PeriodNumber != period->PeriodNumber() || twinRow->ExtraPeriod != period->ExtraPeriod()))
       twinRow = nullptr;
+    const bool rowHanded = gearedSums && AddGearedRowSums(static_cast<size_t>(i), period, handRows);
     AddPeriodRow(ioRecord, iObject, period, twinRow);
     if (twinRow) ++rowsFromTwin;
-    if (handRows) AddRowWithoutCapEx(period);
+    if (handRows && !rowHanded) AddRowWithoutCapEx(period);
   }
   if (FTakeRowsWithoutCapEx && FRowTerms) {
     FRowTerms->Terms = std::move(FRowsWithoutCapEx.Terms);
@@ -759,7 +775,8 @@ void TORUScenario::AddPeriodRow(TORUCFDataRecord* ioRecord, TORUObject* iObject,
   } else {
     SetDiscountedNetIncome(row, iPeriod);
     if (FRowTerms) {
-      if (!FTakeRowsWithoutCapEx)
+      // A geared row's sums took its terms in their walk.
+      if (!FTakeRowsWithoutCapEx && !sums)
         iPeriod->AddDiscountTermsWithLoans(FRowTerms->Terms, FRowTerms->WithLoans, 1);
       ++FRowTerms->Rows;
     }
@@ -801,6 +818,59 @@ void TORUScenario::AddRowWithoutCapEx(TORUBaseCashflowPeriod* iPeriod) {
   } catch (...) {
     rows = {};
   }
+}
+
+// A geared portfolio's row iRow: the sums its figures take, from one walk of
+// the period's children, and with iHand the companion's row alongside (each
+// child's figures with capital expenditure left out right after its own, as
+// AddRowWithoutCapEx works them out). True when the companion's row is
+// settled so (worked out, or the rows dropped where AddRowWithoutCapEx
+// would drop them). A walk that fails leaves no sums, no terms and no
+// companion's rows: the walks of each figure follow and fail where they did.
+bool TORUScenario::AddGearedRowSums(size_t iRow, TORUBaseCashflowPeriod* iPeriod, bool iHand) {
+  const auto* portfolio =
+      iPeriod->ExtraPeriod() ? nullptr : ORUKindCast<const TORUPortfolioCashflowPeriod>(iPeriod);
+  if (!portfolio || iRow >= FRowSumPeriods.size()) return false;
+  TRowsWithoutCapEx& rows = FRowsWithoutCapEx;
+  if (iHand && (!rows.Object || rows.Rows.size() != iRow)) rows = {};
+  const bool hand = iHand && rows.Object;
+  TORUHoldingObjectCashflowPeriod::TDiscountedByChild withoutCapEx;
+  if (hand) {
+    TRowsWithoutCapEx::TRow& row = rows.Rows.emplace_back();
+    row.Period = iPeriod;
+    withoutCapEx = {.Children = &row.Children, .Terms = &rows.Terms, .WithLoans = &rows.WithLoans};
+  }
+  // Capital expenditure is left out for each child's walk alone, when the
+  // periods let a walk of the whole row leave it out.
+  bool handed = hand && TORUCashflow::TPeriodsLeaveCapExOut(*Cashflow).Active();
+  auto alsoWithoutCapEx = [&](const TORUBaseCashflowPeriod& iChild) {
+    if (!handed) return;
+    try {
+      TORUCashflow::TPeriodsLeaveCapExOut capExOut(*Cashflow);
+      handed = capExOut.Active();
+      if (handed) withoutCapEx.Add(iChild);
+    } catch (...) {
+      handed = false;
+    }
+  };
+  const bool terms = FRowTerms && !FTakeRowsWithoutCapEx;
+  try {
+    portfolio->GetGearedRowSums(
+        FRowSums[iRow], terms ? &FRowTerms->Terms : nullptr, terms ? &FRowTerms->WithLoans : nullptr,
+        hand ? std::function<void(const TORUBaseCashflowPeriod&)>(alsoWithoutCapEx) : nullptr);
+  } catch (...) {
+    FRowTerms.reset();
+    if (iHand) rows = {};
+    return false;
+  }
+  FRowSumPeriods[iRow] = portfolio;
+  if (handed) {
+    rows.Rows.back().With = withoutCapEx.With;
+    rows.Rows.back().Without = withoutCapEx.Without;
+  } else if (iHand) {
+    rows = {};
+  }
+  return true;
 }
 
 bool TORUScenario::RowsWithoutCapExFit(const TORUObject* iObject,
@@ -873,6 +943,10 @@ void TORUScenario::SetDiscountedNetIncome(TORUCFPeriodData* ioRow, TORUBaseCashf
       ioRow->DiscountedNetIncome = taken.With;
       ioRow->DiscountedNetIncomeWithoutLoans = taken.Without;
       FRowChildIncomes.swap(taken.Children);
+    } else if (auto* sums = holding && FRowSumsWhole ? RowSums(iPeriod) : nullptr) {
+      ioRow->DiscountedNetIncome = sums->DiscountedNetIncome;
+      ioRow->DiscountedNetIncomeWithoutLoans = sums->DiscountedNetIncomeWithoutLoans;
+      FRowChildIncomes.swap(sums->Children);
     } else if (holding)
       holding->DiscountedNetIncomesByChild(ioRow->DiscountedNetIncome, ioRow->DiscountedNetIncomeWithoutLoans,
                                            FRowChildIncomes);

@@ -288,6 +288,9 @@ class TORUScenario : public TORUSaveableObject {
   bool FTakeRowsWithoutCapEx = false;
   // The owner's row just added, worked out again with capital expenditure left out.
   void AddRowWithoutCapEx(TORUBaseCashflowPeriod* iPeriod);
+  // Before a geared portfolio's row is added: its sums from one walk of its
+  // children, and with iHand the companion's row worked out in the same walk.
+  bool AddGearedRowSums(size_t iRow, TORUBaseCashflowPeriod* iPeriod, bool iHand);
   bool RowsWithoutCapExFit(const TORUObject* iObject, std::span<TORUBaseCashflowPeriod* const> iPeriods,
                            int iRows) const;
 };

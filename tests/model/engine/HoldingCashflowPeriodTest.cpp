@@ -586,6 +586,126 @@ TEST(HoldingCashflowPeriod, RowSumsAcrossPeriodsMatchEachPeriodsOwnWalks) {
   }
 }
 
+// A geared portfolio row's sums from one walk are, to the bit, what each of
+// their functions gives on the period: its children's amounts do not add up
+// exactly in floating point, one estate borrows and pays a ground rent, the
+// portfolio has a cost and a loan of its own and its own prices, and lines
+// lie at every level. The terms are a walk's of the period; the children are
+// handed on in order, each once.
+TEST(HoldingCashflowPeriod, GearedRowSumsFromOneWalkMatchEachFiguresFunction) {
+  struct Case {
+    const char* name;
+    TValType type;
+    int number;
+    bool extra;
+  } cases[] = {
+      {"DCF, a period between", vtDCF, 2, false},
+      {"IRR period 0", vtIRR, 0, false},
+      {"IRR extra period", vtIRR, 4, true},
+  };
+  auto bits = [](double v) { return std::bit_cast<unsigned long long>(v); };
+  using F = TORUBaseCashflowPeriod::TRowFigures;
+  using L = TORUBaseCashflowPeriod::TLoanPurchaseAndSale;
+  const double F::*figures[] = {
+      &F::GrossRent, &F::BalancingPayments, &F::RevenueAdjustment,      &F::RevenueAdjustmentsOther,
+      &F::GR,        &F::GroundRent,        &F::CapitalExpenditureCosts};
+  const double L::*loans[] = {&L::LoanPayments,  &L::LoanPrin,  &L::LoanPrincipalRemaining,
+                              &L::PurchasePrice, &L::SalePrice, &L::SaleCostAmount};
+  for (const Case& c : cases) {
+    TORUGlobalValuationSettings settings;
+    settings.SetCashflowPeriods(vpYEARLY);
+    settings.SetValuationInAdvanceOrArrears(valInAdvance);
+    std::vector<std::unique_ptr<TORUObject>> objects;
+    auto object = [&objects] { return objects.emplace_back(std::make_unique<TORUObject>()).get(); };
+    TORUCashflowPeriod top;
+    top.SetGlobalSettings(&settings);
+    top.SetValuationType(c.type);
+    top.SetPeriodNumber(c.number);
+    top.SetExtraPeriod(c.extra);
+    TORUPortfolioCashflowPeriod* p = top.AddPortfolioCFPeriod(object());
+    p->AddDescription("portfolio");
+    p->SetPurchaseCosts(0.068);
+    p->SetPurchasePrice(2500000.37);
+    p->SetSaleCosts(0.02);
+    p->SetSalePrice(2712345.11);
+    const std::vector<std::vector<double>> estateRents = {{1e16, 1, -1e16}, {1, 1e16, 1}, {-1e16, 0.3}};
+    for (size_t e = 0; e < estateRents.size(); ++e) {
+      TORUEstateCashflowPeriod* estate = p->AddEstateCFPeriod(object());
+      estate->AddDescription("estate " + std::to_string(e));
+      for (size_t u = 0; u < estateRents[e].size(); ++u) {
+        TORUTenancyCashflowPeriod* unit = estate->AddTenancyCFPeriod(object());
+        TORURentAtDate* rent = unit->AddRentAtDate();
+        rent->SetRentHardCore(estateRents[e][u]);
+        rent->BalancingPayment = 0.1 * static_cast<double>(u + e);
+        rent->GroundRent = 1e15 / 3 * static_cast<double>(u);
+        unit->AddRevenueAdjustmentOther()->RevenueAdjustment = 1e16 / 7 + static_cast<double>(e);
+        if (u == 1) unit->AddDescription("unit " + std::to_string(e));
+        auto* capex = static_cast<CapExCost*>(objects.emplace_back(std::make_unique<CapExCost>()).get());
+        TORUCostAtDate* payment = unit->AddCostCFPeriod(capex)->AddCostAtDate();
+        payment->SetPeriodNumber(c.number);
+        payment->SetCostHardCore(0.9 + 1e16 / 3 * static_cast<double>(u));
+      }
+      if (e == 1) {
+        estate->AddGRCFPeriod(object())->AddGRAtDate()->SetGRHardCore(500.1);
+        TORULoanAtDate* repayment = estate->AddLoanCFPeriod(object())->AddLoanAtDate();
+        repayment->LoanInterest = 3100.9;
+        repayment->LoanCapital = 1200.1;
+        repayment->Principal = 60000.3;
+        estate->SetPurchasePrice(1000000.1);
+        estate->SetSaleCosts(0.015);
+        estate->SetSalePrice(1100000.3);
+      }
+    }
+    p->AddCostCFPeriod(object())->AddCostAtDate()->SetCostHardCore(1e16 / 9);
+    TORULoanAtDate* repayment = p->AddLoanCFPeriod(object())->AddLoanAtDate();
+    repayment->LoanInterest = 700.3;
+    repayment->LoanRate = 0;
+
+    const std::string at = c.name;
+    TORUHoldingObjectCashflowPeriod::TRowSums sums;
+    TORUDiscountTerms terms(5), withLoans(5), walked(5), walkedWithLoans(5);
+    std::vector<const TORUBaseCashflowPeriod*> handed;
+    p->GetGearedRowSums(sums, &terms, &withLoans,
+                        [&handed](const TORUBaseCashflowPeriod& iChild) { handed.push_back(&iChild); });
+
+    TStringList lines;
+    p->FillListWithDescriptions(lines);
+    ASSERT_EQ(sums.Descriptions.size(), static_cast<size_t>(lines.Count())) << at;
+    for (int k = 0; k < lines.Count(); ++k) EXPECT_EQ(sums.Descriptions[k], lines[k]) << at;
+    double with = 0, without = 0;
+    p->GetNetIncomeWithAndWithoutLoans(with, without);
+    EXPECT_EQ(bits(sums.NetIncomeWithLoans), bits(with)) << at;
+    EXPECT_EQ(bits(sums.NetIncomeWithoutLoans), bits(without)) << at;
+    if (c.type == vtDCF) {
+      EXPECT_NE(with, without) << at << ": the loans count";
+    }
+    F ownFigures;
+    p->GetRowFigures(ownFigures);
+    for (const double F::*m : figures) EXPECT_EQ(bits(sums.Figures.*m), bits(ownFigures.*m)) << at;
+    L ownLoans;
+    p->GetLoanPurchaseAndSale(ownLoans);
+    for (const double L::*m : loans) EXPECT_EQ(bits(sums.LoanPurchaseAndSale.*m), bits(ownLoans.*m)) << at;
+    TORUHoldingObjectCashflowPeriod::TChildIncomes ownChildren;
+    p->DiscountedNetIncomesByChild(with, without, ownChildren);
+    EXPECT_EQ(bits(sums.DiscountedNetIncome), bits(with)) << at;
+    EXPECT_EQ(bits(sums.DiscountedNetIncomeWithoutLoans), bits(without)) << at;
+    EXPECT_NE(with, without) << at << ": the loans count";
+    ASSERT_EQ(sums.Children.size(), ownChildren.size()) << at;
+    for (size_t k = 0; k < ownChildren.size(); ++k) {
+      EXPECT_EQ(sums.Children[k].first, ownChildren[k].first) << at << ", child " << k;
+      EXPECT_EQ(bits(sums.Children[k].second), bits(ownChildren[k].second)) << at << ", child " << k;
+    }
+    p->AddDiscountTermsWithLoans(walked, walkedWithLoans, 1);
+    ASSERT_TRUE(terms.Usable() && withLoans.Usable()) << at;
+    for (double rate : {0.0, 0.05, 0.173}) {
+      EXPECT_EQ(bits(terms.ValueAt(rate)), bits(walked.ValueAt(rate))) << at << " at " << rate;
+      EXPECT_EQ(bits(withLoans.ValueAt(rate)), bits(walkedWithLoans.ValueAt(rate))) << at << " at " << rate;
+    }
+    ASSERT_EQ(handed.size(), static_cast<size_t>(p->NumberOfChildren())) << at;
+    for (size_t k = 0; k < handed.size(); ++k) EXPECT_EQ(handed[k], p->Child(static_cast<int>(k))) << at;
+  }
+}
+
 TEST(HoldingCashflowPeriod, ChildPeriodsAreFoundByTheirObjects) {
   TORUObject estate, loan, otherLoan;
   TORUCashflowPeriod top;
