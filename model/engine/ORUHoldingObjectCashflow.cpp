@@ -199,8 +199,10 @@ void TORUHoldingObjectCashflowPeriod::AddNetIncomeParts(const TORUBaseCashflowPe
   ioParts.GroundRents += iChild.GetGR();
 }
 
-void TORUHoldingObjectCashflowPeriod::AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild,
-                                                        std::vector<std::string>& ioLines) {
+namespace {
+// The lines FillListWithDescriptions adds for iChild, inline in the walks that read them.
+[[gnu::always_inline]] inline void AddDescriptions(const TORUBaseCashflowPeriod& iChild,
+                                                   std::vector<std::string>& ioLines) {
   if (!ORUKindIs<TORUHoldingObjectCashflowPeriod>(&iChild)) {
     for (std::string_view line : iChild.Descriptions()) ioLines.emplace_back(line);
     return;
@@ -209,8 +211,6 @@ void TORUHoldingObjectCashflowPeriod::AddDescriptionsOf(const TORUBaseCashflowPe
   iChild.FillListWithDescriptions(lines);
   for (int i = 0; i < lines.Count(); ++i) ioLines.push_back(lines[i]);
 }
-
-namespace {
 
 // A child's discounted net income without loans, a tenancy's from its own
 // part kept or kept now.
@@ -234,6 +234,11 @@ double DiscountedWithOwnPart(const TORUBaseCashflowPeriod& iChild,
   return tenancy->GetDiscountedNetIncomeWithoutLoans();
 }
 }  // namespace
+
+void TORUHoldingObjectCashflowPeriod::AddDescriptionsOf(const TORUBaseCashflowPeriod& iChild,
+                                                        std::vector<std::string>& ioLines) {
+  AddDescriptions(iChild, ioLines);
+}
 
 void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
     const std::vector<const TORUHoldingObjectCashflowPeriod*>& iPeriods, bool iFigures,
@@ -280,7 +285,7 @@ void TORUHoldingObjectCashflowPeriod::GetRowSumsAcross(
       child->GetLoanPurchaseAndSale(loans);
       AddLoanPurchaseAndSale(sums.LoanPurchaseAndSale, loans);
       AddNetIncomeParts(*child, sums.NetIncomeParts);
-      AddDescriptionsOf(*child, sums.Descriptions);
+      AddDescriptions(*child, sums.Descriptions);
     }
   if (iFigures)
     for (size_t r = 0; r < iPeriods.size(); ++r)

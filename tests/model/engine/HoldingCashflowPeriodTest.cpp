@@ -662,11 +662,21 @@ TEST(HoldingCashflowPeriod, GearedRowSumsFromOneWalkMatchEachFiguresFunction) {
     repayment->LoanRate = 0;
 
     const std::string at = c.name;
-    TORUHoldingObjectCashflowPeriod::TRowSums sums;
+    using TPeriod = TORUHoldingObjectCashflowPeriod;
+    TPeriod::TRowSums sums;
     TORUDiscountTerms terms(5), withLoans(5), walked(5), walkedWithLoans(5);
     std::vector<const TORUBaseCashflowPeriod*> handed;
-    p->GetGearedRowSums(sums, &terms, &withLoans,
-                        [&handed](const TORUBaseCashflowPeriod& iChild) { handed.push_back(&iChild); });
+    // Each child handed on is summed with capital expenditure left out for it alone.
+    TPeriod::TChildIncomes childrenCapExOut;
+    TORUDiscountTerms termsCapExOut(5), withLoansCapExOut(5);
+    TPeriod::TDiscountedByChild capExOut{
+        .Children = &childrenCapExOut, .Terms = &termsCapExOut, .WithLoans = &withLoansCapExOut};
+    p->GetGearedRowSums(sums, &terms, &withLoans, [&](const TORUBaseCashflowPeriod& iChild) {
+      handed.push_back(&iChild);
+      top.SetIgnoreCapEx(true);
+      capExOut.Add(iChild);
+      top.SetIgnoreCapEx(false);
+    });
 
     TStringList lines;
     p->FillListWithDescriptions(lines);
@@ -685,7 +695,7 @@ TEST(HoldingCashflowPeriod, GearedRowSumsFromOneWalkMatchEachFiguresFunction) {
     L ownLoans;
     p->GetLoanPurchaseAndSale(ownLoans);
     for (const double L::*m : loans) EXPECT_EQ(bits(sums.LoanPurchaseAndSale.*m), bits(ownLoans.*m)) << at;
-    TORUHoldingObjectCashflowPeriod::TChildIncomes ownChildren;
+    TPeriod::TChildIncomes ownChildren;
     p->DiscountedNetIncomesByChild(with, without, ownChildren);
     EXPECT_EQ(bits(sums.DiscountedNetIncome), bits(with)) << at;
     EXPECT_EQ(bits(sums.DiscountedNetIncomeWithoutLoans), bits(without)) << at;
@@ -703,6 +713,26 @@ TEST(HoldingCashflowPeriod, GearedRowSumsFromOneWalkMatchEachFiguresFunction) {
     }
     ASSERT_EQ(handed.size(), static_cast<size_t>(p->NumberOfChildren())) << at;
     for (size_t k = 0; k < handed.size(); ++k) EXPECT_EQ(handed[k], p->Child(static_cast<int>(k))) << at;
+
+    top.SetIgnoreCapEx(true);
+    TPeriod::TChildIncomes walkedChildren;
+    TORUDiscountTerms walkedCapExOut(5), walkedWithLoansCapExOut(5);
+    double walkedWith = 0, walkedWithout = 0;
+    p->DiscountedNetIncomesAndTermsByChild(walkedWith, walkedWithout, walkedChildren, walkedCapExOut,
+                                           walkedWithLoansCapExOut);
+    top.SetIgnoreCapEx(false);
+    EXPECT_EQ(bits(capExOut.With), bits(walkedWith)) << at << ", capital expenditure left out";
+    EXPECT_EQ(bits(capExOut.Without), bits(walkedWithout)) << at << ", capital expenditure left out";
+    EXPECT_NE(capExOut.With, sums.DiscountedNetIncome) << at << ": the capital expenditure counts";
+    ASSERT_EQ(childrenCapExOut.size(), walkedChildren.size()) << at;
+    for (size_t k = 0; k < walkedChildren.size(); ++k)
+      EXPECT_EQ(bits(childrenCapExOut[k].second), bits(walkedChildren[k].second)) << at << ", child " << k;
+    for (double rate : {0.0, 0.05}) {
+      EXPECT_EQ(bits(termsCapExOut.ValueAt(rate)), bits(walkedCapExOut.ValueAt(rate)))
+          << at << " at " << rate;
+      EXPECT_EQ(bits(withLoansCapExOut.ValueAt(rate)), bits(walkedWithLoansCapExOut.ValueAt(rate)))
+          << at << " at " << rate;
+    }
   }
 }
 
