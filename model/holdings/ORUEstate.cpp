@@ -651,13 +651,6 @@ bool TORUEstate::SoldBeforeTheEnd() {
   return SellPropertyEarly && global && global->EndDate() > SaleDate();
 }
 
-double TORUEstate::GetLastRentReceived() {
-  return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastRentReceived();
-}
-double TORUEstate::GetLastPassingRent() {
-  return SoldBeforeTheEnd() ? 0 : TORUHoldingObject::GetLastPassingRent();
-}
-
 bool TORUEstate::PrepareForValuation() {
   LookUpHoldingObjectValSets();
   return TORUHoldingObject::PrepareForValuation();

@@ -161,8 +161,6 @@ class TORUEstate : public TORUHoldingObject {
   void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
   void PostLoadingInitialisation() override;
   TORUObject* GetObjectToAddSiblingTo(TORUObject* ADropped) override;
-  double GetLastRentReceived() override;
-  double GetLastPassingRent() override;
   bool PrepareForValuation() override;
   bool ValidateListOfChildren() override;
   // Gives every unit a temporary copy of each per-unit advanced cost, then
@@ -179,8 +177,7 @@ class TORUEstate : public TORUHoldingObject {
 
  private:
   void EnsureOwnValSet();
-  // Sold early, before the end of the analysis.
-  bool SoldBeforeTheEnd();
+  bool SoldBeforeTheEnd() override;
   TDateTime GlobalValuationDate();
   int IndexAfterLastTenancyKind() const;
   TORUTenancy* NewBlankTenancy();

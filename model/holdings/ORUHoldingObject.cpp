@@ -594,11 +594,7 @@ Currency TORUHoldingObject::GetTotalERVForDate(TDateTime ADate) {
   return total;
 }
 
-double TORUHoldingObject::GetTotalExitERV() {
-  double total = 0;
-  for (TORUTenancy* t : Descendants().TenancyKinds) total += t->GetRevYieldExitERV();
-  return total;
-}
+double TORUHoldingObject::GetTotalExitERV() { return GetRents(rentExitERV).ExitERV; }
 
 Currency TORUHoldingObject::GetTotalMaintRent() const {
   Currency total;
@@ -876,47 +872,80 @@ void TORUHoldingObject::DoLastCalculation() {
 }
 
 // ---- cash-flow object overrides --------------------------------------------------------------------------
-double TORUHoldingObject::GetLastRentReceived() {
-  double total = 0;
-  ForEachCashFlowChild([&total](TORUCashFlowObject* c) {
-    total += ORUIsGroundRent(c) ? -c->GetLastRentReceived() : c->GetLastRentReceived();
-  });
-  return total;
+TORUHoldingObject::TRents TORUHoldingObject::GetRents(unsigned AWanted) {
+  TORUGlobalValuationSettings* global = GlobalValuationSettings();
+  const TDateTime valuationDate = global ? global->ValuationDate() : 0;
+  const bool lastRents = (AWanted & (rentLastReceived | rentLastPassing)) != 0;
+  // A holding's own sums are added to its parent's when its children are done;
+  // the initial rent and exit rental value go to the walk's own, unit by unit.
+  struct TFrame {
+    TORUHoldingObject* Holding;
+    bool LastRentsOut;  // sold early, or within one sold early
+    int Next = 0;
+    TRents Rents;
+  };
+  std::vector<TFrame> frames;
+  frames.push_back({this, lastRents && SoldBeforeTheEnd(), 0, {}});
+  TRents walk;
+  for (;;) {
+    TFrame& frame = frames.back();
+    if (frame.Next == frame.Holding->NumberOfChildren()) {
+      const TRents done = frame.Rents;
+      frames.pop_back();
+      if (frames.empty()) {
+        walk.Contracted = done.Contracted;
+        walk.LastReceived = done.LastReceived;
+        walk.LastPassing = done.LastPassing;
+        return walk;
+      }
+      TRents& up = frames.back().Rents;
+      up.Contracted += done.Contracted;
+      up.LastReceived += done.LastReceived;
+      up.LastPassing += done.LastPassing;
+      continue;
+    }
+    const int at = frame.Next++;
+    // Each unit reads its events: the next units' are asked for ahead.
+    frame.Holding->PrefetchChildUnitsAhead(at);
+    auto* c = ORUKindCast<TORUCashFlowObject>(frame.Holding->Child(at));
+    if (!c) continue;
+    if (auto* holding = ORUKindCast<TORUHoldingObject>(c)) {
+      frames.push_back({holding, frame.LastRentsOut || (lastRents && holding->SoldBeforeTheEnd()), 0, {}});
+      continue;
+    }
+    const bool groundRent = ORUIsGroundRent(c);
+    if ((AWanted & rentContracted) && !ORUIsCost(c) && !ORUIsLoan(c)) {
+      const double rent = c->GetInitYieldForContracted();
+      frame.Rents.Contracted += groundRent ? -rent : rent;
+    }
+    if ((AWanted & rentLastReceived) && !frame.LastRentsOut) {
+      const double rent = c->GetLastRentReceived();
+      frame.Rents.LastReceived += groundRent ? -rent : rent;
+    }
+    if ((AWanted & rentLastPassing) && !frame.LastRentsOut) {
+      const double rent = c->GetLastPassingRent();
+      frame.Rents.LastPassing += groundRent ? -rent : rent;
+    }
+    auto* t = ORUKindCast<TORUTenancy>(c);
+    if (!t) continue;
+    if (AWanted & rentInitial) {
+      const Currency rent =
+          Money(groundRent ? t->GetInitYieldForInitialRent() : t->GetInitialRentForDate(valuationDate));
+      walk.Initial += groundRent ? -rent : rent;
+    }
+    if (AWanted & rentExitERV) walk.ExitERV += t->GetRevYieldExitERV();
+  }
 }
 
-double TORUHoldingObject::GetLastPassingRent() {
-  double total = 0;
-  ForEachCashFlowChild([&total](TORUCashFlowObject* c) {
-    total += ORUIsGroundRent(c) ? -c->GetLastPassingRent() : c->GetLastPassingRent();
-  });
-  return total;
-}
+double TORUHoldingObject::GetLastRentReceived() { return GetRents(rentLastReceived).LastReceived; }
+
+double TORUHoldingObject::GetLastPassingRent() { return GetRents(rentLastPassing).LastPassing; }
 
 double TORUHoldingObject::GetRevYieldRent() { return GetTotalExitERV(); }
 
-double TORUHoldingObject::GetInitYieldForContracted() {
-  double total = 0;
-  // Each unit reads its events: the next units' are asked for ahead.
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    PrefetchChildUnitsAhead(i);
-    auto* c = ORUKindCast<TORUCashFlowObject>(Child(i));
-    if (!c || ORUIsCost(c) || ORUIsLoan(c)) continue;
-    total += ORUIsGroundRent(c) ? -c->GetInitYieldForContracted() : c->GetInitYieldForContracted();
-  }
-  return total;
-}
+double TORUHoldingObject::GetInitYieldForContracted() { return GetRents(rentContracted).Contracted; }
 
-double TORUHoldingObject::GetInitYieldForInitialRent() {
-  TORUGlobalValuationSettings* global = GlobalValuationSettings();
-  const TDateTime valuationDate = global ? global->ValuationDate() : 0;
-  Currency total;
-  for (TORUTenancy* t : Descendants().TenancyKinds) {
-    const Currency rent =
-        Money(ORUIsGroundRent(t) ? t->GetInitYieldForInitialRent() : t->GetInitialRentForDate(valuationDate));
-    total += ORUIsGroundRent(t) ? -rent : rent;
-  }
-  return total.ToDouble();
-}
+double TORUHoldingObject::GetInitYieldForInitialRent() { return GetRents(rentInitial).Initial.ToDouble(); }
 
 bool TORUHoldingObject::PrepareForValuation() {
   if (!OpenedTheRun()) PreparationNotKeptWhole();

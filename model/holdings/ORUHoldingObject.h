@@ -245,6 +245,28 @@ class TORUHoldingObject : public TORUCashFlowObject {
   // The holding's own second cash flow of an IRR run, valued with early sales ignored.
   TORUCashflow& IRRPurchaseCashflow();
 
+  // The rents a holding's record reads, each summed as its own getter sums
+  // it: the last rents and contracted rents holding by holding, the initial
+  // rent and the exit rental value unit by unit across the whole subtree.
+  struct TRents {
+    double Contracted = 0;    // GetInitYieldForContracted
+    Currency Initial;         // GetInitYieldForInitialRent
+    double LastReceived = 0;  // GetLastRentReceived
+    double LastPassing = 0;   // GetLastPassingRent
+    double ExitERV = 0;       // GetTotalExitERV
+  };
+  enum : unsigned {
+    rentContracted = 1,
+    rentInitial = 2,
+    rentLastReceived = 4,
+    rentLastPassing = 8,
+    rentExitERV = 16,
+    rentAll = 31
+  };
+  // One walk below the holding, without recursion, reading each unit once
+  // for the figures asked for (the others stay 0).
+  TRents GetRents(unsigned AWanted = rentAll);
+
   // ---- cash-flow object overrides
   double GetLastRentReceived() override;
   double GetLastPassingRent() override;
@@ -281,6 +303,8 @@ class TORUHoldingObject : public TORUCashFlowObject {
   TORUHOValuationSettings* FHoldingObjectValSets = nullptr;
   bool FResettingIRR = false;                       // while set, writing PurchasePrice leaves the loans alone
   TORUIRRScenario* FPersonalIRRScenario = nullptr;  // owned by the scenario manager
+  // Sold early, before the end of the analysis: the holding takes no last rents.
+  virtual bool SoldBeforeTheEnd() { return false; }
 
  private:
   struct TDescendants {

@@ -657,6 +657,15 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
         ioRecord->ExitLastPassingRent = twin->ExitLastPassingRent;
         ioRecord->ExitERVAtValuationEndDate = twin->ExitERVAtValuationEndDate;
         ioRecord->RevYieldRent = twin->RevYieldRent;
+      } else if (auto* holding = ORUKindCast<TORUHoldingObject>(object)) {
+        // One walk of the units for every rent.
+        const TORUHoldingObject::TRents rents = holding->GetRents();
+        ioRecord->InitContractedRent = rents.Contracted;
+        ioRecord->InitInitialRent = rents.Initial.ToDouble();
+        ioRecord->ExitLastRentRecieved = rents.LastReceived;
+        ioRecord->ExitLastPassingRent = rents.LastPassing;
+        ioRecord->ExitERVAtValuationEndDate = rents.ExitERV;
+        ioRecord->RevYieldRent = rents.ExitERV;
       } else {
         ioRecord->InitContractedRent = object->GetInitYieldForContracted();
         ioRecord->InitInitialRent = object->GetInitYieldForInitialRent();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iomanip>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/maths/ORUCashflowMaths.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUIRRScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/Clock.h"
@@ -601,6 +604,131 @@ TEST(GeneratedPortfolioExitValues, HoldingsExitHoldersSumTheFirstHoldersOfTheirD
   ASSERT_GE(exits.Again.size(), 4u);
   EXPECT_GT(exits.Again[3].NoDiscount, exits.First[3].NoDiscount + exits.Again[2].NoDiscount)
       << "the third estate counts the second's holder";
+}
+
+namespace {
+std::string Hex(double iValue) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, iValue, std::chars_format::hex).ptr;
+  return std::string(text, end);
+}
+
+std::string RentsText(const TORUHoldingObject::TRents& iRents) {
+  return Hex(iRents.Contracted) + " " + Hex(iRents.Initial.ToDouble()) + " " + Hex(iRents.LastReceived) +
+         " " + Hex(iRents.LastPassing) + " " + Hex(iRents.ExitERV);
+}
+
+// A holding's rents from its units' own figures: the contracted and last
+// rents summed estate by estate, the initial rent and the exit rental value
+// unit by unit in the tree's order; ground rents taken off, and no last
+// rents within an estate sold before the end.
+TORUHoldingObject::TRents RentsFromUnits(TORUHoldingObject& iHolding) {
+  TORUGlobalValuationSettings* global = iHolding.GlobalValuationSettings();
+  auto sold = [global](TORUHoldingObject& iOf) {
+    auto* estate = dynamic_cast<TORUEstate*>(&iOf);
+    return estate && estate->SellPropertyEarly && global && global->EndDate() > estate->SaleDate();
+  };
+  TORUHoldingObject::TRents total;
+  auto add = [&](TORUObject* iChild, TORUHoldingObject::TRents& ioSums, bool iSold) {
+    auto* c = dynamic_cast<TORUCashFlowObject*>(iChild);
+    if (!c) return;
+    const double sign = ORUIsGroundRent(c) ? -1 : 1;
+    if (!ORUIsCost(c) && !ORUIsLoan(c)) ioSums.Contracted += sign * c->GetInitYieldForContracted();
+    if (!iSold) {
+      ioSums.LastReceived += sign * c->GetLastRentReceived();
+      ioSums.LastPassing += sign * c->GetLastPassingRent();
+    }
+    if (auto* t = dynamic_cast<TORUTenancy*>(c)) {
+      const Currency rent(ORUIsGroundRent(t) ? t->GetInitYieldForInitialRent()
+                                             : t->GetInitialRentForDate(global->ValuationDate()));
+      total.Initial += ORUIsGroundRent(t) ? -rent : rent;
+      total.ExitERV += t->GetRevYieldExitERV();
+    }
+  };
+  const bool holdingSold = sold(iHolding);
+  for (int i = 0; i < iHolding.NumberOfChildren(); ++i) {
+    auto* estate = dynamic_cast<TORUHoldingObject*>(iHolding.Child(i));
+    if (!estate) {
+      add(iHolding.Child(i), total, holdingSold);
+      continue;
+    }
+    const bool out = holdingSold || sold(*estate);
+    TORUHoldingObject::TRents sums;
+    for (int u = 0; u < estate->NumberOfChildren(); ++u) add(estate->Child(u), sums, out);
+    total.Contracted += sums.Contracted;
+    total.LastReceived += sums.LastReceived;
+    total.LastPassing += sums.LastPassing;
+  }
+  return total;
+}
+
+// An IRR run's rents in the records of the portfolio and of each estate;
+// each holding's rents after the run against its units' own figures.
+std::vector<std::string> IRRRecordsRents(TORUPortfolio& ioPortfolio, TORUCashflow&) {
+  ioPortfolio.ResetIRR();
+  ioPortfolio.PurchaseEqYield = 0.07;
+  ioPortfolio.SaleEqYield = 0.0675;
+  const TORUIRRScenario* scenario = ioPortfolio.CompleteIRRValues();
+  std::vector<std::string> rents;
+  const TORUCFDataRecord* main = scenario ? scenario->MainCFDataRecord() : nullptr;
+  if (!main) {
+    ADD_FAILURE() << "an IRR run with records";
+    return rents;
+  }
+  for (int i = -1; i < main->NumberOfChildren(); ++i) {
+    const TORUCFDataRecord* record = i < 0 ? main : main->Child(i);
+    auto* holding = dynamic_cast<TORUHoldingObject*>(record->ORUObject());
+    if (!holding) continue;
+    TORUHoldingObject::TRents figures;
+    figures.Contracted = record->InitContractedRent;
+    figures.Initial = Currency(record->InitInitialRent);
+    figures.LastReceived = record->ExitLastRentRecieved;
+    figures.LastPassing = record->ExitLastPassingRent;
+    figures.ExitERV = record->RevYieldRent;
+    rents.push_back(holding->DisplayName() + ": " + RentsText(figures));
+    EXPECT_EQ(Hex(record->ExitERVAtValuationEndDate), Hex(record->RevYieldRent)) << rents.back();
+    EXPECT_EQ(RentsText(holding->GetRents()), RentsText(RentsFromUnits(*holding))) << holding->DisplayName();
+  }
+  return rents;
+}
+
+// A let unit's rent reviewed every three years, a unit moved from the first
+// estate to the third, a let unit of the fourth vacant, and the second sold
+// four years in.
+void ReviewMoveVacateAndSell(TORUPortfolio& ioPortfolio) {
+  TORUEstate* estates[4];
+  for (int i = 0; i < 4; ++i) estates[i] = dynamic_cast<TORUEstate*>(ioPortfolio.Child(i));
+  for (TORUEstate* estate : estates) ASSERT_NE(estate, nullptr);
+  auto letUnit = [](TORUEstate& iEstate) -> TORUTenancy* {
+    for (int u = 0; u < iEstate.GetNumberOfTenancies(); ++u)
+      if (!iEstate.GetTenancy(u)->CurrentlyVacant()) return iEstate.GetTenancy(u);
+    return nullptr;
+  };
+  TORUTenancy* reviewed = letUnit(*estates[1]);
+  TORUTenancy* vacated = letUnit(*estates[3]);
+  ASSERT_NE(reviewed, nullptr);
+  ASSERT_NE(vacated, nullptr);
+  reviewed->SetReviewPatternInYears(3);
+  estates[0]->SortOutParents(estates[0]->Child(0), estates[2]->Child(0));
+  vacated->TenantRef = "Vacant";
+  vacated->SetCurrentlyVacant(true);
+  estates[1]->SellPropertyEarly = true;
+  estates[1]->SetSaleDate(IncYear(GeneratedValuationDate(), 4));
+}
+}  // namespace
+
+// The rents an IRR run's portfolio and estate records read (initial yields'
+// rents, last rents received and passing, exit rental value), from one walk
+// of the units, are the units' own figures summed as each getter sums them,
+// ground rents taken off; after a rent review, a unit moved between estates,
+// a unit made vacant and an estate sold early, a second run's equal a fresh
+// file's changed alike.
+TEST(GeneratedPortfolioExitValues, HoldingsRecordsRentsAreTheirUnitsFigures) {
+  Fixed fixed;
+  const auto rents = RunChangedAndFresh(240, 10, IRRRecordsRents, ReviewMoveVacateAndSell);
+  EXPECT_EQ(rents.Again, rents.Fresh);
+  ASSERT_EQ(rents.Again.size(), rents.First.size());
+  for (size_t i : {0, 1, 2, 3, 4}) EXPECT_NE(rents.Again.at(i), rents.First.at(i)) << "the change moves them";
 }
 
 TEST(GeneratedPortfolioExitValues, CopiedTraditionalTreesValueAndReadAsTheirOriginals) {
