@@ -728,16 +728,7 @@ void TORUAdvancedCost::PostDragDropActions() {
 void TORUAdvancedCost::PostLoadingInitialisation() {
   if (MonthsBetweenPayments() == 0) SetMonthsBetweenPayments(1);
   CheckFormula();
-  if (InputAmount == 0 && InputRentPercentage == 0 && InputERVPercentage == 0 && InputCustomFormula.empty() &&
-      !FFormula.empty()) {
-    if (IsFormulaLinked()) {
-      CostFormulaType = cftFormula;
-      InputCustomFormula = FFormula;
-    } else {
-      CostFormulaType = cftAmount;
-      InputAmount = StrToFloatDef(FFormula, 0, PlainFormats());
-    }
-  }
+  TakeInputsFromFormula();
   switch (FAdvancedCostType) {
     case actFromDate:
       CheckForOldFromDateCost();
@@ -748,6 +739,19 @@ void TORUAdvancedCost::PostLoadingInitialisation() {
     case actUnitLet:
       CheckForOldLetCost();
       break;
+  }
+}
+
+void TORUAdvancedCost::TakeInputsFromFormula() {
+  if (InputAmount != 0 || InputRentPercentage != 0 || InputERVPercentage != 0 ||
+      !InputCustomFormula.empty() || FFormula.empty())
+    return;
+  if (IsFormulaLinked()) {
+    CostFormulaType = cftFormula;
+    InputCustomFormula = FFormula;
+  } else {
+    CostFormulaType = cftAmount;
+    InputAmount = StrToFloatDef(FFormula, 0, PlainFormats());
   }
 }
 

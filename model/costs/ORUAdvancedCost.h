@@ -178,6 +178,9 @@ class TORUAdvancedCost : public TORUCost {
   std::unique_ptr<TORUResidual> GetResidualObject() override;
 
  private:
+  // With every input nil and a formula, the inputs a file's loading takes
+  // from it: a linked formula is the custom formula, other text an amount.
+  void TakeInputsFromFormula();
   void CheckForOldFromDateCost();
   void CheckForOldVacantCost();
   void CheckForOldLetCost();
