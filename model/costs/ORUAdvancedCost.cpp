@@ -827,6 +827,7 @@ bool TORUAdvancedCost::PrepareForValuation() {
   }
   StartPreparation();
   FKeptUnitDates.reset();
+  TakeInputsFromFormula();  // as the file saved and reopened holds them
   SetFormulaFromInputDetails();
   TStringList& units = FUnits;
   units.Clear();

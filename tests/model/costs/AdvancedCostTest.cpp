@@ -467,6 +467,58 @@ TEST(AdvancedCost, FromDateScheduleAndEndDate) {
 }
 
 namespace {
+struct TypedFormulaCase {
+  const char* Name;
+  void (*Inputs)(TORUAdvancedCost& ACost);  // before the formula is typed
+  const char* Prepared;                     // the formula the preparation leaves
+  double Total;                             // three payments of its amount
+};
+
+// "900" typed over each: inputs set make the formula; nil ones take it.
+const TypedFormulaCase kTypedFormulaCases[] = {
+    {"AmountInput", [](TORUAdvancedCost&) {}, "500", 1500},
+    {"CustomFormulaInput",
+     [](TORUAdvancedCost& c) {
+       c.InputAmount = 0;
+       c.CostFormulaType = cftFormula;
+       c.InputCustomFormula = "250*2";
+     },
+     "250*2", 1500},
+    {"NilAmount", [](TORUAdvancedCost& c) { c.InputAmount = 0; }, "900", 2700},
+    {"NilERVPercentage",
+     [](TORUAdvancedCost& c) {
+       c.InputAmount = 0;
+       c.CostFormulaType = cftERVPerc;
+     },
+     "900", 2700},
+};
+
+void PrintTo(const TypedFormulaCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class FormulaTypedOverInputs : public ::testing::TestWithParam<TypedFormulaCase> {};
+}  // namespace
+
+// The preparation leaves the formula a file saved and reopened would value.
+TEST_P(FormulaTypedOverInputs, IsPreparedAsTheFileReopenedReadsIt) {
+  FixedDay day;
+  CostRoot root;
+  TORUAdvancedCost cost(nullptr);
+  root.AddChild(&cost, -1);
+  ThreeQuarterlyPaymentsOf500(cost);
+  GetParam().Inputs(cost);
+  cost.SetFormula("900");
+  cost.PrepareForValuation();
+  EXPECT_EQ(cost.Formula(), GetParam().Prepared);
+  EXPECT_DOUBLE_EQ(cost.GetTotalCost().ToDouble(), GetParam().Total);
+  root.RemoveReferenceToChild(&cost, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FormulaTypedOverInputs, ::testing::ValuesIn(kTypedFormulaCases),
+                         [](const ::testing::TestParamInfo<TypedFormulaCase>& AInfo) {
+                           return std::string(AInfo.param.Name);
+                         });
+
+namespace {
 // A unit let from 15 March 2021 to 31 March 2022, re-let on the given day.
 struct Occupation {
   FixedDay day;

@@ -33,6 +33,8 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUClassInfo.h"
 #include "model/tree/ORUObjectCopier.h"
+#include "model/tree/ORUObjectLoader.h"
+#include "model/tree/ORUObjectSaver.h"
 #include "model/tree/ORUPropertyText.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
@@ -857,13 +859,21 @@ void PrintTo(const CopiesAgainCase& c, std::ostream* os) { *os << c.name; }
 
 const CopiesAgainCase kCopiesAgainCases[] = {
     // Every input nil: each copy takes its inputs from the formula when made,
-    // and the cost's preparation then writes the formula from the nil inputs.
+    // and the cost's preparation takes them too, after its copier was made.
     {"a formula typed over nil inputs", actUnitVacant,
      [](TORUAdvancedCost& c) {
        c.InputERVPercentage = 0;
        c.SetFormula("0.45*UnitERV");
      },
      nullptr, false},
+    // The copies' formula was made from nil inputs; new ones take the typed
+    // one (in capitals, as a copy's loading writes it).
+    {"a formula typed over nil inputs while the run is open", actUnitVacant,
+     [](TORUAdvancedCost& c) {
+       c.InputERVPercentage = 0;
+       c.SetFormula("");
+     },
+     [](TORUAdvancedCost& c) { c.SetFormula("0.45*UNITERV"); }, false},
     {"the percentage changed while the run is open", actUnitLet, nullptr,
      [](TORUAdvancedCost& c) { c.InputRentPercentage = 0.07; }, false},
     // Both preparations make the formula from the inputs again.
@@ -903,3 +913,82 @@ TEST_P(CopiesOfPerUnitCost, AreGivenBackOnlyAsNewOnes) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, CopiesOfPerUnitCost, ::testing::ValuesIn(kCopiesAgainCases),
                          CaseName<CopiesAgainCase>);
+
+namespace {
+
+// A cost of the estate whose every input is nil and whose formula is typed.
+struct TypedFormulaCase {
+  const char* name;
+  TORUAdvCostType kind;
+  const char* formula;
+};
+
+void PrintTo(const TypedFormulaCase& c, std::ostream* os) { *os << c.name; }
+
+const TypedFormulaCase kTypedFormulaCases[] = {
+    {"let linked", actUnitLet, "0.5*UnitRent"},       {"let amount", actUnitLet, "1250"},
+    {"vacant linked", actUnitVacant, "0.45*UnitERV"}, {"vacant amount", actUnitVacant, "900"},
+    {"dated linked", actFromDate, "0.02*PropRent"},   {"dated amount", actFromDate, "150000"},
+};
+
+// One generated estate with the case's cost holding iFormula; a dated cost
+// is added, four quarterly payments from a year after the valuation date.
+std::unique_ptr<TORUPortfolioManager> EstateWithTypedFormula(const TypedFormulaCase& iCase,
+                                                             const char* iFormula) {
+  auto manager = kestro_test::GenerateEstate(24);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  estate->SetValuationType(vtDCF);
+  TORUAdvancedCost* cost = iCase.kind == actFromDate
+                               ? dynamic_cast<TORUAdvancedCost*>(estate->AddFromDateCost())
+                               : EstateCost(*manager, iCase.kind);
+  if (!cost) return nullptr;
+  if (iCase.kind == actFromDate) {
+    cost->SetCostStartDate(IncMonth(GeneratedValuationDate(), 12));
+    cost->SetFromDateCostPaymentsEnd(dpeNumberOfPayments);
+    cost->SetNumberOfPayments(4);
+    cost->SetFromDateCostPaymentInterval(dpi3Monthly);
+  }
+  cost->CostFormulaType = cftAmount;
+  cost->InputAmount = cost->InputRentPercentage = cost->InputERVPercentage = 0;
+  cost->InputCustomFormula.clear();
+  cost->SetFormula(iFormula);
+  return manager;
+}
+
+std::unique_ptr<TORUPortfolioManager> SavedAndReopened(TORUPortfolioManager& iManager) {
+  TStringList lines;
+  TORUObjectSaver::SaveObject(&iManager, lines);
+  return std::unique_ptr<TORUPortfolioManager>(
+      dynamic_cast<TORUPortfolioManager*>(TORUObjectLoader::LoadObject(lines)));
+}
+
+class TypedFormulaOverNilInputs : public ::testing::TestWithParam<TypedFormulaCase> {};
+
+}  // namespace
+
+// A formula typed over nil inputs values as the file saved and reopened
+// reads it, on the file's first run, its second, and once saved after them.
+TEST_P(TypedFormulaOverNilInputs, ValuesAlikeOnEveryRunAndReopened) {
+  Fixed fixed;
+  const TypedFormulaCase& c = GetParam();
+  auto manager = EstateWithTypedFormula(c, c.formula);
+  auto nil = EstateWithTypedFormula(c, "0");
+  ASSERT_TRUE(manager && nil);
+  auto opened = SavedAndReopened(*manager);
+  ASSERT_NE(opened, nullptr);
+  const TRunFigures reference = RunOf(*kestro_test::FirstEstate(*opened), *opened->Cashflow(), false);
+  EXPECT_NE(reference.Value, RunOf(*kestro_test::FirstEstate(*nil), *nil->Cashflow(), false).Value)
+      << "the typed formula counts";
+
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  ExpectSameRun(RunOf(*estate, *manager->Cashflow(), false), reference, "first run");
+  ExpectSameRun(RunOf(*estate, *manager->Cashflow(), false), reference, "second run");
+  auto reopened = SavedAndReopened(*manager);
+  ASSERT_NE(reopened, nullptr);
+  ExpectSameRun(RunOf(*kestro_test::FirstEstate(*reopened), *reopened->Cashflow(), false), reference,
+                "saved after its runs and reopened");
+  EXPECT_EQ(manager->ErrorList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Costs, TypedFormulaOverNilInputs, ::testing::ValuesIn(kTypedFormulaCases),
+                         CaseName<TypedFormulaCase>);
