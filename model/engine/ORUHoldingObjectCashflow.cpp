@@ -98,13 +98,18 @@ void TORUHoldingObjectCashflowPeriod::TDiscountedByChild::Add(const TORUBaseCash
   Without += off ? -without : without;
 }
 
+void TORUHoldingObjectCashflowPeriod::TDiscountedByChild::AddChildrenOf(
+    const TORUHoldingObjectCashflowPeriod& iPeriod) {
+  for (int i = 0; i < iPeriod.NumberOfChildren(); ++i) {
+    iPeriod.PrefetchChildrenAhead(i);
+    if (const TORUBaseCashflowPeriod* child = iPeriod.Child(i)) Add(*child);
+  }
+}
+
 void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesByChild(double& oWith, double& oWithout,
                                                                   TChildIncomes& oChildren) const {
   TDiscountedByChild sums{.Children = &oChildren};
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    PrefetchChildrenAhead(i);
-    if (const TORUBaseCashflowPeriod* child = Child(i)) sums.Add(*child);
-  }
+  sums.AddChildrenOf(*this);
   oWith = sums.With;
   oWithout = sums.Without;
 }
@@ -113,10 +118,7 @@ void TORUHoldingObjectCashflowPeriod::DiscountedNetIncomesAndTermsByChild(
     double& oWith, double& oWithout, TChildIncomes& oChildren, TORUDiscountTerms& ioTerms,
     TORUDiscountTerms& ioWithLoans) const {
   TDiscountedByChild sums{.Children = &oChildren, .Terms = &ioTerms, .WithLoans = &ioWithLoans};
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    PrefetchChildrenAhead(i);
-    if (const TORUBaseCashflowPeriod* child = Child(i)) sums.Add(*child);
-  }
+  sums.AddChildrenOf(*this);
   oWith = sums.With;
   oWithout = sums.Without;
 }

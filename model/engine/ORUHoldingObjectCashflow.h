@@ -55,6 +55,8 @@ class TORUHoldingObjectCashflowPeriod : public TORUBaseCashflowPeriod {
     TORUDiscountTerms* Terms = nullptr;
     TORUDiscountTerms* WithLoans = nullptr;
     void Add(const TORUBaseCashflowPeriod& iChild);
+    // Add for each of iPeriod's children, asking for them ahead.
+    void AddChildrenOf(const TORUHoldingObjectCashflowPeriod& iPeriod);
   };
   void AddDiscountTerms(TORUDiscountTerms& ioTerms, double iSign) const override;
   void AddDiscountTermsWithLoans(TORUDiscountTerms& ioTerms, TORUDiscountTerms& ioWithLoans,

@@ -32,9 +32,9 @@ class TORUPortfolioCashflowPeriod : public TORUHoldingObjectCashflowPeriod {
   // oSums takes the lines of FillListWithDescriptions(), GetRowFigures(),
   // GetLoanPurchaseAndSale(), GetNetIncomeWithAndWithoutLoans() and the
   // discounted net incomes of DiscountedNetIncomesByChild() (with its
-  // children's), and ioTerms and ioWithLoans, when given, each child's
-  // AddDiscountTermsWithLoans at sign 1. iAlso, when given, takes each child
-  // right after its figures.
+  // children's), and ioTerms and ioWithLoans, when given, what
+  // AddDiscountTermsWithLoans at sign 1 adds (an outgoing child's taken off).
+  // iAlso, when given, takes each child right after its figures.
   void GetGearedRowSums(TRowSums& oSums, TORUDiscountTerms* ioTerms, TORUDiscountTerms* ioWithLoans,
                         const std::function<void(const TORUBaseCashflowPeriod&)>& iAlso) const;
 
