@@ -27,6 +27,9 @@ void* TORUNodePool::Allocate(std::size_t iSize) {
   if (TFreePiece* piece = FFree[grains]) {
     UnpoisonBlockPart(piece, bytes);
     FFree[grains] = piece->Next;
+    // Pieces freed at a file's close lie all over the blocks: the next one
+    // of this size is asked for now, to be read and written in cache.
+    if (piece->Next) __builtin_prefetch(piece->Next, 1);
     return piece;
   }
   if (FUsed + bytes > kLargePageBlock) {
