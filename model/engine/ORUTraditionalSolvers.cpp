@@ -140,6 +140,8 @@ std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TO
   TORUGlobalValuationSettings* global = iEstate.GlobalValuationSettings();
   const bool groundRentToUnits = global && global->AllocateGroundRentToUnits();
   for (int i = 0; i < iEstate.NumberOfChildren(); ++i) {
+    // The units were last read a whole walk ago: the next ones are asked for ahead.
+    iEstate.PrefetchChildUnitsAhead(i);
     TORUObject* child = iEstate.Child(i);
     if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
       if (ORUIsGroundRent(tenancy) && groundRentToUnits) continue;

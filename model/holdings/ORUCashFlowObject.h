@@ -251,6 +251,11 @@ class TORUCashFlowObject : public TORUObject {
   // belongs to the file's reporting scenario and is replaced by the next one.
   TORUCFDataRecord* GetCFDataRecordForReport(TValuationPeriod ACFPeriodType, TValType AValuationType);
 
+  // Asks the cache for the units among the children one to three places
+  // after child iAt (TORUTenancy::PrefetchUnitsAhead, without the dates): a
+  // large holding's units were last read a walk of the whole file before.
+  void PrefetchChildUnitsAhead(int iAt) const;
+
  protected:
   // The cash flow of the object's latest run (the file's single cash flow).
   TORUCashflow* FNewCashflow = nullptr;
@@ -258,11 +263,6 @@ class TORUCashFlowObject : public TORUObject {
   // What a constructor reads its defaults from: the shared defaults while a
   // TSharedDefaults lives and the object has no parent, else DefaultSettings().
   TORUDefaultSettings* DefaultsWhileMade();
-
-  // Asks the cache for the units among the children one to three places
-  // after child iAt (TORUTenancy::PrefetchUnitsAhead, without the dates): a
-  // large holding's units were last read a walk of the whole file before.
-  void PrefetchChildUnitsAhead(int iAt) const;
 
   // Each child that is a cash-flow object, in order.
   template <class F>
