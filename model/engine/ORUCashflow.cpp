@@ -1760,8 +1760,10 @@ void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidual
       }
     } else if (at == node->NumberOfChildren()) {
       open.pop_back();
-    } else if (auto* child = ORUKindCast<TORUCashFlowObject>(node->Child(at))) {
-      open.emplace_back(child, -1);
+    } else {
+      // A holding's units were last read a whole walk ago: asked for ahead.
+      if (ORUKindIs<TORUHoldingObject>(node)) node->PrefetchChildUnitsAhead(at);
+      if (auto* child = ORUKindCast<TORUCashFlowObject>(node->Child(at))) open.emplace_back(child, -1);
     }
   }
 }
