@@ -61,16 +61,21 @@ function(kestro_test)
 endfunction()
 
 # kestro_fuzzers(TARGET <custom target> DIR <fuzz project dir> PREFIX <executable prefix>
-#                TEST_PREFIX <test prefix> SEEDS <seed folder> [MAX_LEN <bytes>] NAMES <name>...)
+#                TEST_PREFIX <test prefix> SEEDS <seed folder> [MAX_LEN <bytes>]
+#                [INPUT_SECONDS <seconds>] NAMES <name>...)
 # libFuzzer targets need clang with its fuzzer run-time, so each set is a small
 # CMake project of its own (DIR), configured and built here with clang; ctest
 # runs every <PREFIX><name> briefly from the seeds in <SEEDS>/fuzz_<name>, on
-# inputs of at most MAX_LEN bytes (4096 when not given). The calling folder
-# enables testing first.
+# inputs of at most MAX_LEN bytes (4096 when not given); an input that runs
+# longer than INPUT_SECONDS (10 when not given) fails the run as a hang. The
+# calling folder enables testing first.
 function(kestro_fuzzers)
-  cmake_parse_arguments(F "" "TARGET;DIR;PREFIX;TEST_PREFIX;SEEDS;MAX_LEN" "NAMES" ${ARGN})
+  cmake_parse_arguments(F "" "TARGET;DIR;PREFIX;TEST_PREFIX;SEEDS;MAX_LEN;INPUT_SECONDS" "NAMES" ${ARGN})
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN 4096)
+  endif()
+  if(NOT F_INPUT_SECONDS)
+    set(F_INPUT_SECONDS 10)
   endif()
   find_program(KESTRO_CLANGXX NAMES clang++ clang++-14)
   if(KESTRO_CLANGXX AND NOT DEFINED KESTRO_CLANG_FUZZER_WORKS)
@@ -106,7 +111,8 @@ function(kestro_fuzzers)
     VERBATIM USES_TERMINAL)
   foreach(name ${F_NAMES})
     add_test(NAME ${F_TEST_PREFIX}${name}
-             COMMAND ${CMAKE_SOURCE_DIR}/scripts/run_fuzzer.sh ${bin}/${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} 15 ${F_MAX_LEN})
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/run_fuzzer.sh ${bin}/${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} 15 ${F_MAX_LEN}
+                     ${F_INPUT_SECONDS})
     set_tests_properties(${F_TEST_PREFIX}${name} PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
