@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/settings/ORUBandedCosts.h"
+#include "model/tree/ORULargePageBlocks.h"
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
@@ -249,8 +250,10 @@ class TORUCFRowStore {
   struct TChunk {
     TORUCFPeriodData* Room = nullptr;
     size_t Size = 0;
-    size_t Made = 0;  // rows made in it so far (a prefix); they live until the chunk goes
+    size_t Made = 0;       // rows made in it so far (a prefix); they live until the chunk goes
+    TORULargePages Pages;  // Room's memory, for a chunk of whole large-page blocks
   };
+  static TChunk NewChunk(size_t iRows);
   static void Free(TChunk& ioChunk);
 
   std::vector<TChunk> FChunks;
