@@ -264,6 +264,8 @@ class TORUCFRowStore {
 
 class TORUCFDataRecord : public TORUSaveableObject {
  public:
+  // A run's records, of every kind, come from the node pool.
+  ORU_NODE_POOL_OPERATORS
   TORUCFDataRecord();
   ~TORUCFDataRecord() override;
   ORU_DECLARE_CLASS_INFO();
