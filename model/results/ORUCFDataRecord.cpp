@@ -213,24 +213,9 @@ TORUCFRowStore::~TORUCFRowStore() {
   for (TChunk& c : FChunks) Free(c);
 }
 
-// A chunk of a block or more is made of large pages: a large build's rows
-// are read again and again across a span the small pages' translations do not cover.
-TORUCFRowStore::TChunk TORUCFRowStore::NewChunk(size_t iRows) {
-  TChunk chunk;
-  if (iRows * sizeof(TORUCFPeriodData) >= kLargePageBlock) {
-    chunk.Pages = NewLargePages(iRows * sizeof(TORUCFPeriodData));
-    chunk.Room = reinterpret_cast<TORUCFPeriodData*>(chunk.Pages.get());
-    chunk.Size = chunk.Pages.get_deleter().Bytes / sizeof(TORUCFPeriodData);
-  } else {
-    chunk.Room = NewRoom(iRows);
-    chunk.Size = iRows;
-  }
-  return chunk;
-}
-
 void TORUCFRowStore::Free(TChunk& ioChunk) {
   for (size_t i = 0; i < ioChunk.Made; ++i) ioChunk.Room[i].TORUCFPeriodData::~TORUCFPeriodData();
-  if (!ioChunk.Pages) FreeRoom(ioChunk.Room, ioChunk.Size);
+  FreeRoom(ioChunk.Room, ioChunk.Size);
   ioChunk = {};
 }
 
@@ -245,7 +230,7 @@ TORUCFPeriodData* TORUCFRowStore::Take(size_t iCount) {
     size_t size = 64;
     for (const TChunk& c : FChunks) size += c.Size;
     size = std::max(size, iCount);
-    FChunks.push_back(NewChunk(size));
+    FChunks.push_back({NewRoom(size), size, 0});
   }
   TChunk& chunk = FChunks[FChunk];
   TORUCFPeriodData* rows = chunk.Room + FTaken;

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "model/settings/ORUBandedCosts.h"
-#include "model/tree/ORULargePageBlocks.h"
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
@@ -250,10 +249,8 @@ class TORUCFRowStore {
   struct TChunk {
     TORUCFPeriodData* Room = nullptr;
     size_t Size = 0;
-    size_t Made = 0;       // rows made in it so far (a prefix); they live until the chunk goes
-    TORULargePages Pages;  // Room's memory, for a chunk of whole large-page blocks
+    size_t Made = 0;  // rows made in it so far (a prefix); they live until the chunk goes
   };
-  static TChunk NewChunk(size_t iRows);
   static void Free(TChunk& ioChunk);
 
   std::vector<TChunk> FChunks;
@@ -264,8 +261,6 @@ class TORUCFRowStore {
 
 class TORUCFDataRecord : public TORUSaveableObject {
  public:
-  // A run's records, of every kind, come from the node pool.
-  ORU_NODE_POOL_OPERATORS
   TORUCFDataRecord();
   ~TORUCFDataRecord() override;
   ORU_DECLARE_CLASS_INFO();

@@ -364,48 +364,44 @@ TEST(CFDataRecord, PeriodResultsStayPutAndStartBlankAsMoreAreAdded) {
 
 // A store's rows are taken again build after build: each time in the same
 // memory, blank whatever the last build wrote in them (rare figures, lines,
-// summaries, a name), and two records of one build never share a row; so
-// too when a record's rows fill more than a large-page block.
+// summaries, a name), and two records of one build never share a row.
 TEST(CFRowStore, RowsTakenAgainAfterARecycleAreBlankAndInTheSameMemory) {
-  for (int count : {3, 16000}) {
-    SCOPED_TRACE(std::to_string(count) + " rows a record");
-    TORUCFRowStore store;
-    std::vector<const TORUCFPeriodData*> firstBuild;
-    for (int build = 0; build < 3; ++build) {
-      SCOPED_TRACE("build " + std::to_string(build));
-      {
-        TORUCFDataRecord a;
-        TORUCFDataRecord b;
-        a.ReserveCFPeriods(count, &store);
-        b.ReserveCFPeriods(count, &store);
-        std::vector<const TORUCFPeriodData*> rows;
-        for (int i = 0; i < count; ++i)
-          for (TORUCFDataRecord* r : {&a, &b}) {
-            TORUCFPeriodData* row = r->AddCFPeriodData();
-            EXPECT_EQ(row->GrossRent, 0);
-            EXPECT_EQ(row->LoanPayments(), 0);
-            EXPECT_EQ(row->NumberOfDescriptions(), 0);
-            EXPECT_EQ(row->NumberOfRevenueAdjustments(), 0);
-            EXPECT_TRUE(row->Name().empty());
-            row->GrossRent = (r == &b ? 100000 : 0) + i + 1;
-            row->SetLoanPayments(5);
-            row->AddDescription("Rent Review");
-            row->AddRevAdjustmentSummary()->Amount = 7;
-            row->SetName("row");
-            rows.push_back(row);
-          }
-        for (int i = 0; i < count; ++i) {
-          ASSERT_EQ(a.CFPeriodData(i)->GrossRent, i + 1) << i;
-          ASSERT_EQ(b.CFPeriodData(i)->GrossRent, 100000 + i + 1) << i;
+  TORUCFRowStore store;
+  std::vector<const TORUCFPeriodData*> firstBuild;
+  for (int build = 0; build < 3; ++build) {
+    SCOPED_TRACE("build " + std::to_string(build));
+    {
+      TORUCFDataRecord a;
+      TORUCFDataRecord b;
+      a.ReserveCFPeriods(3, &store);
+      b.ReserveCFPeriods(3, &store);
+      std::vector<const TORUCFPeriodData*> rows;
+      for (int i = 0; i < 3; ++i)
+        for (TORUCFDataRecord* r : {&a, &b}) {
+          TORUCFPeriodData* row = r->AddCFPeriodData();
+          EXPECT_EQ(row->GrossRent, 0);
+          EXPECT_EQ(row->LoanPayments(), 0);
+          EXPECT_EQ(row->NumberOfDescriptions(), 0);
+          EXPECT_EQ(row->NumberOfRevenueAdjustments(), 0);
+          EXPECT_TRUE(row->Name().empty());
+          row->GrossRent = (r == &b ? 100 : 0) + i + 1;
+          row->SetLoanPayments(5);
+          row->AddDescription("Rent Review");
+          row->AddRevAdjustmentSummary()->Amount = 7;
+          row->SetName("row");
+          rows.push_back(row);
         }
-        if (build == 0) {
-          firstBuild = rows;
-        } else {
-          EXPECT_EQ(rows, firstBuild);
-        }
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(a.CFPeriodData(i)->GrossRent, i + 1) << i;
+        EXPECT_EQ(b.CFPeriodData(i)->GrossRent, 100 + i + 1) << i;
       }
-      store.Recycle();
+      if (build == 0) {
+        firstBuild = rows;
+      } else {
+        EXPECT_EQ(rows, firstBuild);
+      }
     }
+    store.Recycle();
   }
 }
 
