@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "model/settings/ORUFolders.h"
 #include "platform/Clock.h"
@@ -89,6 +92,21 @@ inline long MinorFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_minflt;
+}
+
+// The time of one call, in milliseconds.
+template <class F>
+double TimeMs(F&& iCall) {
+  const auto start = std::chrono::steady_clock::now();
+  iCall();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> iValues) {
+  if (iValues.empty()) return 0;
+  std::sort(iValues.begin(), iValues.end());
+  const size_t middle = iValues.size() / 2;
+  return iValues.size() % 2 ? iValues[middle] : (iValues[middle - 1] + iValues[middle]) / 2;
 }
 
 }  // namespace kestro_bench

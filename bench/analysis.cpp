@@ -1,9 +1,11 @@
 // Analysis runs that repeat or extend a valuation: the IRR of a generated
-// portfolio bought at a given price and sold at a given exit yield, and the
+// portfolio bought at a given price and sold at a given exit yield (and its
+// 1,000 / 100 ratio, both sizes timed in every round), and the
 // sensitivity tables of a 20-unit estate (a 21 x 21 two-way DCF table, a
 // one-way DCF table and a 21 x 21 two-way traditional table), each made as a
 // user makes it: a working copy of the file, the table built, the display
 // table filled; and the loan optimiser's IRR grid of the same estate.
+#include "bench/BenchScaling.h"
 #include "bench/BenchSupport.h"
 #include "model/costs/ORULoan.h"
 #include "model/holdings/ORUErrorList.h"
@@ -23,6 +25,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,25 +48,42 @@ double AskingPrice(TORUHoldingObject& iHolding) {
 // period at an exit equivalent yield of 6.75%: the IRR is solved. Each
 // repetition generates the portfolio afresh and times one run; the medians
 // are reported.
-void BM_Analysis_PortfolioIRR(benchmark::State& state) {
-  BenchWorld world;
-  const int units = static_cast<int>(state.range(0));
-  auto manager = kestro_test::GeneratePortfolio(units);
+struct TIRRRun {
+  double Ms = 0;
+  double IRR = 0;
+  double SalePrice = 0;
+  bool Clean = false;
+};
+
+TIRRRun PortfolioIRR(int iUnits) {
+  auto manager = kestro_test::GeneratePortfolio(iUnits);
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   const double price = AskingPrice(*portfolio);
-  double irr = 0;
-  for (auto _ : state) {
+  TIRRRun run;
+  bool solved = false;
+  run.Ms = kestro_bench::TimeMs([&] {
     portfolio->ResetIRR();
     portfolio->SetPurchasePrice(price);
     portfolio->SaleEqYield = 0.0675;
-    const TORUIRRScenario* scenario = portfolio->CompleteIRRValues();
-    if (!scenario) state.SkipWithError("the IRR run gave no scenario");
-    irr = portfolio->IRRValue;
+    solved = portfolio->CompleteIRRValues() != nullptr;
+  });
+  run.IRR = portfolio->IRRValue;
+  run.SalePrice = portfolio->SalePrice;
+  run.Clean = solved && run.IRR != 0 && manager->ErrorList().Count() == 0;
+  return run;
+}
+
+void BM_Analysis_PortfolioIRR(benchmark::State& state) {
+  BenchWorld world;
+  const int units = static_cast<int>(state.range(0));
+  TIRRRun run;
+  for (auto _ : state) {
+    run = PortfolioIRR(units);
+    state.SetIterationTime(run.Ms / 1000);
   }
-  if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
-  if (irr == 0) state.SkipWithError("the IRR did not solve");
-  state.counters["irr_pc"] = irr * 100;
-  state.counters["sale_price"] = portfolio->SalePrice;
+  if (!run.Clean) state.SkipWithError("the IRR did not solve, or the run reported valuation errors");
+  state.counters["irr_pc"] = run.IRR * 100;
+  state.counters["sale_price"] = run.SalePrice;
   state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
 }
@@ -73,9 +93,42 @@ BENCHMARK(BM_Analysis_PortfolioIRR)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)
+    ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The IRR's scaling, 1,000 units against 100, each size timed as above in a
+// process of its own: a first file, then the median of three more.
+std::vector<double> PortfolioIRRMs(int iUnits) {
+  std::vector<double> runs;
+  for (int i = 0; i < 4; ++i) {
+    const TIRRRun run = PortfolioIRR(iUnits);
+    if (!run.Clean) return {};
+    if (i > 0) runs.push_back(run.Ms);
+  }
+  return {kestro_bench::Median(runs)};
+}
+
+[[maybe_unused]] const bool kIRRMeasure = kestro_bench::RegisterMeasure("portfolio_irr", &PortfolioIRRMs);
+
+void BM_Analysis_PortfolioIRRScaling(benchmark::State& state) {
+  std::vector<kestro_bench::TScalingReading> readings;
+  for (auto _ : state)
+    readings = kestro_bench::ReadScaling("portfolio_irr", static_cast<int>(state.range(0)), 100, 1000);
+  if (readings.size() != 1) {
+    state.SkipWithError("the IRR did not solve, or the run reported valuation errors");
+    return;
+  }
+  state.counters["irr_100_ms"] = readings[0].SmallMs;
+  state.counters["irr_1000_ms"] = readings[0].LargeMs;
+  state.counters["irr_ratio"] = readings[0].Ratio;
+}
+BENCHMARK(BM_Analysis_PortfolioIRRScaling)
+    ->Arg(9)
+    ->ArgName("rounds")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 constexpr int kEstateUnits = 20;
 constexpr int kEitherSide = 10;  // 21 steps per axis

@@ -8,7 +8,9 @@
 // with the estate's per-unit costs as revenue costs.
 // Each is timed after a warm-up run, as a file is saved and valued again and
 // again; "first_run_ms" gives a valuation's first run in fresh memory and
-// "peak_rss_mb" the process's peak so far.
+// "peak_rss_mb" the process's peak so far. BM_OneEstate_Scaling reads the one
+// estate's 5,000 / 1,000 ratios with both sizes timed in every round.
+#include "bench/BenchScaling.h"
 #include "bench/BenchSupport.h"
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
@@ -25,13 +27,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <utility>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,9 +103,7 @@ template <class F>
 double FirstRunMs(std::pair<int, int> iKey, F&& iRun) {
   static std::map<std::pair<int, int>, double> times;
   if (!times.contains(iKey)) {
-    const auto start = std::chrono::steady_clock::now();
-    iRun();
-    times[iKey] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    times[iKey] = kestro_bench::TimeMs(iRun);
   }
   return times[iKey];
 }
@@ -247,5 +248,49 @@ void BM_OneEstate_DCFScenarioRevenueUnitCosts(benchmark::State& state) {
   RunValuation(state, vtDCF, &GenerateEstateRevenueUnitCosts);
 }
 BENCHMARK(BM_OneEstate_DCFScenarioRevenueUnitCosts)->Apply(OneEstateSizes);
+
+// The scaling of one estate, 5,000 units against 1,000, for the engine's run
+// and for the entry point, each size's file valued as in the benches above:
+// a first run, then the median of three.
+std::vector<double> OneEstateRunsMs(int iUnits) {
+  auto manager = kestro_test::GenerateEstate(iUnits, nullptr, kestro_test::kPortfolioSeed);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  TORUCashflow& cf = *manager->Cashflow();
+  bool valid = true;
+  auto engine = [&] {
+    estate->BeginValuation();
+    cf.DoDCFFromObjectsYields(estate);
+    estate->EndValuation();
+  };
+  auto entry = [&] { valid = estate->GetDCFScenarioFromObjectsYields() != nullptr && valid; };
+  std::vector<double> times;
+  for (const auto& run : {std::function<void()>(engine), std::function<void()>(entry)}) {
+    run();
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(kestro_bench::TimeMs(run));
+    times.push_back(kestro_bench::Median(runs));
+  }
+  if (!valid || manager->ErrorList().Count() != 0) return {};
+  return times;
+}
+
+[[maybe_unused]] const bool kOneEstateMeasure = kestro_bench::RegisterMeasure("one_estate", &OneEstateRunsMs);
+
+void BM_OneEstate_Scaling(benchmark::State& state) {
+  std::vector<kestro_bench::TScalingReading> readings;
+  for (auto _ : state)
+    readings = kestro_bench::ReadScaling("one_estate", static_cast<int>(state.range(0)), 1000, 5000);
+  if (readings.size() != 2) {
+    state.SkipWithError("a run failed or reported valuation errors");
+    return;
+  }
+  state.counters["engine_1000_ms"] = readings[0].SmallMs;
+  state.counters["engine_5000_ms"] = readings[0].LargeMs;
+  state.counters["engine_ratio"] = readings[0].Ratio;
+  state.counters["entry_1000_ms"] = readings[1].SmallMs;
+  state.counters["entry_5000_ms"] = readings[1].LargeMs;
+  state.counters["entry_ratio"] = readings[1].Ratio;
+}
+BENCHMARK(BM_OneEstate_Scaling)->Arg(7)->ArgName("rounds")->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
