@@ -1,6 +1,7 @@
 // Positional queries over a large file: walking every unit of a portfolio
 // manager by index (GetTenancy, GetEstate) must stay linear in the number of
-// units, as screens, reports and the engine loop over them this way.
+// units, as screens, reports and the engine loop over them this way. So must
+// adding units one by one to one estate, as every import of a schedule does.
 #include "bench/BenchSupport.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -36,5 +37,30 @@ void BM_WalkUnitsByIndex(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WalkUnitsByIndex)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity(benchmark::oN);
+
+// One estate of a valued file (with its settings, as a file opened or made
+// on screen has them) given its units one by one.
+void BM_AddUnitsToOneEstate(benchmark::State& state) {
+  kestro_bench::ScratchHome home("kestro_bench_holdings");
+  const int units = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto manager = kestro_test::GenerateEstate(1, nullptr, kestro_test::kPortfolioSeed);
+    TORUEstate* estate = kestro_test::FirstEstate(*manager);
+    state.ResumeTiming();
+    for (int i = 1; i < units; ++i) estate->AddBlankTenancy();
+    if (estate->GetNumberOfTenancies() != units) state.SkipWithError("a unit went missing");
+    state.PauseTiming();
+    manager.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(units);
+}
+BENCHMARK(BM_AddUnitsToOneEstate)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

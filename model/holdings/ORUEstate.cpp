@@ -283,13 +283,13 @@ TORUTenancy* TORUEstate::NewBlankTenancy() {
 
 TORUTenancy* TORUEstate::AddBlankTenancy() {
   TORUTenancy* tenancy = NewBlankTenancy();
-  AddChildNotUsingShortName(tenancy, IndexAfterLastTenancyKind());
+  AddChildlessUnit(tenancy, IndexAfterLastTenancyKind());
   return tenancy;
 }
 
 TORUTenancy* TORUEstate::InsertBlankTenancy(int AIndex) {
   TORUTenancy* tenancy = NewBlankTenancy();
-  AddChildNotUsingShortName(tenancy, AIndex);
+  AddChildlessUnit(tenancy, AIndex);
   return tenancy;
 }
 

@@ -277,8 +277,8 @@ TORUObject* TORUHoldingObject::AddFromDateCost() {
 }
 
 // ---- descendants ------------------------------------------------------------------------------------
-void TORUHoldingObject::CollectInto(TDescendants& AOut) const {
-  for (int i = 0; i < NumberOfChildren(); ++i) {
+void TORUHoldingObject::CollectInto(TDescendants& AOut, int AFromChild) const {
+  for (int i = std::max(AFromChild, 0); i < NumberOfChildren(); ++i) {
     TORUObject* child = Child(i);
     AOut.All.push_back(child);
     if (auto* holding = ORUKindCast<const TORUHoldingObject>(child)) {
@@ -325,6 +325,43 @@ const TORUHoldingObject::TDescendants& TORUHoldingObject::Descendants() const {
     fresh.Revision = ChildrenRevision();
   }
   return FDescendants;
+}
+
+void TORUHoldingObject::AddChildlessUnit(TORUTenancy* AUnit, int AIndex) {
+  const int count = NumberOfChildren();
+  const int at = AIndex < 0 || AIndex > count ? count : AIndex;
+  const bool listsCurrent = FDescendants.Revision == ChildrenRevision();
+  const bool firstGroundRentCurrent =
+      FFirstGroundRentKnown && FFirstGroundRentRevision == OwnChildrenRevision();
+  const auto revision = ChildrenRevision();
+  const auto ownRevision = OwnChildrenRevision();
+  AddChildNotUsingShortName(AUnit, at);
+  // Nothing else changed, and the unit is what it must be.
+  if (ChildrenRevision() != revision + 1 || OwnChildrenRevision() != ownRevision + 1 || Child(at) != AUnit ||
+      AUnit->NumberOfChildren() != 0 || ORUIsGroundRent(AUnit))
+    return;
+  if (firstGroundRentCurrent)
+    FFirstGroundRentRevision = OwnChildrenRevision();  // not the first: no ground rent
+  if (listsCurrent && PlaceNewUnitInDescendants(AUnit, at)) FDescendants.Revision = ChildrenRevision();
+}
+
+bool TORUHoldingObject::PlaceNewUnitInDescendants(TORUTenancy* AUnit, int AIndex) {
+  // What the children after the unit add, which the lists end with.
+  TDescendants after;
+  CollectInto(after, AIndex + 1);
+  TDescendants& lists = FDescendants;
+  auto endsWith = [](const auto& iList, const auto& iTail) {
+    return iTail.size() <= iList.size() && std::equal(iTail.begin(), iTail.end(), iList.end() - iTail.size());
+  };
+  if (!endsWith(lists.All, after.All) || !endsWith(lists.TenancyKinds, after.TenancyKinds) ||
+      !endsWith(lists.Tenancies, after.Tenancies))
+    return false;
+  // As CollectInto takes a unit without children; the ground rents, loans and costs stay.
+  lists.All.insert(lists.All.end() - static_cast<std::ptrdiff_t>(after.All.size()), AUnit);
+  lists.TenancyKinds.insert(lists.TenancyKinds.end() - static_cast<std::ptrdiff_t>(after.TenancyKinds.size()),
+                            AUnit);
+  lists.Tenancies.insert(lists.Tenancies.end() - static_cast<std::ptrdiff_t>(after.Tenancies.size()), AUnit);
+  return true;
 }
 
 namespace {

@@ -297,6 +297,11 @@ class TORUHoldingObject : public TORUCashFlowObject {
   void ResetTradSensitivityErrorChecking() const;
 
  protected:
+  // Adds AUnit, a unit made without children of its own, at AIndex (past the
+  // end: last). Lists of descendants and the first ground rent that were
+  // current stay so, the unit in its place: units added one by one, as an
+  // import adds them, cost no walk of the holding each.
+  void AddChildlessUnit(TORUTenancy* AUnit, int AIndex);
   // The holding's own IRR purchase cash flow; the engine fills this slot.
   using TCashflowSlot = std::unique_ptr<TORUCashflow, void (*)(TORUCashflow*)>;
   TCashflowSlot FIRRPurchaseCashflow{nullptr, nullptr};
@@ -326,7 +331,11 @@ class TORUHoldingObject : public TORUCashFlowObject {
   // The value every tenancy's set holds; the increment when they differ; 0 without tenancies.
   double SharedSettingValue(double AIncrement,
                             const std::function<double(const TORUTenancyValuationSettings&)>& AValueOf) const;
-  void CollectInto(TDescendants& AOut) const;
+  // The descendants of the children from AFromChild on, appended in order.
+  void CollectInto(TDescendants& AOut, int AFromChild = 0) const;
+  // AUnit (a unit without children) just added at AIndex joins current lists
+  // in its place; false when the lists are not as that needs.
+  bool PlaceNewUnitInDescendants(TORUTenancy* AUnit, int AIndex);
   // Loads the band table for the settings' stamp-duty type (sdtNone leaves it); the type.
   TStampDutyType SetUpBandTable();
   void GetListOfTenanciesWhere(std::vector<TORUTenancy*>& AList,

@@ -10,6 +10,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/StringList.h"
 #include "tests/model/holdings/FileFixture.h"
 
 namespace {
@@ -124,6 +125,88 @@ TEST(HoldingObject, DepthFirstQueriesFollowTheTree) {
   EXPECT_EQ(file.manager->GetTenancy(2), nullptr);
   EXPECT_EQ(b->GetNumberOfChildrensCosts(), 0);
   EXPECT_EQ(b->GetCostAll(0), nullptr);
+}
+
+// What the descendant queries of a holding answer, in order.
+struct TDescendantsSeen {
+  std::vector<TORUObject*> All, Tenancies, TenancyKinds, GroundRents, Costs, ChildrensCosts, Loans;
+  TORUTenancy* FirstGroundRent = nullptr;
+  bool operator==(const TDescendantsSeen&) const = default;
+};
+
+TDescendantsSeen Seen(const TORUEstate& AEstate) {
+  TDescendantsSeen seen;
+  TStringList all;
+  AEstate.GetListOfAllChildren(all);
+  for (int i = 0; i < all.Count(); ++i) seen.All.push_back(static_cast<TORUObject*>(all.Objects(i)));
+  for (int i = 0; i < AEstate.GetNumberOfTenancies(); ++i) seen.Tenancies.push_back(AEstate.GetTenancy(i));
+  seen.TenancyKinds.assign(AEstate.AllTenancyKinds().begin(), AEstate.AllTenancyKinds().end());
+  for (int i = 0; i < AEstate.GetNumberOfGroundRents(); ++i)
+    seen.GroundRents.push_back(AEstate.GetGroundRent(i));
+  for (int i = 0; i < AEstate.GetNumberOfAllCosts(); ++i) seen.Costs.push_back(AEstate.GetCostAll(i));
+  for (int i = 0; i < AEstate.GetNumberOfChildrensCosts(); ++i)
+    seen.ChildrensCosts.push_back(AEstate.GetCostChildrens(i));
+  for (int i = 0; i < AEstate.GetNumberOfLoans(); ++i) seen.Loans.push_back(AEstate.GetLoan(i));
+  seen.FirstGroundRent = AEstate.GetFirstGroundRent();
+  return seen;
+}
+
+TEST(HoldingObject, UnitsAddedOneByOneTakeTheirPlaceInEveryQuery) {
+  FileFixture file;
+  TORUPortfolio* portfolio = file.manager->AddPortfolio();
+  TORUEstate* estate = portfolio->AddEstate();
+  TORUEstate* elsewhere = portfolio->AddEstate();
+  TORUTenancy* let = LetUnit(*estate, D(2012, 1, 1), 50000);
+  TORUAdvancedCost* unitCost = let->AddAdvancedCost();
+  TORUObject* estateCost = estate->AddAdvancedCost();
+  ASSERT_NE(unitCost, nullptr);
+  ASSERT_NE(estateCost, nullptr);
+  struct TStep {
+    const char* What;
+    int InsertAt;  // -2: added after the last unit
+  };
+  const TStep steps[] = {{"added", -2},
+                         {"added again", -2},
+                         {"at the front", 0},
+                         {"between units", 2},
+                         {"past the end", 999},
+                         {"added after those", -2},
+                         {"before the head lease", -1},
+                         {"added last of all", -2}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    if (step.InsertAt == -1) {
+      // After the first ground rent, once there is one: before it, between it and the units.
+      if (!estate->GetFirstGroundRent()) GiveHeadLease(*estate, D(2000, 1, 1), 10000);
+      estate->InsertBlankTenancy(estate->IndexOfChild(estate->GetFirstGroundRent()));
+    } else {
+      const int before = estate->GetNumberOfTenancies();  // the lists current, as an import finds them
+      TORUTenancy* unit =
+          step.InsertAt == -2 ? estate->AddBlankTenancy() : estate->InsertBlankTenancy(step.InsertAt);
+      EXPECT_EQ(unit->UnitAddressName, "Unit " + std::to_string(before + 1));
+    }
+    const TDescendantsSeen kept = Seen(*estate);
+    elsewhere->AddBlankTenancy();  // the lists of every holding made afresh
+    TDescendantsSeen fresh = Seen(*estate);
+    fresh.FirstGroundRent = nullptr;
+    for (int i = 0; i < estate->NumberOfChildren() && !fresh.FirstGroundRent; ++i)
+      if (ORUIsGroundRent(estate->Child(i)))
+        fresh.FirstGroundRent = static_cast<TORUTenancy*>(estate->Child(i));
+    EXPECT_TRUE(kept == fresh);
+  }
+  EXPECT_EQ(estate->GetNumberOfTenancies(), 9);
+  EXPECT_EQ(estate->GetTenancy(1), let) << "one unit went in front of it";
+}
+
+TEST(HoldingObject, AUnitAddedAfterAGroundRentLeavesItFirst) {
+  // Outside a file a new unit does not ask for the ground rent itself.
+  TORUEstate estate(nullptr);
+  ASSERT_EQ(estate.GetFirstGroundRent(), nullptr);
+  auto* groundRent = new kestro_test::FakeGroundRent();
+  estate.TORUObject::AddChild(groundRent, -1);
+  estate.AddBlankTenancy();
+  EXPECT_EQ(estate.GetFirstGroundRent(), groundRent);
+  EXPECT_TRUE(estate.IsLeasehold());
 }
 
 TEST(HoldingObject, AddChildPlacesAfterTheLastOfItsClass) {
