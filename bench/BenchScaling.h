@@ -182,4 +182,21 @@ inline std::vector<TScalingReading> ReadScaling(const std::string& iMeasure, int
   return readings;
 }
 
+// Sets the counters "<kind>_<small>_ms", "<kind>_<large>_ms" and
+// "<kind>_ratio" of each reading (the measure's kinds of run in order), or
+// skips the bench with iFailure when a round failed.
+inline void ReportScaling(benchmark::State& state, const std::vector<TScalingReading>& iReadings,
+                          const std::vector<std::string>& iKinds, int iSmall, int iLarge,
+                          const char* iFailure) {
+  if (iReadings.size() != iKinds.size()) {
+    state.SkipWithError(iFailure);
+    return;
+  }
+  for (size_t kind = 0; kind < iKinds.size(); ++kind) {
+    state.counters[iKinds[kind] + "_" + std::to_string(iSmall) + "_ms"] = iReadings[kind].SmallMs;
+    state.counters[iKinds[kind] + "_" + std::to_string(iLarge) + "_ms"] = iReadings[kind].LargeMs;
+    state.counters[iKinds[kind] + "_ratio"] = iReadings[kind].Ratio;
+  }
+}
+
 }  // namespace kestro_bench

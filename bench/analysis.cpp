@@ -116,13 +116,8 @@ void BM_Analysis_PortfolioIRRScaling(benchmark::State& state) {
   std::vector<kestro_bench::TScalingReading> readings;
   for (auto _ : state)
     readings = kestro_bench::ReadScaling("portfolio_irr", static_cast<int>(state.range(0)), 100, 1000);
-  if (readings.size() != 1) {
-    state.SkipWithError("the IRR did not solve, or the run reported valuation errors");
-    return;
-  }
-  state.counters["irr_100_ms"] = readings[0].SmallMs;
-  state.counters["irr_1000_ms"] = readings[0].LargeMs;
-  state.counters["irr_ratio"] = readings[0].Ratio;
+  kestro_bench::ReportScaling(state, readings, {"irr"}, 100, 1000,
+                              "the IRR did not solve, or the run reported valuation errors");
 }
 BENCHMARK(BM_Analysis_PortfolioIRRScaling)
     ->Arg(9)

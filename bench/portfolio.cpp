@@ -280,16 +280,8 @@ void BM_OneEstate_Scaling(benchmark::State& state) {
   std::vector<kestro_bench::TScalingReading> readings;
   for (auto _ : state)
     readings = kestro_bench::ReadScaling("one_estate", static_cast<int>(state.range(0)), 1000, 5000);
-  if (readings.size() != 2) {
-    state.SkipWithError("a run failed or reported valuation errors");
-    return;
-  }
-  state.counters["engine_1000_ms"] = readings[0].SmallMs;
-  state.counters["engine_5000_ms"] = readings[0].LargeMs;
-  state.counters["engine_ratio"] = readings[0].Ratio;
-  state.counters["entry_1000_ms"] = readings[1].SmallMs;
-  state.counters["entry_5000_ms"] = readings[1].LargeMs;
-  state.counters["entry_ratio"] = readings[1].Ratio;
+  kestro_bench::ReportScaling(state, readings, {"engine", "entry"}, 1000, 5000,
+                              "a run failed or reported valuation errors");
 }
 BENCHMARK(BM_OneEstate_Scaling)->Arg(7)->ArgName("rounds")->Unit(benchmark::kSecond)->Iterations(1);
 
