@@ -1700,50 +1700,6 @@ TORUResidualHolder* TORUCashflow::GetResidualHolderForObj(const TORUObject* iObj
   return iObj ? FHolderIndex.Find(iObj->ORUID()) : nullptr;
 }
 
-void TORUHolderIndex::clear() {
-  FEntries.clear();
-  FSlots.clear();
-}
-
-void TORUHolderIndex::reserve(size_t iCount) {
-  FEntries.reserve(iCount);
-  if (iCount * 2 > FSlots.size()) Rehash(iCount * 2);
-}
-
-void TORUHolderIndex::emplace(const std::string& iKey, TORUResidualHolder* iHolder) {
-  if ((FEntries.size() + 1) * 2 > FSlots.size()) Rehash((FEntries.size() + 1) * 2);
-  const size_t hash = std::hash<std::string>{}(iKey);
-  TSlot& slot = FSlots[SlotOf(iKey, hash)];
-  if (slot.Entry) return;
-  FEntries.push_back({iKey, iHolder});
-  slot = {static_cast<uint32_t>(FEntries.size()), static_cast<uint32_t>(hash >> 32)};
-}
-
-TORUResidualHolder* TORUHolderIndex::Find(const std::string& iKey) const {
-  if (FSlots.empty()) return nullptr;
-  const TSlot& slot = FSlots[SlotOf(iKey, std::hash<std::string>{}(iKey))];
-  return slot.Entry ? FEntries[slot.Entry - 1].Holder : nullptr;
-}
-
-size_t TORUHolderIndex::SlotOf(const std::string& iKey, size_t iHash) const {
-  const size_t mask = FSlots.size() - 1;
-  const auto tag = static_cast<uint32_t>(iHash >> 32);
-  for (size_t i = iHash & mask;; i = (i + 1) & mask) {
-    const TSlot& slot = FSlots[i];
-    if (!slot.Entry || (slot.Tag == tag && FEntries[slot.Entry - 1].Key == iKey)) return i;
-  }
-}
-
-void TORUHolderIndex::Rehash(size_t iSlots) {
-  size_t size = 16;
-  while (size < iSlots) size *= 2;
-  FSlots.assign(size, {});
-  for (size_t e = 0; e < FEntries.size(); ++e) {
-    const size_t hash = std::hash<std::string>{}(FEntries[e].Key);
-    FSlots[SlotOf(FEntries[e].Key, hash)] = {static_cast<uint32_t>(e + 1), static_cast<uint32_t>(hash >> 32)};
-  }
-}
-
 void TORUCashflow::TakeResidualObjectsBelow(TORUCashFlowObject& iRoot, TResidualList& ioResiduals) {
   std::vector<std::pair<TORUCashFlowObject*, int>> open{{&iRoot, -1}};
   while (!open.empty()) {
@@ -2056,7 +2012,7 @@ std::span<const size_t> TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) 
     FTempResidualSliceOf.Reserve(count);
     for (size_t i = count; i-- > 0;) {
       const auto [first, added] = FTempResidualsByKey.try_emplace(FResiduals[i].first, i);
-      if (!added) FNextResidualOfKey[i] = std::exchange(first->second, i);
+      if (!added) FNextResidualOfKey[i] = std::exchange(*first, i);
     }
   }
   std::vector<size_t>& places = FTempResidualPlaces;
@@ -2069,9 +2025,8 @@ std::span<const size_t> TORUCashflow::TempResidualsOf(TORUCashFlowObject* iObj) 
   };
   const auto take = [&](const TORUObject* iObject) {
     const size_t first = places.size();
-    auto it = FTempResidualsByKey.find(iObject->ORUID());
-    if (it != FTempResidualsByKey.end())
-      for (size_t i = it->second; i < count; i = FNextResidualOfKey[i]) places.push_back(i);
+    if (const size_t* firstOfKey = FTempResidualsByKey.find(iObject->ORUID()))
+      for (size_t i = *firstOfKey; i < count; i = FNextResidualOfKey[i]) places.push_back(i);
     if (ORUKindIs<TORUDataObject>(iObject)) keepSlice(iObject, first);
   };
   const size_t first = places.size();

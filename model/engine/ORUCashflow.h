@@ -23,6 +23,7 @@
 #include "model/engine/ORUPeriodArena.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/eval/orusetofdates.h"
+#include "model/tree/ORUKeyIndex.h"
 #include "model/tree/ORUNodePool.h"
 #include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -79,33 +80,16 @@ class TORUHOResidualHolder : public TORUResidualHolder {
 // expenditure is ignored: its object is an advanced cost that is capital expenditure.
 bool ResidualIsIgnoredCapEx(const TORUResidualHolder& iHolder, bool iIgnoreCapEx);
 
-// Residual holders by the id of their object, in one open array (linear
-// probing) whose slots keep a part of the key's hash, so a lookup mostly
-// reads one slot and, when it holds the key, the entry. The first holder
-// given an id keeps it. The holders are not owned.
-class TORUHolderIndex {
+// Residual holders by the id of their object. The first holder given an id
+// keeps it. The holders are not owned.
+class TORUHolderIndex : public TORUKeyIndex<std::string, TORUResidualHolder*> {
  public:
-  void clear();
-  void reserve(size_t iCount);
   // Nothing changes when the id has a holder already.
-  void emplace(const std::string& iKey, TORUResidualHolder* iHolder);
-  TORUResidualHolder* Find(const std::string& iKey) const;
-
- private:
-  struct TEntry {
-    std::string Key;
-    TORUResidualHolder* Holder = nullptr;
-  };
-  struct TSlot {
-    uint32_t Entry = 0;  // the entry's place + 1; 0 while empty
-    uint32_t Tag = 0;    // the hash's top half
-  };
-  // The slot of the key, or the empty one where it would go.
-  size_t SlotOf(const std::string& iKey, size_t iHash) const;
-  void Rehash(size_t iSlots);
-
-  std::vector<TEntry> FEntries;
-  std::vector<TSlot> FSlots;  // a power of two long, at most half used
+  void emplace(const std::string& iKey, TORUResidualHolder* iHolder) { try_emplace(iKey, iHolder); }
+  TORUResidualHolder* Find(const std::string& iKey) const {
+    TORUResidualHolder* const* holder = find(iKey);
+    return holder ? *holder : nullptr;
+  }
 };
 
 // ---- the cash flow -----------------------------------------------------------
@@ -754,7 +738,7 @@ class TORUCashflow {
   // The first place in FResiduals of each data-object key (views of the keys
   // of FResiduals, cleared with it), and per place the next place of the same
   // key (FResiduals.size() after the last); built at the first use of a set-up.
-  std::unordered_map<std::string_view, size_t> FTempResidualsByKey;
+  TORUKeyIndex<std::string_view, size_t> FTempResidualsByKey;
   std::vector<size_t> FNextResidualOfKey;
   // Per estate or tenancy met in the current set-up, its children and their
   // kinds, with the revisions (its own and the tree's) they were read at.

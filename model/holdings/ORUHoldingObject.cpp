@@ -909,25 +909,28 @@ void TORUHoldingObject::DoLastCalculation() {
 }
 
 // ---- cash-flow object overrides --------------------------------------------------------------------------
-TORUHoldingObject::TRents TORUHoldingObject::GetRents(unsigned AWanted) {
+TORUHoldingObject::TRents TORUHoldingObject::GetRents(unsigned AWanted, std::vector<THoldingRents>* oWithin) {
   TORUGlobalValuationSettings* global = GlobalValuationSettings();
   const TDateTime valuationDate = global ? global->ValuationDate() : 0;
   const bool lastRents = (AWanted & (rentLastReceived | rentLastPassing)) != 0;
   // A holding's own sums are added to its parent's when its children are done;
-  // the initial rent and exit rental value go to the walk's own, unit by unit.
+  // the initial rent and exit rental value go to the walk's own, unit by unit,
+  // and, for the holdings within that are given back, to each one's own too.
   struct TFrame {
     TORUHoldingObject* Holding;
     bool LastRentsOut;  // sold early, or within one sold early
+    bool GivenBack;     // read as its own walk reads it, for oWithin
     int Next = 0;
     TRents Rents;
   };
   std::vector<TFrame> frames;
-  frames.push_back({this, lastRents && SoldBeforeTheEnd(), 0, {}});
+  frames.push_back({this, lastRents && SoldBeforeTheEnd(), false, 0, {}});
   TRents walk;
   for (;;) {
     TFrame& frame = frames.back();
     if (frame.Next == frame.Holding->NumberOfChildren()) {
       const TRents done = frame.Rents;
+      if (frame.GivenBack) oWithin->push_back({frame.Holding, done});
       frames.pop_back();
       if (frames.empty()) {
         walk.Contracted = done.Contracted;
@@ -947,7 +950,9 @@ TORUHoldingObject::TRents TORUHoldingObject::GetRents(unsigned AWanted) {
     auto* c = ORUKindCast<TORUCashFlowObject>(frame.Holding->Child(at));
     if (!c) continue;
     if (auto* holding = ORUKindCast<TORUHoldingObject>(c)) {
-      frames.push_back({holding, frame.LastRentsOut || (lastRents && holding->SoldBeforeTheEnd()), 0, {}});
+      const bool ownOut = lastRents && holding->SoldBeforeTheEnd();
+      const bool out = frame.LastRentsOut || ownOut;
+      frames.push_back({holding, out, oWithin && out == ownOut, 0, {}});
       continue;
     }
     const bool groundRent = ORUIsGroundRent(c);
@@ -969,8 +974,15 @@ TORUHoldingObject::TRents TORUHoldingObject::GetRents(unsigned AWanted) {
       const Currency rent =
           Money(groundRent ? t->GetInitYieldForInitialRent() : t->GetInitialRentForDate(valuationDate));
       walk.Initial += groundRent ? -rent : rent;
+      for (size_t f = 1; f < frames.size(); ++f)
+        if (frames[f].GivenBack) frames[f].Rents.Initial += groundRent ? -rent : rent;
     }
-    if (AWanted & rentExitERV) walk.ExitERV += t->GetRevYieldExitERV();
+    if (AWanted & rentExitERV) {
+      const double erv = t->GetRevYieldExitERV();
+      walk.ExitERV += erv;
+      for (size_t f = 1; f < frames.size(); ++f)
+        if (frames[f].GivenBack) frames[f].Rents.ExitERV += erv;
+    }
   }
 }
 

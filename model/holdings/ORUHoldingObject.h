@@ -263,9 +263,15 @@ class TORUHoldingObject : public TORUCashFlowObject {
     rentExitERV = 16,
     rentAll = 31
   };
+  // A holding within, with the rents its own GetRents gives.
+  struct THoldingRents {
+    const TORUHoldingObject* Holding;
+    TRents Rents;
+  };
   // One walk below the holding, without recursion, reading each unit once
-  // for the figures asked for (the others stay 0).
-  TRents GetRents(unsigned AWanted = rentAll);
+  // for the figures asked for (the others stay 0). With oWithin, the same
+  // walk adds the holdings within whose own walks would read the same.
+  TRents GetRents(unsigned AWanted = rentAll, std::vector<THoldingRents>* oWithin = nullptr);
 
   // ---- cash-flow object overrides
   double GetLastRentReceived() override;

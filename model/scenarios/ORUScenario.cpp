@@ -321,11 +321,23 @@ void TORUScenario::BeginRecords() {
 }
 
 void TORUScenario::EndRecords() {
+  FHoldingRents.clear();
+  FHoldingRentsOf.Clear();
   FPeriodsLoansOff = false;
   FOwnPartsUsed = nullptr;
   FOwnParts.Take = false;
   FOwnParts.Parts.clear();  // the room stays
   FStepObjects.clear();
+}
+
+TORUHoldingObject::TRents TORUScenario::HoldingRents(TORUHoldingObject& iHolding) {
+  if (const int at = FHoldingRentsOf.Find(&iHolding); at >= 0)
+    return FHoldingRents[static_cast<size_t>(at)].Rents;
+  const size_t first = FHoldingRents.size();
+  const TORUHoldingObject::TRents rents = iHolding.GetRents(TORUHoldingObject::rentAll, &FHoldingRents);
+  for (size_t i = first; i < FHoldingRents.size(); ++i)
+    FHoldingRentsOf.Insert(FHoldingRents[i].Holding, static_cast<int>(i));
+  return rents;
 }
 
 void TORUScenario::BuildRecords() {
@@ -658,8 +670,9 @@ void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObjec
         ioRecord->ExitERVAtValuationEndDate = twin->ExitERVAtValuationEndDate;
         ioRecord->RevYieldRent = twin->RevYieldRent;
       } else if (auto* holding = ORUKindCast<TORUHoldingObject>(object)) {
-        // One walk of the units for every rent.
-        const TORUHoldingObject::TRents rents = holding->GetRents();
+        // One walk of the units for every rent, which a holding around it
+        // may have made already.
+        const TORUHoldingObject::TRents rents = HoldingRents(*holding);
         ioRecord->InitContractedRent = rents.Contracted;
         ioRecord->InitInitialRent = rents.Initial.ToDouble();
         ioRecord->ExitLastRentRecieved = rents.LastReceived;

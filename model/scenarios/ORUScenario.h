@@ -23,6 +23,7 @@
 
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUHoldingObjectCashflow.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/tree/ORUPointerIndex.h"
 #include "model/tree/ORUSaveableObject.h"
 #include "model/tree/ORUValuationsLib.h"
@@ -157,6 +158,9 @@ class TORUScenario : public TORUSaveableObject {
   // a row; an extra period's are not worked out), or null when not at hand.
   const double* RowERVs(TORUObject* iObject, int iPeriods);
   void ForgetRowERVs();
+  // The holding's rents: kept from the walk of a holding around it in this
+  // build, or read now, keeping those of the holdings within.
+  TORUHoldingObject::TRents HoldingRents(TORUHoldingObject& iHolding);
   // The holding's children's discounted incomes the holding record's row
   // summed, kept for the children's own records; the one of iPeriod in the
   // row being filled, or null.
@@ -227,6 +231,11 @@ class TORUScenario : public TORUSaveableObject {
   std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FChildIncomes;
   TORUPointerIndex FChildIncomeOf;
   const TORUObject* FChildIncomesOf = nullptr;  // that holding: only its own children are looked up
+  // While records are built: the rents of the holdings within a holding
+  // whose record read its rents, by the walk that read them (its place in
+  // FHoldingRents by holding).
+  std::vector<TORUHoldingObject::THoldingRents> FHoldingRents;
+  TORUPointerIndex FHoldingRentsOf;
   size_t FKeptRows = 0;
   std::vector<std::pair<const TORUBaseCashflowPeriod*, double>> FRowChildIncomes;
   // While a loan-free holding record's rows are filled: the sums of each row

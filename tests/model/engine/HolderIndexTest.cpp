@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/engine/ORUCashflow.h"
@@ -31,4 +33,31 @@ TEST(HolderIndex, EveryIdFindsItsFirstHolderAcrossGrowthAndClear) {
   }
   index.clear();
   EXPECT_EQ(index.Find(IdOf(1)), nullptr) << "a cleared index";
+}
+
+// Keys held as views, as the run's residuals by object id are: the first
+// value of a key stays and is handed back, to be chained to the next.
+TEST(HolderIndex, ViewKeysHandBackTheValueAKeyHasAlready) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 500; ++i) ids.push_back(IdOf(i % 200));  // each id given more than once
+  TORUKeyIndex<std::string_view, size_t> index;
+  EXPECT_TRUE(index.empty());
+  std::vector<size_t> next(ids.size(), ids.size());
+  for (size_t i = ids.size(); i-- > 0;) {
+    const auto [value, added] = index.try_emplace(ids[i], i);
+    if (!added) next[i] = std::exchange(*value, i);
+  }
+  for (int id = 0; id < 200; ++id) {
+    const size_t* first = index.find(IdOf(id));
+    ASSERT_NE(first, nullptr) << id;
+    std::vector<size_t> places;
+    for (size_t i = *first; i < ids.size(); i = next[i]) places.push_back(i);
+    std::vector<size_t> expected;
+    for (size_t i = static_cast<size_t>(id); i < ids.size(); i += 200) expected.push_back(i);
+    EXPECT_EQ(places, expected) << id;
+  }
+  EXPECT_EQ(index.find(IdOf(200)), nullptr);
+  index.clear();
+  EXPECT_TRUE(index.empty());
+  EXPECT_EQ(index.find(IdOf(0)), nullptr);
 }

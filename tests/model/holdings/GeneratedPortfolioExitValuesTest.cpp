@@ -688,7 +688,20 @@ std::vector<std::string> IRRRecordsRents(TORUPortfolio& ioPortfolio, TORUCashflo
     rents.push_back(holding->DisplayName() + ": " + RentsText(figures));
     EXPECT_EQ(Hex(record->ExitERVAtValuationEndDate), Hex(record->RevYieldRent)) << rents.back();
     EXPECT_EQ(RentsText(holding->GetRents()), RentsText(RentsFromUnits(*holding))) << holding->DisplayName();
+    // An estate's record reads them from the portfolio's walk, as its own
+    // walk reads them (a record whose rows stop at an early sale has none).
+    const auto* estate = dynamic_cast<const TORUEstate*>(holding);
+    if (!estate || !estate->SellPropertyEarly) {
+      EXPECT_EQ(RentsText(figures), RentsText(holding->GetRents())) << holding->DisplayName();
+    }
   }
+  std::vector<TORUHoldingObject::THoldingRents> within;
+  EXPECT_EQ(RentsText(ioPortfolio.GetRents(TORUHoldingObject::rentAll, &within)),
+            RentsText(ioPortfolio.GetRents()));
+  EXPECT_EQ(within.size(), static_cast<size_t>(ioPortfolio.NumberOfChildren()));
+  for (const auto& [holding, figures] : within)
+    EXPECT_EQ(RentsText(figures), RentsText(const_cast<TORUHoldingObject*>(holding)->GetRents()))
+        << holding->DisplayName();
   return rents;
 }
 
