@@ -421,6 +421,18 @@ size_t TORUScenario::ListSteps() {
   return 1;
 }
 
+namespace {
+// A unit's record first reads its events and costs, last read a whole walk
+// ago: the units after iUnits[iAt] are asked for ahead. iUnits are units.
+template <class TUnit>
+void PrefetchUnitsAheadOf(const std::vector<TUnit*>& iUnits, size_t iAt) {
+  TORUTenancy::PrefetchUnitsAhead(false, [&](int iAhead) -> const TORUTenancy* {
+    const size_t at = iAt + static_cast<size_t>(iAhead);
+    return at < iUnits.size() ? static_cast<const TORUTenancy*>(iUnits[at]) : nullptr;
+  });
+}
+}  // namespace
+
 void TORUScenario::BuildStep(size_t iStep) {
   TORUCFDataRecord* main = FMainCFDataRecord.get();
   if (auto* portfolio = dynamic_cast<TORUPortfolio*>(FMainObject)) {
@@ -438,12 +450,14 @@ void TORUScenario::BuildStep(size_t iStep) {
       }
     }
   } else if (auto* estate = dynamic_cast<TORUEstate*>(FMainObject)) {
-    if (iStep == 0)
+    if (iStep == 0) {
       NewRecord<TORUEstateCFDataRecord>(nullptr, estate);
-    else if (iStep <= FStepObjects.size())
+    } else if (iStep <= FStepObjects.size()) {
+      PrefetchUnitsAheadOf(FStepObjects, iStep - 1);  // the estate's units, one a step
       BuildTenancyBranch(main, FStepObjects[iStep - 1]);
-    else
+    } else {
       BuildEstateCostsAndLoans(main, estate);
+    }
   } else if (ORUIsGroundRent(FMainObject)) {
     NewRecord<TORUGroundRentCFDataRecord>(nullptr, FMainObject);
   } else if (ORUIsTenancy(FMainObject)) {
@@ -475,8 +489,11 @@ void TORUScenario::BuildMainRecordOnly() {
 
 void TORUScenario::BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObject* iEstate) {
   auto* record = NewRecord<TORUEstateCFDataRecord>(iParent, iEstate);
-  for (TORUTenancy* tenancy : iEstate->AllTenancyKinds())
-    if (ORUIsTenancy(tenancy)) BuildTenancyBranch(record, tenancy);
+  const std::vector<TORUTenancy*>& units = iEstate->AllTenancyKinds();
+  for (size_t u = 0; u < units.size(); ++u) {
+    PrefetchUnitsAheadOf(units, u);
+    if (ORUIsTenancy(units[u])) BuildTenancyBranch(record, units[u]);
+  }
   BuildEstateCostsAndLoans(record, iEstate);
 }
 
