@@ -24,7 +24,8 @@ class TORUKeyIndex {
     FEntries.reserve(iCount);
     if (iCount * 2 > FSlots.size()) Rehash(iCount * 2);
   }
-  // The key's value, iValue added when the key had none (second: it was added).
+  // The key's value, iValue added when the key had none (second: it was
+  // added). The values handed out stay valid until the next add or clear.
   std::pair<TValue*, bool> try_emplace(std::string_view iKey, TValue iValue) {
     if ((FEntries.size() + 1) * 2 > FSlots.size()) Rehash((FEntries.size() + 1) * 2);
     const size_t hash = Hash(iKey);
