@@ -973,9 +973,10 @@ TORUHoldingObject::TRents TORUHoldingObject::GetRents(unsigned AWanted, std::vec
     if (AWanted & rentInitial) {
       const Currency rent =
           Money(groundRent ? t->GetInitYieldForInitialRent() : t->GetInitialRentForDate(valuationDate));
-      walk.Initial += groundRent ? -rent : rent;
+      const Currency added = groundRent ? -rent : rent;
+      walk.Initial += added;
       for (size_t f = 1; f < frames.size(); ++f)
-        if (frames[f].GivenBack) frames[f].Rents.Initial += groundRent ? -rent : rent;
+        if (frames[f].GivenBack) frames[f].Rents.Initial += added;
     }
     if (AWanted & rentExitERV) {
       const double erv = t->GetRevYieldExitERV();
