@@ -138,6 +138,21 @@ class TOnOneProcessor {
   bool FPinned = false;
 };
 
+// Sweeps more memory than the machine caches, so that a timed run that follows
+// finds none of its file in cache. A file just generated (or valued) is
+// still in cache when it is small and mostly not when it is large: a small
+// size timed straight after would start ahead, and the ratio would show the
+// caches rather than the engine. Every size's timed runs start after a sweep,
+// as a file valued after other work does.
+inline void LeaveCachesCold() {
+  constexpr size_t kBytes = size_t{256} << 20;
+  constexpr size_t kLine = 64;
+  static const std::vector<unsigned char> sweep(kBytes, 1);  // pages written once, then read
+  unsigned sum = 0;
+  for (size_t i = 0; i < sweep.size(); i += kLine) sum += sweep[i];
+  benchmark::DoNotOptimize(sum);
+}
+
 // Run times at a small and a large size, read in rounds that time both sizes
 // one after the other (the order swapped each round), each in a process of
 // its own (above), so that a machine whose speed drifts during the bench weighs on

@@ -55,12 +55,13 @@ struct TIRRRun {
   bool Clean = false;
 };
 
-TIRRRun PortfolioIRR(int iUnits) {
+TIRRRun PortfolioIRR(int iUnits, bool iCachesCold = false) {
   auto manager = kestro_test::GeneratePortfolio(iUnits);
   TORUPortfolio* portfolio = manager->GetPortfolio(0);
   const double price = AskingPrice(*portfolio);
   TIRRRun run;
   bool solved = false;
+  if (iCachesCold) kestro_bench::LeaveCachesCold();
   run.Ms = kestro_bench::TimeMs([&] {
     portfolio->ResetIRR();
     portfolio->SetPurchasePrice(price);
@@ -99,11 +100,12 @@ BENCHMARK(BM_Analysis_PortfolioIRR)
     ->ReportAggregatesOnly(true);
 
 // The IRR's scaling, 1,000 units against 100, each size timed as above in a
-// process of its own: a first file, then the median of three more.
+// process of its own: a first file, then the median of three more, each
+// timed from cold caches.
 std::vector<double> PortfolioIRRMs(int iUnits) {
   std::vector<double> runs;
   for (int i = 0; i < 4; ++i) {
-    const TIRRRun run = PortfolioIRR(iUnits);
+    const TIRRRun run = PortfolioIRR(iUnits, i > 0);
     if (!run.Clean) return {};
     if (i > 0) runs.push_back(run.Ms);
   }

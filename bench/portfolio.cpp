@@ -251,7 +251,7 @@ BENCHMARK(BM_OneEstate_DCFScenarioRevenueUnitCosts)->Apply(OneEstateSizes);
 
 // The scaling of one estate, 5,000 units against 1,000, for the engine's run
 // and for the entry point, each size's file valued as in the benches above:
-// a first run, then the median of three.
+// a first run, then the median of three, each timed from cold caches.
 std::vector<double> OneEstateRunsMs(int iUnits) {
   auto manager = kestro_test::GenerateEstate(iUnits, nullptr, kestro_test::kPortfolioSeed);
   TORUEstate* estate = kestro_test::FirstEstate(*manager);
@@ -267,7 +267,10 @@ std::vector<double> OneEstateRunsMs(int iUnits) {
   for (const auto& run : {std::function<void()>(engine), std::function<void()>(entry)}) {
     run();
     std::vector<double> runs;
-    for (int i = 0; i < 3; ++i) runs.push_back(kestro_bench::TimeMs(run));
+    for (int i = 0; i < 3; ++i) {
+      kestro_bench::LeaveCachesCold();
+      runs.push_back(kestro_bench::TimeMs(run));
+    }
     times.push_back(kestro_bench::Median(runs));
   }
   if (!valid || manager->ErrorList().Count() != 0) return {};
