@@ -679,7 +679,7 @@ void TORUAdvancedCost::CheckFormula() {
 // ---- names and tree -------------------------------------------------------------------------------
 std::string TORUAdvancedCost::ShortName() const {
   auto* self = const_cast<TORUAdvancedCost*>(this);
-  const std::string description = Description();
+  std::string description = Description();  // not const: handed back by a move when the user wrote it
   bool built = description.empty();
   for (const char* word : {"Payments whilst", "Payments of ", "Payment of ", "Linked Cost", "Receipts whilst",
                            "Receipts of ", "Receipt of ", "Linked Receipt"}) {

@@ -1447,7 +1447,26 @@ void TORUCashflow::ReportMiss(const std::string& iWhat) const {
 double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObject* iObj,
                                                   TORUDCFValuationMethod iValMethod) {
   if (!iObj) throw EArgumentError("A yield search needs an object to value");
-  std::function<double(double)> trial = [&](double iRate) { return (this->*iValMethod)(iRate, iObj); };
+  // A trial values the object by the method, or from its terms once they are
+  // added up. The solve's function reads it through one pointer, which it
+  // holds in place rather than on the heap.
+  struct TTrial {
+    TORUCashflow& Cashflow;
+    TORUCashFlowObject* Object;
+    TORUDCFValuationMethod Method;
+    const TORUDiscountTerms* Terms = nullptr;
+    bool WithCosts = false;
+    double operator()(double iRate) const {
+      if (!Terms) return (Cashflow.*Method)(iRate, Object);
+      double value = Terms->ValueAt(iRate) +
+                     Cashflow.GetResidualValueDiscountedWithoutPurchForRateForObject(Object, iRate);
+      if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
+      return WithCosts ? Cashflow.ReduceByPurchaseCosts(Object, value, false) : value;
+    }
+  } trialInputs{*this, iObj, iValMethod};
+  const std::function<double(double)> trial = [inputs = &trialInputs](double iRate) {
+    return (*inputs)(iRate);
+  };
   // A DCF value's periods are added up once into terms, so that each trial
   // works out only the discount factors and the exit values.
   const bool withCosts = iValMethod == &TORUCashflow::GetDCFValueForRateForObjectWithPurchaseCosts;
@@ -1477,13 +1496,10 @@ double TORUCashflow::DoBinaryIterationForDCFValue(double iValue, TORUCashFlowObj
     } else if (TORUDiscountTerms unused; !TakeOfferedTerms(iObj, terms, unused)) {
       AddDiscountTermsForObject(iObj, terms);
     }
-    if (terms.Usable())
-      trial = [&, withCosts](double iRate) {
-        double value =
-            terms.ValueAt(iRate) + GetResidualValueDiscountedWithoutPurchForRateForObject(iObj, iRate);
-        if (!std::isfinite(value)) throw EOverflow("Floating point overflow");
-        return withCosts ? ReduceByPurchaseCosts(iObj, value, false) : value;
-      };
+    if (terms.Usable()) {
+      trialInputs.Terms = &terms;
+      trialInputs.WithCosts = withCosts;
+    }
   }
   // Each residual's exit years are counted on the solve's first trial and
   // kept for the rest, and its exit value gathered into terms.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/tree/ORUNodePool.h"
 #include "platform/TDateTime.h"
 
 class TORUEvent;
@@ -20,6 +21,7 @@ class TORUTenancySource;
 
 class TORUIncomeChange {
  public:
+  ORU_NODE_POOL_OPERATORS
   TDateTime Date = 0;
   double GrossRent = 0;
   double RevenueAdjustments = 0;

@@ -11,6 +11,7 @@ void TORUBinarySearch::SetTargetValue(double v) {
 }
 
 void TORUBinarySearch::AddResults(double iInput, double iResult, double iPercentageOut) {
+  if (FTrials.empty()) FTrials.reserve(kTrialsRoom);
   FTrials.push_back(TORUSearchResults{iInput, iResult});
   Track(FTrials.size() - 1);
   if (iPercentageOut != -1) FLastPercentageOut = std::fabs(iPercentageOut);

@@ -46,6 +46,9 @@ class TORUBinarySearch {
   double NextInputDownwards() const;
   double InterpolateInRange() const;
 
+  // Room for the trials of most searches, taken with the first: the list
+  // does not move while a solve runs.
+  static constexpr std::size_t kTrialsRoom = 64;
   // Keeps the range and the nearest trials on each side up to date with a trial.
   void Track(size_t iTrial);
 

@@ -261,6 +261,7 @@ class TORUCFRowStore {
 
 class TORUCFDataRecord : public TORUSaveableObject {
  public:
+  ORU_NODE_POOL_OPERATORS
   TORUCFDataRecord();
   ~TORUCFDataRecord() override;
   ORU_DECLARE_CLASS_INFO();

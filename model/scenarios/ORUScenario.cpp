@@ -219,7 +219,9 @@ void CopyLoanPurchaseSaleAndSummaries(const TORUCFPeriodData& iTwin, TORUCFPerio
 // leaving it out changes none of its periods, exit values or yield solves.
 bool CapExLeavesAlone(const TORUObject* iObject) {
   if (!ORUIsTenancyKind(iObject) && !ORUIsCost(iObject)) return false;
-  std::vector<const TORUObject*> open{iObject};
+  // Asked of every record a build makes: the list keeps its room between calls.
+  thread_local std::vector<const TORUObject*> open;
+  open.assign(1, iObject);
   while (!open.empty()) {
     const TORUObject* object = open.back();
     open.pop_back();

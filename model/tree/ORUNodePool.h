@@ -5,10 +5,11 @@
 // that size. Blocks are kept until the pool goes. Thread safe.
 //
 // The process's pool holds the objects a valuation run makes (events, cost copies, their payment
-// schedules and formula evaluators, object identities, exit valuations and their slices, residuals
-// and their holders): a class takes its objects from it with ORU_NODE_POOL_OPERATORS in its body,
-// and a derived class's objects come from it too, at their own size. In sanitizer builds those
-// objects come from the global allocator instead, so misuse and leaks are still reported.
+// schedules and formula evaluators, object identities, income steps, exit valuations and their
+// slices, residuals and their holders, result records): a class takes its objects from it with
+// ORU_NODE_POOL_OPERATORS in its body, and a derived class's objects come from it too, at their
+// own size. In sanitizer builds those objects come from the global allocator instead, so misuse
+// and leaks are still reported.
 
 #include <array>
 #include <cstddef>
