@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/tree/ORUNodePool.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/TDateTime.h"
 
@@ -85,7 +86,9 @@ class TORUDiscountTerms {
   // makes the terms unusable.
   void AddChecked(const TORUBaseAtDate& iRecord, double iAmount);
 
-  std::vector<double> FAmounts;  // by number of periods discounted over
+  // By number of periods discounted over; a solve makes and drops several
+  // terms a record, so their room comes from the node pool.
+  std::vector<double, TORUNodePoolAllocator<double>> FAmounts;
   const TORUGlobalValuationSettings* FSettings = nullptr;
   bool FUsable = true;
   bool FLeftOut = false;

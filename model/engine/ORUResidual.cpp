@@ -10,28 +10,11 @@
 #include "platform/Exceptions.h"
 
 namespace {
-// Pieces of the node pool for a shared pointer's count.
-template <class T>
-struct TNodePoolAllocator {
-  using value_type = T;
-  TNodePoolAllocator() = default;
-  template <class U>
-  explicit TNodePoolAllocator(const TNodePoolAllocator<U>&) {}
-  T* allocate(std::size_t iCount) { return static_cast<T*>(TORUNodePool::AllocateNode(iCount * sizeof(T))); }
-  void deallocate(T* iPiece, std::size_t iCount) noexcept {
-    TORUNodePool::FreeNode(iPiece, iCount * sizeof(T));
-  }
-  template <class U>
-  bool operator==(const TNodePoolAllocator<U>&) const {
-    return true;
-  }
-};
-
 // The tree shared, its count cut from the pool as the tree and the residual are.
 std::shared_ptr<TORUTraditionalValueBase> SharedTree(std::unique_ptr<TORUTraditionalValueBase> iTree) {
   if (!iTree) return nullptr;
   return {iTree.release(), std::default_delete<TORUTraditionalValueBase>(),
-          TNodePoolAllocator<TORUTraditionalValueBase>()};
+          TORUNodePoolAllocator<TORUTraditionalValueBase>()};
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
@@ -328,10 +329,15 @@ std::string TORUTenancy::ShortName() const {
 }
 
 std::string TORUTenancy::DisplayName() const {
-  std::string name = UnitAddressName;
+  const std::string_view tenant =
+      FCurrentlyVacant ? std::string_view("Vacant") : std::string_view(TenantName);
+  if (UnitAddressName.empty() && tenant.empty()) return TORUDataObject::DisplayName();
+  std::string name;
+  name.reserve(UnitAddressName.size() + 2 + tenant.size());
+  name = UnitAddressName;
   if (!name.empty()) name += ": ";
-  name += FCurrentlyVacant ? std::string("Vacant") : TenantName;
-  return name.empty() ? TORUDataObject::DisplayName() : name;
+  name += tenant;
+  return name;
 }
 
 std::string TORUTenancy::VeryShortDisplayName() const {

@@ -310,7 +310,7 @@ class TDiscountFactorCache {
 
   // As the sum of iAmounts[n] * Factor(iAnnualRate, n + iShift, iPeriodType),
   // with the rate's entry looked up once.
-  double DiscountedSum(const std::vector<double>& iAmounts, double iAnnualRate, int iShift,
+  double DiscountedSum(std::span<const double> iAmounts, double iAnnualRate, int iShift,
                        TValuationPeriod iPeriodType) {
     size_t count = iAmounts.size();
     while (count > 0 && iAmounts[count - 1] == 0) --count;
@@ -426,7 +426,7 @@ double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuation
   return FactorCache().Factor(iAnnualRate, n, iPeriodType);
 }
 
-double DiscountedSumByPeriod(const std::vector<double>& iAmounts, double iAnnualRate,
+double DiscountedSumByPeriod(std::span<const double> iAmounts, double iAnnualRate,
                              TValuationPeriod iPeriodType, TValuationAdvanceOrArrears iAdvanceOrArrears) {
   return SumFactorCache().DiscountedSum(iAmounts, iAnnualRate, iAdvanceOrArrears == valInAdvance ? 0 : 1,
                                         iPeriodType);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "model/tree/ORUValuationsLib.h"
@@ -101,7 +102,7 @@ double DiscountFactorForPeriod(double iAnnualRate, int iPeriodNumber, TValuation
                                TValuationAdvanceOrArrears iAdvanceOrArrears);
 // The sum over n of iAmounts[n] times the factor above for period number n,
 // the zero amounts left out, added in order.
-double DiscountedSumByPeriod(const std::vector<double>& iAmounts, double iAnnualRate,
+double DiscountedSumByPeriod(std::span<const double> iAmounts, double iAnnualRate,
                              TValuationPeriod iPeriodType, TValuationAdvanceOrArrears iAdvanceOrArrears);
 
 // The factor of an exit value: 1 / (1 + r)^Y at the exit's own annual rate,

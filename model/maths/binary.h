@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "model/tree/ORUNodePool.h"
+
 class TORUSearchResults {
  public:
   double Input = 0;
@@ -46,13 +48,13 @@ class TORUBinarySearch {
   double NextInputDownwards() const;
   double InterpolateInRange() const;
 
-  // Room for the trials of most searches, taken with the first: the list
-  // does not move while a solve runs.
+  // Room for the trials of most searches, taken from the node pool with the
+  // first: the list does not move while a solve runs.
   static constexpr std::size_t kTrialsRoom = 64;
   // Keeps the range and the nearest trials on each side up to date with a trial.
   void Track(size_t iTrial);
 
-  std::vector<TORUSearchResults> FTrials;
+  std::vector<TORUSearchResults, TORUNodePoolAllocator<TORUSearchResults>> FTrials;
   // Whether a trial came above, or below, the target; the finite trial
   // nearest it from above and from below (the earliest of equals), or -1.
   bool FAbove = false, FBelow = false;

@@ -411,7 +411,7 @@ class TORUCFDataRecord : public TORUSaveableObject {
   std::vector<TRowBlock> FMoreRows;
   size_t FRowCount = 0;
   std::unique_ptr<TORUResidual> FResidualObject;
-  std::vector<TORUCFDataRecord*> FChildren;
+  std::vector<TORUCFDataRecord*, TORUNodePoolAllocator<TORUCFDataRecord*>> FChildren;  // as the records
   TORUBandedCostEntryList FBandList;
 };
 

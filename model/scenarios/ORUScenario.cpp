@@ -245,7 +245,9 @@ bool TermsPeriods(const TPeriods& iPeriods, std::vector<const TORUHoldingObjectC
 
 // The records of the tree in the order a build makes them (depth first), added to ioOrder.
 void AddRecordsInBuildOrder(const TORUCFDataRecord* iRoot, std::vector<const TORUCFDataRecord*>& ioOrder) {
-  std::vector<const TORUCFDataRecord*> stack;
+  // Called for each step of a build: the list keeps its room between calls.
+  thread_local std::vector<const TORUCFDataRecord*> stack;
+  stack.clear();
   if (iRoot) stack.push_back(iRoot);
   while (!stack.empty()) {
     const TORUCFDataRecord* record = stack.back();

@@ -49,6 +49,25 @@ class TORUNodePool {
   std::size_t FUsed = kLargePageBlock;  // bytes used of the last block
 };
 
+// A standard allocator over the process's pool, for the containers and
+// shared counts of the objects above (a request larger than the pool's
+// largest piece goes to the global allocator, as Allocate does).
+template <class T>
+struct TORUNodePoolAllocator {
+  using value_type = T;
+  TORUNodePoolAllocator() = default;
+  template <class U>
+  explicit TORUNodePoolAllocator(const TORUNodePoolAllocator<U>&) {}
+  T* allocate(std::size_t iCount) { return static_cast<T*>(TORUNodePool::AllocateNode(iCount * sizeof(T))); }
+  void deallocate(T* iPiece, std::size_t iCount) noexcept {
+    TORUNodePool::FreeNode(iPiece, iCount * sizeof(T));
+  }
+  template <class U>
+  bool operator==(const TORUNodePoolAllocator<U>&) const {
+    return true;
+  }
+};
+
 #define ORU_NODE_POOL_OPERATORS                                                              \
   static void* operator new(std::size_t iSize) { return TORUNodePool::AllocateNode(iSize); } \
   static void operator delete(void* iPiece, std::size_t iSize) noexcept {                    \
