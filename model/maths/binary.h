@@ -48,8 +48,8 @@ class TORUBinarySearch {
   double NextInputDownwards() const;
   double InterpolateInRange() const;
 
-  // Room for the trials of most searches, taken from the node pool with the
-  // first: the list does not move while a solve runs.
+  // Room for 64 trials, taken from the node pool with the first: the list of
+  // a search of up to 64 trials, as most are, never moves.
   static constexpr std::size_t kTrialsRoom = 64;
   // Keeps the range and the nearest trials on each side up to date with a trial.
   void Track(size_t iTrial);

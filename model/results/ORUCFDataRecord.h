@@ -411,7 +411,8 @@ class TORUCFDataRecord : public TORUSaveableObject {
   std::vector<TRowBlock> FMoreRows;
   size_t FRowCount = 0;
   std::unique_ptr<TORUResidual> FResidualObject;
-  std::vector<TORUCFDataRecord*, TORUNodePoolAllocator<TORUCFDataRecord*>> FChildren;  // as the records
+  // From the node pool, as the records themselves.
+  std::vector<TORUCFDataRecord*, TORUNodePoolAllocator<TORUCFDataRecord*>> FChildren;
   TORUBandedCostEntryList FBandList;
 };
 
