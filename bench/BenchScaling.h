@@ -138,13 +138,13 @@ class TOnOneProcessor {
   bool FPinned = false;
 };
 
-// Reads 256 MB, more than the caches hold (a larger sweep slows a small
-// file's run no further), so that a timed run that follows finds none of its
-// file in cache. A file just generated (or valued) is still in cache when it
-// is small and mostly not when it is large: a small size timed straight after
-// would start ahead, and the ratio would show the caches rather than the
-// engine. Every size's timed runs start after a sweep, as a file valued after
-// other work does.
+// Reads 256 MB, so that a timed run that follows finds none of its file in
+// cache: a larger sweep (512 MB or 1 GB) slowed a small file's run no
+// further on the machines measured. A file just generated (or valued) is
+// still in cache when it is small and mostly not when it is large: a small
+// size timed straight after would start ahead, and the ratio would show the
+// caches rather than the engine. Every size's timed runs start after a
+// sweep, as a file valued after other work does.
 inline void LeaveCachesCold() {
   constexpr size_t kBytes = size_t{256} << 20;
   constexpr size_t kLine = 64;
