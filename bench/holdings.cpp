@@ -1,9 +1,11 @@
 // Positional queries over a large file: walking every unit of a portfolio
 // manager by index (GetTenancy, GetEstate) must stay linear in the number of
 // units, as screens, reports and the engine loop over them this way. So must
-// adding units one by one to one estate, as every import of a schedule does.
+// adding units one by one to one estate, as every import of a schedule does,
+// and adding properties one by one to a portfolio, each with its own settings.
 #include "bench/BenchSupport.h"
 #include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
 
@@ -57,6 +59,37 @@ void BM_AddUnitsToOneEstate(benchmark::State& state) {
   state.SetComplexityN(units);
 }
 BENCHMARK(BM_AddUnitsToOneEstate)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A valued file's portfolio given properties one by one, each with one unit.
+void AddEstates(TORUPortfolioManager& iManager, int iEstates) {
+  TORUPortfolio* portfolio = iManager.GetPortfolio(0);
+  for (int i = 1; i < iEstates; ++i) portfolio->AddEstate()->AddBlankTenancy();
+}
+
+// One fill untimed first, so that the largest size, timed once or twice, is
+// not read from memory the process never used.
+void BM_AddEstatesToOnePortfolio(benchmark::State& state) {
+  kestro_bench::ScratchHome home("kestro_bench_holdings");
+  const int estates = static_cast<int>(state.range(0));
+  AddEstates(*kestro_test::GenerateEstate(1, nullptr, kestro_test::kPortfolioSeed), estates);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto manager = kestro_test::GenerateEstate(1, nullptr, kestro_test::kPortfolioSeed);
+    state.ResumeTiming();
+    AddEstates(*manager, estates);
+    if (manager->NumberOfProperties() != estates) state.SkipWithError("a property went missing");
+    state.PauseTiming();
+    manager.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(estates);
+}
+BENCHMARK(BM_AddEstatesToOnePortfolio)
     ->Arg(1000)
     ->Arg(5000)
     ->Arg(20000)

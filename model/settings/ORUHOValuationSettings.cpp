@@ -3,6 +3,7 @@
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUPurchaseCosts.h"
 
+#include <algorithm>
 #include <utility>
 
 ORU_REGISTER_CLASS(TORUHOValuationSettings);
@@ -42,6 +43,21 @@ void TORUHOValuationSettings::SetDefaultSettings(TORUDefaultSettings* AValue) {
   SetPurchaseCosts(FDefaultSettings->PurchaseCosts());
   SetSaleCosts(FDefaultSettings->SaleCosts());
   SetIRRVoidExtension(FDefaultSettings->IRRVoidExtension());
+}
+
+void TORUHOValuationSettings::SetCorrespondingEstateID(const std::string& AValue) {
+  if (AValue == FCorrespondingEstateID) return;
+  const std::string old = std::exchange(FCorrespondingEstateID, AValue);
+  if (auto* list = dynamic_cast<TORUHOValuationSettingsList*>(Parent()))
+    list->KeyChanged(this, TORUHOValuationSettingsList::TKey::EstateID, old);
+}
+
+void TORUHOValuationSettings::SetORUID(const std::string& AValue) {
+  const std::string old = ORUID();
+  TORUBaseValuationSettings::SetORUID(AValue);
+  if (old == ORUID()) return;
+  if (auto* list = dynamic_cast<TORUHOValuationSettingsList*>(Parent()))
+    list->KeyChanged(this, TORUHOValuationSettingsList::TKey::ORUID, old);
 }
 
 void TORUHOValuationSettings::GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) {
@@ -93,13 +109,13 @@ void TORUHOValuationSettingsList::SetDefaultSettingsObjectNoResetValues(TORUDefa
 
 TORUHOValuationSettings* TORUHOValuationSettingsList::AddNewHOValSet() {
   auto* set = new TORUHOValuationSettings(this);
+  Append(set);
   set->SetDefaultSettings(FDefaultSettings);
-  FSets.emplace_back(std::string(), set);
   return set;
 }
 
 void TORUHOValuationSettingsList::AddHOValSet(TORUHOValuationSettings* ASet) {
-  FSets.emplace_back(std::string(), ASet);
+  Append(ASet);
   ASet->SetParent(this);
   ASet->SetDefaultSettingsObjectNoResetValues(FDefaultSettings);
 }
@@ -110,26 +126,20 @@ TORUHOValuationSettings* TORUHOValuationSettingsList::GetHOValSet(int AIndex) co
 }
 
 TORUHOValuationSettings* TORUHOValuationSettingsList::GetHOValSet(const std::string& AID) const {
-  for (const auto& e : FSets)
-    if (e.second->ORUID() == AID) return e.second;
-  return nullptr;
+  return FirstSet(TKey::ORUID, AID);
 }
 
 TORUHOValuationSettings* TORUHOValuationSettingsList::GetHOValSetForEstate(
     const std::string& AEstateID) const {
-  for (const auto& e : FSets)
-    if (e.second->CorrespondingEstateID() == AEstateID) return e.second;
-  return nullptr;
+  return FirstSet(TKey::EstateID, AEstateID);
 }
 
 void TORUHOValuationSettingsList::DestroySettingForEstate(const std::string& AEstateID) {
-  for (auto it = FSets.begin(); it != FSets.end(); ++it)
-    if (it->second->CorrespondingEstateID() == AEstateID) {
-      TORUHOValuationSettings* set = it->second;
-      FSets.erase(it);
-      delete set;
-      return;
-    }
+  TORUHOValuationSettings* set = FirstSet(TKey::EstateID, AEstateID);
+  if (!set) return;
+  FSets.erase(std::find_if(FSets.begin(), FSets.end(), [set](const auto& e) { return e.second == set; }));
+  for (TKey key : {TKey::ORUID, TKey::EstateID}) Unindexed(set, key, KeyOf(*set, key));
+  delete set;
 }
 
 void TORUHOValuationSettingsList::MergeHOValSetsIntoList(TORUHOValuationSettingsList* AOther) {
@@ -143,6 +153,62 @@ void TORUHOValuationSettingsList::MergeHOValSetsIntoList(TORUHOValuationSettings
     }
   }
   AOther->FSets = std::move(stay);
+  AOther->IndexAll();
+}
+
+// ---- the list's lookups ----
+
+const std::string& TORUHOValuationSettingsList::KeyOf(const TORUHOValuationSettings& ASet, TKey AKey) {
+  return AKey == TKey::ORUID ? ASet.ORUID() : ASet.CorrespondingEstateID();
+}
+
+TORUHOValuationSettings* TORUHOValuationSettingsList::FirstSet(TKey AKey, const std::string& AText) const {
+  const TFirstSets& firsts = AKey == TKey::ORUID ? FFirstWithID : FFirstForEstate;
+  const auto found = firsts.find(AText);
+  return found == firsts.end() ? nullptr : found->second.Set;
+}
+
+TORUHOValuationSettings* TORUHOValuationSettingsList::FirstInList(TKey AKey, const std::string& AText) const {
+  for (const auto& e : FSets)
+    if (KeyOf(*e.second, AKey) == AText) return e.second;
+  return nullptr;
+}
+
+void TORUHOValuationSettingsList::Indexed(TORUHOValuationSettings* ASet, TKey AKey, bool AAtEnd) {
+  const std::string& text = KeyOf(*ASet, AKey);
+  auto [first, added] = FirstSets(AKey).try_emplace(text, TFirst{ASet, 0});
+  ++first->second.Count;
+  // A set put at the end comes after any other with the text.
+  if (!added && !AAtEnd) first->second.Set = FirstInList(AKey, text);
+}
+
+void TORUHOValuationSettingsList::Unindexed(const TORUHOValuationSettings* ASet, TKey AKey,
+                                            const std::string& AText) {
+  TFirstSets& firsts = FirstSets(AKey);
+  const auto first = firsts.find(AText);
+  if (first == firsts.end()) return;
+  if (--first->second.Count == 0)
+    firsts.erase(first);
+  else if (first->second.Set == ASet)
+    first->second.Set = FirstInList(AKey, AText);
+}
+
+void TORUHOValuationSettingsList::KeyChanged(TORUHOValuationSettings* ASet, TKey AKey,
+                                             const std::string& AOld) {
+  Unindexed(ASet, AKey, AOld);
+  Indexed(ASet, AKey, false);
+}
+
+void TORUHOValuationSettingsList::Append(TORUHOValuationSettings* ASet) {
+  FSets.emplace_back(std::string(), ASet);
+  for (TKey key : {TKey::ORUID, TKey::EstateID}) Indexed(ASet, key, true);
+}
+
+void TORUHOValuationSettingsList::IndexAll() {
+  FFirstWithID.clear();
+  FFirstForEstate.clear();
+  for (const auto& e : FSets)
+    for (TKey key : {TKey::ORUID, TKey::EstateID}) Indexed(e.second, key, true);
 }
 
 void TORUHOValuationSettingsList::LinkChild(TORUSaveableObject* AChild) {
@@ -160,5 +226,6 @@ void TORUHOValuationSettingsList::GetListOfContainedObjects(std::vector<TORUSave
 
 void TORUHOValuationSettingsList::SetChildren(const TORULoadedObjectList& AList) {
   FreeSetsInList(FSets);
+  IndexAll();
   TORUBaseValuationSettingsList::SetChildren(AList);
 }

@@ -4,6 +4,7 @@
 // list of sets of a file, whose first entry is the portfolio-wide set.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/settings/ORUBaseValuationSettings.h"
@@ -28,7 +29,7 @@ class TORUHOValuationSettings : public TORUBaseValuationSettings {
   void SetIRRVoidExtension(int AValue) { FIRRVoidExtension = AValue; }
   // The ORUID of the estate whose own set this is; empty for the portfolio-wide set.
   const std::string& CorrespondingEstateID() const { return FCorrespondingEstateID; }
-  void SetCorrespondingEstateID(const std::string& AValue) { FCorrespondingEstateID = AValue; }
+  void SetCorrespondingEstateID(const std::string& AValue);
   bool DifferentCostsForIRRExit() const { return FDifferentCostsForIRRExit; }
   void SetDifferentCostsForIRRExit(bool AValue) { FDifferentCostsForIRRExit = AValue; }
   double IRRExitPurchaseCosts() const { return FIRRExitPurchaseCosts; }
@@ -44,6 +45,7 @@ class TORUHOValuationSettings : public TORUBaseValuationSettings {
   void SetDefaultSettings(TORUDefaultSettings* AValue);
   void SetDefaultSettingsObjectNoResetValues(TORUDefaultSettings* AValue) { FDefaultSettings = AValue; }
 
+  void SetORUID(const std::string& AValue) override;
   void GetListOfContainedObjects(std::vector<TORUSaveableObject*>& AList) override;
   void LinkChild(TORUSaveableObject* AChild) override;
 
@@ -88,6 +90,32 @@ class TORUHOValuationSettingsList : public TORUBaseValuationSettingsList {
   void SetChildren(const TORULoadedObjectList& AList) override;
 
  private:
+  friend class TORUHOValuationSettings;
+  // The two texts a set is looked up by.
+  enum class TKey { ORUID, EstateID };
+  // The first set in list order under a text, and how many sets have it.
+  struct TFirst {
+    TORUHOValuationSettings* Set = nullptr;
+    int Count = 0;
+  };
+  using TFirstSets = std::unordered_map<std::string, TFirst>;
+  static const std::string& KeyOf(const TORUHOValuationSettings& ASet, TKey AKey);
+  TFirstSets& FirstSets(TKey AKey) { return AKey == TKey::ORUID ? FFirstWithID : FFirstForEstate; }
+  TORUHOValuationSettings* FirstSet(TKey AKey, const std::string& AText) const;
+  TORUHOValuationSettings* FirstInList(TKey AKey, const std::string& AText) const;
+  // The set's text counted in (a set just put at the end of the list, or one
+  // whose text changed) and out.
+  void Indexed(TORUHOValuationSettings* ASet, TKey AKey, bool AAtEnd);
+  void Unindexed(const TORUHOValuationSettings* ASet, TKey AKey, const std::string& AText);
+  // Told by a set of the list that one of its texts moved from the old one.
+  void KeyChanged(TORUHOValuationSettings* ASet, TKey AKey, const std::string& AOld);
+  void Append(TORUHOValuationSettings* ASet);
+  void IndexAll();
+
   TSetList<TORUHOValuationSettings> FSets;
   TORUDefaultSettings* FDefaultSettings = nullptr;
+  // Kept with the list: a file holds a set for every estate, looked up as
+  // estates are made, opened and valued.
+  TFirstSets FFirstWithID;
+  TFirstSets FFirstForEstate;
 };

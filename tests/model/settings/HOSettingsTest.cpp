@@ -6,6 +6,11 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUPurchaseCosts.h"
 
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+
 TEST(HOSettings, CostLinesAndDefaults) {
   TORUHOValuationSettings s;
   EXPECT_EQ(s.StampDutyType(), sdtNone);
@@ -80,6 +85,72 @@ TEST(HOSettingsList, EstateSetsLookupsAndMerge) {
   l.DestroySettingForEstate("E3");
   delete other;
   EXPECT_EQ(l.GetHOValSetForEstate("E2"), l.GetHOValSet(1));
+}
+
+namespace {
+// The first set of the list under the text, found by walking it.
+TORUHOValuationSettings* FirstByWalk(const TORUHOValuationSettingsList& l, const std::string& text,
+                                     bool estate) {
+  for (int i = 0; i < l.NumberOfHOValSets(); ++i) {
+    TORUHOValuationSettings* set = l.GetHOValSet(i);
+    if ((estate ? set->CorrespondingEstateID() : set->ORUID()) == text) return set;
+  }
+  return nullptr;
+}
+
+::testing::AssertionResult LookupsMatchWalk(const TORUHOValuationSettingsList& l,
+                                            const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    if (l.GetHOValSet(text) != FirstByWalk(l, text, false))
+      return ::testing::AssertionFailure() << "set with id \"" << text << "\"";
+    if (l.GetHOValSetForEstate(text) != FirstByWalk(l, text, true))
+      return ::testing::AssertionFailure() << "set for estate \"" << text << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+}  // namespace
+
+// Sets share ids and estate ids, change them in place, go and come by merges:
+// a lookup gives the first set in list order, as a walk of the list does.
+TEST(HOSettingsList, LookupsFollowEveryChangeToTheSets) {
+  TORUHOValuationSettingsList l;
+  const std::array<std::string, 4> estates{"", "E1", "E2", "E3"};
+  const std::array<std::string, 3> ids{"A", "B", "C"};
+  std::mt19937 random(7);
+  auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto anySet = [&] { return l.GetHOValSet(pick(l.NumberOfHOValSets())); };
+  for (int step = 0; step < 800; ++step) {
+    if (l.NumberOfHOValSets() == 0) l.AddNewHOValSet();
+    switch (pick(6)) {
+      case 0:
+        l.AddNewHOValSet()->SetCorrespondingEstateID(estates[static_cast<size_t>(pick(4))]);
+        break;
+      case 1:
+        anySet()->SetCorrespondingEstateID(estates[static_cast<size_t>(pick(4))]);
+        break;
+      case 2:
+        anySet()->SetORUID(ids[static_cast<size_t>(pick(3))]);
+        break;
+      case 3:
+        l.DestroySettingForEstate(estates[static_cast<size_t>(pick(4))]);
+        break;
+      case 4: {
+        auto other = std::make_unique<TORUHOValuationSettingsList>();
+        other->AddNewHOValSet()->SetCorrespondingEstateID(estates[static_cast<size_t>(1 + pick(3))]);
+        other->AddNewHOValSet()->SetORUID(ids[static_cast<size_t>(pick(3))]);
+        l.MergeHOValSetsIntoList(other.get());
+        std::vector<std::string> theirs{other->GetHOValSet(0)->ORUID(), other->GetHOValSet(1)->ORUID()};
+        ASSERT_TRUE(LookupsMatchWalk(*other, theirs)) << "merged list, step " << step;
+        break;
+      }
+      default:  // a set's own unique id back
+        anySet()->SetORUID(TORUSaveableObject::GetORUID());
+    }
+    std::vector<std::string> texts(estates.begin(), estates.end());
+    texts.insert(texts.end(), ids.begin(), ids.end());
+    for (int i = 0; i < l.NumberOfHOValSets(); ++i) texts.push_back(l.GetHOValSet(i)->ORUID());
+    ASSERT_TRUE(LookupsMatchWalk(l, texts)) << "step " << step;
+  }
 }
 
 TEST(HOSettingsList, RoundTripAndDefaults) {
