@@ -782,13 +782,14 @@ void TORUCashflow::SetUpPortfolioEstateByEstate(TORUPortfolio* iPort) {
   }
 }
 
+// Walks every estate of the portfolio for each period: the type tests are the kept ones.
 void TORUCashflow::SetUpPortfolioLoansAndCosts(TORUPortfolioCashflowPeriod* pp, TORUPortfolio* iPort) {
   for (int i = 0; i < iPort->NumberOfChildren(); ++i) {
-    auto* child = dynamic_cast<TORUDataObject*>(iPort->Child(i));
+    auto* child = ORUKindCast<TORUDataObject>(iPort->Child(i));
     if (child && ORUIsLoan(child)) child->SetUpNewCashflowForPeriod(*pp->AddLoanCFPeriod(child));
   }
   for (int i = 0; i < iPort->NumberOfChildren(); ++i) {
-    auto* child = dynamic_cast<TORUDataObject*>(iPort->Child(i));
+    auto* child = ORUKindCast<TORUDataObject>(iPort->Child(i));
     if (child && ORUIsCost(child)) child->SetUpNewCashflowForPeriod(*pp->AddCostCFPeriod(child));
   }
 }

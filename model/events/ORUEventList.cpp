@@ -299,7 +299,8 @@ void TORUEventList::SetParentGroundRent(TORUTenancySource* AValue) {
 }
 
 TORUGroundRentSource* TORUEventList::GroundRentSource() const {
-  return dynamic_cast<TORUGroundRentSource*>(FParentGroundRent);
+  // Asked for every event of every period: the answer is kept per class.
+  return const_cast<TORUGroundRentSource*>(ORUKindCrossCast<TORUGroundRentSource>(FParentGroundRent));
 }
 
 void TORUEventList::SetORUID(const std::string& AValue) {
