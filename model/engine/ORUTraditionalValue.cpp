@@ -143,11 +143,39 @@ void TORUTraditionalValueForTenancy::PrefetchParts() const {
   for (const auto& adjustment : FAdjustments) __builtin_prefetch(adjustment.get());
 }
 
-TORUTraditionalValueBase* TORUTraditionalValueBase::GetValuationForObject(const TORUObject* iObject) {
-  if (FORUObject == iObject) return this;
-  for (auto& child : FChildren)
-    if (TORUTraditionalValueBase* found = child->GetValuationForObject(iObject)) return found;
+namespace {
+// Each node of the subtree in turn, depth first, a node before its children,
+// until iVisit returns true; the node it stopped at, else null.
+template <class F>
+TORUTraditionalValueBase* VisitDepthFirst(TORUTraditionalValueBase* iRoot, F&& iVisit) {
+  std::vector<TORUTraditionalValueBase*> open{iRoot};
+  while (!open.empty()) {
+    TORUTraditionalValueBase* node = open.back();
+    open.pop_back();
+    if (iVisit(*node)) return node;
+    for (int i = node->NumberOfChildren(); i-- > 0;) open.push_back(node->Child(i));
+  }
   return nullptr;
+}
+}  // namespace
+
+TORUTraditionalValueBase* TORUTraditionalValueBase::GetValuationForObject(const TORUObject* iObject) {
+  return VisitDepthFirst(this,
+                         [iObject](const TORUTraditionalValueBase& n) { return n.ORUObject() == iObject; });
+}
+
+void TORUTraditionalValueIndex::Build(TORUTraditionalValueBase* iRoot) {
+  FNodes.clear();
+  if (!iRoot) return;
+  VisitDepthFirst(iRoot, [this](TORUTraditionalValueBase& n) {
+    FNodes.try_emplace(n.ORUObject(), &n);  // the first depth first stays
+    return false;
+  });
+}
+
+TORUTraditionalValueBase* TORUTraditionalValueIndex::Find(const TORUObject* iObject) const {
+  const auto found = FNodes.find(iObject);
+  return found == FNodes.end() ? nullptr : found->second;
 }
 
 void TORUTraditionalValueBase::SetIgnoreCapEx(bool AValue) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/engine/ORUTenancyTradCostReport.h"
@@ -82,6 +83,20 @@ class TORUTraditionalValueBase {
   TORUObject* FORUObject = nullptr;
   bool FIgnoreCapEx = false;
   double FEquivalentRate = 0;
+};
+
+// The node of each valued object in a tree, as the root's
+// GetValuationForObject finds it, for a lookup per record of a run. It
+// points into the tree: its holder builds it again, or clears it, whenever
+// the tree is replaced or goes.
+class TORUTraditionalValueIndex {
+ public:
+  void Build(TORUTraditionalValueBase* iRoot);
+  void Clear() { FNodes.clear(); }
+  TORUTraditionalValueBase* Find(const TORUObject* iObject) const;
+
+ private:
+  std::unordered_map<const TORUObject*, TORUTraditionalValueBase*> FNodes;
 };
 
 // The node of a tenancy or ground rent: its slices under their labels, in

@@ -18,7 +18,7 @@ TORUTradScenario::~TORUTradScenario() {
 
 void TORUTradScenario::Reset() {
   if (MainCFDataRecord()) MainCFDataRecord()->SetTradValuationObject(nullptr);
-  FMainTree.reset();
+  SetMainTree(nullptr);
   TORUScenario::Reset();
 }
 
@@ -51,21 +51,27 @@ double TORUTradScenario::NetRunValue() const {
   return holding ? holding->ReduceByPurchaseCosts(Cashflow->DCFValue, false) : Cashflow->DCFValue;
 }
 
+void TORUTradScenario::SetMainTree(std::unique_ptr<TORUTraditionalValueBase> iTree) {
+  FMainTreeNodes.Clear();
+  FMainTree = std::move(iTree);
+  FMainTreeNodes.Build(FMainTree.get());
+}
+
 void TORUTradScenario::DataRecordCreated(TORUCFDataRecord* ioRecord) {
   if (TradOrDCFCalculationType == dcfValueFromYield)
-    FMainTree = BuildTraditionalValue(*FMainObject, Cashflow);
+    SetMainTree(BuildTraditionalValue(*FMainObject, Cashflow));
   else if (ScenarioInNoCapExMode)
-    FMainTree = std::move(FScenarioNoCapExMainValObj);
+    SetMainTree(std::move(FScenarioNoCapExMainValObj));
   else
-    FMainTree =
-        SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow, NetRunValue());
+    SetMainTree(
+        SolveTraditionalEquivalentYieldNetOfPurchaseCosts(*FMainObject, false, Cashflow, NetRunValue()));
   ioRecord->SetTradValuationObject(FMainTree.get());
 }
 
 void TORUTradScenario::DataRecordFilled(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
   TORUTraditionalValueBase* node = ioRecord->TradValuationObject();
   if (!node) {
-    node = FMainTree ? FMainTree->GetValuationForObject(iObject) : nullptr;
+    node = FMainTreeNodes.Find(iObject);
     if (!node || ORUIsCost(node->ORUObject())) return;  // cost nodes keep no yield
     ioRecord->SetTradValuationObject(node);
   }

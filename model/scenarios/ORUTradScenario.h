@@ -5,9 +5,8 @@
 
 #include <memory>
 
+#include "model/engine/ORUTraditionalValue.h"
 #include "model/scenarios/ORUScenario.h"
-
-class TORUTraditionalValueBase;
 
 class TORUTradScenario : public TORUScenario {
  public:
@@ -33,7 +32,9 @@ class TORUTradScenario : public TORUScenario {
  private:
   // The value the run was solved for, net of a holding's purchase costs.
   double NetRunValue() const;
+  void SetMainTree(std::unique_ptr<TORUTraditionalValueBase> iTree);
   std::unique_ptr<TORUTraditionalValueBase> FMainTree;
+  TORUTraditionalValueIndex FMainTreeNodes;  // kept with FMainTree
   // The solved tree of the no-capex companion, handed to its main record when it builds.
   std::unique_ptr<TORUTraditionalValueBase> FScenarioNoCapExMainValObj;
 };

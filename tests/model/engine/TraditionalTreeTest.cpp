@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUGroundRent.h"
@@ -525,6 +527,34 @@ TEST(TraditionalTree, TheEstateTreeFollowsTheObjectTree) {
         << ": the unit, the head lease unless allocated, and the capex that is not per unit";
     EXPECT_EQ(tree->GetValuationForObject(headLease) != nullptr, !allocated);
   }
+}
+
+// An object valued at two places of a tree is found at the first depth
+// first, by the tree and by the index the records look it up in alike.
+TEST(TraditionalTree, AnObjectsNodeIsTheFirstDepthFirst) {
+  TORUObject a, b, c, absent;
+  auto node = [](TORUObject* o) {
+    auto n = std::make_unique<TORUTraditionalValueBase>();
+    n->SetORUObject(o);
+    return n;
+  };
+  // root(null) -> [x(a) -> [y(b) -> [z(c)]], w(c), v(b)]
+  auto root = node(nullptr);
+  TORUTraditionalValueBase* x = root->AddChild(node(&a));
+  TORUTraditionalValueBase* y = x->AddChild(node(&b));
+  TORUTraditionalValueBase* z = y->AddChild(node(&c));
+  root->AddChild(node(&c));
+  root->AddChild(node(&b));
+  TORUTraditionalValueIndex index;
+  index.Build(root.get());
+  const std::vector<std::pair<const TORUObject*, TORUTraditionalValueBase*>> cases{
+      {&a, x}, {&b, y}, {&c, z}, {nullptr, root.get()}, {&absent, nullptr}};
+  for (const auto& [object, expected] : cases) {
+    EXPECT_EQ(root->GetValuationForObject(object), expected);
+    EXPECT_EQ(index.Find(object), expected);
+  }
+  index.Clear();
+  EXPECT_EQ(index.Find(&a), nullptr);
 }
 
 TEST(TraditionalTree, APortfolioValuesItsEstatesAndItsOwnCapitalExpenditure) {
