@@ -178,11 +178,16 @@ void RunPortfolioValuation(benchmark::State& state, TValType iKind) {
   RunValuation(state, iKind, &kestro_test::GeneratePortfolio);
 }
 
-// The result records of a run solve equivalent yields record by record and
-// switch the loans of the whole cash flow for each: smaller sizes only, until
-// that work grows with the number of units alone.
+// One timed run a size: the result records solve equivalent yields record
+// by record, and a run of 5,000 units takes most of a second.
 void EntryPointSizes(benchmark::internal::Benchmark* b) {
-  b->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(1);
+  b->Arg(100)
+      ->Arg(300)
+      ->Arg(1000)
+      ->Arg(5000)
+      ->Unit(benchmark::kMillisecond)
+      ->Complexity(benchmark::oN)
+      ->Iterations(1);
 }
 
 void BM_Portfolio_DCFScenarioFromObjectsYields(benchmark::State& state) {
