@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/ORULib.h"
@@ -486,9 +487,21 @@ std::vector<std::string> KeysFromTheEnd(TClientDataSet& AData, const std::functi
   return keys;
 }
 
+// Deletes the first row of each key, as often as the key is listed, in one
+// pass over the rows: the rows that locating and deleting key by key would.
 void DeleteKeys(TClientDataSet& AData, const std::vector<std::string>& AKeys) {
-  for (const std::string& key : AKeys)
-    if (AData.Locate("PKField", TVariant(key))) AData.Delete();
+  std::unordered_map<std::string, int> left;
+  for (const std::string& key : AKeys) ++left[key];
+  TField& pk = AData.FieldByName("PKField");
+  for (AData.First(); !AData.Eof() && !left.empty();) {
+    const auto key = pk.IsNull() ? left.end() : left.find(pk.AsString());
+    if (key == left.end()) {
+      AData.Next();
+      continue;
+    }
+    if (--key->second == 0) left.erase(key);
+    AData.Delete();
+  }
   AData.First();
 }
 
