@@ -5,19 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include "app/ui/analysis/frLeaseAnalysis.h"
+#include "bench/BenchQt.h"
 #include "bench/BenchSupport.h"
 #include "platform/Clock.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_lease_analysis";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& App() { return kestro_bench::QtApplication("bench_lease_analysis"); }
 
 void FillLettings(TClientDataSet& ATable, int ACount) {
   for (const char* name : {"PropertyName", "UnitName", "TenantName", "UseType", "ValuationGroup"})

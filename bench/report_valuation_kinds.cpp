@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/ui/analysis/ReportChartFramesPainter.h"
+#include "bench/BenchQt.h"
 #include "bench/BenchSupport.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -28,16 +29,9 @@
 namespace {
 
 struct TWorld {
-  TWorld() {
-    static int argc = 1;
-    static char name[] = "bench_report_valuation_kinds";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    App = std::make_unique<QApplication>(argc, argv);
-    SetReportChartPainter(std::make_shared<TReportChartFramesPainter>());
-  }
+  TWorld() { SetReportChartPainter(std::make_shared<TReportChartFramesPainter>()); }
   ~TWorld() { SetReportChartPainter(nullptr); }
-  std::unique_ptr<QApplication> App;
+  QApplication& App = kestro_bench::QtApplication("bench_report_valuation_kinds");
   kestro_bench::TGeneratedFileWorld Files{"kestro_bench_report_kinds"};
 };
 

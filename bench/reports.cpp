@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/ui/analysis/ReportChartFramesPainter.h"
+#include "bench/BenchQt.h"
 #include "bench/BenchSupport.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -24,11 +25,7 @@
 namespace {
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_reports";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
+  QApplication& app = kestro_bench::QtApplication("bench_reports");
   SetReportChartPainter(std::make_shared<TReportChartFramesPainter>());
   return app;
 }

@@ -2,6 +2,7 @@
 // for the estate (its working copy of the file), a 21 x 21 two-way DCF table
 // built from the window's button, the grid laid out and the surface filled.
 #include "app/ui/analysis/fmSensitivityAnalysis.h"
+#include "bench/BenchQt.h"
 #include "bench/BenchSupport.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_sensitivity_window";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& App() { return kestro_bench::QtApplication("bench_sensitivity_window"); }
 
 void BM_SensitivityWindow21x21(benchmark::State& state) {
   App();
