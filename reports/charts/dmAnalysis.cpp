@@ -1,6 +1,8 @@
 #include "reports/charts/dmAnalysis.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "common/ORULib.h"
 #include "model/engine/ORUTraditionalValue.h"
@@ -32,13 +34,42 @@ class TControlsOff {
   TDataSet& FDataSet;
 };
 
+}  // namespace
+
+// The records of the scenarios a build reads units' values from, by object:
+// the record the scenario's own lookup finds (the first depth first), each
+// scenario's walked once. Kept for one build, in which no valuation runs.
+class TAnalysisUnitRecords {
+ public:
+  TORUCFDataRecord* Find(TORUScenario& AScenario, const TORUObject* AObject) {
+    if (!AObject) return nullptr;
+    auto [records, added] = FRecords.try_emplace(&AScenario);
+    if (added && AScenario.MainCFDataRecord()) {
+      std::vector<TORUCFDataRecord*> open{AScenario.MainCFDataRecord()};
+      while (!open.empty()) {
+        TORUCFDataRecord* record = open.back();
+        open.pop_back();
+        records->second.try_emplace(record->ORUObject(), record);
+        for (int i = record->NumberOfChildren(); i-- > 0;) open.push_back(record->Child(i));
+      }
+    }
+    const auto found = records->second.find(AObject);
+    return found == records->second.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::unordered_map<const TORUScenario*, std::unordered_map<const TORUObject*, TORUCFDataRecord*>> FRecords;
+};
+
+namespace {
+
 // The tenancy's value in the property's last scenario of its valuation type.
-double LastValueOf(TORUEstate& AEstate, TORUTenancy& ATenancy) {
+double LastValueOf(TORUEstate& AEstate, TORUTenancy& ATenancy, TAnalysisUnitRecords& ARecords) {
   const bool dcf = AEstate.ValuationType() == vtDCF;
   TORUScenario* scenario = dcf ? AEstate.LastDCFScenario()
                                : (AEstate.ValuationType() == vtTrad ? AEstate.LastTradScenario() : nullptr);
   if (!scenario) return 0;
-  TORUCFDataRecord* record = scenario->GetCFDataRecordForObject(&ATenancy);
+  TORUCFDataRecord* record = ARecords.Find(*scenario, &ATenancy);
   if (!record) return 0;
   if (dcf) return record->DCFValueWithoutPurchaseCosts();
   return record->TradValuationObject() ? record->TradValuationObject()->GetTotalValue() : 0;
@@ -59,7 +90,7 @@ double RentOfTenanciesOf(TORUHoldingObject& AObject, bool AAddBackGroundRent) {
 }
 
 TAnalysisRow RowOf(TORUEstate& AProperty, TORUTenancy& ATenancy, int APropertyIndex, double ATotalRent,
-                   double ATotalERV) {
+                   double ATotalERV, TAnalysisUnitRecords& ARecords) {
   TAnalysisRow row;
   row.PKField = ATenancy.ORUID();
   row.Covenant =
@@ -89,7 +120,7 @@ TAnalysisRow RowOf(TORUEstate& AProperty, TORUTenancy& ATenancy, int APropertyIn
   if (ATotalRent > 0) row.WeightedLeaseRemainder = row.Rent / ATotalRent * row.YearsRemaining;
   if (!row.Vacant && row.Area > 0) row.Rentpsu = row.Rent / row.Area;
   if (row.Area > 0) row.ERVpsu = Round4(ATenancy.GetERVPSF());
-  row.LastValue = LastValueOf(AProperty, ATenancy);
+  row.LastValue = LastValueOf(AProperty, ATenancy, ARecords);
   if (TORUAddress* address = AProperty.BS7666Address()) {
     row.Town = address->Town;
     row.PostCode = address->PostCode;
@@ -225,6 +256,12 @@ std::vector<TAnalysisRow> TdmdKestroAnalysis::ReadRows(TDataSet& d) {
 
 void TdmdKestroAnalysis::BuildTenancyAnalysisForProperty(TORUEstate& AProperty, TClientDataSet& ADataSet,
                                                          int APropertyIndex) {
+  TAnalysisUnitRecords records;
+  AppendPropertyRows(AProperty, ADataSet, APropertyIndex, records);
+}
+
+void TdmdKestroAnalysis::AppendPropertyRows(TORUEstate& AProperty, TClientDataSet& ADataSet,
+                                            int APropertyIndex, TAnalysisUnitRecords& ARecords) {
   cdEstateAnalysisByTenancy.Close();
   cdEstateAnalysisByTenancy.CreateDataSet();
   const double totalRent = RentOfTenanciesOf(AProperty, true);
@@ -233,7 +270,8 @@ void TdmdKestroAnalysis::BuildTenancyAnalysisForProperty(TORUEstate& AProperty, 
     TControlsOff off(cdEstateAnalysisByTenancy);
     for (int i = 0; i < AProperty.GetNumberOfTenancies(); ++i)
       if (TORUTenancy* tenancy = AProperty.GetTenancy(i))
-        AppendRow(cdEstateAnalysisByTenancy, RowOf(AProperty, *tenancy, APropertyIndex, totalRent, totalERV));
+        AppendRow(cdEstateAnalysisByTenancy,
+                  RowOf(AProperty, *tenancy, APropertyIndex, totalRent, totalERV, ARecords));
   }
   if (!ADataSet.Active()) {
     if (ADataSet.FieldDefs().Count() == 0 && ADataSet.Fields().Count() == 0) DefineAnalysisFields(ADataSet);
@@ -250,8 +288,9 @@ void TdmdKestroAnalysis::BuildTenancyAnalysisForPortfolio(TORUPortfolio& APortfo
   const double totalRent = APortfolio.GetTotalCurrentContractedRent(true).ToDouble();
   const double totalERV = APortfolio.GetTotalERV().ToDouble();
   int index = 0;
+  TAnalysisUnitRecords records;  // the properties share their portfolio's scenario
   ForEachEstate(APortfolio,
-                [&](TORUEstate& estate) { BuildTenancyAnalysisForProperty(estate, ADataSet, index++); });
+                [&](TORUEstate& estate) { AppendPropertyRows(estate, ADataSet, index++, records); });
   TControlsOff off(ADataSet);
   for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next()) {
     ADataSet.Edit();

@@ -50,6 +50,8 @@ struct TAnalysisRow {
 // Whole calendar months from AFrom to ATo (days ignored; negative when ATo is earlier).
 int WholeCalendarMonthsBetween(TDateTime AFrom, TDateTime ATo);
 
+class TAnalysisUnitRecords;
+
 class TdmdKestroAnalysis {
  public:
   TdmdKestroAnalysis();
@@ -86,6 +88,8 @@ class TdmdKestroAnalysis {
   void GetVacantAnalysisForPortfolio(TORUPortfolio& APortfolio, TDateTime ADate);
 
  private:
+  void AppendPropertyRows(TORUEstate& AProperty, TClientDataSet& ADataSet, int APropertyIndex,
+                          TAnalysisUnitRecords& ARecords);
   void EnsureClassification(bool ARecreate);
   void AddClassification(const std::string& AClassification, double ATotal, bool ASumByName);
 };

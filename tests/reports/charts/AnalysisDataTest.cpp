@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <utility>
 
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
 #include "reports/charts/AnalysisChartData.h"
 #include "reports/charts/dmAnalysis.h"
 #include "tests/model/engine/StandardPortfolio.h"
@@ -88,6 +91,29 @@ TEST(PortfolioAnalysis, IndexesRunPerPropertyAndSharesAddUpAcrossThePortfolio) {
   EXPECT_NEAR(r[0].RentPercentage, 25, 1e-9);
   EXPECT_NEAR(r[1].RentPercentage, 75, 1e-9);
   EXPECT_NEAR(r[0].ERVPercentage + r[1].ERVPercentage, 100, 1e-9);
+}
+
+// Each unit's value is its record's in the portfolio's last run, for the
+// units of every property.
+TEST(PortfolioAnalysis, EachUnitsValueIsItsRecordsInThePortfoliosLastRun) {
+  kestro_test::StandardPortfolio file{vpTWELVEMONTHLY, valInArrears};
+  TORUEstate* second = file.portfolio->AddEstate();
+  TORUTenancy* other = kestro_test::AddStandardUnit(*second, "Other", pdInAdvance);
+  other->SetCurrentRentPA(Currency(30000.0));
+  TORUScenario* run = file.portfolio->GetDCFScenarioFromObjectsYields();
+  ASSERT_NE(run, nullptr);
+  TdmdKestroAnalysis analysis;
+  TClientDataSet rows;
+  analysis.BuildTenancyAnalysisForPortfolio(*file.portfolio, rows);
+  const auto r = TdmdKestroAnalysis::ReadRows(rows);
+  ASSERT_EQ(r.size(), 2u);
+  const std::pair<const TAnalysisRow*, TORUTenancy*> units[] = {{&r[0], file.tenancy}, {&r[1], other}};
+  for (const auto& [row, unit] : units) {
+    const TORUCFDataRecord* record = run->GetCFDataRecordForObject(unit);
+    ASSERT_NE(record, nullptr);
+    EXPECT_GT(row->LastValue, 0) << unit->UnitAddressName;
+    EXPECT_NEAR(row->LastValue, record->DCFValueWithoutPurchaseCosts(), 1e-4) << unit->UnitAddressName;
+  }
 }
 
 // ---- chart figures ----------------------------------------------------------------------
