@@ -304,6 +304,18 @@ class TORUScenario : public TORUSaveableObject {
                            int iRows) const;
 };
 
+// The records of the scenarios a caller reads many objects' figures from, by
+// object: the record the scenario's GetCFDataRecordForObject finds (the first
+// depth first), each scenario's records walked once. It points into the
+// records: keep it only for a pass in which no run replaces them.
+class TORUScenarioRecords {
+ public:
+  TORUCFDataRecord* Find(const TORUScenario& iScenario, const TORUObject* iObject);
+
+ private:
+  std::unordered_map<const TORUScenario*, std::unordered_map<const TORUObject*, TORUCFDataRecord*>> FRecords;
+};
+
 // True when the object gets a record of its own: anything but an advanced
 // cost that is not capital expenditure.
 bool ORUObjectGetsCFDataRecord(const TORUObject* iObject);

@@ -1,7 +1,6 @@
 #include "reports/charts/dmAnalysis.h"
 
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "common/ORULib.h"
@@ -34,37 +33,8 @@ class TControlsOff {
   TDataSet& FDataSet;
 };
 
-}  // namespace
-
-// The records of the scenarios a build reads units' values from, by object:
-// the record the scenario's own lookup finds (the first depth first), each
-// scenario's walked once. Kept for one build, in which no valuation runs.
-class TAnalysisUnitRecords {
- public:
-  TORUCFDataRecord* Find(TORUScenario& AScenario, const TORUObject* AObject) {
-    if (!AObject) return nullptr;
-    auto [records, added] = FRecords.try_emplace(&AScenario);
-    if (added && AScenario.MainCFDataRecord()) {
-      std::vector<TORUCFDataRecord*> open{AScenario.MainCFDataRecord()};
-      while (!open.empty()) {
-        TORUCFDataRecord* record = open.back();
-        open.pop_back();
-        records->second.try_emplace(record->ORUObject(), record);
-        for (int i = record->NumberOfChildren(); i-- > 0;) open.push_back(record->Child(i));
-      }
-    }
-    const auto found = records->second.find(AObject);
-    return found == records->second.end() ? nullptr : found->second;
-  }
-
- private:
-  std::unordered_map<const TORUScenario*, std::unordered_map<const TORUObject*, TORUCFDataRecord*>> FRecords;
-};
-
-namespace {
-
 // The tenancy's value in the property's last scenario of its valuation type.
-double LastValueOf(TORUEstate& AEstate, TORUTenancy& ATenancy, TAnalysisUnitRecords& ARecords) {
+double LastValueOf(TORUEstate& AEstate, TORUTenancy& ATenancy, TORUScenarioRecords& ARecords) {
   const bool dcf = AEstate.ValuationType() == vtDCF;
   TORUScenario* scenario = dcf ? AEstate.LastDCFScenario()
                                : (AEstate.ValuationType() == vtTrad ? AEstate.LastTradScenario() : nullptr);
@@ -90,7 +60,7 @@ double RentOfTenanciesOf(TORUHoldingObject& AObject, bool AAddBackGroundRent) {
 }
 
 TAnalysisRow RowOf(TORUEstate& AProperty, TORUTenancy& ATenancy, int APropertyIndex, double ATotalRent,
-                   double ATotalERV, TAnalysisUnitRecords& ARecords) {
+                   double ATotalERV, TORUScenarioRecords& ARecords) {
   TAnalysisRow row;
   row.PKField = ATenancy.ORUID();
   row.Covenant =
@@ -256,12 +226,12 @@ std::vector<TAnalysisRow> TdmdKestroAnalysis::ReadRows(TDataSet& d) {
 
 void TdmdKestroAnalysis::BuildTenancyAnalysisForProperty(TORUEstate& AProperty, TClientDataSet& ADataSet,
                                                          int APropertyIndex) {
-  TAnalysisUnitRecords records;
+  TORUScenarioRecords records;  // no run in the build
   AppendPropertyRows(AProperty, ADataSet, APropertyIndex, records);
 }
 
 void TdmdKestroAnalysis::AppendPropertyRows(TORUEstate& AProperty, TClientDataSet& ADataSet,
-                                            int APropertyIndex, TAnalysisUnitRecords& ARecords) {
+                                            int APropertyIndex, TORUScenarioRecords& ARecords) {
   cdEstateAnalysisByTenancy.Close();
   cdEstateAnalysisByTenancy.CreateDataSet();
   const double totalRent = RentOfTenanciesOf(AProperty, true);
@@ -288,7 +258,7 @@ void TdmdKestroAnalysis::BuildTenancyAnalysisForPortfolio(TORUPortfolio& APortfo
   const double totalRent = APortfolio.GetTotalCurrentContractedRent(true).ToDouble();
   const double totalERV = APortfolio.GetTotalERV().ToDouble();
   int index = 0;
-  TAnalysisUnitRecords records;  // the properties share their portfolio's scenario
+  TORUScenarioRecords records;  // the properties share their portfolio's scenario; no run in the build
   ForEachEstate(APortfolio,
                 [&](TORUEstate& estate) { AppendPropertyRows(estate, ADataSet, index++, records); });
   TControlsOff off(ADataSet);

@@ -50,7 +50,7 @@ struct TAnalysisRow {
 // Whole calendar months from AFrom to ATo (days ignored; negative when ATo is earlier).
 int WholeCalendarMonthsBetween(TDateTime AFrom, TDateTime ATo);
 
-class TAnalysisUnitRecords;
+class TORUScenarioRecords;
 
 class TdmdKestroAnalysis {
  public:
@@ -89,7 +89,7 @@ class TdmdKestroAnalysis {
 
  private:
   void AppendPropertyRows(TORUEstate& AProperty, TClientDataSet& ADataSet, int APropertyIndex,
-                          TAnalysisUnitRecords& ARecords);
+                          TORUScenarioRecords& ARecords);
   void EnsureClassification(bool ARecreate);
   void AddClassification(const std::string& AClassification, double ATotal, bool ASumByName);
 };

@@ -28,11 +28,11 @@
 
 namespace {
 
-const TORUCFDataRecord* RecordFor(TORUEstate& AProperty, TValType AValType) {
+const TORUCFDataRecord* RecordFor(TORUEstate& AProperty, TValType AValType, TORUScenarioRecords& ARecords) {
   TORUScenario* scenario = AValType == vtTrad ? AProperty.LastTradScenario() : AProperty.LastDCFScenario();
   if (!scenario || !scenario->MainCFDataRecord()) return nullptr;
   TORUCFDataRecord* main = scenario->MainCFDataRecord();
-  if (dynamic_cast<TORUPortfolio*>(main->ORUObject())) return main->GetCFDataRecordForObject(&AProperty);
+  if (dynamic_cast<TORUPortfolio*>(main->ORUObject())) return ARecords.Find(*scenario, &AProperty);
   return main;
 }
 
@@ -115,6 +115,7 @@ void TPortfolioKestroForm::SetPortfolio(TORUPortfolio* AValue) {
   cdPortfolioSummary.EmptyDataSet();
   if (!AValue) return;
   ValType = AValue->ValuationType();
+  TORUScenarioRecords records;  // the properties share the portfolio's run; none runs here
   for (int i = 0; i < AValue->NumberOfProperties(); ++i) {
     TORUEstate* property = AValue->GetEstate(i);
     if (!property) continue;
@@ -129,7 +130,7 @@ void TPortfolioKestroForm::SetPortfolio(TORUPortfolio* AValue) {
     c.FieldByName("Index").SetAsInteger(property->Index());
     if (TORUHOValuationSettings* sets = property->HoldingObjectValSets())
       c.FieldByName("PurchaseCosts").SetAsFloat(sets->PurchaseCosts() * 100);
-    const TORUCFDataRecord* record = RecordFor(*property, ValType);
+    const TORUCFDataRecord* record = RecordFor(*property, ValType, records);
     double initial = 0, rev = 0, eq = 0, net = 0, gross = 0;
     if (record) {
       initial = record->InitYieldValueWithoutPurchaseCosts() * 100;

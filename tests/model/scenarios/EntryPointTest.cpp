@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
@@ -77,6 +78,35 @@ TEST(EntryPoints, ARecordTreeMirrorsThePortfolio) {
   EXPECT_NEAR(f.portfolio->LastInitYieldValue, 0.1, 1e-6);
   EXPECT_NEAR(f.portfolio->LastEqYieldValue, 0.1, 1e-5);
   EXPECT_EQ(s->GetScenarioWithNoCapEx(), nullptr) << "no capital expenditure, no companion";
+}
+
+// A pass over many objects finds each one's record of a run as the run's own
+// lookup does, in two runs at once.
+TEST(EntryPoints, ARunsRecordsAreFoundByObjectAsTheRunFindsThem) {
+  StandardPortfolio f;
+  StandardPortfolio::AddStandardTenancy(*f.estate, "Unit 2");
+  TORUEstate* other = f.portfolio->AddEstate();
+  StandardPortfolio::AddStandardTenancy(*other, "Unit 3");
+  TORUScenario* portfolioRun = f.portfolio->GetDCFScenarioFromObjectsYields();
+  TORUScenario* estateRun = other->GetTradScenarioFromObjectsYields();
+  ASSERT_NE(portfolioRun, nullptr);
+  ASSERT_NE(estateRun, nullptr);
+  TORUScenarioRecords records;
+  for (TORUScenario* run : {portfolioRun, estateRun}) {
+    std::vector<const TORUObject*> objects{nullptr, f.manager.get()};
+    for (std::vector<const TORUObject*> open{f.portfolio}; !open.empty();) {
+      const TORUObject* object = open.back();
+      open.pop_back();
+      objects.push_back(object);
+      for (int i = 0; i < object->NumberOfChildren(); ++i) open.push_back(object->Child(i));
+    }
+    int found = 0;
+    for (const TORUObject* object : objects) {
+      EXPECT_EQ(records.Find(*run, object), run->GetCFDataRecordForObject(object));
+      found += run->GetCFDataRecordForObject(object) != nullptr;
+    }
+    EXPECT_GE(found, run == portfolioRun ? 6 : 2) << "the holdings and units have records";
+  }
 }
 
 TEST(EntryPoints, FromAValueTheTenancyStoresExactlyThatValue) {
