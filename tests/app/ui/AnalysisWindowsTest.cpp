@@ -422,6 +422,15 @@ TEST_F(AnalysisWindows, PortfolioViewRowPerPropertyWithTheLastDCFValues) {
   form.ShowChart();
   Keep(*form.chartView->chart(), "portfolio_view");
 
+  // Valued as a portfolio, each property's row reads its record in the portfolio's run.
+  TORUScenario* run = portfolio->GetDCFScenarioFromObjectsYields();
+  ASSERT_NE(run, nullptr);
+  form.SetPortfolio(portfolio);
+  form.cdPortfolioSummary.First();
+  ASSERT_NE(run->GetCFDataRecordForObject(Estate), nullptr);
+  EXPECT_NEAR(form.cdPortfolioSummary.FieldByName("TotalWithCosts").AsFloat(),
+              run->GetCFDataRecordForObject(Estate)->DCFValueWithPurchaseCosts(), 0.01);
+
   TORUPortfolio* empty = Manager->AddPortfolio();
   form.SetPortfolio(empty);
   EXPECT_EQ(form.cdPortfolioSummary.RecordCount(), 0);
