@@ -1357,17 +1357,13 @@ TORUCFDataRecord* TORUScenario::GetCFDataRecordForObject(const TORUObject* iORUO
   return FMainCFDataRecord ? FMainCFDataRecord->GetCFDataRecordForObject(iORUObject) : nullptr;
 }
 
-TORUCFDataRecord* TORUScenarioRecords::Find(const TORUScenario& iScenario, const TORUObject* iObject) {
+const TORUCFDataRecord* TORUScenarioRecords::Find(const TORUScenario& iScenario, const TORUObject* iObject) {
   if (!iObject) return nullptr;
   auto [records, added] = FRecords.try_emplace(&iScenario);
-  if (added && iScenario.MainCFDataRecord()) {
-    std::vector<TORUCFDataRecord*> open{iScenario.MainCFDataRecord()};
-    while (!open.empty()) {
-      TORUCFDataRecord* record = open.back();
-      open.pop_back();
-      records->second.try_emplace(record->ORUObject(), record);
-      for (int i = record->NumberOfChildren(); i-- > 0;) open.push_back(record->Child(i));
-    }
+  if (added) {
+    std::vector<const TORUCFDataRecord*> order;
+    AddRecordsInBuildOrder(iScenario.MainCFDataRecord(), order);
+    for (const TORUCFDataRecord* record : order) records->second.try_emplace(record->ORUObject(), record);
   }
   const auto found = records->second.find(iObject);
   return found == records->second.end() ? nullptr : found->second;

@@ -310,10 +310,11 @@ class TORUScenario : public TORUSaveableObject {
 // records: keep it only for a pass in which no run replaces them.
 class TORUScenarioRecords {
  public:
-  TORUCFDataRecord* Find(const TORUScenario& iScenario, const TORUObject* iObject);
+  const TORUCFDataRecord* Find(const TORUScenario& iScenario, const TORUObject* iObject);
 
  private:
-  std::unordered_map<const TORUScenario*, std::unordered_map<const TORUObject*, TORUCFDataRecord*>> FRecords;
+  std::unordered_map<const TORUScenario*, std::unordered_map<const TORUObject*, const TORUCFDataRecord*>>
+      FRecords;
 };
 
 // True when the object gets a record of its own: anything but an advanced

@@ -1,7 +1,6 @@
 #include "reports/charts/dmAnalysis.h"
 
 #include <cmath>
-#include <vector>
 
 #include "common/ORULib.h"
 #include "model/engine/ORUTraditionalValue.h"
@@ -39,7 +38,7 @@ double LastValueOf(TORUEstate& AEstate, TORUTenancy& ATenancy, TORUScenarioRecor
   TORUScenario* scenario = dcf ? AEstate.LastDCFScenario()
                                : (AEstate.ValuationType() == vtTrad ? AEstate.LastTradScenario() : nullptr);
   if (!scenario) return 0;
-  TORUCFDataRecord* record = ARecords.Find(*scenario, &ATenancy);
+  const TORUCFDataRecord* record = ARecords.Find(*scenario, &ATenancy);
   if (!record) return 0;
   if (dcf) return record->DCFValueWithoutPurchaseCosts();
   return record->TradValuationObject() ? record->TradValuationObject()->GetTotalValue() : 0;
