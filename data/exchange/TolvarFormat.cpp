@@ -88,19 +88,21 @@ std::vector<TTolvarSection> ParseTolvarSections(const std::string& AText) {
   std::vector<TTolvarSection> sections;
   bool endOfHeader = false;
   size_t start = 0;
+  int lineNumber = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     start = end + 1;
+    ++lineNumber;
     if (Trim(line).empty()) continue;
     if (sections.empty()) {
       if (!SameText(Trim(line), "[TVX FILE]")) throw Exception("this is not a Tolvar Brindex file");
-      sections.push_back({Trim(line), {}, {}, {}});
+      sections.push_back({Trim(line), lineNumber, {}, {}, {}});
     } else if (IsSectionLine(line)) {
       line = Trim(line);
       if (SameText(line, "[END_HEADER]")) endOfHeader = true;
-      sections.push_back({line, {}, {}, {}});
+      sections.push_back({line, lineNumber, {}, {}, {}});
     } else {
       sections.back().Lines.push_back(line);
     }
@@ -173,6 +175,49 @@ TDateTime TolvarStrToDate(const std::string& AText) {
   TDateTime date = 0;
   if (!TryEncodeDate(year, TolvarStrToInt(parts[1]), TolvarStrToInt(parts[0]), date)) return 0;
   return date;
+}
+
+std::optional<double> TolvarReadNumber(const std::string& AText) {
+  std::string text = Trim(AText);
+  bool negative = false;
+  if (text.size() > 2 && text.front() == '(' && text.back() == ')') {
+    text = text.substr(1, text.size() - 2);
+    negative = true;
+  } else if (!text.empty() && text.front() == '-') {
+    text.erase(0, 1);
+    negative = true;
+  }
+  bool digit = false;
+  int stops = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c == '.')
+      ++stops;
+    else
+      return std::nullopt;
+  }
+  if (!digit || stops > 1) return std::nullopt;
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v) || v >= 1e15)
+    return std::nullopt;
+  return negative ? -v : v;
+}
+
+std::optional<TDateTime> TolvarReadDate(const std::string& AText) {
+  const TDateTime date = TolvarStrToDate(AText);
+  if (!(date > 0)) return std::nullopt;
+  return date;
+}
+
+std::string TolvarExact(double AValue) {
+  if (!std::isfinite(AValue)) AValue = 0;
+  char buffer[400];
+  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::fixed);
+  if (ec != std::errc()) return "0";
+  std::string text(buffer, ptr);
+  return text == "-0" ? "0" : text;
 }
 
 std::string TolvarFixed(double AValue, int ADecimals) {

@@ -4,6 +4,7 @@
 // rent-history terms are written and read. Numbers always use a full stop
 // and dates are always day/month/year with '/', whatever the user's locale.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 // A section of a file: its name as written ("[PROPERTY]") and its body lines.
 struct TTolvarSection {
   std::string Name;
+  int Line = 0;  // the line of the file that names it, from 1
   std::vector<std::string> Lines;
   // Filled by the reader from the body: the values in order, and the column
   // name of each value (empty for a value past its description's columns).
@@ -42,12 +44,22 @@ int TolvarStrToInt(const std::string& AText);
 // serial; 0 when unreadable.
 TDateTime TolvarStrToDate(const std::string& AText);
 
+// Strict reading of the file's own forms, for values that reach a
+// valuation: a number is digits with at most one full stop, led by '-' or
+// held in parentheses when negative, below 1e15 in size; a date is as
+// TolvarStrToDate reads it and a real day. Anything else, an empty text
+// included, gives no value.
+std::optional<double> TolvarReadNumber(const std::string& AText);
+std::optional<TDateTime> TolvarReadDate(const std::string& AText);
+
 // Writing: fixed-point with ADecimals decimals and a full stop; a date as
 // dd/mm/yyyy ("" for day 0 or less); a value in double quotes with every
 // quote doubled.
 std::string TolvarFixed(double AValue, int ADecimals);
 std::string TolvarDate(TDateTime ADate);
 std::string TolvarQuoted(const std::string& AValue);
+// The shortest fixed-point text that reads back as the same double.
+std::string TolvarExact(double AValue);
 
 // The id of an object in a written file: the ORUID's digits less
 // 5,500,000,000, divided by ten until it fits a 32-bit integer, plus AIndex.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +77,54 @@ int NumberOfBreaks(TORUTenancy& ATenancy) {
   return count;
 }
 
+// Reads a record's values in the file's own forms. An empty value reads as
+// 0, the format's "none"; a value of any other form is noted with its
+// section, line and field, and gives no value, so the field keeps its default.
+class TValueReader {
+ public:
+  explicit TValueReader(std::vector<std::string>& AProblems) : FProblems(AProblems) {}
+
+  std::optional<double> Number(const TTolvarSection& ASection, const std::string& AColumn) {
+    return Number(ASection, AColumn, ASection.Value(AColumn));
+  }
+  std::optional<double> Number(const TTolvarSection& ASection, const std::string& AField,
+                               const std::string& AText) {
+    if (Trim(AText).empty()) return 0.0;
+    const std::optional<double> value = TolvarReadNumber(AText);
+    if (!value) Note(ASection, AField, AText, "is not a number");
+    return value;
+  }
+  // Rounded, and kept within +-1e9.
+  std::optional<int> Whole(const TTolvarSection& ASection, const std::string& AColumn) {
+    const std::optional<double> value = Number(ASection, AColumn);
+    if (!value) return std::nullopt;
+    return static_cast<int>(std::clamp(std::nearbyint(*value), -1e9, 1e9));
+  }
+  // "0" is no date, as an empty value is.
+  std::optional<TDateTime> Date(const TTolvarSection& ASection, const std::string& AColumn) {
+    return Date(ASection, AColumn, ASection.Value(AColumn));
+  }
+  std::optional<TDateTime> Date(const TTolvarSection& ASection, const std::string& AField,
+                                const std::string& AText) {
+    if (Trim(AText).empty() || Trim(AText) == "0") return 0.0;
+    const std::optional<TDateTime> value = TolvarReadDate(AText);
+    if (!value) Note(ASection, AField, AText, "is not a date");
+    return value;
+  }
+  void Note(const TTolvarSection& ASection, const std::string& AText) {
+    FProblems.push_back(ASection.Name + " at line " + IntToStr(ASection.Line) + ": " + AText);
+  }
+
+ private:
+  void Note(const TTolvarSection& ASection, const std::string& AField, const std::string& AText,
+            const char* AWhat) {
+    std::string shown = ToValidUtf8(Trim(AText));
+    if (Utf8Length(shown) > 40) shown = Utf8Left(shown, 40) + "...";
+    Note(ASection, AField + " \"" + shown + "\" " + AWhat + "; left empty");
+  }
+  std::vector<std::string>& FProblems;
+};
+
 // Renames "[LEASE]" records of the latest tenure's interest "[HEADLEASE]".
 void MarkHeadLeases(std::vector<TTolvarSection>& ASections) {
   bool tenure = false;
@@ -131,9 +180,14 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::ReadTolvarText(const std:
 
   std::vector<TTolvarSection> sections;
   std::vector<std::string> headerLines;
+  fReadProblems.clear();
   try {
     if (ABytes.find('\0') != std::string::npos) throw Exception("this is not a Tolvar Brindex file");
-    const std::string text = Windows1252ToUtf8(ABytes);
+    // A file that starts with a byte-order mark was saved as UTF-8.
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string text = ABytes.rfind(bom, 0) == 0
+                                 ? ToValidUtf8(std::string_view(ABytes).substr(bom.size()))
+                                 : Windows1252ToUtf8(ABytes);
     sections = ParseTolvarSections(text);
     MarkHeadLeases(sections);
     headerLines = sections.front().Lines;
@@ -153,7 +207,21 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::ReadTolvarText(const std:
   } catch (const std::exception& e) {
     throw Exception(kErrorPrefix + e.what());
   }
+  if (!TestMode && !fReadProblems.empty())
+    UserInteraction().MessageDlg(ReadProblemsText(), TMsgDlgType::mtWarning, mbOKOnly);
   return pm;
+}
+
+std::string TTolvarImportDM::ReadProblemsText() const {
+  if (fReadProblems.empty()) return "";
+  constexpr size_t kListed = 25;
+  std::string text =
+      "Some values of this file could not be read and were left empty; check them before "
+      "you value the file:";
+  for (size_t i = 0; i < fReadProblems.size() && i < kListed; ++i) text += "\n" + fReadProblems[i];
+  if (fReadProblems.size() > kListed)
+    text += "\nand " + IntToStr(static_cast<int>(fReadProblems.size() - kListed)) + " more";
+  return text;
 }
 
 std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
@@ -168,6 +236,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
   TORUTenancyValuationSettingsList* sets = TenancySetsOf(*pm);
   std::vector<TORUTenancyValuationSettings*> importedSets;
   fValSetIDs.clear();
+  TValueReader read(fReadProblems);
+  std::string tenantID;  // INTER_ID of the current tenancy's record
 
   TORUEstate* estate = nullptr;
   TORUTenancy* groundRent = nullptr;
@@ -188,7 +258,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       estate->Region = s.Value("REGION_ID");
       estate->PrimaryUse = s.Value("MAST_USE_ID");
       fTolvarMeasurementType = s.Value("MEASURE_TYPE");
-      pm->DefaultSettings()->SetHardcoreRate(TolvarStrToFloat(s.Value("EQUIV_YIELD")) / 100);
+      if (const auto yield = read.Number(s, "EQUIV_YIELD"))
+        pm->DefaultSettings()->SetHardcoreRate(*yield / 100);
     } else if (SameText(name, "[TENURE(0)]")) {
       if (!estate) continue;
       groundRent = nullptr;
@@ -201,18 +272,23 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       }
     } else if (SameText(name, "[HEADLEASE]")) {
       if (!groundRent) continue;
-      groundRent->SetLeaseStart(TolvarStrToDate(s.Value("LEASE_START_DATE")));
-      groundRent->SetLeaseEnd(TolvarStrToDate(s.Value("LEASE_END_DATE")));
+      if (const auto start = read.Date(s, "LEASE_START_DATE")) groundRent->SetLeaseStart(*start);
+      if (const auto end = read.Date(s, "LEASE_END_DATE")) groundRent->SetLeaseEnd(*end);
       if (IsTrueText(s.Value("GEARED_TO_SS"))) {
-        if (auto* rent = dynamic_cast<TORUGroundRent*>(groundRent)) {
-          rent->SetReviewFormula("R * " +
-                                 TolvarFixed(TolvarStrToFloat(s.Value("GEARED_TO_SS_PERC")) / 100, 3));
+        const auto share = read.Number(s, "GEARED_TO_SS_PERC");
+        auto* rent = dynamic_cast<TORUGroundRent*>(groundRent);
+        if (rent && share) {
+          rent->SetReviewFormula("R * " + TolvarFixed(*share / 100, 3));
           rent->SetReviewPatternInMonths(1);
         }
       }
     } else if (SameText(name, "[VALSET]")) {
       if (!TolvarFilter.Contains(tvxValuation) || !sets) continue;
-      if (!(TolvarStrToFloat(s.Value("METH_YLD1")) > 0)) continue;
+      const auto hardcore = read.Number(s, "METH_YLD1");
+      const auto topslice = read.Number(s, "TOPSLICE");
+      const auto exit = read.Number(s, "DCFEXIT");
+      const auto discount = read.Number(s, "METH_YLD2");
+      if (!hardcore || !(*hardcore > 0)) continue;
       TORUTenancyValuationSettings* set = sets->AddNewTenValSet();
       if (!set) continue;
       const std::string label = s.Value("LABEL");
@@ -225,16 +301,17 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       for (int n = 1; taken(description); ++n) description = label + " " + IntToStr(n);
       if (description == "Private") description = "Private " + IntToStr(sets->NumberOfTenValSets());
       set->SetDescription(description);
-      set->SetHardcoreRate(TolvarStrToFloat(s.Value("METH_YLD1")) / 100);
-      set->SetTopsliceRate(TolvarStrToFloat(s.Value("TOPSLICE")) / 100);
-      set->SetExitCapRate(TolvarStrToFloat(s.Value("DCFEXIT")) / 100);
-      set->SetDiscountRate(TolvarStrToFloat(s.Value("METH_YLD2")) / 100);
-      if (set->ExitCapRate() == 0) set->SetExitCapRate(set->DiscountRate());
+      set->SetHardcoreRate(*hardcore / 100);
+      if (topslice) set->SetTopsliceRate(*topslice / 100);
+      if (exit) set->SetExitCapRate(*exit / 100);
+      if (discount) set->SetDiscountRate(*discount / 100);
+      if (exit && set->ExitCapRate() == 0) set->SetExitCapRate(set->DiscountRate());
       importedSets.push_back(set);
       fValSetIDs[s.Value("ID")] = set->ORUID();
     } else if (SameText(name, "[TENANT]")) {
       if (!estate) continue;
       tenancy = estate->AddBlankTenancy();
+      tenantID = s.Value("INTER_ID");
       if (!tenancy) continue;
       tenancy->TenantName = WithQuotes(s.Value("NAME"));
       tenancy->SetCurrentlyVacant(UpperCase(tenancy->TenantName).rfind("VACANT", 0) == 0);
@@ -245,26 +322,32 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       if (s.Values.size() > 16) tenancy->UnitAddressName = s.Value("UNIT_DESCRIPTION");
       rentFree = false;
     } else if (SameText(name, "[LEASE]")) {
-      if (!tenancy) continue;
+      // A lease names its tenant's interest; one that is not the tenant
+      // before it would overwrite another unit's lease.
+      const std::string interest = s.Value("PROPINT_ID");
+      if (!tenancy || (!interest.empty() && !tenantID.empty() && interest != tenantID)) {
+        read.Note(s, "a lease (PROPINT_ID \"" + interest + "\") that does not follow its [TENANT]; left out");
+        continue;
+      }
       tenancy->TolvarValuationID = s.Value("GROUP_ID");
-      tenancy->ImportedReference = s.Value("PROPINT_ID");
-      tenancy->SetLeaseStart(TolvarStrToDate(s.Value("LEASE_START_DATE")));
+      tenancy->ImportedReference = interest;
+      if (const auto start = read.Date(s, "LEASE_START_DATE")) tenancy->SetLeaseStart(*start);
       fLastEventDate = tenancy->LeaseStart();
-      tenancy->SetLeaseEnd(TolvarStrToDate(s.Value("LEASE_END_DATE")));
-      const int cycle = TolvarStrToInt(s.Value("REVIEW_CYCLE"));
-      tenancy->SetReviewPatternInYears(cycle > 50 || cycle < 0 ? 0 : cycle);
+      if (const auto end = read.Date(s, "LEASE_END_DATE")) tenancy->SetLeaseEnd(*end);
+      if (const auto cycle = read.Whole(s, "REVIEW_CYCLE"))
+        tenancy->SetReviewPatternInYears(*cycle > 50 || *cycle < 0 ? 0 : *cycle);
       outstandingReview = IsTrueText(s.Value("OUTSTANDING_RR"));
       if (outstandingReview)
-        tenancy->SetCurrentRentPA(Currency::FromDouble(TolvarStrToFloat(s.Value("ASSUMED_RENT"))));
-      tenancy->ERV()->SetAmountUnweighted(Currency::FromDouble(TolvarStrToFloat(s.Value("RENTAL_VALUE"))));
+        if (const auto assumed = read.Number(s, "ASSUMED_RENT"))
+          tenancy->SetCurrentRentPA(Currency::FromDouble(*assumed));
+      if (const auto erv = read.Number(s, "RENTAL_VALUE"))
+        tenancy->ERV()->SetAmountUnweighted(Currency::FromDouble(*erv));
       tenancy->UpwardOnlyRentReviews = TextIsTrue(s.Value("UPWARDS_ONLY"));
       TORUEventList* events = tenancy->EventList();
       for (int j = 1; j <= 5; ++j) {
-        const std::string text = s.Value("BREAK_" + IntToStr(j));
-        if (text.empty()) continue;
-        const TDateTime date = TolvarStrToDate(text);
-        if (!(date > 10)) continue;
-        TORUBreakClauseEvent* clause = events->AddNewBreakClause(date, false);
+        const auto date = read.Date(s, "BREAK_" + IntToStr(j));
+        if (!date || !(*date > 10)) continue;
+        TORUBreakClauseEvent* clause = events->AddNewBreakClause(*date, false);
         if (!clause) continue;
         const std::string type = s.Value("BTYPE_" + IntToStr(j));
         if (type == "1")
@@ -276,7 +359,7 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       }
       if (TORUBreakClauseList* breaks = events->BreakClauseList()) {
         breaks->PostLoadingInitialisation();
-        const int on = TolvarStrToInt(s.Value("BREAKON_NUM"));
+        const int on = read.Whole(s, "BREAKON_NUM").value_or(0);
         const int count = NumberOfBreaks(*tenancy);
         if (on < 1) {
           if (count > 0) SelectBreak(*tenancy, 0);
@@ -304,9 +387,11 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
           TORUAdvancedCost* target = first ? cost : newCost();
           if (!target) continue;
           first = false;
-          target->SetCostStartDate(TolvarStrToDate(entry.substr(0, 10)));
+          const auto date = read.Date(schedule, "payment date", entry.substr(0, 10));
+          const auto amount = read.Number(schedule, "payment amount", entry.substr(11));
+          if (date) target->SetCostStartDate(*date);
           target->SetNumberOfPayments(1);
-          SetCostAmount(*target, TolvarStrToFloat(entry.substr(11)));
+          if (amount) SetCostAmount(*target, *amount);
         }
       } else {
         ReadCost(*cost, s);
@@ -320,23 +405,26 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
         const char* columns[] = {"YEARS", "MONTHS", "DAYS", "RENT", "EVENT", "FROZEN"};
         for (size_t i = 0; i < step.Names.size() && i < 6; ++i) step.Names[i] = columns[i];
       }
-      const int years = TolvarStrToInt(step.Value("YEARS"));
-      const int months = TolvarStrToInt(step.Value("MONTHS"));
+      const int years = read.Whole(step, "YEARS").value_or(0);
+      const int months = read.Whole(step, "MONTHS").value_or(0);
       if (years < -10000 || years > 10000 || months < -120000 || months > 120000)
         throw Exception("a rent-history step is out of range");
       const TDateTime d = fLastEventDate;
       const TDateTime e = AddPeriodsToDate(12 * years + months, 1, d);
-      const Currency r = Currency::FromDouble(TolvarStrToFloat(step.Value("RENT")));
+      const std::optional<double> rent = read.Number(step, "RENT");
+      const Currency r = Currency::FromDouble(rent.value_or(0));
+      // A rent that does not read sets nothing.
+      const bool takesRent = rent && !outstandingReview;
       const std::string event = step.Value("EVENT");
       if (SameText(event, "Review")) {
         if (rentFree) {
-          if (!outstandingReview) tenancy->SetCurrentRentPA(r);
+          if (takesRent) tenancy->SetCurrentRentPA(r);
           rentFree = false;
         }
       } else if (SameText(event, "Fixed") || SameText(event, "Indexed")) {
-        tenancy->EventList()->AddNewFixedUplift(d, r.ToDouble());
+        if (rent) tenancy->EventList()->AddNewFixedUplift(d, r.ToDouble());
       } else if (SameText(event, "Interim")) {
-        if (!outstandingReview) tenancy->SetCurrentRentPA(r);
+        if (takesRent) tenancy->SetCurrentRentPA(r);
         rentFree = false;
       } else if (SameText(event, "Rent Free")) {
         tenancy->ImmediateRentStart = false;
@@ -346,10 +434,10 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
         if (!tenancy->CurrentlyVacant() && comparisonDate < d) {
           tenancy->ImmediateRentStart = false;
           tenancy->SetRentStart(d);
-          if (!outstandingReview) tenancy->SetCurrentRentPA(r);
+          if (takesRent) tenancy->SetCurrentRentPA(r);
         }
       }
-      if (d < comparisonDate && !outstandingReview) tenancy->SetCurrentRentPA(r);
+      if (d < comparisonDate && takesRent) tenancy->SetCurrentRentPA(r);
       fLastEventDate = AddPeriodsToDate(months, 1, AddPeriodsToDate(years, 0, d));
       tenancy->PrepareForValuation();
     } else if (SameText(name, "[AREAS]")) {
@@ -360,13 +448,16 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       if (!zone) continue;
       zone->SetSortIndex(tenancy->AccomList()->NumberOfGFAccommodations() + 1);
       const bool metric = fTolvarMeasurementType == "1";
-      const double area = TolvarStrToFloat(s.Value("AREA"));
-      zone->SetArea(metric ? area * kSquareFeetPerSquareMetre : area);
+      if (const auto area = read.Number(s, "AREA"))
+        zone->SetArea(metric ? *area * kSquareFeetPerSquareMetre : *area);
       zone->SetAccUnitName(s.Value("LABEL"));
-      const double rate = TolvarStrToFloat(s.Value("ERV_RATE"));
-      zone->SetERVPerSqUnit(metric ? rate / kSquareFeetPerSquareMetre : rate);
+      if (const auto rate = read.Number(s, "ERV_RATE"))
+        zone->SetERVPerSqUnit(metric ? *rate / kSquareFeetPerSquareMetre : *rate);
       const std::string weighting = s.Value("ZONE_ADJUSTED");
-      zone->SetERVWeighting(weighting.empty() ? 1 : TolvarStrToFloat(weighting) / 100);
+      if (weighting.empty())
+        zone->SetERVWeighting(1);
+      else if (const auto share = read.Number(s, "ZONE_ADJUSTED"))
+        zone->SetERVWeighting(*share / 100);
     }
   }
 
@@ -410,8 +501,11 @@ void TTolvarImportDM::LinkValuationSets(TORUPortfolioManager& APM) {
 
 void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& ASection) {
   const auto& v = [&](const char* AColumn) -> const std::string& { return ASection.Value(AColumn); };
-  SetCostAmount(ACost, TolvarStrToFloat(v("FIXED_AMOUNT")));
-  ACost.SetCostStartDate(TolvarStrToDate(v("COST_START_DATE")));
+  TValueReader read(fReadProblems);
+  const auto amount = read.Number(ASection, "FIXED_AMOUNT");
+  const auto start = read.Date(ASection, "COST_START_DATE");
+  if (amount) SetCostAmount(ACost, *amount);
+  if (start) ACost.SetCostStartDate(*start);
   std::string note = "Cost/Adjustment is from " + DateToStr(ACost.CostStartDate()) + "\r";
   ACost.SetDescription("Cost: " + v("LABEL"));
   ACost.SetNumberOfPayments(1);
@@ -420,12 +514,12 @@ void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& AS
 
   // At most 1200 months apart and 1200 payments: a hundred years monthly.
   constexpr int kMostPayments = 1200;
-  const int every = std::min(TolvarStrToInt(v("REPEAT_EVERY")), kMostPayments);
+  const int every = std::min(read.Whole(ASection, "REPEAT_EVERY").value_or(0), kMostPayments);
   if (every > 1) {
     ACost.SetMonthsBetweenPayments(every);
     note += "Repeating every " + IntToStr(every) + " month(s)";
   }
-  const int until = TolvarStrToInt(v("UNTIL_MONTHS"));
+  const int until = read.Whole(ASection, "UNTIL_MONTHS").value_or(0);
   if (until != 0 && every > 0)
     ACost.SetNumberOfPayments(std::clamp(static_cast<int>(std::lround(static_cast<double>(until) / every)),
                                          -kMostPayments, kMostPayments));
@@ -440,18 +534,18 @@ void TTolvarImportDM::ReadCost(TORUAdvancedCost& ACost, const TTolvarSection& AS
   if (SameText(v("WHEN_RENT_PAID"), "TRUE")) ACost.SetAdvancedCostType(actUnitLet);
   ACost.SetIsCapitalExpenditure(v("COST_TYPE") == "0");
   const std::string startOption = v("COST_START_OPTION");
-  if (startOption == "1" || startOption == "2")
-    ACost.SetCostStartDate(TolvarStrToDate(v("COST_START_DATE")));
-  else if (startOption == "5")
+  if (startOption == "1" || startOption == "2") {
+    if (start) ACost.SetCostStartDate(*start);
+  } else if (startOption == "5")
     ACost.SetAdvancedCostType(actUnitVacant);
 
   // A share of the unit's or the property's ERV or rent, as the cost's parent is.
-  const double percentOfERV = TolvarStrToFloat(v("PERC_OF_ERV"));
+  const double percentOfERV = read.Number(ASection, "PERC_OF_ERV").value_or(0);
   if (percentOfERV > 0) {
     ACost.CostFormulaType = cftERVPerc;
     ACost.InputERVPercentage = percentOfERV / 100;
   }
-  const double percentOfRent = TolvarStrToFloat(v("PERC_OF_RP"));
+  const double percentOfRent = read.Number(ASection, "PERC_OF_RP").value_or(0);
   if (percentOfRent > 0) {
     ACost.CostFormulaType = cftRentPerc;
     ACost.InputRentPercentage = percentOfRent / 100;

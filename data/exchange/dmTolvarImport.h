@@ -64,6 +64,13 @@ class TTolvarImportDM {
   static std::unique_ptr<TORUPortfolioManager> ImportTolvarFile(const std::string& FileName,
                                                                 TDateTime ValuationDate, bool lTestMode);
 
+  // What the last read could not take: each value that is not a number or
+  // date of the file's form (left empty), and each record out of its place
+  // (left out), naming its section, line and field. Shown after a read
+  // unless in test mode.
+  const std::vector<std::string>& ReadProblems() const { return fReadProblems; }
+  std::string ReadProblemsText() const;
+
   TTolvarFilter TolvarFilter{tvxCosts, tvxValuation};
   bool TestMode = false;
 
@@ -97,6 +104,7 @@ class TTolvarImportDM {
   int fCurrentTenancyCount = 0;
   TDateTime fLastEventDate = 0;
   std::map<std::string, std::string> fValSetIDs;  // file's group id -> the set's ORUID
+  std::vector<std::string> fReadProblems;
 
   // ---- writing
   class TWriter;

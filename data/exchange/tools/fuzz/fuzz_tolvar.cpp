@@ -33,13 +33,13 @@ std::unique_ptr<TORUPortfolioManager> Read(const std::string& ABytes, bool& ARef
 }
 
 // Records that each make objects valued on reading; inputs with more than a
-// few dozen are left out so that every input reads in well under the time limit.
+// thousand are left out so that every input reads in well under the time limit.
 bool TooManyRecords(const std::string& ABytes) {
   const std::string text = UpperCase(ABytes);
   int count = 0;
   for (const char* name : {"[TENANT]", "[PROPERTY]", "[COSTS]", "[RHIST]", "[AREAS]", "[MANDIST]"})
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
-  return count > 60;
+  return count > 1000;
 }
 
 }  // namespace
