@@ -8,6 +8,7 @@
 #include "data/exchange/dmTolvarImport.h"
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUGroundRent.h"
+#include "model/costs/ORULoan.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUAccommodation.h"
@@ -277,6 +278,8 @@ class TTolvarImportDM::TWriter {
     for (int i = 0; i < AEstate.NumberOfChildren(); ++i)
       if (auto* cost = dynamic_cast<TORUAdvancedCost*>(AEstate.Child(i)))
         text += Cost(*cost, propertyID, nullptr, costNumber++);
+    for (int i = 0; i < AEstate.NumberOfChildren(); ++i)
+      if (auto* loan = dynamic_cast<TORULoan*>(AEstate.Child(i))) text += Loan(*loan, propertyID, i);
     int tenantNumber = 1;
     for (int i = 0; TORUTenancy* tenancy = AEstate.GetTenancy(i); ++i) {
       if (dynamic_cast<TORUGroundRent*>(tenancy)) continue;
@@ -345,9 +348,9 @@ class TTolvarImportDM::TWriter {
                       {"TENT_ID", tenancyID},
                       {"LABEL", zone->AccUnitName()},
                       {"NO_OF_UNITS", "1"},
-                      {"AREA", TolvarFixed(zone->Area() / kSquareFeetPerSquareMetre, 4)},
+                      {"AREA", TolvarExact(zone->Area() / kSquareFeetPerSquareMetre)},
                       {"ZONE_ADJUSTED", TolvarFixed(zone->ERVWeighting() * 100, 0)},
-                      {"ERV_RATE", TolvarFixed(zone->ERVPerSqUnit() * kSquareFeetPerSquareMetre, 4)}});
+                      {"ERV_RATE", TolvarExact(zone->ERVPerSqUnit() * kSquareFeetPerSquareMetre)}});
     }
     text += ValSet(ID(ATenancy.ORUID(), ATenantNumber + 1000), APropertyID, AHeadLeaseID, "PRIVATE",
                    ATenancy.TenValSets());
@@ -391,6 +394,19 @@ class TTolvarImportDM::TWriter {
                      {}, "0");
     }
     return text;
+  }
+
+  // The loan's lender, amount, type, date and rate; the repayment dates have no column.
+  std::string Loan(TORULoan& ALoan, const std::string& APropertyID, int AIndex) {
+    return Record("[LOANS]", "[LOANS_HEADER]",
+                  {{"PORT_ID", fManagerID},
+                   {"PROP_ID", APropertyID},
+                   {"LOAN_ID", ID(ALoan.ORUID(), AIndex)},
+                   {"DESCRIPTION", ALoan.NameOfLender},
+                   {"LOAN_TYPE", ALoan.LoanType() == ltInterestOnly ? "2" : "1"},
+                   {"SPECIFIC_AMOUNT", TolvarExact(ALoan.Principal())},
+                   {"LOAN_DATE", TolvarDate(ALoan.LoanRecievedDate())},
+                   {"INT1_DEB", TolvarExact(ALoan.AnnualInterestRate() * 100)}});
   }
 
   std::string Cost(TORUAdvancedCost& ACost, const std::string& APropertyID, TORUTenancy* ATenancy,
@@ -452,5 +468,29 @@ void TTolvarImportDM::SaveAsTolvarFile(TORUPortfolioManager& PM, const std::stri
   TTolvarImportDM module;
   const std::string text = module.TolvarFileText(PM, Tolvar204);
   WriteTextFile(name, text, TTextEncoding::Windows1252);
-  if (Confirm) UserInteraction().FlashMessage("Saved to TVX OK", 1);
+  if (Confirm) {
+    UserInteraction().FlashMessage("Saved to TVX OK", 1);
+    UserInteraction().ShowMessage("The file was saved to " + name + ".\n" + NotCarriedText(PM));
+  }
+}
+
+std::vector<std::string> TTolvarImportDM::NotCarried(TORUPortfolioManager& PM) {
+  std::vector<std::string> parts;
+  int portfolios = 0;
+  while (PM.GetPortfolio(portfolios)) ++portfolios;
+  if (portfolios > 1) parts.push_back("the portfolios after the first (" + IntToStr(portfolios - 1) + ")");
+  bool loans = false;
+  for (int e = 0; TORUEstate* estate = PM.GetEstate(e); ++e)
+    loans = loans || estate->GetNumberOfOwnLoans() > 0;
+  if (loans) parts.push_back("the loans' first payment dates and repayment intervals");
+  if (PM.GetNumberOfTenancies() > 0) parts.push_back("the units' rent payment terms");
+  parts.push_back("growth, scenarios and the valuation's cash-flow settings");
+  return parts;
+}
+
+std::string TTolvarImportDM::NotCarriedText(TORUPortfolioManager& PM) {
+  std::string text = "Not carried by the Tolvar format: ";
+  const std::vector<std::string> parts = NotCarried(PM);
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? "; " : "") + parts[i];
+  return text + ".";
 }

@@ -11,6 +11,7 @@
 #include "data/exchange/TolvarFormat.h"
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/costs/ORUGroundRent.h"
+#include "model/costs/ORULoan.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
 #include "model/holdings/ORUAccommodation.h"
@@ -207,6 +208,7 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::ReadTolvarText(const std:
   } catch (const std::exception& e) {
     throw Exception(kErrorPrefix + e.what());
   }
+  if (!TestMode) UserInteraction().ShowMessage(NotCarriedText(*pm));
   if (!TestMode && !fReadProblems.empty())
     UserInteraction().MessageDlg(ReadProblemsText(), TMsgDlgType::mtWarning, mbOKOnly);
   return pm;
@@ -228,6 +230,14 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
     const std::vector<TTolvarSection>& ASections, const std::vector<std::string>& AHeaderLines,
     TDateTime ValuationDate) {
   auto pm = std::make_unique<TORUPortfolioManager>();
+  TValueReader read(fReadProblems);
+  // Without a date of the caller's, the file's own valuation date.
+  for (const TTolvarSection& s : ASections) {
+    if (ValuationDate != 0) break;
+    if (!SameText(s.Name, "[PORTFOLIO]") && !SameText(s.Name, "[PROPERTY]")) continue;
+    ValuationDate = TolvarReadDate(s.Value("VALUATION_DATE")).value_or(0);
+    break;
+  }
   if (ValuationDate != 0) pm->GlobalValuationSettings()->SetValuationDate(ValuationDate);
   const TDateTime comparisonDate = ValuationDate != 0 ? ValuationDate : Now();
   TORUPortfolio* portfolio = pm->AddPortfolio();
@@ -236,7 +246,7 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
   TORUTenancyValuationSettingsList* sets = TenancySetsOf(*pm);
   std::vector<TORUTenancyValuationSettings*> importedSets;
   fValSetIDs.clear();
-  TValueReader read(fReadProblems);
+  fInterestSets.clear();
   std::string tenantID;  // INTER_ID of the current tenancy's record
 
   TORUEstate* estate = nullptr;
@@ -245,6 +255,7 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
   bool leasehold = false;
   bool outstandingReview = false;
   bool rentFree = false;
+  bool firstStep = false;  // the next rent step is the lease's first
 
   for (size_t index = 0; index < ASections.size(); ++index) {
     const TTolvarSection& s = ASections[index];
@@ -289,9 +300,17 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       const auto exit = read.Number(s, "DCFEXIT");
       const auto discount = read.Number(s, "METH_YLD2");
       if (!hardcore || !(*hardcore > 0)) continue;
-      TORUTenancyValuationSettings* set = sets->AddNewTenValSet();
-      if (!set) continue;
+      // A group is written again after every property: its later records are the same group.
+      if (fValSetIDs.count(s.Value("ID"))) continue;
       const std::string label = s.Value("LABEL");
+      // The new file's own group of that name takes the file's group, so it is not there twice.
+      TORUTenancyValuationSettings* set = nullptr;
+      if (importedSets.empty() && sets->NumberOfTenValSets() > 0 &&
+          SameText(sets->GetTenValSet(0)->Description(), label))
+        set = sets->GetTenValSet(0);
+      else
+        set = sets->AddNewTenValSet();
+      if (!set) continue;
       std::string description = label;
       auto taken = [&](const std::string& ADescription) {
         for (TORUTenancyValuationSettings* other : importedSets)
@@ -307,6 +326,8 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       if (discount) set->SetDiscountRate(*discount / 100);
       if (exit && set->ExitCapRate() == 0) set->SetExitCapRate(set->DiscountRate());
       importedSets.push_back(set);
+      const std::string interest = s.Value("PROPINT_ID");
+      if (!interest.empty() && interest != "0") fInterestSets.insert(set);
       fValSetIDs[s.Value("ID")] = set->ORUID();
     } else if (SameText(name, "[TENANT]")) {
       if (!estate) continue;
@@ -320,6 +341,11 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       tenancy->SetNotes(StringReplace(notes.CommaText(), "\n", " "));
       if (!s.Value("IPD_ACTIVITY_CODE").empty()) tenancy->PiscesActivityCode = s.Value("IPD_ACTIVITY_CODE");
       if (s.Values.size() > 16) tenancy->UnitAddressName = s.Value("UNIT_DESCRIPTION");
+      // "code:label"; a code without label leaves the covenant unset.
+      const std::string covenant = s.Value("COVENANT_ID");
+      const size_t colon = covenant.find(':');
+      if (colon != std::string::npos && colon + 1 < covenant.size())
+        tenancy->CovenantStrengthDescription = covenant.substr(colon + 1);
       rentFree = false;
     } else if (SameText(name, "[LEASE]")) {
       // A lease names its tenant's interest; one that is not the tenant
@@ -333,6 +359,7 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       tenancy->ImportedReference = interest;
       if (const auto start = read.Date(s, "LEASE_START_DATE")) tenancy->SetLeaseStart(*start);
       fLastEventDate = tenancy->LeaseStart();
+      firstStep = true;
       if (const auto end = read.Date(s, "LEASE_END_DATE")) tenancy->SetLeaseEnd(*end);
       if (const auto cycle = read.Whole(s, "REVIEW_CYCLE"))
         tenancy->SetReviewPatternInYears(*cycle > 50 || *cycle < 0 ? 0 : *cycle);
@@ -413,9 +440,13 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       const TDateTime e = AddPeriodsToDate(12 * years + months, 1, d);
       const std::optional<double> rent = read.Number(step, "RENT");
       const Currency r = Currency::FromDouble(rent.value_or(0));
-      // A rent that does not read sets nothing.
-      const bool takesRent = rent && !outstandingReview;
+      // A rent that does not read sets nothing, and a vacant unit has no rent.
+      const bool takesRent = rent && !outstandingReview && !tenancy->CurrentlyVacant();
       const std::string event = step.Value("EVENT");
+      // A lease that starts on or after the date is let at its first step's rent.
+      if (firstStep && takesRent && !(d < comparisonDate) && !SameText(event, "Rent Free"))
+        tenancy->SetCurrentRentPA(r);
+      firstStep = false;
       if (SameText(event, "Review")) {
         if (rentFree) {
           if (takesRent) tenancy->SetCurrentRentPA(r);
@@ -440,6 +471,16 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::BuildPortfolioManager(
       if (d < comparisonDate && takesRent) tenancy->SetCurrentRentPA(r);
       fLastEventDate = AddPeriodsToDate(months, 1, AddPeriodsToDate(years, 0, d));
       tenancy->PrepareForValuation();
+    } else if (SameText(name, "[LOANS]")) {
+      if (!estate) continue;
+      auto* loan = dynamic_cast<TORULoan*>(estate->AddALoan());
+      if (!loan) continue;
+      loan->NameOfLender = s.Value("DESCRIPTION");
+      if (s.Value("LOAN_TYPE") == "2") loan->SetLoanType(ltInterestOnly);
+      if (s.Value("LOAN_TYPE") == "1") loan->SetLoanType(ltAmortised);
+      if (const auto amount = read.Number(s, "SPECIFIC_AMOUNT")) loan->SetPrincipal(*amount);
+      if (const auto date = read.Date(s, "LOAN_DATE")) loan->SetLoanRecievedDate(*date);
+      if (const auto rate = read.Number(s, "INT1_DEB")) loan->SetAnnualInterestRate(*rate / 100);
     } else if (SameText(name, "[AREAS]")) {
       if (!tenancy) continue;
       // Zones count in the unit's area only in a zoned schedule.
@@ -493,9 +534,11 @@ void TTolvarImportDM::LinkValuationSets(TORUPortfolioManager& APM) {
   }
   TORUTenancyValuationSettingsList* sets = TenancySetsOf(APM);
   if (!sets) return;
-  for (int i = sets->NumberOfTenValSets() - 2; i >= 1; --i) {
+  // The rates of single interests that no unit follows go; the file's groups stay.
+  for (int i = sets->NumberOfTenValSets() - 1; i >= 1; --i) {
     TORUTenancyValuationSettings* set = sets->GetTenValSet(i);
-    if (set && APM.GetNumberOfTenanciesThatFollowTenValSets(set) == 0) sets->DeleteTenValSet(set);
+    if (set && fInterestSets.count(set) && APM.GetNumberOfTenanciesThatFollowTenValSets(set) == 0)
+      sets->DeleteTenValSet(set);
   }
 }
 

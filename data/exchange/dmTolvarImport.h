@@ -56,8 +56,9 @@ class TTolvarImportDM {
 
   // ---- reading
   // An empty name asks through OnAskOpenFileName; a cancelled question or a
-  // missing file gives null without a message. ValuationDate 0 leaves the
-  // new file's valuation date as made.
+  // missing file gives null without a message. ValuationDate 0 takes the
+  // valuation date of the file's first portfolio or property record, else
+  // leaves the new file's valuation date as made.
   std::unique_ptr<TORUPortfolioManager> ReadTolvarFile(const std::string& FileName, TDateTime ValuationDate);
   // The same from the file's bytes (Windows-1252).
   std::unique_ptr<TORUPortfolioManager> ReadTolvarText(const std::string& ABytes, TDateTime ValuationDate);
@@ -79,6 +80,11 @@ class TTolvarImportDM {
   // nothing. Raises when the file cannot be written.
   static void SaveAsTolvarFile(TORUPortfolioManager& PM, const std::string& FileName, bool Confirm,
                                TTolvarVersion Version);
+  // What of the file the format does not carry, in a few words each, and
+  // the line "Not carried by the Tolvar format: ..." shown after a save
+  // (with where it went) and after a read.
+  static std::vector<std::string> NotCarried(TORUPortfolioManager& PM);
+  static std::string NotCarriedText(TORUPortfolioManager& PM);
   // The id of an object in a written file (see TolvarFormat.h).
   static std::string ConvertORUToTolvarID(const std::string& AORUID, int AIndex);
   // The file's text as the writer makes it, in UTF-8 with CR LF line ends
@@ -105,6 +111,7 @@ class TTolvarImportDM {
   TDateTime fLastEventDate = 0;
   std::map<std::string, std::string> fValSetIDs;  // file's group id -> the set's ORUID
   std::vector<std::string> fReadProblems;
+  std::set<const TORUTenancyValuationSettings*> fInterestSets;  // made from an interest's own record
 
   // ---- writing
   class TWriter;
