@@ -470,7 +470,8 @@ void TTolvarImportDM::SaveAsTolvarFile(TORUPortfolioManager& PM, const std::stri
   WriteTextFile(name, text, TTextEncoding::Windows1252);
   if (Confirm) {
     UserInteraction().FlashMessage("Saved to TVX OK", 1);
-    UserInteraction().ShowMessage("The file was saved to " + name + ".\n" + NotCarriedText(PM));
+    UserInteraction().MessageDlg("The file was saved to " + name + ".\n" + NotCarriedText(PM),
+                                 TMsgDlgType::mtInformation, mbOKOnly);
   }
 }
 

@@ -208,9 +208,14 @@ std::unique_ptr<TORUPortfolioManager> TTolvarImportDM::ReadTolvarText(const std:
   } catch (const std::exception& e) {
     throw Exception(kErrorPrefix + e.what());
   }
-  if (!TestMode) UserInteraction().ShowMessage(NotCarriedText(*pm));
-  if (!TestMode && !fReadProblems.empty())
-    UserInteraction().MessageDlg(ReadProblemsText(), TMsgDlgType::mtWarning, mbOKOnly);
+  // One dialog after the import: what could not be read, and what the format does not carry.
+  if (!TestMode) {
+    if (fReadProblems.empty())
+      UserInteraction().MessageDlg(NotCarriedText(*pm), TMsgDlgType::mtInformation, mbOKOnly);
+    else
+      UserInteraction().MessageDlg(ReadProblemsText() + "\n\n" + NotCarriedText(*pm), TMsgDlgType::mtWarning,
+                                   mbOKOnly);
+  }
   return pm;
 }
 

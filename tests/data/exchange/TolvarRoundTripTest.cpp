@@ -206,14 +206,13 @@ TEST(TolvarRoundTrip, WhatTheFormatDoesNotCarryIsNamedAfterTheSaveAndTheRead) {
   const std::string expected =
       "Not carried by the Tolvar format: the loans' first payment dates and repayment intervals; the units' "
       "rent payment terms; growth, scenarios and the valuation's cash-flow settings.";
-  ASSERT_EQ(world.UI.Scripted()->Messages().size(), 1u);
-  EXPECT_EQ(world.UI.Scripted()->Messages()[0], "The file was saved to " + file + ".\n" + expected);
+  ASSERT_EQ(world.UI.Scripted()->Dialogs().size(), 1u);
+  EXPECT_EQ(world.UI.Scripted()->Dialogs()[0].text, "The file was saved to " + file + ".\n" + expected);
   TTolvarImportDM reader;
   auto back = reader.ReadTolvarFile(file, 0);
   ASSERT_TRUE(back);
-  // after the leasehold warning
-  ASSERT_EQ(world.UI.Scripted()->Messages().size(), 3u);
-  EXPECT_EQ(world.UI.Scripted()->Messages()[2], expected);
+  ASSERT_EQ(world.UI.Scripted()->Dialogs().size(), 2u);
+  EXPECT_EQ(world.UI.Scripted()->Dialogs()[1].text, expected);
 }
 
 }  // namespace
