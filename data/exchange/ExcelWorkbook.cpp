@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxCol = 16384;
-constexpr zip_uint64_t kMaxPartSize = 256u << 20;  // a larger part is not a schedule
+constexpr zip_uint64_t kMaxPartSize = kMaxWorkbookPartSize;
 
 [[noreturn]] void Unreadable(const std::string& AFile, const std::string& AWhy) {
   throw Exception("Sorry, the workbook " + ExtractFileName(AFile) + " cannot be read: " + AWhy + ".");
@@ -130,7 +130,9 @@ bool IsBuiltInDateFormat(int AId) {
 using TCells = std::map<std::pair<int, int>, TExcelCell>;  // (row, col)
 
 // A whole sheet is its used area: from its first row and column with a value.
-TExcelTable TableOf(const TCells& ACells, TArea AArea, bool AWholeSheet) {
+// A range of whole rows ends at the sheet's last used column (ASheetRight),
+// so it does not make 16,384 cells a row.
+TExcelTable TableOf(const TCells& ACells, TArea AArea, bool AWholeSheet, int ASheetRight) {
   int bottom = 0, right = 0, top = kMaxRow, left = kMaxCol;
   for (const auto& [at, cell] : ACells) {
     if (cell.Empty()) continue;
@@ -146,7 +148,12 @@ TExcelTable TableOf(const TCells& ACells, TArea AArea, bool AWholeSheet) {
   }
   TExcelTable table;
   // A range's own columns all count; a whole sheet ends at its last value.
-  const int lastCol = AWholeSheet ? right : AArea.Col2;
+  // A range's own columns all count up to the width of an old worksheet
+  // (256); a wider range ends at the sheet's last used column.
+  constexpr int kOwnColumns = 256;
+  const int lastCol = AWholeSheet                             ? right
+                      : AArea.Col2 - AArea.Col1 < kOwnColumns ? AArea.Col2
+                                                              : std::max(ASheetRight, AArea.Col1 - 1);
   const int lastRow = std::min(AArea.Row2, bottom);
   if (lastCol < AArea.Col1) return table;
   std::set<std::string> used;
@@ -259,6 +266,10 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
       FNames[UpperCase(name)] = *area;
       ARanges.push_back({name, sheet + 1});
     }
+    // Without a named range, each worksheet's used range is offered, as for an .xls.
+    if (ARanges.empty())
+      for (size_t i = 0; i < FSheets.size(); ++i)
+        ARanges.push_back({FSheets[i].first + "$", static_cast<int>(i) + 1});
     LoadSharedStrings();
     LoadStyles();
   }
@@ -281,6 +292,7 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
     const std::string part = FSheets[static_cast<size_t>(sheetIndex)].second;
     const pugi::xml_document sheet = Parse(part, true);
     TCells cells;
+    int sheetRight = 0;
     for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
       int nextCol = 1;
       const int rowNumber = row.attribute("r").as_int(0);
@@ -290,11 +302,12 @@ class TXlsxImpl : public TExcelWorkbook::TImpl {
           if (!ParseCellRef(ref, col, r) || col == 0 || r == 0) continue;
         }
         nextCol = col + 1;
+        sheetRight = std::max(sheetRight, col);
         if (r < area.Row1 || r > area.Row2 || col < area.Col1 || col > area.Col2) continue;
         cells[{r, col}] = CellOf(c);
       }
     }
-    return TableOf(cells, area, wholeSheet);
+    return TableOf(cells, area, wholeSheet, sheetRight);
   }
 
  private:
@@ -587,7 +600,10 @@ class TXlsImpl : public TExcelWorkbook::TImpl {
       throw Exception("The workbook has no range named " + ARangeName + ".");
     if (FDamaged[static_cast<size_t>(sheet)])
       Unreadable(FFile, "its worksheet " + FSheets[static_cast<size_t>(sheet)] + " is damaged");
-    return TableOf(FCells[static_cast<size_t>(sheet)], area, wholeSheet);
+    const TCells& cells = FCells[static_cast<size_t>(sheet)];
+    int sheetRight = 0;
+    for (const auto& [at, cell] : cells) sheetRight = std::max(sheetRight, at.second);
+    return TableOf(cells, area, wholeSheet, sheetRight);
   }
 
  private:

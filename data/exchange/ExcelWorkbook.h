@@ -5,9 +5,15 @@
 // first row holds the headings. Only cells formatted as dates read as dates.
 // A file that is not a readable workbook raises with a clear message.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The most an .xlsx part may hold unpacked, as its zip directory says: a
+// larger part is not a schedule or a template, and is refused before any of
+// it is read. Also the most a template's parts may hold together.
+constexpr std::uint64_t kMaxWorkbookPartSize = std::uint64_t{256} << 20;
 
 struct TExcelCell {
   enum TKind { ckEmpty, ckNumber, ckText, ckBoolean, ckDate };
@@ -39,7 +45,7 @@ class TExcelWorkbook {
   const std::string& FileName() const { return FFileName; }
   bool IsXlsx() const { return FXlsx; }
   // Named ranges of an .xlsx; the worksheets ("Sheet1$") of an .xls, whose
-  // reader does not see names.
+  // reader does not see names, and of an .xlsx that has none.
   const std::vector<TExcelRangeName>& RangeNames() const { return FRanges; }
   // The worksheets, in order; each reads whole as the table "Name$".
   const std::vector<std::string>& SheetNames() const { return FSheets; }

@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/exchange/ExcelWorkbook.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 #include "platform/dataset/DataSet.h"
@@ -22,12 +23,13 @@ namespace {
 
 // ---- the package
 
+// The copy of a template at the output path; messages name the template.
 class TZipPackage {
  public:
-  explicit TZipPackage(const std::string& AFile) : fFile(AFile) {
+  TZipPackage(const std::string& AFile, const std::string& ATemplate) : fFile(ATemplate) {
     int error = 0;
     fZip = zip_open(AFile.c_str(), 0, &error);
-    if (!fZip) throw Exception("Cannot open the workbook " + AFile);
+    if (!fZip) throw Exception("Cannot open the workbook " + ATemplate);
   }
   ~TZipPackage() {
     if (fZip) zip_discard(fZip);
@@ -37,7 +39,14 @@ class TZipPackage {
 
   std::optional<std::string> Read(const std::string& AName) const {
     zip_stat_t stat;
+    zip_stat_init(&stat);
     if (zip_stat(fZip, AName.c_str(), 0, &stat) != 0) return std::nullopt;
+    // The sizes the zip directory claims are checked before anything is unpacked.
+    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxWorkbookPartSize ||
+        fRead + stat.size > kMaxWorkbookPartSize)
+      throw Exception("The workbook " + fFile + " is too large to be a template: its part " + AName +
+                      " unpacks to " + std::to_string(stat.size) + " bytes");
+    fRead += stat.size;
     zip_file_t* file = zip_fopen(fZip, AName.c_str(), 0);
     if (!file) return std::nullopt;
     std::string data(stat.size, '\0');
@@ -64,6 +73,7 @@ class TZipPackage {
  private:
   std::string fFile;
   zip_t* fZip = nullptr;
+  mutable zip_uint64_t fRead = 0;   // bytes unpacked so far
   std::list<std::string> fBuffers;  // alive until the package is written
 };
 
@@ -255,7 +265,18 @@ void TXlsxTemplateFiller::Fill(const std::string& ATemplate, const std::string& 
     throw Exception("The template " + ATemplate + " does not exist");
   std::filesystem::copy_file(ATemplate, AOutput, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) throw Exception("Cannot write " + AOutput + ": " + ec.message());
-  TZipPackage package(AOutput);
+  try {
+    FillCopy(ATemplate, AOutput, ADataSets);
+  } catch (const std::exception& e) {
+    // No half-filled workbook is left at the output path.
+    std::filesystem::remove(AOutput, ec);
+    throw Exception("The template " + ATemplate + " could not be filled: " + e.what());
+  }
+}
+
+void TXlsxTemplateFiller::FillCopy(const std::string& ATemplate, const std::string& AOutput,
+                                   const TDataSetLookup& ADataSets) {
+  TZipPackage package(AOutput, ATemplate);
 
   std::vector<std::string> shared;
   if (auto text = package.Read("xl/sharedStrings.xml")) {
@@ -268,7 +289,7 @@ void TXlsxTemplateFiller::Fill(const std::string& ATemplate, const std::string& 
   }
   const auto workbookText = package.Read("xl/workbook.xml");
   const auto relsText = package.Read("xl/_rels/workbook.xml.rels");
-  if (!workbookText || !relsText) throw Exception(ATemplate + " is not an Excel workbook");
+  if (!workbookText || !relsText) throw Exception("it is not an Excel workbook");
   pugi::xml_document workbook = Parse(*workbookText, "workbook");
   pugi::xml_document rels = Parse(*relsText, "workbook relations");
   std::map<std::string, std::string> targets;

@@ -19,6 +19,12 @@ class TXlsxTemplateFiller {
   using TDataSetLookup = std::function<TDataSet*(const std::string& ADataSetName)>;
 
   // Reads ATemplate, fills it and writes AOutput (replacing a file there).
-  // Throws Exception with the reason (file, XML, unknown field).
+  // Throws Exception naming the template with the reason (file, XML,
+  // unknown field, parts larger than a workbook's limits); nothing is then
+  // left at AOutput.
   static void Fill(const std::string& ATemplate, const std::string& AOutput, const TDataSetLookup& ADataSets);
+
+ private:
+  static void FillCopy(const std::string& ATemplate, const std::string& AOutput,
+                       const TDataSetLookup& ADataSets);
 };

@@ -210,6 +210,16 @@ TEST_F(ExcelPreview, WorkbookOfTheProgramsOwnExporter) {
   EXPECT_EQ(d.FieldByName("LeaseEnd").AsFloat(), EncodeDate(2031, 6, 23));
   d.Next();
   EXPECT_TRUE(d.FieldByName("LeaseEnd").IsNull());
+
+  // without a named range the worksheet is offered
+  ASSERT_EQ(TExcelWorkbook(file).RangeNames().size(), 1u);
+  EXPECT_EQ(TExcelWorkbook(file).RangeNames()[0].Name, "Rents$");
+  // a range of whole rows ends at the sheet's last used column
+  for (const char* name : {"Rents$A2:XFD1048576", "Rents$A:XFD"}) {
+    const TExcelTable table = TExcelWorkbook(file).ReadTable(name);
+    EXPECT_EQ(table.Headings.size(), 4u) << name;
+    for (const auto& row : table.Rows) EXPECT_EQ(row.size(), 4u) << name;
+  }
 }
 
 }  // namespace
