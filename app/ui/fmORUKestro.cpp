@@ -25,7 +25,9 @@
 #include "app/ui/settings/fmGeneralSettings.h"
 #include "app/ui/shell/KestroCommands.h"
 #include "app/ui/shell/PendingWindows.h"
+#include "common/ui/ORUVisualLib.h"
 #include "data/exchange/dmTolvarImport.h"
+#include "data/schedule/dmVarnel.h"
 #include "data/ui/fmTolvarImportFilter.h"
 #include "app/ui/valuation/frValuationMain.h"
 #include "app/ui/fmORUKestroSplash.h"
@@ -120,6 +122,7 @@ TORUKestroMainForm::~TORUKestroMainForm() {
   TTolvarImportDM::OnAskOpenFileName = nullptr;
   TTolvarImportDM::OnAskSaveFileName = nullptr;
   TTolvarImportDM::OnGetFilter = nullptr;
+  TdmdVarnel::OnAskPassword = nullptr;
 }
 
 void TORUKestroMainForm::InstallFileDialogs() {
@@ -136,6 +139,9 @@ void TORUKestroMainForm::InstallFileDialogs() {
     std::string chosen = ToStd(dialog.selectedFiles().constFirst());
     if (!chosen.empty() && std::filesystem::path(chosen).extension().empty()) chosen += ".okf";
     return chosen;
+  };
+  TdmdVarnel::OnAskPassword = [](const std::string& APrompt) {
+    return ToStd(AskForPassword("", ToQ(APrompt)));
   };
   TTolvarImportDM::OnAskOpenFileName = [this] {
     return ToStd(QFileDialog::getOpenFileName(this, "Select Brindex File", ToQ(DM().DataDirectory()),

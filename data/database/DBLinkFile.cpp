@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
+#include "platform/UserInteraction.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,18 @@ TDBLink ReadDBLinkFile(const std::string& APath) {
   link.ConnectionString = ini.ReadString("Link", "ConnectionString", "");
   if (Trim(link.ConnectionString).empty())
     throw Exception("The data-link file " + APath + " names no database");
+  // A file others may read is made private once it is seen to hold a password.
+  struct stat st {};
+  const std::string lower = LowerCase(link.ConnectionString);
+  const bool password = lower.find("password") != std::string::npos || lower.find("pwd") != std::string::npos;
+  if (password && ::stat(APath.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    const bool privateNow = ::chmod(APath.c_str(), S_IRUSR | S_IWUSR) == 0;
+    UserInteraction().MessageDlg(
+        "The data-link file " + APath + " holds a database password and could be read by other users. " +
+            (privateNow ? "It is now readable by you only."
+                        : "It could not be made private: set it readable by you only (chmod 600)."),
+        TMsgDlgType::mtWarning, mbOKOnly);
+  }
   return link;
 }
 

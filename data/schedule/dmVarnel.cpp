@@ -31,6 +31,8 @@ TDataPacket ReadPacketFile(const std::string& fileName) {
 
 }  // namespace
 
+std::function<std::string(const std::string&)> TdmdVarnel::OnAskPassword;
+
 TdmdVarnel::TdmdVarnel() : propertyDataset_(std::make_unique<TdmdPropertyDataset>()) {
   cdSave.Name = "cdSave";
   AddFieldsFromLayouts(cdSave, {{"cdPropertyData", fsBlob, 0, "", nullptr, "", 0},
@@ -81,7 +83,8 @@ TVarnelFileLoadedRecord TdmdVarnel::LoadData(const std::string& fileName) {
     cdSave.First();
     const std::string stored = cdSave.FieldByName("Password").AsString();
     if (!stored.empty()) {
-      const std::string typed = UserInteraction().AskForText("", kPasswordPrompt, "");
+      const std::string typed = OnAskPassword ? OnAskPassword(kPasswordPrompt)
+                                              : UserInteraction().AskForText("", kPasswordPrompt, "");
       if (UpperCase(typed) != UpperCase(stored)) {
         result.IncorrectPassword = true;
         return result;

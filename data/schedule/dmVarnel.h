@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <memory>
+#include <functional>
 #include <string>
 
 struct TVarnelFileLoadedRecord {
@@ -55,6 +56,9 @@ class TdmdVarnel {
   TVarnelTestRec TestDatasets() const { return TVarnelTestRec{true, ""}; }
 
   const std::string& Password() const { return password_; }
+  // Asks for a file's password with the typing masked; the program sets it.
+  // Unset, the question goes to the user-interaction service as text.
+  static std::function<std::string(const std::string& APrompt)> OnAskPassword;
   std::string CurrentFileName;
   const std::string& ProductName() const { return productName_; }
   void SetProductName(const std::string& name);

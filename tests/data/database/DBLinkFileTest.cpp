@@ -11,6 +11,7 @@
 #include "data/database/dmKestroDB.h"
 #include "model/settings/ORUFolders.h"
 #include "platform/IniFile.h"
+#include "platform/UserInteraction.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -42,6 +43,27 @@ TEST_F(DBLinkFile, AFirstUseWritesDBIniAndAPrivateLinkToTheEmbeddedDatabase) {
   db.PrepareDatabase();
   EXPECT_TRUE(db.KestroConnection().TableExists("PropertyValuations"));
   EXPECT_TRUE(db.KestroConnection().TableExists("ValuationGroups"));
+}
+
+TEST_F(DBLinkFile, ALinkOthersMayReadThatHoldsAPasswordIsMadePrivateWithOneWarning) {
+  UserInteractionGuard ui;
+  const std::string path = FFolder.Str() + "/shared.udl";
+  WriteDBLinkFile(path, {TDBBackend::dbPostgreSQL, "host=db user=me password=secret"});
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+  EXPECT_EQ("host=db user=me password=secret", ReadDBLinkFile(path).ConnectionString);
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  ReadDBLinkFile(path);
+  ASSERT_EQ(1u, ui.Scripted()->Dialogs().size());
+  EXPECT_NE(std::string::npos, ui.Scripted()->Dialogs()[0].text.find("now readable by you only"));
+  // without a password the file is left as it is
+  WriteDBLinkFile(path, {TDBBackend::dbPostgreSQL, "host=db user=me"});
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+  ReadDBLinkFile(path);
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 0777u);
+  EXPECT_EQ(1u, ui.Scripted()->Dialogs().size());
 }
 
 TEST_F(DBLinkFile, ALinkNamedInDBIniIsKeptAndRoundTrips) {

@@ -326,6 +326,21 @@ TEST_F(VarnelPasswords, PasswordInAnyCaseOpensTheFileAndIsNotWrittenBack) {
   EXPECT_TRUE(raw.FieldByName("ExpiryDate").IsNull());
 }
 
+TEST_F(VarnelPasswords, ThePasswordIsAskedByTheMaskedQuestionWhenTheProgramGivesOne) {
+  const std::string file = FileWithPassword("Secret");
+  std::vector<std::string> asked;
+  TdmdVarnel::OnAskPassword = [&](const std::string& APrompt) {
+    asked.push_back(APrompt);
+    return std::string("secret");
+  };
+  TdmdVarnel reader;
+  const TVarnelFileLoadedRecord r = reader.LoadData(file);
+  TdmdVarnel::OnAskPassword = nullptr;
+  EXPECT_TRUE(r.Successful);
+  EXPECT_EQ(asked, std::vector<std::string>{"Please enter the password for this file"});
+  EXPECT_TRUE(ui_.Scripted()->Prompts().empty());  // never as plain text
+}
+
 TEST_F(VarnelPasswords, WrongPasswordLoadsAndMergesNothing) {
   const std::string file = FileWithPassword("Secret");
   ui_.Scripted()->QueueText("guess");
