@@ -86,6 +86,8 @@ void AddNamed(TClientDataSet& ds, const char* indexField, const char* nameField,
   ds.Post();
 }
 
+// An unreadable list is kept under another name and made again from the
+// defaults, and the user is told; it is never overwritten.
 bool LoadList(TClientDataSet& ds, const std::string& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return false;
@@ -93,8 +95,16 @@ bool LoadList(TClientDataSet& ds, const std::string& file) {
     ds.LoadFromFile(file);
     return true;
   } catch (const std::exception&) {
-    return false;  // an unreadable list is made again from the defaults
   }
+  std::string kept = file + ".unreadable";
+  for (int n = 1; fs::exists(kept, ec); ++n) kept = file + ".unreadable" + std::to_string(n);
+  fs::rename(file, kept, ec);
+  UserInteraction().MessageDlg("The settings list " + file +
+                                   " could not be read, so the list has been made again from the defaults. " +
+                                   (ec ? std::string("The file could not be kept under another name.")
+                                       : "The file has been kept as " + kept + "."),
+                               TMsgDlgType::mtWarning, mbOKOnly);
+  return false;
 }
 
 void NamesOf(TClientDataSet& ds, const char* nameField, TStringList& AList) {
@@ -298,6 +308,13 @@ void TKestroDM::GetValuationGroupNamesListForVantel(TStringList& AList) const {
 
 void TKestroDM::LoadLookupLists() {
   const std::string settings = SettingsDirectory();
+  std::error_code ec;
+  const fs::path folder = fs::path(settings).parent_path();
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+    UserInteraction().MessageDlg("The settings folder " + folder.string() +
+                                     " is a file, so no setting can be saved. Move or rename that file, "
+                                     "then start ORU Kestro again.",
+                                 TMsgDlgType::mtWarning, mbOKOnly);
   MakeNamedList(FUseList, "UseIndex", "Index", "PrimaryUse", "Use");
   if (!LoadList(FUseList, settings + "Primary_Use_List.xml")) {
     for (const char* use : {"Retail", "Offices", "Industrial", "Leisure", "Other"})

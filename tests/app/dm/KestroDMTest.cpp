@@ -75,6 +75,34 @@ TEST_F(KestroDMTest, FirstStartMakesTheDefaultListsAndSavesUsesAndRegionsAtShutD
   EXPECT_EQ(again.GetUseIndexForUse("Leisure"), 4);
 }
 
+TEST_F(KestroDMTest, AnUnreadableListIsKeptAndTheUserIsTold) {
+  UserInteractionGuard ui;
+  Touch(Home() + "Settings/Region_List.xml", "my own regions, damaged");
+  {
+    TKestroDM dm;
+    TStringList regions;
+    dm.GetRegionsAsStringList(regions);
+    EXPECT_EQ(regions.Count(), 10);
+  }
+  ASSERT_EQ(ui.Scripted()->Dialogs().size(), 1u);
+  const std::string kept = Home() + "Settings/Region_List.xml.unreadable";
+  EXPECT_NE(ui.Scripted()->Dialogs()[0].text.find("kept as " + kept), std::string::npos)
+      << ui.Scripted()->Dialogs()[0].text;
+  std::ifstream in(kept);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "my own regions, damaged");
+}
+
+TEST_F(KestroDMTest, ASettingsFolderThatIsAFileIsReported) {
+  UserInteractionGuard ui;
+  Touch(Home() + "Settings", "not a folder");
+  { TKestroDM dm; }
+  ASSERT_GE(ui.Scripted()->Dialogs().size(), 1u);
+  EXPECT_NE(ui.Scripted()->Dialogs()[0].text.find("Settings is a file"), std::string::npos)
+      << ui.Scripted()->Dialogs()[0].text;
+}
+
 TEST_F(KestroDMTest, OnlyOneModuleAtATime) {
   TKestroDM dm;
   EXPECT_THROW(TKestroDM second, std::logic_error);
