@@ -8,11 +8,17 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <random>
+#include <thread>
 
 #include "data/database/KestroDBSchema.h"
 #include "platform/Exceptions.h"
@@ -196,6 +202,65 @@ std::unique_ptr<soci::session> OpenSession(const TDBLink& ALink) {
   throw Exception("Unknown database back end");
 }
 
+// The kind of a back end's error; AConnectionBad when the session's
+// connection is known to be gone.
+TDBErrorKind ErrorKind(const soci::soci_error& AError, bool AConnectionBad) {
+  if (AConnectionBad) return TDBErrorKind::dekConnectionLost;
+  if (const auto* pg = dynamic_cast<const soci::postgresql_soci_error*>(&AError)) {
+    const std::string state = pg->sqlstate();
+    if (state == "40P01" || state == "40001") return TDBErrorKind::dekConflict;
+    if (state == "23505") return TDBErrorKind::dekKeyClash;
+    if (state == "22001") return TDBErrorKind::dekTextTooLong;
+    if (state == "22021" || state == "22P05") return TDBErrorKind::dekBadText;
+    if (state.rfind("08", 0) == 0 || state.rfind("57P0", 0) == 0) return TDBErrorKind::dekConnectionLost;
+  } else if (const auto* lite = dynamic_cast<const soci::sqlite3_soci_error*>(&AError)) {
+    const int code = lite->result() & 0xFF;
+    if (code == 5 || code == 6) return TDBErrorKind::dekBusy;  // SQLITE_BUSY, SQLITE_LOCKED
+    if (code == 19 && AError.get_error_message().find("UNIQUE") != std::string::npos)
+      return TDBErrorKind::dekKeyClash;
+  } else if (const auto* odbc = dynamic_cast<const soci::odbc_soci_error*>(&AError)) {
+    const char* state = reinterpret_cast<const char*>(odbc->odbc_error_code());
+    if (std::strcmp(state, "40001") == 0) return TDBErrorKind::dekConflict;
+    if (std::strcmp(state, "22001") == 0) return TDBErrorKind::dekTextTooLong;
+    if (std::strcmp(state, "HYT00") == 0) return TDBErrorKind::dekBusy;
+    // Drivers differ in their states; their words tell a taken key and a locked file.
+    const std::string text = UpperCase(AError.get_error_message());
+    if (std::strcmp(state, "23000") == 0 || text.find("UNIQUE CONSTRAINT") != std::string::npos ||
+        text.find("PRIMARY KEY") != std::string::npos || text.find("DUPLICATE KEY") != std::string::npos)
+      return TDBErrorKind::dekKeyClash;
+    if (text.find("DATABASE IS LOCKED") != std::string::npos) return TDBErrorKind::dekBusy;
+  }
+  if (AError.get_error_category() == soci::soci_error::connection_error)
+    return TDBErrorKind::dekConnectionLost;
+  return TDBErrorKind::dekOther;
+}
+
+// Waits for another SQLite writer in short random steps, up to 30 seconds.
+// (SQLite's own wait sleeps up to 100 ms at a time: with many writers
+// waiting, the file then lies idle between them.)
+int WaitForSQLiteWriter(void*, int ACount) {
+  using Clock = std::chrono::steady_clock;
+  thread_local Clock::time_point started;
+  thread_local std::minstd_rand random{std::random_device{}()};
+  if (ACount == 0) started = Clock::now();
+  if (Clock::now() - started > std::chrono::seconds(30)) return 0;
+  std::this_thread::sleep_for(
+      std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 8000)(random)));
+  return 1;
+}
+
+bool Retried(TDBErrorKind AKind) {
+  return AKind == TDBErrorKind::dekConflict || AKind == TDBErrorKind::dekKeyClash ||
+         AKind == TDBErrorKind::dekBusy;
+}
+
+// A pause of 20-120 ms times the try's number, different in every writer.
+void BackOff(int ATry) {
+  thread_local std::minstd_rand random{std::random_device{}()};
+  std::uniform_int_distribution<int> ms(20, 120);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms(random) * ATry));
+}
+
 }  // namespace
 
 int TDBResult::FieldIndex(const std::string& AName) const {
@@ -220,69 +285,146 @@ void TDBConnection::Open(const TDBLink& ALink) {
   try {
     FSession = OpenSession(ALink);
   } catch (const std::exception& e) {
-    throw Exception(e.what());
+    LogDatabaseError(e.what());
+    throw EDBError(TDBErrorKind::dekConnectFailed, DatabaseErrorMessage(TDBErrorKind::dekConnectFailed),
+                   e.what());
   }
   FLink = ALink;
-  if (ALink.Backend == TDBBackend::dbSQLite) Exec("PRAGMA busy_timeout = 30000");
+  if (ALink.Backend == TDBBackend::dbSQLite) {
+    auto* backend = static_cast<soci::sqlite3_session_backend*>(FSession->get_backend());
+    sqlite_api::sqlite3_busy_handler(backend->conn_, &WaitForSQLiteWriter, nullptr);
+  }
 }
 
 void TDBConnection::Close() {
   FSession.reset();
   FInTransaction = false;
+  FLost = false;
+}
+
+EDBError TDBConnection::Translate(const std::exception& AError) {
+  if (const auto* known = dynamic_cast<const EDBError*>(&AError)) return *known;
+  const auto* soci = dynamic_cast<const soci::soci_error*>(&AError);
+  bool bad = false;
+  if (soci && FSession && FLink.Backend == TDBBackend::dbPostgreSQL) {
+    auto* backend = static_cast<soci::postgresql_session_backend*>(FSession->get_backend());
+    bad = backend && backend->conn_ && PQstatus(backend->conn_) == CONNECTION_BAD;
+  }
+  const TDBErrorKind kind = soci ? ErrorKind(*soci, bad) : TDBErrorKind::dekOther;
+  if (kind == TDBErrorKind::dekConnectionLost) FLost = true;
+  std::string server = soci && !soci->get_error_message().empty() ? soci->get_error_message() : AError.what();
+  if (!FQuiet) LogDatabaseError(server);
+  return EDBError(kind, DatabaseErrorMessage(kind), std::move(server));
+}
+
+void TDBConnection::ReopenIfLost() {
+  if (!FSession) throw EDBError(TDBErrorKind::dekOther, "Not connected to the database");
+  if (!FLost) return;
+  // The broken session stays until a new one opens, so the next action tries again.
+  try {
+    FSession = OpenSession(FLink);
+  } catch (const std::exception& e) {
+    LogDatabaseError(e.what());
+    throw EDBError(TDBErrorKind::dekConnectionLost, DatabaseErrorMessage(TDBErrorKind::dekConnectionLost),
+                   e.what());
+  }
+  FLost = false;
+  FInTransaction = false;
+  ++FReconnections;
+}
+
+// Runs a statement of the session: reopens a lost connection first, and
+// outside a transaction runs the statement once more when the connection
+// turns out lost while it ran.
+template <typename F>
+auto TDBConnection::Guard(F&& AStatement) -> decltype(AStatement()) {
+  for (int run = 0;; ++run) {
+    const bool inTransaction = FInTransaction;
+    ReopenIfLost();
+    try {
+      return AStatement();
+    } catch (const EDBError&) {
+      throw;
+    } catch (const std::exception& e) {
+      EDBError error = Translate(e);
+      if (error.Kind() == TDBErrorKind::dekConnectionLost) {
+        FInTransaction = false;  // the server has dropped it
+        if (!inTransaction && run == 0) continue;
+      }
+      throw error;
+    }
+  }
+}
+
+void TDBConnection::RunInTransaction(const std::function<void()>& ABody) {
+  bool reopened = false;
+  for (int run = 1;; ++run) {
+    try {
+      TDBTransaction transaction(*this);
+      ABody();
+      transaction.Commit();
+      return;
+    } catch (const EDBError& e) {
+      if (e.Kind() == TDBErrorKind::dekConnectionLost && !reopened) {
+        reopened = true;
+        --run;
+        continue;
+      }
+      if (!Retried(e.Kind())) throw;
+      if (run >= kSaveTries) throw EDBError(e.Kind(), DatabaseErrorMessage(e.Kind(), run), e.ServerText());
+      BackOff(run);
+    }
+  }
 }
 
 long long TDBConnection::Exec(const std::string& ASQL, const std::vector<TVariant>& AParams) {
-  if (!FSession) throw Exception("Not connected to the database");
-  try {
+  return Guard([&] {
     TBinder binder;
     auto prepared = (FSession->prepare << NumberPlaceholders(ASQL));
     for (const TVariant& v : AParams) binder.Bind(prepared, v);
     soci::statement st = prepared;
     st.execute(true);
     return st.get_affected_rows();
-  } catch (const soci::soci_error& e) {
-    throw Exception(e.get_error_message().empty() ? e.what() : e.get_error_message());
-  }
+  });
 }
 
 TDBResult TDBConnection::Query(const std::string& ASQL, const std::vector<TVariant>& AParams) {
-  if (!FSession) throw Exception("Not connected to the database");
-  TDBResult result;
-  try {
-    TBinder binder;
-    soci::row row;
-    auto prepared = (FSession->prepare << NumberPlaceholders(ASQL), soci::into(row));
-    for (const TVariant& v : AParams) binder.Bind(prepared, v);
-    soci::statement st = prepared;
-    st.execute(false);
-    bool described = false;
-    while (st.fetch()) {
-      if (!described) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-          const soci::column_properties& p = row.get_properties(i);
-          TQueryField f;
-          f.Name = p.get_name();
-          f.DataType = FieldTypeOf(p.get_data_type());
-          if (const TDBColumn* c = FindKnownColumn(f.Name)) {
-            f.Name = c->Name;  // the schema's spelling, whatever case the server answers
-            f.DataType = FieldTypeOf(c->Kind);
-            f.Size = c->Size;
+  return Guard([&] {
+    TDBResult result;
+    {
+      TBinder binder;
+      soci::row row;
+      auto prepared = (FSession->prepare << NumberPlaceholders(ASQL), soci::into(row));
+      for (const TVariant& v : AParams) binder.Bind(prepared, v);
+      soci::statement st = prepared;
+      st.execute(false);
+      bool described = false;
+      while (st.fetch()) {
+        if (!described) {
+          for (std::size_t i = 0; i < row.size(); ++i) {
+            const soci::column_properties& p = row.get_properties(i);
+            TQueryField f;
+            f.Name = p.get_name();
+            f.DataType = FieldTypeOf(p.get_data_type());
+            if (const TDBColumn* c = FindKnownColumn(f.Name)) {
+              f.Name = c->Name;  // the schema's spelling, whatever case the server answers
+              f.DataType = FieldTypeOf(c->Kind);
+              f.Size = c->Size;
+            }
+            result.Fields.push_back(f);
           }
-          result.Fields.push_back(f);
+          described = true;
         }
-        described = true;
-      }
-      std::vector<TVariant>& values = result.Rows.emplace_back();
-      for (std::size_t i = 0; i < row.size(); ++i) {
-        TVariant v = ReadValue(row, i);
-        const TDBColumn* c = FindKnownColumn(result.Fields[i].Name);
-        values.push_back(c ? Normalise(v, *c) : v);
+        std::vector<TVariant>& values = result.Rows.emplace_back();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+          TVariant v = ReadValue(row, i);
+          const TDBColumn* c = FindKnownColumn(result.Fields[i].Name);
+          values.push_back(c ? Normalise(v, *c) : v);
+        }
       }
     }
-  } catch (const soci::soci_error& e) {
-    throw Exception(e.get_error_message().empty() ? e.what() : e.get_error_message());
-  }
-  return result;
+    return result;
+  });
 }
 
 TVariant TDBConnection::QueryValue(const std::string& ASQL, const std::vector<TVariant>& AParams) {
@@ -292,53 +434,99 @@ TVariant TDBConnection::QueryValue(const std::string& ASQL, const std::vector<TV
 }
 
 void TDBConnection::StartTransaction() {
-  if (!FSession) throw Exception("Not connected to the database");
   if (FInTransaction) throw Exception("A transaction is already active");
   // SQLite takes the write lock at once, so two writers never deadlock half way.
   if (FLink.Backend == TDBBackend::dbSQLite)
     Exec("BEGIN IMMEDIATE");
   else
-    FSession->begin();
+    Guard([&] { FSession->begin(); });
   FInTransaction = true;
 }
 
 void TDBConnection::Commit() {
   if (!FInTransaction) return;
+  try {
+    if (FLink.Backend == TDBBackend::dbSQLite)
+      Exec("COMMIT");
+    else
+      Guard([&] { FSession->commit(); });
+  } catch (const EDBError& e) {
+    // Whether the server committed before the line dropped is unknown: never run the save again.
+    if (e.Kind() != TDBErrorKind::dekConnectionLost) throw;
+    throw EDBError(TDBErrorKind::dekOther,
+                   "The connection to the database was lost while the save was being completed, so it may or "
+                   "may not have been stored. Look for it in the database before saving again.",
+                   e.ServerText());
+  }
   FInTransaction = false;
-  if (FLink.Backend == TDBBackend::dbSQLite)
-    Exec("COMMIT");
-  else
-    FSession->commit();
 }
 
 void TDBConnection::Rollback() {
   if (!FInTransaction) return;
   FInTransaction = false;
+  if (FLost) return;  // the server has dropped the transaction with the connection
   if (FLink.Backend == TDBBackend::dbSQLite)
     Exec("ROLLBACK");
   else
-    FSession->rollback();
+    Guard([&] { FSession->rollback(); });
 }
 
 bool TDBConnection::TableExists(const std::string& ATable) {
   if (FLink.Backend == TDBBackend::dbPostgreSQL)
     return !QueryValue("SELECT CAST(to_regclass(:p) AS TEXT)", {TVariant(AnsiLowerCase(ATable))}).IsNull();
+  if (FLink.Backend == TDBBackend::dbSQLite)
+    return QueryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND LOWER(name) = LOWER(:p)",
+                      {TVariant(ATable)})
+               .AsInt64() > 0;
+  // A missing table is the answer here, not an error for the log.
+  FQuiet = true;
   try {
     Query("SELECT * FROM " + ATable + " WHERE 1 = 0");
+    FQuiet = false;
     return true;
   } catch (const Exception&) {
+    FQuiet = false;
     return false;
   }
 }
 
 void TDBConnection::EnsureTables(const std::vector<TDBTable>& ATables) {
-  for (const TDBTable& t : ATables)
-    if (!TableExists(t.Name)) Exec(CreateTableSQL(t, FLink.Backend));
+  auto missing = [&] {
+    std::vector<const TDBTable*> tables;
+    for (const TDBTable& t : ATables)
+      if (!TableExists(t.Name)) tables.push_back(&t);
+    return tables;
+  };
+  if (missing().empty()) return;
+  // Several programs may open a new database at once: one creates the
+  // tables while the others wait on the lock, then find them there.
+  if (FLink.Backend == TDBBackend::dbODBC) {
+    for (const TDBTable* t : missing()) {
+      try {
+        Exec(CreateTableSQL(*t, FLink.Backend));
+      } catch (const EDBError&) {
+        if (!TableExists(t->Name)) throw;
+      }
+    }
+  } else {
+    RunInTransaction([&] {
+      if (FLink.Backend == TDBBackend::dbPostgreSQL)
+        Exec("SELECT pg_advisory_xact_lock(hashtext(:p))", {TVariant("ORUKestro tables")});
+      for (const TDBTable* t : missing()) Exec(CreateTableSQL(*t, FLink.Backend, true));
+    });
+  }
+  if (!missing().empty())
+    throw EDBError(TDBErrorKind::dekOther,
+                   "The database's tables could not be created. Ask the database's administrator for the "
+                   "right to create tables, or to create them.",
+                   "missing table " + missing().front()->Name);
 }
 
-void TDBConnection::LockKeyForTransaction(const std::string& AKey) {
-  if (FLink.Backend == TDBBackend::dbPostgreSQL)
-    Exec("SELECT pg_advisory_xact_lock(hashtext(:p))", {TVariant(AKey)});
+void TDBConnection::LockKeysForTransaction(std::vector<std::string> AKeys) {
+  if (FLink.Backend != TDBBackend::dbPostgreSQL) return;
+  std::sort(AKeys.begin(), AKeys.end());
+  AKeys.erase(std::unique(AKeys.begin(), AKeys.end()), AKeys.end());
+  for (const std::string& key : AKeys) Exec("SELECT pg_advisory_xact_lock(hashtext(:p))", {TVariant(key)});
 }
 
 TDBTransaction::~TDBTransaction() {
@@ -398,6 +586,11 @@ int TDBQuery::ApplyUpdate(const TUpdateRow& AChange) {
     }
     return w;
   };
+  const TDBTable& table = DBTable(FUpdateTable);
+  if (AChange.Kind != TUpdateKind::ukDelete)
+    for (size_t i = 0; i < AChange.Fields.size(); ++i)
+      if (const TDBColumn* c = table.FindColumn(AChange.Fields[i].Name))
+        CheckColumnText(*c, AChange.NewValues[i]);
   switch (AChange.Kind) {
     case TUpdateKind::ukInsert: {
       std::string names, marks;

@@ -183,8 +183,9 @@ const TDBColumn* FindKnownColumn(const std::string& AName) {
   return nullptr;
 }
 
-std::string CreateTableSQL(const TDBTable& ATable, TDBBackend ABackend) {
-  std::string sql = "CREATE TABLE " + ATable.Name + " (";
+std::string CreateTableSQL(const TDBTable& ATable, TDBBackend ABackend, bool AIfNotExists) {
+  std::string sql =
+      std::string(AIfNotExists ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ") + ATable.Name + " (";
   for (size_t i = 0; i < ATable.Columns.size(); ++i) {
     const TDBColumn& c = ATable.Columns[i];
     if (i > 0) sql += ", ";

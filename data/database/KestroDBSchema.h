@@ -34,4 +34,6 @@ const TDBTable& DBTable(const std::string& AName);
 // The column of that name in any known table (the first found), or null.
 const TDBColumn* FindKnownColumn(const std::string& AName);
 
-std::string CreateTableSQL(const TDBTable& ATable, TDBBackend ABackend);
+// AIfNotExists: a statement that does nothing when the table is there
+// (SQLite and PostgreSQL).
+std::string CreateTableSQL(const TDBTable& ATable, TDBBackend ABackend, bool AIfNotExists = false);

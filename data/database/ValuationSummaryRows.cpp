@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/ORULib.h"
+#include "data/database/DBRowID.h"
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
@@ -57,7 +58,7 @@ class TSummaryBuilder {
 
   TPropertySummary Build() {
     TDBRow& p = FOut.Property;
-    std::string id = MakeUniqueID(4);
+    std::string id = MakeRowID();
     SetRowValue(p, "PropertyValuationID", id);
     SetRowValue(p, "PropertyRef", FEstate.PropertyReference);
     SetRowValue(p, "PropertyName", FEstate.EstateName);
@@ -134,7 +135,7 @@ class TSummaryBuilder {
 
   TDBRow NewUnit() {
     TDBRow u;
-    SetRowValue(u, "UnitValuationID", MakeUniqueID(4));
+    SetRowValue(u, "UnitValuationID", MakeRowID());
     SetRowValue(u, "PropertyValuationID", RowValue(FOut.Property, "PropertyValuationID"));
     SetRowValue(u, "FileID", FDetails.FileID);
     return u;

@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "common/ORULib.h"
+#include "data/database/DBRowID.h"
+#include "data/database/KestroDBSchema.h"
 #include "data/database/PasswordDigest.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -59,16 +61,20 @@ TRevisionFigures RevisionFiguresFor(TORUHoldingObject& AObject) {
 }
 
 std::string TDBLinkDM::AddAValuation(const std::string& AName) {
-  std::string code = MakeUniqueID(4);
+  CheckColumnText(*DBTable("ORU_Valuations").FindColumn("Name"), TVariant(AName));
+  std::string code;
   TDateTime now = Now();
   std::string user = GetWindowsUserName();
-  FConnection.Exec(
-      "INSERT INTO ORU_Valuations (ValuationCode, Name, CreatedDate, OwnerName, LastAmendedDate, "
-      "LastAmendedBy, "
-      "LastGrossValue, LastNetValue, TotalRent, TotalERV, TotalArea, Password) "
-      "VALUES (:p, :p, :p, :p, :p, :p, 0, 0, 0, 0, 0, '')",
-      {TVariant(code), TVariant(AName), TVariant::FromDateTime(now), TVariant(user),
-       TVariant::FromDateTime(now), TVariant(user)});
+  FConnection.RunInTransaction([&] {
+    code = MakeRowID();
+    FConnection.Exec(
+        "INSERT INTO ORU_Valuations (ValuationCode, Name, CreatedDate, OwnerName, LastAmendedDate, "
+        "LastAmendedBy, "
+        "LastGrossValue, LastNetValue, TotalRent, TotalERV, TotalArea, Password) "
+        "VALUES (:p, :p, :p, :p, :p, :p, 0, 0, 0, 0, 0, '')",
+        {TVariant(code), TVariant(AName), TVariant::FromDateTime(now), TVariant(user),
+         TVariant::FromDateTime(now), TVariant(user)});
+  });
   FCurrentValuationCode = code;
   return code;
 }
@@ -82,41 +88,50 @@ bool TDBLinkDM::AddARevision(TORUPortfolioManager& AManager, const TRevisionFigu
   TVariant count = FConnection.QueryValue("SELECT COUNT(*) FROM ORU_Revisions WHERE ValuationCode = :p",
                                           {TVariant(FCurrentValuationCode)});
   TDBRevision rev;
-  rev.RevisionCode = MakeUniqueID(4);
+  rev.RevisionCode = MakeRowID();
   rev.ValuationCode = FCurrentValuationCode;
   rev.RevisionName = "v" + std::to_string(count.AsInt64() + 1);
   rev.RevisionDate = Now();
   rev.AddedBy = GetWindowsUserName();
   bool accepted = !ADialog || ADialog(rev, name.AsString());
 
-  TStringList lines;
-  TORUObjectSaver::SaveObject(&AManager, lines);
-  TDBTransaction t(FConnection);
-  if (accepted) {
-    if (rev.IsCurrentVersion)
-      FConnection.Exec("UPDATE ORU_Revisions SET IsCurrentVersion = 'F' WHERE ValuationCode = :p",
-                       {TVariant(FCurrentValuationCode)});
+  const std::string fileText = TORUObjectSaver::FileText(&AManager);
+  const TDBTable& revisions = DBTable("ORU_Revisions");
+  for (const auto& [column, value] : {std::pair{"RevisionName", rev.RevisionName},
+                                      {"AddedBy", rev.AddedBy},
+                                      {"Status", rev.Status},
+                                      {"Notes", rev.Notes},
+                                      {"YourRef", rev.YourRef},
+                                      {"DataFile", fileText}})
+    CheckColumnText(*revisions.FindColumn(column), TVariant(value));
+  FConnection.RunInTransaction([&] {
+    rev.RevisionCode = MakeRowID();  // afresh on every try: a try may fail on a taken key
+    if (accepted) {
+      if (rev.IsCurrentVersion)
+        FConnection.Exec("UPDATE ORU_Revisions SET IsCurrentVersion = 'F' WHERE ValuationCode = :p",
+                         {TVariant(FCurrentValuationCode)});
+      FConnection.Exec(
+          "INSERT INTO ORU_Revisions (RevisionCode, ValuationCode, RevisionName, RevisionDate, AddedBy, "
+          "DataFile, "
+          "Status, Notes, YourRef, IsCurrentVersion) VALUES (:p, :p, :p, :p, :p, :p, :p, :p, :p, :p)",
+          {TVariant(rev.RevisionCode), TVariant(rev.ValuationCode), TVariant(rev.RevisionName),
+           TVariant::FromDateTime(rev.RevisionDate), TVariant(rev.AddedBy), TVariant(fileText),
+           TVariant(rev.Status), TVariant(rev.Notes), TVariant(rev.YourRef),
+           TVariant(rev.IsCurrentVersion ? "T" : "F")});
+    }
     FConnection.Exec(
-        "INSERT INTO ORU_Revisions (RevisionCode, ValuationCode, RevisionName, RevisionDate, AddedBy, "
-        "DataFile, "
-        "Status, Notes, YourRef, IsCurrentVersion) VALUES (:p, :p, :p, :p, :p, :p, :p, :p, :p, :p)",
-        {TVariant(rev.RevisionCode), TVariant(rev.ValuationCode), TVariant(rev.RevisionName),
-         TVariant::FromDateTime(rev.RevisionDate), TVariant(rev.AddedBy), TVariant(lines.Text()),
-         TVariant(rev.Status), TVariant(rev.Notes), TVariant(rev.YourRef),
-         TVariant(rev.IsCurrentVersion ? "T" : "F")});
-  }
-  FConnection.Exec(
-      "UPDATE ORU_Valuations SET LastAmendedBy = :p, LastAmendedDate = :p WHERE ValuationCode = :p",
-      {TVariant(GetWindowsUserName()), TVariant::FromDateTime(Now()), TVariant(FCurrentValuationCode)});
-  if (accepted && rev.IsCurrentVersion)
-    FConnection.Exec(
-        "UPDATE ORU_Valuations SET LastGrossValue = :p, LastNetValue = :p, LastCalcType = :p, TotalArea = "
-        ":p, "
-        "TotalERV = :p, TotalRent = :p, LastValuationDate = :p WHERE ValuationCode = :p",
-        {TVariant(AFigures.LastGrossValue), TVariant(AFigures.LastNetValue), TVariant(AFigures.LastCalcType),
-         TVariant(AFigures.TotalArea), TVariant(AFigures.TotalERV), TVariant(AFigures.TotalRent),
-         TVariant::FromDateTime(AFigures.ValuationDate), TVariant(FCurrentValuationCode)});
-  t.Commit();
+        "UPDATE ORU_Valuations SET LastAmendedBy = :p, LastAmendedDate = :p WHERE ValuationCode = :p",
+        {TVariant(GetWindowsUserName()), TVariant::FromDateTime(Now()), TVariant(FCurrentValuationCode)});
+    if (accepted && rev.IsCurrentVersion)
+      FConnection.Exec(
+          "UPDATE ORU_Valuations SET LastGrossValue = :p, LastNetValue = :p, LastCalcType = :p, TotalArea = "
+          ":p, "
+          "TotalERV = :p, TotalRent = :p, LastValuationDate = :p WHERE ValuationCode = :p",
+          {TVariant(AFigures.LastGrossValue), TVariant(AFigures.LastNetValue),
+           TVariant(AFigures.LastCalcType), TVariant(AFigures.TotalArea), TVariant(AFigures.TotalERV),
+           TVariant(AFigures.TotalRent), TVariant::FromDateTime(AFigures.ValuationDate),
+           TVariant(FCurrentValuationCode)});
+  });
   return accepted;
 }
 

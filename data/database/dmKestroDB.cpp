@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/ORULib.h"
+#include "data/database/DBRowID.h"
 #include "data/database/ValuationSummaryRows.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -82,7 +83,6 @@ const std::pair<const char*, const char*> kLabels[] = {
     {"SortOrder", "Sort Order"},
     {"GroupIndex", "Group Index"},
     {"ValuationGroupName", "Valuation Group Name"}};
-const char* kMoneyFormat = "###,###,###;(###,###,###);-";
 const char* kPercentFormat = "###0.000%;(###0.000%)";
 
 bool IsPercentColumn(const std::string& AName) {
@@ -92,14 +92,55 @@ bool IsPercentColumn(const std::string& AName) {
   return false;
 }
 
+// The keys and the file body are the program's own, never a column of a grid.
+bool IsInternalColumn(const std::string& AName) {
+  for (const char* n : {"PropertyValuationID", "UnitValuationID", "FileID", "KestroFile"})
+    if (SameText(AName, n)) return true;
+  return false;
+}
+
 void ApplyDisplayFormats(TDataSet& ADataSet) {
   for (const auto& f : ADataSet.Fields()) {
     for (const auto& [name, label] : kLabels)
       if (SameText(f->FieldName(), name)) f->SetDisplayLabel(label);
     if (f->DataType() == TFieldType::ftFloat)
-      f->SetDisplayFormat(IsPercentColumn(f->FieldName()) ? kPercentFormat : kMoneyFormat);
+      f->SetDisplayFormat(IsPercentColumn(f->FieldName()) ? kPercentFormat : kDBMoneyFormat);
+    if (IsInternalColumn(f->FieldName())) f->SetVisible(false);
+    // A memo shows its text on one line, not a placeholder.
+    if (f->DataType() == TFieldType::ftMemo)
+      f->OnGetText = [](TField& AField, std::string& AText, bool ADisplayText) {
+        const std::string text = AField.AsString();
+        if (!ADisplayText) {
+          AText = text;
+          return;
+        }
+        AText.clear();
+        for (size_t i = 0; i < text.size(); ++i) {
+          const bool lineEnd = text[i] == '\r' || text[i] == '\n';
+          if (lineEnd && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+          AText += lineEnd ? ' ' : text[i];
+        }
+        AText = TrimRight(AText);
+      };
   }
 }
+
+// The lists' length before a save; each try of the save starts from it, so
+// a try run again does not add its lines twice.
+class TListsRewind {
+ public:
+  TListsRewind(TStringList* AFirst, TStringList* ASecond) : FLists{AFirst, ASecond} {
+    for (size_t i = 0; i < 2; ++i) FCounts[i] = FLists[i] ? FLists[i]->Count() : 0;
+  }
+  void Rewind() {
+    for (size_t i = 0; i < 2; ++i)
+      while (FLists[i] && FLists[i]->Count() > FCounts[i]) FLists[i]->Delete(FLists[i]->Count() - 1);
+  }
+
+ private:
+  TStringList* FLists[2];
+  int FCounts[2] = {0, 0};
+};
 
 std::string QuotedLike(const std::string& AText) { return QuotedStr("%" + AText + "%"); }
 
@@ -140,13 +181,13 @@ TdmdKestroDB::TdmdKestroDB() {
   for (TClientDataSet* ds : {&cdKestroFiles, &cdPropertyValuations})
     ds->SetFilterOptions(TFilterOptions{TFilterOption::foCaseInsensitive});
   cdKestroFiles.OnNewRecord = [](TDataSet& ds) {
-    ds.FieldByName("FileID").SetAsString(MakeUniqueID(4));
+    ds.FieldByName("FileID").SetAsString(MakeRowID());
     ds.FieldByName("WhenAdded").SetValue(TVariant::FromDateTime(Now()));
     ds.FieldByName("UserName").SetAsString(GetWindowsUserName());
   };
   cdKestroFiles.AfterPost = [this](TDataSet&) { SaveCDS(cdKestroFiles); };
   cdPropertyValuations.OnNewRecord = [this](TDataSet& ds) {
-    std::string id = MakeUniqueID(4);
+    std::string id = MakeRowID();
     ds.FieldByName("PropertyValuationID").SetAsString(id);
     GetUnitValuationsForID(id);
   };
@@ -162,15 +203,13 @@ TdmdKestroDB::TdmdKestroDB() {
     if (!id.empty() && id != FCurrentPropValID) GetUnitValuationsForID(id);
   };
   cdUnitValuations.OnNewRecord = [this](TDataSet& ds) {
-    ds.FieldByName("UnitValuationID").SetAsString(MakeUniqueID(4));
+    ds.FieldByName("UnitValuationID").SetAsString(MakeRowID());
     if (cdPropertyValuations.Active() && !cdPropertyValuations.IsEmpty())
       ds.FieldByName("PropertyValuationID")
           .SetValue(cdPropertyValuations.FieldByName("PropertyValuationID").Value());
   };
   cdUnitValuations.BeforePost = [](TDataSet& ds) { SetFloatFieldsToZeroIfNull(ds); };
-  cdAnalysisGroups.OnNewRecord = [](TDataSet& ds) {
-    ds.FieldByName("AnalysisID").SetAsString(MakeUniqueID(4));
-  };
+  cdAnalysisGroups.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("AnalysisID").SetAsString(MakeRowID()); };
   cdAnalysisGroups.AfterPost = [this](TDataSet&) { SaveCDS(cdAnalysisGroups); };
   for (TClientDataSet* ds : {&cdKestroFiles, &cdPropertyValuations, &cdUnitValuations, &cdAllUnitValuations,
                              &cdReportGroups, &cdValuationGroups})
@@ -281,6 +320,7 @@ void TdmdKestroDB::InsertRow(const std::string& ATable,
   std::vector<TVariant> values;
   for (const TDBColumn& c : table.Columns) {
     TVariant v = RowValue(ARow, c.Name);
+    CheckColumnText(c, v);
     if (v.IsNull() && !(zeroFloats && c.Kind == TDBColumnKind::ckFloat)) continue;
     names += (names.empty() ? "" : ", ") + c.Name;
     marks += marks.empty() ? ":p" : ", :p";
@@ -291,13 +331,10 @@ void TdmdKestroDB::InsertRow(const std::string& ATable,
   FConnection.Exec("INSERT INTO " + ATable + " (" + names + ") VALUES (" + marks + ")", values);
 }
 
-std::string TdmdKestroDB::InsertFileRow(TORUPortfolioManager& AManager,
-                                        const TValuationDetailsForDB& ADetails) {
-  TStringList lines;
-  TORUObjectSaver::SaveObject(&AManager, lines);
+void TdmdKestroDB::InsertFileRow(TORUPortfolioManager& AManager, const TValuationDetailsForDB& ADetails,
+                                 const std::string& AFileText) {
   TDBRow row;
-  std::string fileID = MakeUniqueID(4);
-  SetRowValue(row, "FileID", fileID);
+  SetRowValue(row, "FileID", ADetails.FileID);
   SetRowValue(row, "WhenAdded", TVariant::FromDateTime(Now()));
   SetRowValue(row, "UserName", GetWindowsUserName());
   SetRowValue(row, "FileName", ADetails.FileName);
@@ -313,9 +350,8 @@ std::string TdmdKestroDB::InsertFileRow(TORUPortfolioManager& AManager,
     SetRowValue(row, "Rent", p->GetTotalCurrentContractedRent(true).ToDouble());
     SetRowValue(row, "ERV", p->GetTotalERV().ToDouble());
   }
-  SetRowValue(row, "KestroFile", lines.Text());
+  SetRowValue(row, "KestroFile", AFileText);
   InsertRow("KestroFiles", row);
-  return fileID;
 }
 
 std::string TdmdKestroDB::KnownValuationGroup(const std::string& ADescription) {
@@ -344,11 +380,16 @@ void TdmdKestroDB::WriteSummaries(const TValuationDetailsForDB& ADetails, TORUPo
   TORUPortfolio* portfolio = AManager.GetPortfolio(0);
   if (!portfolio) return;
   auto known = [this](const std::string& d) { return KnownValuationGroup(d); };
+  // Writers of the same property and report group wait for each other;
+  // every property of the file is locked before the first is written.
+  std::vector<std::string> keys;
+  for (int i = 0; i < portfolio->NumberOfProperties(); ++i)
+    if (TORUEstate* estate = portfolio->GetEstate(i))
+      keys.push_back(estate->PropertyReference + "\x1f" + ADetails.ReportGroup);
+  FConnection.LockKeysForTransaction(keys);
   for (int i = 0; i < portfolio->NumberOfProperties(); ++i) {
     TORUEstate* estate = portfolio->GetEstate(i);
     if (!estate) continue;
-    // Writers of the same property and report group wait for each other.
-    FConnection.LockKeyForTransaction(estate->PropertyReference + "\x1f" + ADetails.ReportGroup);
     if (!RemoveEntry(estate->PropertyReference, ADetails.ReportGroup))
       throw ERecordLocked(i == 0 ? kLockedRecordMessage : kLockedOnSaveMessage);
     TPropertySummary s = BuildPropertySummary(*estate, ADetails, known, AAudit, AErrors);
@@ -361,12 +402,15 @@ std::string TdmdKestroDB::StoreFileInDatabase(TORUPortfolioManager& AManager, TV
                                               TStringList* AAuditTrail, TStringList* AErrorLog) {
   PrepareDatabase();
   SaveData();
-  {
-    TDBTransaction t(FConnection);
-    ADetails.FileID = InsertFileRow(AManager, ADetails);
+  TListsRewind lists{AAuditTrail, AErrorLog};
+  const std::string fileText = TORUObjectSaver::FileText(&AManager);  // before the others have to wait
+  FConnection.RunInTransaction([&] {
+    lists.Rewind();
+    // The summaries first: a text they cannot hold is named by its own column.
+    ADetails.FileID = MakeRowID();
     WriteSummaries(ADetails, AManager, AAuditTrail, AErrorLog);
-    t.Commit();
-  }
+    InsertFileRow(AManager, ADetails, fileText);
+  });
   RefreshOpenDataSets();
   return ADetails.FileID;
 }
@@ -374,11 +418,14 @@ std::string TdmdKestroDB::StoreFileInDatabase(TORUPortfolioManager& AManager, TV
 std::string TdmdKestroDB::SaveFileToDatabase(TORUPortfolioManager& AManager,
                                              const TValuationDetailsForDB& ADetails) {
   PrepareDatabase();
-  TDBTransaction t(FConnection);
-  std::string id = InsertFileRow(AManager, ADetails);
-  t.Commit();
+  TValuationDetailsForDB details = ADetails;
+  const std::string fileText = TORUObjectSaver::FileText(&AManager);
+  FConnection.RunInTransaction([&] {
+    details.FileID = MakeRowID();
+    InsertFileRow(AManager, details, fileText);
+  });
   RefreshOpenDataSets();
-  return id;
+  return details.FileID;
 }
 
 void TdmdKestroDB::AddPropertyValuationRecord(const TValuationDetailsForDB& ADetails,
@@ -386,11 +433,11 @@ void TdmdKestroDB::AddPropertyValuationRecord(const TValuationDetailsForDB& ADet
                                               TStringList* AErrorLog) {
   PrepareDatabase();
   SaveData();
-  {
-    TDBTransaction t(FConnection);
+  TListsRewind lists{AAuditTrail, AErrorLog};
+  FConnection.RunInTransaction([&] {
+    lists.Rewind();
     WriteSummaries(ADetails, AManager, AAuditTrail, AErrorLog);
-    t.Commit();
-  }
+  });
   RefreshOpenDataSets();
 }
 
@@ -408,10 +455,11 @@ bool TdmdKestroDB::RemovePropertyValuationEntryForReportGroupID(const std::strin
                                                                 const std::string& AReportGroupID) {
   PrepareDatabase();
   SaveData();
-  TDBTransaction t(FConnection);
-  FConnection.LockKeyForTransaction(APropertyRef + "\x1f" + AReportGroupID);
-  bool removed = RemoveEntry(APropertyRef, AReportGroupID);
-  t.Commit();
+  bool removed = false;
+  FConnection.RunInTransaction([&] {
+    FConnection.LockKeysForTransaction({APropertyRef + "\x1f" + AReportGroupID});
+    removed = RemoveEntry(APropertyRef, AReportGroupID);
+  });
   RefreshOpenDataSets();
   return removed;
 }

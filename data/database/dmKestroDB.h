@@ -19,6 +19,9 @@
 class TORUPortfolioManager;
 class TStringList;
 
+// Money in the database windows, their comparisons and exports: to the penny.
+inline constexpr const char* kDBMoneyFormat = "###,###,##0.00;(###,###,##0.00);-";
+
 inline constexpr const char* kLockedRecordMessage =
     "The record for this property and report group is locked and so cannot be overwritten";
 inline constexpr const char* kLockedOnSaveMessage = "This record is locked and so cannot be overwritten";
@@ -108,7 +111,9 @@ class TdmdKestroDB {
  private:
   void SaveCDS(TClientDataSet& ADataSet);
   TClientDataSet& Bind(TClientDataSet& ADataSet, const std::string& ATable, const std::string& ASQL);
-  std::string InsertFileRow(TORUPortfolioManager& AManager, const TValuationDetailsForDB& ADetails);
+  // The file row under ADetails.FileID.
+  void InsertFileRow(TORUPortfolioManager& AManager, const TValuationDetailsForDB& ADetails,
+                     const std::string& AFileText);
   void WriteSummaries(const TValuationDetailsForDB& ADetails, TORUPortfolioManager& AManager,
                       TStringList* AAudit, TStringList* AErrors);
   void InsertRow(const std::string& ATable, const std::vector<std::pair<std::string, TVariant>>& ARow);

@@ -114,12 +114,26 @@ void TORUObjectSaver::SaveORUObjects(TORUSaveableObject* AObject, const std::str
   TTextFileWriter file(AFileName, true);
   TLineWriter out(file);
   WriteObject(AObject, out);
-  out.BeginLine();
-  out.EndLine();
-  out.BeginLine().append("FileCreated=").append(DateTimeToStr(Now()));
-  out.EndLine();
+  WriteEnding(out);
   out.Flush();
   file.Commit();
+}
+
+// An empty line, then the time of writing: a reader knows the file is whole.
+void TORUObjectSaver::WriteEnding(TLineWriter& AOut) {
+  AOut.BeginLine();
+  AOut.EndLine();
+  AOut.BeginLine().append("FileCreated=").append(DateTimeToStr(Now()));
+  AOut.EndLine();
+}
+
+std::string TORUObjectSaver::FileText(TORUSaveableObject* AObject) {
+  TStringList lines;
+  TORUObjectSaver saver;
+  TLineWriter out(lines);
+  saver.WriteObject(AObject, out);
+  WriteEnding(out);
+  return lines.Text();
 }
 
 void TORUObjectSaver::SaveObject(TORUSaveableObject* AObject, const std::string& AFileName) {

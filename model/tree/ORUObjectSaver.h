@@ -24,6 +24,8 @@ class TORUObjectSaver {
 
   static void SaveObject(TORUSaveableObject* AObject, const std::string& AFileName);
   static void SaveObject(TORUSaveableObject* AObject, TStringList& ALines);
+  // The whole text SaveORUObjects writes, closing lines included (no byte-order mark).
+  static std::string FileText(TORUSaveableObject* AObject);
   // True when the file is missing or its content differs from the object's text.
   static bool HasObjectBeenModifiedFromFile(TORUSaveableObject* AObject, const std::string& AFileName);
 
@@ -36,5 +38,6 @@ class TORUObjectSaver {
  private:
   class TLineWriter;
   void WriteObject(TORUSaveableObject* AObject, TLineWriter& AOut);
+  static void WriteEnding(TLineWriter& AOut);
   std::string FCurrentHeader;
 };

@@ -1,9 +1,11 @@
 #include "reports/comparison/dmObjectCompare.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "common/ORULib.h"
+#include "data/database/dmKestroDB.h"
 #include "model/holdings/ORUAccommodation.h"
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/holdings/ORUEstate.h"
@@ -59,7 +61,44 @@ TORUTenancyValuationSettings* SetOf(const TORUPortfolio& APortfolio, int AIndex)
       ->GetTenValSet(AIndex);
 }
 
+// Money as the program shows it, from the property's exact text.
+std::string MoneyText(const std::string& AText) {
+  return FormatFloat(kDBMoneyFormat, CleanStrToFloat(AText));
+}
+
+const TORUPropInfo* FindProperty(const TORUSaveableObject& AObject, const std::string& AName) {
+  for (const TORUPropInfo& prop : AObject.ClassInfo().Properties())
+    if (prop.Name == AName) return &prop;
+  return nullptr;
+}
+
 }  // namespace
+
+std::string ComparisonAttributeCaption(const std::string& AName) {
+  static const std::pair<const char*, const char*> kCaptions[] = {{"CurrentRentPA", "Current Rent pa"},
+                                                                  {"UnitAddressName", "Unit Name"},
+                                                                  {"EstateName", "Property Name"},
+                                                                  {"PropertyReference", "Property Reference"},
+                                                                  {"UnitRef", "Unit Reference"},
+                                                                  {"TenantRef", "Tenant Reference"},
+                                                                  {"ORUID", "Id"}};
+  for (const auto& [name, caption] : kCaptions)
+    if (AName == name) return caption;
+  // The words of the name; a closing "PA" is "pa".
+  std::string words;
+  for (size_t i = 0; i < AName.size(); ++i) {
+    const auto c = static_cast<unsigned char>(AName[i]);
+    const bool upper = std::isupper(c) != 0;
+    const bool prevLower = i > 0 && std::islower(static_cast<unsigned char>(AName[i - 1]));
+    const bool nextLower = i + 1 < AName.size() && std::islower(static_cast<unsigned char>(AName[i + 1]));
+    const bool prevUpper = i > 0 && std::isupper(static_cast<unsigned char>(AName[i - 1]));
+    if (upper && i > 0 && (prevLower || (prevUpper && nextLower))) words += ' ';
+    words += static_cast<char>(c);
+  }
+  if (words.size() > 3 && words.compare(words.size() - 3, 3, " PA") == 0)
+    words.replace(words.size() - 2, 2, "pa");
+  return words;
+}
 
 std::vector<std::string> ComparisonPropertyList(const TORUSaveableObject& AObject) {
   std::vector<std::string> lines;
@@ -92,6 +131,26 @@ TObjectCompareDM::TObjectCompareDM() {
     field.SetAlignment(TAlignment::taRightJustify);
   }
   c.AddField(TFieldType::ftBoolean, "Copy").SetVisible(false);
+  // What the window shows of the two values, when it differs from the compared text.
+  c.AddField(TFieldType::ftString, "OldShown", 50).SetVisible(false);
+  c.AddField(TFieldType::ftString, "NewShown", 50).SetVisible(false);
+  for (const auto& [name, shown] : {std::pair{"OldValue", "OldShown"}, std::pair{"NewValue", "NewShown"}}) {
+    const std::string shownName = shown;
+    c.FieldByName(name).OnGetText = [shownName](TField& AField, std::string& AText, bool ADisplayText) {
+      AText = AField.AsString();
+      if (!ADisplayText || !AField.DataSet()) return;
+      const std::string alternative = AField.DataSet()->FieldByName(shownName).AsString();
+      if (!alternative.empty()) AText = alternative;
+    };
+  }
+  c.FieldByName("Attribute").OnGetText = [](TField& AField, std::string& AText, bool ADisplayText) {
+    AText = ADisplayText ? ComparisonAttributeCaption(AField.AsString()) : AField.AsString();
+  };
+}
+
+void TObjectCompareDM::SetSideCaptions(const std::string& AOldCaption, const std::string& ANewCaption) {
+  if (!AOldCaption.empty()) cdComparisons.FieldByName("OldValue").SetDisplayLabel(AOldCaption);
+  if (!ANewCaption.empty()) cdComparisons.FieldByName("NewValue").SetDisplayLabel(ANewCaption);
 }
 
 TObjectCompareDM::~TObjectCompareDM() = default;
@@ -108,7 +167,8 @@ void TObjectCompareDM::OpenIfClosed() {
 
 void TObjectCompareDM::AddDifference(const std::string& AEntity, const std::string& AAttribute,
                                      const std::string& ACategory, const std::string& AOld,
-                                     const std::string& ANew) {
+                                     const std::string& ANew, const std::string& AOldShown,
+                                     const std::string& ANewShown) {
   if (UpperCase(AAttribute) == "VALUATIONTYPE" || FirstFoundAtEnd(AAttribute, "ID") ||
       FirstFoundAtEnd(AAttribute, "Value"))
     return;
@@ -121,6 +181,8 @@ void TObjectCompareDM::AddDifference(const std::string& AEntity, const std::stri
   c.FieldByName("Attribute").SetAsString(AAttribute);
   c.FieldByName("OldValue").SetAsString(AOld);
   c.FieldByName("NewValue").SetAsString(ANew);
+  c.FieldByName("OldShown").SetAsString(AOldShown);
+  c.FieldByName("NewShown").SetAsString(ANewShown);
   c.Post();
 }
 
@@ -136,8 +198,15 @@ void TObjectCompareDM::CompareProperties(const TORUSaveableObject& X, const TORU
         std::find_if(ly.begin(), ly.end(), [&](const std::string& l) { return NameOf(l) == name; });
     if (match == ly.end())
       AddDifference("Property", "Not found", ACategory, name, "");
-    else if (ValueOf(line) != ValueOf(*match))
-      AddDifference(entity, name, ACategory, ValueOf(line), ValueOf(*match));
+    else if (ValueOf(line) != ValueOf(*match)) {
+      const TORUPropInfo* prop = FindProperty(X, name);
+      const TORUPropInfo* propY = FindProperty(Y, name);
+      if (prop && propY && prop->Type == TORUPropType::ptCurrency)
+        AddDifference(entity, name, ACategory, ValueOf(line), ValueOf(*match),
+                      MoneyText(GetPropertyText(X, *prop)), MoneyText(GetPropertyText(Y, *propY)));
+      else
+        AddDifference(entity, name, ACategory, ValueOf(line), ValueOf(*match));
+    }
   }
 }
 
@@ -210,7 +279,8 @@ void TObjectCompareDM::CompareTenancyAttributes(TORUTenancy& Tenancy1, TORUTenan
   const double erv1 = Tenancy1.ERV() ? Tenancy1.ERV()->Amount().ToDouble() : 0;
   const double erv2 = Tenancy2.ERV() ? Tenancy2.ERV()->Amount().ToDouble() : 0;
   if (std::nearbyint(erv1) != std::nearbyint(erv2))
-    AddDifference(Tenancy1.DisplayName(), "ERV Amount", "Data", whole(erv1), whole(erv2));
+    AddDifference(Tenancy1.DisplayName(), "ERV Amount", "Data", whole(erv1), whole(erv2),
+                  FormatFloat(kDBMoneyFormat, erv1), FormatFloat(kDBMoneyFormat, erv2));
   const double area1 = Tenancy1.AccommodationTotalArea(), area2 = Tenancy2.AccommodationTotalArea();
   if (std::nearbyint(area1) != std::nearbyint(area2))
     AddDifference(Tenancy1.DisplayName(), "Total Area", "Data", whole(area1), whole(area2));
@@ -241,9 +311,12 @@ void TObjectCompareDM::ExportToExcel() {
 }
 
 void TObjectCompareDM::DoComparisonOfPortfolios(TORUPortfolio& Portfolio1, TORUPortfolio& Portfolio2,
-                                                const std::string& ReportSubTitle, bool ShowForm) {
+                                                const std::string& ReportSubTitle, bool ShowForm,
+                                                const std::string& AOldCaption,
+                                                const std::string& ANewCaption) {
   TObjectCompareDM module;
   module.ReportSubTitle = ReportSubTitle;
+  module.SetSideCaptions(AOldCaption, ANewCaption);
   module.ComparePortfolios(Portfolio1, Portfolio2);
   if (ShowForm && gShowForm) gShowForm(module);
 }

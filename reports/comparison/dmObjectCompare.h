@@ -24,8 +24,12 @@ class TObjectCompareDM {
 
   // Compares and, when asked, shows the window through the installed
   // window (none installed: nothing is shown).
+  // AOldCaption and ANewCaption name the two sides in the window ("Old
+  // Value" and "New Value" when empty).
   static void DoComparisonOfPortfolios(TORUPortfolio& Portfolio1, TORUPortfolio& Portfolio2,
-                                       const std::string& ReportSubTitle, bool ShowForm);
+                                       const std::string& ReportSubTitle, bool ShowForm,
+                                       const std::string& AOldCaption = "",
+                                       const std::string& ANewCaption = "");
   static void TestCompare(TORUSaveableObject& Object1, TORUSaveableObject& Object2, bool ShowForm);
   using TShowForm = void (*)(TObjectCompareDM& ACompareDM);
   static TShowForm SetFormShower(TShowForm AShower);  // answers the previous one
@@ -37,8 +41,12 @@ class TObjectCompareDM {
                          const std::string& ACategory);
   // Records a difference, unless its attribute is an identity, a link, a
   // stored result or the valuation type.
+  // AOldShown and ANewShown, when given, are what the window shows for the
+  // two values (money to the penny), the compared texts staying in the row.
   void AddDifference(const std::string& AEntity, const std::string& AAttribute, const std::string& ACategory,
-                     const std::string& AOld, const std::string& ANew);
+                     const std::string& AOld, const std::string& ANew, const std::string& AOldShown = "",
+                     const std::string& ANewShown = "");
+  void SetSideCaptions(const std::string& AOldCaption, const std::string& ANewCaption);
   void SetCopyFlag(bool AValue);
   void ExportToExcel();
 
@@ -55,3 +63,6 @@ class TObjectCompareDM {
 // numbers as a rate x 100 with 4 decimals (between 0 and 1) or a whole
 // number, everything else as its file text.
 std::vector<std::string> ComparisonPropertyList(const TORUSaveableObject& AObject);
+
+// A published property's name as the window shows it ("CurrentRentPA" -> "Current Rent pa").
+std::string ComparisonAttributeCaption(const std::string& AName);

@@ -14,13 +14,16 @@ namespace kestro_test {
 
 // A new empty folder in the system's temporary folder, named
 // "<prefix>_XXXXXX"; removed with all it holds when the object goes.
-// Path() is empty when the folder could not be made.
+// Path() is empty when the folder could not be made. With inMemory, the
+// folder is in the shared-memory file system when there is one (writes that
+// wait for the disk would be the slow part of the test).
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& prefix = "kestro_test") {
+  explicit TempFolder(const std::string& prefix = "kestro_test", bool inMemory = false) {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec || base.empty()) base = "/tmp";
+    if (inMemory && std::filesystem::is_directory("/dev/shm", ec)) base = "/dev/shm";
     std::string pattern = (base / (prefix + "_XXXXXX")).string();
     if (::mkdtemp(pattern.data())) path_ = pattern;
   }

@@ -56,6 +56,11 @@ class TPostgresCluster {
     admin.Exec("CREATE DATABASE " + name);
     return Connection(name);
   }
+  void Restart() {
+    if (Run({std::string(kPgBin) + "pg_ctl", "-D", FFolder + "/data", "-l", FFolder + "/log", "-m", "fast",
+             "-w", "restart"}) != 0)
+      throw std::runtime_error("PostgreSQL did not restart; see " + FFolder + "/log");
+  }
   void Stop() {
     if (FFolder.empty()) return;
     Run({std::string(kPgBin) + "pg_ctl", "-D", FFolder + "/data", "-m", "immediate", "-w", "stop"});
@@ -96,6 +101,8 @@ namespace kestro_test {
 void StopTestPostgres() {
   if (TPostgresCluster::FStarted) TPostgresCluster::Get().Stop();
 }
+
+void RestartTestPostgres() { TPostgresCluster::Get().Restart(); }
 
 TDBLink FreshDatabase(TDBBackend ABackend, const std::string& AFolder) {
   static std::atomic<int> n{0};

@@ -14,5 +14,7 @@ namespace kestro_test {
 // A fresh, empty database of the back end; AFolder is the test's own temporary folder.
 TDBLink FreshDatabase(TDBBackend ABackend, const std::string& AFolder);
 void StopTestPostgres();
+// Restarts the PostgreSQL server (every client's connection drops); waits until it answers again.
+void RestartTestPostgres();
 
 }  // namespace kestro_test

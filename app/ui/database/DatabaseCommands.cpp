@@ -8,6 +8,7 @@
 #include "app/dmKestro.h"
 #include "app/ui/database/fmDBAddNewRevision.h"
 #include "app/ui/database/fmDBConnection.h"
+#include "app/ui/database/fmDBRevisions.h"
 #include "app/ui/database/fmDBValuationGroups.h"
 #include "app/ui/database/fmKestroDB.h"
 #include "app/ui/database/fmManageAnalysisGroups.h"
@@ -157,7 +158,14 @@ void AddRevisionToCurrentValuation(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* A
   TORUPortfolioManager* manager = ADM.PortfolioManager();
   TORUHoldingObject* object = ADM.CurrentHoldingObject();
   if (!object && manager) object = manager->GetPortfolio(0);
-  if (!manager || !object || !AStore.IsThereACurrentValuation()) return;
+  if (!manager || !object) return;
+  if (!AStore.IsThereACurrentValuation()) {
+    UserInteraction().ShowMessage(
+        "No valuation of the database is open, so there is nothing to add a revision to. Create one first "
+        "(Database, Create new valuation record in database), or open a revision (Database, Open "
+        "Revision...).");
+    return;
+  }
   if (!AStore.Initialise(ADM.IniFileName(), ADM.SettingsDirectory())) return;
   const bool added = AStore.AddARevision(
       *manager, RevisionFiguresFor(*object), [AParent](TDBRevision& ARevision, const std::string& AName) {
@@ -176,6 +184,20 @@ void CreateNewValuationRecord(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* AParen
   AStore.AddAValuation(name);
   UserInteraction().FlashMessage("New valuation created", 1);
   AddRevisionToCurrentValuation(ADM, AStore, AParent);
+}
+
+void ShowRevisionList(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* AParent) {
+  Guarded([&] {
+    if (!AStore.Initialise(ADM.IniFileName(), ADM.SettingsDirectory())) return;
+    TDBRevisionsForm::ShowForm(
+        AStore, ADM.TempDirectory(),
+        [&ADM](const std::string& APath) {
+          if (!ADM.PromptToSaveIfDataChanged(false)) return false;
+          ADM.LoadORUKestroFile(APath);
+          return ADM.PortfolioManager() != nullptr;
+        },
+        AParent);
+  });
 }
 
 void LocateUDLFile(TKestroDM& ADM, QWidget* AParent) {

@@ -38,6 +38,9 @@ void CreateNewValuationRecord(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* AParen
 // "Add revision to your valuation": a revision of the open file for the
 // store's current valuation; nothing when there is none.
 void AddRevisionToCurrentValuation(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* AParent);
+// "Open Revision...": the store's valuations and their revisions; the one
+// chosen becomes the open file (after the save question).
+void ShowRevisionList(TKestroDM& ADM, TDBLinkDM& AStore, QWidget* AParent);
 // The first property's display name when the first portfolio has one
 // property, else the portfolio's, then a blank and today's date.
 std::string NewValuationDefaultName(TORUPortfolioManager& AManager);

@@ -138,6 +138,12 @@ void AddGridMenu(QTableView* AGrid, QMenu* AMenu) {
   AMenu->addAction("Select All", AGrid, [AGrid] { AGrid->selectAll(); });
   AGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(AGrid, &QWidget::customContextMenuRequested, AMenu, [AGrid, AMenu](const QPoint& APos) {
+    // The menu acts on the row clicked: it joins the selection when it is not in it.
+    const QModelIndex at = AGrid->indexAt(APos);
+    if (at.isValid() && !AGrid->selectionModel()->isRowSelected(at.row(), QModelIndex())) {
+      AGrid->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      AGrid->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    }
     AMenu->popup(AGrid->viewport()->mapToGlobal(APos));
   });
 }
@@ -302,6 +308,11 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
                                               [this] { CompareWithCurrentValuation(); });
   actCompareFiles = propertyMenu->addAction("Compare Files", this, [this] { CompareFiles(); });
   actCompareFiles->setEnabled(false);
+  actCompareCurrent->setEnabled(false);
+  // Headings are never cut: the columns fit their contents and headings each time the rows change.
+  for (auto [grid, model] : {std::pair{grProperties, FPropertiesModel}, std::pair{grUnits, FUnitsModel},
+                             std::pair{grFiles, FFilesModel}})
+    connect(model, &QAbstractItemModel::modelReset, grid, [grid = grid] { grid->resizeColumnsToContents(); });
   AddGridMenu(grUnits, new QMenu(grUnits));
   connect(cbShowAllUnits, &QCheckBox::toggled, this, [this] { ShowAllUnitsChanged(); });
   connect(pcLevels, &QTabWidget::currentChanged, this, [this] { LevelChanged(); });
@@ -482,8 +493,9 @@ void TKestroDBForm::ShowAllUnitsChanged() {
     FDB->cdAllUnitValuations.Open();
     FUnitsModel->SetDataSet(&FDB->cdAllUnitValuations);
     grProperties->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    frDashboard->InitialiseWithData(FDB->cdAllUnitValuations, "Rent", "LeaseEnd", "TenantName", "UnitName", "ERV",
-                                    "", "PropertyName", "UseType", "ValuationGroup", "", "", "NextReview");
+    frDashboard->InitialiseWithData(FDB->cdAllUnitValuations, "Rent", "LeaseEnd", "TenantName", "UnitName",
+                                    "ERV", "", "PropertyName", "UseType", "ValuationGroup", "", "",
+                                    "NextReview");
   } else {
     FUnitsModel->SetDataSet(&FDB->cdUnitValuations);
     grProperties->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -529,25 +541,60 @@ std::vector<std::string> TKestroDBForm::SelectedPropertyValuationIDs() const {
   return ids;
 }
 
+// "Stored" and when the row was last written, the side's name in a comparison.
+std::string TKestroDBForm::StoredCaption(const std::string& APropertyValuationID) const {
+  TVariant when = FDB->KestroConnection().QueryValue(
+      "SELECT LastUpdated FROM PropertyValuations WHERE PropertyValuationID = :p",
+      {TVariant(APropertyValuationID)});
+  return when.IsNull() ? std::string("Stored")
+                       : "Stored " + FormatDateTime("dd/mm/yyyy hh:nn", when.AsDateTime());
+}
+
 void TKestroDBForm::CompareWithCurrentValuation() {
   const std::vector<std::string> ids = SelectedPropertyValuationIDs();
+  if (ids.size() != 1) {
+    UserInteraction().ShowMessage("Select the one stored valuation to compare with the open file.");
+    return;
+  }
   TORUPortfolioManager* open = CurrentFile ? CurrentFile() : nullptr;
-  if (ids.size() != 1 || !open || !open->GetPortfolio(0)) return;
+  if (!open || !open->GetPortfolio(0)) {
+    UserInteraction().ShowMessage("There is no open valuation to compare with; open one first.");
+    return;
+  }
   std::unique_ptr<TORUPortfolioManager> stored =
       FDB->LoadOKFFileFromPropertyValuationID(ids[0], TempDirectory);
-  if (stored && stored->GetPortfolio(0))
-    TObjectCompareDM::DoComparisonOfPortfolios(*open->GetPortfolio(0), *stored->GetPortfolio(0), "", true);
+  if (!stored || !stored->GetPortfolio(0)) {
+    UserInteraction().ShowMessage(
+        "The stored file of that row could not be found, so there is nothing to compare.");
+    return;
+  }
+  // The stored version is the older one and comes first.
+  TObjectCompareDM::DoComparisonOfPortfolios(*stored->GetPortfolio(0), *open->GetPortfolio(0), "", true,
+                                             StoredCaption(ids[0]), "Current valuation");
 }
 
 void TKestroDBForm::CompareFiles() {
-  const std::vector<std::string> ids = SelectedPropertyValuationIDs();
+  std::vector<std::string> ids = SelectedPropertyValuationIDs();
   if (ids.size() != 2) return;
+  // The older stored row first.
+  std::vector<std::string> captions = {StoredCaption(ids[0]), StoredCaption(ids[1])};
+  auto when = [this](const std::string& AID) {
+    return FDB->KestroConnection()
+        .QueryValue("SELECT LastUpdated FROM PropertyValuations WHERE PropertyValuationID = :p",
+                    {TVariant(AID)})
+        .AsFloat();
+  };
+  if (when(ids[1]) < when(ids[0])) {
+    std::swap(ids[0], ids[1]);
+    std::swap(captions[0], captions[1]);
+  }
   std::unique_ptr<TORUPortfolioManager> first =
       FDB->LoadOKFFileFromPropertyValuationID(ids[0], TempDirectory);
   std::unique_ptr<TORUPortfolioManager> second =
       FDB->LoadOKFFileFromPropertyValuationID(ids[1], TempDirectory);
   if (first && second && first->GetPortfolio(0) && second->GetPortfolio(0))
-    TObjectCompareDM::DoComparisonOfPortfolios(*first->GetPortfolio(0), *second->GetPortfolio(0), "", true);
+    TObjectCompareDM::DoComparisonOfPortfolios(*first->GetPortfolio(0), *second->GetPortfolio(0), "", true,
+                                               captions[0], captions[1]);
 }
 
 std::string TKestroDBForm::ExportDataSet(TDataSet& ADataSet, const std::string& APrefix) {

@@ -108,6 +108,7 @@ class TKestroDBForm : public QWidget {
   void ApplyFieldLayout();
   void SelectionChanged();
   std::vector<std::string> SelectedPropertyValuationIDs() const;
+  std::string StoredCaption(const std::string& APropertyValuationID) const;
   std::string ExportDataSet(TDataSet& ADataSet, const std::string& APrefix);
   bool CheckSetting(const char* AKey, const std::string& ATyped) const;
 

@@ -468,6 +468,8 @@ void TKestroCommands::BuildMenus(QMenuBar* ABar) {
   db->addSeparator();
   add(db, {"actShowDBAnalysisGroups"});
   AddItem(db, "Manage Valuation Groups", [form] { ShowDBValuationGroupsWindow(form); });
+  add(db, {"-", "anAddValuationToDB", "anAddRevisionToValuation"});
+  AddItem(db, "Open Revision...", [form] { OpenRevisionFromStore(form); });
 
   QMenu* tools = menu("&Tools", "Tools");
   AddItem(tools, "Macro Script Editor...", [] {});

@@ -92,6 +92,9 @@ void AddValuationToDatabase(QWidget* AParent) {
 void AddRevisionToValuation(QWidget* AParent) {
   if (TKestroDM* dm = KestroDM()) AddRevisionToCurrentValuation(*dm, RevisionStore(), AParent);
 }
+void OpenRevisionFromStore(QWidget* AParent) {
+  if (TKestroDM* dm = KestroDM()) ShowRevisionList(*dm, RevisionStore(), AParent);
+}
 void ShowLocateUDLFile(QWidget* AParent) {
   if (TKestroDM* dm = KestroDM()) LocateUDLFile(*dm, AParent);
 }

@@ -24,6 +24,7 @@ void ShowSaveToDatabaseDialog(QWidget* AParent);     // "Save to database"
 void LoadFromDatabase(QWidget* AParent);             // "Load from database"
 void AddValuationToDatabase(QWidget* AParent);       // "Create new valuation record in database"
 void AddRevisionToValuation(QWidget* AParent);       // "Add revision to your valuation"
+void OpenRevisionFromStore(QWidget* AParent);        // "Open Revision...": the store's list
 void ShowLocateUDLFile(QWidget* AParent);            // "Locate UDL File..."
 void ConfigureDatabaseConnection(QWidget* AParent);  // "Configure Database Connection..."
 void SaveAsVarnelFile(QWidget* AParent);             // "Save as ORU Varnel File..."

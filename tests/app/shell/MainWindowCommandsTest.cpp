@@ -298,6 +298,13 @@ TEST_F(MainWindowCommandsTest, EnablingFollowsTheSelection) {
   EXPECT_TRUE(commands.Action("anAddRevisionToValuation")->shortcut().isEmpty());
   EXPECT_EQ(commands.Action("anScheduleEditor")->shortcut(), QKeySequence("F9"));
   EXPECT_TRUE(commands.Action("anSendToCodeSite")->shortcut().isEmpty());
+  // The revisions store is reached from the Database menu: add to it and open from it.
+  QStringList database;
+  for (QAction* a : commands.Menu("Database")->actions())
+    if (!a->isSeparator()) database << a->text();
+  for (const char* entry :
+       {"Create new valuation record in database", "Add revision to your valuation", "Open Revision..."})
+    EXPECT_TRUE(database.contains(entry)) << entry;
 }
 
 TEST_F(MainWindowCommandsTest, ValuationGroupCommandsFromTheGroupsGridAndTheOptionsMenu) {

@@ -9,13 +9,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/ui/database/DatabaseCommands.h"
 #include "app/ui/database/fmDBAddNewRevision.h"
 #include "app/ui/database/fmDBConnection.h"
+#include "app/ui/database/fmDBRevisions.h"
 #include "app/ui/shell/PendingWindows.h"
+#include "common/ui/ORUQtText.h"
 #include "data/database/DBLinkFile.h"
 #include "data/database/dmDBLink.h"
 #include "model/holdings/ORUEstate.h"
@@ -144,6 +151,47 @@ TEST_F(DatabaseCommands, AStoredValuationOpensWithoutTheOldFileNameAfterTheSaveQ
   EXPECT_TRUE(OpenLoadedValuation(*dm, std::move(loaded)));
   EXPECT_EQ(raw, dm->PortfolioManager());
   EXPECT_TRUE(dm->CurrentFilePath().empty()) << "a save cannot overwrite the file that was open";
+}
+
+TEST_F(DatabaseCommands, TheRevisionListOpensTheChosenRevisionAsTheSavedFileDoes) {
+  TORUEstate* estate = OpenValuedProperty();
+  Ui().QueueText("Mega Towers year end");
+  AnswerRevisionDialog(false, true);
+  CreateNewValuationRecord(*dm, store, nullptr);
+  estate->EstateName = "Mega Towers (revised)";
+  AnswerRevisionDialog(true, true);
+  AddRevisionToCurrentValuation(*dm, store, nullptr);
+  store.SetCurrentValuationCode("");
+
+  std::vector<std::string> opened;
+  TDBRevisionsForm form(store, dm->TempDirectory(), [&](const std::string& APath) {
+    opened.push_back(APath);
+    dm->LoadORUKestroFile(APath);
+    return true;
+  });
+  form.show();
+  ASSERT_EQ(1, form.grValuations->rowCount());
+  EXPECT_EQ("Mega Towers year end", form.grValuations->item(0, 0)->text());
+  EXPECT_EQ("Traditional", form.grValuations->item(0, 3)->text());
+  EXPECT_NE(-1, form.grValuations->item(0, 4)->text().indexOf(QRegularExpression("^[0-9,]+\\.[0-9]{2}$")))
+      << "money to the penny: " << ToStd(form.grValuations->item(0, 4)->text());
+  ASSERT_EQ(2, form.grRevisions->rowCount());
+  EXPECT_EQ("v1", form.grRevisions->item(0, 0)->text());
+  EXPECT_EQ("Yes", form.grRevisions->item(1, 4)->text()) << "v2 is the current version";
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_REVISIONS")) {
+    EXPECT_TRUE(form.grab().save(path));
+  }
+  EXPECT_LE(form.frameGeometry().width(), 1024);
+  EXPECT_LE(form.frameGeometry().height(), 768);
+
+  form.grRevisions->selectRow(0);
+  Ui().ClearRecords();
+  QTest::mouseClick(form.btnOpen, Qt::LeftButton);
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_EQ("Mega Towers", dm->PortfolioManager()->GetEstate(0)->EstateName) << "the first revision";
+  EXPECT_EQ(0u, Ui().Dialogs().size()) << "no warning that the file looks incomplete";
+  EXPECT_FALSE(store.CurrentValuationCode().empty()) << "its valuation takes further revisions";
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(DatabaseCommands, TheConnectionCommandEditsTheDataLinkFileOnceItExists) {

@@ -18,6 +18,9 @@
 #include <QComboBox>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QHeaderView>
+#include <QMenu>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,6 +33,9 @@
 #include "model/settings/ORUFolders.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/comparison/dmObjectCompare.h"
+#include "reports/ui/comparison/fmComparisonSummary.h"
+#include "common/ui/ORUQtText.h"
+#include "platform/Currency.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -298,6 +304,115 @@ TEST_F(DatabaseWindows, TheBrowserChartsPivotsExportsAndComparesTheSummaries) {
   TObjectCompareDM::SetFormShower(oldShower);
   SetOpenDocumentHook(oldHook);
   TORUFolders::SetHomeDirectoryOverride(home);
+}
+
+// A file of one property "CMP-1" with one unit let at ARent.
+std::unique_ptr<TORUPortfolioManager> RentFile(double ARent) {
+  auto manager = std::make_unique<TORUPortfolioManager>(nullptr);
+  TORUEstate* estate = manager->AddPortfolio()->AddEstate();
+  estate->PropertyReference = "CMP-1";
+  estate->EstateName = "Compared House";
+  TORUTenancy* t = estate->AddBlankTenancy();
+  t->UnitAddressName = "Ground Floor";
+  t->UnitRef = "U1";
+  t->SetCurrentRentPA(Currency::FromDouble(ARent));
+  t->SetNotes("\"Rent review\",\"not yet agreed\"");
+  return manager;
+}
+
+// What the comparison window showed: its headings and the rent's row.
+struct TShownComparison {
+  QStringList Headings;
+  QStringList RentRow;
+  int Shown = 0;
+};
+TShownComparison GShown;
+
+void ShowAndRead(TObjectCompareDM& AModule) {
+  ++GShown.Shown;
+  TComparisonListForm window(AModule);
+  window.resize(800, 400);
+  window.show();
+  QApplication::processEvents();
+  QAbstractItemModel* m = window.Grid->model();
+  for (int c = 0; c < m->columnCount(); ++c) GShown.Headings << m->headerData(c, Qt::Horizontal).toString();
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->index(r, 2).data().toString() == "Current Rent pa")
+      for (int c = 0; c < m->columnCount(); ++c) GShown.RentRow << m->index(r, c).data().toString();
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_COMPARISON")) {
+    EXPECT_TRUE(window.grab().save(path));
+  }
+}
+
+TEST_F(DatabaseWindows, ComparingTheOpenFileNamesBothSidesWithCaptionsAndMoneyToThePenny) {
+  auto stored = RentFile(10000);
+  TValuationDetailsForDB d;
+  d.ReportGroup = "Q1 2025";
+  FDB.StoreFileInDatabase(*stored, d);
+  auto open = RentFile(12500.5);
+  TKestroDBForm form;
+  form.CurrentFile = [&open] { return open.get(); };
+  form.TempDirectory = FFolder.Str() + "/";
+  form.Initialise(&FDB);
+  form.GetAllRecords();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_FALSE(form.actCompareCurrent->isEnabled()) << "nothing chosen yet";
+
+  // A right-click on the row alone chooses it for the menu.
+  const QRect row = form.grProperties->visualRect(form.grProperties->model()->index(0, 1));
+  emit form.grProperties->customContextMenuRequested(row.center());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMenu*>(w) && w->isVisible()) w->close();
+  EXPECT_TRUE(form.actCompareCurrent->isEnabled());
+  TObjectCompareDM::TShowForm oldShower = TObjectCompareDM::SetFormShower(&ShowAndRead);
+  GShown = {};
+  form.actCompareCurrent->trigger();
+  TObjectCompareDM::SetFormShower(oldShower);
+
+  ASSERT_EQ(1, GShown.Shown);
+  EXPECT_EQ((QStringList{"Name", "Category", "Attribute", "Stored 25/03/2025 10:30", "Current valuation"}),
+            GShown.Headings);
+  ASSERT_EQ(5, GShown.RentRow.size()) << "the rent's row";
+  EXPECT_EQ("10,000.00", GShown.RentRow[3]) << "the stored side first";
+  EXPECT_EQ("12,500.50", GShown.RentRow[4]);
+}
+
+TEST_F(DatabaseWindows, AfterAStoreAndAResizeTheGridsShowNoKeysWholeHeadingsAndTheNotes) {
+  Store("LON-001", "Mega Towers", 3, "Year End 2024");
+  TKestroDBForm form;
+  form.Initialise(&FDB);
+  form.GetAllRecords();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // Another save while the window is open reopens its rows.
+  auto file = RentFile(10000);
+  TValuationDetailsForDB d;
+  d.ReportGroup = "Q1 2025";
+  FDB.StoreFileInDatabase(*file, d);
+  FDB.cdPropertyValuations.Locate("PropertyRef", TVariant("CMP-1"));
+  form.grProperties->selectRow(FDB.cdPropertyValuations.RecNo() - 1);
+  form.pcLevels->setCurrentWidget(form.grUnits);
+  form.resize(1000, 700);
+  QApplication::processEvents();
+  for (QTableView* grid : {form.grProperties, form.grUnits}) {
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+      const QString heading = grid->model()->headerData(c, Qt::Horizontal).toString();
+      EXPECT_FALSE(heading.endsWith("ID") || heading == "KestroFile")
+          << ToStd(heading) << " is the program's own";
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << ToStd(heading) << " is cut";
+    }
+  }
+  QAbstractItemModel* units = form.grUnits->model();
+  QStringList notes;
+  for (int c = 0; c < units->columnCount(); ++c)
+    if (units->headerData(c, Qt::Horizontal).toString() == "Notes")
+      notes << units->index(0, c).data().toString();
+  EXPECT_EQ(QStringList{"Rent review not yet agreed"}, notes);
+  if (const char* path = std::getenv("KESTRO_SCREENSHOT_DB_RESIZED")) {
+    EXPECT_TRUE(form.grab().save(path));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "model/holdings/ORUTenancy.h"
 #include "model/tree/ORUObjectLoader.h"
 #include "platform/Clock.h"
+#include "platform/Random.h"
 #include "platform/StringList.h"
 #include "platform/UserInteraction.h"
 #include "tests/support/TempFolder.h"
@@ -251,6 +253,131 @@ TYPED_TEST(ValuationDatabase, ValuationGroupsEditedInTheDatasetReachTheDatabase)
 }
 
 // ---- the revisions store
+
+TYPED_TEST(ValuationDatabase, ATextTheColumnCannotHoldIsRefusedAlikeOnEveryBackEndAndNothingIsWritten) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TORUPortfolioManager&)> Change;
+    TDBErrorKind Kind;
+    std::string Message;
+  };
+  const std::string nul("A\0B", 3);
+  const TCase cases[] = {
+      {"10 kB reference",
+       [](TORUPortfolioManager& m) { m.GetEstate(1)->PropertyReference = std::string(10000, 'R'); },
+       TDBErrorKind::dekTextTooLong,
+       "The property reference is longer than 50 characters. Shorten it and save again."},
+      {"NUL in a tenant", [&](TORUPortfolioManager& m) { m.GetEstate(1)->GetTenancy(0)->TenantName = nul; },
+       TDBErrorKind::dekBadText,
+       "The tenant name contains a NUL character, which the database cannot store. Remove it and save "
+       "again."},
+      {"bytes that are not UTF-8", [](TORUPortfolioManager& m) { m.GetEstate(0)->EstateName = "Caf\xE9"; },
+       TDBErrorKind::dekBadText,
+       "The property name holds bytes that are not valid text, which the database cannot store. Retype it "
+       "and "
+       "save again."}};
+  for (const TCase& c : cases) {
+    auto file = TwoPropertyFile();
+    c.Change(*file);
+    try {
+      this->FDB.StoreFileInDatabase(*file, Details());
+      ADD_FAILURE() << c.Name << ": stored";
+    } catch (const EDBError& e) {
+      EXPECT_EQ(c.Kind, e.Kind()) << c.Name;
+      EXPECT_EQ(c.Message, e.Message()) << c.Name;
+    }
+    EXPECT_EQ(0, this->Count("KestroFiles")) << c.Name;
+    EXPECT_EQ(0, this->Count("PropertyValuations")) << c.Name;
+  }
+  // Counted in bytes, as the narrowest driver reads them: 25 accented letters fit whole, 26 do not.
+  std::string accented;
+  for (int i = 0; i < 26; ++i) accented += "\xC3\xA9";
+  auto file = TwoPropertyFile();
+  file->GetEstate(0)->PropertyReference = accented;
+  EXPECT_THROW(this->FDB.StoreFileInDatabase(*file, Details()), EDBError);
+  accented.resize(50);
+  file->GetEstate(0)->PropertyReference = accented;
+  this->FDB.StoreFileInDatabase(*file, Details());
+  EXPECT_EQ(accented,
+            this->FDB.KestroConnection()
+                .QueryValue("SELECT PropertyRef FROM PropertyValuations WHERE PropertyRef <> 'REF-B'")
+                .AsString());
+}
+
+TYPED_TEST(ValuationDatabase, AStoredFileLoadsAsTheSavedFileDoesWithoutAWarning) {
+  auto file = TwoPropertyFile();
+  this->FDB.StoreFileInDatabase(*file, Details());
+  const std::string id = this->FDB.KestroConnection()
+                             .QueryValue("SELECT PropertyValuationID FROM PropertyValuations")
+                             .AsString();
+  std::unique_ptr<TORUPortfolioManager> loaded =
+      this->FDB.LoadOKFFileFromPropertyValuationID(id, this->FTemp);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(2, loaded->GetPortfolio(0)->NumberOfProperties());
+  EXPECT_TRUE(this->FUI.Scripted()->Dialogs().empty()) << this->FUI.Scripted()->Dialogs().front().text;
+}
+
+TYPED_TEST(ValuationDatabase, RowIdsDifferEvenWithTheClockAndTheProgramsGeneratorFixed) {
+  auto file = TwoPropertyFile();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 2; ++i) {
+    RandomSeedGuard seed(42);  // a second program started in the same instant
+    ids.push_back(this->FDB.SaveFileToDatabase(*file, Details()));
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_EQ(2, this->Count("KestroFiles"));
+  for (const std::string& id : ids) {
+    ASSERT_EQ(15u, id.size());
+    EXPECT_EQ(11u, id.find_first_not_of("0123456789")) << "11 digits, then 4 capitals: " << id;
+  }
+}
+
+TYPED_TEST(ValuationDatabase, ATryThatMeetsATakenKeyIsRunAgain) {
+  TDBConnection& db = this->FDB.KestroConnection();
+  db.Exec("INSERT INTO ValuationGroups (ValuationGroupName) VALUES ('Taken')");
+  int tries = 0;
+  db.RunInTransaction([&] {
+    ++tries;
+    db.Exec("INSERT INTO ValuationGroups (ValuationGroupName) VALUES (:p)",
+            {TVariant(tries == 1 ? "Taken" : "Free")});
+  });
+  EXPECT_EQ(2, tries);
+  EXPECT_EQ(2, this->Count("ValuationGroups"));
+  // A clash on every try: a message saying so, with the server's words kept for the log.
+  try {
+    db.RunInTransaction(
+        [&] { db.Exec("INSERT INTO ValuationGroups (ValuationGroupName) VALUES ('Taken')"); });
+    ADD_FAILURE() << "a taken key was stored";
+  } catch (const EDBError& e) {
+    EXPECT_EQ(TDBErrorKind::dekKeyClash, e.Kind());
+    EXPECT_NE(std::string::npos, e.Message().find(std::to_string(TDBConnection::kSaveTries) + " times"))
+        << e.Message();
+    EXPECT_FALSE(e.ServerText().empty());
+  }
+}
+
+TYPED_TEST(ValuationDatabase, TheBrowsersDatasetsShowMoneyToThePennyNotesAsTextAndNoKeys) {
+  auto file = TwoPropertyFile();
+  file->GetEstate(0)->GetTenancy(0)->SetNotes("\"Break option\",\"not served\"");  // comma text: two lines
+  this->FDB.StoreFileInDatabase(*file, Details());
+  this->FDB.KestroConnection().Exec("UPDATE PropertyValuations SET ERV = 10000.001, Rent = -2500.5");
+  this->FDB.RetrieveAllRecords();
+  this->FDB.cdPropertyValuations.Locate("PropertyRef", TVariant("REF-A"));
+  this->FDB.GetUnitValuationsForID(
+      this->FDB.cdPropertyValuations.FieldByName("PropertyValuationID").AsString());
+  EXPECT_EQ("10,000.00", this->FDB.cdPropertyValuations.FieldByName("ERV").DisplayText());
+  EXPECT_EQ("(2,500.50)", this->FDB.cdPropertyValuations.FieldByName("Rent").DisplayText());
+  EXPECT_DOUBLE_EQ(10000.001, this->FDB.cdPropertyValuations.FieldByName("ERV").AsFloat())
+      << "stored as it is";
+  TClientDataSet& units = this->FDB.cdUnitValuations;
+  ASSERT_TRUE(units.Locate("UnitRef", TVariant("U1")));
+  EXPECT_EQ("Break option not served", units.FieldByName("Notes").DisplayText());
+  for (TClientDataSet* ds : {&this->FDB.cdPropertyValuations, &units, &this->FDB.cdKestroFiles})
+    for (const char* key : {"PropertyValuationID", "UnitValuationID", "FileID", "KestroFile"})
+      if (TField* f = ds->FindField(key)) {
+        EXPECT_FALSE(f->Visible()) << key;
+      }
+}
 
 template <typename TBackend>
 class RevisionStore : public ValuationDatabase<TBackend> {
