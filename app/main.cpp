@@ -6,16 +6,20 @@
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "app/ui/shell/ApplicationIcon.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TQtUserInteraction.h"
 #include "platform/HeapSettings.h"
 #include "platform/Random.h"
 #include "platform/UserInteraction.h"
+#include "reports/ui/charts/ChartAxes.h"
 
 int main(int argc, char* argv[]) {
   SetUpHeapForValuations();  // before the heap grows
   QApplication app(argc, argv);
   QApplication::setWindowIcon(ApplicationIcon());  // every window of the program
   QGuiApplication::setDesktopFileName("orukestro");
+  InstallScreenFitting();
+  InstallChartTidying();
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
 

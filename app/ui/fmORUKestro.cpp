@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <QFileDialog>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/dmKestro.h"
@@ -34,6 +36,7 @@
 #include "common/ORULib.h"
 #include "reports/ui/comparison/fmComparisonSummary.h"
 #include "common/ui/ORUQtText.h"
+#include "common/ui/ScreenFit.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
 #include "platform/UserInteraction.h"
@@ -100,9 +103,10 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
   fCommands->BuildMenus(menuBar());
   addToolBar(fCommands->BuildToolBar());
   fCommands->FillNavigationBar(grpValuations, grpFiles, grpHelp);
+  // The column is as wide as its widest command, with room for its scroll bar.
+  pnLeft->setFixedWidth(std::max(kLeftColumnWidth, pnLeft->minimumSizeHint().width()));
+  leftScroll->setFixedWidth(pnLeft->width() + leftScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   resize(kClientWidth, kClientHeight);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
   ReadFormState();
 
   SplashTimer = new QTimer(this);
@@ -320,23 +324,29 @@ void TORUKestroMainForm::WriteIni2Settings() const {
   ini.UpdateFile();
 }
 
-// The window keeps its place and size between runs.
+// The window keeps its place and size between runs, inside the screen it
+// opens on; at first start it fills the screen.
 void TORUKestroMainForm::ReadFormState() {
   TMemIniFile ini(DM().IniFileName());
-  if (!ini.SectionExists("MainForm")) return;
   const int width = ini.ReadInteger("MainForm", "Width", 0);
   const int height = ini.ReadInteger("MainForm", "Height", 0);
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) {
+    FillAvailableArea(this);
+    return;
+  }
   resize(width, height);
   move(ini.ReadInteger("MainForm", "Left", x()), ini.ReadInteger("MainForm", "Top", y()));
+  FitWindowToScreen(this);
   if (ini.ReadBool("MainForm", "Maximized", false)) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TORUKestroMainForm::WriteFormState() const {
   TMemIniFile ini(DM().IniFileName());
   const QRect place = isMaximized() ? normalGeometry() : geometry();
-  ini.WriteInteger("MainForm", "Left", place.x());
-  ini.WriteInteger("MainForm", "Top", place.y());
+  // Left and Top are where the frame starts, as the window is moved by it.
+  const QPoint frame = place.topLeft() - (geometry().topLeft() - pos());
+  ini.WriteInteger("MainForm", "Left", frame.x());
+  ini.WriteInteger("MainForm", "Top", frame.y());
   ini.WriteInteger("MainForm", "Width", place.width());
   ini.WriteInteger("MainForm", "Height", place.height());
   ini.WriteBool("MainForm", "Maximized", isMaximized());

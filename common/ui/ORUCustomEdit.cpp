@@ -1,9 +1,11 @@
 #include "common/ui/ORUCustomEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPalette>
+#include <QStyle>
 #include <cmath>
 
 #include "platform/Exceptions.h"
@@ -30,10 +32,52 @@ double Multiplier(TDataType kind, const std::string& text) {
   return 1;
 }
 
+// The widest text a box of the kind shows, empty for the kinds sized by their layout.
+QString WidestValue(TDataType AType, int ADecimals) {
+  switch (AType) {
+    case dtCurrency:
+      return QString::fromStdString(FormatSettings().CurrencyString) + "999,999,999,999" +
+             (ADecimals > 0 ? "." + QString(ADecimals, '9') : QString());
+    case dtPercentage:
+      return QStringLiteral("-99.9999%");
+    case dtDateFull:
+    case dtDateYearly:
+    case dtDateMonthly:
+      return QStringLiteral("30-Sep-2099");
+    default:
+      return {};
+  }
+}
+
+// Keeps a money, percentage or date box wide enough for its widest value from the
+// time it is first shown (its kind is set after it is made).
+class TWidestValueWidth : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    const QEvent::Type type = AEvent->type();
+    if (type != QEvent::Polish && type != QEvent::Show && type != QEvent::FontChange) return false;
+    auto* edit = static_cast<TORUCustomEdit*>(AWatched);
+    const QString widest = WidestValue(edit->DataType(), edit->DecimalPlaces());
+    if (widest.isEmpty()) return false;
+    int width = edit->fontMetrics().horizontalAdvance(widest) + 8 + edit->textMargins().left() +
+                edit->textMargins().right();
+    if (edit->hasFrame())
+      width += 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    for (QAction* action : edit->actions())
+      if (action->isVisible()) width += edit->sizeHint().height();
+    if (edit->maximumWidth() < width) edit->setMaximumWidth(width);
+    if (edit->minimumWidth() < width) edit->setMinimumWidth(width);
+    return false;
+  }
+};
+
 }  // namespace
 
 TORUCustomEdit::TORUCustomEdit(QWidget* parent)
-    : QLineEdit(parent), color_(WindowColor()), fontColor_(palette().color(QPalette::Text)) {}
+    : QLineEdit(parent), color_(WindowColor()), fontColor_(palette().color(QPalette::Text)) {
+  installEventFilter(new TWidestValueWidth(this));
+}
 
 QColor TORUCustomEdit::ButtonFaceColor() {
   return QApplication::palette().color(QPalette::Active, QPalette::Button);

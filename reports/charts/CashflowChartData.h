@@ -33,7 +33,7 @@ struct TCashflowChartData {
   std::vector<std::string> Labels;  // one per period drawn
   TChartSeriesData Rent{"Rent", {}, true};
   TChartSeriesData ERV{"ERV", {}, true};
-  TChartSeriesData NetReceipts{"Net Reciepts", {}, true};
+  TChartSeriesData NetReceipts{"Net Receipts", {}, true};
 };
 
 // Every period but the last, labelled by its mid-point as "mm/yy".

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -148,6 +149,9 @@ THTMLReportManagerFrame::THTMLReportManagerFrame(QWidget* AParent)
   ctReportSelector->setStyleSheet(QStringLiteral("QTreeWidget { background: #FFFBF0; }"));
   ctReportSelector->setFont(QFont(QStringLiteral("Tahoma"), 8));
   ctReportSelector->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // Long names scroll sideways rather than lose their ends.
+  ctReportSelector->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  ctReportSelector->header()->setStretchLastSection(false);
   lblProgress = new QLabel(left);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -485,7 +489,7 @@ void THTMLReportManagerFrame::AddEstateBranch(QTreeWidgetItem* AParent, TORUEsta
   QFont bold = heading->font(0);
   bold.setBold(true);
   heading->setFont(0, bold);
-  AParent = heading;  // the estate's reports hang below its heading
+  AParent = heading;                 // the estate's reports hang below its heading
   if (AEstate->ValuationIsZero()) {  // valued at nil
     AddNode(AParent, QStringLiteral("Tenancy Schedule"), ReportCode::TenancySchedule, AEstate);
     return;

@@ -4,6 +4,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "platform/Clock.h"
 #include "platform/ui/DataSetItemModel.h"
+#include "reports/ui/charts/ChartAxes.h"
 
 namespace {
 
@@ -171,8 +173,7 @@ void TPortfolioKestroForm::FillChart() {
   chart->addSeries(series);
   auto* axisX = new QBarCategoryAxis;
   axisX->append(labels);
-  auto* axisY = new QValueAxis;
-  axisY->setLabelFormat(QStringLiteral("%.0f"));
+  QValueAxis* axisY = NewMoneyAxis();
   chart->addAxis(axisX, Qt::AlignBottom);
   chart->addAxis(axisY, Qt::AlignLeft);
   series->attachAxis(axisX);

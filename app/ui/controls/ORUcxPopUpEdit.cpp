@@ -2,14 +2,22 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include "common/ui/ScreenFit.h"
 
 TORUcxPopUpEdit::TORUcxPopUpEdit(QWidget* AParent)
     : TORUrzEdit(AParent), FPopup(new QFrame(this, Qt::Popup)) {
   FPopup->setFrameShape(QFrame::Box);
   auto* layout = new QVBoxLayout(FPopup);
   layout->setContentsMargins(2, 2, 2, 2);
+  // The frame scrolls when the screen is smaller than it.
+  auto* scroll = new QScrollArea(FPopup);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  layout->addWidget(scroll);
   FPopup->installEventFilter(this);
   QAction* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
   drop->setObjectName("DropDown");
@@ -18,15 +26,15 @@ TORUcxPopUpEdit::TORUcxPopUpEdit(QWidget* AParent)
 
 void TORUcxPopUpEdit::SetPopupControl(QWidget* AControl) {
   FControl = AControl;
-  AControl->setParent(FPopup);
-  FPopup->layout()->addWidget(AControl);
+  FPopup->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)->setWidget(AControl);
 }
 
 void TORUcxPopUpEdit::DroppedDown() {
   if (!FControl || FPopup->isVisible()) return;
   if (OnInitPopup) OnInitPopup();
-  FPopup->adjustSize();
-  FPopup->move(mapToGlobal(QPoint(0, height())));
+  const QMargins margins = FPopup->contentsMargins() + FPopup->layout()->contentsMargins();
+  FPopup->resize(FControl->sizeHint().expandedTo(FControl->minimumSizeHint()).grownBy(margins));
+  PlacePopup(FPopup, this);
   FPopup->show();
 }
 

@@ -29,6 +29,7 @@
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
 #include "common/ui/ORUVisualLib.h"
+#include "common/ui/ScreenFit.h"
 #include "data/database/PasswordDigest.h"
 #include "data/database/dmKestroDB.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -165,7 +166,7 @@ TKestroDBForm::TKestroDBForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
   FUnitsModel = new TDataSetItemModel(this);
   FCustomModel = new TDataSetItemModel(this);
 
-  auto* main = new QVBoxLayout(this);
+  auto* main = new QVBoxLayout(ScrollingBody(this));
   auto* heading = new QLabel("Valuation Summaries");
   heading->setStyleSheet("font-size: 16pt; font-weight: bold;");
   main->addWidget(heading);

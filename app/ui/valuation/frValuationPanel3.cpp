@@ -92,7 +92,8 @@ TValuationPanelWithAdjustments::TValuationPanelWithAdjustments(QWidget* AOwner) 
   pcValuation->addTab(FTraditional, "Traditional");
   pcValuation->addTab(FDCF, "DCF");
   pcValuation->addTab(FIRR, "IRR");
-  pcValuation->setFixedWidth(450);
+  // As wide as its widest page: the panel scrolls sideways when the window is narrower.
+  pcValuation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   row->addWidget(pcValuation);
   // A window narrower than the three columns scrolls them sideways.
   auto* content = new QWidget;

@@ -4,6 +4,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -19,6 +20,7 @@
 #include <set>
 
 #include "common/ui/ORUQtText.h"
+#include "reports/ui/charts/ChartAxes.h"
 #include "reports/ui/charts/ChartPictures.h"
 
 namespace {
@@ -256,7 +258,8 @@ std::unique_ptr<QChart> MakeCashflowChart(const TCashflowChartData& AData) {
   axisX->append(ordered);
   TurnCrowdedLabels(*axisX);
   chart->addAxis(axisX, Qt::AlignBottom);
-  auto* axisY = AddValueAxis(*chart, Qt::AlignLeft, {});
+  QValueAxis* axisY = NewMoneyAxis();
+  chart->addAxis(axisY, Qt::AlignLeft);
   FitValueAxis(*axisY, {&AData.Rent, &AData.ERV, &AData.NetReceipts});
   bars->attachAxis(axisX);
   bars->attachAxis(axisY);
@@ -286,9 +289,8 @@ std::unique_ptr<QChart> MakeSliceChart(const TSliceChartLayout& ALayout, const T
   axisX->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ToMSecs(ALayout.Earliest)), Qt::UTC),
                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ToMSecs(ALayout.Latest)), Qt::UTC));
   if (!ALayout.BottomLabels.empty()) axisX->setTickCount(static_cast<int>(ALayout.BottomLabels.size()));
-  auto* axisY = new QValueAxis;
+  QValueAxis* axisY = NewMoneyAxis();
   axisY->setRange(ALayout.AxisMin, ALayout.AxisMax);
-  axisY->setLabelFormat(QStringLiteral("%.0f"));
   chart->addAxis(axisX, Qt::AlignBottom);
   chart->addAxis(axisY, Qt::AlignLeft);
   for (const TSliceBlock& block : ALayout.Blocks) {
@@ -347,7 +349,8 @@ std::unique_ptr<QChart> MakeRentProfileChart(const TChartSeriesData& ARent, cons
   axisX->append(UniqueLabels(labels));
   TurnCrowdedLabels(*axisX);
   chart->addAxis(axisX, Qt::AlignBottom);
-  auto* axisY = AddValueAxis(*chart, Qt::AlignLeft, {});
+  QValueAxis* axisY = NewMoneyAxis();
+  chart->addAxis(axisY, Qt::AlignLeft);
   FitValueAxis(*axisY, {&ARent, &AERV, &AAdjRent});
   bars->attachAxis(axisX);
   bars->attachAxis(axisY);

@@ -34,7 +34,7 @@ QLineSeries* AddSteppedSeries(QChart& AChart, const QString& AName, const std::v
                               QAbstractAxis& AAxisX, QAbstractAxis& AAxisY, int AMarkerShape,
                               const QColor& AColor = QColor());
 
-// White, legend at the bottom: "Rent" bars, "ERV" and "Net Reciepts" lines.
+// White, legend at the bottom: "Rent" bars, "ERV" and "Net Receipts" lines.
 std::unique_ptr<QChart> MakeCashflowChart(const TCashflowChartData& AData);
 
 // One block per slice, an optional ERV and start-rent line.

@@ -13,6 +13,7 @@
 
 #include "model/sensitivity/ORUPrivateTempFolder.h"
 #include "model/settings/ORUFolders.h"
+#include "reports/ui/charts/ChartAxes.h"
 
 QColor ToQColor(TChartColor AColor) {
   return QColor(static_cast<int>(AColor & 0xFF), static_cast<int>((AColor >> 8) & 0xFF),
@@ -45,6 +46,9 @@ bool SaveChartPicture(QChart& AChart, int AWidth, int AHeight, const std::string
     const QRectF geometry = AChart.geometry();
     AChart.setGeometry(0, 0, AWidth, AHeight);
     QCoreApplication::sendPostedEvents();  // the chart lays itself out for the size
+    if (AChart.layout()) AChart.layout()->activate();
+    TidyChart(AChart);
+    QCoreApplication::sendPostedEvents();
     if (AChart.layout()) AChart.layout()->activate();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

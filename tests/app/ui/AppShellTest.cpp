@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
@@ -39,8 +41,14 @@ TEST_F(AppShellTest, MainWindowShowsTheLeftColumnAtItsDesignSize) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_EQ(form.windowTitle(), "ORU Kestro");
-  EXPECT_EQ(form.size(), QSize(1084, 722));
-  EXPECT_EQ(form.pnLeft->width(), 143);
+  // At first start the window fills the screen; the column is at least its
+  // design width and as wide as its widest command.
+  const QRect area = form.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(form.frameGeometry()));
+  EXPECT_GE(form.width(), area.width() - 20);
+  EXPECT_GE(form.pnLeft->width(), 143);
+  for (QToolButton* button : form.pnLeft->findChildren<QToolButton*>())
+    EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
   EXPECT_EQ(form.grpValuations->title(), "Valuations");
   EXPECT_EQ(form.grpHelp->title(), "Help && Support");
   EXPECT_EQ(form.lbHint->text(), "Hints on using the program will appear here.");
@@ -66,12 +74,12 @@ TEST_F(AppShellTest, WindowKeepsItsSizeBetweenRuns) {
     TORUKestroMainForm form({"NoSplash"});
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.resize(900, 650);
+    form.resize(780, 650);  // inside the test's 800 x 800 screen
     QApplication::processEvents();
     EXPECT_TRUE(form.close());
   }
   TORUKestroMainForm next({"NoSplash"});
-  EXPECT_EQ(next.size(), QSize(900, 650));
+  EXPECT_EQ(next.size(), QSize(780, 650));
 }
 
 TEST_F(AppShellTest, StartUpWithoutSplashAsksNothingAndAnnouncesOnce) {
