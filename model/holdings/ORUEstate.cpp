@@ -207,7 +207,7 @@ const TORUClassInfo& TORUEstate::StaticClassInfo() {
 // owned here (a null copy was lost); before, the units own them.
 struct TORUEstate::TUnitCopies {
   struct TCost {
-    const TORUAdvancedCost* Cost = nullptr;    // compared only
+    const TORUAdvancedCost* Cost = nullptr;  // compared only
     // The cost as the copies were made from it, or as it stood at the end of a run that kept them.
     std::unique_ptr<TORURepeatedCopy> Copier;
     std::vector<TORUAdvancedCost*> Copies;

@@ -485,7 +485,7 @@ void THTMLReportManagerFrame::AddEstateBranch(QTreeWidgetItem* AParent, TORUEsta
   QFont bold = heading->font(0);
   bold.setBold(true);
   heading->setFont(0, bold);
-  AParent = heading;  // the estate's reports hang below its heading
+  AParent = heading;                 // the estate's reports hang below its heading
   if (AEstate->ValuationIsZero()) {  // valued at nil
     AddNode(AParent, QStringLiteral("Tenancy Schedule"), ReportCode::TenancySchedule, AEstate);
     return;

@@ -482,8 +482,9 @@ void TKestroDBForm::ShowAllUnitsChanged() {
     FDB->cdAllUnitValuations.Open();
     FUnitsModel->SetDataSet(&FDB->cdAllUnitValuations);
     grProperties->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    frDashboard->InitialiseWithData(FDB->cdAllUnitValuations, "Rent", "LeaseEnd", "TenantName", "UnitName", "ERV",
-                                    "", "PropertyName", "UseType", "ValuationGroup", "", "", "NextReview");
+    frDashboard->InitialiseWithData(FDB->cdAllUnitValuations, "Rent", "LeaseEnd", "TenantName", "UnitName",
+                                    "ERV", "", "PropertyName", "UseType", "ValuationGroup", "", "",
+                                    "NextReview");
   } else {
     FUnitsModel->SetDataSet(&FDB->cdUnitValuations);
     grProperties->setSelectionMode(QAbstractItemView::SingleSelection);
