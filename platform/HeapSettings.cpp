@@ -33,7 +33,8 @@ void SetUpHeapForValuations() {
   std::free(probe);
   mallopt(M_TOP_PAD, 128 * 1024);  // glibc's own
   auto* after = static_cast<char*>(sbrk(0));
-  if (before == reinterpret_cast<char*>(-1) || after == reinterpret_cast<char*>(-1) || after <= before) return;
+  if (before == reinterpret_cast<char*>(-1) || after == reinterpret_cast<char*>(-1) || after <= before)
+    return;
   const auto from = (reinterpret_cast<std::uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
   const auto to = reinterpret_cast<std::uintptr_t>(after) & ~(kLargePage - 1);
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only

@@ -11,6 +11,8 @@ PACKAGES=(
   # a locale with a non-"." decimal point, for the locale-free number tests
   locales-all
   clang libclang-rt-14-dev
+  # the format check of the C++ files
+  clang-format
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-webengine-dev libqt6webenginewidgets6

@@ -187,7 +187,8 @@ TORUObject* TORUCost::GetObjectToAddSiblingTo(TORUObject* ADropped) {
 
 void TORUCost::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) {
   if (auto* period = ORUKindCast<TORUCostCashflowPeriod>(&iIncome))
-    SetUpNewCashflowUsingAtDates(*period, [period, arena = period->Arena()] { return period->AddCostAtDate(arena); });
+    SetUpNewCashflowUsingAtDates(*period,
+                                 [period, arena = period->Arena()] { return period->AddCostAtDate(arena); });
 }
 
 // With no payment in the period there is no record, and neither the first

@@ -8,7 +8,7 @@
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
-#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/events/ORUTenancyPaymentDates.h"
 #include "model/eval/orusetofdates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventBuilder.h"

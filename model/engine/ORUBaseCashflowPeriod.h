@@ -494,10 +494,10 @@ class TORUBaseCashflowPeriod {
   bool FFindableByObject : 1 = false;
   bool FBlockInArena : 1 = false;
   bool FHasParent : 1 = false;
-  bool FNodeInArena : 1 = false;    // the node itself came from an arena (NewPeriod)
-  bool FFrameWritable : 1 = false;  // FFrame is this period's own and no child reads it
-  bool FFrameOnHeap : 1 = false;    // FFrame is this period's own, on the heap
-  bool FHeapListed : 1 = false;     // listed with the arena (ListHeap)
+  bool FNodeInArena : 1 = false;         // the node itself came from an arena (NewPeriod)
+  bool FFrameWritable : 1 = false;       // FFrame is this period's own and no child reads it
+  bool FFrameOnHeap : 1 = false;         // FFrame is this period's own, on the heap
+  bool FHeapListed : 1 = false;          // listed with the arena (ListHeap)
   bool FLoanOrHoldingChild : 1 = false;  // set for good when such a child is added
   bool FPricesOnHeap : 1 = false;        // FPrices and its description lines are on the heap
   bool FAdjustmentsInTree : 1 = false;   // on a top period: see AdjustmentsMayLieInTree

@@ -90,6 +90,7 @@ void TORUTraditionalCostPaymentList::SetForTrueEquivalentYieldCalc() {
 
 bool TORUTraditionalCostPaymentList::OnTrueEquivalentBasis() const {
   for (const auto& payment : FPayments)
-    if (payment->CashflowPeriods != vpTHREEMONTHLY || payment->InAdvanceOrArrears != valInAdvance) return false;
+    if (payment->CashflowPeriods != vpTHREEMONTHLY || payment->InAdvanceOrArrears != valInAdvance)
+      return false;
   return true;
 }

@@ -98,8 +98,7 @@ const TORUClassInfo& TORUEvent::StaticClassInfo() {
   return info;
 }
 
-TORUEvent::TORUEvent(TORUSaveableObject* AParent)
-    : TORUSaveableObject(AParent) {
+TORUEvent::TORUEvent(TORUSaveableObject* AParent) : TORUSaveableObject(AParent) {
   SetNewRent(Currency());
   SetEventDate(0);
   TORUEvent::AttachToList(AParent);

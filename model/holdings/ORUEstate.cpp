@@ -24,6 +24,7 @@
 #include "model/tree/ORUObjectCopier.h"
 #include "model/tree/ORUPrefetch.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
 #include "platform/Random.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -207,7 +208,7 @@ const TORUClassInfo& TORUEstate::StaticClassInfo() {
 // owned here (a null copy was lost); before, the units own them.
 struct TORUEstate::TUnitCopies {
   struct TCost {
-    const TORUAdvancedCost* Cost = nullptr;    // compared only
+    const TORUAdvancedCost* Cost = nullptr;  // compared only
     // The cost as the copies were made from it, or as it stood at the end of a run that kept them.
     std::unique_ptr<TORURepeatedCopy> Copier;
     std::vector<TORUAdvancedCost*> Copies;
@@ -518,6 +519,12 @@ double TORUEstate::GetResidualValueWithPurchaseCostsForDateForRate(TDateTime ADa
   for (int i = 0; i < GetNumberOfTenancies(); ++i)
     total += GetTenancy(i)->GetTradValueForDateForRate(ADate, ARate);
   return ReduceByPurchaseCosts(total, false);
+}
+
+double TORUEstate::GetExitValueForDateForYield(TDateTime ADate, double AYield, bool ASimpleYield) {
+  if (!(AYield > 0)) throw Exception("Cannot calculate Sale Price without a yield");
+  if (ASimpleYield) return GetRentAtDate(ADate) / AYield;
+  return GetResidualValueWithPurchaseCostsForDateForRate(ADate, AYield);
 }
 
 // ---- demonstration data -------------------------------------------------------------------------------------

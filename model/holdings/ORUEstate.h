@@ -149,6 +149,10 @@ class TORUEstate : public TORUHoldingObject {
   double SalePriceNet();
   // The tenancies' traditional values at the date and rate, net of purchase costs.
   double GetResidualValueWithPurchaseCostsForDateForRate(TDateTime ADate, double ARate);
+  // The price the estate sells for on ADate at AYield: its rent at that date
+  // over a simple yield, or its residual value net of purchase costs at an
+  // equivalent yield. Raises when the yield is not above 0.
+  double GetExitValueForDateForYield(TDateTime ADate, double AYield, bool ASimpleYield);
 
   // ---- demonstration data
   void CreateRandomTenancies(int AHowMany, bool ANoHeadLease);

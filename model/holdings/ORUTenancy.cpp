@@ -12,7 +12,7 @@
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/engine/ORUSliceBuilder.h"
-#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/events/ORUTenancyPaymentDates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventBuilder.h"
 #include "model/events/ORUEventList.h"

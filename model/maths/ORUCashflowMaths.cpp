@@ -519,6 +519,12 @@ double CapitalValueOfLevelIncomeOverPeriods(double iAmountPerYear, double iPerio
                 "The value of an income");
 }
 
+// ---- purchase costs ----------------------------------------------------------------
+
+double BandedStampDuty(double iValueWithoutCosts, double iValueWithCosts, double iPurchaseCostRate) {
+  return (iValueWithoutCosts - iValueWithCosts) - iPurchaseCostRate * iValueWithCosts;
+}
+
 // ---- arrays of period net incomes -------------------------------------------------
 
 double NetPresentValue(const TArrayOfDouble& iAmounts, double iPeriodicRate) {

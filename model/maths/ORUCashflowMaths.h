@@ -143,6 +143,13 @@ inline double LevelIncomeValue(double iAmountPerPeriod, double iYearsPurchase, d
   return iAmountPerPeriod * iYearsPurchase * iPresentValue;
 }
 
+// ---- purchase costs ------------------------------------------------------
+
+// The banded stamp duty within a value's purchase costs: what the costs take
+// (the value without them less the value with them) beyond the flat
+// purchase-cost rate on the value with them.
+double BandedStampDuty(double iValueWithoutCosts, double iValueWithCosts, double iPurchaseCostRate);
+
 // ---- arrays of period net incomes -----------------------------------------
 
 // Σ A[j] / (1 + p)^j: the first element undiscounted.

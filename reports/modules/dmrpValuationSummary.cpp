@@ -8,6 +8,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUIRRScenario.h"
 #include "model/scenarios/ORUScenario.h"
@@ -481,7 +482,7 @@ void TValuationSummaryReportDM::FillDCFTags() {
     const TORUHOValuationSettings* settings = fReportingObject->HoldingObjectValSets();
     const double rate = settings ? settings->PurchaseCosts() : 0;
     fTags["BandedStampDutyLabel"] = "Banded Stamp Duty:";
-    fTags["BandedStampDutyAmount"] = Money((without - with) - rate * with);
+    fTags["BandedStampDutyAmount"] = Money(BandedStampDuty(without, with, rate));
   }
 }
 
@@ -521,7 +522,7 @@ void TValuationSummaryReportDM::FillTradTags() {
     const TORUHOValuationSettings* settings = fReportingObject->HoldingObjectValSets();
     const double rate = settings ? settings->PurchaseCosts() : 0;
     fTags["BandedStampDutyLabel"] = "Banded Stamp Duty:";
-    fTags["BandedStampDutyAmount"] = Money((without - with) - rate * with);
+    fTags["BandedStampDutyAmount"] = Money(BandedStampDuty(without, with, rate));
   }
   const double area = fReportingObject->GetTotalArea();
   if (area > 0) {

@@ -1,34 +1,48 @@
-# Checks that the C++ files changed in the working tree (against HEAD, and
-# new files not ignored) follow the root .clang-format. A clean checkout has
-# nothing changed and so checks nothing; without git or clang-format, or
-# outside a git work tree, it checks nothing either.
+# Checks that every C++ file of the tree follows the root .clang-format: the
+# files git knows of (tracked, and new ones not ignored), or, outside a git
+# work tree, every .cpp and .h under the source folders. clang-format is one
+# of the packages scripts/install-deps.sh installs, so its absence fails.
 #   cmake -DROOT=<source root> -P FormatCheck.cmake
 cmake_minimum_required(VERSION 3.20)
-find_program(GIT_EXE git)
 find_program(CLANG_FORMAT_EXE clang-format)
-if(NOT GIT_EXE OR NOT CLANG_FORMAT_EXE)
-  message(STATUS "git or clang-format not found: nothing checked")
-  return()
+if(NOT CLANG_FORMAT_EXE)
+  message(FATAL_ERROR "clang-format not found (scripts/install-deps.sh installs it)")
 endif()
-execute_process(COMMAND "${GIT_EXE}" -C "${ROOT}" diff --name-only --diff-filter=ACMR HEAD -- "*.cpp" "*.h"
-                OUTPUT_VARIABLE changed RESULT_VARIABLE rc1 ERROR_QUIET)
-execute_process(COMMAND "${GIT_EXE}" -C "${ROOT}" ls-files --others --exclude-standard -- "*.cpp" "*.h"
-                OUTPUT_VARIABLE added RESULT_VARIABLE rc2 ERROR_QUIET)
-if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
-  message(STATUS "not a git work tree: nothing checked")
-  return()
+set(files)
+find_program(GIT_EXE git)
+if(GIT_EXE)
+  execute_process(COMMAND "${GIT_EXE}" -C "${ROOT}" ls-files --cached --others --exclude-standard -- "*.cpp" "*.h"
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE rc ERROR_QUIET)
+  if(rc EQUAL 0)
+    string(REGEX REPLACE "\n$" "" listed "${listed}")
+    if(NOT listed STREQUAL "")
+      string(REPLACE "\n" ";" files "${listed}")
+      list(TRANSFORM files PREPEND "${ROOT}/")
+    endif()
+  endif()
 endif()
-string(REGEX REPLACE "\n$" "" files "${changed}${added}")
-if(files STREQUAL "")
-  message(STATUS "no changed C++ file")
-  return()
+if(NOT files)
+  set(folders app bench common data model platform regression remote_support reports tests)
+  foreach(folder ${folders})
+    file(GLOB_RECURSE found "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
+    list(APPEND files ${found})
+  endforeach()
 endif()
-string(REPLACE "\n" ";" files "${files}")
-list(TRANSFORM files PREPEND "${ROOT}/")
-execute_process(COMMAND "${CLANG_FORMAT_EXE}" --dry-run -Werror --style=file ${files}
+# A file git still lists but the working tree has deleted is not checked.
+list(FILTER files EXCLUDE REGEX "^$")
+set(present)
+foreach(file ${files})
+  if(EXISTS "${file}")
+    list(APPEND present "${file}")
+  endif()
+endforeach()
+if(NOT present)
+  message(FATAL_ERROR "no C++ file found under ${ROOT}")
+endif()
+execute_process(COMMAND "${CLANG_FORMAT_EXE}" --dry-run -Werror --style=file ${present}
                 RESULT_VARIABLE rc ERROR_VARIABLE problems)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "Changed files not formatted (run clang-format -i on them):\n${problems}")
+  message(FATAL_ERROR "C++ files not formatted (run clang-format -i on them):\n${problems}")
 endif()
-list(LENGTH files count)
-message(STATUS "${count} changed C++ files formatted")
+list(LENGTH present count)
+message(STATUS "${count} C++ files formatted")

@@ -22,9 +22,9 @@
 #include "app/dmKestro.h"
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
+#include "model/analysis/ORUIRRHoldPeriods.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolioManager.h"
-#include "model/scenarios/ORUIRRScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
@@ -36,35 +36,6 @@ namespace {
 constexpr const char* kSection = "IRROptimiser1";
 
 std::string IniFileName() { return KestroDM() ? KestroDM()->IniFileName() : std::string(); }
-
-// The inputs a build changes, put back when it ends.
-struct TIRRInputs {
-  explicit TIRRInputs(TORUHoldingObject& AObject, TORUGlobalValuationSettings& AGlobal)
-      : Object(AObject),
-        Global(AGlobal),
-        HoldPeriod(AGlobal.HoldPeriod()),
-        PurchasePrice(AObject.PurchasePrice()),
-        SaleEqYield(AObject.SaleEqYield),
-        PurchaseData(AObject.IRRPurchaseData),
-        SaleData(AObject.IRRSaleData),
-        CalcType(AObject.IRRCalcType) {}
-  ~TIRRInputs() {
-    Global.SetHoldPeriod(HoldPeriod);
-    Object.SetPurchasePrice(PurchasePrice);
-    Object.SaleEqYield = SaleEqYield;
-    Object.IRRPurchaseData = PurchaseData;
-    Object.IRRSaleData = SaleData;
-    Object.IRRCalcType = CalcType;
-  }
-  TIRRInputs(const TIRRInputs&) = delete;
-  TIRRInputs& operator=(const TIRRInputs&) = delete;
-  TORUHoldingObject& Object;
-  TORUGlobalValuationSettings& Global;
-  int HoldPeriod;
-  double PurchasePrice, SaleEqYield;
-  TIRRDataEntered PurchaseData, SaleData;
-  TIRRCalcType CalcType;
-};
 
 int WholeNumber(const QLineEdit& AEdit) {
   return static_cast<int>(std::lround(StrToFloatDef(ToStd(AEdit.text()), 0)));
@@ -181,44 +152,31 @@ void TIRROptimisationFrame::Build() {
   ProgressBar->show();
   btnCancel->show();
   btnBuild->setEnabled(false);
-  {
-    TORUGlobalValuationSettings& global = *FManager->GlobalValuationSettings();
-    const TIRRInputs inputs(*FHoldingObject, global);
-    for (int n = start; n <= end && !FCancelled; n += interval) {
-      global.SetHoldPeriod(n);
-      FHoldingObject->ResetIRR();
-      FHoldingObject->SetPurchasePrice(inputs.PurchasePrice);
-      FHoldingObject->SaleEqYield = inputs.SaleEqYield;
-      const TORUIRRScenario* scenario = nullptr;
-      try {
-        scenario = FHoldingObject->CompleteIRRValues();
-      } catch (const std::exception&) {
-      }
-      if (!scenario) {
-        UserInteraction().ShowMessage("Could not calculate an accurate enough IRR");
-        break;
-      }
-      const std::string when = "Month " + std::to_string(n);
-      cdIRRs.Append();
-      cdIRRs.FieldByName("PKField").SetAsString(MakeUniqueID(4));
-      cdIRRs.FieldByName("Description").SetAsString(when);
-      cdIRRs.FieldByName("IRR").SetAsFloat(scenario->IRRValueUngeared * 100);
-      cdIRRs.FieldByName("GearedIRR").SetAsFloat(scenario->IRRValue * 100);
-      cdIRRs.FieldByName("PurchaseEqYield").SetAsFloat(scenario->PurchEq * 100);
-      cdIRRs.FieldByName("PurchaseSimpleYield").SetAsFloat(scenario->PurchInit * 100);
-      cdIRRs.FieldByName("SaleEqYield").SetAsFloat(scenario->SaleEq * 100);
-      cdIRRs.FieldByName("SaleSimpleYield").SetAsFloat(scenario->SaleInit * 100);
-      cdIRRs.FieldByName("PurchasePrice").SetAsCurrency(Currency::FromDouble(scenario->PurchPrice));
-      cdIRRs.FieldByName("SalePrice").SetAsCurrency(Currency::FromDouble(scenario->SalePrice));
-      cdIRRs.FieldByName("SaleDate").SetAsDateTime(global.EndDate());
-      cdIRRs.Post();
-      labels << ToQ(when);
-      ungeared->append(labels.size() - 1, scenario->IRRValueUngeared * 100);
-      geared->append(labels.size() - 1, scenario->IRRValue * 100);
-      ProgressBar->setValue(ProgressBar->value() + interval);
-      QApplication::processEvents();
-    }
-  }
+  const TORUIRRHoldPeriods sweep = GetIRRForHoldPeriods(
+      *FHoldingObject, *FManager->GlobalValuationSettings(), start, end, interval,
+      [&](const TORUIRRAtHoldPeriod& ARow) {
+        const std::string when = "Month " + std::to_string(ARow.HoldPeriod);
+        cdIRRs.Append();
+        cdIRRs.FieldByName("PKField").SetAsString(MakeUniqueID(4));
+        cdIRRs.FieldByName("Description").SetAsString(when);
+        cdIRRs.FieldByName("IRR").SetAsFloat(ARow.IRRUngeared * 100);
+        cdIRRs.FieldByName("GearedIRR").SetAsFloat(ARow.IRRGeared * 100);
+        cdIRRs.FieldByName("PurchaseEqYield").SetAsFloat(ARow.PurchaseEqYield * 100);
+        cdIRRs.FieldByName("PurchaseSimpleYield").SetAsFloat(ARow.PurchaseSimpleYield * 100);
+        cdIRRs.FieldByName("SaleEqYield").SetAsFloat(ARow.SaleEqYield * 100);
+        cdIRRs.FieldByName("SaleSimpleYield").SetAsFloat(ARow.SaleSimpleYield * 100);
+        cdIRRs.FieldByName("PurchasePrice").SetAsCurrency(Currency::FromDouble(ARow.PurchasePrice));
+        cdIRRs.FieldByName("SalePrice").SetAsCurrency(Currency::FromDouble(ARow.SalePrice));
+        cdIRRs.FieldByName("SaleDate").SetAsDateTime(ARow.SaleDate);
+        cdIRRs.Post();
+        labels << ToQ(when);
+        ungeared->append(labels.size() - 1, ARow.IRRUngeared * 100);
+        geared->append(labels.size() - 1, ARow.IRRGeared * 100);
+        ProgressBar->setValue(ProgressBar->value() + interval);
+        QApplication::processEvents();
+        return !FCancelled;
+      });
+  if (sweep.Failed) UserInteraction().ShowMessage("Could not calculate an accurate enough IRR");
   ProgressBar->hide();
   btnCancel->hide();
   btnBuild->setEnabled(true);

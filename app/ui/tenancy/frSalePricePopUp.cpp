@@ -117,8 +117,7 @@ void TSalePricePopupFrame::SetEstate(TORUEstate* AEstate) {
 }
 
 double TSalePricePopupFrame::ExitValueAt(TDateTime ADate, double AYield) {
-  if (rbSimpleYld->isChecked()) return FEstate->GetRentAtDate(ADate) / AYield;
-  return FEstate->GetResidualValueWithPurchaseCostsForDateForRate(ADate, AYield);
+  return FEstate->GetExitValueForDateForYield(ADate, AYield, rbSimpleYld->isChecked());
 }
 
 void TSalePricePopupFrame::CalculateSalePrice() {

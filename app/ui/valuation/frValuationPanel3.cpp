@@ -33,6 +33,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/maths/ORUCashflowMaths.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUDefaultSettings.h"
@@ -716,12 +717,10 @@ void TValuationPanelWithAdjustments::ShowStampDuty(bool ADCF) {
   const TORUScenario* scenario = ADCF ? holding->LastDCFScenario() : holding->LastTradScenario();
   const TORUCFDataRecord* r = scenario ? scenario->MainCFDataRecord() : nullptr;
   if (!own || !r || own->StampDutyType() == sdtNone) return;
-  const double p = own->PurchaseCosts();
-  const double duty =
-      ADCF ? (r->DCFValueWithoutPurchaseCosts() - r->DCFValueWithPurchaseCosts()) -
-                 p * r->DCFValueWithPurchaseCosts()
-           : (r->GetTraditionalValueWithoutPurchaseCosts() - r->GetTraditionalValueWithPurchaseCosts()) -
-                 p * r->GetTraditionalValueWithPurchaseCosts();
+  const double duty = ADCF ? BandedStampDuty(r->DCFValueWithoutPurchaseCosts(),
+                                             r->DCFValueWithPurchaseCosts(), own->PurchaseCosts())
+                           : BandedStampDuty(r->GetTraditionalValueWithoutPurchaseCosts(),
+                                             r->GetTraditionalValueWithPurchaseCosts(), own->PurchaseCosts());
   lbStampDuty->setText(ToQ(MoneyText(duty)));
 }
 

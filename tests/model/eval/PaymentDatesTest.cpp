@@ -13,7 +13,7 @@
 #include "model/eval/ORUExplicitPaymentDates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
-#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/events/ORUTenancyPaymentDates.h"
 #include "model/eval/orusetofdates.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"

@@ -20,7 +20,7 @@
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUCashflowPeriod.h"
-#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/events/ORUTenancyPaymentDates.h"
 #include "model/eval/orusetofdates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"

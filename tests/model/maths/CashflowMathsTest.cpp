@@ -401,3 +401,14 @@ TEST(CashflowSearches, PurchasePriceForAnIRR) {
 }
 
 }  // namespace
+
+// Worked by hand: costs take what separates the two values; the flat rate's
+// share of them is the rate on the value with costs, the rest is the duty.
+TEST(CashflowMaths, BandedStampDutyIsTheCostsBeyondTheFlatRate) {
+  ExpectCases({
+      {"1,000,000 less 930,000 = 70,000; 1.8% of 930,000 = 16,740", BandedStampDuty(1000000, 930000, 0.018),
+       53260, 1e-9},
+      {"costs of exactly the flat rate leave no duty", BandedStampDuty(1018000, 1000000, 0.018), 0, 1e-9},
+      {"no flat rate: all the costs are duty", BandedStampDuty(500000, 480000, 0), 20000, 1e-9},
+  });
+}

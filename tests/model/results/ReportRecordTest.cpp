@@ -65,7 +65,8 @@ TEST(ReportRecord, AReportShowsTheRecordsKindOfRunWhateverTheObjectRanLast) {
     auto monthlyRent = [](TORUCFDataRecord& ARecord) {
       TORUCFDataRecord* report = ARecord.GetCFDataRecordForReport(vpMONTHLY);
       double total = 0;
-      for (int i = 0; report && i < report->NumberOfCFPeriods(); ++i) total += report->CFPeriodData(i)->GrossRent;
+      for (int i = 0; report && i < report->NumberOfCFPeriods(); ++i)
+        total += report->CFPeriodData(i)->GrossRent;
       return total;
     };
     TORUCFDataRecord* record = valueBy(c.Reported);

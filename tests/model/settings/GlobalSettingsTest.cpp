@@ -62,8 +62,8 @@ TEST(GlobalSettings, AnEndDateHoldsTheWholeMonthsEndingByIt) {
     TORUGlobalValuationSettings g;
     g.SetValuationDate(c.valuationDate);
     g.SetEndDate(c.endDate);
-    const std::string what = FormatDateTime("d mmm yyyy", c.valuationDate) + " to " +
-                             FormatDateTime("d mmm yyyy", c.endDate);
+    const std::string what =
+        FormatDateTime("d mmm yyyy", c.valuationDate) + " to " + FormatDateTime("d mmm yyyy", c.endDate);
     EXPECT_EQ(g.HoldPeriod(), c.months) << what;
     EXPECT_EQ(g.EndDate(), c.endDate) << what << ": the file's date is kept";
     EXPECT_EQ(g.HoldPeriodEndDate(), c.holdEnd) << what;

@@ -1,4 +1,4 @@
-#include "model/eval/ORUTenancyPaymentDates.h"
+#include "model/events/ORUTenancyPaymentDates.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,0 +1,35 @@
+#pragma once
+// The IRR of a holding sold at the end of each of a run of hold periods, as
+// the IRR optimiser charts them: each row is one IRR run of the holding with
+// the file's hold period set to that many months, from the purchase price and
+// exit equivalent yield the holding had before the first run.
+
+#include <functional>
+#include <vector>
+
+#include "platform/TDateTime.h"
+
+class TORUGlobalValuationSettings;
+class TORUHoldingObject;
+
+struct TORUIRRAtHoldPeriod {
+  int HoldPeriod = 0;  // months
+  TDateTime SaleDate = 0;
+  double IRRUngeared = 0, IRRGeared = 0;
+  double PurchaseSimpleYield = 0, PurchaseEqYield = 0, PurchasePrice = 0;
+  double SaleSimpleYield = 0, SaleEqYield = 0, SalePrice = 0;
+};
+
+struct TORUIRRHoldPeriods {
+  std::vector<TORUIRRAtHoldPeriod> Rows;
+  // A run gave no IRR (or raised); the rows before it stand.
+  bool Failed = false;
+};
+
+// Runs the holding's IRR for AStart, AStart + AInterval, ... up to AEnd months.
+// AAfterRow is called with each row and ends the sweep when it returns false.
+// The file's hold period and the holding's IRR inputs are put back when the
+// sweep ends, also when a run raises. Raises when AInterval is below 1.
+TORUIRRHoldPeriods GetIRRForHoldPeriods(
+    TORUHoldingObject& AObject, TORUGlobalValuationSettings& AGlobal, int AStart, int AEnd, int AInterval,
+    const std::function<bool(const TORUIRRAtHoldPeriod&)>& AAfterRow = {});
