@@ -32,9 +32,9 @@ void TORUBasicObjectTestsScenarioApproach::Cases(TTestCaseList<TORUBasicObjectTe
   c.Add("TradValuationWithReviewBeyondHoldPeriod", &T::TradValuationWithReviewBeyondHoldPeriod);
   c.Add("TradValuationOfContinuousCost", &T::TradValuationOfContinuousCost);
   c.Add("TradValuationFourCostCombinations", &T::TradValuationFourCostCombinations);
-  // BasicEquivalentYield and ReverseCalcWithCapExpAndRevAdj stay out: their
-  // yields hold for the given value taken net of purchase costs, but an
-  // estate takes a gross value as given, as the aggregate valuation needs.
+  // The pinned figures of these two are of the given value taken net of purchase costs.
+  c.Add("BasicEquivalentYield", &T::BasicEquivalentYield);
+  c.Add("ReverseCalcWithCapExpAndRevAdj", &T::ReverseCalcWithCapExpAndRevAdj);
   c.Add("UnitWithRentStart", &T::UnitWithRentStart);
   c.Add("BasicCost", &T::BasicCost);
   c.Add("OngoingCost", &T::OngoingCost);

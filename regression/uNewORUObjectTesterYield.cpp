@@ -25,7 +25,7 @@ void TORUBasicObjectTestsScenarioApproach::BasicEquivalentYield() {
   SetUpStandardPortfolio();
   FTenancy->ERV()->SetAmount(Currency::FromInt(15000));
   FHOValSets->SetPurchaseCosts(0.05);
-  KeepScenario(FEstate->GetDCFScenarioFromDCFValue(-1, true, 101882));
+  KeepScenario(FEstate->GetDCFScenarioFromDCFValue(101882, true, -1));
   TFigureResult r = CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYieldWhole, 12);
   Check(r.Matches, "Eq Yield <> 12 " + r.Text);
   r = CompareFigure(FMainRecord->RevYieldValueWithPurchaseCosts(), cmYield2, 14.72);
@@ -119,7 +119,7 @@ void TORUBasicObjectTestsScenarioApproach::ReverseCalcWithCapExpAndRevAdj() {
   cost->PostLoadingInitialisation();
 
   const auto checkEquivalentYield = [&] {
-    KeepScenario(FEstate->GetDCFScenarioFromDCFValue(-1, true, 120000));
+    KeepScenario(FEstate->GetDCFScenarioFromDCFValue(120000, true, -1));
     const TFigureResult r =
         CompareFigure(FMainRecord->EquivalentYieldWithoutPurchaseCosts(), cmYield3, 8.384);
     Check(r.Matches, "Eq Yield <> 8.384 " + r.Text);
