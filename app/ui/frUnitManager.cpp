@@ -345,6 +345,10 @@ void TUnitManagerFrame::ShowDetailsFrameFor(TORUCashFlowObject* AObject) {
       std::max(FDetailsFrame->sizeHint().width(), FDetailsFrame->minimumSizeHint().width());
   static_cast<TDetailsScrollArea*>(scDetails)->SetWantedWidth(
       std::max(kDetailsWidth, frameWidth + scDetails->verticalScrollBar()->sizeHint().width()));
+  // The tree row follows every edit of the object in the frame.
+  FDetailsFrame->OnUpdatedObject = [this](TBaseFrame* AFrame) {
+    if (auto* object = dynamic_cast<TORUObject*>(AFrame->GetDisplayObject())) FModel->ObjectChanged(object);
+  };
   FDetailsFrame->SetDisplayObject(AObject);
   FDetailsFrame->show();
 }

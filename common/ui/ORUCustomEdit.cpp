@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QStyle>
+#include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
+#include "common/ORUTypedText.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
@@ -20,16 +24,8 @@ bool IsDateKind(TDataType t) {
   return t == dtDateFull || t == dtDateYearly || t == dtDateMonthly || t == dtDateFullWithMonthNames;
 }
 
-// K and M multiply amounts only where the currency uses them.
-double Multiplier(TDataType kind, const std::string& text) {
-  if (kind != dtCurrency && kind != dtNumber) return 1;
-  const std::string& currency = FormatSettings().CurrencyString;
-  if (currency != "\xC2\xA3" && currency != "$" && currency != "\xE2\x82\xAC") return 1;
-  if (text.find('K') != std::string::npos) return 1000;
-  if (text.find('M') != std::string::npos) return 1000000;
-  if (text.find('k') != std::string::npos) return 1000;
-  if (text.find('m') != std::string::npos) return 1000000;
-  return 1;
+bool IsAmountKind(TDataType t) {
+  return t == dtCurrency || t == dtNumber || t == dtNumberSuffix || t == dtPercentage;
 }
 
 // The widest text a box of the kind shows, empty for the kinds sized by their layout.
@@ -94,11 +90,75 @@ void TORUCustomEdit::SetText(const std::string& s) {
   setCursorPosition(0);  // a value wider than the box shows its start
 }
 
-double TORUCustomEdit::Value() const { return CleanStrToFloat(Text()); }
+double TORUCustomEdit::Value() const {
+  if (!IsAmountKind(dataType_)) return CleanStrToFloat(Text());
+  const std::string suffix = suffix_.toStdString();
+  if (const auto typed = ReadTypedAmount(Text(), dataType_, suffix); typed && (allowNegative_ || *typed >= 0))
+    return *typed;
+  if (const auto entered = ReadTypedAmount(textOnEntry_.toStdString(), dataType_, suffix)) return *entered;
+  return 0;
+}
+
+QString TORUCustomEdit::Refusal(const QString& AText) const {
+  if (dataType_ == dtText || (alsoAccepts_ && alsoAccepts_(AText))) return {};
+  const std::string text = AText.toStdString();
+  if (IsDateKind(dataType_)) {
+    const auto date = ReadTypedDate(text, dataType_);
+    if (!date || !InDateRange(*date)) return QString::fromStdString(TypedTextRefusal(text, dataType_));
+    return check_ ? check_(AText) : QString();
+  }
+  const auto amount = ReadTypedAmount(text, dataType_, suffix_.toStdString());
+  if (!amount) return QString::fromStdString(TypedTextRefusal(text, dataType_));
+  if (*amount < 0 && !allowNegative_) return "A negative figure cannot be used here: type 0 or more.";
+  return check_ ? check_(AText) : QString();
+}
+
+void TORUCustomEdit::Refuse(const QString& AWhy) {
+  SetText(textOnEntry_.toStdString());
+  refusalMessage_ = AWhy;
+  error_ = true;
+  emit InputRefused(AWhy);
+  QTimer::singleShot(0, this, [this, AWhy] {
+    if (!isVisible() || !isEnabled()) return;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), AWhy, this);
+  });
+}
 
 void TORUCustomEdit::SetValue(double x) {
-  SetText(FloatToStr(x));
-  FormatData();
+  if (IsDateKind(dataType_) && x != 0 && std::isfinite(x) && InDateRange(x)) {
+    // A date serial, written as a date the box reads whatever the date order.
+    SetText(x == PerpDate ? std::string(kPerp) : FormatDateTime("d mmm yyyy", x));
+    FormatData();
+    return;
+  }
+  if (!IsAmountKind(dataType_)) {
+    SetText(FloatToStr(x));
+    FormatData();
+    return;
+  }
+  // Written in the box's form straight from the number, whatever its size.
+  storedDate_ = 0;
+  error_ = false;
+  if ((blankIfZero_ && x == 0) || !std::isfinite(x))  // no figure shows as none
+    clear();
+  else
+    SetText(AmountText(x));
+}
+
+std::string TORUCustomEdit::AmountText(double AValue) const {
+  const std::string number = FloatToStrF(AValue, TFloatFormat::ffNumber, 12, decimalPlaces_);
+  switch (dataType_) {
+    case dtCurrency:
+      return FloatToStrF(AValue, TFloatFormat::ffCurrency, 12, decimalPlaces_);
+    case dtNumberSuffix:
+      return number + suffix_.toStdString();
+    case dtPercentage:
+      return number + "%";
+    default:
+      return number;
+  }
 }
 
 double TORUCustomEdit::UserPercentageDisplay() const { return dataType_ == dtPercentage ? Value() / 100 : 0; }
@@ -120,68 +180,70 @@ TDateTime TORUCustomEdit::Date() {
 }
 
 void TORUCustomEdit::FormatData() {
+  const std::string text = Text();
   if (blankIfZero_ && Value() == 0) {
-    clear();
-    storedDate_ = 0;
-    return;
+    // A date box blanks a text without a date in it, not a date typed with full stops.
+    const auto date = IsDateKind(dataType_) ? ReadTypedDate(text, dataType_) : std::nullopt;
+    if (!date || *date == 0 || *date == PerpDate) {
+      clear();
+      storedDate_ = 0;
+      return;
+    }
   }
   storedDate_ = 0;
   if (dataType_ == dtText) return;
 
-  const std::string text = Text();
   if (IsDateKind(dataType_) && text.size() >= 2 && (text[0] == 'P' || text[0] == 'p') &&
       (text[1] == 'E' || text[1] == 'e')) {
     SetText(kPerp);
     storedDate_ = PerpDate;
     return;
   }
-  const double multiplier = Multiplier(dataType_, text);
   if (text.empty()) return;
 
   try {
-    SetText(FormatForKind(text, multiplier));
+    SetText(FormatForKind(text));
     error_ = false;
   } catch (...) {
+    // The text stays as typed; the box says why when the user leaves it.
     storedDate_ = 0;
-    SetText(errorMessage_.toStdString());
     error_ = true;
   }
 }
 
-std::string TORUCustomEdit::FormatForKind(const std::string& text, double multiplier) {
+std::string TORUCustomEdit::FormatForKind(const std::string& text) {
   const TFormatSettings& fs = FormatSettings();
   const std::string separator(1, fs.DateSeparator);
-  const auto number = [&](double v) { return FloatToStrF(v, TFloatFormat::ffNumber, 12, decimalPlaces_); };
+  const auto amount = [&] {
+    const auto v = ReadTypedAmount(text, dataType_, suffix_.toStdString());
+    if (!v) throw EConvertError("'" + text + "' is not a valid number");
+    return *v;
+  };
   // Dates the calendar cannot show are unreadable.
-  const auto checkDate = [&] {
-    if (!InDateRange(storedDate_)) throw EConvertError("'" + text + "' is not a valid date");
+  const auto readDate = [&] {
+    const auto date = ReadTypedDate(text, dataType_);
+    if (!date || !InDateRange(*date)) throw EConvertError("'" + text + "' is not a valid date");
+    storedDate_ = *date;
   };
   const auto dateText = [&](const std::string& fmt) {
     return storedDate_ == PerpDate ? std::string(kPerp) : FormatDateTime(fmt, storedDate_);
   };
   switch (dataType_) {
     case dtCurrency:
-      return FloatToStrF(Value() * multiplier, TFloatFormat::ffCurrency, 12, decimalPlaces_);
     case dtNumber:
-      return number(Value() * multiplier);
     case dtNumberSuffix:
-      return number(Value()) + suffix_.toStdString();
     case dtPercentage:
-      return number(Value()) + "%";
+      return AmountText(amount());
     case dtDateFull:
     case dtDateFullWithMonthNames:
-      storedDate_ = CleanStrToDate(text);
-      if (storedDate_ == 0) storedDate_ = StrToFloat(text);
-      checkDate();
+      readDate();
       if (storedDate_ == PerpDate) return kPerp;
       return dataType_ == dtDateFull ? FullDateText(storedDate_) : FormatDateTime("d mmmm yyyy", storedDate_);
     case dtDateYearly:
-      storedDate_ = CleanStrToDate(text);
-      checkDate();
+      readDate();
       return dateText("yyyy");
     case dtDateMonthly:
-      storedDate_ = CleanStrToDate(text);
-      checkDate();
+      readDate();
       if (dateFormat_ == dfShort)
         return storedDate_ == PerpDate
                    ? std::string(kPerp)
@@ -239,14 +301,39 @@ void TORUCustomEdit::ApplyColors() {
 void TORUCustomEdit::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
   ApplyColors();
+  textOnEntry_ = text();
 }
 
 void TORUCustomEdit::focusOutEvent(QFocusEvent* e) {
-  QLineEdit::focusOutEvent(e);
-  ApplyColors();
   // A context menu or another window taking the focus does not leave the box.
   const bool leaves = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+  const bool typed = leaves && !isReadOnly() && dataType_ != dtText && text() != textOnEntry_;
+  const QString why = typed ? Refusal(text()) : QString();
+  if (!why.isEmpty()) SetText(textOnEntry_.toStdString());
+  // A value of the box's kind is shown formatted before the box's exit event
+  // reads it; a frame's shorthand is left to the frame.
+  const bool ofKind = typed && why.isEmpty() && (!alsoAccepts_ || !alsoAccepts_(text()));
+  if (ofKind && formatOnExit_) FormatData();
+  QLineEdit::focusOutEvent(e);
+  ApplyColors();
+  if (!why.isEmpty()) {
+    Refuse(why);
+    return;
+  }
   if (leaves && formatOnExit_ && dataType_ != dtText) FormatData();
+}
+
+void TORUCustomEdit::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && !isReadOnly() && text() != textOnEntry_) {
+    const QString why = Refusal(text());
+    if (!why.isEmpty()) {
+      Refuse(why);
+      e->accept();
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(e);
 }
 
 void TORUCustomEdit::changeEvent(QEvent* e) {

@@ -2,11 +2,15 @@
 
 // The behaviour shared by the typed edit boxes TORUdit and TORUrzEdit: the
 // text is read as a number or a date of the box's DataType and written back
-// in a canonical form when the user leaves the box.
+// in a canonical form when the user leaves the box. Text that is not a value
+// of the box's kind is refused as the user leaves the box or presses Enter:
+// the box shows its previous value again, keeps the focus, and a short
+// message appears beside it (RefusalMessage, InputRefused).
 
 #include <QColor>
 #include <QLineEdit>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "common/ORULib.h"
@@ -32,9 +36,25 @@ class TORUCustomEdit : public QLineEdit {
   bool FormatOnExit() const { return formatOnExit_; }
   void SetFormatOnExit(bool v) { formatOnExit_ = v; }
 
-  // The number in the text (digits and the decimal separator; a leading
-  // '-' or '(' is negative). Writing puts the number's general form in the
-  // box and formats it.
+  // Whether a negative amount may be typed (a rent, an area or a price may not).
+  bool AllowNegative() const { return allowNegative_; }
+  void SetAllowNegative(bool v) { allowNegative_ = v; }
+  // More text the box takes beside values of its kind (a frame's shorthand,
+  // which the frame reads when the box is left).
+  void SetAlsoAccepts(std::function<bool(const QString&)> AAccepts) { alsoAccepts_ = std::move(AAccepts); }
+  // A frame's own check of a value of the box's kind: empty when it can
+  // stand, else why not (a lease end before its start).
+  void SetCheck(std::function<QString(const QString&)> ACheck) { check_ = std::move(ACheck); }
+  // Null when the text can stand; else why it cannot.
+  QString Refusal(const QString& AText) const;
+  // The message of the last refused text.
+  QString RefusalMessage() const { return refusalMessage_; }
+
+  // The amount in the text of an amount box (with its K/M multiplier; a
+  // leading '-' or '(' is negative); while the text is not an amount, the
+  // amount the box held when the user entered it. Other kinds: the digits and
+  // the decimal separator of the text. Writing puts the number's general form
+  // in the box and formats it.
   double Value() const;
   void SetValue(double x);
   // A percentage box's value as a fraction; 0 (and no effect) otherwise.
@@ -58,8 +78,12 @@ class TORUCustomEdit : public QLineEdit {
   static QColor ButtonFaceColor();
   static QColor WindowColor();
 
+ signals:
+  void InputRefused(const QString& AMessage);
+
  protected:
   void focusInEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void changeEvent(QEvent* e) override;
 
@@ -75,7 +99,11 @@ class TORUCustomEdit : public QLineEdit {
  private:
   std::string Text() const;
   void SetText(const std::string& s);
-  std::string FormatForKind(const std::string& text, double multiplier);
+  std::string FormatForKind(const std::string& text);
+  // An amount in the box's form (money, number, with the suffix, percentage).
+  std::string AmountText(double AValue) const;
+  // Puts back the text the box held on entry and says why, keeping the focus.
+  void Refuse(const QString& AWhy);
 
   TDataType dataType_ = dtCurrency;
   int decimalPlaces_ = 0;
@@ -85,6 +113,11 @@ class TORUCustomEdit : public QLineEdit {
   bool blankIfZero_ = false;
   bool formatOnExit_ = true;
   bool error_ = false;
+  bool allowNegative_ = true;
+  std::function<bool(const QString&)> alsoAccepts_;
+  std::function<QString(const QString&)> check_;
+  QString textOnEntry_;
+  QString refusalMessage_;
   TDateTime storedDate_ = 0;
   QColor color_;
   QColor fontColor_;

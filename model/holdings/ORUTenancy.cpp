@@ -50,7 +50,8 @@ const TORUClassInfo& TORUTenancy::StaticClassInfo() {
         p.Date("RentStart", &C::RentStart, &C::SetRentStart);
         p.Integer("LeaseLengthInMonths", &C::LeaseLengthInMonths, &C::SetLeaseLengthInMonths);
         p.Date("LeaseEnd", &C::LeaseEnd, &C::SetLeaseEnd);
-        p.Date("NextReview", &C::NextReview, &C::SetNextReview);
+        // The file keeps the next review as given, never one the events derived.
+        p.Date("NextReview", &C::StoredNextReviewDate, &C::SetNextReview);
         p.Integer("ReviewPatternInMonths", &C::ReviewPatternInMonths, &C::SetReviewPatternInMonths);
         p.Integer("ReviewPatternInYears", &C::ReviewPatternInYears, &C::SetReviewPatternInYearsFromFile);
         p.String("TenantName", &C::TenantName);
@@ -344,14 +345,22 @@ std::string TORUTenancy::VeryShortDisplayName() const {
   return UnitAddressName.empty() ? TenantName : UnitAddressName;
 }
 
+namespace {
+// The day the remaining lease terms count from: the valuation date, today without one.
+TDateTime RemainingFrom(TDateTime AValuationDate) { return AValuationDate > 0 ? AValuationDate : Now(); }
+}  // namespace
+
 int TORUTenancy::LeaseRemainingInMonthsUntilExpiry() const {
-  return static_cast<int>(std::trunc(std::fabs(FLeaseEnd - Now()) / 30.4375));
+  return static_cast<int>(std::trunc(
+      std::fabs(FLeaseEnd - RemainingFrom(const_cast<TORUTenancy*>(this)->GlobalValuationDate())) / 30.4375));
 }
 
 int TORUTenancy::LeaseRemainingInMonthsUntilNextBreak() const {
   TORUEvent* option = FEventList->GetFirstUncompletedBreakOption();
   if (!option) return 99999;
-  return static_cast<int>(std::trunc(std::fabs(option->EventDate() - Now()) / 30.4375));
+  return static_cast<int>(std::trunc(
+      std::fabs(option->EventDate() - RemainingFrom(const_cast<TORUTenancy*>(this)->GlobalValuationDate())) /
+      30.4375));
 }
 
 std::string TORUTenancy::LeaseRemainingAsText() const {

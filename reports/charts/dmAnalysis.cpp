@@ -83,7 +83,12 @@ TAnalysisRow RowOf(TORUEstate& AProperty, TORUTenancy& ATenancy, int APropertyIn
   if (!row.Vacant) {
     // A vacant unit has no earliest break or expiry, so no years remaining.
     const TDateTime earliest = breakDate != 0 ? breakDate : ATenancy.LeaseEnd();
-    row.YearsRemaining = WholeCalendarMonthsBetween(Now(), earliest) / 12.0;
+    // Counted from the valuation date, as every other figure of the valuation.
+    const TORUGlobalValuationSettings* global =
+        static_cast<TORUCashFlowObject&>(ATenancy).GlobalValuationSettings();
+    const TDateTime valuationDate = global ? global->ValuationDate() : 0;
+    row.YearsRemaining =
+        WholeCalendarMonthsBetween(valuationDate > 0 ? valuationDate : Now(), earliest) / 12.0;
     row.HasYearsRemaining = true;
   }
   if (ATotalRent > 0) row.WeightedLeaseRemainder = row.Rent / ATotalRent * row.YearsRemaining;

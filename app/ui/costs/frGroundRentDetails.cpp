@@ -57,8 +57,10 @@ TGRFixedUpliftsFrame::TGRFixedUpliftsFrame(QWidget* AOwner) : QFrame(AOwner) {
   grid->addWidget(new QLabel("Date", this), 1, 1);
   grid->addWidget(new QLabel("New Rent", this), 1, 2);
   for (int i = 0; i < kRows; ++i) {
-    grid->addWidget(new QLabel(QString("Fixed Uplift &%1").arg(i + 1), this), i + 2, 0);
+    auto* upliftLabel = new QLabel(QString("Fixed Uplift &%1").arg(i + 1), this);
+    grid->addWidget(upliftLabel, i + 2, 0);
     edDate[i] = MakeEdit(this, dtDateFull);
+    upliftLabel->setBuddy(edDate[i]);
     edDate[i]->SetBlankIfZero(true);
     edFormula[i] = new QLineEdit(this);
     grid->addWidget(edDate[i], i + 2, 1);
@@ -418,7 +420,9 @@ void TGroundRentFrame::UpdateObject() {
       g.PaymentsMade = static_cast<TTenancyPaymentsMade>(cmbRentPaid->currentIndex());
     g.SetLeaseStart(EditDate(*edLeaseStart, g.LeaseStart()));
     g.SetLeaseEnd(EditDate(*edLeaseEnd, g.LeaseEnd()));
-    g.SetNextReview(EditDate(*edNextReview, g.NextReview()));
+    // Only a next review the user changed becomes the given one.
+    if (const TDateTime review = EditDate(*edNextReview, g.NextReview()); review != g.NextReview())
+      g.SetNextReview(review);
     g.SetNotes(MemoCommaText(*edNotes));
     g.UseSinkingFund = cbDualRates->isChecked();
     g.TaxRate = edTaxRate->UserPercentageDisplay();

@@ -133,7 +133,9 @@ void TEstateDetailsFrame::Build() {
   pcEstate->addTab(summary, "Summary");
   auto* sumLayout = new QGridLayout(summary);
   eEstateName = MakeEdit(summary, "eEstateName", dtText);
-  sumLayout->addWidget(new QLabel("Property &Name", summary), 0, 0);
+  auto* nameLabel = new QLabel("Property &Name", summary);
+  nameLabel->setBuddy(eEstateName);
+  sumLayout->addWidget(nameLabel, 0, 0);
   sumLayout->addWidget(eEstateName, 0, 1, 1, 3);
   const char* boxes[] = {"Tenancies", "Total ERV", "Costs", "Loans", "Total Borrowings", "Total Area"};
   for (int i = 0; i < 6; ++i) {

@@ -385,10 +385,15 @@ void TKestroCommands::BuildMenus(QMenuBar* ABar) {
       {"anNewValuation", "-", "anLoadFile", "-", "anImportTolvarFile", "anImportFromExcel", "-", "anSaveFile",
        "anSaveAs", "anExportTolvarFile", "actSaveAsVarnelFile", "-", "actSaveToDatabase", "-"});
   AddItem(file, "Close", [form] { form->close(); })->setObjectName("mnuClose");
-  // Save is offered only while the file has changed.
+  // The open menu offers Save only while the file has changed; once it shuts,
+  // Save (its key and the toolbar's button) works again, so no later change
+  // of the file finds it greyed.
   connect(file, &QMenu::aboutToShow, this, [this] {
     if (DM().SavingMethod() == smToFile)
       DM().ActionList1.SetEnabled("anSaveFile", DM().HasFileBeenModified());
+  });
+  connect(file, &QMenu::aboutToHide, this, [this] {
+    if (DM().SavingMethod() == smToFile) DM().ActionList1.SetEnabled("anSaveFile", true);
   });
 
   add(menu("&Edit", "Edit"),

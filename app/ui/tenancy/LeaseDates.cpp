@@ -1,5 +1,6 @@
 #include "app/ui/tenancy/LeaseDates.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 #include "common/ORULib.h"
@@ -22,4 +23,14 @@ std::optional<TDateTime> LeaseEndFromLength(const QString& AText, TDateTime ALea
   if (!AText.contains('Y') && AText.size() >= 5) return std::nullopt;
   const int months = static_cast<int>(std::nearbyint(CleanStrToFloat(ToStd(AText)) * 12));
   return AddPeriodsToDate(months, kMonths, ALeaseStart) - 1;
+}
+
+bool IsYearsAfterLeaseStartText(const QString& AText) {
+  static const QRegularExpression years(QStringLiteral("^\\s*[Yy]\\s*\\d{1,3}(\\.\\d+)?\\s*$"));
+  return years.match(AText).hasMatch();
+}
+
+bool IsLeaseLengthText(const QString& AText) {
+  static const QRegularExpression length(QStringLiteral("^\\s*[Yy]?\\s*\\d{1,3}(\\.\\d+)?\\s*[Yy]?\\s*$"));
+  return length.match(AText).hasMatch() && (AText.contains('Y') || AText.size() < 5);
 }

@@ -17,3 +17,7 @@ TDateTime YearsAfterLeaseStart(const QString& AText, const TORUTenancy* ATenancy
 // months, and gives the day before that many months from ALeaseStart; none
 // for any other text.
 std::optional<TDateTime> LeaseEndFromLength(const QString& AText, TDateTime ALeaseStart);
+
+// Whether the text is such a shorthand (digits, not a date), for the boxes to take it.
+bool IsYearsAfterLeaseStartText(const QString& AText);
+bool IsLeaseLengthText(const QString& AText);

@@ -34,6 +34,7 @@ TBreakClauseFrame::TBreakClauseFrame(QWidget* AOwner) : QFrame(AOwner) {
     grid->addWidget(label, row, 0);
     edBreakClause[i] = MakeEdit(this, dtDateFull);
     edBreakClause[i]->SetBlankIfZero(true);
+    edBreakClause[i]->SetAlsoAccepts(IsYearsAfterLeaseStartText);
     grid->addWidget(edBreakClause[i], row, 1);
     auto* party = new QButtonGroup(this);
     rbLandlord[i] = new QRadioButton("&Landlord", this);

@@ -84,11 +84,15 @@ TOtherTenancyEventsFrame::TOtherTenancyEventsFrame(QWidget* AOwner)
   ul->addWidget(new QLabel("Date", uplifts), 0, 1);
   ul->addWidget(new QLabel("New Rent", uplifts), 0, 2);
   for (int i = 0; i < kUplifts; ++i) {
-    ul->addWidget(new QLabel(QString("Uplift &%1").arg(i + 1), uplifts), i + 1, 0);
+    auto* upliftLabel = new QLabel(QString("Uplift &%1").arg(i + 1), uplifts);
+    ul->addWidget(upliftLabel, i + 1, 0);
     edFixedUpliftDate[i] = MakeEdit(uplifts, dtDateFull);
+    upliftLabel->setBuddy(edFixedUpliftDate[i]);
     edFixedUpliftDate[i]->SetBlankIfZero(true);
+    edFixedUpliftDate[i]->SetAlsoAccepts(IsYearsAfterLeaseStartText);
     edFixedUpliftDate[i]->setToolTip("Y2, Y3 and so on mean after 2 years, after 3 years");
     edFixedUpliftAmount[i] = MakeEdit(uplifts, dtCurrency);
+    edFixedUpliftAmount[i]->SetAllowNegative(false);
     ul->addWidget(edFixedUpliftDate[i], i + 1, 1);
     ul->addWidget(edFixedUpliftAmount[i], i + 1, 2);
     for (TORUrzEdit* edit : {edFixedUpliftDate[i], edFixedUpliftAmount[i]})

@@ -1,6 +1,7 @@
 #include "app/ui/tenancy/frTenancyDetails.h"
 
 #include <QActionGroup>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
@@ -27,6 +28,7 @@
 #include "app/ui/controls/FrameText.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/tenancy/LeaseDates.h"
+#include "common/ORUTypedText.h"
 #include "app/ui/tenancy/frAccZoned.h"
 #include "app/ui/tenancy/frEventList.h"
 #include "app/ui/tenancy/frOtherTenancyEvents.h"
@@ -174,6 +176,13 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   ++row;
   eLeaseEnd = MakeEdit(tsTenancySimple, dtDateFull);
   eLeaseEnd->SetFormatOnExit(false);
+  eLeaseEnd->SetAlsoAccepts(IsLeaseLengthText);
+  eLeaseEnd->SetCheck([this](const QString& AText) {
+    const auto end = ReadTypedDate(ToStd(AText), dtDateFull);
+    const auto start = ReadTypedDate(ToStd(eLeaseStart->text()), dtDateFull);
+    if (!end || !start || *end == 0 || *start == 0 || *end >= *start) return QString();
+    return QStringLiteral("The lease would end before it starts: type an end after the lease start.");
+  });
   eLeaseEnd->setMinimumWidth(110);
   grid->addWidget(label("Lease End", eLeaseEnd), row, 0);
   grid->addWidget(eLeaseEnd, row, 1);
@@ -191,6 +200,7 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   grid->addLayout(lengths, row++, 2, 1, 4);
 
   eRRFreq = MakeEdit(tsTenancySimple, dtNumberSuffix);
+  eRRFreq->SetAllowNegative(false);
   eRRFreq->SetSuffix(" yrly");
   eRRFreq->setMinimumWidth(110);
   grid->addWidget(label("Review Pattern", eRRFreq), row, 0);
@@ -224,6 +234,7 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   grid->addWidget(eRentFrom, row++, 4);
 
   eRent = MakeEdit(tsTenancySimple, dtCurrency);
+  eRent->SetAllowNegative(false);
   eRent->setMinimumWidth(110);
   lblRent = label("&Rent is", eRent);
   grid->addWidget(lblRent, row, 0);
@@ -246,6 +257,12 @@ void TTenancyDetailsFrame::BuildSimplePage() {
   grid->addWidget(lbOverrented, row, 2, 1, 2);
   grid->addWidget(lblOverrentedUpwardOnly, row++, 2, 1, 3);
   eERV = MakePopUpEdit(tsTenancySimple, dtCurrency);
+  eERV->SetAllowNegative(false);
+  eERV->SetAlsoAccepts([](const QString& AText) {  // an area times a rate
+    static const QRegularExpression areaTimesRate(
+        QStringLiteral("^\\s*[\\d,.]+\\s*[xX*]\\s*\\S*\\d[\\d,.]*\\s*$"));
+    return areaTimesRate.match(AText).hasMatch();
+  });
   eERV->setMinimumWidth(130);
   lblERV = label("&ERV is", eERV);
   grid->addWidget(lblERV, row, 0);
@@ -631,7 +648,10 @@ void TTenancyDetailsFrame::WriteSimpleView() {
   t.SetLeaseStart(EditDate(*eLeaseStart, t.LeaseStart()));
   t.SetLeaseEnd(EditDate(*eLeaseEnd, t.LeaseEnd()));
   t.SetReviewPatternInYears(static_cast<int>(std::trunc(eRRFreq->Value())));
-  t.SetNextReview(EditDate(*eNextReview, t.NextReview()));
+  // Only a next review the user changed becomes the given one: the date the
+  // events derived stays derived, as the file keeps it.
+  if (const TDateTime review = EditDate(*eNextReview, t.NextReview()); review != t.NextReview())
+    t.SetNextReview(review);
   t.SetRentReviewOutstanding(chkOutstandingReview->isChecked());
   SetFontColour(eNextReview, t.IsNextReviewOutOfSequence() ? QColor(Qt::red) : QColor(Qt::black));
   SetFontColour(eLeaseEnd, t.LeaseEnd() >= ValuationDateOf(t) ? QColor(Qt::black) : QColor(Qt::red));

@@ -93,7 +93,14 @@ void RunWithProgress(QWidget* AOwner, const QString& ACaption, const std::functi
     QPointer<QWidget> Window;
     ~TRestore() {
       SetUserInteraction(Service);
-      if (Window) Window->setUpdatesEnabled(true);
+      if (!Window) return;
+      Window->setUpdatesEnabled(true);
+      // What the caller writes once the run is over (its figures) is painted as
+      // soon as it returns: the whole window at once, as an update asked for
+      // while updates were off may never come.
+      QTimer::singleShot(0, Window, [window = Window] {
+        if (window) window->repaint();
+      });
     }
   } restore{previous, AOwner ? AOwner->window() : nullptr};
   // Nothing of the window reads the objects while the run changes them.

@@ -128,6 +128,8 @@ void TValIRRFrame::BuildControls() {
 
   edPurchasePrice = NewEdit(this, "edPurchasePrice", dtCurrency, 0);
   edSalePrice = NewEdit(this, "edSalePrice", dtCurrency, 0);
+  edPurchasePrice->SetAllowNegative(false);
+  edSalePrice->SetAllowNegative(false);
   edPurchInitYield = NewEdit(this, "edPurchInitYield", dtPercentage, 3);
   edSaleInitYield = NewEdit(this, "edSaleInitYield", dtPercentage, 3);
   edPurchEqYield = NewEdit(this, "edPurchEqYield", dtPercentage, 3);

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "app/dmKestro.h"
@@ -28,6 +29,7 @@
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/frUnitManager.h"
 #include "app/ui/shell/KestroCommands.h"
+#include "app/ui/tenancy/frTenancyDetails.h"
 #include "app/ui/valuation/frValuationMain.h"
 #include "app/ui/valuation/frValuationPanel3.h"
 #include "common/ORULib.h"
@@ -52,6 +54,24 @@ const QStringList kInertByDesign{"Show Script Editor...",
                                  "Developer Notes (Wiki)",
                                  "Send to Code Site",
                                  "Test Accomm"};
+
+// Labels of the window that show an '&' as typed: one before a letter or digit
+// (not inside a word) in a plain-text label without a buddy to make it a mnemonic.
+QStringList LiteralAmpersands(QWidget& AWindow) {
+  QStringList found;
+  for (QLabel* label : AWindow.findChildren<QLabel*>()) {
+    const QString text = label->text();
+    if (label->buddy() || label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+      continue;
+    for (qsizetype i = text.indexOf('&'); i >= 0 && i + 1 < text.size(); i = text.indexOf('&', i + 1))
+      if (text[i + 1].isLetterOrNumber() && (i == 0 || !text[i - 1].isLetterOrNumber())) {
+        found << AWindow.windowTitle() + ": " + text;
+        break;
+      }
+  }
+  return found;
+}
 
 class MainWindowCommandsTest : public kestro_test::KestroTestHome {
  protected:
@@ -90,6 +110,7 @@ class MainWindowCommandsTest : public kestro_test::KestroTestHome {
     closer_.setInterval(30);
     QObject::connect(&closer_, &QTimer::timeout, [this] {
       if (QWidget* modal = QApplication::activeModalWidget()) {
+        for (const QString& label : LiteralAmpersands(*modal)) ampersands_.insert(label);
         ++outside_;
         modal->close();
       }
@@ -153,6 +174,7 @@ class MainWindowCommandsTest : public kestro_test::KestroTestHome {
   }
 
   TFormatSettings savedFormat_;
+  std::set<QString> ampersands_;  // labels of the windows met that show a literal '&'
   int outside_ = 0;
   int notified_ = 0;
   QTimer closer_;
@@ -198,6 +220,7 @@ TEST_F(MainWindowCommandsTest, EveryMenuEntryDoesSomethingAUserCanSee) {
          form.UnitManagerFrame()->SelectNodeByObject(
              dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->GetTenancy(0));
        }},
+      {"Save", [&] { dm->PortfolioManager()->GetPortfolio(0)->PortfolioName = "Changed"; }},
       {"Update Property Name from Unit 1",
        [&] { dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->EstateName.clear(); }},
   };
@@ -233,9 +256,13 @@ TEST_F(MainWindowCommandsTest, EveryMenuEntryDoesSomethingAUserCanSee) {
       EXPECT_TRUE(changed) << "silently inert";
     ++triggered;
     for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !qobject_cast<QMenu*>(w))
+        for (const QString& label : LiteralAmpersands(*w)) ampersands_.insert(label);
+    for (QWidget* w : QApplication::topLevelWidgets())
       if (w != &form && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
   }
   EXPECT_GT(triggered, 70);
+  EXPECT_TRUE(ampersands_.empty()) << ToStd(QStringList(ampersands_.begin(), ampersands_.end()).join("; "));
   EXPECT_FALSE(launched.empty());
 
   // Close, answering No to the save question, closes the window.
@@ -247,6 +274,83 @@ TEST_F(MainWindowCommandsTest, EveryMenuEntryDoesSomethingAUserCanSee) {
   ASSERT_NE(close, nullptr);
   TriggerThroughMenu(*file, *close);
   EXPECT_FALSE(form.isVisible());
+}
+
+// Opening the File menu of an unchanged file greys Save while the menu is
+// open only: a change made afterwards is saved by Ctrl+S.
+TEST_F(MainWindowCommandsTest, SaveFollowsAChangeMadeAfterTheFileMenuWasOpened) {
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QMenu* file = form.Commands()->Menu("File");
+  file->popup(QPoint(10, 10));
+  QTest::qWait(10);
+  EXPECT_FALSE(form.Commands()->Action("anSaveFile")->isEnabled()) << "nothing to save yet";
+  file->hide();
+  QApplication::processEvents();
+  dm->PortfolioManager()->GetPortfolio(0)->PortfolioName = "Changed";
+  // The new file asks where to go: the question is the sign that Ctrl+S saves.
+  QStringList asked;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      asked << modal->windowTitle();
+      modal->close();
+    }
+  });
+  closer.start(20);
+  QApplication::setActiveWindow(&form);
+  QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+  QTest::qWait(100);
+  EXPECT_EQ(asked, QStringList{"Save As"}) << "Ctrl+S saves the changed file";
+}
+
+// The unit's row in the tree follows each edit of the unit's frame.
+TEST_F(MainWindowCommandsTest, TheTreeRowFollowsEachEditOfTheUnit) {
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TORUTenancy* unit = dm->PortfolioManager()->GetPortfolio(0)->GetEstate(0)->AddBlankTenancy();
+  TUnitManagerFrame* tree = form.UnitManagerFrame();
+  tree->RefreshTreeView(nullptr);
+  tree->SelectNodeByObject(unit);
+  QApplication::processEvents();
+  auto* frame = form.findChild<TTenancyDetailsFrame*>();
+  ASSERT_NE(frame, nullptr);
+  const QModelIndex row = tree->Model()->IndexOf(unit);
+  ASSERT_TRUE(row.isValid());
+  int repainted = 0;
+  QObject::connect(tree->Model(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& AFrom, const QModelIndex& ATo) {
+                     if (AFrom.row() <= row.row() && row.row() <= ATo.row() && AFrom.parent() == row.parent())
+                       ++repainted;
+                   });
+  frame->eTenant->setFocus();
+  QTest::keyClicks(frame->eTenant, "Acme");
+  QApplication::processEvents();
+  EXPECT_GT(repainted, 0) << "the row is told of the new tenant";
+  EXPECT_TRUE(row.data(Qt::DisplayRole).toString().contains("Acme")) << ToStd(row.data().toString());
+}
+
+// Every frame beside the tree, for each kind of object, shows its labels'
+// mnemonics as mnemonics.
+TEST_F(MainWindowCommandsTest, NoFrameLabelShowsALiteralAmpersand) {
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TORUPortfolio* portfolio = dm->PortfolioManager()->GetPortfolio(0);
+  TORUEstate* estate = portfolio->GetEstate(0);
+  ASSERT_NE(estate, nullptr);
+  TORUTenancy* unit = estate->AddBlankTenancy();
+  TUnitManagerFrame* tree = form.UnitManagerFrame();
+  tree->RefreshTreeView(nullptr);
+  std::set<QString> found;
+  for (TORUObject* object : std::initializer_list<TORUObject*>{portfolio, estate, unit}) {
+    tree->SelectNodeByObject(object);
+    QApplication::processEvents();
+    for (const QString& label : LiteralAmpersands(form)) found.insert(label);
+  }
+  EXPECT_TRUE(found.empty()) << ToStd(QStringList(found.begin(), found.end()).join("; "));
 }
 
 TEST_F(MainWindowCommandsTest, EnablingFollowsTheSelection) {

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPrinter>
+#include <QScreen>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QChart>
@@ -182,6 +184,34 @@ TEST_F(AnalysisWindows, SensitivityTableOneAndTwoInputsOnACopy) {
   EXPECT_EQ(frame.spNumResultsEitherSide->maximum(), kMaxResultsEitherSide);
   EXPECT_DOUBLE_EQ(Estate->LastDCFScenario()->MainCFDataRecord()->DCFValueWithPurchaseCosts(), before)
       << "the open file is untouched";
+}
+
+// The chart a build draws is on the screen as soon as the build ends, not
+// only after the window is resized.
+TEST_F(AnalysisWindows, TheSensitivityChartIsOnTheScreenWhenTheBuildEnds) {
+  TSensitivityAnalysisForm form(nullptr, Estate, Manager.get(), false);
+  form.resize(877, 766);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TSensitivityAnalysisFrame& frame = *form.Frame();
+  QChartView* view = frame.chSensitivity;
+  const auto shown = [&] {
+    const QPoint at = view->mapTo(&form, QPoint(0, 0));
+    return form.screen()
+        ->grabWindow(form.winId(), at.x(), at.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage before = shown();
+  QTest::mouseClick(frame.btnBuildAnalysis, Qt::LeftButton);
+  QTest::qWait(50);
+  const QImage after = shown();
+  EXPECT_NE(after, before) << "the chart is drawn";
+  EXPECT_EQ(after, view->grab().toImage().convertToFormat(QImage::Format_RGB32))
+      << "the screen shows the chart the view holds";
+  ASSERT_FALSE(view->chart()->series().isEmpty());
+  if (const char* folder = std::getenv("KESTRO_SCREENSHOT_FOLDER"))
+    form.grab().save(QString::fromUtf8(folder) + QStringLiteral("/sensitivity.png"));
 }
 
 TEST_F(AnalysisWindows, IRROptimiserRowsPerHoldPeriodAndTheInputsPutBack) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -231,6 +233,74 @@ INSTANTIATE_TEST_SUITE_P(Typing, ERVAreaTimesRate,
                                                     "25,000",
                                                     2}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// Bad text typed into the unit's boxes is refused beside the box: the unit
+// keeps its rent and its lease, and the box its figure and the focus.
+struct TBadUnitInput {
+  const char* Name;
+  TORUrzEdit* (*Box)(TTenancyDetailsFrame&);
+  const char* Typed;
+  const char* Says;
+};
+
+class BadUnitInput : public TenancyFramesTest, public ::testing::WithParamInterface<TBadUnitInput> {};
+
+TEST_P(BadUnitInput, IsRefusedAndTheUnitKeepsItsFigures) {
+  const TBadUnitInput& c = GetParam();
+  ASSERT_NE(Show(tenancy), nullptr);
+  Type(frame->eLeaseStart, "1/4/2020");
+  Type(frame->eLeaseEnd, "31/3/2045");
+  Type(frame->eRent, "31000");
+  QApplication::processEvents();
+  ASSERT_EQ(tenancy->CurrentRentPA(), Currency::FromInt(31000));
+  ASSERT_EQ(tenancy->LeaseStart(), EncodeDate(2020, 4, 1));
+  TORUrzEdit* box = c.Box(*frame);
+  const QString shown = box->text();
+  Type(box, QString::fromUtf8(c.Typed));
+  QApplication::processEvents();
+  EXPECT_EQ(box->text(), shown);
+  EXPECT_TRUE(box->RefusalMessage().contains(QString::fromUtf8(c.Says)))
+      << box->RefusalMessage().toStdString();
+  EXPECT_TRUE(box->hasFocus());
+  EXPECT_EQ(tenancy->CurrentRentPA(), Currency::FromInt(31000));
+  EXPECT_EQ(tenancy->LeaseStart(), EncodeDate(2020, 4, 1));
+  EXPECT_EQ(tenancy->LeaseEnd(), EncodeDate(2045, 3, 31));
+  // The whole screen: the message beside the box is a window of its own.
+  const QByteArray folder = qgetenv("KESTRO_SCREENSHOTS");
+  if (!folder.isEmpty())
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(folder) + "/refused-" + c.Name +
+                                                         ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, BadUnitInput,
+    ::testing::Values(
+        TBadUnitInput{"RentInLetters", [](TTenancyDetailsFrame& f) { return f.eRent; }, "abc",
+                      "is not an amount"},
+        TBadUnitInput{"RentInWords", [](TTenancyDetailsFrame& f) { return f.eRent; }, "ten",
+                      "is not an amount"},
+        TBadUnitInput{"RentWithExponent", [](TTenancyDetailsFrame& f) { return f.eRent; }, "1e6",
+                      "is not an amount"},
+        TBadUnitInput{"NegativeRent", [](TTenancyDetailsFrame& f) { return f.eRent; }, "-5000", "negative"},
+        TBadUnitInput{"NoSuchDay", [](TTenancyDetailsFrame& f) { return f.eLeaseStart; }, "31/02/2020",
+                      "is not a date"},
+        TBadUnitInput{"EndBeforeStart", [](TTenancyDetailsFrame& f) { return f.eLeaseEnd; }, "1/1/2019",
+                      "end before it starts"},
+        TBadUnitInput{"ReviewInWords", [](TTenancyDetailsFrame& f) -> TORUrzEdit* { return f.eNextReview; },
+                      "tomorrow", "is not a date"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The date forms the tips offer all read as the same day.
+TEST_F(TenancyFramesTest, TheLeaseStartReadsEveryDateFormTheTipsOffer) {
+  ASSERT_NE(Show(tenancy), nullptr);
+  for (const char* typed : {"1/4/25", "1 Apr 2025", "01042025", "1.4.2025"}) {
+    Type(frame->eLeaseStart, QString::fromUtf8(typed));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->eLeaseStart->text(), "01-Apr-2025") << typed;
+    EXPECT_EQ(tenancy->LeaseStart(), EncodeDate(2025, 4, 1)) << typed;
+    Type(frame->eLeaseStart, "1/1/2001");
+  }
+}
 
 TEST_F(TenancyFramesTest, UpliftYearsCountFromTheLeaseStartWithoutTakingADayOff) {
   tenancy->SetLeaseStart(FlexibleStrToDate("01-Mar-2020"));

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScreen>
+#include <QImage>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -340,6 +342,93 @@ TEST_F(ValuationScreenTest, TheDashboardShowsTheValuedProperty) {
   EXPECT_FALSE(dashboard->ChartTenantRent->chart()->series().isEmpty()) << "rent by tenant is drawn";
   Click(panel->btnShowDashboard);
   EXPECT_FALSE(panel->pnDashboard->isVisible());
+}
+
+// What the screen shows of a widget (the window's backing store where the
+// widget lies, its edge left out) against what the widget paints now.
+void ExpectShownAsPainted(QWidget* AWidget, const std::string& AWhat) {
+  QTest::qWait(20);  // the paints the run posted
+  QWidget* window = AWidget->window();
+  const QRect inner = AWidget->rect().adjusted(3, 3, -3, -3);
+  const QPoint at = AWidget->mapTo(window, inner.topLeft());
+  const QImage shown = window->screen()
+                           ->grabWindow(window->winId(), at.x(), at.y(), inner.width(), inner.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage painted = AWidget->grab(inner).toImage().convertToFormat(QImage::Format_RGB32);
+  if (const char* folder = std::getenv("KESTRO_SCREENSHOT_FOLDER"); folder && shown != painted) {
+    shown.save(QString::fromUtf8(folder) + "/shown-" + AWidget->objectName() + ".png");
+    painted.save(QString::fromUtf8(folder) + "/painted-" + AWidget->objectName() + ".png");
+  }
+  EXPECT_EQ(shown, painted) << AWhat << ": the screen shows another figure than the box holds ("
+                            << ToStd(qobject_cast<QLineEdit*>(AWidget)
+                                         ? qobject_cast<QLineEdit*>(AWidget)->text()
+                                         : QString())
+                            << ")";
+}
+
+// The text a box of the same kind shows for a figure.
+QString Formatted(const TORUrzEdit* ALike, double AValue, bool APercentage) {
+  TORUrzEdit fresh;
+  fresh.SetDataType(ALike->DataType());
+  fresh.SetDecimalPlaces(ALike->DecimalPlaces());
+  if (APercentage)
+    fresh.SetUserPercentageDisplay(AValue);
+  else
+    fresh.SetValue(AValue);
+  return fresh.text();
+}
+
+// Three runs in a row on each page: after each, the boxes hold the model's
+// figures and the screen shows them.
+TEST_F(ValuationScreenTest, EachRunsFiguresAreOnTheScreenWhenTheRunEnds) {
+  Open(WriteStandardPortfolio());
+  SelectInTree("Under Rented");
+  TORUHoldingObject* holding = dm->CurrentHoldingObject();
+  ASSERT_NE(holding, nullptr);
+
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  TValDCFFrame* dcf = panel->DCFFrame();
+  for (const char* costs : {"5", "0", "2.5"}) {
+    Type(panel->edPurchaseCosts, costs);
+    Click(dcf->btnDoCalc);
+    const std::string run = std::string("DCF with purchase costs of ") + costs + "%";
+    EXPECT_EQ(dcf->edDCFValue->text(), Formatted(dcf->edDCFValue, holding->LastDCFValue, false)) << run;
+    for (QWidget* box : {static_cast<QWidget*>(dcf->edDCFValue), static_cast<QWidget*>(dcf->edDCFEqYield),
+                         static_cast<QWidget*>(dcf->edDCFInitYield)})
+      ExpectShownAsPainted(box, run);
+  }
+
+  ClickTab(TValuationPanelWithAdjustments::pgTraditional);
+  TTraditionalValuationFrame* trad = panel->TraditionalFrame();
+  for (const char* costs : {"5", "0", "2.5"}) {
+    Type(panel->edPurchaseCosts, costs);
+    Click(trad->btnDoCalc);
+    const std::string run = std::string("traditional with purchase costs of ") + costs + "%";
+    EXPECT_EQ(trad->edDCFValue->text(), Formatted(trad->edDCFValue, holding->LastTradValue, false)) << run;
+    ExpectShownAsPainted(trad->edDCFValue, run);
+  }
+
+  ClickTab(TValuationPanelWithAdjustments::pgIRR);
+  TValIRRFrame* irr = panel->IRRFrame();
+  Click(irr->rbIRR);
+  Click(irr->sbtnBuyFor);
+  Click(irr->sbtnSellAt);
+  Type(irr->edSalePrice, "100000");
+  for (const char* price : {"100000", "105000", "90000"}) {
+    Type(irr->edPurchasePrice, price);
+    Click(irr->btnDoCalcIRR);
+    const std::string run = std::string("IRR bought for ") + price;
+    EXPECT_EQ(irr->edIRR->text(), Formatted(irr->edIRR, holding->IRRValue, true)) << run;
+    ExpectShownAsPainted(irr->edIRR, run);
+  }
+  if (const char* folder = std::getenv("KESTRO_SCREENSHOT_FOLDER")) {
+    for (int page : {TValuationPanelWithAdjustments::pgDCF, TValuationPanelWithAdjustments::pgTraditional,
+                     TValuationPanelWithAdjustments::pgIRR}) {
+      ClickTab(page);
+      form->grab().save(QString::fromUtf8(folder) + QString("/valuation-page-%1.png").arg(page));
+    }
+  }
 }
 
 TEST(YieldHints, RenderTheIndentsAsColumns) {

@@ -108,7 +108,9 @@ TEST(TypedEdit, TypedTextIsFormattedOnLeaving) {
       {"long date", kORUdit, dtDateFull, 0, dfLong, "1/3/24", "01/Mar/2024", 12024, D(2024, 3, 1), false},
       {"short date", kORUdit, dtDateFull, 0, dfShort, "1.3.2024", "01/03/2024", 1032024, D(2024, 3, 1),
        false},
-      {"date serial", kRzEdit, dtDateFull, 0, dfLong, "45292", "01-Jan-2024", 12024, D(2024, 1, 1), false},
+      {"day month year run together", kRzEdit, dtDateFull, 0, dfLong, "01042025", "01-Apr-2025", 12025,
+       D(2025, 4, 1), false},
+      {"full stops", kORUdit, dtDateFull, 0, dfLong, "1.4.2025", "01/Apr/2025", 12025, D(2025, 4, 1), false},
       {"perp", kORUdit, dtDateFull, 0, dfLong, "pe", "Perp", 0, 407966, false},
       {"perpetual", kRzEdit, dtDateFull, 0, dfLong, "PERPETUAL", "Perp", 0, 407966, false},
       {"open end date", kRzEdit, dtDateFull, 0, dfLong, "20/12/3016", "Perp", 0, 407966, false},
@@ -117,10 +119,10 @@ TEST(TypedEdit, TypedTextIsFormattedOnLeaving) {
       {"serial past 9999", kRzEdit, dtDateFull, 0, dfLong, "99999999", "", 0, 0, true},
       {"serial before year 1", kORUdit, dtDateMonthly, 0, dfLong, "-700000", "", 0, 0, true},
       {"year", kORUdit, dtDateYearly, 0, dfLong, "1/3/24", "2024", 2024, D(2024, 1, 1), false},
-      {"no year", kORUdit, dtDateYearly, 0, dfLong, "later", "1899", 1899, D(1899, 1, 1), false},
+      {"no year", kORUdit, dtDateYearly, 0, dfLong, "later", "", 0, 0, true},
       {"long month", kRzEdit, dtDateMonthly, 0, dfLong, "1/3/24", "Mar/2024", 2024, D(2024, 3, 1), false},
       {"short month", kRzEdit, dtDateMonthly, 0, dfShort, "Mar 2024", "3/2024", 32024, D(2024, 3, 1), false},
-      {"no month", kORUdit, dtDateMonthly, 0, dfLong, "later", "Dec/1899", 1899, D(1899, 12, 1), false},
+      {"no month", kORUdit, dtDateMonthly, 0, dfLong, "later", "", 0, 0, true},
       {"text", kORUdit, dtText, 2, dfLong, " 2.5m pe ", " 2.5m pe ", 2.5, 0, false},
       {"empty", kORUdit, dtCurrency, 0, dfLong, "", "", 0, 0, false},
   };
@@ -183,7 +185,8 @@ TEST(TypedEdit, ErrorMessageAndRecovery) {
   e->SetDataType(dtDateFull);
   e->SetErrorMessage("Not a date");
   w.TypeAndLeave("next week");
-  EXPECT_EQ(e->text(), "Not a date");
+  EXPECT_EQ(e->text(), "") << "the message is never written into the box";
+  EXPECT_TRUE(e->RefusalMessage().contains("is not a date")) << e->RefusalMessage().toStdString();
   EXPECT_TRUE(e->Error());
   EXPECT_DOUBLE_EQ(e->Date(), 0);
   w.TypeAndLeave("15 nov 2024");
@@ -317,4 +320,110 @@ TEST(TypedEdit, OnlyLeavingTheBoxFormatsIt) {
   EXPECT_EQ(e->text().toStdString(),
             "\xC2\xA3"
             "2,500,000");
+}
+
+namespace {
+
+struct BadInputCase {
+  const char* name;
+  TDataType kind;
+  bool allowNegative;
+  const char* previous;  // typed first, and kept
+  const char* typed;     // refused
+  const char* says;      // part of the message beside the box
+};
+
+}  // namespace
+
+// Text that is not a value of the box's kind is refused as the box is left:
+// the box shows its previous value again, keeps the focus and says why; the
+// message is never written into the box.
+TEST(TypedEdit, TextOfAnotherKindIsRefusedAndThePreviousValueStays) {
+  FormatSettingsGuard guard;
+  FormatSettings() = TFormatSettings();
+  const BadInputCase cases[] = {
+      {"money in words", dtCurrency, true, "10,000", "abc", "is not an amount"},
+      {"money as a word", dtCurrency, true, "10,000", "ten", "is not an amount"},
+      {"money with an exponent", dtCurrency, true, "10,000", "1e6", "is not an amount"},
+      {"money with two points", dtCurrency, true, "10,000", "12.5.1", "is not an amount"},
+      {"a negative rent", dtCurrency, false, "10,000", "-5000", "negative"},
+      {"a rent in brackets", dtCurrency, false, "10,000", "(5,000)", "negative"},
+      {"percentage in words", dtPercentage, true, "7.5", "seven", "is not a percentage"},
+      {"percentage with letters", dtPercentage, true, "7.5", "7.5x", "is not a percentage"},
+      {"number in words", dtNumber, true, "12", "twelve", "is not a number"},
+      {"months in words", dtNumberSuffix, true, "18", "eighteen", "is not a number"},
+      {"no such day", dtDateFull, true, "1/4/2025", "31/02/2020", "is not a date"},
+      {"no such month", dtDateFull, true, "1/4/2025", "1/13/2025", "is not a date"},
+      {"a day serial", dtDateFull, true, "1/4/2025", "45292", "is not a date"},
+      {"day and month only", dtDateFull, true, "1/4/2025", "1/4", "is not a date"},
+      {"a date in words", dtDateFull, true, "1/4/2025", "tomorrow", "is not a date"},
+      {"no such month of a year", dtDateMonthly, true, "4/2025", "13/2025", "is not a month"},
+      {"a year in words", dtDateYearly, true, "2025", "soon", "is not a year"},
+  };
+  for (const BadInputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditWindow w(kRzEdit);
+    TORUCustomEdit* e = w.Edit();
+    e->SetDataType(c.kind);
+    e->SetAllowNegative(c.allowNegative);
+    w.TypeAndLeave(QString::fromUtf8(c.previous));
+    const QString kept = e->text();
+    const double value = e->Value();
+    const TDateTime date = e->Date();
+    ASSERT_TRUE(e->RefusalMessage().isEmpty()) << kept.toStdString();
+    w.TypeAndLeave(QString::fromUtf8(c.typed));
+    QApplication::processEvents();
+    EXPECT_EQ(e->text(), kept);
+    EXPECT_DOUBLE_EQ(e->Value(), value);
+    EXPECT_DOUBLE_EQ(e->Date(), date);
+    EXPECT_TRUE(e->RefusalMessage().contains(QString::fromUtf8(c.says))) << e->RefusalMessage().toStdString();
+    EXPECT_TRUE(e->hasFocus()) << "the box keeps the focus";
+
+    // Enter refuses it too, and nothing reads the typed text meanwhile.
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromUtf8(c.typed));
+    if (c.kind == dtCurrency || c.kind == dtPercentage || c.kind == dtNumber || c.kind == dtNumberSuffix) {
+      EXPECT_DOUBLE_EQ(e->Value(), value) << "the text typed so far is no value";
+    }
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(e->text(), kept);
+  }
+}
+
+// The shorthand a surveyor types still reads.
+TEST(TypedEdit, ShorthandStillReads) {
+  FormatSettingsGuard guard;
+  FormatSettings() = TFormatSettings();
+  const struct {
+    TDataType kind;
+    const char* typed;
+    double value;
+    TDateTime date;
+  } cases[] = {
+      {dtCurrency, "10k", 10000, 0},
+      {dtCurrency, "1.5m", 1500000, 0},
+      {dtCurrency,
+       "\xC2\xA3"
+       "12,500",
+       12500, 0},
+      {dtDateFull, "1/4/25", 0, D(2025, 4, 1)},
+      {dtDateFull, "1 Apr 2025", 0, D(2025, 4, 1)},
+      {dtDateFull, "01042025", 0, D(2025, 4, 1)},
+      {dtDateFull, "1.4.2025", 0, D(2025, 4, 1)},
+      {dtDateFull, "010425", 0, D(2025, 4, 1)},
+      {dtDateFull, "1-April-2025", 0, D(2025, 4, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EditWindow w(kRzEdit);
+    TORUCustomEdit* e = w.Edit();
+    e->SetDataType(c.kind);
+    e->SetBlankIfZero(true);
+    w.TypeAndLeave(QString::fromUtf8(c.typed));
+    EXPECT_TRUE(e->RefusalMessage().isEmpty()) << e->RefusalMessage().toStdString();
+    if (c.kind == dtCurrency)
+      EXPECT_DOUBLE_EQ(e->Value(), c.value);
+    else
+      EXPECT_DOUBLE_EQ(e->Date(), c.date) << e->text().toStdString();
+  }
 }

@@ -161,6 +161,21 @@ TEST(Tenancy, LeaseRemainingText) {
   EXPECT_EQ(t->LeaseRemainingAsText(), "");
 }
 
+// The remaining terms count from the valuation date (1 June 2015), not today.
+TEST(Tenancy, LeaseRemainingCountsFromTheValuationDate) {
+  FormatSettingsGuard formats;
+  FormatSettings() = TFormatSettings();
+  ClockGuard later{D(2026, 12, 18)};
+  Root root;
+  TORUTenancy* t = root.NewTenancy();
+  t->SetLeaseEnd(D(2016, 6, 2));
+  AddEvent<TORULeaseStartEvent>(*t->EventList(), D(2010, 1, 1), esCurrentCompleted);
+  AddEvent<TORUBreakClauseEvent>(*t->EventList(), D(2015, 12, 2), esCurrentDateAndRentSet);
+  EXPECT_EQ(t->LeaseRemainingInMonthsUntilExpiry(), 12);
+  EXPECT_EQ(t->LeaseRemainingInMonthsUntilNextBreak(), 6);
+  EXPECT_EQ(t->LeaseRemainingAsText(), "Remaining: 12m (6m)");
+}
+
 TEST(Tenancy, RentFreeMonthsAndLeaseLength) {
   Today today;
   Root root;

@@ -55,17 +55,19 @@ TEST_F(ThreeUnits, RowsAreAppendedToRowsAlreadyThere) {
   EXPECT_EQ(twice.size(), 6u);
 }
 
-// The standard lease ends on 31 Aug 2031; "today" moves.
+// The standard lease ends on 31 Aug 2031; the valuation date moves, and the
+// years count from it whatever day today is.
 struct TMonthsCase {
   const char* Name;
-  int Year, Month, Day;  // today
+  int Year, Month, Day;  // the valuation date
   double Expected;
 };
 class YearsRemaining : public ThreeUnits, public ::testing::WithParamInterface<TMonthsCase> {};
 
 TEST_P(YearsRemaining, WholeCalendarMonthsOverTwelve) {
   const TMonthsCase& c = GetParam();
-  ClockGuard today{EncodeDate(c.Year, c.Month, c.Day)};
+  ClockGuard today{EncodeDate(2040, 1, 1)};
+  file.Global().SetValuationDate(EncodeDate(c.Year, c.Month, c.Day));
   EXPECT_DOUBLE_EQ(Build()[0].YearsRemaining, c.Expected) << c.Name;
 }
 
