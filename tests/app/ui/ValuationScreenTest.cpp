@@ -349,7 +349,7 @@ TEST_F(ValuationScreenTest, TheDashboardShowsTheValuedProperty) {
 void ExpectShownAsPainted(QWidget* AWidget, const std::string& AWhat) {
   QTest::qWait(20);  // the paints the run posted
   QWidget* window = AWidget->window();
-  const QRect inner = AWidget->rect().adjusted(3, 3, -3, -3);
+  const QRect inner = AWidget->visibleRegion().boundingRect().adjusted(3, 3, -3, -3);  // as far as it shows
   const QPoint at = AWidget->mapTo(window, inner.topLeft());
   const QImage shown = window->screen()
                            ->grabWindow(window->winId(), at.x(), at.y(), inner.width(), inner.height())
