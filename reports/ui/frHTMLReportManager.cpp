@@ -666,9 +666,19 @@ void THTMLReportManagerFrame::BuildAllSelectedReports() {
   fLastHTML = fAllPagesHTML;
 }
 
+std::string THTMLReportManagerFrame::ExportName(bool AAllSelected, const std::string& AExtension) const {
+  TORUCashFlowObject* valued = fPortfolioManager ? fPortfolioManager->GetLastValuedObject() : nullptr;
+  std::string name = valued ? valued->DisplayName() : std::string("ORU Kestro");
+  const QTreeWidgetItem* item = ctReportSelector->currentItem();
+  name += " - " + (AAllSelected || !item ? std::string("Reports") : item->text(0).toStdString());
+  return name + AExtension;
+}
+
 std::string THTMLReportManagerFrame::ExportPDF(bool AAllSelected) {
+  if (!HasReports()) return "";
   const std::string fileName =
-      TReportExportForm::WorkingDirectory() + "ORUKestroReport_" + RandomCapitalLetters(3, 26) + ".pdf";
+      TReportExportForm::AskExportFileName(ExportName(AAllSelected, ".pdf"), "PDF File (*.pdf)");
+  if (fileName.empty()) return "";
   const int dpi = ScreenDPI();
   TDPISettingsForPDF setting = dpi > 100 ? TDPISettingsForPDF::dpi128 : TDPISettingsForPDF::dpi96;
   if (AAllSelected) {
@@ -680,18 +690,34 @@ std::string THTMLReportManagerFrame::ExportPDF(bool AAllSelected) {
 }
 
 std::string THTMLReportManagerFrame::ExportWord(bool AAllSelected) {
+  if (!HasReports()) return "";
+  const std::string fileName =
+      TReportExportForm::AskExportFileName(ExportName(AAllSelected, ".rtf"), "Rich Text Format (*.rtf)");
+  if (fileName.empty()) return "";
   if (AAllSelected) BuildAllSelectedReports();
   return TReportExportForm::ExportHTMLViewerToWord(AAllSelected ? AllPages() : DisplayedReport(),
-                                                   ReportEnvironment::UserEmail());
+                                                   ReportEnvironment::UserEmail(), fileName);
 }
 
 std::string THTMLReportManagerFrame::ExportExcel(bool AAllSelected) {
+  if (!HasReports()) return "";
+  const std::string fileName =
+      TReportExportForm::AskExportFileName(ExportName(AAllSelected, ".xlsx"), "Excel Workbook (*.xlsx)");
+  if (fileName.empty()) return "";
   if (AAllSelected) BuildAllSelectedReports();
   return TReportExportForm::ExportHTMLViewerToExcel(AAllSelected ? AllPages() : DisplayedReport(),
-                                                    ReportEnvironment::UserEmail());
+                                                    ReportEnvironment::UserEmail(), fileName);
+}
+
+bool THTMLReportManagerFrame::HasReports() const {
+  if (fTopLevelScenario) return true;
+  UserInteraction().ShowMessage(
+      "There is nothing to report: this file has not been valued. Value it first, then make the reports.");
+  return false;
 }
 
 bool THTMLReportManagerFrame::EmailAllReportsAsPDF() {
+  if (!HasReports()) return false;
   BuildAllSelectedReports();
   return TReportExportForm::ExportToPDFAndEmail(
       AllPages(), ScreenDPI() > 100 ? TDPISettingsForPDF::dpi128 : TDPISettingsForPDF::dpi96, true,

@@ -15,7 +15,9 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "platform/Exceptions.h"
 #include "platform/TextFile.h"
+#include "platform/excel/ORUDataSetToExcel.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/DataSetItemModel.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -30,6 +32,7 @@
 #include "reports/ui/fmHTMLReportManager.h"
 #include "reports/ui/comparison/fmComparisonSummary.h"
 #include "reports/ui/fmReportCustomiser.h"
+#include "reports/ui/fmReportExportForm.h"
 #include "reports/ui/frHTMLReportManager.h"
 #include "tests/support/PortfolioGenerator.h"
 #include "tests/support/TempHomeEnvironment.h"
@@ -317,6 +320,38 @@ TEST(ComparisonSummary, ListsTheDifferencesAndTicksThemAll) {
   module.SetCopyFlag(true);
   for (module.cdComparisons.First(); !module.cdComparisons.Eof(); module.cdComparisons.Next())
     EXPECT_TRUE(module.cdComparisons.FieldByName("Copy").AsBoolean());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportViewer, ExportsGoWhereTheUserSaysAndSaySo) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  const std::filesystem::path folder = ReportEnvironment::TempDirectory() + "exports";
+  std::filesystem::create_directories(folder);
+  std::string offered;
+  std::string answer = (folder / "mine.rtf").string();
+  TReportExportForm::SetAskSaveFileName([&](const std::string& ADefault) {
+    offered = ADefault;
+    return answer;
+  });
+  auto previousOpen = SetOpenDocumentHook([](const std::string&) { throw Exception("no viewer"); });
+  EXPECT_EQ(frame.ExportWord(false), answer);
+  EXPECT_TRUE(std::filesystem::exists(answer));
+  EXPECT_NE(offered.find(Estate->DisplayName() + " - "), std::string::npos) << offered;
+  const auto& messages = World.UI.Scripted()->Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find(answer), std::string::npos) << "nothing opened it: says where it is";
+  // The next export starts in the folder of the last; cancelling writes nothing.
+  answer.clear();
+  EXPECT_EQ(frame.ExportPDF(false), "");
+  EXPECT_EQ(std::filesystem::path(offered).parent_path(), folder) << offered;
+  EXPECT_EQ(std::filesystem::path(offered).extension(), ".pdf");
+  TReportExportForm::SetAskSaveFileName(nullptr);
+  SetOpenDocumentHook(previousOpen);
 }
 
 }  // namespace
