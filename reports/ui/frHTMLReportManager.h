@@ -79,6 +79,10 @@ class THTMLReportManagerFrame : public QWidget {
   std::string ExportPDF(bool AAllSelected);
   std::string ExportWord(bool AAllSelected);
   std::string ExportExcel(bool AAllSelected);
+  // The figures of the shown page to a workbook (or why it cannot), and
+  // every tenancy schedule of the tree into one workbook.
+  void ExportCurrentPageOnly();
+  void ExportAllTenancySchedules();
 
   QToolButton* btnPrinting;
   QToolButton* btnWord;
@@ -101,6 +105,7 @@ class THTMLReportManagerFrame : public QWidget {
   QLabel* lblDPI;
   QAction* actExportCurrentPageOnly;
   QAction* actFullReport;
+  QAction* actExportAllSchedules;
   QAction* actTemplateManager;
 
  private:

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -351,6 +354,65 @@ TEST_F(ReportViewer, ExportsGoWhereTheUserSaysAndSaySo) {
   EXPECT_EQ(std::filesystem::path(offered).parent_path(), folder) << offered;
   EXPECT_EQ(std::filesystem::path(offered).extension(), ".pdf");
   TReportExportForm::SetAskSaveFileName(nullptr);
+  SetOpenDocumentHook(previousOpen);
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers of a workbook's every sheet, rounded to whole units.
+std::set<long long> WorkbookNumbers(const std::string& AFile) {
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import openpyxl,sys\n"
+                                "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                "  for row in ws.iter_rows(values_only=True):\n"
+                                "    for v in row:\n"
+                                "      if isinstance(v,(int,float)): print(round(v))\n"),
+                 QString::fromStdString(AFile)});
+  process.waitForFinished(60000);
+  std::set<long long> numbers;
+  for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+    if (!line.trimmed().isEmpty()) numbers.insert(line.trimmed().toLongLong());
+  return numbers;
+}
+
+// The figures of five digits or more a page shows (brackets: negative).
+std::set<long long> PageFigures(const QString& AHTML) {
+  static const QRegularExpression figure(QStringLiteral(">\\s*(\\(?)(\\d{1,3}(?:,\\d{3})+)\\)?\\s*<"));
+  std::set<long long> figures;
+  for (auto m = figure.globalMatch(AHTML); m.hasNext();) {
+    const auto match = m.next();
+    const long long value = match.captured(2).remove(QChar(',')).toLongLong();
+    if (value >= 10000) figures.insert(match.captured(1).isEmpty() ? value : -value);
+  }
+  return figures;
+}
+
+TEST_F(ReportViewer, CurrentPageExportsHoldTheFiguresShown) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  std::vector<std::string> opened;
+  auto previousOpen = SetOpenDocumentHook([&](const std::string& AFile) { opened.push_back(AFile); });
+  for (const int code : {70, 80, 125}) {
+    QTreeWidgetItem* node = NodeOf(frame, code);
+    ASSERT_NE(node, nullptr) << code;
+    frame.ctReportSelector->setCurrentItem(node);
+    ASSERT_TRUE(frame.actExportCurrentPageOnly->isEnabled()) << code;
+    opened.clear();
+    frame.actExportCurrentPageOnly->trigger();
+    ASSERT_EQ(opened.size(), 1u) << code << ": no workbook";
+    const std::set<long long> shown = PageFigures(frame.LastHTML());
+    const std::set<long long> written = WorkbookNumbers(opened[0]);
+    ASSERT_GT(shown.size(), 3u) << code;
+    size_t found = 0;
+    for (long long figure : shown)
+      found += written.count(figure) || written.count(figure + 1) || written.count(figure - 1);
+    EXPECT_GE(found * 10, shown.size() * 9) << code << ": " << found << " of " << shown.size() << " figures";
+  }
   SetOpenDocumentHook(previousOpen);
 }
 
