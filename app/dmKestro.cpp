@@ -736,12 +736,27 @@ std::string TKestroDM::SuggestedFileName(const std::string& AExtension) const {
   return TempDirectory() + name + AExtension;
 }
 
+std::string TKestroDM::MailFileName(const std::string& AExtension) const {
+  return TempDirectory() + fs::path(SuggestedFileName(AExtension)).filename().string();
+}
+
+bool TKestroDM::MailFiles(const std::string& ASubject, const std::string& ABody,
+                          const std::vector<std::string>& AAttachments) {
+  if (SendMail(ASubject, ABody, AAttachments)) return true;
+  std::string files;
+  for (const std::string& file : AAttachments) files += "\n" + file;
+  UserInteraction().ShowError(
+      "No mail program took the message, so nothing was sent. Set up a mail program for this "
+      "computer, or attach the file to a message yourself:" +
+      files);
+  return false;
+}
+
 void TKestroDM::EmailAsTolvarFile() {
   if (!fPortfolioManager) return;
-  const std::string name = SuggestedFileName(".tvx");
+  const std::string name = MailFileName(".tvx");
   TTolvarImportDM::SaveAsTolvarFile(*fPortfolioManager, name, true, Tolvar204);
-  if (!SendMail("Valuation File (TVX Format)", "", {name}))
-    UserInteraction().ShowError("The file could not be handed to the mail program: " + name);
+  MailFiles("Valuation File (TVX Format)", "", {name});
 }
 
 namespace {
@@ -782,18 +797,15 @@ void TKestroDM::EmailAsORUKestroFile() {
   if (!fPortfolioManager) return;
   std::string name = SuggestedFileName(".okf");
   if (!SaveAsORUKestroFile(name, true)) return;
-  if (!SendMail("Valuation File (ORU Kestro Format)", kMailBody, {name}))
-    UserInteraction().ShowError("The file could not be handed to the mail program: " + name);
+  MailFiles("Valuation File (ORU Kestro Format)", kMailBody, {name});
 }
 
 void TKestroDM::EmailMultipleAttachments(const std::vector<std::string>& Attachments) {
-  if (!SendMail("Valuation Files from ORU Kestro", kMailBody, Attachments))
-    UserInteraction().ShowError("The files could not be handed to the mail program.");
+  MailFiles("Valuation Files from ORU Kestro", kMailBody, Attachments);
 }
 
 void TKestroDM::EmailScreenshot(const std::string& AFileName) {
-  if (!SendMail("Screenshot from ORU Kestro", "Please find attached screenshot from ORU Kestro", {AFileName}))
-    UserInteraction().ShowError("The screenshot could not be handed to the mail program: " + AFileName);
+  MailFiles("Screenshot from ORU Kestro", "Please find attached screenshot from ORU Kestro", {AFileName});
 }
 
 void TKestroDM::SetTolvarFileAssociation() {

@@ -92,6 +92,13 @@ class TKestroDM {
   // Temp folder made from the portfolio's or first property's name, else
   // from today's date.
   std::string SuggestedFileName(const std::string& AExtension) const;
+  // A file to mail: SuggestedFileName's name in the Temp folder, so that
+  // nothing beside the open valuation is written or overwritten.
+  std::string MailFileName(const std::string& AExtension) const;
+  // Hands the message to the mail program; when none takes it, says so and
+  // where the attachments are. False then.
+  bool MailFiles(const std::string& ASubject, const std::string& ABody,
+                 const std::vector<std::string>& AAttachments);
   // ---- valuation groups (each announces NotifyValSettingsChanged when it changed the groups)
   // "Prime", "Secondary" and "Tertiary" groups for the units of CurrentEstate.
   void SetUpValuationGroupsBasedOnCovenants();

@@ -28,4 +28,14 @@ void SetLogoForReport(const std::string& APath) {
   ini.UpdateFile();
 }
 
+std::string ExportFolder() {
+  return TMemIniFile(IniFileName()).ReadString("Reports", "ExportFolder", TORUFolders::HomeDirectory());
+}
+
+void SetExportFolder(const std::string& APath) {
+  TMemIniFile ini(IniFileName());
+  ini.WriteString("Reports", "ExportFolder", APath);
+  ini.UpdateFile();
+}
+
 }  // namespace ReportEnvironment

@@ -15,5 +15,7 @@ std::string UserName();            // [User] Name
 std::string UserEmail();           // [User] Email
 std::string LogoForReport();       // [Reports] CompanyLogo
 void SetLogoForReport(const std::string& APath);
+std::string ExportFolder();  // [Reports] ExportFolder: where the last export went, else the home folder
+void SetExportFolder(const std::string& APath);
 
 }  // namespace ReportEnvironment

@@ -300,9 +300,15 @@ void TCashflowReportDM::FillVerticalCashflow() {
     sumIncome += c.FieldByName("NetIncome").AsFloat();
   }
   if (!irr) {
-    if (holding && !withLoans && c.RecordCount() > 0) {
+    // The last period is the exit: it is shown with the discounted exit
+    // value in its NPV, so that the column adds up to the TOTAL row.
+    const double exitValue = &valued == &record ? record.ResidualValueDiscounted : 0;
+    if (c.RecordCount() > 0) {
       c.Last();
-      c.Delete();
+      c.Edit();
+      c.FieldByName("Period").SetAsString("Exit");
+      c.FieldByName("NPV").SetAsFloat(c.FieldByName("NPV").AsFloat() + exitValue);
+      c.Post();
     }
     c.Append();
     c.FieldByName("PKField").SetAsString(MakeUniqueID(4));
@@ -310,9 +316,9 @@ void TCashflowReportDM::FillVerticalCashflow() {
     c.FieldByName("GrossRent").SetAsFloat(sumGross);
     c.FieldByName("NetRent").SetAsFloat(sumNet);
     c.FieldByName("RevAdjustments").SetAsFloat(sumAdj);
-    // The record keeps the exit value apart from its periods' discounted
-    // income; periods of a report run carry no discounted income at all.
-    c.FieldByName("NPV").SetAsFloat(&valued == &record ? sumNPV + record.ResidualValueDiscounted
+    // Periods of a report run carry no discounted income: their total is
+    // the valuation's.
+    c.FieldByName("NPV").SetAsFloat(&valued == &record ? sumNPV + exitValue
                                                        : valued.DCFValueWithoutPurchaseCosts());
     c.FieldByName("NetIncome").SetAsFloat(sumIncome);
     c.Post();
@@ -371,18 +377,21 @@ void TCashflowReportDM::FillHorizontalCashflow() {
 void TCashflowReportDM::AddBreakdownRows(TORUHoldingObjectCFDataRecord& AHolding) {
   auto& h = cdHorizontalCashflow;
   const int periods = fRecord->NumberOfCFPeriods();
-  // One row of a figure per period of the record; the total only when asked.
+  // A DCF page leaves out the exit period's column: the total is of the
+  // periods shown.
+  const int shown = fValType == vtIRR ? periods : periods - 1;
+  // One row of a figure per period of the record, and its total.
   auto addRow = [&](const std::string& label, const TORUCFDataRecord& record,
-                    const std::function<double(const TORUCFPeriodData&)>& figure, bool total) {
+                    const std::function<double(const TORUCFPeriodData&)>& figure) {
     h.Append();
     h.Fields()[0].SetAsString(label);
     double sum = 0;
     for (int i = 0; i < periods && i < record.NumberOfCFPeriods(); ++i) {
       const double value = figure(*record.CFPeriodData(i));
       h.Fields()[i + 1].SetAsFloat(value);
-      sum += h.Fields()[i + 1].AsFloat();
+      if (i < shown) sum += h.Fields()[i + 1].AsFloat();
     }
-    if (total) h.Fields()[periods + 1].SetAsFloat(sum);
+    h.Fields()[periods + 1].SetAsFloat(sum);
     h.Post();
   };
   auto* object = dynamic_cast<TORUHoldingObject*>(AHolding.ORUObject());
@@ -392,34 +401,26 @@ void TCashflowReportDM::AddBreakdownRows(TORUHoldingObjectCFDataRecord& AHolding
     TORUTenancy* tenancy = object->GetTenancy(i);
     const TORUCFDataRecord* record = AHolding.GetCFDataRecordForObject(tenancy);
     if (!record) continue;
-    addRow(
-        tenancy->DisplayName(), *record, [](const TORUCFPeriodData& p) { return p.GrossRent; }, false);
+    addRow(tenancy->DisplayName(), *record, [](const TORUCFPeriodData& p) { return p.GrossRent; });
     if (tenancy->HasRevenueAdjustment())
-      addRow(
-          "Adjustments", *record, [](const TORUCFPeriodData& p) { return -p.RevenueAdjustment(); }, true);
+      addRow("Adjustments", *record, [](const TORUCFPeriodData& p) { return -p.RevenueAdjustment(); });
     if (tenancy->HasCapitalExpenditure())
-      addRow(
-          "Costs", *record, [](const TORUCFPeriodData& p) { return -p.CapitalExpenditureCosts; }, true);
+      addRow("Costs", *record, [](const TORUCFPeriodData& p) { return -p.CapitalExpenditureCosts; });
   }
   TORUGlobalValuationSettings* global = object->GlobalValuationSettings();
   if (object->IsLeasehold() && !(global && global->AllocateGroundRentToUnits())) {
     TORUTenancy* groundRent = object->GetFirstGroundRent();
     if (const TORUCFDataRecord* record = AHolding.GetCFDataRecordForObject(groundRent))
-      addRow(
-          groundRent->DisplayName(), *record, [](const TORUCFPeriodData& p) { return -p.GR(); }, false);
+      addRow(groundRent->DisplayName(), *record, [](const TORUCFPeriodData& p) { return -p.GR(); });
   }
   if (irr || object->NumberOfCosts() > 0)
-    addRow(
-        "Costs", AHolding, [](const TORUCFPeriodData& p) { return -p.AllCosts(); }, true);
+    addRow("Costs", AHolding, [](const TORUCFPeriodData& p) { return -p.AllCosts(); });
   if (object->NumberOfLoans() > 0)
-    addRow(
-        "Loans", AHolding, [](const TORUCFPeriodData& p) { return p.LoanPrin() - p.LoanPayments(); }, false);
+    addRow("Loans", AHolding, [](const TORUCFPeriodData& p) { return p.LoanPrin() - p.LoanPayments(); });
   if (irr)
-    addRow(
-        "Sale/Purchase", AHolding,
-        [](const TORUCFPeriodData& p) { return p.SalePrice() - p.PurchasePrice(); }, false);
-  addRow(
-      "Net Income", AHolding, [](const TORUCFPeriodData& p) { return p.NetIncome(); }, false);
+    addRow("Sale/Purchase", AHolding,
+           [](const TORUCFPeriodData& p) { return p.SalePrice() - p.PurchasePrice(); });
+  addRow("Net Income", AHolding, [](const TORUCFPeriodData& p) { return p.NetIncome(); });
 }
 
 void TCashflowReportDM::OnTag(const std::string& ATag, const TTagParams& AParams, std::string& AText) {

@@ -26,11 +26,13 @@ class TReportExportForm {
                                            TDPISettingsForPDF DPISettings, const std::string& OwnerName,
                                            const std::string& AFileName, bool ShowOrientationDialog,
                                            bool DisplayAfterwards);
-  // Working folder + "ORUKestroReport.rtf" / ".xlsx", opened afterwards.
+  // AFileName, else working folder + "ORUKestroReport.rtf" / ".xlsx";
+  // opened afterwards.
   static std::string ExportHTMLViewerToWord(const THTMLViewerContent& AHTMLViewer,
-                                            const std::string& AOwnerName);
+                                            const std::string& AOwnerName, const std::string& AFileName = "");
   static std::string ExportHTMLViewerToExcel(const THTMLViewerContent& AHTMLViewer,
-                                             const std::string& AOwnerName);
+                                             const std::string& AOwnerName,
+                                             const std::string& AFileName = "");
   // Writes an A4 portrait PDF (under a name the user chooses when
   // AskForFileName) and hands it, then the further files given, to the
   // mail client. Cancelling the name stops: no PDF, no mail. False then.
@@ -38,6 +40,15 @@ class TReportExportForm {
                                   bool AskForFileName, const std::string& OwnerName,
                                   const std::string& Subjectline, const std::string& AdditionalFileName,
                                   const std::string& ThirdFileName);
+
+  // Where an export goes: the save dialog (which asks before replacing a
+  // file) opens in the folder of the last export with AName (a file name
+  // without folder; characters a file name cannot hold are replaced).
+  // "" when cancelled; the folder is remembered.
+  static std::string AskExportFileName(const std::string& AName, const std::string& AFilter);
+  // Says where an export was written and opens it; when nothing can open
+  // it, says so.
+  static void ShowExported(const std::string& AFileName);
 
   // The folder exports are written to (the program's temporary folder).
   static std::string WorkingDirectory();

@@ -29,6 +29,7 @@
 
 #include "common/ORULib.h"
 #include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
@@ -47,6 +48,10 @@
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportEnvironment.h"
 #include "reports/framework/dmrpHTMLReportManager.h"
+#include "reports/modules/dmrpCashflow.h"
+#include "reports/modules/dmrpEvents.h"
+#include "reports/modules/dmrpSchedule.h"
+#include "reports/modules/dmrpValuationSummary.h"
 #include "reports/modules/dmrpSettings.h"
 #include "reports/modules/dmrpTitlePage.h"
 #include "reports/ui/fmExcelTemplates.h"
@@ -298,17 +303,18 @@ void THTMLReportManagerFrame::BuildMenus() {
   excelMenu->addSeparator()->setVisible(false);
   actExportCurrentPageOnly = excelMenu->addAction(QStringLiteral("Export current page only"));
   actExportCurrentPageOnly->setEnabled(false);
-  connect(actExportCurrentPageOnly, &QAction::triggered, this, [this] {
-    RunCommand([this] {
-      if (fHTMLReportManager->ExcelExportAvailable()) fHTMLReportManager->DoExcelExport("ORU Kestro");
-    });
-  });
+  connect(actExportCurrentPageOnly, &QAction::triggered, this,
+          [this] { RunCommand([this] { ExportCurrentPageOnly(); }); });
   actFullReport = excelMenu->addAction(QStringLiteral("Full Report"));
   connect(actFullReport, &QAction::triggered, this, [this] {
     RunCommand([this] {
       if (fTopLevelScenario) TExcelExportDM::ExportReports(*fTopLevelScenario);
     });
   });
+  excelMenu->addSeparator();
+  actExportAllSchedules = excelMenu->addAction(QStringLiteral("Export all tenancy schedules..."));
+  connect(actExportAllSchedules, &QAction::triggered, this,
+          [this] { RunCommand([this] { ExportAllTenancySchedules(); }); });
   excelMenu->addSeparator();
   actTemplateManager = excelMenu->addAction(QStringLiteral("Manage and Design Excel Reports..."));
   connect(actTemplateManager, &QAction::triggered, this, [] { TExcelTemplatesForm::ShowTemplateManager(); });
@@ -666,9 +672,19 @@ void THTMLReportManagerFrame::BuildAllSelectedReports() {
   fLastHTML = fAllPagesHTML;
 }
 
+std::string THTMLReportManagerFrame::ExportName(bool AAllSelected, const std::string& AExtension) const {
+  TORUCashFlowObject* valued = fPortfolioManager ? fPortfolioManager->GetLastValuedObject() : nullptr;
+  std::string name = valued ? valued->DisplayName() : std::string("ORU Kestro");
+  const QTreeWidgetItem* item = ctReportSelector->currentItem();
+  name += " - " + (AAllSelected || !item ? std::string("Reports") : item->text(0).toStdString());
+  return name + AExtension;
+}
+
 std::string THTMLReportManagerFrame::ExportPDF(bool AAllSelected) {
+  if (!HasReports()) return "";
   const std::string fileName =
-      TReportExportForm::WorkingDirectory() + "ORUKestroReport_" + RandomCapitalLetters(3, 26) + ".pdf";
+      TReportExportForm::AskExportFileName(ExportName(AAllSelected, ".pdf"), "PDF File (*.pdf)");
+  if (fileName.empty()) return "";
   const int dpi = ScreenDPI();
   TDPISettingsForPDF setting = dpi > 100 ? TDPISettingsForPDF::dpi128 : TDPISettingsForPDF::dpi96;
   if (AAllSelected) {
@@ -680,18 +696,81 @@ std::string THTMLReportManagerFrame::ExportPDF(bool AAllSelected) {
 }
 
 std::string THTMLReportManagerFrame::ExportWord(bool AAllSelected) {
+  if (!HasReports()) return "";
+  const std::string fileName =
+      TReportExportForm::AskExportFileName(ExportName(AAllSelected, ".rtf"), "Rich Text Format (*.rtf)");
+  if (fileName.empty()) return "";
   if (AAllSelected) BuildAllSelectedReports();
   return TReportExportForm::ExportHTMLViewerToWord(AAllSelected ? AllPages() : DisplayedReport(),
-                                                   ReportEnvironment::UserEmail());
+                                                   ReportEnvironment::UserEmail(), fileName);
 }
 
 std::string THTMLReportManagerFrame::ExportExcel(bool AAllSelected) {
+  if (!HasReports()) return "";
+  const std::string fileName =
+      TReportExportForm::AskExportFileName(ExportName(AAllSelected, ".xlsx"), "Excel Workbook (*.xlsx)");
+  if (fileName.empty()) return "";
   if (AAllSelected) BuildAllSelectedReports();
   return TReportExportForm::ExportHTMLViewerToExcel(AAllSelected ? AllPages() : DisplayedReport(),
-                                                    ReportEnvironment::UserEmail());
+                                                    ReportEnvironment::UserEmail(), fileName);
+}
+
+void THTMLReportManagerFrame::ExportCurrentPageOnly() {
+  const QTreeWidgetItem* item = ctReportSelector->currentItem();
+  const int code = CodeOf(item);
+  TORUSaveableObject* data = DataOf(item);
+  if (!data) return;
+  auto* record = dynamic_cast<TORUCFDataRecord*>(data);
+  TORUCFDataRecord* reported =
+      record ? record->GetCFDataRecordForReport(fHTMLReportManager->CashflowBasis) : nullptr;
+  if (record && !reported) reported = record;
+  auto* holding = dynamic_cast<TORUHoldingObject*>(data);
+  if ((code == 5 || code == 10) && dynamic_cast<TORUPortfolioCFDataRecord*>(data)) {
+    TValuationSummaryReportDM::ExportPortfolioValuationSummaryToExcel(
+        *dynamic_cast<TORUPortfolioCFDataRecord*>(data));
+  } else if (code >= 80 && code <= 82 && reported) {
+    TCashflowReportDM::ExportDCFCashflowToExcel(*reported, clVerticalOverall);
+  } else if (code >= 83 && code <= 85 && reported) {
+    TCashflowReportDM::ExportIRRCashflowToExcel(*reported, clVerticalOverall);
+  } else if ((code == 86 || code == 88) && reported) {
+    TCashflowReportDM::ExportDCFCashflowToExcel(*reported, clHorizontalWithBreakdown);
+  } else if ((code == 87 || code == 89) && reported) {
+    TCashflowReportDM::ExportIRRCashflowToExcel(*reported, clHorizontalWithBreakdown);
+  } else if (code >= 120 && code <= 122 && holding) {
+    TEventsListDM::ExportRunningYieldReportToExcel(*holding, false);
+  } else if (code == 125 && holding) {
+    TEventsListDM::ExportDetailedRunningYieldReportToExcel(*holding);
+  } else if (code == ReportCode::TenancySchedule && dynamic_cast<TORUEstate*>(data)) {
+    TScheduleReportDM::ExportScheduleToExcel(*dynamic_cast<TORUEstate*>(data), !fExportingAllSchedules);
+  } else {
+    UserInteraction().ShowMessage(
+        "This page has no Excel export: choose a valuation summary, tenancy schedule, "
+        "cash flow or running yield page.");
+  }
+}
+
+void THTMLReportManagerFrame::ExportAllTenancySchedules() {
+  fExportingAllSchedules = true;
+  struct TClear {
+    bool& Flag;
+    ~TClear() { Flag = false; }
+  } clear{fExportingAllSchedules};
+  for (QTreeWidgetItem* item : AllNodes()) {
+    ctReportSelector->setCurrentItem(item);
+    UserInteraction().ProcessMessages();
+    if (CodeOf(item) == ReportCode::TenancySchedule) ExportCurrentPageOnly();
+  }
+}
+
+bool THTMLReportManagerFrame::HasReports() const {
+  if (fTopLevelScenario) return true;
+  UserInteraction().ShowMessage(
+      "There is nothing to report: this file has not been valued. Value it first, then make the reports.");
+  return false;
 }
 
 bool THTMLReportManagerFrame::EmailAllReportsAsPDF() {
+  if (!HasReports()) return false;
   BuildAllSelectedReports();
   return TReportExportForm::ExportToPDFAndEmail(
       AllPages(), ScreenDPI() > 100 ? TDPISettingsForPDF::dpi128 : TDPISettingsForPDF::dpi96, true,

@@ -49,6 +49,8 @@ class THTMLReportManagerFrame : public QWidget {
 
   // Builds every ticked report into the hidden all-pages viewer.
   void BuildAllSelectedReports();
+  // False, having said so, when the file has not been valued.
+  bool HasReports() const;
   bool EmailAllReportsAsPDF();
   void RunThroughAllReportsForTesting();
   void RefreshCurrentReport();
@@ -73,10 +75,14 @@ class THTMLReportManagerFrame : public QWidget {
   void MakeCurrentSelectionDefault();
   void ApplyFavourites();
 
-  // Exports (the file written, "" when none).
+  // Exports, each to a file the user names (the file written, "" when none).
   std::string ExportPDF(bool AAllSelected);
   std::string ExportWord(bool AAllSelected);
   std::string ExportExcel(bool AAllSelected);
+  // The figures of the shown page to a workbook (or why it cannot), and
+  // every tenancy schedule of the tree into one workbook.
+  void ExportCurrentPageOnly();
+  void ExportAllTenancySchedules();
 
   QToolButton* btnPrinting;
   QToolButton* btnWord;
@@ -99,6 +105,7 @@ class THTMLReportManagerFrame : public QWidget {
   QLabel* lblDPI;
   QAction* actExportCurrentPageOnly;
   QAction* actFullReport;
+  QAction* actExportAllSchedules;
   QAction* actTemplateManager;
 
  private:
@@ -116,6 +123,8 @@ class THTMLReportManagerFrame : public QWidget {
   void SaveMemos() const;
   void LoadSettingsFiles();
   int ScreenDPI() const;
+  // The name an export suggests: the valued object's and the report's.
+  std::string ExportName(bool AAllSelected, const std::string& AExtension) const;
 
   TORUPortfolioManager* fPortfolioManager = nullptr;  // not owned
   std::unique_ptr<THTMLReportManagerDM> fHTMLReportManager;

@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "app/dmKestro.h"
+#include "reports/ui/fmReportExportForm.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "app/ui/frUnitManager.h"
@@ -326,10 +327,18 @@ void TKestroCommands::CreateOwnActions() {
       form->ValuationMainFrame()->ChangeValuationType(i);
     });
   Add("anEmailReportsAsPDF", "Email reports as a PDF file", "Ctrl+Alt+P", [] {
+    // The PDF goes through the program's own mail path, which says when no
+    // mail program takes it.
+    auto mail = [](const std::string& ASubject, const std::string& ABody,
+                   const std::vector<std::string>& AFiles) { DM().MailFiles(ASubject, ABody, AFiles); };
+    struct TRestore {
+      TReportExportForm::TMailClient Previous;
+      ~TRestore() { TReportExportForm::SetMailClient(std::move(Previous)); }
+    } restore{TReportExportForm::SetMailClient(mail)};
     try {
       THTMLReportViewerForm::CreateReportsAndEmailAsPDF(DM().PortfolioManager());
-    } catch (const std::exception&) {
-      // the mail program says what went wrong, if anything
+    } catch (const std::exception& e) {
+      UserInteraction().ShowError(e.what());
     }
   });
   Add("anShowHelpFile", "Show Help File...", "", [] {

@@ -120,17 +120,11 @@ void EmailAsVarnelFile(QWidget* AParent) {
   TORUPortfolioManager* manager = dm ? dm->PortfolioManager() : nullptr;
   if (!manager) return;
   try {
-    const std::string name = dm->SuggestedFileName(".orupf");
+    const std::string name = dm->MailFileName(".orupf");
     SaveAsVarnelFile(*manager, name);
-    const std::string subject = "Valuation File (ORU Varnel Format)";
-    const std::string body =
-        "\r\nValuation file(s) attached.\r\n\r\nYou can download ORU Kestro from www.orukestro.com\r\n";
-    // The desktop mail client with an argument list: no shell sees the file name.
-    const bool handed = dm->OnSendMail
-                            ? dm->OnSendMail(subject, body, {name})
-                            : QProcess::startDetached("xdg-email", {"--subject", ToQ(subject), "--body",
-                                                                    ToQ(body), "--attach", ToQ(name)});
-    if (!handed) UserInteraction().ShowError("The file could not be handed to the mail program: " + name);
+    dm->MailFiles("Valuation File (ORU Varnel Format)",
+                  "\nValuation file(s) attached.\n\nYou can download ORU Kestro from www.orukestro.com\n",
+                  {name});
   } catch (const std::exception& e) {
     UserInteraction().ShowError(e.what());
   }

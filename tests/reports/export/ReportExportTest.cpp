@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QImage>
 #include <QProcess>
 #include <QTextDocument>
 
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/TextFile.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -21,6 +24,7 @@
 #include "reports/export/ReportRtf.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/dmrpHTMLReportManager.h"
+#include "reports/modules/dmrpCashflow.h"
 #include "reports/modules/dmrpTitlePage.h"
 #include "reports/ui/fmReportExportForm.h"
 #include "tests/support/PortfolioGenerator.h"
@@ -125,6 +129,40 @@ TEST_F(ReportExport, RtfReadsBackWithItsText) {
   EXPECT_NE(plain.find("Valuation Report"), std::string::npos);
   EXPECT_NE(ReadTextFile(file).find("\\page"), std::string::npos) << "each report starts a page";
   EXPECT_NE(ReadTextFile(file).find("\\trowd"), std::string::npos);
+}
+
+// The cash-flow page (its table inside the page's frame table) with its
+// chart: the table stays a table of its columns, the chart a picture.
+TEST_F(ReportExport, RtfHoldsTheCashflowTableAndTheChartPicture) {
+  TORUScenario* scenario = Estate->GetDCFScenarioFromObjectsYields();
+  ASSERT_NE(scenario, nullptr);
+  const std::string chart = File("chart.png");
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(chart)));
+  THTMLReportManagerDM manager;
+  const std::string html = manager.StandardHeader() + TCashflowReportDM::GetCashflowReportForDCF(
+                                                          *scenario->MainCFDataRecord(), chart, nullptr);
+  const std::string file = File("cashflow.rtf");
+  WriteReportRtf(QString::fromStdString(html), file);
+  const std::string rtf = ReadTextFile(file);
+  const size_t total = rtf.find("TOTAL:");
+  ASSERT_NE(total, std::string::npos);
+  const size_t rowStart = rtf.rfind("\\trowd", total);
+  const size_t rowEnd = rtf.find("\\row", total);
+  ASSERT_NE(rowStart, std::string::npos);
+  ASSERT_NE(rowEnd, std::string::npos);
+  const std::string row = rtf.substr(rowStart, rowEnd - rowStart);
+  size_t cells = 0;
+  for (size_t at = row.find("\\cell "); at != std::string::npos; at = row.find("\\cell ", at + 1)) ++cells;
+  for (size_t at = row.find("\\cell\n"); at != std::string::npos; at = row.find("\\cell\n", at + 1)) ++cells;
+  EXPECT_GE(cells, 5u) << "the TOTAL row is a row of its columns\n" << row;
+  EXPECT_EQ(row.find("\\line"), std::string::npos) << "no table written as lines of one cell\n" << row;
+  EXPECT_NE(rtf.find("{\\pict\\pngblip"), std::string::npos) << "the chart is a picture";
+  EXPECT_EQ(RtfToPlainText(rtf).find("\xEF\xBF\xBC"), std::string::npos) << "no object placeholder";
+  const std::string text =
+      RunReader(QStringLiteral("unrtf"), {QStringLiteral("--text"), QString::fromStdString(file)});
+  EXPECT_NE(text.find("TOTAL:"), std::string::npos) << text.substr(0, 400);
 }
 
 TEST_F(ReportExport, WorkbookHoldsTheRowsAsShown) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -101,16 +104,24 @@ TEST_F(ValuedEstate, DCFSummaryAddsTheNPVAndExitValueToTheValueBeforeCosts) {
   EXPECT_EQ(html.find("<#"), std::string::npos);
 }
 
-TEST_F(ValuedEstate, CashflowTotalIsTheDCFValueWithTheExitPeriodFolded) {
+TEST_F(ValuedEstate, CashflowShowsItsExitRowAndAddsUpToTheDCFValue) {
   TClientDataSet rows;
   const std::string html = TCashflowReportDM::GetCashflowReportForDCF(*Record, "", &rows);
   const int periods = Record->NumberOfCFPeriods();
   ASSERT_GT(periods, 2);
-  ASSERT_EQ(rows.RecordCount(), periods) << "the exit period goes, the TOTAL row comes";
+  ASSERT_EQ(rows.RecordCount(), periods + 1) << "every period, the exit included, then the TOTAL row";
+  double shown = 0;
+  for (rows.First(); rows.RecNo() < periods; rows.Next()) shown += rows.FieldByName("NPV").AsFloat();
+  EXPECT_EQ(rows.FieldByName("Period").AsString(), "Exit");
+  shown += rows.FieldByName("NPV").AsFloat();
+  EXPECT_GT(rows.FieldByName("NPV").AsFloat(), Record->ResidualValueDiscounted - 0.01)
+      << "the exit row carries the exit value";
   rows.Last();
   EXPECT_EQ(rows.FieldByName("Period").AsString(), "TOTAL:");
   EXPECT_NEAR(rows.FieldByName("NPV").AsFloat(), Record->DCFValueWithoutPurchaseCosts(), 0.01)
       << "the total includes the exit value";
+  EXPECT_NEAR(shown, rows.FieldByName("NPV").AsFloat(), 0.01) << "the column adds up on the page";
+  rows.Prior();
   rows.Prior();
   EXPECT_EQ(rows.FieldByName("Period").AsString(),
             Record->CFPeriodData(periods - 2)->StartAndEndDatesAsText());
@@ -154,6 +165,24 @@ TEST_F(ValuedEstate, DetailedDCFCashflowDropsTheExitColumn) {
   const int periods = Record->NumberOfCFPeriods();
   EXPECT_EQ(Count(html, "<th"), static_cast<size_t>(periods + 1)) << "name, periods but the exit, total";
   EXPECT_NE(html.find("align=\"left\"><B>Net Income</B></td>"), std::string::npos);
+  // Each row's Total is the sum of the periods shown.
+  const size_t netIncome = html.find("<B>Net Income</B>");
+  ASSERT_NE(netIncome, std::string::npos);
+  std::vector<double> cells;
+  const std::string row = html.substr(netIncome, html.find("</tr>", netIncome) - netIncome);
+  for (size_t at = row.find("<td", 1); at != std::string::npos; at = row.find("<td", at + 1)) {
+    std::string text = row.substr(row.find('>', at) + 1);
+    text = text.substr(0, text.find("</td>"));
+    for (const char* tag : {"<B>", "</B>", ","}) text = StringReplace(text, tag, "", true, false);
+    const bool negative = text.find('(') != std::string::npos;
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '(' || c == ')'; }),
+               text.end());
+    cells.push_back(text == "-" || text == "&nbsp;" ? 0.0 : (negative ? -1 : 1) * std::stod(text));
+  }
+  ASSERT_EQ(cells.size(), static_cast<size_t>(periods)) << row;
+  const double sum = std::accumulate(cells.begin(), cells.end() - 1, 0.0);
+  EXPECT_NE(cells.back(), 0.0) << "the Total column is filled";
+  EXPECT_NEAR(cells.back(), sum, periods * 1.0) << row;
   EXPECT_NE(html.find(kEscapedName), std::string::npos);
   EXPECT_FALSE(Reports.ExcelExportAvailable()) << "the detailed layout fills no export rows";
   Page(Record, 80);

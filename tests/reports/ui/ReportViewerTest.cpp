@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -15,7 +18,9 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
 #include "model/holdings/ORUTenancy.h"
+#include "platform/Exceptions.h"
 #include "platform/TextFile.h"
+#include "platform/excel/ORUDataSetToExcel.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/DataSetItemModel.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -30,6 +35,7 @@
 #include "reports/ui/fmHTMLReportManager.h"
 #include "reports/ui/comparison/fmComparisonSummary.h"
 #include "reports/ui/fmReportCustomiser.h"
+#include "reports/ui/fmReportExportForm.h"
 #include "reports/ui/frHTMLReportManager.h"
 #include "tests/support/PortfolioGenerator.h"
 #include "tests/support/TempHomeEnvironment.h"
@@ -317,6 +323,97 @@ TEST(ComparisonSummary, ListsTheDifferencesAndTicksThemAll) {
   module.SetCopyFlag(true);
   for (module.cdComparisons.First(); !module.cdComparisons.Eof(); module.cdComparisons.Next())
     EXPECT_TRUE(module.cdComparisons.FieldByName("Copy").AsBoolean());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportViewer, ExportsGoWhereTheUserSaysAndSaySo) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  const std::filesystem::path folder = ReportEnvironment::TempDirectory() + "exports";
+  std::filesystem::create_directories(folder);
+  std::string offered;
+  std::string answer = (folder / "mine.rtf").string();
+  TReportExportForm::SetAskSaveFileName([&](const std::string& ADefault) {
+    offered = ADefault;
+    return answer;
+  });
+  auto previousOpen = SetOpenDocumentHook([](const std::string&) { throw Exception("no viewer"); });
+  EXPECT_EQ(frame.ExportWord(false), answer);
+  EXPECT_TRUE(std::filesystem::exists(answer));
+  EXPECT_NE(offered.find(Estate->DisplayName() + " - "), std::string::npos) << offered;
+  const auto& messages = World.UI.Scripted()->Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find(answer), std::string::npos) << "nothing opened it: says where it is";
+  // The next export starts in the folder of the last; cancelling writes nothing.
+  answer.clear();
+  EXPECT_EQ(frame.ExportPDF(false), "");
+  EXPECT_EQ(std::filesystem::path(offered).parent_path(), folder) << offered;
+  EXPECT_EQ(std::filesystem::path(offered).extension(), ".pdf");
+  TReportExportForm::SetAskSaveFileName(nullptr);
+  SetOpenDocumentHook(previousOpen);
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers of a workbook's every sheet, rounded to whole units.
+std::set<long long> WorkbookNumbers(const std::string& AFile) {
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import openpyxl,sys\n"
+                                "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                "  for row in ws.iter_rows(values_only=True):\n"
+                                "    for v in row:\n"
+                                "      if isinstance(v,(int,float)): print(round(v))\n"),
+                 QString::fromStdString(AFile)});
+  process.waitForFinished(60000);
+  std::set<long long> numbers;
+  for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+    if (!line.trimmed().isEmpty()) numbers.insert(line.trimmed().toLongLong());
+  return numbers;
+}
+
+// The figures of five digits or more a page shows (brackets: negative).
+std::set<long long> PageFigures(const QString& AHTML) {
+  static const QRegularExpression figure(QStringLiteral(">\\s*(\\(?)(\\d{1,3}(?:,\\d{3})+)\\)?\\s*<"));
+  std::set<long long> figures;
+  for (auto m = figure.globalMatch(AHTML); m.hasNext();) {
+    const auto match = m.next();
+    const long long value = match.captured(2).remove(QChar(',')).toLongLong();
+    if (value >= 10000) figures.insert(match.captured(1).isEmpty() ? value : -value);
+  }
+  return figures;
+}
+
+TEST_F(ReportViewer, CurrentPageExportsHoldTheFiguresShown) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  std::vector<std::string> opened;
+  auto previousOpen = SetOpenDocumentHook([&](const std::string& AFile) { opened.push_back(AFile); });
+  for (const int code : {70, 80, 125}) {
+    QTreeWidgetItem* node = NodeOf(frame, code);
+    ASSERT_NE(node, nullptr) << code;
+    frame.ctReportSelector->setCurrentItem(node);
+    ASSERT_TRUE(frame.actExportCurrentPageOnly->isEnabled()) << code;
+    opened.clear();
+    frame.actExportCurrentPageOnly->trigger();
+    ASSERT_EQ(opened.size(), 1u) << code << ": no workbook";
+    const std::set<long long> shown = PageFigures(frame.LastHTML());
+    const std::set<long long> written = WorkbookNumbers(opened[0]);
+    ASSERT_GT(shown.size(), 3u) << code;
+    size_t found = 0;
+    for (long long figure : shown)
+      found += written.count(figure) || written.count(figure + 1) || written.count(figure - 1);
+    EXPECT_GE(found * 10, shown.size() * 9) << code << ": " << found << " of " << shown.size() << " figures";
+  }
+  SetOpenDocumentHook(previousOpen);
 }
 
 }  // namespace
