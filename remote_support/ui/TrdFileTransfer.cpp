@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -62,7 +63,7 @@ QString Kb(int64_t a, int64_t b) {
 TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   setWindowTitle("File Transfer");
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  resize(274, 186);
+  resize(274, 214);  // room for where INBOX is, when no file manager opens it
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QWidget(this);
@@ -120,7 +121,6 @@ TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   btnInbox = new QPushButton("INBOX", recv);
   btnInbox->setToolTip("Open the folder that received files go into");
   lInbox = new QLabel(recv);
-  lInbox->setWordWrap(true);
   lInbox->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lInbox->setVisible(false);
   AddRow(r, "File:", lRecvFileName);
@@ -130,7 +130,7 @@ TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   r->addWidget(lRecvTime, r->rowCount(), 0, 1, 3);
   const int last = r->rowCount();
   r->addWidget(btnInbox, last, 0);
-  r->addWidget(lInbox, last, 1, 1, 2);
+  r->addWidget(lInbox, last + 1, 0, 1, 3);
   Pages->addTab(recv, "Receiving");
   layout->addWidget(Pages, 1);
   auto* dropRow = new QHBoxLayout;
@@ -206,8 +206,11 @@ void TrdFileTransfer::OpenInbox() {
   QDir().mkpath(inbox);
   const bool opened = OpenFolder && OpenFolder(inbox);
   // Without a file manager the user still learns where the files are.
-  lInbox->setText(opened ? QString() : "No file manager opened INBOX. It is " + inbox);
-  lInbox->setToolTip(inbox);
+  const QString where = "No file manager opened INBOX. It is in " + inbox;
+  lInbox->setText(
+      opened ? QString()
+             : lInbox->fontMetrics().elidedText(where, Qt::ElideMiddle, std::max(80, Pages->width() - 24)));
+  lInbox->setToolTip(where);
   lInbox->setVisible(!opened);
   if (!opened)
     RmtTransportLog("FILES > INBOX not opened: no file manager answered for " + inbox.toStdString());

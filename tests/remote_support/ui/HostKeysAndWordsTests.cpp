@@ -146,8 +146,11 @@ TEST(FilesWindow, LabelsItsFiguresSendsChosenFilesAndSaysWhereInboxIs) {
     window.OpenFolder = [](const QString&) { return false; };
     window.btnInbox->click();
     EXPECT_FALSE(window.lInbox->isHidden());
-    EXPECT_TRUE(window.lInbox->text().contains(QString::fromStdString((dir / "INBOX").string())))
+    EXPECT_TRUE(window.lInbox->text().startsWith("No file manager") &&
+                window.lInbox->text().endsWith("INBOX"))
         << window.lInbox->text().toStdString();
+    EXPECT_TRUE(window.lInbox->toolTip().endsWith(QString::fromStdString((dir / "INBOX").string())))
+        << "the whole place, when the label is cut";
     window.OpenFolder = [](const QString&) { return true; };
     window.btnInbox->click();
     EXPECT_TRUE(window.lInbox->isHidden());
