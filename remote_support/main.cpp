@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/UserInteraction.h"
 #include "remote_support/RmtFileUtils.h"
+#include "remote_support/gateway/RmtTransportLog.h"
 #include "remote_support/host/RmtStartup.h"
 #include "remote_support/host/RmtWindowPosition.h"
 #include "remote_support/portal/RmtHostSettings.h"
@@ -51,7 +52,13 @@ int main(int argc, char* argv[]) {
   // One host per user session.
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   QLockFile lock(QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath("ORURemoteSupport.lock"));
-  if (!lock.tryLock(0)) return 0;
+  if (!lock.tryLock(0)) {
+    const std::string why = "another ORU Remote Support host already runs in this session (" +
+                            lock.fileName().toStdString() + "); this one ends.";
+    std::fprintf(stderr, "ORU Remote Support: %s\n", why.c_str());
+    RmtTransportLog("HOST > Not started: " + why);
+    return 0;
+  }
 
   SetUserInteraction(std::make_shared<TQtUserInteraction>());
   std::vector<std::string> args;

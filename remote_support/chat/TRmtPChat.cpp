@@ -15,59 +15,10 @@ bool IsText(TRmtValueKind k) {
 
 }  // namespace
 
-TRmtPChat::~TRmtPChat() {
-  std::lock_guard<std::mutex> lock(uiLock_);
-  for (auto& [room, ui] : uis_) ui->Unlinked();
-  uis_.clear();
-}
-
-void TRmtPChat::RegisterUI(TRmtAbsPChatUI* ui) {
-  TRmtAbsPChatUI* before = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(uiLock_);
-    TRmtAbsPChatUI*& slot = uis_[RmtUpperCase(ui->UserName())];
-    if (slot != ui) before = slot;
-    slot = ui;
-  }
-  if (before) before->Unlinked();
-}
-
-void TRmtPChat::UnregisterUI(TRmtAbsPChatUI* ui) {
-  std::lock_guard<std::mutex> lock(uiLock_);
-  const auto it = uis_.find(RmtUpperCase(ui->UserName()));
-  if (it != uis_.end() && it->second == ui) uis_.erase(it);
-}
-
-TRmtAbsPChatUI* TRmtPChat::UI(const std::string& room) {
-  std::lock_guard<std::mutex> lock(uiLock_);
-  const auto it = uis_.find(RmtUpperCase(room));
-  return it == uis_.end() ? nullptr : it->second;
-}
+TRmtAbsPChatUI* TRmtPChat::UI(const std::string& room) { return static_cast<TRmtAbsPChatUI*>(Partner(room)); }
 
 void TRmtPChat::ToUI(const std::string& room, const UIStep& step) {
   if (TRmtAbsPChatUI* ui = UI(room)) step(*ui);
-}
-
-void TRmtPChat::ToEveryUI(const UIStep& step) {
-  std::vector<TRmtAbsPChatUI*> all;
-  {
-    std::lock_guard<std::mutex> lock(uiLock_);
-    for (auto& [room, ui] : uis_) all.push_back(ui);
-  }
-  for (TRmtAbsPChatUI* ui : all)
-    if (ui->Module() == this) step(*ui);
-}
-
-void TRmtPChat::ModuleLoggedOut(Sender s) {
-  ToEveryUI([s](TRmtAbsPChatUI& ui) { ui.DoLogOut(s); });
-}
-
-void TRmtPChat::ModuleError(Sender s, const std::string&) {
-  ToEveryUI([s](TRmtAbsPChatUI& ui) { ui.DoError(s); });
-}
-
-void TRmtPChat::ModuleFatalError(Sender s, const std::string&) {
-  ToEveryUI([s](TRmtAbsPChatUI& ui) { ui.DoError(s); });
 }
 
 void TRmtPChat::SetGAllowJoin(bool v) {

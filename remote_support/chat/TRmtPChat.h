@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "remote_support/portal/TRmtPModule.h"
+#include "remote_support/portal/TRmtPartner.h"
 
 class TRmtPChat;
 class TRmtAbsPChatUI;
@@ -21,15 +21,13 @@ using TRmtPChatRoomUserEvent =
 using TRmtPChatRoomUserMsgEvent = std::function<void(TRmtPChat* sender, const std::string& chatroom,
                                                      const std::string& user, const std::string& msg)>;
 
-class TRmtPChat : public TRmtPModule {
+class TRmtPChat : public TRmtPartnerModule {
  public:
   using RoomEvent = TRmtPChatRoomEvent;
   using RoomUserEvent = TRmtPChatRoomUserEvent;
   using MessageEvent = TRmtPChatRoomUserMsgEvent;
 
-  TRmtPChat() = default;
-  // Unlinks every room object.
-  ~TRmtPChat() override;
+  TRmtPChat() : TRmtPartnerModule("RmtPChat") {}
 
   bool BeTheHost = false;
   bool GwStoreParams = false;
@@ -45,24 +43,18 @@ class TRmtPChat : public TRmtPModule {
   RoomUserEvent On_ChatUserJoined, On_ChatUserLeft;
   MessageEvent On_ChatMessage;
 
-  void Open(const std::string& room);
-  void Close(const std::string& room);
+  void Open(const std::string& room) override;
+  void Close(const std::string& room) override;
   void SendText(const std::string& room, const std::string& text);
 
   bool MayJoin(const std::string& user);
   int MemberCount() const { return memberCount_; }
 
-  // Room objects, one per room (by name without case); registering a
-  // second one for a room unlinks the first. Called by the objects.
-  void RegisterUI(TRmtAbsPChatUI* ui);
-  void UnregisterUI(TRmtAbsPChatUI* ui);
+  // The room's object, nothing when there is none.
   TRmtAbsPChatUI* UI(const std::string& room);
 
   void ResetSubscriptions(Sender s) override;
   void ModuleParams(Sender s, TRmtRecord* params) override;
-  void ModuleLoggedOut(Sender s) override;
-  void ModuleError(Sender s, const std::string& message) override;
-  void ModuleFatalError(Sender s, const std::string& message) override;
   void UserJoinedMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void UserLeftMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void JoinedUsersGroup(Sender s, const std::string& group, const std::string& user) override;
@@ -80,13 +72,10 @@ class TRmtPChat : public TRmtPModule {
   // Fires the event, then tells the room object.
   void Report(const RoomUserEvent& e, const std::string& room, const std::string& user, const UIStep& step);
   void ToUI(const std::string& room, const UIStep& step);
-  void ToEveryUI(const UIStep& step);
   void Send(Sender s, const std::string& to, bool group, const char* field, const std::string& value,
             const std::string& user = {});
 
   bool allowJoin_ = true, allowJoinSuper_ = true;
   TRmtRecord members_;
   int memberCount_ = 0;
-  std::mutex uiLock_;
-  std::map<std::string, TRmtAbsPChatUI*> uis_;  // by room name in capitals; not owned
 };

@@ -1,47 +1,17 @@
 #include "remote_support/chat/TRmtPChatUI.h"
 
-#include "remote_support/RmtErrors.h"
 #include "remote_support/chat/TRmtPChat.h"
 
-TRmtAbsPChatUI::~TRmtAbsPChatUI() {
-  if (module_) module_->UnregisterUI(this);
-}
+TRmtPChat* TRmtAbsPChatUI::Module() const { return static_cast<TRmtPChat*>(Linked()); }
 
-void TRmtAbsPChatUI::SetModule(TRmtPChat* module) {
-  if (module == module_) return;
-  if (module && userName_.empty()) throw ERmtError("Set \"UserName\" before linking to RmtPChat");
-  if (module_) module_->UnregisterUI(this);
-  module_ = module;
-  if (module_) module_->RegisterUI(this);
-}
-
-void TRmtAbsPChatUI::SetUserName(const std::string& name) {
-  if (name == userName_) return;
-  if (name.empty() && module_) throw ERmtError("Can not clear \"UserName\" while linked to RmtPChat");
-  TRmtPChat* linked = module_;
-  if (linked) linked->UnregisterUI(this);
-  userName_ = name;
-  if (linked) linked->RegisterUI(this);
-}
-
-void TRmtAbsPChatUI::Open() {
-  if (module_ && !userName_.empty()) module_->Open(userName_);
-}
-
-void TRmtAbsPChatUI::Close() {
-  if (module_ && !userName_.empty()) module_->Close(userName_);
-}
+void TRmtAbsPChatUI::SetModule(TRmtPChat* module) { Link(module); }
 
 void TRmtAbsPChatUI::Send(const std::string& text) {
-  if (module_ && !userName_.empty()) module_->SendText(userName_, text);
+  if (Module() && !UserName().empty()) Module()->SendText(UserName(), text);
 }
 
 void TRmtPChatUI::Raise(const TRmtPChatUIEvent& e) {
-  if (!e) return;
-  if (TRmtPChat* m = Module())
-    m->CallModuleNotifyEvent([&] { e(this); });
-  else
-    e(this);
+  if (e) Notify([&] { e(this); });
 }
 
 void TRmtPChatUI::SetActive(bool v) {

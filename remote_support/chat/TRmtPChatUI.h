@@ -7,31 +7,18 @@
 #include <functional>
 #include <string>
 
+#include "remote_support/portal/TRmtPartner.h"
+
 class TRmtPChat;
-class TRmtHttpConnectionBase;
 
-class TRmtAbsPChatUI {
+class TRmtAbsPChatUI : public TRmtPartner {
  public:
-  using Sender = TRmtHttpConnectionBase*;
-
-  TRmtAbsPChatUI() = default;
-  TRmtAbsPChatUI(const TRmtAbsPChatUI&) = delete;
-  TRmtAbsPChatUI& operator=(const TRmtAbsPChatUI&) = delete;
-  // Unlinks from the module.
-  virtual ~TRmtAbsPChatUI();
-
-  TRmtPChat* Module() const { return module_; }
+  TRmtPChat* Module() const;
   // Links under UserName (the room), which must be set first ("Set
   // "UserName" before linking to RmtPChat"); nullptr unlinks.
   void SetModule(TRmtPChat* module);
-  const std::string& UserName() const { return userName_; }
-  // "Can not clear "UserName" while linked to RmtPChat"; a new name links
-  // it under that name.
-  void SetUserName(const std::string& name);
 
   // Reports of the module, with the connection that delivers them.
-  virtual void DoLogOut(Sender) {}
-  virtual void DoError(Sender) {}
   virtual void DoInit(Sender) {}
   virtual void DoOpen(Sender) {}
   virtual void DoClose(Sender) {}
@@ -39,17 +26,8 @@ class TRmtAbsPChatUI {
   virtual void DoUserLeft(Sender, const std::string& /*user*/) {}
   virtual void DoMessage(Sender, const std::string& /*user*/, const std::string& /*msg*/) {}
 
-  // Requests of the local user for this room; nothing without a module.
-  void Open();
-  void Close();
+  // The local user's text for this room; nothing without a module.
   void Send(const std::string& text);
-
- private:
-  friend class TRmtPChat;
-  void Unlinked() { module_ = nullptr; }  // by the module, which has let go already
-
-  TRmtPChat* module_ = nullptr;
-  std::string userName_;
 };
 
 class TRmtPChatUI : public TRmtAbsPChatUI {

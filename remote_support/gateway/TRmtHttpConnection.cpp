@@ -242,7 +242,7 @@ void TRmtHttpConnection::OpenSocket() {
   connect(s, &QAbstractSocket::disconnected, this, [this] { OnSocketGone(false); });
   connect(s, &QAbstractSocket::errorOccurred, this,
           [this](QAbstractSocket::SocketError) { OnSocketGone(true); });
-  timer_->start(std::max(1, TimeoutSeconds) * 1000);
+  timer_->start(std::max(1, std::min(TimeoutSeconds, ConnectTimeoutSeconds)) * 1000);
   if (auto* ssl = qobject_cast<QSslSocket*>(s)) {
     connect(ssl, &QSslSocket::encrypted, this, [this] { OnConnected(); });
     ssl->connectToHostEncrypted(host, port);

@@ -29,9 +29,10 @@ class TRmtHttpConnection : public QObject, public TRmtHttpConnectionBase {
   std::string ServerPort;
   bool UseSsl = false;
   bool UseSystemProxy = false;
-  int TimeoutSeconds = 30;      // connecting, and waiting for each response
-  int ReconnectDelayMs = 1000;  // before connecting again after a failed attempt
-  bool AutoConnect = true;      // connect when a request is waiting
+  int TimeoutSeconds = 30;         // waiting for each response
+  int ConnectTimeoutSeconds = 10;  // connecting (never longer than TimeoutSeconds)
+  int ReconnectDelayMs = 1000;     // before connecting again after a failed attempt
+  bool AutoConnect = true;         // connect when a request is waiting
   TRmtHttpLimits Limits;
 
   std::function<void(TRmtHttpConnection* sender, TRmtPHttpConnStatus status)> OnStatus;

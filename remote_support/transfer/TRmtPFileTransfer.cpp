@@ -49,58 +49,8 @@ bool IsText(TRmtValueKind k) {
 
 }  // namespace
 
-TRmtPFileTransfer::~TRmtPFileTransfer() {
-  std::lock_guard<std::mutex> lock(uiLock_);
-  for (auto& [user, ui] : uis_) ui->Unlinked();
-  uis_.clear();
-}
-
-// ---- partner objects
-
-void TRmtPFileTransfer::RegisterUI(TRmtAbsPFileTransferUI* ui) {
-  TRmtAbsPFileTransferUI* before = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(uiLock_);
-    TRmtAbsPFileTransferUI*& slot = uis_[Key(ui->UserName())];
-    if (slot != ui) before = slot;
-    slot = ui;
-  }
-  if (before) before->Unlinked();
-}
-
-void TRmtPFileTransfer::UnregisterUI(TRmtAbsPFileTransferUI* ui) {
-  std::lock_guard<std::mutex> lock(uiLock_);
-  const auto it = uis_.find(Key(ui->UserName()));
-  if (it != uis_.end() && it->second == ui) uis_.erase(it);
-}
-
 TRmtAbsPFileTransferUI* TRmtPFileTransfer::UI(const std::string& user) {
-  std::lock_guard<std::mutex> lock(uiLock_);
-  const auto it = uis_.find(Key(user));
-  return it == uis_.end() ? nullptr : it->second;
-}
-
-void TRmtPFileTransfer::ToEveryUI(const UIStep& step) {
-  std::vector<TRmtAbsPFileTransferUI*> all;
-  {
-    std::lock_guard<std::mutex> lock(uiLock_);
-    for (auto& [user, ui] : uis_) all.push_back(ui);
-  }
-  // A step may unlink its object (an error does).
-  for (TRmtAbsPFileTransferUI* ui : all)
-    if (ui->Module() == this) step(*ui);
-}
-
-void TRmtPFileTransfer::ModuleLoggedOut(Sender s) {
-  ToEveryUI([s](TRmtAbsPFileTransferUI& ui) { ui.DoLogOut(s); });
-}
-
-void TRmtPFileTransfer::ModuleError(Sender s, const std::string&) {
-  ToEveryUI([s](TRmtAbsPFileTransferUI& ui) { ui.DoError(s); });
-}
-
-void TRmtPFileTransfer::ModuleFatalError(Sender s, const std::string&) {
-  ToEveryUI([s](TRmtAbsPFileTransferUI& ui) { ui.DoError(s); });
+  return static_cast<TRmtAbsPFileTransferUI*>(Partner(user));
 }
 
 // ---- options and rights

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/TDateTime.h"
-#include "remote_support/portal/TRmtPModule.h"
+#include "remote_support/portal/TRmtPartner.h"
 
 class TRmtPFileTransfer;
 class TRmtAbsPFileTransferUI;
@@ -28,11 +28,9 @@ using TRmtPFileTransFolderEvent = std::function<void(TRmtPFileTransfer* sender, 
 using TRmtPFileTransFailEvent = std::function<void(TRmtPFileTransfer* sender, const std::string& user,
                                                    const std::string& folder, const std::string& why)>;
 
-class TRmtPFileTransfer : public TRmtPModule {
+class TRmtPFileTransfer : public TRmtPartnerModule {
  public:
-  TRmtPFileTransfer() = default;
-  // Unlinks every partner object.
-  ~TRmtPFileTransfer() override;
+  TRmtPFileTransfer() : TRmtPartnerModule("RmtPFileTransfer") {}
 
   bool BeTheHost = false;
   bool GwStoreParams = false;
@@ -59,14 +57,11 @@ class TRmtPFileTransfer : public TRmtPModule {
   TRmtPFileTransFolderEvent On_FileRecvStart, On_FileRecv, On_FileRecvStop;
   TRmtPFileTransFailEvent On_FileSendFail, On_FileRecvFail;
 
-  // Partner objects, one per user (by name without case); registering a
-  // second one for a user unlinks the first. Called by the objects.
-  void RegisterUI(TRmtAbsPFileTransferUI* ui);
-  void UnregisterUI(TRmtAbsPFileTransferUI* ui);
+  // The user's partner object, nothing when there is none.
   TRmtAbsPFileTransferUI* UI(const std::string& user);
 
-  void Open(const std::string& user);
-  void Close(const std::string& user);
+  void Open(const std::string& user) override;
+  void Close(const std::string& user) override;
   // A file, a folder with everything below it, or a wildcard selection.
   void Send(const std::string& user, const std::string& path);
 
@@ -75,9 +70,6 @@ class TRmtPFileTransfer : public TRmtPModule {
 
   void ModuleStart(Sender s, TRmtValueObject* data) override;
   void ModuleParams(Sender s, TRmtRecord* params) override;
-  void ModuleLoggedOut(Sender s) override;
-  void ModuleError(Sender s, const std::string& message) override;
-  void ModuleFatalError(Sender s, const std::string& message) override;
   void UserJoinedMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void UserLeftMyGroup(Sender s, const std::string& group, const std::string& user) override;
   void JoinedUsersGroup(Sender s, const std::string& group, const std::string& user) override;
@@ -120,7 +112,6 @@ class TRmtPFileTransfer : public TRmtPModule {
                     const std::string& why, bool sending);
   // Init and open: the partner object is asked for first when there is none.
   void PartnerStep(const TRmtPFileTransUserEvent& e, const std::string& user, const UIStep& step);
-  void ToEveryUI(const UIStep& step);
   void Joined(Sender s, const std::string& user, bool mine);
   void Left(const std::string& user, bool mine);
   void CancelJobs(const std::string& user);  // under the lock
@@ -148,7 +139,4 @@ class TRmtPFileTransfer : public TRmtPModule {
   // State of the current send cycle.
   std::vector<std::string> updates_;
   bool sendingActive_ = false;
-
-  std::mutex uiLock_;
-  std::map<std::string, TRmtAbsPFileTransferUI*> uis_;  // by name in capitals; not owned
 };

@@ -9,37 +9,14 @@
 
 // ---- the partner object
 
-TRmtAbsPFileTransferUI::~TRmtAbsPFileTransferUI() {
-  if (module_) module_->UnregisterUI(this);
+TRmtPFileTransfer* TRmtAbsPFileTransferUI::Module() const {
+  return static_cast<TRmtPFileTransfer*>(Linked());
 }
 
-void TRmtAbsPFileTransferUI::SetModule(TRmtPFileTransfer* module) {
-  if (module == module_) return;
-  if (module && userName_.empty()) throw ERmtError("Set \"UserName\" before linking to RmtPFileTransfer");
-  if (module_) module_->UnregisterUI(this);
-  module_ = module;
-  if (module_) module_->RegisterUI(this);
-}
-
-void TRmtAbsPFileTransferUI::SetUserName(const std::string& name) {
-  if (name == userName_) return;
-  if (name.empty() && module_) throw ERmtError("Can not clear \"UserName\" while linked to RmtPFileTransfer");
-  TRmtPFileTransfer* linked = module_;
-  if (linked) linked->UnregisterUI(this);
-  userName_ = name;
-  if (linked) linked->RegisterUI(this);
-}
-
-void TRmtAbsPFileTransferUI::Open() {
-  if (module_ && !userName_.empty()) module_->Open(userName_);
-}
-
-void TRmtAbsPFileTransferUI::Close() {
-  if (module_ && !userName_.empty()) module_->Close(userName_);
-}
+void TRmtAbsPFileTransferUI::SetModule(TRmtPFileTransfer* module) { Link(module); }
 
 void TRmtAbsPFileTransferUI::Send(const std::string& path) {
-  if (module_ && !userName_.empty()) module_->Send(userName_, path);
+  if (Module() && !UserName().empty()) Module()->Send(UserName(), path);
 }
 
 // ---- figures
@@ -68,11 +45,7 @@ std::string RmtFormatEta(int64_t seconds) {
 TRmtPFileTransferUI::TRmtPFileTransferUI() : Now([] { return TickCount(); }) {}
 
 void TRmtPFileTransferUI::Raise(const TRmtPFileTransUIEvent& e) {
-  if (!e) return;
-  if (TRmtPFileTransfer* m = Module())
-    m->CallModuleNotifyEvent([&] { e(this); });
-  else
-    e(this);
+  if (e) Notify([&] { e(this); });
 }
 
 void TRmtPFileTransferUI::SetActive(bool v) {

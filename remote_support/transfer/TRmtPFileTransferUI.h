@@ -9,31 +9,18 @@
 #include <map>
 #include <string>
 
+#include "remote_support/portal/TRmtPartner.h"
+
 class TRmtPFileTransfer;
-class TRmtHttpConnectionBase;
 
-class TRmtAbsPFileTransferUI {
+class TRmtAbsPFileTransferUI : public TRmtPartner {
  public:
-  using Sender = TRmtHttpConnectionBase*;
-
-  TRmtAbsPFileTransferUI() = default;
-  TRmtAbsPFileTransferUI(const TRmtAbsPFileTransferUI&) = delete;
-  TRmtAbsPFileTransferUI& operator=(const TRmtAbsPFileTransferUI&) = delete;
-  // Unlinks from the module.
-  virtual ~TRmtAbsPFileTransferUI();
-
-  TRmtPFileTransfer* Module() const { return module_; }
+  TRmtPFileTransfer* Module() const;
   // Links under UserName, which must be set first ("Set "UserName" before
   // linking to RmtPFileTransfer"); nullptr unlinks.
   void SetModule(TRmtPFileTransfer* module);
-  const std::string& UserName() const { return userName_; }
-  // A linked object cannot lose its name ("Can not clear "UserName" while
-  // linked to RmtPFileTransfer"); a new name links it under that name.
-  void SetUserName(const std::string& name);
 
   // Reports of the module, with the connection that delivers them.
-  virtual void DoLogOut(Sender) {}
-  virtual void DoError(Sender) {}
   virtual void DoInit(Sender) {}
   virtual void DoOpen(Sender) {}
   virtual void DoClose(Sender) {}
@@ -48,17 +35,8 @@ class TRmtAbsPFileTransferUI {
   virtual void DoSendFailed(Sender, const std::string& /*job*/, const std::string& /*why*/) {}
   virtual void DoRecvFailed(Sender, const std::string& /*job*/, const std::string& /*why*/) {}
 
-  // Requests of the local user for this partner; nothing without a module.
-  void Open();
-  void Close();
+  // The local user sends a file or folder to this partner; nothing without a module.
   void Send(const std::string& path);
-
- private:
-  friend class TRmtPFileTransfer;
-  void Unlinked() { module_ = nullptr; }  // by the module, which has let go already
-
-  TRmtPFileTransfer* module_ = nullptr;
-  std::string userName_;
 };
 
 // One direction of the transfers with a partner.

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "remote_support/RmtConvert.h"
+#include "remote_support/gateway/RmtTransportLog.h"
 #include "remote_support/host/RmtWindowPosition.h"
 #include "remote_support/portal/RmtHostSettings.h"
 #include "remote_support/ui/TrdClientSettings.h"
@@ -81,7 +83,9 @@ TSupportHostMainForm::TSupportHostMainForm(const Options& options, QWidget* pare
   if (options_.Unattended)
     QTimer::singleShot(0, this, [this] {
       autoMinimise_ = true;
-      Login(true);
+      keepTrying_ = true;
+      // Started with the address too, the login is under way already.
+      if (!loginPending_) Login(true);
     });
 }
 
@@ -90,6 +94,7 @@ TSupportHostMainForm::~TSupportHostMainForm() {
   for (auto& form : chatForms_) delete form;
   for (auto& [user, form] : fileForms_) delete form;
   TimerCount->stop();
+  retry_->stop();
   client_.OnLogIn = nullptr;
   client_.OnLogOut = nullptr;
   client_.OnParams = nullptr;
@@ -128,11 +133,15 @@ void TSupportHostMainForm::BuildWindow() {
   btnClose = new QPushButton("X", bar);
   btnClose->setStyleSheet("font-weight: bold;");
   btnClose->setFixedWidth(22);
+  btnClose->setToolTip("Close the host");
+  btnMinimize->setToolTip("Hide the host in the system tray");
   btnMinimize->setStyleSheet("padding: 1px 3px;");
   btnMinimize->setFixedWidth(btnMinimize->fontMetrics().horizontalAdvance("Minimize") + 10);
-  barLayout->addWidget(cTitleBar);
+  // The title gives way (elided) before it runs into the version.
+  cTitleBar->setMinimumWidth(0);
+  cTitleBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  barLayout->addWidget(cTitleBar, 1);
   barLayout->addWidget(version);
-  barLayout->addStretch();
   barLayout->addWidget(btnMinimize);
   barLayout->addWidget(btnClose);
   outer->addWidget(bar);
@@ -142,14 +151,17 @@ void TSupportHostMainForm::BuildWindow() {
   auto* setup = new QVBoxLayout(tsSetup);
   setup->addWidget(new QLabel("Gateway", tsSetup));
   btnGateway = new QPushButton(NoGateway, tsSetup);
+  btnGateway->setToolTip("Set the gateway to connect to");
   setup->addWidget(btnGateway);
   setup->addWidget(new QLabel("Username", tsSetup));
   eUserName = new QLineEdit(tsSetup);
+  eUserName->setToolTip("Your user name on the gateway");
   setup->addWidget(eUserName);
   setup->addWidget(new QLabel("Password", tsSetup));
   auto* pwRow = new QHBoxLayout;
   ePassword = new QLineEdit(tsSetup);
   ePassword->setEchoMode(QLineEdit::Password);
+  ePassword->setToolTip("Your password on the gateway; Return starts");
   xSavePassword = new QCheckBox("Save", tsSetup);
   xSavePassword->setToolTip("Check this box if you want your password to be saved for the next time");
   pwRow->addWidget(ePassword);
@@ -164,7 +176,10 @@ void TSupportHostMainForm::BuildWindow() {
   setup->addWidget(xAutoConnect);
   btnLogin = new QPushButton("START", tsSetup);
   btnLogin->setFixedSize(73, 41);
+  btnLogin->setToolTip("Log in to the gateway and start hosting");
   btnLogin->setDefault(true);
+  // Keyboard focus on START is drawn plainly, whatever the style.
+  btnLogin->setStyleSheet("QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px; }");
   setup->addWidget(btnLogin, 0, Qt::AlignRight);
   setup->addStretch();
   Pages->addWidget(tsSetup);
@@ -185,17 +200,27 @@ void TSupportHostMainForm::BuildWindow() {
   cPriority = new QComboBox(tsHosting);
   cPriority->addItems({"HIGH", "NORMAL", "LOW"});
   cPriority->setCurrentIndex(1);
+  cPriority->setToolTip("How much processor time the host takes beside your programs");
   prioRow->addWidget(cPriority);
   hosting->addLayout(prioRow);
-  pSendFiles = new QLabel("To download Files or Folders, drag them here from Windows Explorer.", tsHosting);
+  auto* sendRow = new QHBoxLayout;
+  pSendFiles = new QLabel("Drop files here from your file manager", tsHosting);
   pSendFiles->setWordWrap(true);
-  pSendFiles->setStyleSheet("background: teal; color: white;");
+  pSendFiles->setStyleSheet("background: teal; color: white; padding: 3px;");
+  pSendFiles->setToolTip("Files and folders dropped here go to the supporter who last used the mouse");
   pSendFiles->setVisible(false);
-  hosting->addWidget(pSendFiles);
+  btnSendFile = new QPushButton("Send file\u2026", tsHosting);
+  btnSendFile->setToolTip("Choose files to send to the supporter who last used the mouse");
+  btnSendFile->setVisible(false);
+  sendRow->addWidget(pSendFiles, 1);
+  sendRow->addWidget(btnSendFile);
+  hosting->addLayout(sendRow);
   auto* buttons = new QHBoxLayout;
   btnLogout = new QPushButton("LOG OUT", tsHosting);
   btnSettings = new QPushButton("Change Settings", tsHosting);
   btnSettings->setDefault(true);
+  btnLogout->setToolTip("End the session and log out of the gateway");
+  btnSettings->setToolTip("Who may connect and what they may do");
   buttons->addWidget(btnLogout);
   buttons->addWidget(btnSettings);
   hosting->addLayout(buttons);
@@ -213,6 +238,8 @@ void TSupportHostMainForm::BuildWindow() {
 
   TimerCount = new QTimer(this);
   TimerCount->setInterval(3000);
+  retry_ = new QTimer(this);
+  retry_->setSingleShot(true);
   tray_ = new QSystemTrayIcon(this);
   tray_->setToolTip("RMT Host");
   tray_->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
@@ -236,6 +263,16 @@ void TSupportHostMainForm::BindEvents() {
     showMinimized();
   });
   connect(TimerCount, &QTimer::timeout, this, [this] { TimerTick(); });
+  connect(retry_, &QTimer::timeout, this, [this] { TryAgain(); });
+  ChooseFiles = [](QWidget* parent) { return QFileDialog::getOpenFileNames(parent, "Send file"); };
+  connect(btnSendFile, &QPushButton::clicked, this, [this] {
+    if (ChooseFiles) SendDroppedFiles(ChooseFiles(this));
+  });
+  // Return or Enter in the login fields starts, as START does.
+  for (QLineEdit* e : {eUserName, ePassword})
+    connect(e, &QLineEdit::returnPressed, this, [this] {
+      if (btnLogin->isEnabled()) btnLogin->click();
+    });
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
     if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) {
       RestoreFromTray();
@@ -254,7 +291,7 @@ void TSupportHostMainForm::BindEvents() {
       Login(true);
     } else {
       btnLogin->setText("START");
-      Status(StartText);
+      IdleStatus();
     }
   });
   connect(cPriority, &QComboBox::currentIndexChanged, this, [](int i) {
@@ -263,12 +300,14 @@ void TSupportHostMainForm::BindEvents() {
   });
 
   client_.OnLogIn = [this](TAbsPortalClient*) {
+    loginPending_ = false;
     CloseSettings();
     desktopUsers_ = 0;
     eConnected->clear();
     btnLogout->setEnabled(true);
     setAcceptDrops(false);
     pSendFiles->setVisible(false);
+    btnSendFile->setVisible(false);
     Status("Logged in as \"" + ToQ(client_.LoginUserName()) + "\".");
     if (autoMinimise_)
       QTimer::singleShot(0, this, [this] {
@@ -280,6 +319,7 @@ void TSupportHostMainForm::BindEvents() {
   };
   client_.OnParams = [this](TAbsPortalClient*, TRmtValueObject*) {
     if (xAdvanced->isChecked()) {
+      loginPending_ = false;
       xAdvanced->setChecked(false);
       btnLogin->setText("START");
       ShowHostSettings();
@@ -299,6 +339,8 @@ void TSupportHostMainForm::BindEvents() {
     DropQuestions();
     ShowPage(tsSetup);
     btnLogin->setEnabled(true);
+    loginPending_ = false;
+    cTitleBar->setText("ORU Remote Support");
     Status("Logged out. Click \"" + btnLogin->text() + "\" to connect again.");
   };
   client_.OnFatalError = [this](TAbsPortalClient*, const std::string& m) { Failed(m, true); };
@@ -388,10 +430,32 @@ void TSupportHostMainForm::Failed(const std::string& message, bool fatal) {
   client_.Disconnect();
   ShowPage(tsSetup);
   btnLogin->setEnabled(true);
-  Status(ToQ(message));
-  QApplication::beep();
+  loginPending_ = false;
+  cTitleBar->setText("ORU Remote Support");
   // The window shows the real state: a failed call may have left the gateway logged in.
-  if (!fatal && xAutoConnect->isChecked()) client_.SetActive(true);
+  const bool again = !fatal && (xAutoConnect->isChecked() || keepTrying_);
+  RmtTransportLog("HOST > " + message + (again ? " Trying again." : ""));
+  Status(ToQ(message) +
+         (again ? QString("\nTrying again in %1 s ...").arg((RetryDelayMs + 999) / 1000) : ""));
+  QApplication::beep();
+  if (fatal) keepTrying_ = false;
+  if (again) retry_->start(RetryDelayMs);
+}
+
+void TSupportHostMainForm::TryAgain() {
+  if (client_.Active() || loginPending_) return;
+  // As after a dropped connection: the session's end stays where it was.
+  loginPending_ = true;
+  btnLogin->setEnabled(false);
+  Status("Logging on to the Gateway ...");
+  client_.SetActive(true);
+}
+
+void TSupportHostMainForm::IdleStatus() {
+  if (!btnLogin->isEnabled() && loginPending_)
+    Status("Logging on to the Gateway ...");
+  else
+    Status(StartText);
 }
 
 void TSupportHostMainForm::Light(QLabel* light, TRmtPHttpConnStatus status, bool receiving) {
@@ -427,6 +491,7 @@ void TSupportHostMainForm::UserJoined(const std::string& user, const char* kind)
   eConnected->addItem(ToQ(user) + " - " + kind);
   if (std::string(kind) == "Desktop" && desktopUsers_++ == 0) {
     pSendFiles->setVisible(true);
+    btnSendFile->setVisible(true);
     setAcceptDrops(true);
   }
 }
@@ -435,6 +500,7 @@ void TSupportHostMainForm::UserLeft(const std::string& user, const char* kind) {
   if (std::string(kind) == "Desktop" && desktopUsers_ > 0 && desktopUsers_-- == 1) {
     setAcceptDrops(false);
     pSendFiles->setVisible(false);
+    btnSendFile->setVisible(false);
   }
   const auto found = eConnected->findItems(ToQ(user) + " - " + kind, Qt::MatchExactly);
   if (!found.isEmpty()) delete eConnected->takeItem(eConnected->row(found.first()));
@@ -463,10 +529,13 @@ void TSupportHostMainForm::Login(bool withSender) {
     client_.SetActive(false);
     Status("Logging on to the Gateway ...");
   } else {
+    keepTrying_ = true;
     client_.Disconnect();
     btnLogin->setEnabled(false);
     Status(lblStatus->text() + "\nMaking a new Login attempt ...");
   }
+  retry_->stop();
+  loginPending_ = true;
   putStep_ = getStep_ = 0;
   sessionEnd_ = Now() + 1.0 / 48;
   TimerCount->start();
@@ -478,6 +547,10 @@ void TSupportHostMainForm::Login(bool withSender) {
 }
 
 void TSupportHostMainForm::Logout() {
+  // Logged out by hand or at the session's end: no more attempts of its own.
+  keepTrying_ = false;
+  loginPending_ = false;
+  retry_->stop();
   CloseSettings();
   btnLogout->setEnabled(false);
   if (client_.Active()) {
@@ -492,7 +565,10 @@ void TSupportHostMainForm::Logout() {
 }
 
 void TSupportHostMainForm::TimerTick() {
-  cTitleBar->setText("Session ends: " + ToQ(FormatDateTime(FormatSettings().LongTimeFormat, sessionEnd_)));
+  // The end shows only while the session runs.
+  cTitleBar->setText(client_.Active() ? "Session ends: " +
+                                            ToQ(FormatDateTime(FormatSettings().LongTimeFormat, sessionEnd_))
+                                      : QString("ORU Remote Support"));
   if (Now() > sessionEnd_) Logout();
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ class TSupportHostMainForm : public QWidget {
   QListWidget* eConnected = nullptr;
   QComboBox* cPriority = nullptr;
   QLabel* pSendFiles = nullptr;
+  QPushButton* btnSendFile = nullptr;  // beside the drop panel
+  // The files the local user picks to send (default: a file dialog).
+  std::function<QStringList(QWidget* parent)> ChooseFiles;
   QPushButton* btnLogout = nullptr;
   QPushButton* btnSettings = nullptr;
   QPushButton* btnMinimize = nullptr;
@@ -89,6 +93,9 @@ class TSupportHostMainForm : public QWidget {
   TrdChatForm* ChatForm() const;
   // How long a connect question waits for the local user; no answer is no.
   int ConfirmTimeoutMs = 60000;
+  // The wait before trying again after a failed or dropped connection.
+  int RetryDelayMs = 2000;
+  bool RetryPending() const { return retry_->isActive(); }
   // The open question about a supporter, nothing when none is open.
   QMessageBox* Question(const std::string& user) const;
   TrdFileTransfer* FileForm(const std::string& user) const;
@@ -117,6 +124,9 @@ class TSupportHostMainForm : public QWidget {
   void AskUser(const std::string& user);
   void CloseOtherWindows();
   void DropQuestions();
+  // The status of the Setup page: what START does now, or the login under way.
+  void IdleStatus();
+  void TryAgain();
 
   Options options_;
   TRmtHttpPortalClient client_;
@@ -131,6 +141,11 @@ class TSupportHostMainForm : public QWidget {
   int desktopUsers_ = 0;
   int putStep_ = 0, getStep_ = 0;
   QPoint dragFrom_;
+  QTimer* retry_ = nullptr;
+  // Told to connect by the start-up (AUTORUN or the user's address): the
+  // host keeps trying until it is logged out by hand.
+  bool keepTrying_ = false;
+  bool loginPending_ = false;  // from a login attempt until it is logged in or failed
   QPointer<TrdHostSettings> settings_;
   std::vector<QPointer<TrdChatForm>> chatForms_;
   std::map<std::string, QPointer<TrdFileTransfer>> fileForms_;  // by name in capitals

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QCloseEvent>
 
 #include "common/ui/ORUQtText.h"
@@ -88,20 +89,26 @@ TrdChatForm::TrdChatForm(QWidget* parent) : QWidget(parent) {
   barLayout->setContentsMargins(4, 2, 2, 2);
   lblTitle = new QLabel(bar);
   btnToTop = new QPushButton("To Top", bar);
-  auto* minimise = new QPushButton("_", bar);
-  auto* close = new QPushButton("X", bar);
-  minimise->setFixedWidth(24);
-  close->setFixedWidth(24);
-  for (QPushButton* b : {btnToTop, minimise, close}) b->setFocusPolicy(Qt::NoFocus);
+  btnMinimise = new QPushButton("_", bar);
+  btnClose = new QPushButton("X", bar);
+  btnMinimise->setFixedWidth(24);
+  btnClose->setFixedWidth(24);
+  btnMinimise->setToolTip("Minimise the chat window");
+  btnMinimise->setFocusPolicy(Qt::TabFocus);
+  btnClose->setFocusPolicy(Qt::TabFocus);
+  btnClose->setToolTip("Leave the chat and close its window");
   barLayout->addWidget(lblTitle, 1);
   barLayout->addWidget(btnToTop);
-  barLayout->addWidget(minimise);
-  barLayout->addWidget(close);
+  barLayout->addWidget(btnMinimise);
+  barLayout->addWidget(btnClose);
   layout->addWidget(bar);
 
   History = new QTextEdit(this);
   History->setReadOnly(true);
-  History->setFocusPolicy(Qt::ClickFocus);
+  History->setFocusPolicy(Qt::StrongFocus);
+  History->setToolTip("What was said; the menu key saves, loads or copies it");
+  // Typing while the history has the focus goes to the typing box.
+  History->installEventFilter(this);
   History->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(History, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
@@ -129,9 +136,24 @@ TrdChatForm::TrdChatForm(QWidget* parent) : QWidget(parent) {
   btnHideHistory = new QPushButton("Hide History", this);
   btnClearHistory = new QPushButton("Clear History", this);
   btnTyping = new QPushButton("Hide my Typing", this);
-  for (QPushButton* b : {btnLock, btnHideHistory, btnClearHistory, btnTyping}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(b);
+  for (QPushButton* b : {btnLock, btnHideHistory, btnClearHistory, btnTyping}) row->addWidget(b);
+  // Each command has a key of its own, which the typing box lets through.
+  const struct {
+    QPushButton* button;
+    const char* keys;
+    const char* tip;
+  } commands[] = {{btnLock, "Alt+L", "Keep the participants' boxes where they are"},
+                  {btnHideHistory, "Alt+H", "Hide or show the history"},
+                  {btnClearHistory, "Alt+C", "Clear the history in this window"},
+                  {btnTyping, "Alt+T", "Send each key as it is typed, or only whole lines"},
+                  {btnToTop, "Alt+O", "Keep the chat window above the others, or not"}};
+  for (const auto& c : commands) {
+    // Reached by Tab, never taking the focus from the typing box by a click.
+    c.button->setFocusPolicy(Qt::TabFocus);
+    auto* shortcut = new QShortcut(QKeySequence(c.keys), this);
+    QPushButton* button = c.button;
+    connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
+    button->setToolTip(QString("%1 (%2)").arg(c.tip, c.keys));
   }
   layout->addLayout(row);
   auto* scroll = new QScrollArea(this);
@@ -147,8 +169,8 @@ TrdChatForm::TrdChatForm(QWidget* parent) : QWidget(parent) {
   blink_->setInterval(500);
   connect(blink_, &QTimer::timeout, this,
           [this] { own_->SetSuffix(isActiveWindow() && own_->Suffix() == "  " ? "|" : "  "); });
-  connect(close, &QPushButton::clicked, this, &QWidget::close);
-  connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnMinimise, &QPushButton::clicked, this, &QWidget::showMinimized);
   myUI.OnInit = [this](TRmtPChatUI*) { Init(); };
   myUI.OnOpen = [this](TRmtPChatUI*) { Open(); };
   myUI.OnClose = [this](TRmtPChatUI*) { Close("(Closed) "); };
@@ -367,6 +389,35 @@ void TrdChatForm::Paste(const QString& clip) {
   own_->Commit();
   Write(ToQ(me_), text, Qt::black, Kind::Own);
   Send(text.toStdString());
+}
+
+bool TrdChatForm::event(QEvent* e) {
+  if (e->type() == QEvent::KeyPress && hasFocus()) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    if (k->key() == Qt::Key_Escape || (ctrl && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab))) {
+      focusNextPrevChild(k->key() != Qt::Key_Backtab && !(k->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
+    if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) return true;  // kept by the box
+  }
+  return QWidget::event(e);
+}
+
+bool TrdChatForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == History && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool typing = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
+                        k->key() == Qt::Key_Backspace || k->matches(QKeySequence::Paste) ||
+                        (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                         !k->text().isEmpty() && k->text().at(0).unicode() >= 32);
+    if (typing) {
+      setFocus();
+      keyPressEvent(k);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void TrdChatForm::keyPressEvent(QKeyEvent* e) {

@@ -65,6 +65,8 @@ class TrdChatForm : public QWidget {
   QPushButton* btnHideHistory = nullptr;
   QPushButton* btnLock = nullptr;
   QPushButton* btnToTop = nullptr;
+  QPushButton* btnMinimise = nullptr;
+  QPushButton* btnClose = nullptr;
   TRdUserChatField* Own() const { return own_; }
   TRdUserChatField* Box(const std::string& user) const;
   bool TypingHidden() const { return typingHidden_; }
@@ -72,6 +74,10 @@ class TrdChatForm : public QWidget {
   void LoadHistory(const QString& fileName);
 
  protected:
+  // The window itself is the typing box: it keeps every key but Ctrl+Tab
+  // and Esc, which leave it for the next control.
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -14,9 +16,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "remote_support/gateway/RmtTransportLog.h"
 #include "remote_support/transfer/TRmtPFileTransfer.h"
 
 namespace {
@@ -37,6 +41,18 @@ int Part(int64_t done, int64_t of) {
   return of > 0 ? static_cast<int>(static_cast<double>(done) / of * 10000) : 0;
 }
 
+// A figure's row: its label, its value and, when it has one, its gauge.
+void AddRow(QGridLayout* grid, const char* caption, QLabel* value, QProgressBar* gauge = nullptr) {
+  const int row = grid->rowCount();
+  auto* label = new QLabel(caption, grid->parentWidget());
+  label->setStyleSheet("color: grey;");
+  grid->addWidget(label, row, 0);
+  grid->addWidget(value, row, 1, 1, gauge ? 1 : 2);
+  if (gauge) grid->addWidget(gauge, row, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+}
+
 QString Kb(int64_t a, int64_t b) {
   const QLocale c = QLocale::c();
   return c.toString(a / 1024.0, 'f', 0) + " / " + c.toString(b / 1024.0, 'f', 0) + " KB";
@@ -47,7 +63,7 @@ QString Kb(int64_t a, int64_t b) {
 TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   setWindowTitle("File Transfer");
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  resize(274, 186);
+  resize(274, 214);  // room for where INBOX is, when no file manager opens it
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QWidget(this);
@@ -73,7 +89,8 @@ TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
 
   Pages = new QTabWidget(this);
   auto* send = new QWidget(Pages);
-  auto* s = new QVBoxLayout(send);
+  auto* s = new QGridLayout(send);
+  s->setVerticalSpacing(2);
   lSendFileName = new QLabel(send);
   lSendCurrent = new QLabel(send);
   gSendCurrent = Gauge(send);
@@ -83,13 +100,17 @@ TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   gSendCompleted = Gauge(send);
   lSendSpeed = new QLabel(send);
   lSendTime = new QLabel(send);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{lSendFileName, lSendCurrent, gSendCurrent, lSendTotal, gSendTotal,
-                                       lSendCompleted, gSendCompleted, lSendSpeed, lSendTime})
-    s->addWidget(w);
+  // Each figure says what it counts: the current file, the whole job, what the partner has.
+  AddRow(s, "File:", lSendFileName);
+  AddRow(s, "This file:", lSendCurrent, gSendCurrent);
+  AddRow(s, "All files:", lSendTotal, gSendTotal);
+  AddRow(s, "Delivered:", lSendCompleted, gSendCompleted);
+  s->addWidget(lSendSpeed, s->rowCount(), 0, 1, 3);
+  s->addWidget(lSendTime, s->rowCount(), 0, 1, 3);
   Pages->addTab(send, "Sending");
   auto* recv = new QWidget(Pages);
-  auto* r = new QVBoxLayout(recv);
+  auto* r = new QGridLayout(recv);
+  r->setVerticalSpacing(2);
   lRecvFileName = new QLabel(recv);
   lRecvCurrent = new QLabel(recv);
   gRecvCurrent = Gauge(recv);
@@ -98,14 +119,34 @@ TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
   lRecvSpeed = new QLabel(recv);
   lRecvTime = new QLabel(recv);
   btnInbox = new QPushButton("INBOX", recv);
-  for (QWidget* w : std::initializer_list<QWidget*>{lRecvFileName, lRecvCurrent, gRecvCurrent, lRecvTotal,
-                                                    gRecvTotal, lRecvSpeed, lRecvTime, btnInbox})
-    r->addWidget(w);
+  btnInbox->setToolTip("Open the folder that received files go into");
+  lInbox = new QLabel(recv);
+  lInbox->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lInbox->setVisible(false);
+  AddRow(r, "File:", lRecvFileName);
+  AddRow(r, "This file:", lRecvCurrent, gRecvCurrent);
+  AddRow(r, "All files:", lRecvTotal, gRecvTotal);
+  r->addWidget(lRecvSpeed, r->rowCount(), 0, 1, 3);
+  r->addWidget(lRecvTime, r->rowCount(), 0, 1, 3);
+  const int last = r->rowCount();
+  r->addWidget(btnInbox, last, 0);
+  r->addWidget(lInbox, last + 1, 0, 1, 3);
   Pages->addTab(recv, "Receiving");
   layout->addWidget(Pages, 1);
-  auto* drop = new QLabel("Drag Files from Windows Explorer here to send them.", this);
+  auto* dropRow = new QHBoxLayout;
+  dropRow->setContentsMargins(4, 0, 4, 4);
+  auto* drop = new QLabel("Drop files here from your file manager", this);
   drop->setWordWrap(true);
-  layout->addWidget(drop);
+  btnSendFile = new QPushButton("Send file\u2026", this);
+  btnSendFile->setToolTip("Choose files to send to this supporter");
+  dropRow->addWidget(drop, 1);
+  dropRow->addWidget(btnSendFile);
+  layout->addLayout(dropRow);
+  ChooseFiles = [](QWidget* parent) { return QFileDialog::getOpenFileNames(parent, "Send file"); };
+  OpenFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+  connect(btnSendFile, &QPushButton::clicked, this, [this] {
+    if (ChooseFiles) SendFiles(ChooseFiles(this));
+  });
 
   // Long names and reasons are cut to the window, not the window widened.
   for (QLabel* l : {lSendFileName, lSendSpeed, lRecvFileName, lRecvSpeed})
@@ -115,10 +156,7 @@ TrdFileTransfer::TrdFileTransfer(QWidget* parent) : QWidget(parent) {
     move(sc->geometry().right() - width() + 1, sc->geometry().top());
   connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
-  connect(btnInbox, &QPushButton::clicked, this, [this] {
-    if (TRmtPFileTransfer* m = myUI.Module())
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m->FileInboxPath)));
-  });
+  connect(btnInbox, &QPushButton::clicked, this, [this] { OpenInbox(); });
   myUI.OnInit = [this](TRmtPFileTransferUI*) {
     if (!prepared_) Prepare("(Init) ");
   };
@@ -144,11 +182,7 @@ void TrdFileTransfer::Prepare(const QString& prefix) {
   setWindowTitle(prefix + user + " - Files");
   cUserName->setText(user);
   cTitleBar->setText(prefix + "Files");
-  for (QLabel* l : {lSendFileName, lRecvFileName}) l->setText("----");
-  for (QLabel* l : {lSendCurrent, lSendTotal, lSendCompleted, lRecvCurrent, lRecvTotal})
-    l->setText("-- / --");
-  for (QLabel* l : {lSendSpeed, lRecvSpeed}) l->setText("-");
-  for (QLabel* l : {lSendTime, lRecvTime}) l->setText("---");
+  ShowIdle();
   for (QProgressBar* g : {gSendCurrent, gSendTotal, gSendCompleted, gRecvCurrent, gRecvTotal}) g->setValue(0);
   Colour(gSendCurrent, "navy");
   Colour(gSendTotal, "teal");
@@ -156,6 +190,30 @@ void TrdFileTransfer::Prepare(const QString& prefix) {
   Colour(gRecvCurrent, "navy");
   Colour(gRecvTotal, "green");
   prepared_ = true;
+}
+
+void TrdFileTransfer::ShowIdle() {
+  lSendFileName->setText("Nothing sent yet");
+  lRecvFileName->setText("Nothing received yet");
+  for (QLabel* l : {lSendCurrent, lSendTotal, lSendCompleted, lRecvCurrent, lRecvTotal}) l->setText("none");
+  for (QLabel* l : {lSendSpeed, lRecvSpeed, lSendTime, lRecvTime}) l->clear();
+}
+
+void TrdFileTransfer::OpenInbox() {
+  TRmtPFileTransfer* m = myUI.Module();
+  if (!m) return;
+  const QString inbox = QDir::toNativeSeparators(QString::fromStdString(m->FileInboxPath));
+  QDir().mkpath(inbox);
+  const bool opened = OpenFolder && OpenFolder(inbox);
+  // Without a file manager the user still learns where the files are.
+  const QString where = "No file manager opened INBOX. It is in " + inbox;
+  lInbox->setText(
+      opened ? QString()
+             : lInbox->fontMetrics().elidedText(where, Qt::ElideMiddle, std::max(80, Pages->width() - 24)));
+  lInbox->setToolTip(where);
+  lInbox->setVisible(!opened);
+  if (!opened)
+    RmtTransportLog("FILES > INBOX not opened: no file manager answered for " + inbox.toStdString());
 }
 
 void TrdFileTransfer::ShowState(const QString& text) {
@@ -213,6 +271,8 @@ void TrdFileTransfer::ShowSide(const TRmtTransferSide& t, bool sending) {
     for (QProgressBar* g : gauges) Colour(g, "silver");
     speedLabel->setText(speed);
     time->setText("DONE");
+    // Received files are shown where they went.
+    if (!sending) OpenInbox();
   }
 }
 

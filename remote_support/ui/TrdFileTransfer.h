@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "remote_support/transfer/TRmtPFileTransferUI.h"
@@ -32,6 +33,13 @@ class TrdFileTransfer : public QWidget {
   QLabel *lRecvFileName, *lRecvCurrent, *lRecvTotal, *lRecvSpeed, *lRecvTime;
   QProgressBar *gRecvCurrent, *gRecvTotal;
   QPushButton* btnInbox = nullptr;
+  QPushButton* btnSendFile = nullptr;
+  QLabel* lInbox = nullptr;  // where INBOX is, when no file manager opens it
+  // The files the local user picks to send (default: a file dialog).
+  std::function<QStringList(QWidget* parent)> ChooseFiles;
+  // Opens a folder in the file manager; false when none answered.
+  std::function<bool(const QString& folder)> OpenFolder;
+  void OpenInbox();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -41,6 +49,8 @@ class TrdFileTransfer : public QWidget {
  private:
   void Prepare(const QString& prefix);
   void ShowState(const QString& text);
+  // The figures' labels when nothing moves: the empty state in words.
+  void ShowIdle();
   void ShowSend();
   void ShowRecv();
   // The figures of one direction; false when nothing is shown.

@@ -77,6 +77,8 @@ class TestGateway {
   const std::string& Port() const { return port_; }
   // Lines "REQ ..." seen so far.
   const std::vector<std::string>& Requests() const { return requests_; }
+  // Users that started hosting, in order.
+  const std::vector<std::string>& Hosting() const { return hosting_; }
   int Count(const std::string& line) const {
     int n = 0;
     for (const auto& r : requests_) n += r == line;
@@ -97,6 +99,8 @@ class TestGateway {
         port_ = line.substr(5);
       else if (line.rfind("REQ ", 0) == 0)
         requests_.push_back(line.substr(4));
+      else if (line.rfind("HOSTING ", 0) == 0)
+        hosting_.push_back(line.substr(8));
       else if (line.rfind("OK ", 0) == 0)
         acks_.push_back(line);
     }
@@ -106,4 +110,5 @@ class TestGateway {
   std::string port_;
   std::vector<std::string> requests_;
   std::vector<std::string> acks_;
+  std::vector<std::string> hosting_;
 };

@@ -3,7 +3,8 @@
 
 Written from the protocol notes (remote_support/PROTOCOL.md), not from the
 host's code. It prints "PORT <n>" once listening, then one line per request
-("REQ HELLO", "REQ START", "REQ CALL <name>", "REQ STATUS <code>"). Commands on
+("REQ HELLO", "REQ START", "REQ CALL <name>", "REQ STATUS <code>"), and
+"HOSTING <user>" when a user starts hosting. Commands on
 standard input: "expire" forgets every session, "drop" closes every open
 connection, "join <owner> <group> <user>" and "leave ..." put a viewer into or
 out of an owner's group (both are told), "quit" stops.
@@ -334,6 +335,8 @@ class Gateway:
             self.lock.notify_all()  # ends the Get held for this user
             return True
         if name in ("HOST", "CONTROL"):
+            if name == "HOST":
+                say("HOSTING " + me)
             for other in self.online().values():
                 if other.upper() != me.upper():
                     self.queue_for(other, me, True)
@@ -445,6 +448,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 query[k.upper()] = v
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        if gw.args.delay_ms:  # a slow line: every request waits before it is handled
+            time.sleep(gw.args.delay_ms / 1000.0)
         action = query.get("ACTION", "").upper()
         sid = query.get("ID", "")
         with gw.lock:
@@ -541,6 +546,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    request_queue_size = 256  # many hosts connect at once
 
 
 OUT_LOCK = threading.Lock()
@@ -562,11 +568,13 @@ def main():
     ap.add_argument("--test-keys", action="store_true", help="fixed server keys and session ids")
     ap.add_argument("--hold-ms", type=int, default=1000)
     ap.add_argument("--isapi", default="/cgi-bin/rmtgateway_isapi.dll")
+    ap.add_argument("--delay-ms", type=int, default=0, help="wait this long before handling each request")
+    ap.add_argument("--port", type=int, default=0, help="listen on this port (0: a free one)")
     ap.add_argument("--tls-cert", default="", help="serve HTTPS with this certificate (and --tls-key)")
     ap.add_argument("--tls-key", default="")
     args = ap.parse_args()
 
-    server = Server(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     if args.tls_cert:
         import ssl
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QTest>
+
+#include <set>
 
 #include <memory>
 #include <string>
@@ -109,4 +112,45 @@ TEST(ChatForm, TheWindowShowsWhatItsRoomHears) {
   chat.client.Batch([&] { chat.client.Left("chat", "ann"); });
   EXPECT_EQ(chat.form.Box("ann"), nullptr);
   EXPECT_TRUE(chat.form.windowTitle().startsWith("(Closed) ")) << "the last member left";
+}
+
+TEST(ChatForm, KeysTypedWhileTheHistoryHasFocusGoToTheTypingBox) {
+  Chat room;
+  room.form.History->setPlainText("earlier\nlines");
+  room.form.History->setFocus();
+  QTest::keyClicks(room.form.History, " de");
+  QTest::keyClick(room.form.History, Qt::Key_Return);
+  EXPECT_EQ(room.Sent(), (std::vector<std::string>{" ", "d", "e", "\r"})) << "the blank is not a page step";
+}
+
+TEST(ChatForm, EveryControlIsReachedByTabAndCtrlTabOrEscLeavesTheTypingBox) {
+  Chat room;
+  room.form.activateWindow();
+  QApplication::setActiveWindow(&room.form);
+  QTest::keyClick(&room.form, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), &room.form) << "the typing box keeps Tab";
+
+  for (auto leave :
+       {std::pair{Qt::Key_Tab, Qt::ControlModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
+    room.form.setFocus();
+    QTest::keyClick(&room.form, leave.first, leave.second);
+    EXPECT_NE(QApplication::focusWidget(), &room.form) << "key " << leave.first << " leaves the box";
+  }
+  std::set<QWidget*> reached;
+  for (int i = 0; i < 12; ++i) {
+    reached.insert(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           room.form.History, room.form.btnLock, room.form.btnHideHistory, room.form.btnClearHistory,
+           room.form.btnTyping, room.form.btnToTop, room.form.btnMinimise, room.form.btnClose, &room.form})
+    EXPECT_TRUE(reached.count(w)) << w->metaObject()->className() << " " << w->objectName().toStdString();
+
+  // The commands' keys work from the typing box.
+  room.form.setFocus();
+  QTest::keyClick(&room.form, Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(room.form.btnTyping->text(), "Show my Typing");
+  QTest::keyClick(&room.form, Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(room.form.btnHideHistory->text(), "Show History");
+  EXPECT_TRUE(room.Sent().empty()) << "no command key is typed";
 }
