@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
   if (arguments.isEmpty() || arguments.first() != "NoSplash") {
     splash = std::make_unique<TSplashForm>();
     splash->show();
+    splash->repaint();
   }
   QApplication::processEvents();
 

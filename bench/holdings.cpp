@@ -2,7 +2,8 @@
 // manager by index (GetTenancy, GetEstate) must stay linear in the number of
 // units, as screens, reports and the engine loop over them this way. So must
 // adding units one by one to one estate, as every import of a schedule does,
-// and adding properties one by one to a portfolio, each with its own settings.
+// and adding properties one by one to a portfolio, each with its own settings,
+// and building every unit's income changes in one estate.
 #include "bench/BenchSupport.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
@@ -90,6 +91,26 @@ void BM_AddEstatesToOnePortfolio(benchmark::State& state) {
   state.SetComplexityN(estates);
 }
 BENCHMARK(BM_AddEstatesToOnePortfolio)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Every unit of one estate builds its income changes, each asking the estate
+// for its own revenue costs, as the valuation's preparation does.
+void BM_IncomeChangesOfOneEstate(benchmark::State& state) {
+  kestro_bench::ScratchHome home("kestro_bench_holdings");
+  const int units = static_cast<int>(state.range(0));
+  auto manager = kestro_test::GenerateEstate(units, nullptr, kestro_test::kPortfolioSeed);
+  TORUEstate* estate = kestro_test::FirstEstate(*manager);
+  if (estate->GetNumberOfTenancies() != units) state.SkipWithError("the estate has other units");
+  for (auto _ : state) {
+    for (int i = 0; i < estate->GetNumberOfTenancies(); ++i) estate->GetTenancy(i)->GetIncomeChanges();
+  }
+  state.SetComplexityN(units);
+}
+BENCHMARK(BM_IncomeChangesOfOneEstate)
     ->Arg(1000)
     ->Arg(5000)
     ->Arg(20000)

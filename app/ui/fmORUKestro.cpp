@@ -109,8 +109,10 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
   resize(kClientWidth, kClientHeight);
   ReadFormState();
 
+  // The file named on the command line opens as soon as the window is up,
+  // with the splash drawn over it until it has loaded: no fixed wait.
   SplashTimer = new QTimer(this);
-  SplashTimer->setInterval(1500);
+  SplashTimer->setInterval(0);
   SplashTimer->setSingleShot(true);
   connect(SplashTimer, &QTimer::timeout, this, &TORUKestroMainForm::SplashTimerTimer);
 
@@ -264,13 +266,16 @@ void TORUKestroMainForm::showEvent(QShowEvent* AEvent) {
 
 void TORUKestroMainForm::SplashTimerTimer() {
   SplashTimer->stop();
+  if (fStartUpDone) return;  // the start-up steps run once, by the timer or by a direct call
+  fStartUpDone = true;
   const bool firstRun = fFirstTime && SplashShown();
   fFirstTime = false;
-  if (fSplash) fSplash->close();
   if (!fArguments.isEmpty()) {
+    if (fSplash) fSplash->repaint();
     OpenCommandLineFile(fArguments.first());
     DM().NotifyNewFileLoaded.SendAfterChangeMessage();
   }
+  if (fSplash) fSplash->close();
   {
     TMemIniFile ini(DM().IniFileName());
     DM().SetDBEnabled(ini.ReadBool("DB", "Enabled", false));

@@ -93,6 +93,7 @@ class TORUKestroMainForm : public QMainWindow {
   TValuationMainFrame* fValuationMainFrame = nullptr;
   QPointer<TSplashForm> fSplash;
   bool fShown = false;
+  bool fStartUpDone = false;
   bool fFirstTime = true;
   int fLastTip = 0;
   TORUSubscription fNewFileLoaded;

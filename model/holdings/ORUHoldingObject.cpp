@@ -541,17 +541,29 @@ void TORUHoldingObject::GetListOfAllDataObjects(TStringList& AList) const {
   }
 }
 
-void TORUHoldingObject::GetListOfAllOwnRevenueAdjustments(std::vector<TORUObject*>& AList) const {
-  AList.clear();
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (ORUIsAdvancedCost(Child(i)) && !ORUIsCapitalExpenditure(Child(i))) AList.push_back(Child(i));
+const std::vector<TORUObject*>& TORUHoldingObject::OwnAdvancedCosts() const {
+  if (!FOwnAdvancedCostsKnown || FOwnAdvancedCostsRevision != OwnChildrenRevision()) {
+    FOwnAdvancedCosts.clear();
+    for (int i = 0; i < NumberOfChildren(); ++i)
+      if (ORUIsAdvancedCost(Child(i))) FOwnAdvancedCosts.push_back(Child(i));
+    FOwnAdvancedCostsRevision = OwnChildrenRevision();
+    FOwnAdvancedCostsKnown = true;
   }
+  return FOwnAdvancedCosts;
 }
 
+// The capital-expenditure flag is a cost's own setting, so it is asked each time.
+void TORUHoldingObject::GetListOfAllOwnRevenueAdjustments(std::vector<TORUObject*>& AList) const {
+  AList.clear();
+  for (TORUObject* cost : OwnAdvancedCosts())
+    if (!ORUIsCapitalExpenditure(cost)) AList.push_back(cost);
+}
+
+// Each unit asks its estate for these: the estate's own costs are kept, not
+// found again among all its units.
 void TORUHoldingObject::GetListOfParentsRevenueAdjustments(std::vector<TORUObject*>& AList) {
-  for (int i = 0; i < NumberOfChildren(); ++i) {
-    if (ORUIsAdvancedCost(Child(i)) && !ORUIsCapitalExpenditure(Child(i))) AList.push_back(Child(i));
-  }
+  for (TORUObject* cost : OwnAdvancedCosts())
+    if (!ORUIsCapitalExpenditure(cost)) AList.push_back(cost);
   TORUCashFlowObject::GetListOfParentsRevenueAdjustments(AList);
 }
 

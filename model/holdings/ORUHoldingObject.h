@@ -359,4 +359,9 @@ class TORUHoldingObject : public TORUCashFlowObject {
   mutable TORUTenancy* FFirstGroundRent = nullptr;
   mutable std::uint32_t FFirstGroundRentRevision = 0;
   mutable bool FFirstGroundRentKnown = false;
+  // The advanced costs among the direct children, in order, kept until that list changes.
+  mutable std::vector<TORUObject*> FOwnAdvancedCosts;
+  mutable std::uint32_t FOwnAdvancedCostsRevision = 0;
+  mutable bool FOwnAdvancedCostsKnown = false;
+  const std::vector<TORUObject*>& OwnAdvancedCosts() const;
 };
