@@ -4,8 +4,13 @@ GEN  := -G Ninja
 ASAN_DIR    := build/asan
 RELEASE_DIR := build/release
 BENCH_DIR   := build/bench
+# Builds started by the build (the fuzz targets' own project) run JOBS jobs too.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 # What `make run` needs: the programs, and nothing the tests alone use.
 PROGRAMS    := ORUKestro ORURemoteSupport
+# Installed beside the programs: the .xls reader process and the database
+# passwords tool (`cmake --install` of the release build needs them built).
+HELPERS     := kestro-xls-reader kestro-db-passwords
 
 .PHONY: deps run test bench build clean
 
@@ -14,7 +19,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(RELEASE_DIR) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target $(PROGRAMS) $(HELPERS)
 
 run: build
 	./$(RELEASE_DIR)/app/ORUKestro
@@ -29,7 +34,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Release -DKESTRO_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	@for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	scripts/run-benches.sh $(BENCH_DIR)/bench
 
 clean:
 	rm -rf build

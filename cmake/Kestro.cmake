@@ -29,10 +29,12 @@ function(kestro_library)
   endif()
 endfunction()
 
-# kestro_test(NAME <name> SOURCES_DIR <dir> DEPS ... [QT])
+# kestro_test(NAME <name> DIR <dir> DEPS ... [QT] [SHARDS <n>])
 # One GoogleTest program per test folder; ui/ tests run offscreen with a QApplication.
+# With SHARDS, ctest runs the program as n parts side by side (<name>_part<i>,
+# GoogleTest's sharding: each test in exactly one part).
 function(kestro_test)
-  cmake_parse_arguments(K "QT" "NAME;DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "QT" "NAME;DIR;SHARDS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${K_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -48,29 +50,60 @@ function(kestro_test)
   else()
     target_link_libraries(${exe} PRIVATE GTest::gtest_main)
   endif()
-  add_test(NAME ${K_NAME} COMMAND ${exe})
   set(env
     "QT_QPA_PLATFORM=offscreen"
     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
     "TZ=UTC" "LC_ALL=C.UTF-8"
-    "KESTRO_TEST_WORK_FOLDER=${CMAKE_BINARY_DIR}/test-work/${K_NAME}/"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  set(last 0)
+  if(K_SHARDS)
+    math(EXPR last "${K_SHARDS} - 1")
+  endif()
+  foreach(i RANGE ${last})
+    set(t ${K_NAME})
+    set(test_env ${env})
+    if(K_SHARDS)
+      math(EXPR part "${i} + 1")
+      set(t ${K_NAME}_part${part})
+      list(APPEND test_env "GTEST_TOTAL_SHARDS=${K_SHARDS}" "GTEST_SHARD_INDEX=${i}")
+    endif()
+    add_test(NAME ${t} COMMAND ${exe})
+    set_tests_properties(${t} PROPERTIES TIMEOUT 900 ENVIRONMENT
+      "${test_env};KESTRO_TEST_WORK_FOLDER=${CMAKE_BINARY_DIR}/test-work/${t}/")
+    kestro_test_folders(${t})
+  endforeach()
 endfunction()
 
-# kestro_fuzzers(TARGET <custom target> DIR <fuzz project dir> PREFIX <executable prefix>
-#                TEST_PREFIX <test prefix> SEEDS <seed folder> [MAX_LEN <bytes>]
-#                [INPUT_SECONDS <seconds>] NAMES <name>...)
-# libFuzzer targets need clang with its fuzzer run-time, so each set is a small
-# CMake project of its own (DIR), configured and built here with clang; ctest
-# runs every <PREFIX><name> briefly from the seeds in <SEEDS>/fuzz_<name>, on
-# inputs of at most MAX_LEN bytes (4096 when not given); an input that runs
-# longer than INPUT_SECONDS (10 when not given) fails the run as a hang. The
-# calling folder enables testing first.
+# Tests run with a temporary folder and a home of their own in the build
+# folder; the test_folders_* entries empty both before the first test and
+# check that they are empty again after the last (tests/CMakeLists.txt).
+set(KESTRO_TEST_TMP ${CMAKE_BINARY_DIR}/test-folders/tmp)
+set(KESTRO_TEST_HOME ${CMAKE_BINARY_DIR}/test-folders/home)
+set(KESTRO_TEST_RUNTIME ${CMAKE_BINARY_DIR}/test-folders/runtime)
+function(kestro_test_folders)
+  foreach(t ${ARGN})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+      "TMPDIR=${KESTRO_TEST_TMP}" "HOME=${KESTRO_TEST_HOME}" "XDG_CONFIG_HOME=${KESTRO_TEST_HOME}/.config"
+      "XDG_DATA_HOME=${KESTRO_TEST_HOME}/.local/share" "XDG_CACHE_HOME=${KESTRO_TEST_HOME}/.cache"
+      "XDG_RUNTIME_DIR=${KESTRO_TEST_RUNTIME}")
+    set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED kestro_test_folders)
+  endforeach()
+endfunction()
+
+# kestro_fuzzers(PREFIX <executable prefix> TEST_PREFIX <test prefix> SEEDS <seed folder>
+#                [MAX_LEN <bytes>] [INPUT_SECONDS <seconds>] NAMES <name>...)
+# libFuzzer targets need clang with its fuzzer run-time, so every folder's
+# fuzz targets are one small CMake project of their own (cmake/fuzz),
+# configured and built here with clang by the target "fuzzers" (at most
+# CMAKE_BUILD_PARALLEL_LEVEL jobs when that is set, as `make` sets it from
+# JOBS); ctest runs every <PREFIX><name> briefly from the seeds in
+# <SEEDS>/fuzz_<name>, on inputs of at most MAX_LEN bytes (4096 when not
+# given); an input that runs longer than INPUT_SECONDS (10 when not given)
+# fails the run as a hang. The calling folder enables testing first.
 function(kestro_fuzzers)
-  cmake_parse_arguments(F "" "TARGET;DIR;PREFIX;TEST_PREFIX;SEEDS;MAX_LEN;INPUT_SECONDS" "NAMES" ${ARGN})
+  cmake_parse_arguments(F "" "PREFIX;TEST_PREFIX;SEEDS;MAX_LEN;INPUT_SECONDS" "NAMES" ${ARGN})
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN 4096)
   endif()
@@ -90,29 +123,32 @@ function(kestro_fuzzers)
     endif()
   endif()
   if(NOT KESTRO_CLANG_FUZZER_WORKS)
-    message(STATUS "clang++ with libFuzzer not found: ${F_TARGET} left out")
+    message(STATUS "clang++ with libFuzzer not found: ${F_PREFIX}* left out")
     return()
   endif()
-  set(bin ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
-  set(launcher "")
-  if(CCACHE_PROGRAM)
-    set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE_PROGRAM})
+  set(bin ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT TARGET fuzzers)
+    set(launcher "")
+    if(CCACHE_PROGRAM)
+      set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE_PROGRAM})
+    endif()
+    add_custom_command(OUTPUT ${bin}/CMakeCache.txt
+      COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/cmake/fuzz -B ${bin} -G ${CMAKE_GENERATOR}
+              -DCMAKE_CXX_COMPILER=${KESTRO_CLANGXX} ${launcher}
+      COMMENT "Configuring the fuzz targets"
+      VERBATIM)
+    # The fuzz project's own build keeps its sources and headers up to date.
+    add_custom_target(fuzzers ALL
+      COMMAND ${CMAKE_COMMAND} --build ${bin}
+      DEPENDS ${bin}/CMakeCache.txt
+      COMMENT "Building the fuzz targets with clang"
+      VERBATIM USES_TERMINAL)
   endif()
-  add_custom_command(OUTPUT ${bin}/CMakeCache.txt
-    COMMAND ${CMAKE_COMMAND} -S ${F_DIR} -B ${bin} -G ${CMAKE_GENERATOR}
-            -DCMAKE_CXX_COMPILER=${KESTRO_CLANGXX} -DCMAKE_BUILD_TYPE=Debug ${launcher}
-    COMMENT "Configuring ${F_TARGET}"
-    VERBATIM)
-  # The fuzz project's own build keeps its sources and headers up to date.
-  add_custom_target(${F_TARGET} ALL
-    COMMAND ${CMAKE_COMMAND} --build ${bin}
-    DEPENDS ${bin}/CMakeCache.txt
-    COMMENT "Building ${F_TARGET} with clang"
-    VERBATIM USES_TERMINAL)
   foreach(name ${F_NAMES})
     add_test(NAME ${F_TEST_PREFIX}${name}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/run_fuzzer.sh ${bin}/${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} 15 ${F_MAX_LEN}
                      ${F_INPUT_SECONDS})
     set_tests_properties(${F_TEST_PREFIX}${name} PROPERTIES TIMEOUT 300)
+    kestro_test_folders(${F_TEST_PREFIX}${name})
   endforeach()
 endfunction()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # compiler and build tools
-  g++ cmake ninja-build ccache make pkg-config
+  g++ cmake ninja-build ccache make pkg-config lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a locale with a non-"." decimal point, for the locale-free number tests
@@ -20,7 +20,7 @@ PACKAGES=(
   libxlsxwriter-dev libpugixml-dev libzip-dev zlib1g-dev
   libjpeg-dev libturbojpeg0-dev
   # desktop integration, looking at windows
-  xdg-utils xvfb xauth x11-apps imagemagick unzip
+  xdg-utils shared-mime-info xvfb xauth x11-apps imagemagick unzip
   # remote-support screen capture and input injection (X11)
   libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev
   # the test support gateway

@@ -5,6 +5,8 @@
 set -uo pipefail
 fuzzer=$1 seeds=$2 seconds=$3 max_len=${4:-4096} input_seconds=${5:-10}
 work=$(mktemp -d)
+# What a fuzzer writes to the temporary folder goes with the run.
+export TMPDIR="$work"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/TDateTime.h"
 #include "regression/KestroTestSettings.h"
 #include "regression/uORUObjectBaseTests.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -44,17 +46,18 @@ class BaseTestScenarioApproachTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_ = fs::temp_directory_path() / ("kestro-base-case-" + std::to_string(::getpid()));
-    setenv("KESTRO_TEST_WORK_FOLDER", scratch_.string().c_str(), 1);
+    work_.emplace("KESTRO_TEST_WORK_FOLDER", scratch_.string());
     env_ = std::make_unique<TSuiteEnvironment>();
     c_.SetUp();
   }
   void TearDown() override {
     c_.TearDown();
     env_.reset();
-    unsetenv("KESTRO_TEST_WORK_FOLDER");
+    work_.reset();  // the folder the run gave, for the tests after these
     fs::remove_all(scratch_);
   }
   fs::path scratch_;
+  std::optional<kestro_test::EnvGuard> work_;
   std::unique_ptr<TSuiteEnvironment> env_;
   TFixtureProbe c_;
 };

@@ -51,15 +51,19 @@ fs::path ScratchFolder() {
 }
 
 TEST(KestroTestSettings, FoldersDefaultToTheTemporaryFolderAndTheFixturesAndFollowTheEnvironment) {
-  {
-    EnvGuard w("KESTRO_TEST_WORK_FOLDER", nullptr);
-    EnvGuard f("KESTRO_TEST_FILE_FOLDER", nullptr);
-    const std::string tmp = (fs::temp_directory_path() / "kestro-tests").string() + "/";
-    EXPECT_EQ(WorkFolder(), tmp);
-    EXPECT_EQ(TestFileFolder(), std::string(KESTRO_FIXTURES) + "/data/valuation/");
-  }
   const fs::path scratch = ScratchFolder();
   fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  {
+    // The default folder is made in the temporary folder: here the scratch folder.
+    EnvGuard t("TMPDIR", scratch.string().c_str());
+    EnvGuard w("KESTRO_TEST_WORK_FOLDER", nullptr);
+    EnvGuard f("KESTRO_TEST_FILE_FOLDER", nullptr);
+    const std::string tmp = (scratch / "kestro-tests").string() + "/";
+    EXPECT_EQ(WorkFolder(), tmp);
+    EXPECT_TRUE(fs::is_directory(tmp));
+    EXPECT_EQ(TestFileFolder(), std::string(KESTRO_FIXTURES) + "/data/valuation/");
+  }
   const std::string work = (scratch / "a" / "b").string();  // no trailing slash, missing parents
   EnvGuard w("KESTRO_TEST_WORK_FOLDER", work.c_str());
   EnvGuard f("KESTRO_TEST_FILE_FOLDER", "/srv/stored files");

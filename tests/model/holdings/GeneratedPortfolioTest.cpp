@@ -241,8 +241,12 @@ TEST(GeneratedPortfolio, DiscountTermsGiveEveryObjectsWalkedFigure) {
 // A walk with loans switched off that also gathers the terms with loans must
 // give, to the bit, the terms of a walk with every loan period switched on;
 // and a holding's solve with loans read from them the yield of a solve made
-// with its loans switched on.
-TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
+// with its loans switched on. Run with and without capital expenditure as
+// two tests, so that ctest's parts run them side by side.
+class GeneratedPortfolioLoans : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GeneratedPortfolioLoans, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
+  const bool ignoreCapEx = GetParam();
   Fixed fixed;
   TGeneratedPortfolio counts;
   auto manager = kestro_test::GeneratePortfolio(300, &counts);
@@ -259,46 +263,49 @@ TEST(GeneratedPortfolio, TermsWithLoansFromAWalkWithoutThemAreTheWalkWithThem) {
 
   int withLoansCompared = 0;
   int solves = 0;
-  for (const bool ignoreCapEx : {false, true}) {
-    cf.SetIgnoreCapEx(ignoreCapEx);
-    for (TORUCashFlowObject* object : objects) {
-      const std::string what = object->DisplayName() + (ignoreCapEx ? " without capital expenditure" : "");
-      cf.SetIncludeLoansInDCF(false);
-      TORUDiscountTerms terms;
-      TORUDiscountTerms withLoans;
-      cf.AddDiscountTermsWithLoansForObject(object, terms, withLoans);
-      TORUDiscountTerms without;
-      cf.AddDiscountTermsForObject(object, without);
-      cf.SetIncludeLoansInDCF(true);
-      TORUDiscountTerms with;
-      cf.AddDiscountTermsForObject(object, with);
-      ASSERT_TRUE(withLoans.Usable()) << what;
-      for (const double rate : {-0.01, 0.0, 0.0525, 0.3}) {
-        EXPECT_EQ(Hex(terms.ValueAt(rate)), Hex(without.ValueAt(rate))) << what << " at " << rate;
-        EXPECT_EQ(Hex(withLoans.ValueAt(rate)), Hex(with.ValueAt(rate))) << what << " at " << rate;
-      }
-      if (!cf.ObjectHasLoanPeriods(object)) continue;
-      ++withLoansCompared;
-      if (!dynamic_cast<TORUHoldingObject*>(object)) continue;
-      const double target = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, object);
-      const double switched = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, object);
-      cf.SetIncludeLoansInDCF(false);
-      cf.KeepTermsWithLoansOf(object);
-      cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, object);
-      ASSERT_TRUE(cf.HasTermsWithLoansOf(object)) << what;
-      const double read = cf.EquivalentYieldWithLoansFromKeptTerms(target, object);
-      EXPECT_FALSE(cf.HasTermsWithLoansOf(object)) << what << ": the terms are read once";
-      EXPECT_NE(switched, 0) << what;
-      EXPECT_EQ(Hex(read), Hex(switched)) << what;
-      ++solves;
+  cf.SetIgnoreCapEx(ignoreCapEx);
+  for (TORUCashFlowObject* object : objects) {
+    const std::string what = object->DisplayName() + (ignoreCapEx ? " without capital expenditure" : "");
+    cf.SetIncludeLoansInDCF(false);
+    TORUDiscountTerms terms;
+    TORUDiscountTerms withLoans;
+    cf.AddDiscountTermsWithLoansForObject(object, terms, withLoans);
+    TORUDiscountTerms without;
+    cf.AddDiscountTermsForObject(object, without);
+    cf.SetIncludeLoansInDCF(true);
+    TORUDiscountTerms with;
+    cf.AddDiscountTermsForObject(object, with);
+    ASSERT_TRUE(withLoans.Usable()) << what;
+    for (const double rate : {-0.01, 0.0, 0.0525, 0.3}) {
+      EXPECT_EQ(Hex(terms.ValueAt(rate)), Hex(without.ValueAt(rate))) << what << " at " << rate;
+      EXPECT_EQ(Hex(withLoans.ValueAt(rate)), Hex(with.ValueAt(rate))) << what << " at " << rate;
     }
+    if (!cf.ObjectHasLoanPeriods(object)) continue;
+    ++withLoansCompared;
+    if (!dynamic_cast<TORUHoldingObject*>(object)) continue;
+    const double target = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.0725, object);
+    const double switched = cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, object);
+    cf.SetIncludeLoansInDCF(false);
+    cf.KeepTermsWithLoansOf(object);
+    cf.EquivalentYieldWithoutPurchaseCostsForValueForObj(target, object);
+    ASSERT_TRUE(cf.HasTermsWithLoansOf(object)) << what;
+    const double read = cf.EquivalentYieldWithLoansFromKeptTerms(target, object);
+    EXPECT_FALSE(cf.HasTermsWithLoansOf(object)) << what << ": the terms are read once";
+    EXPECT_NE(switched, 0) << what;
+    EXPECT_EQ(Hex(read), Hex(switched)) << what;
+    ++solves;
   }
   cf.SetIncludeLoansInDCF(false);
   cf.SetIgnoreCapEx(false);
   portfolio->EndValuation();
-  EXPECT_GT(withLoansCompared, 2 * counts.Loans);
-  EXPECT_GE(solves, 2 * (counts.Loans + 1));
+  EXPECT_GT(withLoansCompared, counts.Loans);
+  EXPECT_GE(solves, counts.Loans + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(GeneratedPortfolio, GeneratedPortfolioLoans, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithoutCapitalExpenditure" : "WithCapitalExpenditure";
+                         });
 
 // A geared holding's terms and terms with loans, offered to the cash flow,
 // serve the solve that keeps its terms with loans in place of its walk: both

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -17,8 +19,22 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
+namespace {
+
+// The reader takes a file: each input is written to one in the temporary
+// folder, removed when the run ends.
+struct TInputFile {
+  std::string Name =
+      (std::filesystem::temp_directory_path() / ("kestro_fuzz_excel_" + std::to_string(::getpid()) + ".bin"))
+          .string();
+  ~TInputFile() { std::remove(Name.c_str()); }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-  static const std::string file = "/tmp/kestro_fuzz_excel_" + std::to_string(::getpid()) + ".bin";
+  static const TInputFile input;
+  const std::string& file = input.Name;
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(AData), static_cast<std::streamsize>(ASize));
