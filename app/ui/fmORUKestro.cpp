@@ -109,10 +109,11 @@ TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* A
   resize(kClientWidth, kClientHeight);
   ReadFormState();
 
-  // The file named on the command line opens as soon as the window is up,
+  // A file named on the command line opens as soon as the window is up,
   // with the splash drawn over it until it has loaded: no fixed wait.
+  const bool fileGiven = !fArguments.isEmpty() && fArguments.first() != "NoSplash";
   SplashTimer = new QTimer(this);
-  SplashTimer->setInterval(0);
+  SplashTimer->setInterval(fileGiven ? 0 : 1500);
   SplashTimer->setSingleShot(true);
   connect(SplashTimer, &QTimer::timeout, this, &TORUKestroMainForm::SplashTimerTimer);
 
