@@ -137,6 +137,20 @@ TEST(ExcelWorkbook, ACraftedXlsThatUpsetsItsReaderGivesAMessage) {
   EXPECT_EQ(good.ReadTable("Schedule$").Rows.size(), 4u) << "the next workbook reads as before";
 }
 
+// The worksheet record points at the start of the workbook stream: the
+// library then lists no worksheet at all.
+TEST(ExcelWorkbook, AnXlsWhoseWorksheetsDoNotReadIsRefusedWithAMessage) {
+  try {
+    const TExcelWorkbook book(kFolder + "damaged_sheets.xls");
+    ADD_FAILURE() << "opened with " << book.RangeNames().size() << " ranges and no message";
+  } catch (const Exception& e) {
+    EXPECT_EQ(
+        "Sorry, the workbook damaged_sheets.xls cannot be read: it is damaged: it holds no worksheet that "
+        "can be read.",
+        std::string(e.what()));
+  }
+}
+
 class ExcelPreview : public ::testing::Test {
  protected:
   ClockGuard clock_{EncodeDate(2025, 3, 25) + 0.5};
