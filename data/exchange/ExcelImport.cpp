@@ -1,5 +1,7 @@
 #include "data/exchange/ExcelImport.h"
 
+#include <charconv>
+#include <cmath>
 #include <set>
 
 #include "common/ORULib.h"
@@ -118,17 +120,56 @@ void MatchColumns(const std::vector<std::string>& AColumns, TClientDataSet& AMat
   AMatches.First();
 }
 
-TDateTime ImportedDate(const std::string& ACellText) {
+std::optional<TDateTime> ImportedDate(const std::string& ACellText) {
   const std::string text = Trim(ACellText);
   if (text.empty()) return 0;
   TDateTime date = 0;
   if (TryDate(text, date)) return date;
   if (TryDate("31/3/" + text, date)) return date;
-  return EncodeDate(1901, 1, 1);
+  return std::nullopt;
 }
 
-void BuildPreview(TDataSet& ARange, TDataSet& AMatches, TCDStoObjectsDM& ASchedule,
-                  const std::function<void(int, int)>& AProgress) {
+std::optional<double> ImportedNumber(const std::string& ACellText) {
+  std::string text = Trim(ACellText);
+  if (text.empty()) return 0;
+  bool negative = false;
+  if (text.size() > 2 && text.front() == '(' && text.back() == ')') {
+    negative = true;
+    text = Trim(text.substr(1, text.size() - 2));
+  } else if (text.front() == '-') {
+    negative = true;
+    text.erase(0, 1);
+  }
+  if (text.starts_with("\xC2\xA3")) text.erase(0, 2);  // the pound sign
+  if (!text.empty() && text.back() == '%') text.pop_back();
+  // Commas only as thousands separators: 1,234,567.5
+  const size_t point = std::min(text.find_first_of(".eE"), text.size());
+  std::string plain;
+  int digitsSinceComma = -1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i < point && c == ',') {
+      if (plain.empty() || (digitsSinceComma >= 0 && digitsSinceComma != 3) ||
+          (digitsSinceComma < 0 && plain.size() > 3))
+        return std::nullopt;
+      digitsSinceComma = 0;
+      continue;
+    }
+    if (i < point && digitsSinceComma >= 0) ++digitsSinceComma;
+    plain += c;
+  }
+  if (digitsSinceComma >= 0 && digitsSinceComma != 3) return std::nullopt;
+  if (plain.empty() || !(std::isdigit(static_cast<unsigned char>(plain.front())) || plain.front() == '.'))
+    return std::nullopt;
+  double v = 0;
+  const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+  if (r.ec != std::errc() || r.ptr != plain.data() + plain.size() || !std::isfinite(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
+TPreviewResult BuildPreview(TDataSet& ARange, TDataSet& AMatches, TCDStoObjectsDM& ASchedule,
+                            const std::function<void(int, int)>& AProgress) {
+  TPreviewResult result;
   ASchedule.SetImportMode(true);
   struct TCopy {
     TField* From;
@@ -138,9 +179,12 @@ void BuildPreview(TDataSet& ARange, TDataSet& AMatches, TCDStoObjectsDM& ASchedu
   AMatches.CheckBrowseMode();
   for (AMatches.First(); !AMatches.Eof(); AMatches.Next()) {
     const std::string name = AMatches.FieldByName("ORUName").AsString();
-    if (!AMatches.FieldByName("Include").AsBoolean() || name.empty()) continue;
-    TField* from = ARange.FindField(AMatches.FieldByName("ExcelName").AsString());
-    if (!from) continue;
+    const std::string column = AMatches.FieldByName("ExcelName").AsString();
+    TField* from = ARange.FindField(column);
+    if (!AMatches.FieldByName("Include").AsBoolean() || name.empty() || !from) {
+      result.ColumnsLeftOut.push_back(column);
+      continue;
+    }
     for (const TColumnMatchEntry& e : ColumnMatchTable())
       if (e.DisplayName == name) {
         copies.push_back({from, e.FieldName});
@@ -157,11 +201,13 @@ void BuildPreview(TDataSet& ARange, TDataSet& AMatches, TCDStoObjectsDM& ASchedu
       for (const TCopy& copy : copies) {
         TField& to = schedule.FieldByName(copy.To);
         const std::string text = copy.From->AsString();
-        if (IsDateTimeType(to.DataType())) {
-          const TDateTime date = ImportedDate(text);
-          if (date != 0) to.SetAsFloat(date);
-        } else if (IsNumericType(to.DataType())) {
-          if (!Trim(text).empty()) to.SetAsFloat(CleanStrToFloat(text));
+        const bool date = IsDateTimeType(to.DataType());
+        if (date || IsNumericType(to.DataType())) {
+          const std::optional<double> value = date ? ImportedDate(text) : ImportedNumber(text);
+          if (!value)
+            result.Problems.push_back({done + 1, copy.From->FieldName(), copy.To, text, date});
+          else if (!Trim(text).empty())
+            to.SetAsFloat(*value);
         } else if (to.DataType() == TFieldType::ftBoolean) {
           const std::string upper = UpperCase(Trim(text));
           to.SetAsBoolean(upper == "TRUE" || upper == "YES" || upper == "Y" || upper == "1");
@@ -180,4 +226,5 @@ void BuildPreview(TDataSet& ARange, TDataSet& AMatches, TCDStoObjectsDM& ASchedu
   }
   AMatches.EnableControls();
   schedule.First();
+  return result;
 }

@@ -608,6 +608,9 @@ class TXlsImpl : public TExcelWorkbook::TImpl {
 
  private:
   void Done(std::vector<TExcelRangeName>& ARanges, std::vector<std::string>& ASheets) {
+    // A damaged workbook stream can list no worksheet, or none that reads.
+    if (std::find(FDamaged.begin(), FDamaged.end(), false) == FDamaged.end())
+      Unreadable(FFile, "it is damaged: it holds no worksheet that can be read");
     for (size_t i = 0; i < FSheets.size(); ++i) {
       ASheets.push_back(FSheets[i]);
       ARanges.push_back({FSheets[i] + "$", static_cast<int>(i) + 1});

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -22,9 +23,9 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <set>
 
 #include "common/ui/ORUQtText.h"
-#include "data/exchange/ExcelImport.h"
 #include "model/settings/ORUFolders.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
@@ -52,6 +53,38 @@ class TWaitCursor {
 };
 
 }  // namespace
+
+// The preview, with each cell that did not read as its field's kind (and is
+// still empty) shown with its text on a red ground.
+class TMarkedScheduleModel : public TDataSetItemModel {
+ public:
+  using TDataSetItemModel::TDataSetItemModel;
+  std::vector<TImportProblem> Problems;
+
+  const TImportProblem* MarkAt(const QModelIndex& AIndex) const {
+    const TField* f = FieldAt(AIndex.column());
+    if (!f || !DataSet() || AIndex.row() >= DataSet()->RecordCount()) return nullptr;
+    for (const TImportProblem& p : Problems)
+      if (p.Row == AIndex.row() + 1 && p.Field == f->FieldName())
+        return DataSet()->FieldValueAt(AIndex.row(), *f).IsNull() ? &p : nullptr;
+    return nullptr;
+  }
+
+  QVariant data(const QModelIndex& AIndex, int ARole) const override {
+    if (ARole == Qt::DisplayRole || ARole == Qt::BackgroundRole || ARole == Qt::ToolTipRole)
+      if (const TImportProblem* p = MarkAt(AIndex)) {
+        if (ARole == Qt::DisplayRole) return ToQ(p->Text);
+        if (ARole == Qt::BackgroundRole) return QColor(255, 190, 190);
+        return ToQ(ProblemText(*p));
+      }
+    return TDataSetItemModel::data(AIndex, ARole);
+  }
+
+  static std::string ProblemText(const TImportProblem& AProblem) {
+    return "row " + std::to_string(AProblem.Row) + ", " + AProblem.Column + ": \"" + AProblem.Text +
+           "\" is not a " + (AProblem.Date ? "date" : "number");
+  }
+};
 
 TExcelImportForm::TExcelImportForm(QWidget* AParent)
     : QDialog(AParent), FSchedule(std::make_unique<TCDStoObjectsDM>()) {
@@ -188,11 +221,14 @@ TExcelImportForm::TExcelImportForm(QWidget* AParent)
   auto* exportPreview = new QPushButton("Export Preview to Excel...");
   folderRow->addWidget(exportPreview);
   static_cast<QVBoxLayout*>(review->layout())->addLayout(folderRow);
-  FScheduleModel = new TDataSetItemModel(this);
+  FScheduleModel = new TMarkedScheduleModel(this);
   FSchedulePreview = new QTableView;
   FSchedulePreview->setModel(FScheduleModel);
   FSchedulePreview->setItemDelegate(new TDataSetGridDelegate(FSchedulePreview));
   review->layout()->addWidget(FSchedulePreview);
+  FNotes = new QLabel;
+  FNotes->setWordWrap(true);
+  review->layout()->addWidget(FNotes);
   FFooter = new QLabel;
   review->layout()->addWidget(FFooter);
   auto* finish = new QPushButton("Finish");
@@ -336,8 +372,10 @@ void TExcelImportForm::GoToReviewPage() {
   FProgress->setValue(0);
   FProgress->show();
   FMatchGrid->setEnabled(false);
+  FScheduleModel->Problems.clear();
   try {
-    BuildPreview(FRange, FMatches, *FSchedule, [this](int ADone, int) { FProgress->setValue(ADone); });
+    FPreview =
+        BuildPreview(FRange, FMatches, *FSchedule, [this](int ADone, int) { FProgress->setValue(ADone); });
   } catch (...) {
     FMatchGrid->setEnabled(true);
     FProgress->hide();
@@ -345,7 +383,17 @@ void TExcelImportForm::GoToReviewPage() {
   }
   FMatchGrid->setEnabled(true);
   FProgress->hide();
+  FScheduleModel->Problems = FPreview.Problems;
   FScheduleModel->SetDataSet(&FSchedule->cdTenancyData);
+  QStringList notes, leftOut;
+  for (const std::string& column : FPreview.ColumnsLeftOut) leftOut << ToQ(column);
+  if (!FPreview.Problems.empty())
+    notes << QString("%1 cell(s) marked in red do not read as their field's kind and are left empty.")
+                 .arg(FPreview.Problems.size());
+  if (!leftOut.isEmpty())
+    notes << "Columns not imported (matched to no field or not included): " + leftOut.join(", ") + ".";
+  FNotes->setText(notes.join("\n"));
+  FNotes->setVisible(!notes.isEmpty());
   FSchedule->cdTenancyData.AddObserver([this](TDataSet&, TDataEvent AEvent, const TField*) {
     if (AEvent != TDataEvent::deDestroying) RefreshFooter();
   });
@@ -381,8 +429,48 @@ void TExcelImportForm::BrowseFolder() {
   if (!chosen.isEmpty()) FSaveFolder->setText(chosen + "/");
 }
 
+std::vector<TImportProblem> TExcelImportForm::OpenProblems() const {
+  std::vector<TImportProblem> open;
+  for (const TImportProblem& p : FScheduleModel->Problems) {
+    const QModelIndex at = FScheduleModel->index(
+        p.Row - 1, FScheduleModel->ColumnOf(FSchedule->cdTenancyData.FindField(p.Field)));
+    if (FScheduleModel->MarkAt(at)) open.push_back(p);
+  }
+  return open;
+}
+
 void TExcelImportForm::Finish() {
   if (!FSchedule) return;
+  const std::vector<TImportProblem> problems = OpenProblems();
+  if (!problems.empty()) {
+    constexpr size_t kListed = 25;
+    std::string text = "These cells do not read as their field's kind:\n";
+    bool leaseStart = false;
+    for (size_t i = 0; i < problems.size(); ++i) {
+      if (i < kListed) text += TMarkedScheduleModel::ProblemText(problems[i]) + "\n";
+      leaseStart = leaseStart || problems[i].Field == "LeaseStart";
+    }
+    if (problems.size() > kListed) text += "and " + std::to_string(problems.size() - kListed) + " more\n";
+    text +=
+        "\nYes: import these rows without those values"
+        "\nNo: leave these rows out"
+        "\nCancel: go back to the preview to put them right";
+    if (leaseStart) text += "\n\nA lease without a start date is taken to start today, as for an empty cell.";
+    const TModalResult answer = UserInteraction().MessageDlg(
+        text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
+        "Excel Import");
+    if (answer != TModalResult::mrYes && answer != TModalResult::mrNo) return;
+    if (answer == TModalResult::mrNo) {
+      std::set<int> rows;
+      for (const TImportProblem& p : problems) rows.insert(p.Row);
+      TDataSet& d = FSchedule->cdTenancyData;
+      for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+        d.SetRecNo(*r);
+        d.Delete();
+      }
+      FScheduleModel->Problems.clear();
+    }
+  }
   TWaitCursor wait;
   FSchedule->CDStoObjectsMode =
       FOnePortfolio->isChecked() ? ctomAddAllToOnePortfolio : ctomAddToSeperatePortfolios;

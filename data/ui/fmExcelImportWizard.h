@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "data/exchange/ExcelImport.h"
 #include "data/exchange/ORUExcelDataSet.h"
 #include "data/schedule/dmCDStoObjects.h"
 
@@ -25,6 +26,7 @@ class QStackedWidget;
 class QTableView;
 class QTableWidget;
 class TDataSetItemModel;
+class TMarkedScheduleModel;
 
 class TExcelImportForm : public QDialog {
   Q_OBJECT
@@ -47,6 +49,8 @@ class TExcelImportForm : public QDialog {
   bool ChooseRange(int AIndex);               // false (message shown) when it cannot be opened
   void GoToMatchPage();                       // page 2 -> page 3
   void GoToReviewPage();                      // page 3 -> page 5
+  // On Finish with cells that did not read, the user is asked: Yes imports
+  // the rows without those values, No leaves those rows out, Cancel goes back.
   void Finish();
 
   QStackedWidget* Pages() const { return FPages; }
@@ -58,6 +62,9 @@ class TExcelImportForm : public QDialog {
   QRadioButton* OnePortfolioButton() const { return FOnePortfolio; }
   QSpinBox* VacantYearsEdit() const { return FVacantYears; }
   QLabel* PreviewFooter() const { return FFooter; }
+  QLabel* PreviewNotes() const { return FNotes; }
+  // The preview's cells that did not read and are still empty.
+  std::vector<TImportProblem> OpenProblems() const;
   TClientDataSet& ColumnMatches() { return FMatches; }
   TCDStoObjectsDM* Schedule() const { return FSchedule.get(); }
 
@@ -82,7 +89,9 @@ class TExcelImportForm : public QDialog {
   TDataSetItemModel* FRangeModel = nullptr;
   QTableWidget* FMatchGrid = nullptr;
   QTableView* FSchedulePreview = nullptr;
-  TDataSetItemModel* FScheduleModel = nullptr;
+  TMarkedScheduleModel* FScheduleModel = nullptr;
+  TPreviewResult FPreview;
+  QLabel* FNotes = nullptr;
   QLabel* FFooter = nullptr;
   QRadioButton* FOnePortfolio = nullptr;
   QLineEdit* FSaveFolder = nullptr;

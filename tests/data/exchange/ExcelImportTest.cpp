@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "data/exchange/ExcelImport.h"
 #include "data/exchange/ExcelWorkbook.h"
@@ -65,7 +66,7 @@ TEST(ExcelImport, TheTableHasItsSixtyFiveEntries) {
 struct TDateCase {
   const char* Name;
   const char* Text;
-  TDateTime Expected;
+  std::optional<TDateTime> Expected;
 };
 
 class DateCell : public ::testing::TestWithParam<TDateCase> {};
@@ -76,7 +77,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateCell,
                          ::testing::Values(TDateCase{"YearAlone", "2015", 42094},  // 31 March 2015
                                            TDateCase{"DayFirst", "24/03/2030", EncodeDate(2030, 3, 24)},
                                            TDateCase{"Empty", " ", 0},
-                                           TDateCase{"Unreadable", "soon", EncodeDate(1901, 1, 1)}),
+                                           TDateCase{"Unreadable", "soon", std::nullopt},
+                                           TDateCase{"NoSuchDay", "31/02/2020", std::nullopt},
+                                           TDateCase{"NotALeapYear", "29/02/2001", std::nullopt}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TNumberCase {
+  const char* Name;
+  const char* Text;
+  std::optional<double> Expected;
+};
+
+class NumberCell : public ::testing::TestWithParam<TNumberCase> {};
+
+TEST_P(NumberCell, ReadsAsTheImportDoes) { EXPECT_EQ(ImportedNumber(GetParam().Text), GetParam().Expected); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberCell,
+                         ::testing::Values(TNumberCase{"Plain", "12500", 12500.0},
+                                           TNumberCase{"Thousands", "1,234,567.5", 1234567.5},
+                                           TNumberCase{"PoundsInBrackets",
+                                                       "(\xC2\xA3"
+                                                       "9,750)",
+                                                       -9750.0},
+                                           TNumberCase{"Percent", "5.25%", 5.25},
+                                           TNumberCase{"Empty", "", 0.0},
+                                           TNumberCase{"Words", "twenty thousand", std::nullopt},
+                                           TNumberCase{"DecimalComma", "240000,50", std::nullopt},
+                                           TNumberCase{"TrailingWord", "12500 pa", std::nullopt},
+                                           TNumberCase{"TooLarge", "1e309", std::nullopt}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ExcelWorkbook, ReadsTheNamedRangeOfAnOpenpyxlWorkbook) {
@@ -135,6 +163,20 @@ TEST(ExcelWorkbook, ACraftedXlsThatUpsetsItsReaderGivesAMessage) {
   }
   const TExcelWorkbook good(kFolder + "schedule_xlwt.xls");
   EXPECT_EQ(good.ReadTable("Schedule$").Rows.size(), 4u) << "the next workbook reads as before";
+}
+
+// The worksheet record points at the start of the workbook stream: the
+// library then lists no worksheet at all.
+TEST(ExcelWorkbook, AnXlsWhoseWorksheetsDoNotReadIsRefusedWithAMessage) {
+  try {
+    const TExcelWorkbook book(kFolder + "damaged_sheets.xls");
+    ADD_FAILURE() << "opened with " << book.RangeNames().size() << " ranges and no message";
+  } catch (const Exception& e) {
+    EXPECT_EQ(
+        "Sorry, the workbook damaged_sheets.xls cannot be read: it is damaged: it holds no worksheet that "
+        "can be read.",
+        std::string(e.what()));
+  }
 }
 
 class ExcelPreview : public ::testing::Test {
