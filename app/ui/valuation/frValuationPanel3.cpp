@@ -13,10 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/dmKestro.h"
@@ -51,6 +54,9 @@ using namespace valuation_ui;
 namespace {
 
 constexpr int kPanelHeight = 195;
+constexpr int kPageFrame = 8;  // the tab widget's frame around a page
+constexpr char kSettingsTab[] = "General Settings";
+constexpr char kGroupsTab[] = "Valuation Groups";
 constexpr char kPeriodModeHint[] =
     "Double-click to change between entering an explicit date and a period of time";
 
@@ -82,9 +88,12 @@ TValuationPanelWithAdjustments::TValuationPanelWithAdjustments(QWidget* AOwner) 
   outer->addWidget(pnDashboard, 1);
 
   auto* row = new QHBoxLayout;
+  FPanelRow = row;
   row->setContentsMargins(2, 2, 2, 2);
-  row->addWidget(BuildSettingsColumn());
-  row->addWidget(BuildGroupsColumn(), 1);
+  FSettingsColumn = BuildSettingsColumn();
+  FGroupsColumn = BuildGroupsColumn();
+  row->addWidget(FSettingsColumn);
+  row->addWidget(FGroupsColumn, 1);
   pcValuation = new QTabWidget(this);
   pcValuation->setObjectName("pcValuation");
   FTraditional = new TTraditionalValuationFrame(pcValuation);
@@ -93,10 +102,10 @@ TValuationPanelWithAdjustments::TValuationPanelWithAdjustments(QWidget* AOwner) 
   pcValuation->addTab(FTraditional, "Traditional");
   pcValuation->addTab(FDCF, "DCF");
   pcValuation->addTab(FIRR, "IRR");
-  // As wide as its widest page: the panel scrolls sideways when the window is narrower.
+  // As wide as its widest page; on a narrow window the columns beside it become its tabs.
   pcValuation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   row->addWidget(pcValuation);
-  // A window narrower than the three columns scrolls them sideways.
+  // What is still too wide scrolls sideways.
   auto* content = new QWidget;
   content->setLayout(row);
   auto* scroll = new QScrollArea(this);
@@ -149,7 +158,8 @@ QWidget* TValuationPanelWithAdjustments::BuildSettingsColumn() {
   grid->setContentsMargins(2, 0, 2, 0);
   grid->setVerticalSpacing(1);
   grid->setHorizontalSpacing(4);
-  auto* heading = NewLabel(column, "General Settings");
+  auto* heading = NewLabel(column, kSettingsTab);
+  FSettingsHeading = heading;
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
@@ -475,10 +485,52 @@ void TValuationPanelWithAdjustments::ChangeDisplayInResponseToTreeViewChange() {
 
 // ---- pages ------------------------------------------------------------------------------
 
+// The valuation pages keep their full width: the group settings, then the
+// general settings, move from beside them into tabs after them while the row
+// is too narrow for them all.
+void TValuationPanelWithAdjustments::ArrangeForWidth(int AWidth) {
+  int pages = 0;
+  for (int i = pgTraditional; i <= pgIRR; ++i)
+    pages = std::max(pages, pcValuation->widget(i)->sizeHint().width());
+  pages = std::max(pages, pcValuation->tabBar()->sizeHint().width()) + kPageFrame;
+  // The columns' widths beside the pages, kept from when they stood there.
+  if (pcValuation->indexOf(FSettingsColumn) < 0) FSettingsWidth = FSettingsColumn->minimumSizeHint().width();
+  if (pcValuation->indexOf(FGroupsColumn) < 0) FGroupsWidth = FGroupsColumn->minimumSizeHint().width();
+  const int spacing = FPanelRow->spacing();
+  const int settings = FSettingsWidth + spacing;
+  const int groups = FGroupsWidth + spacing;
+  const int room = AWidth - FPanelRow->contentsMargins().left() - FPanelRow->contentsMargins().right();
+  const bool groupsBeside = pages + settings + groups <= room;
+  const bool settingsBeside = groupsBeside || pages + settings <= room;
+  const QSignalBlocker quiet(pcValuation);
+  if (pcValuation->currentIndex() > pgIRR) pcValuation->setCurrentIndex(FActivePage);
+  const auto place = [this](QWidget* AColumn, bool ABeside, int AAt, int AStretch, int ATab,
+                            const char* ACaption) {
+    const int tab = pcValuation->indexOf(AColumn);
+    if (ABeside == (tab < 0)) return;
+    if (ABeside) {
+      pcValuation->removeTab(tab);
+      FPanelRow->insertWidget(AAt, AColumn, AStretch);
+      AColumn->show();
+    } else {
+      FPanelRow->removeWidget(AColumn);
+      pcValuation->insertTab(ATab, AColumn, ACaption);
+    }
+  };
+  // The settings stand first, beside the pages as among their tabs.
+  place(FSettingsColumn, settingsBeside, 0, 0, pgIRR + 1, kSettingsTab);
+  FSettingsHeading->setVisible(settingsBeside);  // the tab says it
+  place(FGroupsColumn, groupsBeside, settingsBeside ? 1 : 0, 1, pcValuation->count(), kGroupsTab);
+  pcValuation->setSizePolicy(groupsBeside ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+                             QSizePolicy::Preferred);
+}
+
 void TValuationPanelWithAdjustments::SelectPage(int AIndex) { pcValuation->setCurrentIndex(AIndex); }
 
 void TValuationPanelWithAdjustments::PageChanged(int AIndex) {
   StoreAllSettings();  // with the controls of the page being left
+  // A settings tab of a narrow panel: the valuation page stays the active one.
+  if (AIndex > pgIRR) return;
   FActivePage = AIndex;
   ShowPageControls();
   const int bottom = SelectedRow();
@@ -729,6 +781,11 @@ void TValuationPanelWithAdjustments::RunCalculation() {
   struct TRestore {
     ~TRestore() { QApplication::restoreOverrideCursor(); }
   } restore;
+  // The figures of a run are seen: a settings tab gives way to the page being run.
+  if (pcValuation->currentIndex() != FActivePage) {
+    const QSignalBlocker quiet(pcValuation);
+    pcValuation->setCurrentIndex(FActivePage);
+  }
   switch (FActivePage) {
     case pgDCF:
       FDCF->btnDoCalc->setFocus();

@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QAction;
 class QLabel;
 class QMenu;
@@ -78,6 +79,8 @@ class TValuationPanelWithAdjustments : public QFrame {
   void PropertyTargetRequested();
   // Selects a page as a tab click would.
   void SelectPage(int AIndex);
+  // Lays the panel out for a row of AWidth pixels.
+  void ArrangeForWidth(int AWidth);
   TPage ActivePage() const { return static_cast<TPage>(FActivePage); }
 
   // ---- valuation groups
@@ -210,6 +213,12 @@ class TValuationPanelWithAdjustments : public QFrame {
   TAdvancedValuationSettingsFrame* FAdvancedValSettingsFrame = nullptr;
   TDashboardFrame* FDashboardFrame = nullptr;  // a child of pnDashboard
   QStackedLayout* FPeriodStack = nullptr;
+  QHBoxLayout* FPanelRow = nullptr;
+  QWidget* FSettingsColumn = nullptr;
+  QWidget* FGroupsColumn = nullptr;
+  QLabel* FSettingsHeading = nullptr;
+  int FSettingsWidth = 0;
+  int FGroupsWidth = 0;
 
   bool FUpdatingFrame = false;
   // The user changed a control since the settings were shown: only then are they stored.

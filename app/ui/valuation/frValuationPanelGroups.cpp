@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -508,6 +509,7 @@ void TValuationPanelWithAdjustments::FitGroupsGridColumns() {
 
 void TValuationPanelWithAdjustments::resizeEvent(QResizeEvent* AEvent) {
   QFrame::resizeEvent(AEvent);
+  ArrangeForWidth(AEvent->size().width());
   if (!FExtendedTenValSets) {
     FExtendedTenValSets = true;
     RefillGroupsAndShow();

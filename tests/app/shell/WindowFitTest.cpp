@@ -42,6 +42,8 @@
 #include "app/ui/database/fmKestroDB.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/frUnitManager.h"
+#include "app/ui/valuation/frValuationMain.h"
+#include "app/ui/valuation/frValuationPanel3.h"
 #include "app/ui/settings/fmGeneralSettings.h"
 #include "app/ui/shell/PendingWindows.h"
 #include "common/ui/ORUCustomEdit.h"
@@ -392,6 +394,56 @@ TEST_F(WindowFitTest, DatabaseBrowser) {
   browser.Initialise(&database);
   browser.show();
   CheckWindow(browser, "database-browser");
+}
+
+// On the main window, after a run, each valuation page shows its Do Valuation
+// button and its figures without scrolling: inside the window and inside
+// every parent, scroll areas' viewports included.
+TEST_F(WindowFitTest, ValuationPagesShowTheirFiguresAfterARun) {
+  LoadStandardFile();
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TValuationPanelWithAdjustments* panel = form.ValuationMainFrame()->ValuationPanel1();
+  const std::vector<std::pair<int, QString>> pages = {
+      {TValuationPanelWithAdjustments::pgTraditional, "Traditional"},
+      {TValuationPanelWithAdjustments::pgDCF, "DCF"},
+      {TValuationPanelWithAdjustments::pgIRR, "IRR"}};
+  for (const auto& [index, name] : pages) {
+    panel->SelectPage(index);
+    // A settings tab of a narrow panel in front: the run brings the page back.
+    if (panel->pcValuation->count() > 3) panel->pcValuation->setCurrentIndex(panel->pcValuation->count() - 1);
+    dm->anDoValuationExecute();
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    QWidget* page = panel->pcValuation->widget(index);
+    ASSERT_TRUE(page->isVisible()) << name.toStdString();
+    std::vector<QWidget*> shown;
+    for (QToolButton* button : page->findChildren<QToolButton*>())
+      if (button->text() == "Do Valuation") shown.push_back(button);
+    EXPECT_EQ(shown.size(), 1u) << name.toStdString();
+    for (TORUCustomEdit* edit : page->findChildren<TORUCustomEdit*>())
+      if (edit->isVisible()) shown.push_back(edit);
+    EXPECT_GE(shown.size(), 5u) << name.toStdString();
+    for (QWidget* widget : shown) {
+      const QRect at(widget->mapTo(&form, QPoint(0, 0)), widget->size());
+      QRect seen = form.rect();
+      for (QWidget* parent = widget->parentWidget(); parent && parent != &form;
+           parent = parent->parentWidget())
+        seen &= QRect(parent->mapTo(&form, QPoint(0, 0)), parent->size());
+      if (!seen.contains(at))
+        Fault("main-window-valued-" + name, QString("%1 at (%2, %3) %4x%5 is not all in sight (%6, %7) %8x%9")
+                                                .arg(Describe(widget))
+                                                .arg(at.x())
+                                                .arg(at.y())
+                                                .arg(at.width())
+                                                .arg(at.height())
+                                                .arg(seen.x())
+                                                .arg(seen.y())
+                                                .arg(seen.width())
+                                                .arg(seen.height()));
+    }
+    Picture(form, "main-window-valued-" + name);
+  }
 }
 
 }  // namespace
