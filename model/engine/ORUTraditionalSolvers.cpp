@@ -145,6 +145,8 @@ std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TO
     TORUObject* child = iEstate.Child(i);
     if (auto* tenancy = dynamic_cast<TORUTenancy*>(child)) {
       if (ORUIsGroundRent(tenancy) && groundRentToUnits) continue;
+      // A unit left out of the valuation adds nothing, whatever events it still holds.
+      if (!tenancy->IncludeInValuation()) continue;
       node->AddChild(BuildTraditionalValueForTenancy(*tenancy, iCashflow));
     } else if (auto* cost = dynamic_cast<TORUCost*>(child)) {
       auto* advanced = dynamic_cast<TORUAdvancedCost*>(cost);

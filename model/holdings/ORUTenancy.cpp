@@ -494,12 +494,14 @@ double TORUTenancy::GetInitialRentForDate(TDateTime ADate) {
 }
 
 double TORUTenancy::GetInitYieldForContracted() {
+  if (!IncludeInValuation()) return 0;
   return GetContractedRentForDate(GlobalValuationDate()) - GetInitialAnnualisedTotalOfRevenueAdjustments();
 }
 
 double TORUTenancy::GetInitYieldForInitialRent() { return GetInitialRentForDate(GlobalValuationDate()); }
 
 double TORUTenancy::GetLastRentReceived() {
+  if (!IncludeInValuation()) return 0;
   const TDateTime end = GlobalEndDate();
   if (SellTenancyEarly && !IgnoreEarlySales() && SaleDate() < end) return 0;
   TORUEvent* last = FEventList->GetEventBeforeDate(end);
@@ -512,6 +514,7 @@ double TORUTenancy::GetLastRentReceived() {
 }
 
 double TORUTenancy::GetLastPassingRent() {
+  if (!IncludeInValuation()) return 0;
   const TDateTime end = GlobalEndDate();
   if (SellTenancyEarly && !IgnoreEarlySales() && SaleDate() < end) return 0;
   return GetRentAtDate(end + 1);

@@ -81,14 +81,24 @@ class ValuationScreenTest : public kestro_test::KestroTestHome {
  protected:
   // The standard portfolio's settings: every rate 10%, single rate, annual
   // periods in arrears, ten years from 1 September 2006, purchase costs 5%.
-  std::string WriteStandardPortfolio() {
+  // With ABadUnit, "Rack Rented" also holds a unit whose lease ends before it starts.
+  std::string WriteStandardPortfolio(bool ABadUnit = false) {
     dm->CreateNewFile(false);
     TORUPortfolioManager* manager = dm->PortfolioManager();
     TORUPortfolio* portfolio = manager->GetPortfolio(0);
     portfolio->PortfolioName = "Standard";
     portfolio->SetChildrenUseIndividualValuationSettings(false);
     AddStandardEstate(*portfolio, "Under Rented", 12000);
-    AddStandardEstate(*portfolio, "Rack Rented", 10000);
+    TORUEstate* rackRented = AddStandardEstate(*portfolio, "Rack Rented", 10000);
+    if (ABadUnit) {
+      TORUTenancy* bad = rackRented->AddBlankTenancy();
+      bad->UnitAddressName = "Shop 2";
+      bad->SetLeaseStart(StartDay());
+      bad->SetLeaseLengthInYears(10);
+      bad->SetCurrentRentPA(Currency::FromInt(60000));
+      bad->ERV()->SetAmount(Currency::FromInt(60000));
+      bad->SetLeaseEnd(FlexibleStrToDate("1/9/2005"));
+    }
     TORUValuationSettingsManager* settings = manager->ValuationSettingsManager();
     TORUTenancyValuationSettings* group = settings->TenancyValuationSettingsList()->GetTenValSet(0);
     group->SetTraditionalValuationMethod(tvmdHARDCORE);
@@ -289,6 +299,34 @@ TEST_F(ValuationScreenTest, ARunWithoutFiguresShowsWhyAndClearsTheOldOnes) {
   EXPECT_TRUE(dcf->edDCFEqYield->text().isEmpty());
   EXPECT_FALSE(dcf->lbRunError->text().isEmpty());
   EXPECT_EQ(Ui().Errors().size(), 1u);
+}
+
+TEST_F(ValuationScreenTest, AUnitEndingBeforeItStartsIsLeftOutOfEveryFigureAndNamed) {
+  Open(WriteStandardPortfolio(true));
+  SelectInTree("Rack Rented");
+  ClickTab(TValuationPanelWithAdjustments::pgTraditional);
+  TTraditionalValuationFrame* trad = panel->TraditionalFrame();
+  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  TValDCFFrame* dcf = panel->DCFFrame();
+  // The figures of "Rack Rented" without the unit, both ways: 100,000 less 5%
+  // purchase costs, yields of 10%.
+  for (TTradDCFValuationFrame* page :
+       {static_cast<TTradDCFValuationFrame*>(trad), static_cast<TTradDCFValuationFrame*>(dcf)}) {
+    ClickTab(page == trad ? TValuationPanelWithAdjustments::pgTraditional
+                          : TValuationPanelWithAdjustments::pgDCF);
+    Ui().ClearRecords();
+    Click(page->btnDoCalc);
+    EXPECT_EQ(page->edDCFValue->text(),
+              "\xC2\xA3"
+              "95,238");
+    EXPECT_EQ(Percent2(page->edDCFInitYield), "10.00");
+    EXPECT_EQ(Percent2(page->edDCFRevYield), "10.00");
+    ASSERT_EQ(Ui().Messages().size(), 1u);
+    EXPECT_NE(Ui().Messages()[0].find("excluded from the valuation"), std::string::npos);
+    EXPECT_NE(Ui().Messages()[0].find("Rack Rented: Shop 2 - Lease Start not before Lease End"),
+              std::string::npos)
+        << Ui().Messages()[0];
+  }
 }
 
 TEST_F(ValuationScreenTest, GroupsAreAddedRenamedMadeDefaultAndKeptFromDeletion) {

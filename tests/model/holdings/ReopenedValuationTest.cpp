@@ -155,7 +155,9 @@ TEST(ReopenedValuation, AFileSavedValuesAlikeInANewProcess) {
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=ReopenedValuation.AFileSavedValuesAlikeInANewProcess";
   std::vector<std::string> environment{"KESTRO_REOPEN_FILE=" + file};
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  // The child runs the one test it is given, whichever shard this run is.
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("GTEST_", 0) != 0) environment.emplace_back(*e);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
