@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "../RmtGatewayTestSupport.h"
+#include "SupporterClient.h"
 #include "platform/UserInteraction.h"
 #include "remote_support/chat/TRmtPChat.h"
 #include "remote_support/portal/RmtHostSettings.h"
@@ -63,13 +64,7 @@ TEST_P(ChatBurst, ThousandTypedCharactersArriveWholeAndInOrder) {
   form->PClient().AddGUser("staff");
 
   TRmtHttpPortalClient staff;
-  staff.SetGateAddr("127.0.0.1");
-  staff.SetGatePort(gateway.Port());
-  staff.SetDataEncrypt(16);
-  staff.SetDataForceEncrypt(true);
-  staff.SetDataSecureKey("sk");
-  staff.SetLoginUserName("staff");
-  staff.SetLoginPassword("staffpw");
+  SetUpSupporter(staff, gateway.Port());
   staff.GwStoreParams = false;
   staff.SetGUsers({"host"});
   TRmtPChat chat;

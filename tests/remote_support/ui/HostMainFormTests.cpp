@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "../RmtGatewayTestSupport.h"
+#include "SupporterClient.h"
 #include "platform/Clock.h"
 #include "platform/UserInteraction.h"
 #include "remote_support/chat/TRmtPChat.h"
@@ -94,13 +95,7 @@ TEST(SupportHostMainForm, ScriptedSupportSession) {
 
   // A supporter logs in, watches, sends a file and chats.
   TRmtHttpPortalClient staff;
-  staff.SetGateAddr("127.0.0.1");
-  staff.SetGatePort(gateway.Port());
-  staff.SetDataEncrypt(16);
-  staff.SetDataForceEncrypt(true);
-  staff.SetDataSecureKey("sk");
-  staff.SetLoginUserName("staff");
-  staff.SetLoginPassword("staffpw");
+  SetUpSupporter(staff, gateway.Port());
   Frames frames;
   TRmtPFileTransfer files;
   TRmtPChat chat;
