@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QHorizontalBarSeries>
 #include <QLegend>
@@ -13,6 +14,7 @@
 
 #include "common/ui/ORUQtText.h"
 #include "reports/ui/charts/AnalysisCharts.h"
+#include "reports/ui/charts/ChartAxes.h"
 
 namespace {
 
@@ -61,8 +63,8 @@ std::unique_ptr<QChart> MakeBarChart(const TBarChartSpec& ASpec) {
   categories->append(UniqueLabels(labels));
   categories->setTitleText(ASpec.CategoryAxisTitle);
   if (!ASpec.Horizontal && count > 8) categories->setLabelsAngle(-90);
-  auto* values = new QValueAxis;
-  values->setLabelFormat(QStringLiteral("%.0f"));
+  QValueAxis* values = ASpec.Money ? NewMoneyAxis() : new QValueAxis;
+  if (!ASpec.Money) values->setLabelFormat(QStringLiteral("%.0f"));
   values->setTitleText(ASpec.ValueAxisTitle);
   values->setRange(low < 0 ? low * 1.05 : 0, high > 0 ? high * 1.05 : 1);
   if (ASpec.Horizontal) values->setTickCount(3);  // narrow panels: room for whole figures
@@ -81,8 +83,7 @@ std::unique_ptr<QChart> MakeRatesChart(const QString& ATitle, const std::vector<
   auto* axisX = new QValueAxis;
   axisX->setTitleText(QStringLiteral("Area"));
   axisX->setLabelFormat(QStringLiteral("%.0f"));
-  auto* axisY = new QValueAxis;
-  axisY->setLabelFormat(QStringLiteral("%.2f"));
+  QValueAxis* axisY = NewMoneyAxis();  // rents per unit of area
   chart->addAxis(axisX, Qt::AlignBottom);
   chart->addAxis(axisY, Qt::AlignLeft);
   double maxX = 1, maxY = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // The charts of the lease analysis frame: bars by category (one or more
-// series over the first series' labels) and the rates by area.
+// series over the first series' labels) and the rates by area (a money axis
+// of rates over the area).
 
 #include <QColor>
 #include <QString>
@@ -25,6 +26,7 @@ struct TBarChartSpec {
   bool Horizontal = false;
   bool Stacked = false;  // the series' bars one on another
   bool ShowLegend = false;
+  bool Money = false;     // the values are sums of money
   int PointsPerPage = 0;  // 0: all
 };
 

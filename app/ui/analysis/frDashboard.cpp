@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QElapsedTimer>
@@ -22,11 +23,15 @@
 #include "common/ui/ORUQtText.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "platform/SysUtils.h"
+#include "reports/ui/charts/ChartAxes.h"
 
 namespace {
 
+// What a chart's bars measure: money, or percentages with or without a mark on each bar.
+enum class TBarValues { Money, Percent, MarkedPercent };
+
 std::unique_ptr<QChart> BarChart(const QString& ATitle, const TChartSeriesData& AData, bool AHorizontal,
-                                 bool APercent) {
+                                 TBarValues AValues) {
   auto chart = std::make_unique<QChart>();
   chart->setTitle(ATitle);
   chart->legend()->hide();
@@ -42,15 +47,15 @@ std::unique_ptr<QChart> BarChart(const QString& ATitle, const TChartSeriesData& 
     labels << label;
   }
   series->append(set);
-  if (APercent) {
+  if (AValues == TBarValues::MarkedPercent) {
     series->setLabelsVisible(true);
     series->setLabelsFormat(QStringLiteral("@value%"));
   }
   chart->addSeries(series);
   auto* categories = new QBarCategoryAxis;
   categories->append(labels);
-  auto* values = new QValueAxis;
-  values->setLabelFormat(QStringLiteral("%.0f"));
+  QValueAxis* values = AValues == TBarValues::Money ? NewMoneyAxis() : new QValueAxis;
+  if (AValues != TBarValues::Money) values->setLabelFormat(QStringLiteral("%.0f"));
   chart->addAxis(categories, AHorizontal ? Qt::AlignLeft : Qt::AlignBottom);
   chart->addAxis(values, AHorizontal ? Qt::AlignBottom : Qt::AlignLeft);
   series->attachAxis(categories);
@@ -116,12 +121,12 @@ void TDashboardFrame::UpdateDashboard() {
   FCalculator->SetHoldingObject(object);
   const TChartSeriesData* expiries = FCalculator->ChartData().Find("Rent Expiries");
   SetChart(*chartLeaseExpiries, BarChart(QStringLiteral("Lease Expiries"),
-                                         expiries ? *expiries : TChartSeriesData{}, true, false));
+                                         expiries ? *expiries : TChartSeriesData{}, true, TBarValues::Money));
   FCalculator->OptimiseForReporting = true;
   FCalculator->SetAnalysisType(TAnalysisType::atRentCoverPercent);
   const TChartSeriesData* cover = FCalculator->ChartData().Find("All");
-  SetChart(*ChartRentCover,
-           BarChart(QStringLiteral("Rent Cover by Year"), cover ? *cover : TChartSeriesData{}, false, false));
+  SetChart(*ChartRentCover, BarChart(QStringLiteral("Rent Cover by Year"),
+                                     cover ? *cover : TChartSeriesData{}, false, TBarValues::Percent));
   FCalculator->SetAnalysisType(TAnalysisType::atTenantRent);
   const auto& series = FCalculator->ChartData().Series;
   TChartSeriesData tenants = series.empty() ? TChartSeriesData{} : series.front();
@@ -130,7 +135,8 @@ void TDashboardFrame::UpdateDashboard() {
   for (const TChartPoint& p : series.empty() ? tenants.Points : series.front().Points) total += p.Value;
   for (TChartPoint& p : tenants.Points) p.Value = total != 0 ? std::round(p.Value / total * 1000) / 10 : 0;
   std::reverse(tenants.Points.begin(), tenants.Points.end());  // the largest at the top
-  SetChart(*ChartTenantRent, BarChart(QStringLiteral("Rent by Tenant"), tenants, true, true));
+  SetChart(*ChartTenantRent,
+           BarChart(QStringLiteral("Rent by Tenant"), tenants, true, TBarValues::MarkedPercent));
   lblTimeTaken->setText(QString::number(timer.elapsed() / 1000.0, 'f', 3));
 }
 

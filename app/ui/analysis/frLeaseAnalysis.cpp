@@ -500,6 +500,7 @@ void TLeaseAnalysisFrame::BuildMajorLeases() {
   for (const TChartPoint& p : FMajorLeases.Points) total += p.Value;
   TBarChartSpec spec;
   spec.Title = chMajorLeases->chart()->title();
+  spec.Money = true;
   spec.Horizontal = true;
   spec.PointsPerPage = spPointsPerPage->value();
   spec.ValueAxisTitle = QStringLiteral("Rent");
@@ -521,6 +522,7 @@ void TLeaseAnalysisFrame::BuildRentCover() {
   const TChartSeriesData& shown = percent ? FRentCover.Percentages : FRentCover.Values;
   TBarChartSpec spec;
   spec.Title = chRentCover->chart()->title();
+  spec.Money = !percent;
   spec.CategoryAxisTitle = QStringLiteral("Years");
   spec.Series.push_back({ToQ(shown.Title), {}, QColor()});
   for (const TChartPoint& p : shown.Points) {
@@ -543,6 +545,7 @@ void TLeaseAnalysisFrame::BuildExpiryGroups() {
   FExpiryGroups = ExpiryGroups(FRows, Now());
   TBarChartSpec spec;
   spec.Title = chExpiryGroups->chart()->title();
+  spec.Money = true;
   spec.Horizontal = true;
   spec.ValueAxisTitle = QStringLiteral("Rent");
   spec.Series.push_back({QStringLiteral("Rent"), {}, QColor()});
@@ -559,6 +562,7 @@ void TLeaseAnalysisFrame::BuildTenantsAndEvents() {
   cdMajorTenants.EmptyDataSet();
   TBarChartSpec spec;
   spec.Title = chMajorTenants->chart()->title();
+  spec.Money = true;
   spec.Horizontal = true;
   spec.PointsPerPage = 8;
   spec.Series.push_back({QStringLiteral("Rent"), {}, QColor()});
@@ -605,6 +609,7 @@ void TLeaseAnalysisFrame::BuildTimeline() {
   }
   TBarChartSpec spec;
   spec.Title = chEventsTimeline->chart()->title();
+  spec.Money = true;
   spec.Labels = quarters;
   spec.Stacked = true;
   spec.ValueAxisTitle = QStringLiteral("Rent");
@@ -744,6 +749,7 @@ void TLeaseAnalysisFrame::BuildFullCharts() {
   cdFull.First();
   TBarChartSpec erv;
   erv.Title = chERVAnalysis->chart()->title();
+  erv.Money = true;
   erv.PointsPerPage = 20;
   erv.ShowLegend = true;
   erv.Series = {{QStringLiteral("Rent"), {}, QColor()}, {QStringLiteral("ERV"), {}, QColor()}};
@@ -758,6 +764,7 @@ void TLeaseAnalysisFrame::BuildFullCharts() {
             [](const TCategorySums& a, const TCategorySums& b) { return a.Category < b.Category; });
   TBarChartSpec expiry;
   expiry.Title = chFullExpiryGroups->chart()->title();
+  expiry.Money = true;
   expiry.PointsPerPage = 25;
   expiry.Series = {{QStringLiteral("Rent"), {}, QColor(Qt::green)}};
   for (const TCategorySums& sums : groups) {

@@ -214,7 +214,8 @@ QString MoneyAxisLabel(double AValue, double AStep) {
     unit = 1e3;
     suffix = "K";
   }
-  const int decimals = DecimalsFor(AStep / unit);
+  int decimals = DecimalsFor(AStep / unit);
+  if (unit == 1 && decimals > 0) decimals = std::max(decimals, 2);  // pounds and pence
   const std::string pattern =
       decimals == 0 ? "#,##0" : "#,##0." + std::string(static_cast<size_t>(decimals), '0');
   return QString::fromStdString((AValue < 0 ? "-" : "") + currency +

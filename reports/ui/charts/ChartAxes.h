@@ -22,8 +22,9 @@ struct TAxisTicks {
 TAxisTicks NiceTicks(double AMin, double AMax, int AMaxTicks);
 
 // The label of a money axis at AValue when its ticks are AStep apart: in
-// millions from steps of 100,000, in thousands from steps of 1,000
-// ("£1.25M", "£250K", "£750", "£1,117,625").
+// millions from steps of 100,000, in thousands from steps of 1,000, else in
+// pounds, with pence when the step has a fraction ("£1.25M", "£250K",
+// "£750", "£1,117,625", "£12.50").
 QString MoneyAxisLabel(double AValue, double AStep);
 
 // A value axis whose labels are money; the caller adds it to a chart.

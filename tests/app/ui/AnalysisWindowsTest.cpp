@@ -30,6 +30,8 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <cstdlib>
+#include <optional>
+#include <set>
 
 #include "app/ui/analysis/ReportChartFramesPainter.h"
 #include "app/ui/analysis/SensitivitySurfaceView.h"
@@ -53,8 +55,10 @@
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/CashflowCharts.h"
+#include "reports/ui/charts/ChartAxes.h"
 #include "reports/ui/charts/ChartPictures.h"
 #include "tests/app/KestroTestHome.h"
+#include "tests/support/ChartAxisLabels.h"
 #include "tests/support/PortfolioGenerator.h"
 
 namespace {
@@ -389,6 +393,76 @@ TEST_F(AnalysisWindows, LeaseAnalysisOverTheAnalysisRowsLeavesTheCallersCursor) 
   EXPECT_THROW(
       frame.InitialiseWithData(table, "", "LeaseEnd", "Tenant", "Unit", "", "", "", "", "", "", "", ""),
       std::runtime_error);
+}
+
+// Each chart as it is drawn: the value axis along AMoney (if any) reads as
+// money, with distinct labels, and no other value axis is a money axis.
+TEST_F(AnalysisWindows, DashboardAndLeaseAnalysisChartsShowMoneyInTheMoneyForm) {
+  InstallChartTidying();  // as the program does at start
+  // The dashboard under the valuation panel of a 1024-pixel-wide window.
+  TDashboardFrame dashboard;
+  dashboard.resize(840, 200);
+  dashboard.HoldingObject = Estate;
+  dashboard.UpdateDashboard();
+  TAnalysisByRentChartFrame rows;
+  rows.SetHoldingObject(Estate);
+  TLeaseAnalysisFrame lease;
+  lease.resize(1000, 700);
+  lease.InitialiseWithData(rows.AnalysisRows(), "Rent", "LeaseEnd", "Tenant", "Unit", "ERV", "Area",
+                           "PropertyName", "Covenant", "ValuationGroup", "Rentpsu", "", "NextReview");
+  const auto check = [](const char* AName, QChartView& AView, std::optional<Qt::Orientation> AMoney) {
+    SCOPED_TRACE(AName);
+    AView.grab();                       // drawn at its size: the tidying is queued
+    QCoreApplication::processEvents();  // and runs,
+    QCoreApplication::processEvents();  // and the layout it asks for
+    const QPixmap picture = AView.grab();
+    if (const char* folder = std::getenv("KESTRO_CHART_PICTURES"))
+      picture.save(QString::fromUtf8(folder) + "/money_" + QString::fromUtf8(AName) + ".png");
+    QChart& chart = *AView.chart();
+    ASSERT_FALSE(chart.series().isEmpty());
+    bool sawMoney = false;
+    for (QAbstractAxis* axis : chart.axes()) {
+      auto* values = qobject_cast<QValueAxis*>(axis);
+      if (!values) continue;
+      if (!AMoney || axis->orientation() != *AMoney) {
+        EXPECT_FALSE(IsMoneyAxis(*axis)) << axis->titleText().toStdString();
+        continue;
+      }
+      EXPECT_TRUE(IsMoneyAxis(*axis));
+      const QStringList labels = kestro_test::ValueAxisLabels(*values, chart.locale());
+      EXPECT_GE(labels.size(), 2);
+      EXPECT_EQ(std::set<QString>(labels.begin(), labels.end()).size(), static_cast<size_t>(labels.size()))
+          << labels.join(" | ").toStdString();
+      for (const QString& label : labels)
+        EXPECT_TRUE(kestro_test::IsMoneyLabel(label)) << label.toStdString();
+      sawMoney = true;
+    }
+    EXPECT_EQ(sawMoney, AMoney.has_value());
+  };
+  const struct {
+    const char* name;
+    QChartView* view;
+    std::optional<Qt::Orientation> money;
+  } charts[] = {
+      {"dashboard_rent_cover", dashboard.ChartRentCover, std::nullopt},  // percentages
+      {"dashboard_lease_expiries", dashboard.chartLeaseExpiries, Qt::Horizontal},
+      {"dashboard_tenant_rent", dashboard.ChartTenantRent, std::nullopt},  // percentages
+      {"lease_largest_leases", lease.chMajorLeases, Qt::Horizontal},
+      {"lease_rent_liability", lease.chRentCover, Qt::Vertical},
+      {"lease_expiry_groups", lease.chExpiryGroups, Qt::Horizontal},
+      {"lease_major_tenants", lease.chMajorTenants, Qt::Horizontal},
+      {"lease_events_timeline", lease.chEventsTimeline, Qt::Vertical},
+      {"lease_erv_analysis", lease.chERVAnalysis, Qt::Vertical},
+      {"lease_full_expiry_groups", lease.chFullExpiryGroups, Qt::Vertical},
+      {"lease_rates", lease.chRates, Qt::Vertical},  // rent per unit of area over the area
+  };
+  for (const auto& c : charts) check(c.name, *c.view, c.money);
+  lease.btnCoverPercent->click();
+  check("lease_rent_liability_percent", *lease.chRentCover, std::nullopt);
+  if (const char* folder = std::getenv("KESTRO_CHART_PICTURES")) {
+    dashboard.grab().save(QString::fromUtf8(folder) + "/money_dashboard.png");
+    lease.grab().save(QString::fromUtf8(folder) + "/money_lease_analysis.png");
+  }
 }
 
 TEST_F(AnalysisWindows, TenancyChartMenuPrintsAndCopiesOnWhiteAndThinsTheMarks) {

@@ -15,6 +15,7 @@
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/ChartAxes.h"
 #include "reports/ui/charts/ChartPictures.h"
+#include "tests/support/ChartAxisLabels.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ TEST(ChartAxes, MoneyLabelsCarryTheSignSeparatorsAndKOrM) {
       {1117625, 1, "£1,117,625"}, {250000, 50000, "£250K"},    {1250000, 250000, "£1.25M"},
       {3000000, 1000000, "£3M"},  {-500000, 100000, "-£0.5M"}, {750, 250, "£750"},
       {12500, 2500, "£12.5K"},    {0, 200000, "£0"},           {1200000, 50000, "£1,200K"},
+      {12.5, 2.5, "£12.50"},      {0.25, 0.05, "£0.25"},       {3.125, 0.125, "£3.125"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MoneyAxisLabel(c.value, c.step).toStdString(), c.expected) << c.value << " step " << c.step;
@@ -49,17 +51,9 @@ TEST(ChartAxes, TicksAreRoundAndCoverTheRange) {
   }
 }
 
-// The labels a value axis shows, as the chart formats them.
 QStringList ValueLabels(QValueAxis& AAxis, const QLocale& ALocale) {
-  if (auto* money = qobject_cast<QCategoryAxis*>(&AAxis)) return money->categoriesLabels();
-  static const QRegularExpression pattern(QStringLiteral("^([^%]*)%\\.(\\d+)f(.*)$"));
-  const QRegularExpressionMatch m = pattern.match(AAxis.labelFormat());
-  EXPECT_TRUE(m.hasMatch()) << AAxis.labelFormat().toStdString();
-  QStringList labels;
-  for (int i = 0; i < AAxis.tickCount(); ++i) {
-    const double v = AAxis.min() + i * (AAxis.max() - AAxis.min()) / (AAxis.tickCount() - 1);
-    labels << m.captured(1) + ALocale.toString(v, 'f', m.captured(2).toInt()) + m.captured(3);
-  }
+  const QStringList labels = kestro_test::ValueAxisLabels(AAxis, ALocale);
+  EXPECT_FALSE(labels.isEmpty()) << AAxis.labelFormat().toStdString();
   return labels;
 }
 
@@ -90,8 +84,7 @@ TEST(ChartAxes, CashflowChartOfTwentyYearsInASmallPicture) {
           << labels.join(" | ").toStdString();
       EXPECT_TRUE(IsMoneyAxis(*axis));
       for (const QString& label : labels)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^£[0-9,.]+[KM]?$")).match(label).hasMatch())
-            << label.toStdString();
+        EXPECT_TRUE(kestro_test::IsMoneyLabel(label)) << label.toStdString();
       sawMoney = true;
     }
     if (auto* periods = qobject_cast<QBarCategoryAxis*>(axis)) {
