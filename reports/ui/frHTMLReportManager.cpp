@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -190,15 +191,15 @@ THTMLReportManagerFrame::THTMLReportManagerFrame(QWidget* AParent)
   details->addWidget(cbTrackDPI);
   details->addWidget(lblDPI);
 
-  auto* splitter = new QSplitter(this);
-  splitter->addWidget(left);
-  splitter->addWidget(pcReports);
-  splitter->addWidget(pnlDetails);
-  splitter->setSizes({206, 550, 228});
-  splitter->setStretchFactor(1, 1);
+  fSplitter = new QSplitter(this);
+  fSplitter->addWidget(left);
+  fSplitter->addWidget(pcReports);
+  fSplitter->addWidget(pnlDetails);
+  fSplitter->setSizes({206, 550, 228});
+  fSplitter->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(toolbar);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(fSplitter, 1);
 
   BuildMenus();
   lblCashflowFormat->setVisible(false);
@@ -486,6 +487,43 @@ void THTMLReportManagerFrame::BuildTree() {
   if (dynamic_cast<TORUEstate*>(last) && root->childCount() > 1) select = root->child(1);
   ctReportSelector->setCurrentItem(select);
   ShowSelectedReport();
+  fTreePaneFitted = false;
+  FitTreePane();
+}
+
+void THTMLReportManagerFrame::FitTreePane() {
+  const int room = fSplitter->width() / 2;
+  if (fTreePaneFitted || room <= 0 || !isVisible()) return;
+  // Every row, collapsed branches too: a name shown later fits as well.
+  const QAbstractItemModel& model = *ctReportSelector->model();
+  QStyleOptionViewItem option;
+  option.initFrom(ctReportSelector);
+  int widest = 0;
+  std::vector<std::pair<QModelIndex, int>> todo{{QModelIndex(), -1}};
+  while (!todo.empty()) {
+    const auto [at, depth] = todo.back();
+    todo.pop_back();
+    if (at.isValid())
+      widest = std::max(widest, depth * ctReportSelector->indentation() +
+                                    ctReportSelector->itemDelegateForIndex(at)->sizeHint(option, at).width());
+    for (int row = 0; row < model.rowCount(at); ++row) todo.emplace_back(model.index(row, 0, at), depth + 1);
+  }
+  const int need =
+      widest + 2 * ctReportSelector->frameWidth() +
+      ctReportSelector->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ctReportSelector);
+  QList<int> sizes = fSplitter->sizes();
+  const int tree = std::min(need, room);
+  if (tree > sizes[0]) {
+    sizes[1] = std::max(0, sizes[1] - (tree - sizes[0]));
+    sizes[0] = tree;
+    fSplitter->setSizes(sizes);
+  }
+  fTreePaneFitted = true;
+}
+
+void THTMLReportManagerFrame::showEvent(QShowEvent* AEvent) {
+  QWidget::showEvent(AEvent);
+  FitTreePane();
 }
 
 void THTMLReportManagerFrame::AddEstateBranch(QTreeWidgetItem* AParent, TORUEstate* AEstate,

@@ -23,6 +23,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTextBrowser;
 class QToolButton;
@@ -125,6 +126,10 @@ class THTMLReportManagerFrame : public QWidget {
   int ScreenDPI() const;
   // The name an export suggests: the valued object's and the report's.
   std::string ExportName(bool AAllSelected, const std::string& AExtension) const;
+  // Widens the tree's pane to show every report name whole, up to half the
+  // frame's width, once the frame is shown at its size.
+  void FitTreePane();
+  void showEvent(QShowEvent* AEvent) override;
 
   TORUPortfolioManager* fPortfolioManager = nullptr;  // not owned
   std::unique_ptr<THTMLReportManagerDM> fHTMLReportManager;
@@ -134,4 +139,6 @@ class THTMLReportManagerFrame : public QWidget {
   QString fAllPagesHTML;  // the hidden viewer's page
   QString fLastHTML;      // the HTML last handed to a viewer
   bool fTitlePageShown = false;
+  QSplitter* fSplitter = nullptr;
+  bool fTreePaneFitted = false;  // to the names of the present tree
 };

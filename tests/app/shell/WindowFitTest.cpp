@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
@@ -78,6 +80,35 @@ int TextWidth(const QWidget* AWidget, const QString& AText) {
   return widest;
 }
 
+// The first name in the tree's first column, among the rows its expanded
+// branches show, that does not fit the tree's width without scrolling sideways.
+QString TreeTextFault(QTreeView& ATree) {
+  const QAbstractItemModel* model = ATree.model();
+  if (!model || !ATree.isHeaderHidden()) return {};  // a tree with columns: its header sizes them
+  const int room = ATree.viewport()->width();
+  const int offset = ATree.horizontalScrollBar()->value();
+  std::vector<QModelIndex> todo;
+  for (int row = model->rowCount(ATree.rootIndex()) - 1; row >= 0; --row)
+    todo.push_back(model->index(row, 0, ATree.rootIndex()));
+  while (!todo.empty()) {
+    const QModelIndex at = todo.back();
+    todo.pop_back();
+    if (ATree.isRowHidden(at.row(), at.parent())) continue;
+    QStyleOptionViewItem option;  // the delegate adds the row's font, check box and icon
+    option.initFrom(&ATree);
+    const int need =
+        ATree.visualRect(at).x() + offset + ATree.itemDelegateForIndex(at)->sizeHint(option, at).width();
+    if (need > room)
+      return QString("\"%1\" is cut (it needs %2 px, the tree is %3 px wide)")
+          .arg(at.data().toString())
+          .arg(need)
+          .arg(room);
+    if (ATree.isExpanded(at))
+      for (int row = model->rowCount(at) - 1; row >= 0; --row) todo.push_back(model->index(row, 0, at));
+  }
+  return {};
+}
+
 // Why the widget's text does not fit it, or an empty string.
 QString TextFault(QWidget* AWidget) {
   if (auto* label = qobject_cast<QLabel*>(AWidget)) {
@@ -132,6 +163,9 @@ QString TextFault(QWidget* AWidget) {
     if (TextWidth(edit, edit->text()) > room) return "value does not fit its box";
     return {};
   }
+  // The main window's tree shortens long names with "..." beside the details frame.
+  if (auto* tree = qobject_cast<QTreeView*>(AWidget); tree && tree->objectName() != "tvPortfolio")
+    return TreeTextFault(*tree);
   if (auto* bar = qobject_cast<QTabBar*>(AWidget)) {
     for (int i = 0; i < bar->count(); ++i)
       if (bar->isTabVisible(i) &&
