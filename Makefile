@@ -12,7 +12,7 @@ PROGRAMS    := ORUKestro ORURemoteSupport
 # passwords tool (`cmake --install` of the release build needs them built).
 HELPERS     := kestro-xls-reader kestro-db-passwords
 
-.PHONY: deps run test bench build clean
+.PHONY: deps run test bench fuzz build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,9 +25,10 @@ run: build
 	./$(RELEASE_DIR)/app/ORUKestro
 
 # Line tables only (-g1): file and line in sanitizer reports, at half the disk.
+ASAN_CONFIGURE := cmake -S . -B $(ASAN_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+                  -DKESTRO_SANITIZE=ON -DKESTRO_WERROR=ON
 test: deps
-	cmake -S . -B $(ASAN_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-	      -DKESTRO_SANITIZE=ON -DKESTRO_WERROR=ON
+	$(ASAN_CONFIGURE)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -35,6 +36,14 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Release -DKESTRO_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	scripts/run-benches.sh $(BENCH_DIR)/bench
+
+# Every fuzz target for FUZZ_SECONDS each (ten minutes when not given), one
+# after another, with the sanitizers; prints each target's executions a second.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	$(ASAN_CONFIGURE)
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target fuzzers
+	scripts/run-fuzzers.sh $(ASAN_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -145,6 +145,12 @@ function(kestro_fuzzers)
       VERBATIM USES_TERMINAL)
   endif()
   foreach(name ${F_NAMES})
+    # `make fuzz` (scripts/run-fuzzers.sh) runs each target of this list.
+    set_property(GLOBAL APPEND PROPERTY KESTRO_FUZZ_LIST
+                 "${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} ${F_MAX_LEN} ${F_INPUT_SECONDS}")
+    get_property(list GLOBAL PROPERTY KESTRO_FUZZ_LIST)
+    list(JOIN list "\n" list)
+    file(WRITE ${bin}-targets.txt "${list}\n")
     add_test(NAME ${F_TEST_PREFIX}${name}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/run_fuzzer.sh ${bin}/${F_PREFIX}${name} ${F_SEEDS}/fuzz_${name} 15 ${F_MAX_LEN}
                      ${F_INPUT_SECONDS})

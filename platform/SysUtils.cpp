@@ -66,6 +66,13 @@ std::string MapCase(const std::string& s, F f) {
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
+    if (const auto c = static_cast<unsigned char>(s[i]); c < 0x80) {  // ASCII: no decoding
+      if (const uint32_t mapped = f(c); mapped < 0x80) {
+        out += static_cast<char>(mapped);
+        ++i;
+        continue;
+      }
+    }
     size_t len;
     const uint32_t cp = DecodeAt(s, i, len);
     if (cp > 0x10FFFF)

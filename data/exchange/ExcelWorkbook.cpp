@@ -475,8 +475,7 @@ std::string RunXlsReader(const std::string& AFile) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (overrun || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !out.starts_with("XLS1\n"))
-    Unreadable(AFile, "it is damaged");
+  if (overrun || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Unreadable(AFile, "it is damaged");
   return out;
 }
 
@@ -537,10 +536,11 @@ TExcelCell DateCell(const std::string& AText) {
 
 class TXlsImpl : public TExcelWorkbook::TImpl {
  public:
-  TXlsImpl(const std::string& AFile, std::vector<TExcelRangeName>& ARanges, std::vector<std::string>& ASheets)
+  TXlsImpl(const std::string& AFile, const std::string& AText, std::vector<TExcelRangeName>& ARanges,
+           std::vector<std::string>& ASheets)
       : FFile(AFile) {
-    const std::string text = RunXlsReader(AFile);
-    TReaderOutput in(AFile, text);
+    if (!AText.starts_with("XLS1\n")) Unreadable(AFile, "it is damaged");
+    TReaderOutput in(AFile, AText);
     int sheet = -1;
     while (!in.AtEnd()) {
       const std::string kind = in.Word();
@@ -635,12 +635,20 @@ TExcelWorkbook::TExcelWorkbook(const std::string& AFileName) : FFileName(AFileNa
     FImpl = std::make_unique<TXlsxImpl>(AFileName, FRanges, FSheets);
   } else if (in.gcount() == 4 && static_cast<unsigned char>(magic[0]) == 0xD0 &&
              static_cast<unsigned char>(magic[1]) == 0xCF) {
-    FImpl = std::make_unique<TXlsImpl>(AFileName, FRanges, FSheets);
+    FImpl = std::make_unique<TXlsImpl>(AFileName, RunXlsReader(AFileName), FRanges, FSheets);
   } else {
     Unreadable(AFileName, "it is not an Excel workbook");
   }
 }
 
 TExcelWorkbook::~TExcelWorkbook() = default;
+
+std::unique_ptr<TExcelWorkbook> TExcelWorkbook::FromXlsReaderOutput(const std::string& AFileName,
+                                                                    const std::string& AOutput) {
+  std::unique_ptr<TExcelWorkbook> book(new TExcelWorkbook);
+  book->FFileName = AFileName;
+  book->FImpl = std::make_unique<TXlsImpl>(AFileName, AOutput, book->FRanges, book->FSheets);
+  return book;
+}
 
 TExcelTable TExcelWorkbook::ReadTable(const std::string& ARangeName) const { return FImpl->Read(ARangeName); }

@@ -52,9 +52,16 @@ class TExcelWorkbook {
   // The range (or worksheet "Name$") as a table; raises when there is none.
   TExcelTable ReadTable(const std::string& ARangeName) const;
 
+  // The .xls workbook AFileName as the reader process's output AOutput
+  // describes it (the file itself is not opened); raises as the constructor
+  // does when the output is out of form.
+  static std::unique_ptr<TExcelWorkbook> FromXlsReaderOutput(const std::string& AFileName,
+                                                             const std::string& AOutput);
+
   struct TImpl;
 
  private:
+  TExcelWorkbook() = default;
   std::string FFileName;
   bool FXlsx = false;
   std::vector<TExcelRangeName> FRanges;

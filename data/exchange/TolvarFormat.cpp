@@ -43,7 +43,25 @@ std::string NormaliseTolvarText(const std::string& AText) {
                                                               {"\r", ""},
                                                               {"[PROPINT_HEADER]", "[TENANT_HEADER]"},
                                                               {"[AREA_HEADER]", "[AREAS_HEADER]"}};
-  for (const auto& [from, to] : replacements) text = StringReplace(text, from, to, true, true);
+  // As StringReplace ignoring case, with the text upper-cased once for all
+  // patterns, and again only after a replacement (case mapping keeps byte
+  // lengths, so places in the folded text are places in the text).
+  std::string folded = AnsiUpperCase(text);
+  for (const auto& [from, to] : replacements) {
+    const std::string needle = AnsiUpperCase(from);
+    size_t at = folded.find(needle);
+    if (at == std::string::npos) continue;
+    std::string out;
+    size_t pos = 0;
+    for (; at != std::string::npos; at = folded.find(needle, pos)) {
+      out.append(text, pos, at - pos);
+      out += to;
+      pos = at + needle.size();
+    }
+    out.append(text, pos, std::string::npos);
+    text = std::move(out);
+    folded = AnsiUpperCase(text);
+  }
   return text;
 }
 

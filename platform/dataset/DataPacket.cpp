@@ -61,6 +61,7 @@ std::string Base64Encode(const std::string& in) {
 
 bool Base64Decode(const std::string& in, std::string& out) {
   out.clear();
+  out.reserve(in.size() / 4 * 3 + 3);
   uint32_t buf = 0;
   int bits = 0;
   for (char c : in) {

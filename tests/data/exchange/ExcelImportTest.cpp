@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 
 #include "data/exchange/ExcelImport.h"
@@ -163,6 +165,28 @@ TEST(ExcelWorkbook, ACraftedXlsThatUpsetsItsReaderGivesAMessage) {
   }
   const TExcelWorkbook good(kFolder + "schedule_xlwt.xls");
   EXPECT_EQ(good.ReadTable("Schedule$").Rows.size(), 4u) << "the next workbook reads as before";
+}
+
+// The reader's output alone (as the fuzz target gives it) builds the same
+// workbook as the reader process; output out of form is refused as damaged.
+TEST(ExcelWorkbook, TheReadersOutputReadsAsTheWorkbookItCameFrom) {
+  std::ifstream in(std::string(KESTRO_FIXTURES) + "/data/fuzz_excel/schedule_xlwt_reader_output.txt",
+                   std::ios::binary);
+  const std::string output{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const TExcelWorkbook read(kFolder + "schedule_xlwt.xls");
+  const std::unique_ptr<TExcelWorkbook> given =
+      TExcelWorkbook::FromXlsReaderOutput("schedule_xlwt.xls", output);
+  ASSERT_EQ(given->SheetNames(), read.SheetNames());
+  const TExcelTable a = read.ReadTable("Schedule$"), b = given->ReadTable("Schedule$");
+  EXPECT_EQ(b.Headings, a.Headings);
+  ASSERT_EQ(b.Rows.size(), a.Rows.size());
+  for (size_t r = 0; r < a.Rows.size(); ++r)
+    for (size_t c = 0; c < a.Rows[r].size(); ++c) {
+      EXPECT_EQ(b.Rows[r][c].Kind, a.Rows[r][c].Kind) << r << "," << c;
+      EXPECT_EQ(b.Rows[r][c].AsText(), a.Rows[r][c].AsText()) << r << "," << c;
+    }
+  for (const std::string& bad : {std::string("XLS2\nEND\n"), output.substr(0, output.size() / 2)})
+    EXPECT_THROW(TExcelWorkbook::FromXlsReaderOutput("cut.xls", bad), Exception) << bad.substr(0, 20);
 }
 
 // The worksheet record points at the start of the workbook stream: the

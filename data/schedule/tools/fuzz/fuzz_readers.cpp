@@ -1,15 +1,17 @@
 // Feeds arbitrary bytes to the property dataset's readers. The first byte
 // chooses the reader: a Varnel file, a schedule file, or a packet read from
-// a record. Refusals are exceptions; anything else is a fault.
+// a record. Refusals are exceptions; anything else is a fault. The module
+// and its datasets are made once (making them costs far more than reading
+// most inputs) and emptied before each input; the files are kept in memory.
 
 #include "data/schedule/dmVarnel.h"
 #include "platform/Clock.h"
+#include "tests/support/FuzzInputFile.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,11 +20,8 @@
 namespace {
 
 std::filesystem::path g_folder;
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+TdmdVarnel* g_varnel = nullptr;                       // lives for the run
+kestro_test::TFuzzInputFile* g_files[2] = {nullptr};  // the Varnel and the schedule file
 
 }  // namespace
 
@@ -36,6 +35,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("XDG_DOCUMENTS_DIR", g_folder.c_str(), 1);
   // A fixed clock: the reader's pause before reading a file again passes at once.
   SetClock(std::make_shared<FixedClock>(EncodeDate(2025, 1, 15)));
+  static kestro_test::TFuzzInputFile varnelFile("input.orupf"), scheduleFile("input.vpf");
+  g_files[0] = &varnelFile;
+  g_files[1] = &scheduleFile;
+  static TdmdVarnel varnel;
+  g_varnel = &varnel;
   return 0;
 }
 
@@ -44,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int reader = data[0] % 3;
   ++data;
   --size;
+  TdmdVarnel& varnel = *g_varnel;
+  varnel.ResetAll();
   try {
-    TdmdVarnel varnel;
     if (reader == 2) {
       TClientDataSet holder;
       holder.AddField<TBlobField>("cdPropertyData");
@@ -56,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       holder.Post();
       varnel.PropertyDataset().LoadDataFromCDS(holder);
     } else {
-      const std::string file = (g_folder / (reader == 0 ? "input.orupf" : "input.vpf")).string();
-      WriteFile(file, data, size);
-      varnel.LoadData(file);
+      g_files[reader]->Write(data, size);
+      varnel.LoadData(g_files[reader]->Path());
     }
   } catch (const std::exception&) {
     // a refused input
