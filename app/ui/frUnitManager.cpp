@@ -193,6 +193,14 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   anDeleteCurrentObject->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(anDeleteCurrentObject);
 
+  btnExcel = new QToolButton(toolbar);
+  btnExcel->setObjectName("btnExcel");
+  btnExcel->setText("Excel");
+  btnExcel->setToolTip("Export to or import data from Microsoft Excel");
+  btnExcel->setPopupMode(QToolButton::InstantPopup);
+  btnExcel->setMenu(new QMenu(btnExcel));
+  toolbar->addWidget(btnExcel);
+
   tvPortfolio->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto treeAction = [this](const QString& caption, const char* keys, auto handler) {
     auto* a = new QAction(caption, tvPortfolio);
@@ -536,6 +544,17 @@ void TUnitManagerFrame::AddNewLoan(QObject*) {
   });
 }
 void TUnitManagerFrame::SetEmailReportsAsPDFAction(QAction*) {}
+
+void TUnitManagerFrame::AdoptExcelCommands(const QList<QAction*>& ACommands) {
+  QMenu* menu = btnExcel->menu();
+  menu->clear();
+  for (QAction* command : ACommands) {
+    if (command)
+      menu->addAction(command);
+    else
+      menu->addSeparator();
+  }
+}
 
 void TUnitManagerFrame::DeleteItem() {
   TORUObject* current = CurrentObject();

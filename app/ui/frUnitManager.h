@@ -52,11 +52,15 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   TORUTenancy* TestAdvancedTenancyDetails() override { return nullptr; }
   // A deep copy of the selected object placed directly after it.
   void CopySelectedObject();
+  // The Excel drop-down of the toolbar offers the main window's commands
+  // (null: a separator).
+  void AdoptExcelCommands(const QList<QAction*>& ACommands);
 
   QTreeView* tvPortfolio = nullptr;
   QWidget* pnlDetails = nullptr;  // holds the detail frame, inside scDetails
   QScrollArea* scDetails = nullptr;
   QAction* anDeleteCurrentObject = nullptr;
+  QToolButton* btnExcel = nullptr;
   QAction* miShowValuationSummaryInHints = nullptr;
   TPortfolioTreeModel* Model() const { return FModel; }
   TFindInTreeViewForm* FindForm() const { return fFindInTreeViewForm; }

@@ -166,7 +166,6 @@ void TORUDataSetToExcel::Export(const std::string& fileName, bool markOK, bool o
     sheet.Save(fileName);
     saved = true;
     lastFileName_ = fileName;
-    if (openAfter) OpenDocumentInDesktop(fileName);
   } catch (const std::exception& e) {
     UserInteraction().ShowError(std::string(kErrorPrefix) + "\n\n" + e.what());
     // Show the user what was written before the error.
@@ -178,6 +177,15 @@ void TORUDataSetToExcel::Export(const std::string& fileName, bool markOK, bool o
       } catch (const std::exception&) {
       }
     }
+    return;
+  }
+  if (!openAfter) return;
+  UserInteraction().FlashMessage("The workbook was saved as " + fileName, 2);
+  try {
+    OpenDocumentInDesktop(fileName);
+  } catch (const std::exception&) {
+    UserInteraction().ShowMessage("The workbook was saved as " + fileName +
+                                  "\nNo program on this computer opened it: open it from that folder.");
   }
 }
 

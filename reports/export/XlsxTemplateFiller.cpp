@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -173,10 +174,110 @@ std::optional<TMarker> MarkerOf(const std::string& AText) {
   return TMarker{text.substr(2, second - 2), text.substr(second + 2)};
 }
 
+// ---- number formats
+
+// The Excel form of a field's display format ("" leaves the cell General).
+// Text that Excel would read as codes (letters, "%") is quoted; Delphi's "nn"
+// (minutes) is Excel's "mm".
+std::string ExcelFormatOf(const TField& AField) {
+  const std::string format = AField.DisplayFormat();
+  const TFieldType type = AField.DataType();
+  if (IsDateTimeType(type)) {
+    if (format.empty()) return type == TFieldType::ftDateTime ? "dd-mmm-yyyy hh:mm" : "dd-mmm-yyyy";
+    return StringReplace(format, "nn", "mm", true, true);
+  }
+  if (format.empty()) {
+    const auto* floatField = dynamic_cast<const TFloatField*>(&AField);
+    return type == TFieldType::ftCurrency || (floatField && floatField->Currency()) ? "#,##0.00;(#,##0.00)"
+                                                                                    : "";
+  }
+  std::string excel, literal;
+  auto flush = [&] {
+    if (!literal.empty()) excel += "\"" + literal + "\"";
+    literal.clear();
+  };
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '"' || c == '\'') {
+      const size_t end = format.find(c, i + 1);
+      literal += format.substr(i + 1, (end == std::string::npos ? format.size() : end) - i - 1);
+      i = end == std::string::npos ? format.size() : end;
+    } else if (std::string_view("0#,.;-() ").find(c) != std::string_view::npos ||
+               ((c == 'E' || c == 'e') && i + 1 < format.size() &&
+                (format[i + 1] == '+' || format[i + 1] == '-'))) {
+      flush();
+      excel += c;
+      if (c == 'E' || c == 'e') excel += format[++i];
+    } else {
+      literal += c;
+    }
+  }
+  flush();
+  return excel;
+}
+
+// The workbook's cell styles: gives a General cell the number format of
+// the field it shows, keeping its font, border and fill.
+class TCellStyles {
+ public:
+  explicit TCellStyles(std::optional<std::string> AText) {
+    if (!AText) return;
+    fDoc = Parse(*AText, "styles");
+    pugi::xml_node sheet = fDoc.child("styleSheet");
+    fXfs = sheet.child("cellXfs");
+    if (!fXfs) return;
+    fNumFmts = sheet.child("numFmts");
+    if (!fNumFmts) fNumFmts = sheet.prepend_child("numFmts");
+    for (pugi::xml_node f : fNumFmts.children("numFmt")) {
+      fNextId = std::max(fNextId, f.attribute("numFmtId").as_int() + 1);
+      fFormatIds[f.attribute("formatCode").value()] = f.attribute("numFmtId").as_int();
+    }
+    for (pugi::xml_node xf : fXfs.children("xf")) fXfList.push_back(xf);
+  }
+
+  bool Changed() const { return fChanged; }
+  std::string Text() const { return Serialize(fDoc); }
+
+  // The style index for a cell of style AStyle showing AFormat.
+  int StyleFor(int AStyle, const std::string& AFormat) {
+    if (AFormat.empty() || !fXfs || AStyle < 0 || AStyle >= static_cast<int>(fXfList.size())) return AStyle;
+    if (fXfList[static_cast<size_t>(AStyle)].attribute("numFmtId").as_int() != 0) return AStyle;
+    const auto key = std::make_pair(AStyle, AFormat);
+    if (auto found = fStyles.find(key); found != fStyles.end()) return found->second;
+    auto id = fFormatIds.find(AFormat);
+    if (id == fFormatIds.end()) {
+      pugi::xml_node f = fNumFmts.append_child("numFmt");
+      f.append_attribute("numFmtId") = fNextId;
+      f.append_attribute("formatCode") = AFormat.c_str();
+      id = fFormatIds.emplace(AFormat, fNextId++).first;
+      fNumFmts.remove_attribute("count");
+      fNumFmts.append_attribute("count") = static_cast<int>(fFormatIds.size());
+    }
+    pugi::xml_node xf = fXfs.append_copy(fXfList[static_cast<size_t>(AStyle)]);
+    xf.attribute("numFmtId").set_value(id->second);
+    xf.remove_attribute("applyNumberFormat");
+    xf.append_attribute("applyNumberFormat") = 1;
+    fXfList.push_back(xf);
+    fXfs.attribute("count").set_value(static_cast<int>(fXfList.size()));
+    fChanged = true;
+    return fStyles[key] = static_cast<int>(fXfList.size()) - 1;
+  }
+
+ private:
+  pugi::xml_document fDoc;
+  pugi::xml_node fXfs, fNumFmts;
+  std::vector<pugi::xml_node> fXfList;
+  std::map<std::string, int> fFormatIds;
+  std::map<std::pair<int, std::string>, int> fStyles;
+  int fNextId = 164;  // the first id of a workbook's own formats
+  bool fChanged = false;
+};
+
 class TSheetFiller {
  public:
-  TSheetFiller(const std::vector<std::string>& AShared, const TXlsxTemplateFiller::TDataSetLookup& ALookup)
-      : fShared(AShared), fLookup(ALookup) {}
+  TSheetFiller(const std::vector<std::string>& AShared, const TXlsxTemplateFiller::TDataSetLookup& ALookup,
+               TCellStyles& AStyles)
+      : fShared(AShared), fLookup(ALookup), fStyles(AStyles) {}
 
   std::string CellText(const pugi::xml_node& ACell) const {
     const std::string type = ACell.attribute("t").value();
@@ -213,6 +314,11 @@ class TSheetFiller {
                       AMarker.DataSet + " does not have");
     if (field->IsNull()) return;
     if (IsNumericType(field->DataType()) || IsDateTimeType(field->DataType())) {
+      const int style = ACell.attribute("s").as_int(0);
+      if (const int formatted = fStyles.StyleFor(style, ExcelFormatOf(*field)); formatted != style) {
+        if (!ACell.attribute("s")) ACell.append_attribute("s");
+        ACell.attribute("s").set_value(formatted);
+      }
       char buffer[64];
       const double value =
           IsDateTimeType(field->DataType()) ? static_cast<double>(field->AsDateTime()) : field->AsFloat();
@@ -223,7 +329,8 @@ class TSheetFiller {
     ACell.append_attribute("t") = "inlineStr";
     pugi::xml_node t = ACell.append_child("is").append_child("t");
     t.append_attribute("xml:space") = "preserve";
-    t.text().set(field->DisplayText().c_str());
+    // the reports' line breaks ("<BR>") are line breaks in the cell
+    t.text().set(StringReplace(field->DisplayText(), "<BR>", "\n", true, true).c_str());
   }
 
   void FillRow(pugi::xml_node ARow, const std::string& ADataSet, bool AHasRecord) const {
@@ -235,6 +342,7 @@ class TSheetFiller {
  private:
   const std::vector<std::string>& fShared;
   const TXlsxTemplateFiller::TDataSetLookup& fLookup;
+  TCellStyles& fStyles;
 };
 
 void SetRowNumber(pugi::xml_node ARow, int ANumber) {
@@ -301,7 +409,8 @@ void TXlsxTemplateFiller::FillCopy(const std::string& ATemplate, const std::stri
     if (auto range = ParseRange(name.text().get()); range && !range->SheetPart.empty())
       names.push_back({name, *range, SheetNameOf(range->SheetPart)});
 
-  TSheetFiller filler(shared, ADataSets);
+  TCellStyles styles(package.Read("xl/styles.xml"));
+  TSheetFiller filler(shared, ADataSets, styles);
   for (pugi::xml_node sheet : workbook.child("workbook").child("sheets").children("sheet")) {
     const std::string sheetName = sheet.attribute("name").value();
     std::string target = targets[sheet.attribute("r:id").value()];
@@ -398,5 +507,6 @@ void TXlsxTemplateFiller::FillCopy(const std::string& ATemplate, const std::stri
     package.Write(target, Serialize(doc));
   }
   package.Write("xl/workbook.xml", Serialize(workbook));
+  if (styles.Changed()) package.Write("xl/styles.xml", styles.Text());
   package.Close();
 }

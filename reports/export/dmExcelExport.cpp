@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "model/holdings/ORUEstate.h"
+#include "model/results/ORUCFDataRecord.h"
+#include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/scenarios/ORUScenario.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
@@ -125,6 +127,49 @@ std::vector<TSheetSpec> TemplateSheets(TValType AType) {
       {"Charts", nullptr, {}}};
 }
 
+// The summary sheet's rows: the caption the summary page uses and the
+// number format of the figure ("" keeps the figure's own).
+struct TSummaryRow {
+  const char* Field;
+  const char* Caption;
+  const char* Format;
+};
+
+constexpr const char* kMoney = "#,##0;(#,##0);-";
+constexpr const char* kPercent = "0.000\"%\";(0.000\"%\");-";
+
+const TSummaryRow kSummaryRows[] = {{"ValuationName", "Valuation Name", ""},
+                                    {"ValuationDate", "Valuation Date", ""},
+                                    {"ValuationMethod", "Valuation Method", ""},
+                                    {"UnitCount", "Number of units", "0"},
+                                    {"TotalContractedRent", "Contracted Rent", kMoney},
+                                    {"TotalERV", "Estimated Rental Value (ERV)", kMoney},
+                                    {"Tenure", "Tenure", ""},
+                                    {"AnalysisOrHoldPeriodInMonths", "Analysis Period (months)", "0"},
+                                    {"AnalysisOrHoldPeriodInYears", "Hold Period (years)", "0.0#"},
+                                    {"TotalPVofCashflow", "Total NPV of Cashflow", kMoney},
+                                    {"ExitValuation", "Exit Value", kMoney},
+                                    {"TotalValueWithoutCosts", "Total before acquisition costs", kMoney},
+                                    {"PurchaseCosts", "Acquisition costs", kPercent},
+                                    {"TotalValueWithCosts", "Net Value", kMoney},
+                                    {"InitialYield", "Initial Yield", kPercent},
+                                    {"ReversionaryYield", "Reversionary Yield", kPercent},
+                                    {"EquivOrEquatedYield", "Equivalent Yield", kPercent},
+                                    {"IRRPurchasePrice", "Purchase Price", kMoney},
+                                    {"IRRInitialYield", "Initial Yield at Purchase", kPercent},
+                                    {"IRRPurchaseEqYield", "Equivalent Yield at Purchase", kPercent},
+                                    {"IRRSalePrice", "Sale Price", kMoney},
+                                    {"IRRSaleExitYield", "Exit Yield at Sale", kPercent},
+                                    {"IRRSaleEqYield", "Equivalent Yield at Sale", kPercent},
+                                    {"IRRValue", "IRR", kPercent},
+                                    {"IRRUngearedValue", "Ungeared IRR", kPercent}};
+
+const TSummaryRow* SummaryRow(const std::string& AField) {
+  for (const TSummaryRow& row : kSummaryRows)
+    if (AField == row.Field) return &row;
+  return nullptr;
+}
+
 std::string Quoted(const char* ASheet) { return std::string("'") + ASheet + "'!"; }
 
 std::string Cell(int ARow, int ACol, bool AAbsolute = true) {
@@ -149,10 +194,21 @@ void TExcelExportDM::WriteBuiltInTemplate(TValType AType, const std::string& AFi
     if (!spec.DataSet) continue;
     const int n = static_cast<int>(spec.Fields.size());
     const std::string marker = std::string("##") + spec.DataSet + "##";
+    const TClientDataSet* layout = DataSetByName(spec.DataSet);
+    auto caption = [layout](const char* AField) {
+      const TField* field = layout ? layout->FindField(AField) : nullptr;
+      return field ? field->DisplayLabel() : std::string(AField);
+    };
     if (spec.Vertical) {
       for (int i = 0; i < n; ++i) {
-        worksheet_write_string(sheet, 3 + i, 0, spec.Fields[i], bold);
-        worksheet_write_string(sheet, 3 + i, 1, (marker + spec.Fields[i]).c_str(), nullptr);
+        const TSummaryRow* row = SummaryRow(spec.Fields[i]);
+        lxw_format* figure = nullptr;
+        if (row && *row->Format) {
+          figure = workbook_add_format(workbook);
+          format_set_num_format(figure, row->Format);
+        }
+        worksheet_write_string(sheet, 3 + i, 0, row ? row->Caption : spec.Fields[i], bold);
+        worksheet_write_string(sheet, 3 + i, 1, (marker + spec.Fields[i]).c_str(), figure);
         // each figure of the summary has a name of its own
         workbook_define_name(workbook, spec.Fields[i], ("=" + Quoted(spec.Sheet) + Cell(3 + i, 1)).c_str());
       }
@@ -163,7 +219,7 @@ void TExcelExportDM::WriteBuiltInTemplate(TValType AType, const std::string& AFi
       continue;
     }
     for (int i = 0; i < n; ++i) {
-      worksheet_write_string(sheet, 3, i, spec.Fields[i], bold);
+      worksheet_write_string(sheet, 3, i, caption(spec.Fields[i]).c_str(), bold);
       worksheet_write_string(sheet, 4, i, (marker + spec.Fields[i]).c_str(), nullptr);
     }
     worksheet_set_column(sheet, 0, static_cast<lxw_col_t>(n - 1), 14, nullptr);
@@ -262,10 +318,43 @@ TClientDataSet* TExcelExportDM::DataSetByName(const std::string& AName) {
 }
 
 void TExcelExportDM::FillDataSets(TORUScenario& AScenario) {
-  // The cash-flow, summary, schedule, analysis and running-yield datasets
-  // come from their report modules; the settings come from here.
-  if (auto* estate = dynamic_cast<TORUEstate*>(AScenario.MainObject()))
-    TValuationSettingsDM::GetDataSetForValuationSettings(*estate, cdValuationSettings);
+  TORUCFDataRecord* record = AScenario.MainCFDataRecord();
+  if (!record) throw Exception("This valuation has no results to export: value it first.");
+  const TValType recordType = record->ValuationType();
+  TCashflowReportDM::GetDataSetForCashflow(*record, cdCashflow, recordType != vtIRR);
+  TValuationSummaryReportDM::GetDataSetForValuationSummary(AScenario, cdValuationSummary);
+  auto* estate = dynamic_cast<TORUEstate*>(AScenario.MainObject());
+  if (!estate) return;
+  TScheduleReportDM::GetDataSetForSchedule(*estate, cdTenancySchedule, false);
+  TValuationSettingsDM::GetDataSetForValuationSettings(*estate, cdValuationSettings);
+  if (auto* estateRecord = dynamic_cast<TORUEstateCFDataRecord*>(record)) {
+    const TValType type = estate->ValuationType();
+    if (type == vtDCF) {
+      TValuationAnalysisReport::GetDataSetForDCFValuation(*estateRecord, cdValuationAnalysisDCF);
+      TValuationAnalysisReport::GetDataSetForDCFExitAnalysis(*estateRecord, cdAnalysisExitDCF);
+    } else if (type == vtTrad) {
+      TValuationAnalysisReport::GetDataSetForTradValuation(*estateRecord, cdValuationAnalysisTraditional);
+    } else {
+      TValuationAnalysisReport::GetDataSetForIRRExitAnalysis(*estateRecord, cdAnalysisExitDCF);
+    }
+  }
+  FillRunningYield(*estate);
+}
+
+void TExcelExportDM::FillRunningYield(TORUEstate& AnEstate) {
+  cdRunningYield.SetXMLData(TEventsListDM::GetEventsDataAsXMLForClientDataSet(AnEstate, false));
+  cdRunningYield.AddIndex("DateIdx", "EventDate");
+  cdRunningYield.SetIndexName("DateIdx");
+  // events on or after the end of the valuation are left out, from the last back
+  const TORUGlobalValuationSettings* global = AnEstate.GlobalValuationSettings();
+  if (!global) return;
+  const TDateTime end = global->EndDate();
+  for (cdRunningYield.Last(); !cdRunningYield.IsEmpty();) {
+    if (cdRunningYield.FieldByName("EventDate").AsDateTime() < end) break;
+    cdRunningYield.Delete();
+    cdRunningYield.Last();
+  }
+  cdRunningYield.First();
 }
 
 void TExcelExportDM::RunTemplate(const std::string& ATemplate, const std::string& AOutput) {
@@ -289,15 +378,15 @@ std::string TExcelExportDM::ExportToSpecifiedTemplateAndPath(TORUScenario& AScen
   return output;
 }
 
+std::string TExcelExportDM::TemplatePathFor(TORUScenario& AScenario) {
+  TExcelExportDM module;
+  const TValType type = AScenario.MainObject() ? AScenario.MainObject()->ValuationType() : vtDCF;
+  return type == vtIRR ? module.IRRTemplatePath
+                       : (type == vtDCF ? module.DCFTemplatePath : module.TradTemplatePath);
+}
+
 std::string TExcelExportDM::ExportReports(TORUScenario& AScenario) {
-  std::string templatePath;
-  {
-    TExcelExportDM module;
-    const TValType type = AScenario.MainObject() ? AScenario.MainObject()->ValuationType() : vtDCF;
-    templatePath = type == vtIRR ? module.IRRTemplatePath
-                                 : (type == vtDCF ? module.DCFTemplatePath : module.TradTemplatePath);
-  }
-  return ExportToSpecifiedTemplateAndPath(AScenario, templatePath,
+  return ExportToSpecifiedTemplateAndPath(AScenario, TemplatePathFor(AScenario),
                                           ReportEnvironment::TempDirectory() + "ExcelExport.xlsx", true);
 }
 

@@ -13,6 +13,7 @@
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/dataset/ClientDataSet.h"
 
+class TORUEstate;
 class TORUScenario;
 
 class TExcelExportDM {
@@ -33,6 +34,8 @@ class TExcelExportDM {
   static std::string ExportToSpecifiedTemplateAndPath(TORUScenario& AScenario,
                                                       const std::string& ATemplatePath,
                                                       const std::string& OutputPath, bool ShowInExcel);
+  // The template of the scenario's valuation type.
+  static std::string TemplatePathFor(TORUScenario& AScenario);
   static void ExportDataSetsForReports(TORUScenario& AScenario);
   static void ExportFieldListToExcel();
 
@@ -51,11 +54,13 @@ class TExcelExportDM {
   using TSelectTemplate = std::function<std::string()>;
   static TSelectTemplate SetSelectTemplate(TSelectTemplate AHook);
 
-  // Writes the built-in template of a method to AFileName.
-  static void WriteBuiltInTemplate(TValType AType, const std::string& AFileName);
+  // Writes the built-in template of a method to AFileName, the columns
+  // captioned as the reports caption them.
+  void WriteBuiltInTemplate(TValType AType, const std::string& AFileName);
 
  private:
   void CreateMissingTemplates();
+  void FillRunningYield(TORUEstate& AnEstate);
   void ReadPaths();
   TClientDataSet cdHeadLease, cdValuationAnalysisDCF, cdAnalysisExitDCF, cdValuationAnalysisTraditional,
       cdRunningYield, cdTenancySchedule, cdValuationSettings, cdCashflow, cdValuationSummary;

@@ -307,11 +307,7 @@ void THTMLReportManagerFrame::BuildMenus() {
   connect(actExportCurrentPageOnly, &QAction::triggered, this,
           [this] { RunCommand([this] { ExportCurrentPageOnly(); }); });
   actFullReport = excelMenu->addAction(QStringLiteral("Full Report"));
-  connect(actFullReport, &QAction::triggered, this, [this] {
-    RunCommand([this] {
-      if (fTopLevelScenario) TExcelExportDM::ExportReports(*fTopLevelScenario);
-    });
-  });
+  connect(actFullReport, &QAction::triggered, this, [this] { RunCommand([this] { ExportFullReport(); }); });
   excelMenu->addSeparator();
   actExportAllSchedules = excelMenu->addAction(QStringLiteral("Export all tenancy schedules..."));
   connect(actExportAllSchedules, &QAction::triggered, this,
@@ -710,11 +706,14 @@ void THTMLReportManagerFrame::BuildAllSelectedReports() {
   fLastHTML = fAllPagesHTML;
 }
 
-std::string THTMLReportManagerFrame::ExportName(bool AAllSelected, const std::string& AExtension) const {
+std::string THTMLReportManagerFrame::ExportName(bool AAllSelected, const std::string& AExtension,
+                                                const std::string& AReport) const {
   TORUCashFlowObject* valued = fPortfolioManager ? fPortfolioManager->GetLastValuedObject() : nullptr;
   std::string name = valued ? valued->DisplayName() : std::string("ORU Kestro");
   const QTreeWidgetItem* item = ctReportSelector->currentItem();
-  name += " - " + (AAllSelected || !item ? std::string("Reports") : item->text(0).toStdString());
+  name += " - " + (!AReport.empty()        ? AReport
+                   : AAllSelected || !item ? std::string("Reports")
+                                           : item->text(0).toStdString());
   return name + AExtension;
 }
 
@@ -751,6 +750,17 @@ std::string THTMLReportManagerFrame::ExportExcel(bool AAllSelected) {
   if (AAllSelected) BuildAllSelectedReports();
   return TReportExportForm::ExportHTMLViewerToExcel(AAllSelected ? AllPages() : DisplayedReport(),
                                                     ReportEnvironment::UserEmail(), fileName);
+}
+
+std::string THTMLReportManagerFrame::ExportFullReport() {
+  if (!HasReports()) return "";
+  const std::string fileName = TReportExportForm::AskExportFileName(ExportName(false, ".xlsx", "Full Report"),
+                                                                    "Excel Workbook (*.xlsx)");
+  if (fileName.empty()) return "";
+  const std::string written = TExcelExportDM::ExportToSpecifiedTemplateAndPath(
+      *fTopLevelScenario, TExcelExportDM::TemplatePathFor(*fTopLevelScenario), fileName, false);
+  if (!written.empty()) TReportExportForm::ShowExported(written);
+  return written;
 }
 
 void THTMLReportManagerFrame::ExportCurrentPageOnly() {

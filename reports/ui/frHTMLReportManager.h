@@ -80,6 +80,8 @@ class THTMLReportManagerFrame : public QWidget {
   std::string ExportPDF(bool AAllSelected);
   std::string ExportWord(bool AAllSelected);
   std::string ExportExcel(bool AAllSelected);
+  // The valuation's template workbook ("Full Report").
+  std::string ExportFullReport();
   // The figures of the shown page to a workbook (or why it cannot), and
   // every tenancy schedule of the tree into one workbook.
   void ExportCurrentPageOnly();
@@ -125,7 +127,8 @@ class THTMLReportManagerFrame : public QWidget {
   void LoadSettingsFiles();
   int ScreenDPI() const;
   // The name an export suggests: the valued object's and the report's.
-  std::string ExportName(bool AAllSelected, const std::string& AExtension) const;
+  std::string ExportName(bool AAllSelected, const std::string& AExtension,
+                         const std::string& AReport = "") const;
   // Widens the tree's pane to show every report name whole, up to half the
   // frame's width, once the frame is shown at its size.
   void FitTreePane();

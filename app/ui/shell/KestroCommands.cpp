@@ -605,6 +605,13 @@ void TKestroCommands::AdoptTree(QWidget* ATreeFrame, QWidget* ATreeView) {
     if (owned.contains(action->shortcut()) && !FActions.values().contains(action))
       action->setShortcut(QKeySequence());
   ATreeView->installEventFilter(this);
+  if (auto* tree = qobject_cast<TUnitManagerFrame*>(ATreeFrame)) {
+    QList<QAction*> excel;
+    for (const char* name : {"anExportScheduleToExcel", "anExportCashflowToExcel", "anExportReportToExcel",
+                             "-", "anManageExcelTemplates", "-", "anImportFromExcel"})
+      excel << (*name == '-' ? nullptr : FActions.value(name));
+    tree->AdoptExcelCommands(excel);
+  }
 }
 
 void TKestroCommands::AdoptValuationPanel(TValuationPanelWithAdjustments& APanel) {

@@ -37,6 +37,7 @@
 #include "platform/IniFile.h"
 #include "reports/comparison/dmObjectCompare.h"
 #include "reports/export/dmExcelExport.h"
+#include "reports/ui/fmReportExportForm.h"
 #include "reports/modules/dmrpCashflow.h"
 #include "reports/modules/dmrpSchedule.h"
 #include "platform/SysUtils.h"
@@ -131,7 +132,15 @@ void EmailAsVarnelFile(QWidget* AParent) {
 }
 void ExportReportToExcel(QWidget* AParent) {
   (void)AParent;
-  if (TORUScenario* scenario = LastScenarioOrSay(CurrentHolding())) TExcelExportDM::ExportReports(*scenario);
+  TORUHoldingObject* holding = CurrentHolding();
+  TORUScenario* scenario = LastScenarioOrSay(holding);
+  if (!scenario) return;
+  const std::string fileName = TReportExportForm::AskExportFileName(
+      holding->DisplayName() + " - Full Report.xlsx", "Excel Workbook (*.xlsx)");
+  if (fileName.empty()) return;
+  const std::string written = TExcelExportDM::ExportToSpecifiedTemplateAndPath(
+      *scenario, TExcelExportDM::TemplatePathFor(*scenario), fileName, false);
+  if (!written.empty()) TReportExportForm::ShowExported(written);
 }
 void ExportToChosenTemplate(QWidget* AParent) {
   (void)AParent;

@@ -430,6 +430,35 @@ TEST_F(WindowFitTest, DatabaseBrowser) {
   CheckWindow(browser, "database-browser");
 }
 
+// The tree's toolbar shows its Excel button (not folded away into the
+// toolbar's overflow) and the button's drop-down opens on the screen.
+TEST_F(WindowFitTest, TheTreeToolbarsExcelDropDownFits) {
+  LoadStandardFile();
+  TORUKestroMainForm form({"NoSplash"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QApplication::processEvents();
+  TUnitManagerFrame* tree = form.UnitManagerFrame();
+  ASSERT_NE(tree, nullptr);
+  QToolButton* excel = tree->btnExcel;
+  ASSERT_NE(excel, nullptr);
+  EXPECT_TRUE(excel->isVisible()) << "folded into the toolbar's overflow";
+  const QRect onWindow(excel->mapTo(&form, QPoint(0, 0)), excel->size());
+  EXPECT_TRUE(form.rect().contains(onWindow));
+  QRect dropped;
+  QTimer::singleShot(0, [&dropped] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      dropped = popup->frameGeometry();
+      popup->close();
+    }
+  });
+  QTest::mouseClick(excel, Qt::LeftButton);
+  ASSERT_FALSE(dropped.isEmpty()) << "no drop-down opened";
+  EXPECT_TRUE(Screen.contains(dropped))
+      << dropped.x() << "," << dropped.y() << " " << dropped.width() << "x" << dropped.height();
+  Picture(form, "tree-toolbar");
+}
+
 // On the main window, after a run, each valuation page shows its Do Valuation
 // button and its figures without scrolling: inside the window and inside
 // every parent, scroll areas' viewports included.

@@ -416,4 +416,59 @@ TEST_F(ReportViewer, CurrentPageExportsHoldTheFiguresShown) {
   SetOpenDocumentHook(previousOpen);
 }
 
+// "Full Report" asks where, writes the valuation's workbook there, says
+// where it went, and the workbook holds the figures the pages show.
+TEST_F(ReportViewer, FullReportHoldsTheFiguresShownAndSaysWhere) {
+  THTMLReportViewerForm form;
+  form.SetORUPortfolioManager(Manager.get());
+  THTMLReportManagerFrame& frame = *form.ReportFrame();
+  const std::string answer = ReportEnvironment::TempDirectory() + "full.xlsx";
+  std::string offered;
+  TReportExportForm::SetAskSaveFileName([&](const std::string& ADefault) {
+    offered = ADefault;
+    return answer;
+  });
+  std::vector<std::string> opened;
+  auto previousOpen = SetOpenDocumentHook([&](const std::string& AFile) { opened.push_back(AFile); });
+  ASSERT_TRUE(frame.actFullReport->isEnabled());
+  frame.actFullReport->trigger();
+  ASSERT_EQ(opened, std::vector<std::string>{answer});
+  EXPECT_NE(offered.find(Estate->DisplayName() + " - Full Report.xlsx"), std::string::npos) << offered;
+  const auto& flashes = World.UI.Scripted()->Flashes();
+  ASSERT_FALSE(flashes.empty());
+  EXPECT_NE(flashes.back().find(answer), std::string::npos) << flashes.back();
+  const std::set<long long> written = WorkbookNumbers(answer);
+  auto inWorkbook = [&written](long long AFigure) {
+    return written.count(AFigure) || written.count(AFigure + 1) || written.count(AFigure - 1);
+  };
+  // the analysis and the schedule: every figure of their pages
+  for (const int code : {ReportCode::ValuationAnalysisDCF, ReportCode::TenancySchedule}) {
+    QTreeWidgetItem* node = NodeOf(frame, code);
+    ASSERT_NE(node, nullptr) << code;
+    frame.ctReportSelector->setCurrentItem(node);
+    const std::set<long long> shown = PageFigures(frame.LastHTML());
+    ASSERT_GT(shown.size(), 3u) << code;
+    size_t found = 0;
+    for (long long figure : shown) found += inWorkbook(figure);
+    EXPECT_EQ(found, shown.size()) << code << ": " << found << " of " << shown.size() << " figures";
+  }
+  // the summary: the figures of the template's fields; the cash flow: its total
+  frame.ctReportSelector->setCurrentItem(NodeOf(frame, ReportCode::ValuationSummary));
+  QString summary = QString(frame.LastHTML()).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+  for (const char* label : {"Total Contracted:", "Estimated Rental Value \\(ERV\\):",
+                            "Total NPV of Cashflow:", "Total before acquisition costs:"}) {
+    const auto match =
+        QRegularExpression(QString::fromUtf8(label) + QStringLiteral("\\s*\\D*([\\d,]+)")).match(summary);
+    ASSERT_TRUE(match.hasMatch()) << label;
+    EXPECT_TRUE(inWorkbook(match.captured(1).remove(QChar(',')).toLongLong()))
+        << label << match.captured(1).toStdString();
+  }
+  frame.ctReportSelector->setCurrentItem(NodeOf(frame, 80));
+  const std::set<long long> cashflow = PageFigures(frame.LastHTML());
+  ASSERT_FALSE(cashflow.empty());
+  EXPECT_TRUE(inWorkbook(*cashflow.rbegin())) << "the cash flow's TOTAL " << *cashflow.rbegin();
+  TReportExportForm::SetAskSaveFileName(nullptr);
+  SetOpenDocumentHook(previousOpen);
+}
+
 }  // namespace
