@@ -16,8 +16,10 @@ enum class TDPISettingsForPDF { dpi96, dpi128, dpiDontTrack };
 QString ReportHTMLForPages(const QString& AHTML);
 
 // Lays the HTML out for the device and paints every page, the footer
-// (plain text, right-aligned, small) at the foot of each. Answers the
-// number of pages painted.
+// (plain text, right-aligned, small) at the foot of each. Each report of a
+// set keeps the device's orientation unless a table of it is wider than a
+// portrait page: that report's pages are landscape. Answers the number of
+// pages painted.
 int PaintReportPages(const QString& AHTML, const QString& AFooter, QPagedPaintDevice& ADevice);
 
 // The document a viewer shows, as the exports read it (default fonts set).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -215,6 +216,10 @@ TEST(ExcelTemplates, FullReportHoldsTheFiguresOfTheValuation) {
     const std::string output = TExcelExportDM::ExportReports(*scenario);
     EXPECT_EQ(opened, output);
     const TWorkbookCells cells = ReadCells(output);
+    if (const char* folder = std::getenv("KESTRO_SCREENSHOTS"); folder && *folder)
+      std::filesystem::copy_file(output,
+                                 std::filesystem::path(folder) / (type == vtDCF ? "dcf.xlsx" : "trad.xlsx"),
+                                 std::filesystem::copy_options::overwrite_existing);
     const double value = type == vtDCF ? record.DCFValueWithoutPurchaseCosts()
                                        : record.GetTraditionalValueWithoutPurchaseCosts();
     const double withCosts = type == vtDCF ? record.DCFValueWithPurchaseCosts() : std::nan("");

@@ -116,6 +116,46 @@ TEST_F(ReportExport, PdfHasTheTitlePageThenTheSettingsOnA4) {
   }
 }
 
+// In a set of reports each keeps the orientation set (portrait), except
+// the cash flow, whose table is wider than a portrait page: its pages are
+// landscape, and its Commentary wraps inside its own column, so the ten
+// yearly rows of a 20-unit estate take one page (two when the commentary
+// keeps a narrow column).
+TEST_F(ReportExport, EachReportHasItsOwnOrientationAndTheCommentaryWrapsInItsColumn) {
+  TORUScenario* scenario = Estate->GetDCFScenarioFromObjectsYields();
+  ASSERT_NE(scenario, nullptr);
+  THTMLReportManagerDM manager;
+  TORUCFDataRecord* record = scenario->MainCFDataRecord();
+  if (TORUCFDataRecord* yearly = record->GetCFDataRecordForReport(manager.CashflowBasis)) record = yearly;
+  const QString separator = QStringLiteral("\r\n </p> <page> <p> ");
+  const QString html = HTML + separator + QString::fromStdString(manager.GetHTMLReport(record, 80, false)) +
+                       separator +
+                       QString::fromStdString(manager.GetHTMLReport(Estate, ReportCode::SettingsDCF, false));
+  const std::string file = File("orientations.pdf");
+  TReportPdfOptions options;
+  options.Footer = "Report created by Tester";
+  const int pages = WriteReportPdf(html, file, options);
+  KeepSample(file);
+  const std::string info =
+      RunReader(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                            QString::number(pages), QString::fromStdString(file)});
+  int cashflowPages = 0, portraitPages = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string size =
+        "Page " + std::string(page < 10 ? "   " : "  ") + std::to_string(page) + " size: ";
+    const size_t at = info.find(size);
+    ASSERT_NE(at, std::string::npos) << info;
+    const bool landscape = info.compare(at + size.size(), 9, " 842 x 59") == 0;
+    const std::string text = PdfPageText(file, page);
+    const bool cashflow = text.find("Commentary") != std::string::npos;
+    cashflowPages += cashflow;
+    portraitPages += !landscape;
+    EXPECT_EQ(landscape, cashflow) << "page " << page << "\n" << text;
+  }
+  EXPECT_GE(portraitPages, 3) << "the title page and the settings before and after";
+  EXPECT_EQ(cashflowPages, 1) << "the ten yearly rows with their commentary";
+}
+
 TEST_F(ReportExport, RtfReadsBackWithItsText) {
   const std::string file = File("report.rtf");
   WriteReportRtf(HTML, file);
