@@ -66,6 +66,15 @@ class TZipPackage {
     }
   }
 
+  // The names of the package's parts.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(fZip, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+      if (const char* name = zip_get_name(fZip, static_cast<zip_uint64_t>(i), 0)) names.emplace_back(name);
+    return names;
+  }
+
   void Close() {
     if (zip_close(fZip) != 0) throw Exception("Cannot write the workbook " + fFile);
     fZip = nullptr;
@@ -409,6 +418,7 @@ void TXlsxTemplateFiller::FillCopy(const std::string& ATemplate, const std::stri
     if (auto range = ParseRange(name.text().get()); range && !range->SheetPart.empty())
       names.push_back({name, *range, SheetNameOf(range->SheetPart)});
 
+  std::map<std::string, std::vector<std::pair<int, int>>> shifts;  // per sheet: block's last row, rows added
   TCellStyles styles(package.Read("xl/styles.xml"));
   TSheetFiller filler(shared, ADataSets, styles);
   for (pugi::xml_node sheet : workbook.child("workbook").child("sheets").children("sheet")) {
@@ -444,6 +454,7 @@ void TXlsxTemplateFiller::FillCopy(const std::string& ATemplate, const std::stri
       const int height = block.LastRow - block.FirstRow + 1;
       const int copies = std::max(records, 1);
       const int extra = (copies - 1) * height;
+      shifts[sheetName].emplace_back(block.LastRow, extra);
       std::vector<pugi::xml_node> blockRows;
       for (pugi::xml_node row : sheetData.children("row")) {
         const int r = row.attribute("r").as_int();
@@ -505,6 +516,24 @@ void TXlsxTemplateFiller::FillCopy(const std::string& ATemplate, const std::stri
         }
     worksheet.remove_child("dimension");
     package.Write(target, Serialize(doc));
+  }
+  // a chart's series over a block grow with it; their cached values go
+  for (const std::string& part : package.Names()) {
+    if (part.rfind("xl/charts/chart", 0) != 0 || part.size() < 4 || part.substr(part.size() - 4) != ".xml")
+      continue;
+    const auto text = package.Read(part);
+    if (!text) continue;
+    pugi::xml_document chart = Parse(*text, part);
+    for (const pugi::xpath_node f : chart.select_nodes("//*[local-name()='f']")) {
+      auto range = ParseRange(f.node().text().get());
+      if (!range || range->SheetPart.empty()) continue;
+      const auto sheet = shifts.find(SheetNameOf(range->SheetPart));
+      if (sheet == shifts.end()) continue;
+      for (const auto& [lastRow, extra] : sheet->second) ShiftRange(*range, lastRow, extra);
+      f.node().text().set(range->Text().c_str());
+      for (const char* cache : {"c:numCache", "c:strCache"}) f.node().parent().remove_child(cache);
+    }
+    package.Write(part, Serialize(chart));
   }
   package.Write("xl/workbook.xml", Serialize(workbook));
   if (styles.Changed()) package.Write("xl/styles.xml", styles.Text());

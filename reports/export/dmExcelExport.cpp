@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "model/holdings/ORUEstate.h"
@@ -170,11 +171,59 @@ const TSummaryRow* SummaryRow(const std::string& AField) {
   return nullptr;
 }
 
+// A field name as words: "PeriodStartDate" is "Period Start Date",
+// "NPVCashflow" "NPV Cashflow".
+std::string Words(const std::string& AName) {
+  std::string words;
+  for (size_t i = 0; i < AName.size(); ++i) {
+    const auto upper = [&AName](size_t j) {
+      return j < AName.size() && std::isupper(static_cast<unsigned char>(AName[j]));
+    };
+    const auto lower = [&AName](size_t j) {
+      return j < AName.size() && std::islower(static_cast<unsigned char>(AName[j]));
+    };
+    if (i > 0 && upper(i) && (lower(i - 1) || (upper(i - 1) && lower(i + 1)))) words += ' ';
+    words += AName[i];
+  }
+  return words;
+}
+
 std::string Quoted(const char* ASheet) { return std::string("'") + ASheet + "'!"; }
 
 std::string Cell(int ARow, int ACol, bool AAbsolute = true) {
   const std::string col = TORUDataSetToExcel::ColumnLetters(ACol + 1);
   return AAbsolute ? "$" + col + "$" + std::to_string(ARow + 1) : col + std::to_string(ARow + 1);
+}
+
+// The series of a chart: one column of a block's marker row, which the
+// filler stretches over the rows it fills.
+std::string BlockColumn(const char* ASheet, int ACol) {
+  return "=" + Quoted(ASheet) + Cell(4, ACol) + ":" + Cell(4, ACol);
+}
+
+// The charts sheet: the running yield, and for a cash flow its rent and
+// income by period.
+void AddCharts(lxw_workbook* AWorkbook, lxw_worksheet* ASheet, TValType AType) {
+  auto addLine = [&](const char* ATitle, const char* ASheetName,
+                     const std::vector<std::pair<int, const char*>>& ASeries, int ARow) {
+    lxw_chart* chart = workbook_add_chart(AWorkbook, LXW_CHART_LINE);
+    chart_title_set_name(chart, ATitle);
+    for (const auto& [column, name] : ASeries) {
+      lxw_chart_series* series = chart_add_series(chart, BlockColumn(ASheetName, 0).c_str(),
+                                                  BlockColumn(ASheetName, column).c_str());
+      chart_series_set_name(series, name);
+    }
+    lxw_chart_options options{};
+    options.x_scale = 2;
+    options.y_scale = 1.5;
+    worksheet_insert_chart_opt(ASheet, static_cast<lxw_row_t>(ARow), 0, chart, &options);
+  };
+  int row = 3;
+  if (AType != vtTrad) {
+    addLine("Property Cashflow", "Property Cashflow", {{1, "Gross Rent"}, {5, "Net Income"}}, row);
+    row += 24;
+  }
+  addLine("Running Yield", "Running Yield", {{3, "Running Yield"}}, row);
 }
 
 }  // namespace
@@ -191,13 +240,16 @@ void TExcelExportDM::WriteBuiltInTemplate(TValType AType, const std::string& AFi
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, spec.Sheet);
     worksheet_write_string(sheet, 0, 0, "ORU Kestro", title);
     worksheet_write_string(sheet, 1, 0, spec.Sheet, bold);
-    if (!spec.DataSet) continue;
+    if (!spec.DataSet) {
+      AddCharts(workbook, sheet, AType);
+      continue;
+    }
     const int n = static_cast<int>(spec.Fields.size());
     const std::string marker = std::string("##") + spec.DataSet + "##";
     const TClientDataSet* layout = DataSetByName(spec.DataSet);
     auto caption = [layout](const char* AField) {
       const TField* field = layout ? layout->FindField(AField) : nullptr;
-      return field ? field->DisplayLabel() : std::string(AField);
+      return field && field->DisplayLabel() != AField ? field->DisplayLabel() : Words(AField);
     };
     if (spec.Vertical) {
       for (int i = 0; i < n; ++i) {

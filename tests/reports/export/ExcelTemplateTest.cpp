@@ -281,6 +281,24 @@ TEST(ExcelTemplates, FullReportHoldsTheFiguresOfTheValuation) {
       }
     }
     EXPECT_NE(cells.Format.at(cells.Names.at("ValuationDate")).find("mmm"), std::string::npos);
+    // the charts draw every row of their sheets
+    const std::string charts = RunOnWorkbook(
+        "import zipfile,sys,re\n"
+        "z=zipfile.ZipFile(sys.argv[1])\n"
+        "for n in sorted(z.namelist()):\n"
+        "  if n.startswith('xl/charts/chart'): print(' '.join(re.findall(r'<c:f>([^<]*)</c:f>', "
+        "z.read(n).decode())), 'cache' if 'Cache>' in z.read(n).decode() else '')\n",
+        output);
+    const auto lastRow = [&cells](const char* ASheet, const char* AColumn) {
+      return std::to_string(4 + Column(cells, ASheet, AColumn, 5).size());
+    };
+    const std::string yield = "'Running Yield'!$D$5:$D$" + lastRow("Running Yield", "A");
+    EXPECT_NE(charts.find(yield), std::string::npos) << yield << "\n" << charts;
+    if (type == vtDCF) {
+      const std::string net = "'Property Cashflow'!$F$5:$F$" + lastRow("Property Cashflow", "A");
+      EXPECT_NE(charts.find(net), std::string::npos) << net << "\n" << charts;
+    }
+    EXPECT_EQ(charts.find("cache"), std::string::npos) << "no stale cached values\n" << charts;
     const std::string label =
         "Valuation Summary!A" + std::to_string(ParseRow(cells.Names.at("TotalValueWithoutCosts")));
     EXPECT_EQ(cells.Value.count(label) ? cells.Value.at(label) : "", "Total before acquisition costs");
