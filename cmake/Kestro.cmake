@@ -87,7 +87,9 @@ function(kestro_test_folders)
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
       "TMPDIR=${KESTRO_TEST_TMP}" "HOME=${KESTRO_TEST_HOME}" "XDG_CONFIG_HOME=${KESTRO_TEST_HOME}/.config"
       "XDG_DATA_HOME=${KESTRO_TEST_HOME}/.local/share" "XDG_CACHE_HOME=${KESTRO_TEST_HOME}/.cache"
-      "XDG_RUNTIME_DIR=${KESTRO_TEST_RUNTIME}")
+      "XDG_RUNTIME_DIR=${KESTRO_TEST_RUNTIME}"
+      # no session bus: nothing reaches the desktop's keyring
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=${KESTRO_TEST_RUNTIME}/no-session-bus")
     set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED kestro_test_folders)
   endforeach()
 endfunction()

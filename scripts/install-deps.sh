@@ -25,6 +25,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxtst-dev libxrandr-dev
   # the test support gateway
   python3
+  # the saved password in the desktop's keyring, and a private keyring for its tests
+  libsecret-1-dev gnome-keyring dbus-daemon
   # independent readers of written packets and workbooks (tests)
   libxml2-utils python3-openpyxl
   # readers of the written reports: PDF text and page size, RTF text

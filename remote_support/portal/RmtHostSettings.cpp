@@ -46,7 +46,7 @@ std::unique_ptr<TRmtRecord> RmtUnframeSettings(const std::string& bytes, const s
 }
 
 std::unique_ptr<TRmtRecord> RmtHostSettingsRecord(TRmtHttpPortalClient& c, bool savePassword,
-                                                  bool autoConnect) {
+                                                  bool autoConnect, bool passwordInFile) {
   auto r = std::make_unique<TRmtRecord>();
   r->SetAsString("Address", c.GateAddr());
   r->SetAsString("Port", c.GatePort());
@@ -58,7 +58,7 @@ std::unique_ptr<TRmtRecord> RmtHostSettingsRecord(TRmtHttpPortalClient& c, bool 
   r->SetAsInteger("Compress", static_cast<int>(c.DataCompress));
   r->SetAsString("UserName", c.LoginUserName());
   if (savePassword) {
-    r->SetAsString("Password", c.LoginPassword());
+    if (passwordInFile) r->SetAsString("Password", c.LoginPassword());
     r->SetAsBoolean("SavePassword", true);
   }
   r->SetAsBoolean("AutoConnect", autoConnect);

@@ -20,10 +20,11 @@ std::string RmtFrameSettings(const TRmtRecord& settings, const std::string& key)
 // marker, wrong length, text that does not read as a record).
 std::unique_ptr<TRmtRecord> RmtUnframeSettings(const std::string& bytes, const std::string& key);
 
-// The settings record of the client in file order; "Password" and
-// "SavePassword" only when the password is to be saved.
+// The settings record of the client in file order; "SavePassword" only when
+// the password is to be saved, and "Password" too when the file keeps it (no
+// keyring does).
 std::unique_ptr<TRmtRecord> RmtHostSettingsRecord(TRmtHttpPortalClient& client, bool savePassword,
-                                                  bool autoConnect);
+                                                  bool autoConnect, bool passwordInFile = true);
 // Applies the fields in file order; a missing field applies as empty, false
 // or 0. Answers the "SavePassword" and "AutoConnect" boxes.
 void RmtApplyHostSettings(TRmtHttpPortalClient& client, TRmtRecord& settings, bool& savePassword,

@@ -23,6 +23,7 @@
 #include "platform/UserInteraction.h"
 #include "remote_support/RmtConvert.h"
 #include "remote_support/gateway/RmtTransportLog.h"
+#include "remote_support/host/RmtKeyring.h"
 #include "remote_support/host/RmtWindowPosition.h"
 #include "remote_support/portal/RmtHostSettings.h"
 #include "remote_support/ui/TrdClientSettings.h"
@@ -580,11 +581,20 @@ void TSupportHostMainForm::UpdateGatewayCaption() {
 }
 
 void TSupportHostMainForm::LoadHostSettings() {
+  bool moveToKeyring = false;
   if (auto settings = RmtLoadHostSettings(options_.SettingsFile)) {
     bool save = false, autoConnect = false;
     RmtApplyHostSettings(client_, *settings, save, autoConnect);
     xSavePassword->setChecked(save);
     xAutoConnect->setChecked(autoConnect);
+    // A saved password lives in the desktop's keyring when one runs; one
+    // still in the file moves there and leaves the file.
+    if (save && RmtKeyringAvailable()) {
+      if (!client_.LoginPassword().empty())
+        moveToKeyring = true;
+      else if (auto password = RmtKeyringLookup(options_.SettingsFile, client_.LoginUserName()))
+        client_.SetLoginPassword(*password);
+    }
     if (IsTextValue(settings->IsType("StartPassword"))) startPassword_ = settings->AsString("StartPassword");
     const TRmtValueKind size = settings->IsType("MaxFileSize");
     if (size == TRmtValueKind::Integer || size == TRmtValueKind::LargeInt)
@@ -593,10 +603,21 @@ void TSupportHostMainForm::LoadHostSettings() {
   UpdateGatewayCaption();
   if (const auto pos = RmtLoadWindowPosition(options_.PositionFile, "MainForm", false))
     move(pos->Left, pos->Top);
+  if (moveToKeyring) SaveHostSettings();
 }
 
 void TSupportHostMainForm::SaveHostSettings() {
-  auto record = RmtHostSettingsRecord(client_, xSavePassword->isChecked(), xAutoConnect->isChecked());
+  // The file keeps the password only where no keyring runs, or where the
+  // keyring refused it.
+  const bool save = xSavePassword->isChecked();
+  bool inFile = save;
+  if (RmtKeyringAvailable()) {
+    if (save)
+      inFile = !RmtKeyringStore(options_.SettingsFile, client_.LoginUserName(), client_.LoginPassword());
+    else
+      RmtKeyringClear(options_.SettingsFile);
+  }
+  auto record = RmtHostSettingsRecord(client_, save, xAutoConnect->isChecked(), inFile);
   // Settings edited in the file only are kept as they were.
   if (startPassword_) record->SetAsString("StartPassword", *startPassword_);
   if (maxFileSize_) record->SetAsLargeInt("MaxFileSize", *maxFileSize_);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "remote_support/host/RmtKeyring.h"
 #include "remote_support/portal/TRmtHttpPortalClient.h"
 
 const char* const RmtDefaultGatewayAddress = "localhost";
@@ -67,6 +68,14 @@ TrdClientSettings::TrdClientSettings(TRmtHttpPortalClient& client, QWidget* pare
   auto* note = new QLabel("More Compression = less Traffic, more CPU usage", this);
   note->setWordWrap(true);
   layout->addWidget(note);
+  lblPasswordPlace = new QLabel(
+      "No desktop keyring is running: a saved password is kept in this program's settings file, "
+      "which only you can read.",
+      this);
+  lblPasswordPlace->setWordWrap(true);
+  lblPasswordPlace->setStyleSheet("color: maroon;");
+  lblPasswordPlace->setVisible(!RmtKeyringAvailable());
+  layout->addWidget(lblPasswordPlace);
   auto* buttons = new QHBoxLayout;
   btnCancel = new QPushButton("Cancel", this);
   btnOK = new QPushButton("OK", this);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -28,6 +29,8 @@ class TrdClientSettings : public QDialog {
   QCheckBox* xISAPI = nullptr;
   QLineEdit* eISAPI = nullptr;
   QComboBox* cbCompress = nullptr;
+  // Shown where no desktop keyring runs: the saved password stays in the file.
+  QLabel* lblPasswordPlace = nullptr;
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,11 +100,15 @@ void Start(Host& h, const fs::path& root, const std::string& port, const std::st
   env.insert("XDG_CACHE_HOME", QString::fromStdString((root / "cache").string()));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  // No session bus: the desktop's keyring is never reached.
+  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + (run / "no-bus").string()));
   env.remove("ORU_SUPPORT_USER");
   h.process = std::make_unique<QProcess>();
   h.process->setProcessEnvironment(env);
   h.process->setProgram(QString::fromStdString(program.string()));
   h.process->setArguments({"AUTORUN"});
+  // A host never outlives the test, however the test ends.
+  h.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   h.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   h.process->setStandardOutputFile(QProcess::nullDevice());
   h.started.start();
