@@ -316,7 +316,7 @@ void TRmtPortalCli::FailWith(Sender s, const std::string& msg, bool fatal, bool 
 
 // ---- session ----
 
-void TRmtPortalCli::ResetPortalSession() {
+void TRmtPortalCli::ResetPortalSession(bool keepQueued) {
   std::string guid = RmtNewSessionGuid();
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -325,9 +325,11 @@ void TRmtPortalCli::ResetPortalSession() {
     receiveNesting_ = 0;
     sending_flag_ = false;
     sendClaimed_ = false;
-    putBatch_.reset();
-    openRow_ = false;
-    openTarget_.clear();
+    if (!keepQueued) {
+      putBatch_.reset();
+      openRow_ = false;
+      openTarget_.clear();
+    }
     errorCode_[0] = errorCode_[1] = -1;
     loggedIn_ = false;
   }
@@ -362,7 +364,8 @@ void TRmtPortalCli::IssueGet() {
 
 void TRmtPortalCli::DoStart() {
   const bool params = !GwStoreParams || GParamsLoaded();
-  ResetPortalSession();
+  // What was queued while logged out goes once logged in again.
+  ResetPortalSession(true);
   if (params) {
     if (userVisible_ && userNotify_)
       IssueStartCall(controlResult_, true);
@@ -648,6 +651,8 @@ void TRmtPortalCli::SendPut(Sender s) {
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (!putBatch_) {
+      // Nothing was queued: the next cycle may claim the slot again.
+      sendClaimed_ = false;
       sending_flag_ = false;
       return;
     }

@@ -58,7 +58,9 @@ class TRmtPortalCli : public TAbsPortalClient {
   // The text an error code is reported with.
   static std::string ErrorMessage(int code);
 
-  void ResetPortalSession();
+  // A new session; rows queued for sending go with the old one unless kept
+  // (logging in again after a failure sends them once logged in).
+  void ResetPortalSession(bool keepQueued = false);
 
   bool ClaimSendSlot() override;
   void SetUserParam(Sender s, const std::string& name, const TRmtValueObject* value) override;

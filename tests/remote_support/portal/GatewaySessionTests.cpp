@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +58,13 @@ struct Party {
   }
   bool Saw(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
   bool Started() const { return Saw("start"); }
+  bool Start() {
+    client.SetActive(true);
+    return RunUntil([this] { return Started(); });
+  }
+  bool Heard(const std::string& line) const {
+    return std::find(recorder.seen.begin(), recorder.seen.end(), line) != recorder.seen.end();
+  }
 
   TRmtHttpPortalClient client;
   Recorder recorder;
@@ -260,4 +269,62 @@ TEST(RmtGatewaySession, RefusedTlsConnectionsSayWhy) {
     EXPECT_TRUE(gateway.Requests().empty()) << c.name << ": nothing went over the refused connection";
   }
   QDir(dir).removeRecursively();
+}
+
+TEST(RmtGatewaySession, MessagesQueuedWhileLoggingInAgainAreSentOnceLoggedIn) {
+  TestGateway gateway(Users);
+  ASSERT_FALSE(gateway.Port().empty());
+  Party host(gateway.Port(), "host", "hpw", true);
+  ASSERT_TRUE(host.Start());
+  Party staff(gateway.Port(), "staff", "spw", false);
+  ASSERT_TRUE(staff.Start());
+
+  // The host's session ends on a lost connection.
+  host.client.RetryOtherCalls = 0;
+  host.client.ReceivingModule().SetAutoRepost(0);
+  RunFor(100);
+  gateway.Command("drop");
+  ASSERT_TRUE(RunUntil([&] { return host.Saw("error: Unable to connect to the Gateway."); }))
+      << testing::PrintToString(host.events);
+  ASSERT_TRUE(RunUntil([&] { return staff.client.Active() && staff.client.Connected(); }));
+  host.client.SendToUser(nullptr, "staff", Call("Pong", "while out"));
+  // It logs in again, as the host program does after a failure.
+  host.client.Disconnect();
+  host.client.SetActive(true);
+  host.client.SendToUser(nullptr, "staff", Call("Pong", "while logging in"));
+  EXPECT_TRUE(RunUntil([&] {
+    return staff.Heard("host sent Pong while out") && staff.Heard("host sent Pong while logging in");
+  })) << testing::PrintToString(staff.recorder.seen);
+  const auto first =
+      std::find(staff.recorder.seen.begin(), staff.recorder.seen.end(), "host sent Pong while out");
+  EXPECT_TRUE(first != staff.recorder.seen.end() && std::next(first) != staff.recorder.seen.end() &&
+              *std::next(first) == "host sent Pong while logging in")
+      << "in the order queued";
+}
+
+namespace {
+
+// Wants to send on every cycle, and has something only on its third.
+struct LateSender : TRmtPModule {
+  int cycles = 0;
+  bool WantsToSend(Sender) override { return true; }
+  void ExecuteSend(Sender s) override {
+    if (++cycles == 3) Client()->SendToUser(s, "staff", Call("Frame", "third"));
+  }
+};
+
+}  // namespace
+
+TEST(RmtGatewaySession, ACycleThatQueuedNothingLeavesTheNextFreeToSend) {
+  TestGateway gateway(Users);
+  ASSERT_FALSE(gateway.Port().empty());
+  Party staff(gateway.Port(), "staff", "spw", false);
+  ASSERT_TRUE(staff.Start());
+  Party host(gateway.Port(), "host", "hpw", true);
+  LateSender module;
+  module.SetClient(&host.client);
+  ASSERT_TRUE(host.Start());
+  EXPECT_TRUE(RunUntil([&] { return staff.Heard("host sent Frame third"); }))
+      << "send cycles run: " << module.cycles;
+  module.SetClient(nullptr);
 }
