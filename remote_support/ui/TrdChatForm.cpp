@@ -268,7 +268,7 @@ void TrdChatForm::Open() {
   lblTitle->setText(QString("Chat - %1").arg(ToQ(room_)));
   lastSpeaker_.clear();
   colour_ = 0;
-  own_->SetText("");
+  // Keys typed before the room said it was open were sent: they stay.
   own_->SetSuffix("|");
   blink_->start();
   opened_ = true;

@@ -95,7 +95,8 @@ TEST_P(ChatBurst, ThousandTypedCharactersArriveWholeAndInOrder) {
       << heard.size() << " characters heard";
   EXPECT_EQ(heard, typed + "\r") << "every key, once, in order";
   EXPECT_EQ(messages, 1001) << "one message per key, none run together";
-  EXPECT_TRUE(form->ChatForm()->History->toPlainText().contains(QString::fromStdString(typed)));
+  EXPECT_TRUE(form->ChatForm()->History->toPlainText().contains(QString::fromStdString(typed)))
+      << form->ChatForm()->History->toPlainText().toStdString();
 
   chat.SetClient(nullptr);
   staff.Disconnect();

@@ -154,3 +154,14 @@ TEST(ChatForm, EveryControlIsReachedByTabAndCtrlTabOrEscLeavesTheTypingBox) {
   EXPECT_EQ(room.form.btnHideHistory->text(), "Show History");
   EXPECT_TRUE(room.Sent().empty()) << "no command key is typed";
 }
+
+TEST(ChatForm, KeysTypedBeforeTheRoomSaysItIsOpenStayInTheOwnLine) {
+  Chat chat;
+  QTest::keyClick(&chat.form, 'a');
+  chat.form.Open();  // the room's open report comes after the first key
+  QTest::keyClicks(&chat.form, "bc");
+  QTest::keyClick(&chat.form, Qt::Key_Return);
+  EXPECT_EQ(chat.Sent(), (std::vector<std::string>{"a", "b", "c", "\r"}));
+  EXPECT_TRUE(chat.form.History->toPlainText().endsWith("   abc"))
+      << chat.form.History->toPlainText().toStdString();
+}
