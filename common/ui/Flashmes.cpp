@@ -58,3 +58,6 @@ void TORUFlashMessage::Tick() {
   Timer1->stop();
   close();
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_Flashmes.cpp"

@@ -35,3 +35,6 @@ void TGetDateMultiLineForm::done(int result) {
   if (result != QDialog::Accepted) ORUdit1->clear();
   QDialog::done(result);
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_GetDateMultiLine.cpp"

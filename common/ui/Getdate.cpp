@@ -32,3 +32,6 @@ void TGetDateForm::done(int result) {
   if (result != QDialog::Accepted) ORUdit1->clear();
   QDialog::done(result);
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_Getdate.cpp"

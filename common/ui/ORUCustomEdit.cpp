@@ -340,3 +340,6 @@ void TORUCustomEdit::changeEvent(QEvent* e) {
   QLineEdit::changeEvent(e);
   if (e->type() == QEvent::ReadOnlyChange) ApplyColors();
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_ORUCustomEdit.cpp"

@@ -53,3 +53,6 @@ void TORUFontDlg::LoadFromIniFile() {
     Font.setStrikeOut(false);
   }
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_Orufont.cpp"

@@ -84,3 +84,6 @@ void TAReportForm::PrintLines(QPrinter& printer) {
   }
   painter.end();
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_Showtext.cpp"

@@ -10,3 +10,6 @@ std::string TORUdit::FullDateText(TDateTime d) const {
   return FormatDateTime(
       DateFormat() == dfLong ? "dd" + sep + "mmm" + sep + "yyyy" : "dd" + sep + "mm" + sep + "yyyy", d);
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_TORUdit.cpp"

@@ -75,3 +75,6 @@ void TORUrzEdit::SetORUStyle(TORUEditStyle style) {
       break;
   }
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_TORUrzEdit.cpp"

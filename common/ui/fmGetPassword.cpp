@@ -29,3 +29,6 @@ void TGetPasswordForm::done(int result) {
   if (result != QDialog::Accepted) ORUdit1->clear();
   QDialog::done(result);
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_fmGetPassword.cpp"

@@ -115,3 +115,6 @@ void TWebBrowserFrame::OpenInBrowser() {
     UserInteraction().ShowError(e.Message());
   }
 }
+
+// Its own meta-object code, so that a program using this file alone does not link the others.
+#include "moc_frBrowser.cpp"

@@ -94,6 +94,9 @@ void Start(Host& h, const fs::path& root, const std::string& port, const std::st
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", QString::fromStdString(display));
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen windows need no OpenGL: without this each host loads the
+  // software renderer (about half its start-up time and memory).
+  env.insert("QT_QPA_OFFSCREEN_NO_GLX", "1");
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run.string()));
   // One home for all: the caches the toolkit builds there are built once.
   env.insert("HOME", QString::fromStdString(root.string()));
