@@ -1,7 +1,6 @@
 # The tests' temporary folder and home (TMP, HOME): MODE=fresh empties both
 # and makes the run-time folder (RUNTIME, owner only); MODE=check fails,
-# naming what is there, unless both are empty but for the paths of the
-# home listed in KNOWN.
+# naming what is there, unless both are empty.
 if(MODE STREQUAL "fresh")
   file(REMOVE_RECURSE ${TMP} ${HOME} ${RUNTIME})
   file(MAKE_DIRECTORY ${TMP} ${HOME} ${RUNTIME})
@@ -13,12 +12,6 @@ foreach(folder ${TMP} ${HOME})
   file(GLOB_RECURSE found LIST_DIRECTORIES true ${folder}/*)
   list(APPEND left ${found})
 endforeach()
-if(KNOWN)
-  file(STRINGS ${KNOWN} known REGEX "^[^#]")
-  foreach(k ${known})
-    list(REMOVE_ITEM left ${HOME}/${k})
-  endforeach()
-endif()
 if(left)
   list(SORT left)
   list(JOIN left "\n  " shown)

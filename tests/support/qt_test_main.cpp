@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 // A modal window nobody answers would hold the run until CI's time-out: after
@@ -37,6 +39,12 @@ void WatchForForgottenModalWindows(QApplication& AApp) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What Qt and the desktop tools keep in the user's configuration (the file
+  // dialogs' state, a default program set through xdg-mime) goes to a folder
+  // of the program's own, removed when it ends.
+  kestro_test::TempFolder config("kestro_config");
+  kestro_test::EnvGuard configHome("XDG_CONFIG_HOME");
+  if (!config.Path().empty()) configHome.Set(config.Str());
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);

@@ -26,6 +26,7 @@
 #include "common/ui/TQtUserInteraction.h"
 #include "common/ui/fmGetPassword.h"
 #include "platform/StringList.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -121,19 +122,22 @@ TEST(Prompts, AskForPasswordIsUntrimmedAndHidden) {
 }
 
 TEST(ReportLines, ShowsACopyAndPrints) {
+  kestro_test::TempFolder folder("kestro_report_lines");
+  ASSERT_FALSE(folder.Path().empty());
+  const QString pdfName = QString::fromStdString((folder.Path() / "report_lines.pdf").string());
   TStringList lines;
   lines.Add("Valuation of 1 High Street");
   lines.Add(
       "Rent  \xC2\xA3"
       "10,000");
-  WhenModal<TAReportForm>([](TAReportForm* f) {
+  WhenModal<TAReportForm>([&pdfName](TAReportForm* f) {
     EXPECT_EQ(f->windowTitle(), "Costs");
     EXPECT_EQ(f->Memo1->toPlainText(), QString::fromUtf8("Valuation of 1 High Street\nRent  \xC2\xA3"
                                                          "10,000"));
     f->Memo1->appendPlainText("typed by the user");
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName("/tmp/kestro_report_lines.pdf");
+    printer.setOutputFileName(pdfName);
     f->PrintLines(printer);
     f->CloseButton->click();
   });
@@ -142,7 +146,7 @@ TEST(ReportLines, ShowsACopyAndPrints) {
   EXPECT_EQ(lines[1],
             "Rent  \xC2\xA3"
             "10,000");
-  QFile pdf("/tmp/kestro_report_lines.pdf");
+  QFile pdf(pdfName);
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   EXPECT_TRUE(pdf.read(5) == "%PDF-");
   pdf.close();
