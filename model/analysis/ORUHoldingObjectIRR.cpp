@@ -61,7 +61,6 @@ TORUIRRScenario* TORUHoldingObject::CompleteIRRValues() {
   }
   ResetBeforeValuation();
   TORUCashflow* cashflow = GetNewCashflowList();
-  FNewCashflow = cashflow;
   TORUCashflow& ownCashflow = IRRPurchaseCashflow();
   CopyValuationTypesToCashflow(ownCashflow);
   // Null when the purchase side is valued on the file's cash flow instead.

@@ -4,25 +4,22 @@
 
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/scenarios/ORUIRRScenario.h"
-#include "model/settings/ORUGlobalValuationSettings.h"
+#include "model/runs/ORUValuationRun.h"
 #include "platform/Exceptions.h"
 
 namespace {
 
-// The inputs the runs change, put back when the sweep ends.
+// The holding's inputs the runs change, put back when the sweep ends.
 class TIRRInputs {
  public:
-  TIRRInputs(TORUHoldingObject& AObject, TORUGlobalValuationSettings& AGlobal)
+  explicit TIRRInputs(TORUHoldingObject& AObject)
       : Object(AObject),
-        Global(AGlobal),
-        HoldPeriod(AGlobal.HoldPeriod()),
         PurchasePrice(AObject.PurchasePrice()),
         SaleEqYield(AObject.SaleEqYield),
         PurchaseData(AObject.IRRPurchaseData),
         SaleData(AObject.IRRSaleData),
         CalcType(AObject.IRRCalcType) {}
   ~TIRRInputs() {
-    Global.SetHoldPeriod(HoldPeriod);
     Object.SetPurchasePrice(PurchasePrice);
     Object.SaleEqYield = SaleEqYield;
     Object.IRRPurchaseData = PurchaseData;
@@ -33,8 +30,6 @@ class TIRRInputs {
   TIRRInputs& operator=(const TIRRInputs&) = delete;
 
   TORUHoldingObject& Object;
-  TORUGlobalValuationSettings& Global;
-  const int HoldPeriod;
   const double PurchasePrice, SaleEqYield;
   const TIRRDataEntered PurchaseData, SaleData;
   const TIRRCalcType CalcType;
@@ -42,20 +37,20 @@ class TIRRInputs {
 
 }  // namespace
 
-TORUIRRHoldPeriods GetIRRForHoldPeriods(TORUHoldingObject& AObject, TORUGlobalValuationSettings& AGlobal,
-                                        int AStart, int AEnd, int AInterval,
+TORUIRRHoldPeriods GetIRRForHoldPeriods(TORUHoldingObject& AObject, int AStart, int AEnd, int AInterval,
                                         const std::function<bool(const TORUIRRAtHoldPeriod&)>& AAfterRow) {
   if (AInterval < 1) throw Exception("The interval must be a whole number of months of at least 1");
   TORUIRRHoldPeriods result;
-  const TIRRInputs inputs(AObject, AGlobal);
+  const TIRRInputs inputs(AObject);
   for (int months = AStart; months <= AEnd; months += AInterval) {
-    AGlobal.SetHoldPeriod(months);
+    TORUValuationRun run(AObject);
+    run.SetHoldPeriod(months);
     AObject.ResetIRR();
     AObject.SetPurchasePrice(inputs.PurchasePrice);
     AObject.SaleEqYield = inputs.SaleEqYield;
     const TORUIRRScenario* scenario = nullptr;
     try {
-      scenario = AObject.CompleteIRRValues();
+      scenario = run.IRR();
     } catch (const std::exception&) {
       scenario = nullptr;
     }
@@ -65,7 +60,7 @@ TORUIRRHoldPeriods GetIRRForHoldPeriods(TORUHoldingObject& AObject, TORUGlobalVa
     }
     TORUIRRAtHoldPeriod& row = result.Rows.emplace_back();
     row.HoldPeriod = months;
-    row.SaleDate = AGlobal.EndDate();
+    row.SaleDate = run.EndDate();
     row.IRRUngeared = scenario->IRRValueUngeared;
     row.IRRGeared = scenario->IRRValue;
     row.PurchaseSimpleYield = scenario->PurchInit;

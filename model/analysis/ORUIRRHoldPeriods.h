@@ -1,15 +1,15 @@
 #pragma once
 // The IRR of a holding sold at the end of each of a run of hold periods, as
-// the IRR optimiser charts them: each row is one IRR run of the holding with
-// the file's hold period set to that many months, from the purchase price and
-// exit equivalent yield the holding had before the first run.
+// the IRR optimiser charts them: each row is one IRR run of the holding at
+// that many months (the hold period a parameter of the run; the file's
+// settings are never changed), from the purchase price and exit equivalent
+// yield the holding had before the first run.
 
 #include <functional>
 #include <vector>
 
 #include "platform/TDateTime.h"
 
-class TORUGlobalValuationSettings;
 class TORUHoldingObject;
 
 struct TORUIRRAtHoldPeriod {
@@ -27,9 +27,10 @@ struct TORUIRRHoldPeriods {
 };
 
 // Runs the holding's IRR for AStart, AStart + AInterval, ... up to AEnd months.
-// AAfterRow is called with each row and ends the sweep when it returns false.
-// The file's hold period and the holding's IRR inputs are put back when the
-// sweep ends, also when a run raises. Raises when AInterval is below 1.
+// AAfterRow is called with each row, between runs, and ends the sweep when it
+// returns false. The holding's IRR inputs are put back when the sweep ends,
+// also when a run raises. Raises when AInterval is below 1 or the holding is
+// not part of a valuation file.
 TORUIRRHoldPeriods GetIRRForHoldPeriods(
-    TORUHoldingObject& AObject, TORUGlobalValuationSettings& AGlobal, int AStart, int AEnd, int AInterval,
+    TORUHoldingObject& AObject, int AStart, int AEnd, int AInterval,
     const std::function<bool(const TORUIRRAtHoldPeriod&)>& AAfterRow = {});

@@ -6,15 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "model/engine/ORUCashflow.h"
-#include "model/engine/ORUResidual.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUTenancy.h"
-#include "model/results/ORUCFDataRecord.h"
-#include "model/scenarios/ORUReportingScenario.h"
-#include "model/scenarios/ORUScenarioManager.h"
-#include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUKindTest.h"
@@ -458,33 +452,8 @@ void TORUCashFlowObject::EndValuation() {
   ForEachCashFlowChild([](TORUCashFlowObject* c) { c->EndValuation(); });
 }
 
-// Climbs to the object the user valued last and reads the asking object's
-// figures from that object's last DCF or traditional scenario; with none
-// flagged there is nothing to fill.
-void TORUCashFlowObject::FillLastValues(TORUCashFlowObject* AObject) {
-  if (FLastValuedObject) {
-    const bool dcf = FValuationType == vtDCF;
-    if (!dcf && FValuationType != vtTrad) return;
-    TORUScenario* scenario = dcf ? FLastDCFScenario : FLastTradScenario;
-    const TORUCFDataRecord* record = scenario ? scenario->GetCFDataRecordForObject(AObject) : nullptr;
-    if (!record) return;
-    AObject->FLastValueWithoutPurchaseCosts =
-        dcf ? record->DCFValueWithoutPurchaseCosts() : record->GetTraditionalValueWithoutPurchaseCosts();
-    AObject->FLastValueWithPurchaseCosts =
-        dcf ? record->DCFValueWithPurchaseCosts() : record->GetTraditionalValueWithPurchaseCosts();
-    return;
-  }
-  if (TORUCashFlowObject* parent = CashFlowParent()) parent->FillLastValues(AObject);
-}
-
 double TORUCashFlowObject::GetLastRentReceived() { return 0; }
 double TORUCashFlowObject::GetLastPassingRent() { return 0; }
-
-void TORUCashFlowObject::GetResidualObjectsInList(TStringList& AList) {
-  TORUCashflow::TResidualList residuals;
-  TORUCashflow::TakeResidualObjectsBelow(*this, residuals);
-  for (auto& [key, residual] : residuals) AList.AddObject(key, residual.release());
-}
 
 double TORUCashFlowObject::GetRevYieldRent() {
   double sum = 0;
@@ -613,33 +582,11 @@ void TORUCashFlowObject::ResetScenario() {
   ClearLastIRRScenarios();
 }
 
-// ---- scenario entry points ------------------------------------------------------------------
-TORUScenario* TORUCashFlowObject::LastScenario() const {
-  switch (FValuationType) {
-    case vtDCF:
-      return FLastDCFScenario;
-    case vtTrad:
-      return FLastTradScenario;
-    case vtIRR:
-      break;
-  }
-  return FLastIRRScenario;
-}
-
+// ---- scenarios the object refers to -------------------------------------------------------
 TORUScenarioManager& TORUCashFlowObject::ScenarioManagerOrRaise() {
   TORUScenarioManager* manager = ScenarioManager();
   if (!manager) throw Exception("The object is not part of a valuation file");
   return *manager;
-}
-
-TORUScenario* TORUCashFlowObject::GetPersonalDCFScenario() {
-  if (!FPersonalDCFScenario) FPersonalDCFScenario = ScenarioManagerOrRaise().GetDCFScenario();
-  return FPersonalDCFScenario;
-}
-
-TORUTradScenario* TORUCashFlowObject::GetPersonalTradScenario() {
-  if (!FPersonalTradScenario) FPersonalTradScenario = ScenarioManagerOrRaise().GetTradScenario();
-  return FPersonalTradScenario;
 }
 
 void TORUCashFlowObject::ForgetScenarios() {
@@ -648,223 +595,11 @@ void TORUCashFlowObject::ForgetScenarios() {
   FLastIRRScenario = nullptr;
   FPersonalDCFScenario = nullptr;
   FPersonalTradScenario = nullptr;
-  FNewCashflow = nullptr;
   ForEachCashFlowChild([](TORUCashFlowObject* c) { c->ForgetScenarios(); });
-}
-
-TORUCashflow* TORUCashFlowObject::GetNewCashflowList() {
-  TORUCashFlowObject* parent = CashFlowParent();
-  if (!parent) throw Exception("The object is not part of a valuation file");
-  TORUCashflow* cashflow = parent->GetNewCashflowList();
-  if (cashflow) CopyValuationTypesToCashflow(*cashflow);
-  return cashflow;
-}
-
-void TORUCashFlowObject::CopyValuationTypesToCashflow(TORUCashflow& ACashflow) {
-  ACashflow.ValuationType = FValuationType;
-  ACashflow.TradOrDCFCalculationType = FTradOrDCFCalculationType;
-  if (TORUGlobalValuationSettings* global = GlobalValuationSettings())
-    ACashflow.SetIncludeLoansInDCF(global->IncludeLoansInDCF());
 }
 
 TORUReportingScenario* TORUCashFlowObject::GetReportingScenarioFromCashflow(TORUCashflow* ACashflow) {
   TORUCashFlowObject* parent = CashFlowParent();
   if (!parent) throw Exception("The object is not part of a valuation file");
   return parent->GetReportingScenarioFromCashflow(ACashflow);
-}
-
-TORUScenario* TORUCashFlowObject::RunScenarioEntryPoint(TValType AKind, TTradOrDCFCalculationType ACalcType,
-                                                        const std::function<void(TORUCashflow&)>& ASolve,
-                                                        std::optional<double> AValue,
-                                                        std::optional<double> AInitYield,
-                                                        bool ASetChildrensScenario) {
-  const bool dcf = AKind == vtDCF;
-  // A standing run serves runs from the objects' yields, whose solve is DoDCFFromObjectsYields.
-  TORUStandingRun* standing = ACalcType == dcfValueFromYield ? TORUStandingRun::For(this) : nullptr;
-  const bool keepPreparation = standing && standing->RunStands();
-  const bool keepSetUp =
-      keepPreparation && dcf && standing->KeepsDCFSetUp() && standing->Cashflow()->DCFSetUpStandsFor(this);
-  if (standing && !keepPreparation) standing->EndRun();
-  // The kind of run is set before the preparation, which lays events by it.
-  SetValuationType(AKind);
-  SetTradOrDCFCalculationType(ACalcType);
-  if (keepPreparation)
-    ForgetLastValues();
-  else
-    BeginValuation();
-  TORUScenario* scenario = nullptr;
-  try {
-    ResetBeforeValuation();
-    TORUCashflow* cashflow = keepSetUp ? standing->Cashflow() : GetNewCashflowList();
-    if (!cashflow) throw Exception("The valuation file has no cash flow");
-    if (keepSetUp) CopyValuationTypesToCashflow(*cashflow);
-    FNewCashflow = cashflow;
-    cashflow->ValuationType = AKind;
-    if (keepSetUp)
-      cashflow->DoDCFFromObjectsYieldsForNewRates(this);
-    else
-      ASolve(*cashflow);
-
-    scenario = dcf ? GetPersonalDCFScenario() : GetPersonalTradScenario();
-    scenario->CreateDataRecord(cashflow);
-    TORUCFDataRecord* main = scenario->MainCFDataRecord();
-    TORUGlobalValuationSettings* global = GlobalValuationSettings();
-    if (dcf && main && global) main->SetIncludeLoansInDCF(global->IncludeLoansInDCF());
-
-    double& value = dcf ? LastDCFValue : LastTradValue;
-    double& eqYield = dcf ? LastEqYieldValue : LastTradEqYieldValue;
-    double& initYield = dcf ? LastInitYieldValue : LastTradInitYieldValue;
-    double& revYield = dcf ? LastRevYieldValue : LastTradRevYieldValue;
-    double& userValue = dcf ? UserEnteredDCFValue : UserEnteredTradValue;
-    double& userInitYield = dcf ? UserEnteredDCFInitYield : UserEnteredTradInitYield;
-    if (ValuationIsZero()) {
-      value = eqYield = initYield = revYield = userValue = userInitYield = 0;
-    } else {
-      // A main object without a record of its own (an advanced cost that is
-      // not capital expenditure) is valued at nothing.
-      auto valueOf = [dcf](const TORUCFDataRecord& r) {
-        return dcf ? r.DCFValueWithPurchaseCosts() : r.GetTraditionalValueWithPurchaseCosts();
-      };
-      value = AValue ? *AValue : (main ? valueOf(*main) : 0);
-      initYield = AInitYield ? *AInitYield : (main ? main->InitYieldValueWithoutPurchaseCosts() : 0);
-      eqYield = main ? main->EquivalentYieldWithoutPurchaseCosts() : 0;
-      revYield = main ? main->RevYieldValueWithoutPurchaseCosts() : 0;
-      TORUScenario* companion = scenario->GetScenarioWithNoCapEx();
-      if (const TORUCFDataRecord* free = companion ? companion->MainCFDataRecord() : nullptr) {
-        (dcf ? LastDCFValueNoCapEx : LastTradValueNoCapEx) = valueOf(*free);
-        (dcf ? LastInitYieldValueNoCapEx : LastTradInitYieldValueNoCapEx) =
-            free->InitYieldValueWithoutPurchaseCosts();
-        (dcf ? LastRevYieldValueNoCapEx : LastTradRevYieldValueNoCapEx) =
-            free->RevYieldValueWithoutPurchaseCosts();
-        (dcf ? LastEqYieldValueNoCapEx : LastTradEqYieldValueNoCapEx) =
-            free->EquivalentYieldWithoutPurchaseCosts();
-      }
-      userInitYield = initYield;
-      userValue = value;
-    }
-    (dcf ? UserEnteredDCFCalculationType : UserEnteredTradCalculationType) = ACalcType;
-
-    if (ASetChildrensScenario) {
-      if (dcf)
-        SetLastDCFScenario(scenario);
-      else
-        SetLastTradScenario(scenario);
-    } else {
-      (dcf ? FLastDCFScenario : FLastTradScenario) = scenario;
-    }
-    scenario->ErrorInValuingAllUnits = SetUpUnitsNotIncludedInValuationList();
-  } catch (...) {
-    if (standing) standing->RunLeftOpen(nullptr);
-    EndValuation();
-    throw;
-  }
-  if (standing)
-    standing->RunLeftOpen(FNewCashflow);
-  else
-    EndValuation();
-  return scenario;
-}
-
-TORUScenario* TORUCashFlowObject::GetDCFScenarioFromObjectsYields() {
-  if (!ValidateDCFSettings()) return nullptr;
-  return RunScenarioEntryPoint(
-      vtDCF, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this, true); },
-      std::nullopt, std::nullopt, true);
-}
-
-TORUScenario* TORUCashFlowObject::GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario,
-                                                             double) {
-  if (!ValidateDCFSettings()) return nullptr;
-  return RunScenarioEntryPoint(
-      vtDCF, dcfYieldFromValue,
-      [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); }, ADCFValue,
-      std::nullopt, ASetChildrensScenario);
-}
-
-TORUScenario* TORUCashFlowObject::GetDCFScenarioFromInitYield(double AInitYield) {
-  if (!ValidateDCFSettings()) return nullptr;
-  if (GetInitYieldRent() == 0) return nullptr;
-  return RunScenarioEntryPoint(
-      vtDCF, dcfValueFromInitYield,
-      [this, AInitYield](TORUCashflow& c) { c.DoDCFForValueFromInitYield(this, AInitYield); }, std::nullopt,
-      AInitYield, true);
-}
-
-TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromObjectsYields() {
-  if (!ValidateTradSettings()) return nullptr;
-  return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
-      vtTrad, dcfValueFromYield, [this](TORUCashflow& c) { c.DoDCFFromObjectsYields(this, true); },
-      std::nullopt, std::nullopt, true));
-}
-
-TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromDCFValue(double ADCFValue,
-                                                                  bool ASetChildrensScenario, double) {
-  if (!ValidateTradSettings()) return nullptr;
-  return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
-      vtTrad, dcfYieldFromValue,
-      [this, ADCFValue](TORUCashflow& c) { c.DoDCFForEquivYieldFromValue(this, ADCFValue); }, ADCFValue,
-      std::nullopt, ASetChildrensScenario));
-}
-
-TORUTradScenario* TORUCashFlowObject::GetTradScenarioFromInitYield(double AInitYield) {
-  if (!ValidateTradSettings()) return nullptr;
-  return static_cast<TORUTradScenario*>(RunScenarioEntryPoint(
-      vtTrad, dcfValueFromInitYield,
-      [this, AInitYield](TORUCashflow& c) { c.DoDCFForValueFromInitYield(this, AInitYield); }, std::nullopt,
-      AInitYield, true));
-}
-
-TORUScenario* TORUCashFlowObject::RefreshDCFScenario() {
-  switch (UserEnteredDCFCalculationType) {
-    case dcfValueFromInitYield:
-      return GetDCFScenarioFromInitYield(UserEnteredDCFInitYield);
-    case dcfYieldFromValue:
-      return GetDCFScenarioFromDCFValue(UserEnteredDCFValue, true, -1);
-    case dcfValueFromYield:
-      break;
-  }
-  return GetDCFScenarioFromObjectsYields();
-}
-
-TORUScenario* TORUCashFlowObject::RefreshTradScenario() {
-  switch (UserEnteredTradCalculationType) {
-    case dcfValueFromInitYield:
-      return GetTradScenarioFromInitYield(UserEnteredTradInitYield);
-    case dcfYieldFromValue:
-      return GetTradScenarioFromDCFValue(UserEnteredTradValue, true, -1);
-    case dcfValueFromYield:
-      break;
-  }
-  return GetTradScenarioFromObjectsYields();
-}
-
-TORUCFDataRecord* TORUCashFlowObject::GetCFDataRecordForReport(TValuationPeriod ACFPeriodType,
-                                                               TValType AValuationType) {
-  // The preparation lays each unit's events by the kind of run: the report's
-  // kind is set before it, and the object's own kind is given back after the run.
-  struct TKindRestore {
-    TORUCashFlowObject& Object;
-    TValType Kind;
-    ~TKindRestore() { Object.SetValuationType(Kind); }
-  } restore{*this, ValuationType()};
-  SetValuationType(AValuationType);
-  BeginValuation();
-  TORUReportingScenario* scenario = nullptr;
-  try {
-    TORUCashflow* cashflow = GetNewCashflowList();
-    if (!cashflow) throw Exception("The valuation file has no cash flow");
-    FNewCashflow = cashflow;
-    cashflow->ValuationType = AValuationType;
-    cashflow->TradOrDCFCalculationType = dcfValueFromYield;
-    cashflow->DoCashflow(this, ACFPeriodType);
-    scenario = GetReportingScenarioFromCashflow(cashflow);
-    TORUGlobalValuationSettings* global = GlobalValuationSettings();
-    if (scenario && scenario->MainCFDataRecord() && global)
-      scenario->MainCFDataRecord()->SetIncludeLoansInDCF(global->IncludeLoansInDCF());
-  } catch (...) {
-    EndValuation();
-    throw;
-  }
-  EndValuation();
-  return scenario ? scenario->MainCFDataRecord() : nullptr;
 }

@@ -110,6 +110,10 @@ class TORUCashFlowObject : public TORUObject {
   void SetLastDCFScenario(TORUScenario* AValue);
   TORUScenario* LastTradScenario() const { return FLastTradScenario; }
   void SetLastTradScenario(TORUScenario* AValue);
+  // The object's own last scenario of the kind (DCF or traditional), its subtree's left as they are.
+  void SetOwnLastScenario(TValType AKind, TORUScenario* AValue) {
+    (AKind == vtDCF ? FLastDCFScenario : FLastTradScenario) = AValue;
+  }
   TORUIRRScenario* LastIRRScenario() const { return FLastIRRScenario; }
   void SetLastIRRScenario(TORUIRRScenario* AValue);
   // The last scenario of the kind named by ValuationType.
@@ -126,6 +130,8 @@ class TORUCashFlowObject : public TORUObject {
   // subtree; used when the subtree leaves the file whose manager owns them.
   virtual void ForgetScenarios();
 
+  // Zeroes the last values of the object and its subtree, as BeginValuation does.
+  void ForgetLastValues();
   // Zeroed by BeginValuation; reading one while it is 0 first runs FillLastValues.
   double LastValueWithPurchaseCosts();
   void SetLastValueWithPurchaseCosts(double AValue) { FLastValueWithPurchaseCosts = AValue; }
@@ -233,9 +239,10 @@ class TORUCashFlowObject : public TORUObject {
 
   void ResetScenario() override;
 
-  // ---- scenario entry points: each runs one valuation of the object and
-  // answers its scenario, or null when the settings check failed and nothing
-  // ran. The end of the valuation runs on the subtree also when a run raises.
+  // ---- scenario entry points: each runs one valuation of the object
+  // (TORUValuationRun, model/runs, where they are defined) and answers its
+  // scenario, or null when the settings check failed and nothing ran. The
+  // end of the valuation runs on the subtree also when a run raises.
   virtual TORUScenario* GetDCFScenarioFromObjectsYields();
   virtual TORUScenario* GetDCFScenarioFromDCFValue(double ADCFValue, bool ASetChildrensScenario = true,
                                                    double AGrossValue = -1);
@@ -257,9 +264,6 @@ class TORUCashFlowObject : public TORUObject {
   void PrefetchChildUnitsAhead(int iAt) const;
 
  protected:
-  // The cash flow of the object's latest run (the file's single cash flow).
-  TORUCashflow* FNewCashflow = nullptr;
-
   // What a constructor reads its defaults from: the shared defaults while a
   // TSharedDefaults lives and the object has no parent, else DefaultSettings().
   TORUDefaultSettings* DefaultsWhileMade();
@@ -284,8 +288,6 @@ class TORUCashFlowObject : public TORUObject {
   // type, the early-sale switch, its parent, the dates and today are as they
   // were; anything else prepares afresh.
   bool PreparationReusable(TDateTime AValuationDate, TDateTime AEndDate) const;
-  // Zeroes the last values of the object and its subtree, as BeginValuation does.
-  void ForgetLastValues();
   // Around a full preparation: the first forgets the last one and numbers
   // this one, the second records it once it has succeeded.
   void StartPreparation();
@@ -323,14 +325,6 @@ class TORUCashFlowObject : public TORUObject {
   double FLastValueWithPurchaseCosts = 0;
   double FLastValueWithoutPurchaseCosts = 0;
   std::unique_ptr<TORUDefaultSettings> FTempDefaultSettings;
-
-  // The common frame of the six entry points: check, begin, solve, build the
-  // personal scenario, store the last values and scenario pointers, end.
-  // AValue / AInitYield, when given, are stored instead of the record's.
-  TORUScenario* RunScenarioEntryPoint(TValType AKind, TTradOrDCFCalculationType ACalcType,
-                                      const std::function<void(TORUCashflow&)>& ASolve,
-                                      std::optional<double> AValue, std::optional<double> AInitYield,
-                                      bool ASetChildrensScenario);
 };
 
 // While alive, the object's valuations from its own yields (the cells of a

@@ -13,6 +13,7 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/Exceptions.h"
 
 ORU_REGISTER_CLASS(TORUPortfolioManager);
 const TORUClassInfo& TORUPortfolioManager::StaticClassInfo() {
@@ -227,8 +228,19 @@ void TORUPortfolioManager::AddToUnitsNotValuedList(const std::string& AText) {
 }
 
 TORUGlobalValuationSettings* TORUPortfolioManager::GlobalValuationSettings() {
-  return FValuationSettingsManager->GlobalValuationSettings();
+  return FRunSettingsOpen ? FRunSettings.get() : FValuationSettingsManager->GlobalValuationSettings();
 }
+
+TORUPortfolioManager::TRunSettings::TRunSettings(TORUPortfolioManager& AManager, int AHoldPeriod)
+    : FManager(AManager) {
+  if (AManager.FRunSettingsOpen) throw Exception("A run with its own settings is already open");
+  if (!AManager.FRunSettings) AManager.FRunSettings = std::make_unique<TORUGlobalValuationSettings>(nullptr);
+  AManager.FRunSettings->CopyValuesFrom(*AManager.FValuationSettingsManager->GlobalValuationSettings());
+  AManager.FRunSettings->SetHoldPeriod(AHoldPeriod);
+  AManager.FRunSettingsOpen = true;
+}
+
+TORUPortfolioManager::TRunSettings::~TRunSettings() { FManager.FRunSettingsOpen = false; }
 
 void TORUPortfolioManager::AddToListOfGuessedChanges(const std::string& AText) {
   CostsGuessedList.Add(AText);

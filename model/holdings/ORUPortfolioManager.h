@@ -19,6 +19,7 @@
 class TORUCashflow;
 class TORUDefaultSettings;
 class TORUErrorList;
+class TORUGlobalValuationSettings;
 class TORUScenarioManager;
 class TORUTenancyValuationSettings;
 
@@ -70,6 +71,24 @@ class TORUPortfolioManager : public TORUPortfolio {
 
   void ClearCostGuessedList() { CostsGuessedList.Clear(); }
 
+  // While one lives, the file's objects read a copy of the file's settings
+  // with its own hold period instead of the file's settings, which stay as
+  // they are: a run at another hold period. The manager owns the copy (so a
+  // pointer to it taken during the run stays valid until the file closes);
+  // the scope fills it when it begins and makes it the one answered while it
+  // lives. Scopes do not nest; the manager must outlive the scope.
+  class TRunSettings {
+   public:
+    TRunSettings(TORUPortfolioManager& AManager, int AHoldPeriod);
+    ~TRunSettings();
+    TRunSettings(const TRunSettings&) = delete;
+    TRunSettings& operator=(const TRunSettings&) = delete;
+    const TORUGlobalValuationSettings& Settings() const { return *FManager.FRunSettings; }
+
+   private:
+    TORUPortfolioManager& FManager;
+  };
+
   // ---- upward chains answered here
   TORUScenarioManager* ScenarioManager() override { return FScenarioManager.get(); }
   TORUCashflow* GetNewCashflowList() override;
@@ -108,5 +127,7 @@ class TORUPortfolioManager : public TORUPortfolio {
   TSlot<TORUScenarioManager> FScenarioManager{nullptr, nullptr};
   std::unique_ptr<TORUErrorList> FErrorList;
   TORUValuationSettingsManager* FValuationSettingsManager = nullptr;  // owned
+  std::unique_ptr<TORUGlobalValuationSettings> FRunSettings;          // made by the first TRunSettings
+  bool FRunSettingsOpen = false;
   bool FClosing = false;
 };

@@ -86,3 +86,22 @@ TDateTime TORUGlobalValuationSettings::HalfWayThroughHoldPeriod() const {
   const int months = static_cast<int>(std::trunc(std::fabs(FEndDate - FValuationDate) / 30.4375));
   return IncMonth(FValuationDate, months / 2);
 }
+
+void TORUGlobalValuationSettings::CopyValuesFrom(const TORUGlobalValuationSettings& AOther) {
+  FExitYieldMethod = AOther.FExitYieldMethod;
+  FInitYieldMethod = AOther.FInitYieldMethod;
+  FCashflowPeriods = AOther.FCashflowPeriods;
+  FValuationDate = AOther.FValuationDate;
+  FHoldPeriod = AOther.FHoldPeriod;
+  FEndDate = AOther.FEndDate;
+  FValuationInAdvanceOrArrears = AOther.FValuationInAdvanceOrArrears;
+  FIncludeLoansInDCF = AOther.FIncludeLoansInDCF;
+  FBalancingPayments = AOther.FBalancingPayments;
+  FIRRGuess = AOther.FIRRGuess;
+  FAllocateGroundRentToUnits = AOther.FAllocateGroundRentToUnits;
+  FIRRExitYieldBasisDifferentFromValuation = AOther.FIRRExitYieldBasisDifferentFromValuation;
+  FIRRExitYieldBasisPeriod = AOther.FIRRExitYieldBasisPeriod;
+  FIRRExitYieldAdvanceOrArrears = AOther.FIRRExitYieldAdvanceOrArrears;
+  FIRRPurchaseCalcMethod = AOther.FIRRPurchaseCalcMethod;
+  FDefaultSettings = AOther.FDefaultSettings;
+}

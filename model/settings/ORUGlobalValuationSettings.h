@@ -63,6 +63,9 @@ class TORUGlobalValuationSettings : public TORUSaveableObject {
 
   TDateTime HalfWayThroughHoldPeriod() const;
 
+  // Takes every value of AOther, the defaults pointer included.
+  void CopyValuesFrom(const TORUGlobalValuationSettings& AOther);
+
  private:
   TExitYieldMethod FExitYieldMethod = eyOnLastRentReceived;
   TInitialYieldMethod FInitYieldMethod = iymContractedRent;

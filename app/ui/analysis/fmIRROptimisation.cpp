@@ -152,9 +152,8 @@ void TIRROptimisationFrame::Build() {
   ProgressBar->show();
   btnCancel->show();
   btnBuild->setEnabled(false);
-  const TORUIRRHoldPeriods sweep = GetIRRForHoldPeriods(
-      *FHoldingObject, *FManager->GlobalValuationSettings(), start, end, interval,
-      [&](const TORUIRRAtHoldPeriod& ARow) {
+  const TORUIRRHoldPeriods sweep =
+      GetIRRForHoldPeriods(*FHoldingObject, start, end, interval, [&](const TORUIRRAtHoldPeriod& ARow) {
         const std::string when = "Month " + std::to_string(ARow.HoldPeriod);
         cdIRRs.Append();
         cdIRRs.FieldByName("PKField").SetAsString(MakeUniqueID(4));
