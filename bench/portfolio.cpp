@@ -7,8 +7,8 @@
 // schedule) show any work that grows with the units of one estate; once more
 // with the estate's per-unit costs as revenue costs.
 // Each is timed after a warm-up run, as a file is saved and valued again and
-// again; "first_run_ms" gives a valuation's first run in fresh memory and
-// "peak_rss_mb" the process's peak so far. BM_OneEstate_Scaling reads the one
+// again. The first run a user waits for, and its process's peak memory, are
+// bench_headline's: each read in a fresh process. BM_OneEstate_Scaling reads the one
 // estate's 5,000 / 1,000 ratios with both sizes timed in every round.
 #include "bench/BenchScaling.h"
 #include "bench/BenchSupport.h"
@@ -41,8 +41,6 @@ namespace {
 struct BenchWorld : kestro_bench::TGeneratedFileWorld {
   BenchWorld() : TGeneratedFileWorld("kestro_bench_portfolio") {}
 };
-
-using kestro_bench::PeakRSSInMB;
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)
@@ -97,15 +95,11 @@ BENCHMARK(BM_Portfolio_Load)->Apply(Sizes);
 void BM_Portfolio_LoadAndSave(benchmark::State& state) { LoadFile(state, true); }
 BENCHMARK(BM_Portfolio_LoadAndSave)->Apply(Sizes);
 
-// The time of the first run of each kind and size in this process: the run
-// is made and timed when the key is new.
+// The warm-up run of each kind and size, once in this process.
 template <class F>
-double FirstRunMs(std::pair<int, int> iKey, F&& iRun) {
-  static std::map<std::pair<int, int>, double> times;
-  if (!times.contains(iKey)) {
-    times[iKey] = kestro_bench::TimeMs(iRun);
-  }
-  return times[iKey];
+void WarmUpOnce(std::pair<int, int> iKey, F&& iRun) {
+  static std::map<std::pair<int, int>, bool> done;
+  if (!std::exchange(done[iKey], true)) iRun();
 }
 
 // Minor page faults per timed run since iBefore was read.
@@ -163,14 +157,12 @@ void RunValuation(benchmark::State& state, TValType iKind, TGenerate iShape) {
   const int shapeKey = iShape == &kestro_test::GenerateEstate      ? 2
                        : iShape == &GenerateEstateRevenueUnitCosts ? 3
                                                                    : 0;
-  const double first = FirstRunMs({static_cast<int>(iKind) + 10 * shapeKey, units}, run);
+  WarmUpOnce({static_cast<int>(iKind) + 10 * shapeKey, units}, run);
   const long faults = kestro_bench::MinorFaults();
   for (auto _ : state) run();
   state.counters["faults_per_run"] = FaultsPerRun(faults, state);
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
-  state.counters["first_run_ms"] = first;
   state.counters["value"] = iKind == vtDCF ? valued->LastDCFValue : valued->LastTradValue;
-  state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
 }
 
@@ -213,18 +205,16 @@ void RunDCFCashflow(benchmark::State& state, TGenerate iShape) {
     cf.DoDCFFromObjectsYields(valued);
     valued->EndValuation();
   };
-  const double first = FirstRunMs({iShape == &kestro_test::GenerateEstate ? -2 : -1, units}, run);
+  WarmUpOnce({iShape == &kestro_test::GenerateEstate ? -2 : -1, units}, run);
   const long faults = kestro_bench::MinorFaults();
   for (auto _ : state) run();
   state.counters["faults_per_run"] = FaultsPerRun(faults, state);
   if (manager->ErrorList().Count() != 0) state.SkipWithError("the run reported valuation errors");
-  state.counters["first_run_ms"] = first;
   // Read inside a run: the units' copies of per-unit costs go at its end.
   valued->BeginValuation();
   cf.DoDCFFromObjectsYields(valued);
   state.counters["value_at_8pc"] = cf.GetDCFValueForRateForObjectWithoutPurchaseCosts(0.08, valued);
   valued->EndValuation();
-  state.counters["peak_rss_mb"] = PeakRSSInMB();
   state.SetComplexityN(units);
 }
 

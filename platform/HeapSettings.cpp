@@ -25,6 +25,10 @@ void SetUpHeapForValuations() {
   // from maps of their own made and faulted afresh each time.
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(1024 * kMB));
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlock));
+  // Every thread takes from this heap: a valuation runs on a worker thread,
+  // whose own arena would be mapped apart, without the reserve below, and
+  // faulted in 4 KB at a time on each first run.
+  mallopt(M_ARENA_MAX, 1);
   // Grow the heap once by the reserve and advise it for large pages; growth
   // past it later is in ordinary pages.
   auto* before = static_cast<char*>(sbrk(0));

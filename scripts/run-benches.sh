@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of a folder (bench_*), each to its end, and
-# fails when one of them fails, naming it.
+# fails when one of them fails, naming it. bench_headline runs last: its table
+# of the targets, met or not met, ends the output.
 # usage: run-benches.sh FOLDER
 set -uo pipefail
 folder=$1
 failed=()
 ran=0
-for b in "$folder"/bench_*; do
+for b in $(ls "$folder"/bench_* 2>/dev/null | grep -v '/bench_headline$') "$folder/bench_headline"; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   ran=$((ran + 1))
   "$b"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/HeapSettings.h"
 
@@ -48,6 +49,24 @@ TEST(HeapSettings, LargeBlocksComeFromAHeapInLargePagesThatKeepsWhatIsFreed) {
   EXPECT_TRUE(AdvisedForLargePages(block + kSize - 1));
   std::free(block);
   EXPECT_EQ(sbrk(0), end);  // not handed back
+#endif
+}
+
+// The valuation runs on a worker thread: its blocks come from the same heap
+// in large pages, not from an arena mapped for the thread.
+TEST(HeapSettings, AWorkerThreadsBlocksComeFromTheSameHeap) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__) || !defined(__linux__)
+  GTEST_SKIP() << "the heap is the sanitizers' own or not glibc's";
+#else
+  SetUpHeapForValuations();
+  constexpr std::size_t kSize = std::size_t{1} << 20;
+  char* block = nullptr;
+  std::thread worker([&] { block = static_cast<char*>(std::malloc(kSize)); });
+  worker.join();
+  ASSERT_NE(block, nullptr);
+  EXPECT_LT(static_cast<void*>(block), sbrk(0));
+  EXPECT_TRUE(AdvisedForLargePages(block + kSize - 1));
+  std::free(block);
 #endif
 }
 

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/dmKestro.h"
 #include "platform/UserInteraction.h"
 
 namespace {
@@ -135,4 +136,11 @@ void RunWithProgress(QWidget* AOwner, const QString& ACaption, const std::functi
   showProgress.stop();
   progress.reset();
   if (failure) std::rethrow_exception(failure);
+}
+
+void BackUpFileAfterRun(QWidget* AOwner) {
+  // Posted after the window's repaint that the run's end asked for.
+  QTimer::singleShot(0, AOwner, [] {
+    if (TKestroDM* dm = KestroDM()) dm->DoBackUpFile();
+  });
 }

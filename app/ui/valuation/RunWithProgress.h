@@ -11,3 +11,8 @@
 class QWidget;
 
 void RunWithProgress(QWidget* AOwner, const QString& ACaption, const std::function<void()>& AWork);
+
+// The file's dated backup after a run from a valuation page, written once the
+// event loop has painted the run's figures (and not at all when AOwner goes
+// first): writing the whole file is no part of the wait for the figure.
+void BackUpFileAfterRun(QWidget* AOwner);

@@ -405,13 +405,13 @@ void TValIRRFrame::btnDoCalcIRRClick() {
   if (!h || !dm) return;
   struct TEnd {
     TKestroDM* Dm;
-    TORUrzEdit* Price;
+    TValIRRFrame* Frame;
     ~TEnd() {
-      Dm->DoBackUpFile();
+      BackUpFileAfterRun(Frame);
       Dm->NotifyValSettingsChanged.SendAfterChangeMessage();
-      Dm->LastPurchasePrice = Price->Value();
+      Dm->LastPurchasePrice = Frame->edPurchasePrice->Value();
     }
-  } end{dm, edPurchasePrice};
+  } end{dm, this};
   lbRunError->clear();
   h->ResetIRR();
   TORUIRRScenario* scenario = nullptr;

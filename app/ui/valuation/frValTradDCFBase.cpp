@@ -372,7 +372,7 @@ void TTradDCFValuationFrame::DoCalculation() {
     ClearFigures(e.what());
   }
   dm->NotifyValSettingsChanged.SendAfterChangeMessage();
-  dm->DoBackUpFile();
+  BackUpFileAfterRun(this);
   if (FKind.Traditional)
     lbValue->setToolTip(
         ToQ("Calculation took " + FloatToStrF(timer.elapsed() / 1000.0, TFloatFormat::ffFixed, 15, 3)));

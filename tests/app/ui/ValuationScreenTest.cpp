@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -466,6 +467,33 @@ TEST_F(ValuationScreenTest, EachRunsFiguresAreOnTheScreenWhenTheRunEnds) {
       ClickTab(page);
       form->grab().save(QString::fromUtf8(folder) + QString("/valuation-page-%1.png").arg(page));
     }
+  }
+}
+
+// Writing the whole file is no part of the wait for a figure: the dated
+// backup of a run follows once the event loop has painted the run's figures.
+TEST_F(ValuationScreenTest, TheBackupIsWrittenOnceTheFigureIsShown) {
+  Open(WriteStandardPortfolio());
+  SelectInTree("Under Rented");
+  const auto backups = [this] {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dm->BackupDirectory()))
+      count += entry.is_regular_file() ? 1 : 0;
+    return count;
+  };
+  for (int page : {TValuationPanelWithAdjustments::pgDCF, TValuationPanelWithAdjustments::pgTraditional}) {
+    ClickTab(page);
+    TTradDCFValuationFrame* frame = page == TValuationPanelWithAdjustments::pgDCF
+                                        ? static_cast<TTradDCFValuationFrame*>(panel->DCFFrame())
+                                        : static_cast<TTradDCFValuationFrame*>(panel->TraditionalFrame());
+    const size_t before = backups();
+    frame->edDCFValue->clear();
+    frame->btnDoCalc->click();  // back with the figure set, before the event loop runs again
+    EXPECT_FALSE(frame->edDCFValue->text().isEmpty()) << page;
+    EXPECT_EQ(backups(), before) << page;
+    QApplication::processEvents();
+    EXPECT_EQ(backups(), before + 1) << page;
+    QTest::qWait(1100);  // the next backup's name is of another second
   }
 }
 
