@@ -24,7 +24,9 @@
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
@@ -707,3 +709,24 @@ void TEventsListDM::ExportDetailedRunningYieldReportToExcel(TORUHoldingObject& A
   module.PrepareByDateReport(AHoldingObject);
   if (module.fError.empty()) module.ExportToExcel(module.cdEvents);
 }
+
+// The report kinds of this module.
+namespace {
+
+// A running-yield page is kept by the manager for the portfolio's pages.
+std::string RunningYieldBody(THTMLReportManagerDM& AManager, TORUSaveableObject* AObject, int ACode) {
+  auto& holding = ReportObjectAs<TORUHoldingObject>(AObject, "TORUHoldingObject");
+  const bool detailed = ACode == ReportCode::RunningYieldByDate;
+  std::string body =
+      detailed ? TEventsListDM::GetDetailedRunningYieldReport(holding)
+               : TEventsListDM::GetRunningYieldReport(holding, AManager.IncludeGroundRentInRunningYield);
+  AManager.KeepRunningYieldPage(detailed, body, &holding);
+  return body;
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::RunningYieldTrad, ReportCode::RunningYieldDCF,
+                              ReportCode::RunningYieldIRR, ReportCode::RunningYieldByDate},
+                             &RunningYieldBody);
+
+}  // namespace

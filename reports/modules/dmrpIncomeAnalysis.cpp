@@ -3,10 +3,13 @@
 #include "common/ORULib.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "model/results/ORUCFDataRecord.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/SysUtils.h"
 #include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpSchedule.h"
 
 namespace {
@@ -166,3 +169,19 @@ std::string TIncomeAnalysisReportDM::GetIncomeAnalysisReport2(TORUEstate& Estate
   TScheduleReportDM::GetDataSetForSchedule(Estate, module.cdTenancySchedule, false);
   return module.pp3ChartSummary.Content();
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string IncomeAnalysisBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int ACode) {
+  auto& record = ReportObjectAs<TORUEstateCFDataRecord>(AObject, "TORUEstateCFDataRecord");
+  if (auto* estate = dynamic_cast<TORUEstate*>(record.ORUObject()))
+    return ACode == ReportCode::IncomeAnalysis1 ? TIncomeAnalysisReportDM::GetIncomeAnalysisReport(*estate)
+                                                : TIncomeAnalysisReportDM::GetIncomeAnalysisReport2(*estate);
+  return "";
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::IncomeAnalysis1, ReportCode::IncomeAnalysis2}, &IncomeAnalysisBody);
+
+}  // namespace

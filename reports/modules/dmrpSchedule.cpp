@@ -16,7 +16,9 @@
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
@@ -304,3 +306,15 @@ void TScheduleReportDM::DisplayCustomiser() {
   TScheduleReportDM module;
   TReportCustomiser::ShowColumnsEditor(kPreferences, module.tbSchedule);
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string TenancyScheduleBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int) {
+  return TScheduleReportDM::GetScheduleForEstate(ReportObjectAs<TORUEstate>(AObject, "TORUEstate"));
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::TenancySchedule}, &TenancyScheduleBody);
+
+}  // namespace

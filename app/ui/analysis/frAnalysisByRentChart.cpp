@@ -20,7 +20,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "platform/ui/DataSetItemModel.h"
-#include "reports/charts/AnalysisChartBuild.h"
+#include "reports/modules/AnalysisChartBuild.h"
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/ChartPictures.h"
 

@@ -37,7 +37,7 @@
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "platform/ui/DataSetItemModel.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
 #include "reports/ui/charts/ChartPictures.h"
 
 namespace {
