@@ -2,6 +2,7 @@
 
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUHoldingObject.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "reports/charts/ReportChartPainter.h"
 #include "reports/charts/dmAnalysis.h"
@@ -52,7 +53,7 @@ void SetUpTable(TDataSetTableProducer& ATable, TClientDataSet& AData, const char
 TAnalysisReportsDM::TAnalysisReportsDM() {
   TdmdKestroAnalysis::DefineAnalysisFields(cdEstateAnalysisByTenancy);
   auto& a = cdEstateAnalysisByTenancy;
-  for (const char* name : {"Rent", "ERV"}) a.FieldByName(name).SetDisplayFormat("###,###;(###,###); -");
+  for (const char* name : {"Rent", "ERV"}) a.FieldByName(name).SetDisplayFormat(FigureFormat::Money);
   for (const char* name : {"RentPercentage", "ERVPercentage"})
     a.FieldByName(name).SetDisplayFormat("###,###.0;(£###,###.0); -");
   a.FieldByName("YearsRemaining").SetDisplayFormat("#.0 yrs;(#.0 yrs);-");

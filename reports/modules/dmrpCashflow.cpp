@@ -12,6 +12,7 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/charts/ReportChartPainter.h"
@@ -23,8 +24,7 @@
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
-constexpr const char* kPeriodFormat = "###,###;(###,###);-";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kYieldFormat = "##0.000%;(##0.000%);-";
 constexpr const char* kHorizontal = "cdHorizontalCashflow";
 
@@ -113,7 +113,7 @@ TCashflowReportDM::TCashflowReportDM() {
   AddMoney(c, "RevAdjustments", "Rev Adjustments");
   AddMoney(c, "LoanInterestPayments", "Interest Payments");
   AddMoney(c, "LoanPrincipalInOut", "Loan Principal Changes");
-  AddMoney(c, "Principal Remaining").SetDisplayFormat(kPeriodFormat);
+  AddMoney(c, "Principal Remaining").SetDisplayFormat(kMoneyFormat);
   AddMoney(c, "LoanAllPayments", "Loans", true);
   AddMoney(c, "NetPayments", "Net Receipts");
   AddMoney(c, "Equity");
@@ -343,9 +343,9 @@ void TCashflowReportDM::FillHorizontalCashflow() {
   for (int i = 1; i <= periods; ++i) {
     TField& field = h.AddField(TFieldType::ftCurrency, name + "Period" + IntToStr(i));
     field.SetDisplayLabel(prefix + IntToStr(i));
-    field.SetDisplayFormat(kPeriodFormat);
+    field.SetDisplayFormat(kMoneyFormat);
   }
-  h.AddField(TFieldType::ftCurrency, name + "Total").SetDisplayFormat(kPeriodFormat);
+  h.AddField(TFieldType::ftCurrency, name + "Total").SetDisplayFormat(kMoneyFormat);
   h.FieldByName(name + "Total").SetDisplayLabel("Total");
   h.CreateDataSet();
 

@@ -10,6 +10,7 @@
 #include "model/settings/ORURevenueAdjustments.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/FigureFormat.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "reports/framework/HTMLText.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kAmountFormat = "###,###;(###,###);-";
+constexpr const char* kAmountFormat = FigureFormat::Money;
 constexpr const char* kRateFormat = "0.000%;(0.000%);-";
 
 TField& Add(TClientDataSet& AData, TFieldType AType, const char* AName, const char* ALabel = "",

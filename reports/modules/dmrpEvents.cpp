@@ -17,6 +17,7 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "platform/excel/ORUDataSetToExcel.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kAmountFormat = "###,###;(###,###);-";
+constexpr const char* kAmountFormat = FigureFormat::Money;
 constexpr const char* kYieldFormat = "0.000%;(0.000%);-";
 
 TField& Add(TClientDataSet& AData, TFieldType AType, const char* AName, const char* ALabel = "",
@@ -146,7 +147,7 @@ TEventsListDM::TEventsListDM() {
   Add(i, ftString, "PKField", "", "", 15);
   Add(i, ftDate, "EventDate", "Date", "dd-mmm-yyyy");
   Add(i, ftString, "Description", "", "", 50);
-  Add(i, ftCurrency, "Income", "", "###,###;(####,###);-");
+  Add(i, ftCurrency, "Income", "", FigureFormat::Money);
   Add(i, ftString, "Property", "", "", 50);
   Add(i, ftString, "Unit", "", "", 50);
   i.CreateDataSet();

@@ -5,6 +5,7 @@
 #include "model/holdings/ORUPortfolio.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr const char* kAmountFormat = "###,###;(###,###);-";
-constexpr const char* kPercentFormat = "0.00%;(0.00%);-";
+constexpr const char* kAmountFormat = FigureFormat::Money;
+constexpr const char* kPercentFormat = FigureFormat::Percent;
 
 constexpr std::pair<const char*, const char*> kFigures[] = {
     {"Proportion of Income Subject to break", "IncomeSubjectToBreakPercentage"},
@@ -35,12 +36,12 @@ void ApplyScheduleFormats(TClientDataSet& AData) {
   for (const char* name : {"NextReview", "BreakClause"})
     if (TField* field = AData.FindField(name)) field->SetDisplayFormat("mmm-yy");
   const std::pair<const char*, const char*> formats[] = {{"Area", "###.#"},
-                                                         {"Rentpsf", "###,###.00;(###,###.00); -"},
-                                                         {"ERVpsf", "###,###.00;(###,###.00); -"},
+                                                         {"Rentpsf", FigureFormat::MoneyPerArea},
+                                                         {"ERVpsf", FigureFormat::MoneyPerArea},
                                                          {"ExcessPercentage", "0.0%;(0.0%);n/a"},
-                                                         {"CurrentRent", "###,###;(###,###); -"},
-                                                         {"ERVpa", "###,###;(###,###); -"},
-                                                         {"Excess", "###,###;(###,###); -"},
+                                                         {"CurrentRent", FigureFormat::Money},
+                                                         {"ERVpa", FigureFormat::Money},
+                                                         {"Excess", FigureFormat::Money},
                                                          {"UnexpiredTerm", "###.0;(###.0);-"}};
   for (const auto& [name, format] : formats)
     if (TField* field = AData.FindField(name)) field->SetDisplayFormat(format);

@@ -9,6 +9,7 @@
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kDateFormat = "dd-mmm-yyyy";
 constexpr const char* kPreferences = "ReportPrefs_Schedule";
 
@@ -77,7 +78,7 @@ TScheduleReportDM::TScheduleReportDM() {
   Add(h, ftDate, "LeaseEnd", "Head Lease End", kDateFormat);
   Add(h, ftFloat, "ReviewPatternYearly", "Review Pattern", "0.0 yearly");
   Add(h, ftFloat, "ReviewPatternMonthly", "Review Pattern", "Every # month(s)");
-  Add(h, ftCurrency, "CurrentRent", "Current Rent", "###,###;(###,###);-");
+  Add(h, ftCurrency, "CurrentRent", "Current Rent", FigureFormat::Money);
   Add(h, ftString, "ReviewFormula", "Review Formula", "", 10);
   h.CreateDataSet();
 

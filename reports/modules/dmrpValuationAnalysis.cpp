@@ -12,6 +12,7 @@
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kTotalFormat = "###,###;(###,###);###,###";
 constexpr double kPerpetual = 407966;
 constexpr const char* kPrefsDCF = "ReportPrefs_Analysis_DCF";

@@ -18,6 +18,7 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/StringList.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/charts/ReportChartPainter.h"
@@ -31,7 +32,7 @@ using namespace ReportFigures;
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kYieldFormat = "##0.000%;(###.000%);-";
 
 constexpr const char* kCommon = R"(<h4>Property Valuation Summary</h4>

@@ -34,6 +34,7 @@
 #include "common/ui/ORUQtText.h"
 #include "common/ui/ORUVisualLib.h"
 #include "platform/Clock.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "platform/ui/DataSetItemModel.h"
@@ -42,7 +43,7 @@
 
 namespace {
 
-constexpr const char* kMoney = "###,###,###;(###,###,###);-";
+constexpr const char* kMoney = FigureFormat::Money;
 constexpr int kAutoFullDataRows = 2000;
 
 void SetChart(QChartView& AView, std::unique_ptr<QChart> AChart) {
