@@ -1,17 +1,27 @@
-# kestro_library(NAME <name> [DEPS ...] [UI_DEPS ...])
+# kestro_library(NAME <name> [WHOLE_ARCHIVE] [DEPS ...] [UI_DEPS ...])
 # Builds kestro_<name> from the *.cpp files of the current folder and its
 # subfolders except ui/, and kestro_<name>_ui from ui/ (Qt, automoc).
 function(kestro_library)
-  cmake_parse_arguments(K "" "NAME" "DEPS;UI_DEPS" ${ARGN})
+  cmake_parse_arguments(K "WHOLE_ARCHIVE" "NAME" "DEPS;UI_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/ui/")
   list(FILTER srcs EXCLUDE REGEX "/tools/")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   set(lib kestro_${K_NAME})
-  add_library(${lib} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${lib} PUBLIC ${K_DEPS})
+  # WHOLE_ARCHIVE: the archive (<lib>_objects) is linked whole through <lib>,
+  # for files that only register themselves from static initialisers.
+  set(archive ${lib})
+  if(K_WHOLE_ARCHIVE)
+    set(archive ${lib}_objects)
+  endif()
+  add_library(${archive} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${archive} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${archive} PUBLIC ${K_DEPS})
+  if(K_WHOLE_ARCHIVE)
+    add_library(${lib} INTERFACE)
+    target_link_libraries(${lib} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${archive}>")
+  endif()
 
   file(GLOB_RECURSE uisrcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)

@@ -73,7 +73,7 @@ QStringList TORUKestroMainForm::TipsOfTheDay() {
 }
 
 TORUKestroMainForm::TORUKestroMainForm(const QStringList& AArguments, QWidget* AParent)
-    : QMainWindow(AParent), fArguments(AArguments) {
+    : TKestroMainWindow(AParent), fArguments(AArguments) {
   TComparisonListForm::Install();  // comparisons show their differences in its window
   setWindowTitle("ORU Kestro");
   setFont(QFont("Tahoma", 8));

@@ -5,11 +5,11 @@
 // full-size screen at a time. The main data module must exist before the
 // window is made and outlive it.
 
-#include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
 #include "app/ui/fmORUKestroSplash.h"
+#include "app/ui/shell/KestroMainWindow.h"
 #include "model/tree/ORUNotify.h"
 
 class QCheckBox;
@@ -24,7 +24,7 @@ class TUnitManagerFrame;
 class TValuationLibraryFrame;
 class TValuationMainFrame;
 
-class TORUKestroMainForm : public QMainWindow {
+class TORUKestroMainForm : public TKestroMainWindow {
   Q_OBJECT
  public:
   // AArguments: the command-line arguments after the program name.
@@ -36,14 +36,14 @@ class TORUKestroMainForm : public QMainWindow {
 
   void ShowFrameInDisplay(QWidget* AFrame);
   // Shows the valuation screen (the tree above the valuation panel), made on first use.
-  void ShowValuationScreen();
-  TValuationMainFrame* ValuationMainFrame() const { return fValuationMainFrame; }
+  void ShowValuationScreen() override;
+  TValuationMainFrame* ValuationMainFrame() const override { return fValuationMainFrame; }
   // "Valuation Files": the library frame (made once) on the data folder.
-  void ShowValuationLibrary();
+  void ShowValuationLibrary() override;
   // "Settings && Preferences...": the dialog, then the valuation screen redrawn.
-  void ShowGeneralSettings();
+  void ShowGeneralSettings() override;
   TKestroCommands* Commands() const { return fCommands; }
-  TUnitManagerFrame* UnitManagerFrame() const;
+  TUnitManagerFrame* UnitManagerFrame() const override;
   void ShowNextTip();
   void RefillRecentFiles();
   void ReadIni2Settings();
@@ -62,7 +62,6 @@ class TORUKestroMainForm : public QMainWindow {
   QLabel* lbHint = nullptr;
   QCheckBox* cbShowHints = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  QLabel* lbUpdateStatus = nullptr;
   QPushButton* btnExit = nullptr;
   QTimer* SplashTimer = nullptr;
 

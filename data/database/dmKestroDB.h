@@ -14,13 +14,14 @@
 
 #include "data/database/DBConnection.h"
 #include "data/database/ValuationDetailsForDB.h"
+#include "platform/FigureFormat.h"
 #include "platform/dataset/ClientDataSet.h"
 
 class TORUPortfolioManager;
 class TStringList;
 
 // Money in the database windows, their comparisons and exports: to the penny.
-inline constexpr const char* kDBMoneyFormat = "###,###,##0.00;(###,###,##0.00);-";
+inline constexpr const char* kDBMoneyFormat = FigureFormat::MoneyPence;
 
 inline constexpr const char* kLockedRecordMessage =
     "The record for this property and report group is locked and so cannot be overwritten";

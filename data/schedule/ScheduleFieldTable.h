@@ -3,6 +3,7 @@
 // field (name, kind, size, label, display and edit formats, flags). The
 // datasets are given their persistent fields from these tables only.
 
+#include "platform/FigureFormat.h"
 #include "platform/dataset/DataSet.h"
 
 #include <initializer_list>
@@ -38,8 +39,7 @@ enum TFieldLayoutFlag : unsigned { kHidden = 1, kKey = 2 };
 // Display formats shared by the tables.
 namespace ScheduleFormats {
 inline constexpr const char* kD = "dd-mmm-yyyy";
-inline constexpr const char* kM = "###,###,###;(###,###,###);-";
-inline constexpr const char* kM0 = "###,###;(###,###); -";
+inline constexpr const char* kM = FigureFormat::Money;
 inline constexpr const char* kR2 = "0.00;(0.00);-";
 inline constexpr const char* kA1 = "0.0;(0.0);-";
 inline constexpr const char* kN2 = "###,###,##0.00;(###,###,##0.00);-";

@@ -25,13 +25,14 @@
 #include "model/tree/ORUObjectSaver.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 
 namespace {
 
-const char* const kMoney = "###,###;(###,###); -";
+const char* const kMoney = FigureFormat::Money;
 const char* const kDate = "dd-mmm-yyyy";
 
 struct TColumn {
@@ -55,7 +56,7 @@ const TColumn kColumns[] = {
     {"Rent", T::ftCurrency, 0, "", kMoney},
     {"Area", T::ftFloat, 0, "", "###.##"},
     {"ERV", T::ftCurrency, 0, "", kMoney},
-    {"ERVpsf", T::ftCurrency, 0, "ERV psf", "###,###.00;(###,###.00); -"},
+    {"ERVpsf", T::ftCurrency, 0, "ERV psf", FigureFormat::MoneyPerArea},
     {"NextReview", T::ftDate, 0, "Next Review", kDate},
     {"LeaseStart", T::ftDate, 0, "Lease Start", kDate},
     {"LeaseLength", T::ftInteger, 0, "Length", ""},

@@ -6,12 +6,13 @@
 #include "data/DataSetScopes.h"
 #include "data/schedule/DataSetTotals.h"
 #include "model/holdings/ORUTenancy.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
-const char* const kAreaFormat = "###,###.0;(###,###.0);-";
-const char* const kTotalFormat = "###,###;(###,###);-";
+const char* const kAreaFormat = FigureFormat::Area;
+const char* const kTotalFormat = FigureFormat::Money;
 
 template <class F>
 F& Add(TDataSet& ADataSet, const std::string& AName, const std::string& ALabel = "",

@@ -27,6 +27,7 @@
 
 #include "common/ui/ORUQtText.h"
 #include "model/settings/ORUFolders.h"
+#include "platform/FigureFormat.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-const char* const kFooterFormat = "###,###,###;(###,###,###);-";
+const char* const kFooterFormat = FigureFormat::Money;
 
 // The user-files folder the program keeps in its settings.
 std::string UserFilesFolder() {

@@ -29,6 +29,7 @@
 #include "model/holdings/ORUEstate.h"
 #include "model/settings/ORUFolders.h"
 #include "platform/Clock.h"
+#include "platform/FigureFormat.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
@@ -72,7 +73,7 @@ const TGridColumn kGridColumns[] = {{"PKField", nullptr},
                                     {"LockedAccommodation", nullptr}};
 
 const char* const kMoneyCell = "£,0.00;-£,0.00";
-const char* const kFooterMoney = "###,###;(###,###); -";
+const char* const kFooterMoney = FigureFormat::Money;
 
 const TGridColumn* GridColumn(const TField* AField) {
   if (!AField) return nullptr;

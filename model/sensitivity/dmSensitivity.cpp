@@ -22,6 +22,7 @@
 #include "model/tree/ORUObjectSaver.h"
 #include "model/tree/ORUProgressBarDisplay.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 
@@ -31,7 +32,7 @@ const char* const kWorkingCopyFileName = "SensitivityTemp.okf";
 const char* const kYieldFormat = "0.000%;(0.000%);0.000%";
 const char* const kValueFormat = "###,###;(###,###);0";
 const char* const kHardcoreRateFormat = "0.000%";
-const char* const kHardcoreMoneyFormat = "###,###;(###,###); -";
+const char* const kHardcoreMoneyFormat = FigureFormat::Money;
 const char* const kLoanRateFormat = "0.000%;(0.000%);n/a";
 const char* const kLoanMoneyFormat = "£###,###;(£###,###); -";
 

@@ -8,7 +8,7 @@
 
 #include "common/ORULib.h"
 #include "platform/SysUtils.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
 
 namespace {
 

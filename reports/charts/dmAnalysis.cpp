@@ -13,10 +13,11 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/Clock.h"
+#include "platform/FigureFormat.h"
 
 namespace {
 
-constexpr const char* kRentFormat = "###,###;(###,###); -";
+constexpr const char* kRentFormat = FigureFormat::Money;
 
 double Round4(double AValue) { return std::nearbyint(AValue * 10000.0) / 10000.0; }
 

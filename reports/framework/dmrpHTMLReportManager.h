@@ -1,6 +1,7 @@
 #pragma once
 // THTMLReportManagerDM: turns a pair (report object, report type code) into
-// an HTML page. It owns the standard header (a style sheet carrying the
+// an HTML page, with the body the report module registered for the code
+// (reports/framework/ReportRegistry.h). It owns the standard header (a style sheet carrying the
 // user's report fonts, kept in the "Reports" section of the program INI
 // file), the dataset the cash-flow reports fill for the Excel export of the
 // current page, and the chart files made for reports (deleted with it).
@@ -83,6 +84,8 @@ class THTMLReportManagerDM {
   std::string DoExcelExport(const std::string& Title);
   // A chart file made for a report: deleted when the manager goes.
   void AddFileToBeDeleted(const std::string& AFileName) { fFilesToBeDeleted.push_back(AFileName); }
+  // A running-yield page made for AHolding, kept for the portfolio's pages.
+  void KeepRunningYieldPage(bool ADetailed, const std::string& ABody, const TORUHoldingObject* AHolding);
 
   TORUSaveableObject* ReportingObject() const { return fReportingObject; }
   bool IncludeChartsWithCashflows = true;
@@ -94,8 +97,6 @@ class THTMLReportManagerDM {
 
  private:
   std::string GetBody(TORUSaveableObject* ReportObject, int ReportIndex);
-  std::string CashflowBody(TORUCFDataRecord& ARecord, int ACode);
-  std::string CostsBody(TORUEstate& AEstate);
   void ReadFonts();
   void WriteFonts() const;
 

@@ -2,11 +2,14 @@
 
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUHoldingObject.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
-#include "reports/charts/AnalysisChartBuild.h"
 #include "reports/charts/ReportChartPainter.h"
 #include "reports/charts/dmAnalysis.h"
 #include "reports/framework/HTMLText.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
+#include "reports/modules/AnalysisChartBuild.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ void SetUpTable(TDataSetTableProducer& ATable, TClientDataSet& AData, const char
 TAnalysisReportsDM::TAnalysisReportsDM() {
   TdmdKestroAnalysis::DefineAnalysisFields(cdEstateAnalysisByTenancy);
   auto& a = cdEstateAnalysisByTenancy;
-  for (const char* name : {"Rent", "ERV"}) a.FieldByName(name).SetDisplayFormat("###,###;(###,###); -");
+  for (const char* name : {"Rent", "ERV"}) a.FieldByName(name).SetDisplayFormat(FigureFormat::Money);
   for (const char* name : {"RentPercentage", "ERVPercentage"})
     a.FieldByName(name).SetDisplayFormat("###,###.0;(£###,###.0); -");
   a.FieldByName("YearsRemaining").SetDisplayFormat("#.0 yrs;(#.0 yrs);-");
@@ -141,3 +144,33 @@ std::string TAnalysisReportsDM::GetWeightedLeaseRemaindersReport(TORUHoldingObje
   return GetAReport(AHoldingObject, TAnalysisType::atWeightedRemainders,
                     "Lease Length Remaining Weighted by Rent %");
 }
+
+// The report kinds of this module: the analysis charts, 140 to 150 in the
+// order of the table.
+namespace {
+
+std::string AnalysisChartBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int ACode) {
+  using TReport = std::string (*)(TORUHoldingObject&);
+  static constexpr TReport reports[] = {&TAnalysisReportsDM::GetTenantRentReport,
+                                        &TAnalysisReportsDM::GetTenantERVReport,
+                                        &TAnalysisReportsDM::GetCovenantRentReport,
+                                        &TAnalysisReportsDM::GetCovenantERVReport,
+                                        &TAnalysisReportsDM::GetLeaseExpiriesReport,
+                                        &TAnalysisReportsDM::GetLeaseExpiriesReportAsPercentage,
+                                        &TAnalysisReportsDM::GetLeaseExpiriesReportAsPieChart,
+                                        &TAnalysisReportsDM::GetTenantAreaReport,
+                                        &TAnalysisReportsDM::GetTopUnitsByRentPSU,
+                                        &TAnalysisReportsDM::GetTopUnitsByERVPSU,
+                                        &TAnalysisReportsDM::GetWeightedLeaseRemaindersReport};
+  static_assert(std::size(reports) ==
+                ReportCode::WeightedLeaseRemainders - ReportCode::AnalysisChartsFirst + 1);
+  return reports[ACode - ReportCode::AnalysisChartsFirst](
+      ReportObjectAs<TORUHoldingObject>(AObject, "TORUHoldingObject"));
+}
+
+[[maybe_unused]] const bool kRegistered = ReportRegistry::Register(
+    {140, 141, 142, 143, 144, 145, 146, 147, 148, 149, ReportCode::WeightedLeaseRemainders},
+    &AnalysisChartBody);
+static_assert(ReportCode::AnalysisChartsFirst == 140 && ReportCode::WeightedLeaseRemainders == 150);
+
+}  // namespace

@@ -12,16 +12,19 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
+#include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
-constexpr const char* kPeriodFormat = "###,###;(###,###);-";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kYieldFormat = "##0.000%;(##0.000%);-";
 constexpr const char* kHorizontal = "cdHorizontalCashflow";
 
@@ -110,7 +113,7 @@ TCashflowReportDM::TCashflowReportDM() {
   AddMoney(c, "RevAdjustments", "Rev Adjustments");
   AddMoney(c, "LoanInterestPayments", "Interest Payments");
   AddMoney(c, "LoanPrincipalInOut", "Loan Principal Changes");
-  AddMoney(c, "Principal Remaining").SetDisplayFormat(kPeriodFormat);
+  AddMoney(c, "Principal Remaining").SetDisplayFormat(kMoneyFormat);
   AddMoney(c, "LoanAllPayments", "Loans", true);
   AddMoney(c, "NetPayments", "Net Receipts");
   AddMoney(c, "Equity");
@@ -340,9 +343,9 @@ void TCashflowReportDM::FillHorizontalCashflow() {
   for (int i = 1; i <= periods; ++i) {
     TField& field = h.AddField(TFieldType::ftCurrency, name + "Period" + IntToStr(i));
     field.SetDisplayLabel(prefix + IntToStr(i));
-    field.SetDisplayFormat(kPeriodFormat);
+    field.SetDisplayFormat(kMoneyFormat);
   }
-  h.AddField(TFieldType::ftCurrency, name + "Total").SetDisplayFormat(kPeriodFormat);
+  h.AddField(TFieldType::ftCurrency, name + "Total").SetDisplayFormat(kMoneyFormat);
   h.FieldByName(name + "Total").SetDisplayLabel("Total");
   h.CreateDataSet();
 
@@ -568,3 +571,30 @@ void TCashflowReportDM::DisplayCustomiser(int ReportIndex) {
   for (const TEntry& entry : entries)
     if (entry.Index == ReportIndex) TReportCustomiser::ShowColumnsEditor(entry.Name, *entry.Table);
 }
+
+// The report kinds of this module: the cash flows, 80 to 89.
+namespace {
+
+// The record at the manager's period type; the detailed layouts for 86 to 89
+// (an empty one falls back to the ordinary layout, which fills the export).
+std::string CashflowBody(THTMLReportManagerDM& AManager, TORUSaveableObject* AObject, int ACode) {
+  auto& record = ReportObjectAs<TORUCFDataRecord>(AObject, "TORUCFDataRecord");
+  TORUCFDataRecord* reported = record.GetCFDataRecordForReport(AManager.CashflowBasis);
+  if (!reported) reported = &record;
+  const std::string chart =
+      AManager.IncludeChartsWithCashflows ? ReportCharts::CashflowChart(*reported, 350, 600) : "";
+  AManager.AddFileToBeDeleted(chart);
+  std::string body;
+  if (ACode == 86 || ACode == 88) body = TCashflowReportDM::GetDetailedCashflowReportForDCF(*reported, chart);
+  if (ACode == 87 || ACode == 89) body = TCashflowReportDM::GetDetailedCashflowReportForIRR(*reported, chart);
+  if (!body.empty()) return body;
+  if (record.ValuationType() != vtIRR)
+    return TCashflowReportDM::GetCashflowReportForDCF(*reported, chart, &AManager.cdExportData);
+  return TCashflowReportDM::GetCashflowReportForIRR(*reported, chart, &AManager.cdExportData);
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({80, 81, 82, 83, 84, 85, 86, 87, 88, 89}, &CashflowBody);
+static_assert(ReportCode::CashflowFirst == 80 && ReportCode::CashflowLast == 89);
+
+}  // namespace

@@ -10,15 +10,18 @@
 #include "model/settings/ORURevenueAdjustments.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "platform/FigureFormat.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
-constexpr const char* kAmountFormat = "###,###;(###,###);-";
+constexpr const char* kAmountFormat = FigureFormat::Money;
 constexpr const char* kRateFormat = "0.000%;(0.000%);-";
 
 TField& Add(TClientDataSet& AData, TFieldType AType, const char* AName, const char* ALabel = "",
@@ -350,3 +353,30 @@ std::string TCostsAndLoansReportDM::GetRevenueAdjustmentsReportForEstate(TORUEst
 std::string TCostsAndLoansReportDM::GetLoansReportForHoldingObject(TORUHoldingObject& AHoldingObject) {
   return Page(AHoldingObject, &TCostsAndLoansReportDM::ppLoans);
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string LoansBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int) {
+  return TCostsAndLoansReportDM::GetLoansReportForHoldingObject(
+      ReportObjectAs<TORUHoldingObject>(AObject, "TORUHoldingObject"));
+}
+
+// The payment schedule when the estate has costs; the triggered costs when
+// any valuation group adjusts revenue.
+std::string CostsBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int) {
+  auto& estate = ReportObjectAs<TORUEstate>(AObject, "TORUEstate");
+  std::string body;
+  if (estate.GetNumberOfAllCosts() > 0)
+    body = TCostsAndLoansReportDM::GetCostsAnalysisForEstate(estate) + "<p></p>&nbsp";
+  TORUValuationSettingsManager* settings = estate.ValuationSettingsManager();
+  if (settings && settings->TenancyValuationSettingsList() &&
+      settings->TenancyValuationSettingsList()->RevenueAdjustmentsEnabledForAnyTenValSet())
+    body += TCostsAndLoansReportDM::GetRevenueAdjustmentsReportForEstate(estate);
+  return body;
+}
+
+[[maybe_unused]] const bool kRegistered = ReportRegistry::Register({ReportCode::Loans}, &LoansBody) &&
+                                          ReportRegistry::Register({ReportCode::Costs}, &CostsBody);
+
+}  // namespace

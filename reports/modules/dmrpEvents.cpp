@@ -17,6 +17,7 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
 #include "platform/excel/ORUDataSetToExcel.h"
@@ -24,11 +25,13 @@
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
-constexpr const char* kAmountFormat = "###,###;(###,###);-";
+constexpr const char* kAmountFormat = FigureFormat::Money;
 constexpr const char* kYieldFormat = "0.000%;(0.000%);-";
 
 TField& Add(TClientDataSet& AData, TFieldType AType, const char* AName, const char* ALabel = "",
@@ -144,7 +147,7 @@ TEventsListDM::TEventsListDM() {
   Add(i, ftString, "PKField", "", "", 15);
   Add(i, ftDate, "EventDate", "Date", "dd-mmm-yyyy");
   Add(i, ftString, "Description", "", "", 50);
-  Add(i, ftCurrency, "Income", "", "###,###;(####,###);-");
+  Add(i, ftCurrency, "Income", "", FigureFormat::Money);
   Add(i, ftString, "Property", "", "", 50);
   Add(i, ftString, "Unit", "", "", 50);
   i.CreateDataSet();
@@ -707,3 +710,24 @@ void TEventsListDM::ExportDetailedRunningYieldReportToExcel(TORUHoldingObject& A
   module.PrepareByDateReport(AHoldingObject);
   if (module.fError.empty()) module.ExportToExcel(module.cdEvents);
 }
+
+// The report kinds of this module.
+namespace {
+
+// A running-yield page is kept by the manager for the portfolio's pages.
+std::string RunningYieldBody(THTMLReportManagerDM& AManager, TORUSaveableObject* AObject, int ACode) {
+  auto& holding = ReportObjectAs<TORUHoldingObject>(AObject, "TORUHoldingObject");
+  const bool detailed = ACode == ReportCode::RunningYieldByDate;
+  std::string body =
+      detailed ? TEventsListDM::GetDetailedRunningYieldReport(holding)
+               : TEventsListDM::GetRunningYieldReport(holding, AManager.IncludeGroundRentInRunningYield);
+  AManager.KeepRunningYieldPage(detailed, body, &holding);
+  return body;
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::RunningYieldTrad, ReportCode::RunningYieldDCF,
+                              ReportCode::RunningYieldIRR, ReportCode::RunningYieldByDate},
+                             &RunningYieldBody);
+
+}  // namespace

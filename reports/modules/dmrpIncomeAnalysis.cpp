@@ -3,16 +3,20 @@
 #include "common/ORULib.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "model/results/ORUCFDataRecord.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpSchedule.h"
 
 namespace {
 
-constexpr const char* kAmountFormat = "###,###;(###,###);-";
-constexpr const char* kPercentFormat = "0.00%;(0.00%);-";
+constexpr const char* kAmountFormat = FigureFormat::Money;
+constexpr const char* kPercentFormat = FigureFormat::Percent;
 
 constexpr std::pair<const char*, const char*> kFigures[] = {
     {"Proportion of Income Subject to break", "IncomeSubjectToBreakPercentage"},
@@ -32,12 +36,12 @@ void ApplyScheduleFormats(TClientDataSet& AData) {
   for (const char* name : {"NextReview", "BreakClause"})
     if (TField* field = AData.FindField(name)) field->SetDisplayFormat("mmm-yy");
   const std::pair<const char*, const char*> formats[] = {{"Area", "###.#"},
-                                                         {"Rentpsf", "###,###.00;(###,###.00); -"},
-                                                         {"ERVpsf", "###,###.00;(###,###.00); -"},
+                                                         {"Rentpsf", FigureFormat::MoneyPerArea},
+                                                         {"ERVpsf", FigureFormat::MoneyPerArea},
                                                          {"ExcessPercentage", "0.0%;(0.0%);n/a"},
-                                                         {"CurrentRent", "###,###;(###,###); -"},
-                                                         {"ERVpa", "###,###;(###,###); -"},
-                                                         {"Excess", "###,###;(###,###); -"},
+                                                         {"CurrentRent", FigureFormat::Money},
+                                                         {"ERVpa", FigureFormat::Money},
+                                                         {"Excess", FigureFormat::Money},
                                                          {"UnexpiredTerm", "###.0;(###.0);-"}};
   for (const auto& [name, format] : formats)
     if (TField* field = AData.FindField(name)) field->SetDisplayFormat(format);
@@ -166,3 +170,19 @@ std::string TIncomeAnalysisReportDM::GetIncomeAnalysisReport2(TORUEstate& Estate
   TScheduleReportDM::GetDataSetForSchedule(Estate, module.cdTenancySchedule, false);
   return module.pp3ChartSummary.Content();
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string IncomeAnalysisBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int ACode) {
+  auto& record = ReportObjectAs<TORUEstateCFDataRecord>(AObject, "TORUEstateCFDataRecord");
+  if (auto* estate = dynamic_cast<TORUEstate*>(record.ORUObject()))
+    return ACode == ReportCode::IncomeAnalysis1 ? TIncomeAnalysisReportDM::GetIncomeAnalysisReport(*estate)
+                                                : TIncomeAnalysisReportDM::GetIncomeAnalysisReport2(*estate);
+  return "";
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::IncomeAnalysis1, ReportCode::IncomeAnalysis2}, &IncomeAnalysisBody);
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
@@ -16,11 +17,13 @@
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kDateFormat = "dd-mmm-yyyy";
 constexpr const char* kPreferences = "ReportPrefs_Schedule";
 
@@ -75,7 +78,7 @@ TScheduleReportDM::TScheduleReportDM() {
   Add(h, ftDate, "LeaseEnd", "Head Lease End", kDateFormat);
   Add(h, ftFloat, "ReviewPatternYearly", "Review Pattern", "0.0 yearly");
   Add(h, ftFloat, "ReviewPatternMonthly", "Review Pattern", "Every # month(s)");
-  Add(h, ftCurrency, "CurrentRent", "Current Rent", "###,###;(###,###);-");
+  Add(h, ftCurrency, "CurrentRent", "Current Rent", FigureFormat::Money);
   Add(h, ftString, "ReviewFormula", "Review Formula", "", 10);
   h.CreateDataSet();
 
@@ -304,3 +307,15 @@ void TScheduleReportDM::DisplayCustomiser() {
   TScheduleReportDM module;
   TReportCustomiser::ShowColumnsEditor(kPreferences, module.tbSchedule);
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string TenancyScheduleBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int) {
+  return TScheduleReportDM::GetScheduleForEstate(ReportObjectAs<TORUEstate>(AObject, "TORUEstate"));
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::TenancySchedule}, &TenancyScheduleBody);
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include "platform/SysUtils.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
@@ -239,3 +241,16 @@ void TValuationSettingsDM::DisplayCustomiser(int ReportIndex) {
       break;
   }
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string SettingsBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int) {
+  return TValuationSettingsDM::GetValuationSettingsForEstateTenancies(
+      ReportObjectAs<TORUEstate>(AObject, "TORUEstate"));
+}
+
+[[maybe_unused]] const bool kRegistered = ReportRegistry::Register(
+    {ReportCode::SettingsTrad, ReportCode::SettingsDCF, ReportCode::SettingsIRR}, &SettingsBody);
+
+}  // namespace

@@ -6,7 +6,9 @@
 #include "platform/SysUtils.h"
 #include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpEvents.h"
 #include "reports/modules/dmrpValuationAnalysis.h"
 
@@ -168,3 +170,23 @@ std::string TTenancyReportDM::GetAreasReport(TORUEstate& AnEstate) {
   }
   return html;
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string AreasBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int) {
+  return TTenancyReportDM::GetAreasReport(ReportObjectAs<TORUEstate>(AObject, "TORUEstate"));
+}
+
+std::string UnitSummaryBody(THTMLReportManagerDM& AManager, TORUSaveableObject* AObject, int) {
+  auto& tenancy = ReportObjectAs<TORUTenancy>(AObject, "TORUTenancy");
+  const std::string chart = ReportCharts::TenancyChart(tenancy, 240, 600);
+  AManager.AddFileToBeDeleted(chart);
+  return TTenancyReportDM::GetTenancyReport(tenancy, chart);
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::AreasSchedule}, &AreasBody) &&
+    ReportRegistry::Register({ReportCode::UnitSummary}, &UnitSummaryBody);
+
+}  // namespace

@@ -12,14 +12,17 @@
 #include "model/results/ORUCFDataRecord.h"
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportCustomiser.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kTotalFormat = "###,###;(###,###);###,###";
 constexpr double kPerpetual = 407966;
 constexpr const char* kPrefsDCF = "ReportPrefs_Analysis_DCF";
@@ -455,3 +458,26 @@ void TValuationAnalysisReport::ShowCustomiser(int ReportIndex) {
   if (ReportIndex == 60) TReportCustomiser::ShowColumnsEditor(kPrefsDCF, module.tbValAnalysisDCF);
   if (ReportIndex == 61) TReportCustomiser::ShowColumnsEditor(kPrefsTrad, module.tbValAnalysisTrad);
 }
+
+// The report kinds of this module: the valuation analysis of the estate's
+// own valuation type, and the exit valuation.
+namespace {
+
+std::string ValuationAnalysisBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int ACode) {
+  auto& record = ReportObjectAs<TORUEstateCFDataRecord>(AObject, "TORUEstateCFDataRecord");
+  const auto* estate = dynamic_cast<const TORUHoldingObject*>(record.ORUObject());
+  const TValType type = estate ? estate->ValuationType() : record.ValuationType();
+  const bool exit = ACode == ReportCode::ExitValuationDCF || ACode == ReportCode::ExitValuationIRR;
+  if (!exit && type == vtDCF) return TValuationAnalysisReport::GetDCFValuationAnalysis(record);
+  if (!exit && type == vtTrad) return TValuationAnalysisReport::GetTradValuationAnalysis(record);
+  if (exit && type == vtDCF) return TValuationAnalysisReport::GetDCFExitValuationAnalysis(record);
+  if (exit && type == vtIRR) return TValuationAnalysisReport::GetIRRExitValuationAnalysis(record);
+  return "";
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::ValuationAnalysisDCF, ReportCode::ValuationAnalysisTrad,
+                              ReportCode::ExitValuationDCF, ReportCode::ExitValuationIRR},
+                             &ValuationAnalysisBody);
+
+}  // namespace

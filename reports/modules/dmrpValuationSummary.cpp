@@ -18,18 +18,21 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/StringList.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "reports/charts/ReportChartPainter.h"
 #include "reports/framework/HTMLText.h"
 #include "reports/framework/ReportEnvironment.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
+#include "reports/framework/ReportRegistry.h"
+#include "reports/framework/dmrpHTMLReportManager.h"
 
 using namespace ReportFigures;
 
 namespace {
 
-constexpr const char* kMoneyFormat = "###,###;(###,###); -";
+constexpr const char* kMoneyFormat = FigureFormat::Money;
 constexpr const char* kYieldFormat = "##0.000%;(###.000%);-";
 
 constexpr const char* kCommon = R"(<h4>Property Valuation Summary</h4>
@@ -824,3 +827,39 @@ void TValuationSummaryReportDM::GetPreviousValuationsDataSetForEstate(TORUEstate
   module.GetEstatePreviousValuationsInCDS(AnEstate);
   ADataSet.SetData(module.cdPreviousValuations.Data());
 }
+
+// The report kinds of this module.
+namespace {
+
+std::string PortfolioSummaryBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int) {
+  return TValuationSummaryReportDM::GetPortfolioValuationSummary(
+      ReportObjectAs<TORUPortfolioCFDataRecord>(AObject, "TORUPortfolioCFDataRecord"));
+}
+
+std::string IRRSummaryBody(THTMLReportManagerDM&, TORUSaveableObject* AObject, int ACode) {
+  auto& scenario = ReportObjectAs<TORUIRRScenario>(AObject, "TORUIRRScenario");
+  if (ACode == ReportCode::IRRSummary)
+    return TValuationSummaryReportDM::GetIRRPortfolioValuationSummary(scenario);
+  if (ACode == ReportCode::ValuationSummaryLayout1)
+    return TValuationSummaryReportDM::GetIRRValuationSummary(scenario);
+  return TValuationSummaryReportDM::GetIRRValuationSummary2(scenario);
+}
+
+std::string ValuationSummaryBody(THTMLReportManagerDM& AManager, TORUSaveableObject* AObject, int) {
+  auto& record = ReportObjectAs<TORUEstateCFDataRecord>(AObject, "TORUEstateCFDataRecord");
+  if (record.ValuationType() == vtDCF)
+    return TValuationSummaryReportDM::GetDCFValuationSummary(record, AManager.MainScenario);
+  if (record.ValuationType() == vtTrad)
+    return TValuationSummaryReportDM::GetTraditionalValuationSummary(record, AManager.MainScenario);
+  return "";
+}
+
+[[maybe_unused]] const bool kRegistered =
+    ReportRegistry::Register({ReportCode::PortfolioSummaryTrad, ReportCode::PortfolioSummaryDCF},
+                             &PortfolioSummaryBody) &&
+    ReportRegistry::Register(
+        {ReportCode::IRRSummary, ReportCode::ValuationSummaryLayout1, ReportCode::IRRValuationSummary2},
+        &IRRSummaryBody) &&
+    ReportRegistry::Register({ReportCode::ValuationSummary}, &ValuationSummaryBody);
+
+}  // namespace

@@ -1,11 +1,14 @@
-# Checks that the includes between the folders of model/, in headers and
-# .cpp files alike, follow the order the list file gives: a file may include
+# Checks that the includes between the folders of a layer (model/ unless
+# LAYER names another), in headers and .cpp files alike, follow the order the list file gives: a file may include
 # from its own folder and from the folders listed before it. An include
 # against the order fails unless the list names it, file by file, as one
 # still to cut; a named one that no longer occurs fails too, so the list
 # only shrinks.
-#   cmake -DROOT=<source root> -DALLOWED=<list file> -P ModelIncludeEdges.cmake
+#   cmake -DROOT=<source root> -DALLOWED=<list file> [-DLAYER=reports] -P ModelIncludeEdges.cmake
 cmake_minimum_required(VERSION 3.20)
+if(NOT LAYER)
+  set(LAYER model)
+endif()
 file(STRINGS "${ALLOWED}" lines REGEX "^[a-z]")
 set(order)
 set(pending)
@@ -19,24 +22,24 @@ foreach(line ${lines})
   endif()
 endforeach()
 
-file(GLOB_RECURSE sources "${ROOT}/model/*.h" "${ROOT}/model/*.cpp")
+file(GLOB_RECURSE sources "${ROOT}/${LAYER}/*.h" "${ROOT}/${LAYER}/*.cpp")
 set(problems)
 set(against)
 set(edges)
 foreach(source ${sources})
-  file(RELATIVE_PATH rel "${ROOT}/model" "${source}")
+  file(RELATIVE_PATH rel "${ROOT}/${LAYER}" "${source}")
   if(NOT rel MATCHES "/")
     continue()
   endif()
   string(REGEX REPLACE "/.*" "" from "${rel}")
   list(FIND order "${from}" fromAt)
   if(fromAt EQUAL -1)
-    list(APPEND problems "model/${from} is not in the order of ${ALLOWED}")
+    list(APPEND problems "${LAYER}/${from} is not in the order of ${ALLOWED}")
     continue()
   endif()
-  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"model/")
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"${LAYER}/")
   foreach(line ${includes})
-    string(REGEX REPLACE ".*\"model/([^\"]+)\".*" "\\1" target "${line}")
+    string(REGEX REPLACE ".*\"${LAYER}/([^\"]+)\".*" "\\1" target "${line}")
     string(REGEX REPLACE "/.*" "" to "${target}")
     if(to STREQUAL from)
       continue()
@@ -44,7 +47,7 @@ foreach(source ${sources})
     list(APPEND edges "${from} -> ${to}")
     list(FIND order "${to}" toAt)
     if(toAt EQUAL -1)
-      list(APPEND problems "model/${to} (included by ${rel}) is not in the order of ${ALLOWED}")
+      list(APPEND problems "${LAYER}/${to} (included by ${rel}) is not in the order of ${ALLOWED}")
     elseif(toAt GREATER fromAt)
       set(edge "${rel} -> ${target}")
       list(APPEND against "${edge}")
@@ -61,10 +64,10 @@ foreach(edge ${pending})
 endforeach()
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "Includes between model folders against ${ALLOWED}:\n  ${text}\n"
+  message(FATAL_ERROR "Includes between ${LAYER} folders against ${ALLOWED}:\n  ${text}\n"
                       "Include from a folder listed earlier, or move what is needed down.")
 endif()
 list(REMOVE_DUPLICATES edges)
 list(LENGTH edges count)
 list(LENGTH against left)
-message(STATUS "${count} include edges between model folders follow the order; ${left} includes still to cut")
+message(STATUS "${count} include edges between ${LAYER} folders follow the order; ${left} includes still to cut")

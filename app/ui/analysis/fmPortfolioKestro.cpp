@@ -25,6 +25,7 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "platform/Clock.h"
+#include "platform/FigureFormat.h"
 #include "platform/ui/DataSetItemModel.h"
 #include "reports/ui/charts/ChartAxes.h"
 
@@ -44,7 +45,7 @@ TPortfolioKestroForm::TPortfolioKestroForm(QWidget* AParent) : QDialog(AParent) 
   setWindowTitle(QStringLiteral("Portfolio Valuation View"));
   resize(1000, 600);
   auto& c = cdPortfolioSummary;
-  const char* amount = "###,###;(###,###); -";
+  const char* amount = FigureFormat::Money;
   const char* yield = "###.000%;(###.000%);-";
   c.AddField(TFieldType::ftString, "PKField", 15).SetVisible(false);
   c.AddField(TFieldType::ftInteger, "Index");

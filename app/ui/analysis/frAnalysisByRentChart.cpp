@@ -19,8 +19,9 @@
 #include "common/ui/ORUQtText.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "platform/FigureFormat.h"
 #include "platform/ui/DataSetItemModel.h"
-#include "reports/charts/AnalysisChartBuild.h"
+#include "reports/modules/AnalysisChartBuild.h"
 #include "reports/ui/charts/AnalysisCharts.h"
 #include "reports/ui/charts/ChartPictures.h"
 
@@ -85,9 +86,9 @@ TAnalysisByRentChartFrame::TAnalysisByRentChartFrame(QWidget* AOwner) : QWidget(
 TAnalysisByRentChartFrame::~TAnalysisByRentChartFrame() { grStats->setModel(nullptr); }
 
 void TAnalysisByRentChartFrame::ApplyGridFormats() {
-  const char* money = "###,###;(###,###);-";
+  const char* money = FigureFormat::Money;
   FRows.FieldByName("Rent").SetDisplayFormat(money);
-  FRows.FieldByName("ERV").SetDisplayFormat("###,###.00;(###,###.00);-");
+  FRows.FieldByName("ERV").SetDisplayFormat(FigureFormat::MoneyPerArea);
   for (const char* name : {"RentPercentage", "ERVPercentage"})
     FRows.FieldByName(name).SetDisplayFormat("###,##0.0;(£###,##0.0); -");
   FRows.FieldByName("YearsRemaining").SetDisplayFormat("0.0;(0.0);-");

@@ -34,15 +34,16 @@
 #include "common/ui/ORUQtText.h"
 #include "common/ui/ORUVisualLib.h"
 #include "platform/Clock.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "platform/ui/DataSetItemModel.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
 #include "reports/ui/charts/ChartPictures.h"
 
 namespace {
 
-constexpr const char* kMoney = "###,###,###;(###,###,###);-";
+constexpr const char* kMoney = FigureFormat::Money;
 constexpr int kAutoFullDataRows = 2000;
 
 void SetChart(QChartView& AView, std::unique_ptr<QChart> AChart) {

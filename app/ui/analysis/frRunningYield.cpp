@@ -32,8 +32,8 @@
 #include "platform/Clock.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "platform/ui/DataSetItemModel.h"
-#include "reports/charts/AnalysisChartBuild.h"
-#include "reports/modules/ReportFigures.h"
+#include "reports/modules/AnalysisChartBuild.h"
+#include "reports/framework/ReportFigures.h"
 #include "reports/ui/charts/AnalysisCharts.h"
 
 namespace {

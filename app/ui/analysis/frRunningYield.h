@@ -18,7 +18,7 @@
 #include "common/ui/TORUrzEdit.h"
 #include "model/tree/ORUNotify.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "reports/charts/RunningYieldProfile.h"
+#include "reports/modules/RunningYieldProfile.h"
 
 class QChartView;
 class QComboBox;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
@@ -16,9 +17,11 @@
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
@@ -26,9 +29,10 @@
 
 #include "app/dmKestro.h"
 #include "reports/ui/fmReportExportForm.h"
-#include "app/ui/fmORUKestro.h"
 #include "app/ui/fmORUKestroSplash.h"
 #include "app/ui/frUnitManager.h"
+#include "app/ui/shell/KestroMainWindow.h"
+#include "app/ui/tenancy/frTenancyDetails.h"
 #include "app/ui/shell/PendingWindows.h"
 #include "app/ui/common/fmEditLookUpList.h"
 #include "app/ui/common/fmRecommend.h"
@@ -108,7 +112,7 @@ bool HasEmptyHandler(const QString& AName) {
 
 }  // namespace
 
-TKestroCommands::TKestroCommands(TORUKestroMainForm* AMainForm) : QObject(AMainForm), FMainForm(AMainForm) {
+TKestroCommands::TKestroCommands(TKestroMainWindow* AMainForm) : QObject(AMainForm), FMainForm(AMainForm) {
   CreateModuleActions();
   CreateOwnActions();
   DM().ActionList1.OnChange = [this] { SyncFromList(); };
@@ -303,7 +307,7 @@ void TKestroCommands::ModuleHandler(const QString& AName) {
 }
 
 void TKestroCommands::CreateOwnActions() {
-  TORUKestroMainForm* form = FMainForm;
+  TKestroMainWindow* form = FMainForm;
   Add("anShowValuationScreen", "Valuation Screen", "F2", [form] {
     form->ShowValuationScreen();
   })->setIcon(ThemeIcon("go-home", QStyle::SP_DesktopIcon));
@@ -387,7 +391,7 @@ void TKestroCommands::BuildMenus(QMenuBar* ABar) {
         AMenu->addAction(FActions.value(n));
     }
   };
-  TORUKestroMainForm* form = FMainForm;
+  TKestroMainWindow* form = FMainForm;
 
   QMenu* file = menu("&File", "File");
   add(file,
@@ -713,4 +717,47 @@ void TKestroCommands::CheckForUpdate() {
             TMsgDlgType::mtInformation, mbYesNo) == TModalResult::mrYes)
       Run([this] { OpenUrl(WebSite() + "/orukestro/download.html"); });
   });
+}
+
+void GenerateSampleTenancies(QWidget* AMainWindow, int AHowMany) {
+  TKestroDM* dm = KestroDM();
+  if (!dm) return;
+  // The larger sets take a while: the hourglass until the end, whatever happens.
+  struct TWait {
+    bool On;
+    explicit TWait(bool AOn) : On(AOn) {
+      if (On) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TWait() {
+      if (On) QApplication::restoreOverrideCursor();
+    }
+  } wait(AHowMany > 0);
+  if (!dm->PromptToSaveIfDataChanged(false)) return;
+  dm->GenerateRandomPortfolio(AHowMany);
+  if (auto* form = dynamic_cast<TKestroMainWindow*>(AMainWindow))
+    if (TValuationMainFrame* screen = form->ValuationMainFrame())
+      screen->InitialiseWithPortfolio(dm->PortfolioManager());
+}
+
+void RunTutorialTest(QWidget* AMainWindow) {
+  auto* form = dynamic_cast<TKestroMainWindow*>(AMainWindow);
+  TUnitManagerFrame* tree = form ? form->UnitManagerFrame() : nullptr;
+  auto* frame = tree ? dynamic_cast<TTenancyDetailsFrame*>(tree->CurrentDetailsFrame()) : nullptr;
+  if (!frame) return;
+  QPointer<QLineEdit> edit = frame->eUnitName;
+  auto pause = [] {
+    QApplication::processEvents();
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  const QPalette usual = edit->palette();
+  QPalette aqua = usual;
+  aqua.setColor(QPalette::Base, Qt::cyan);
+  edit->setPalette(aqua);
+  pause();
+  if (!edit) return;  // the window went meanwhile
+  edit->setText("My Unit");
+  pause();
+  if (edit) edit->setPalette(usual);
 }

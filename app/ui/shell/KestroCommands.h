@@ -16,13 +16,14 @@ class QGroupBox;
 class QMenu;
 class QMenuBar;
 class QToolBar;
-class TORUKestroMainForm;
+class QWidget;
+class TKestroMainWindow;
 class TValuationPanelWithAdjustments;
 
 class TKestroCommands : public QObject {
   Q_OBJECT
  public:
-  explicit TKestroCommands(TORUKestroMainForm* AMainForm);
+  explicit TKestroCommands(TKestroMainWindow* AMainForm);
   ~TKestroCommands() override;
 
   // The action of a command by name (KestroDM's or the main window's), null when unknown.
@@ -70,8 +71,15 @@ class TKestroCommands : public QObject {
   void SendScreenshot();
   void ViewReports();
 
-  TORUKestroMainForm* FMainForm;
+  TKestroMainWindow* FMainForm;
   QHash<QString, QAction*> FActions;
   QHash<QString, QMenu*> FMenus;
   QAction* FCheckForUpdates = nullptr;
 };
+
+// Commands of the developer menu that act on the main window AMainWindow.
+// Generates a sample file (0: the default number of tenancies) and shows it
+// on the valuation screen.
+void GenerateSampleTenancies(QWidget* AMainWindow, int AHowMany);
+// "Tutorial Test": types into the shown unit's name box, slowly.
+void RunTutorialTest(QWidget* AMainWindow);

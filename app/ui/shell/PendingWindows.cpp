@@ -5,11 +5,7 @@
 #include <QFileDialog>
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QLineEdit>
-#include <QPointer>
 #include <QProcess>
-#include <QTimer>
 #include <stdexcept>
 
 #include "app/dmKestro.h"
@@ -17,13 +13,9 @@
 #include "app/ui/analysis/fmValTab.h"
 #include "app/ui/analysis/frAnalysisByRentChart.h"
 #include "app/ui/database/DatabaseCommands.h"
-#include "app/ui/fmORUKestro.h"
-#include "app/ui/frUnitManager.h"
 #include "app/ui/holdings/frLoanOptimiser.h"
 #include "app/ui/shell/ValuationTestsRunner.h"
-#include "app/ui/tenancy/frTenancyDetails.h"
 #include "app/ui/valuation/frBandedCosts.h"
-#include "app/ui/valuation/frValuationMain.h"
 #include "common/ORULib.h"
 #include "common/ui/ORUQtText.h"
 #include "data/schedule/dmPropertyDatasetToObjects.h"
@@ -213,25 +205,6 @@ void ShowValuationTestsRunner(QWidget* AParent) {
   else
     ShowNotAvailable(AParent, "Valuation Tests");  // a build without the suite
 }
-void GenerateSampleTenancies(QWidget* AParent, int AHowMany) {
-  TKestroDM* dm = KestroDM();
-  if (!dm) return;
-  // The larger sets take a while: the hourglass until the end, whatever happens.
-  struct TWait {
-    bool On;
-    explicit TWait(bool AOn) : On(AOn) {
-      if (On) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TWait() {
-      if (On) QApplication::restoreOverrideCursor();
-    }
-  } wait(AHowMany > 0);
-  if (!dm->PromptToSaveIfDataChanged(false)) return;
-  dm->GenerateRandomPortfolio(AHowMany);
-  if (auto* form = qobject_cast<TORUKestroMainForm*>(AParent))
-    if (TValuationMainFrame* screen = form->ValuationMainFrame())
-      screen->InitialiseWithPortfolio(dm->PortfolioManager());
-}
 void ShowBandedCostsTest(QWidget* AParent) {
   (void)AParent;
   TORUBandedCostEntryList bands;
@@ -242,28 +215,6 @@ void ShowBandedCostsTest(QWidget* AParent) {
   UserInteraction().ShowMessage("Stamp duty payable is " +
                                 FloatToStrF(bands.TotalCosts(false, price), TFloatFormat::ffCurrency, 12, 0));
   TBandedCostsFrame::ShowAsForm(&bands);
-}
-void RunTutorialTest(QWidget* AParent) {
-  auto* form = qobject_cast<TORUKestroMainForm*>(AParent);
-  TUnitManagerFrame* tree = form ? form->UnitManagerFrame() : nullptr;
-  auto* frame = tree ? dynamic_cast<TTenancyDetailsFrame*>(tree->CurrentDetailsFrame()) : nullptr;
-  if (!frame) return;
-  QPointer<QLineEdit> edit = frame->eUnitName;
-  auto pause = [] {
-    QApplication::processEvents();
-    QEventLoop loop;
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    loop.exec();
-  };
-  const QPalette usual = edit->palette();
-  QPalette aqua = usual;
-  aqua.setColor(QPalette::Base, Qt::cyan);
-  edit->setPalette(aqua);
-  pause();
-  if (!edit) return;  // the window went meanwhile
-  edit->setText("My Unit");
-  pause();
-  if (edit) edit->setPalette(usual);
 }
 void UpdatePropertyNamesFromUnits(QWidget* AParent) {
   (void)AParent;

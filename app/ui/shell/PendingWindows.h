@@ -37,13 +37,11 @@ void ExportReportDataSets(QWidget* AParent);    // "Export to Report Writer..."
 // The valuation-group commands of the Options menu and the valuation panel,
 // by the name of their action ("anAddValGroupForTenancy", ...).
 void RunValuationGroupCommand(const std::string& AActionName);
-void ShowValuationTestsRunner(QWidget* AParent);               // "Valuation Tests..."
-void GenerateSampleTenancies(QWidget* AParent, int AHowMany);  // 0: the default number
-void ShowBandedCostsTest(QWidget* AParent);                    // "Banded Costs Test"
-void RunTutorialTest(QWidget* AParent);                        // "Tutorial Test"
-void UpdatePropertyNamesFromUnits(QWidget* AParent);           // "Update Property Name from Unit 1"
-void MoveAllUnitsToOwnProperty(QWidget* AParent);              // "Move all units to own property"
-void ShowLoanOptimiser(QWidget* AParent, TORULoan* ALoan);     // "IRR Optimisation..."
+void ShowValuationTestsRunner(QWidget* AParent);            // "Valuation Tests..."
+void ShowBandedCostsTest(QWidget* AParent);                 // "Banded Costs Test"
+void UpdatePropertyNamesFromUnits(QWidget* AParent);        // "Update Property Name from Unit 1"
+void MoveAllUnitsToOwnProperty(QWidget* AParent);           // "Move all units to own property"
+void ShowLoanOptimiser(QWidget* AParent, TORULoan* ALoan);  // "IRR Optimisation..."
 
 // The page the valuation library previews for a file: the report header and
 // the tenancy schedule of the first property of the first portfolio.

@@ -15,6 +15,7 @@
 #include "model/costs/ORUGroundRent.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 
 TEventListFrame::TEventListFrame(QWidget* AOwner) : QFrame(AOwner) {
@@ -142,8 +143,7 @@ void TEventListFrame::ShowListOfEvents(const TORUEventList& E) {
     cell(1, DateText(event->EventDate()))->setData(Qt::UserRole, static_cast<double>(event->EventDate()));
     cell(2, event->Status() == esCurrentCompleted ? "Yes" : "");
     const double rent = event->NewRent().ToDouble();
-    cell(3, ToQ(FormatFloat("###,###;(###,###); -", rent)))
-        ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cell(3, ToQ(FormatMoney(rent)))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ++row;
   }
   if (row > 0) grEventList->setCurrentCell(0, 0);

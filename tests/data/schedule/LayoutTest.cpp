@@ -26,7 +26,7 @@ TEST_F(Layout, ScheduleFieldsInOrderWithTypesSizesLabelsAndFormats) {
       {23, "LeaseEnd", TFieldType::ftDateTime, 0, "Lease End", "dd-mmm-yyyy"},
       {31, "LiabilityDiscountRate", TFieldType::ftFloat, 0, "Liability Discount Rate", "0.000%"},
       {38, "ReviewPatternYears", TFieldType::ftFloat, 0, "Review Pattern", "# yearly;-;-"},
-      {45, "CurrentRent", TFieldType::ftFloat, 0, "Rent", "###,###,###;(###,###,###);-"},
+      {45, "CurrentRent", TFieldType::ftFloat, 0, "Rent", "###,###;(###,###); -"},
       {52, "UpliftAmount3", TFieldType::ftCurrency, 0, "Uplift Amount 3", "###,###;(###,###); -"},
       {53, "Uplift3", TFieldType::ftDate, 0, "Uplift 3", ""},
       {59, "AreaSqM", TFieldType::ftFloat, 0, "Area SqM", "0.0;(0.0);-"},

@@ -91,7 +91,7 @@ TEST(ExcelImportWizard, FromWorkbookToOneFilePerProperty) {
   QTest::mouseClick(Button(pages->widget(3), "Next"), Qt::LeftButton);
   ASSERT_EQ(pages->currentIndex(), 5);
   EXPECT_EQ(form.SchedulePreview()->model()->rowCount(), 4);
-  EXPECT_EQ(form.PreviewFooter()->text(), "Rent: 22,250    Area: -    ERV: -    Units: x 4");
+  EXPECT_EQ(form.PreviewFooter()->text(), "Rent: 22,250    Area:  -    ERV:  -    Units: x 4");
   EXPECT_TRUE(form.Schedule()->cdTenancyData.FieldByName("Notes").IsNull());
   form.SaveFolderEdit()->setText(ToQ(folder.Str()));
   Shoot(form, "ExcelImport5Review");
@@ -168,7 +168,7 @@ TEST_F(BadCells, AreMarkedInThePreviewAndLeftEmpty) {
   EXPECT_EQ(Cell(1, "LeaseStart").data().toString(), "31/02/2020");
   EXPECT_EQ(Cell(1, "Rent").data(Qt::ToolTipRole).toString(),
             "row 2, Current Rent: \"twenty thousand\" is not a number");
-  EXPECT_EQ(form_.PreviewFooter()->text(), "Rent: 22,250    Area: -    ERV: -    Units: x 3");
+  EXPECT_EQ(form_.PreviewFooter()->text(), "Rent: 22,250    Area:  -    ERV:  -    Units: x 3");
   EXPECT_TRUE(form_.PreviewNotes()->isVisible());
   EXPECT_NE(form_.PreviewNotes()->text().indexOf("2 cell(s) marked in red"), -1);
   EXPECT_NE(form_.PreviewNotes()->text().indexOf("matched to no field or not included): Floor."), -1)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "model/holdings/ORUEstate.h"
 #include "platform/Exceptions.h"
@@ -10,6 +11,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "reports/framework/ReportCustomiser.h"
 #include "reports/framework/ReportEnvironment.h"
+#include "reports/framework/ReportRegistry.h"
 #include "reports/framework/TableProducer.h"
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "tests/support/TempHomeEnvironment.h"
@@ -206,6 +208,27 @@ TEST(HTMLReportManager, WrongObjectClassIsAnInvalidTypeCast) {
     EXPECT_NE(std::string(e.what()).find("TORUTenancy"), std::string::npos) << e.what();
   }
   EXPECT_THROW(manager.GetHTMLReport(nullptr, ReportCode::SettingsDCF, false), Exception);
+}
+
+// Each report module registers its kinds from its own file; this program
+// refers to no module, so the kinds are here only when the modules are
+// linked whole. Every code the viewer's tree carries has exactly one builder.
+TEST(ReportRegistry, EveryReportKindIsRegisteredOnce) {
+  using namespace ReportCode;
+  std::vector<int> expected = {PortfolioSummaryTrad, PortfolioSummaryDCF,  IRRSummary,
+                               EstateHeading,        ValuationSummary,     ValuationSummaryLayout1,
+                               IRRValuationSummary2, ValuationAnalysisDCF, ValuationAnalysisTrad,
+                               TenancySchedule,      AreasSchedule,        IncomeAnalysis1,
+                               IncomeAnalysis2};
+  for (int code = CashflowFirst; code <= CashflowLast; ++code) expected.push_back(code);
+  for (const int code :
+       {SettingsTrad, SettingsDCF, SettingsIRR, Costs, Loans, UnitSummary, RunningYieldTrad, RunningYieldDCF,
+        RunningYieldIRR, RunningYieldByDate, ExitValuationDCF, ExitValuationIRR})
+    expected.push_back(code);
+  for (int code = AnalysisChartsFirst; code <= WeightedLeaseRemainders; ++code) expected.push_back(code);
+  EXPECT_EQ(ReportRegistry::Codes(), expected);
+  EXPECT_EQ(ReportRegistry::Conflicts(), std::vector<int>());
+  for (const int code : {Folder, TitlePage, 0, 999}) EXPECT_EQ(ReportRegistry::Find(code), nullptr) << code;
 }
 
 }  // namespace

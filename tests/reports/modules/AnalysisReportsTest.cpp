@@ -18,7 +18,7 @@
 #include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "reports/charts/ReportChartPainter.h"
-#include "reports/charts/RunningYieldProfile.h"
+#include "reports/modules/RunningYieldProfile.h"
 #include "reports/charts/dmAnalysis.h"
 #include "platform/SysUtils.h"
 #include "reports/framework/ReportCustomiser.h"

@@ -1,4 +1,4 @@
-#include "reports/charts/RunningYieldProfile.h"
+#include "reports/modules/RunningYieldProfile.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "reports/charts/AnalysisChartBuild.h"
+#include "reports/modules/AnalysisChartBuild.h"
 
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUHoldingObject.h"

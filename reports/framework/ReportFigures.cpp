@@ -1,4 +1,4 @@
-#include "reports/modules/ReportFigures.h"
+#include "reports/framework/ReportFigures.h"
 
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
