@@ -65,6 +65,10 @@ void KeepWordsAndFiguresWhole(QTextDocument& ADocument) {
 QString ReportHTMLForPages(const QString& AHTML) {
   QString html = AHTML;
   html.remove(QRegularExpression(QStringLiteral("<page>"), QRegularExpression::CaseInsensitiveOption));
+  // Some pages end a block with "&nbsp" and no semicolon, which a browser reads
+  // as a space but the text document prints as it stands.
+  static const QRegularExpression bareSpace(QStringLiteral("&nbsp(?!;)"));
+  html.replace(bareSpace, QStringLiteral("&nbsp;"));
   return html;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/excel/ORUDataSetToExcel.h"
 #include "platform/rtf/RtfReader.h"
+#include "reports/export/ReportDocument.h"
 #include "reports/export/ReportExcel.h"
 #include "reports/export/ReportPdf.h"
 #include "reports/export/ReportRtf.h"
@@ -89,6 +90,17 @@ class ReportExport : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(Folder); }
   ReportExport() { std::filesystem::create_directories(Folder); }
 };
+
+// The costs analysis and the valuation summary end a block with "&nbsp"
+// (no semicolon): the page shows a space there, not the entity's text.
+TEST(ReportDocument, ABareNonBreakingSpaceIsASpace) {
+  for (const char* html : {"<p>Costs</p><p></p>&nbsp", "<td>&nbsp</td><td>&nbsp x</td>", "a&nbsp;b&nbspc"}) {
+    QTextDocument document;
+    LoadReportDocument(document, QString::fromUtf8(html));
+    const QString text = document.toPlainText();
+    EXPECT_FALSE(text.contains(QStringLiteral("nbsp"))) << html << " -> " << text.toStdString();
+  }
+}
 
 TEST_F(ReportExport, PdfHasTheTitlePageThenTheSettingsOnA4) {
   for (const bool landscape : {false, true}) {
