@@ -73,6 +73,7 @@ class TWidestValueWidth : public QObject {
 TORUCustomEdit::TORUCustomEdit(QWidget* parent)
     : QLineEdit(parent), color_(WindowColor()), fontColor_(palette().color(QPalette::Text)) {
   installEventFilter(new TWidestValueWidth(this));
+  connect(this, &QLineEdit::textEdited, this, [this] { typedPending_ = true; });
 }
 
 QColor TORUCustomEdit::ButtonFaceColor() {
@@ -304,16 +305,22 @@ void TORUCustomEdit::focusInEvent(QFocusEvent* e) {
   textOnEntry_ = text();
 }
 
-void TORUCustomEdit::focusOutEvent(QFocusEvent* e) {
-  // A context menu or another window taking the focus does not leave the box.
-  const bool leaves = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
-  const bool typed = leaves && !isReadOnly() && dataType_ != dtText && text() != textOnEntry_;
+QString TORUCustomEdit::TakeTyped(bool ALeaves) {
+  const bool typed = ALeaves && !isReadOnly() && dataType_ != dtText && text() != textOnEntry_;
   const QString why = typed ? Refusal(text()) : QString();
   if (!why.isEmpty()) SetText(textOnEntry_.toStdString());
   // A value of the box's kind is shown formatted before the box's exit event
   // reads it; a frame's shorthand is left to the frame.
   const bool ofKind = typed && why.isEmpty() && (!alsoAccepts_ || !alsoAccepts_(text()));
   if (ofKind && formatOnExit_) FormatData();
+  return why;
+}
+
+void TORUCustomEdit::focusOutEvent(QFocusEvent* e) {
+  // A context menu or another window taking the focus does not leave the box.
+  const bool leaves = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+  const QString why = TakeTyped(leaves);
+  if (leaves) typedPending_ = false;
   QLineEdit::focusOutEvent(e);
   ApplyColors();
   if (!why.isEmpty()) {
@@ -321,6 +328,19 @@ void TORUCustomEdit::focusOutEvent(QFocusEvent* e) {
     return;
   }
   if (leaves && formatOnExit_ && dataType_ != dtText) FormatData();
+}
+
+void TORUCustomEdit::CommitTyped() {
+  if (!typedPending_ || isReadOnly()) return;
+  typedPending_ = false;
+  const QString why = TakeTyped(true);
+  if (!why.isEmpty()) {
+    Refuse(why);
+    return;
+  }
+  if (formatOnExit_ && dataType_ != dtText) FormatData();
+  textOnEntry_ = text();
+  emit editingFinished();
 }
 
 void TORUCustomEdit::keyPressEvent(QKeyEvent* e) {

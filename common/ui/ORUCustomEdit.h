@@ -45,6 +45,11 @@ class TORUCustomEdit : public QLineEdit {
   // A frame's own check of a value of the box's kind: empty when it can
   // stand, else why not (a lease end before its start).
   void SetCheck(std::function<QString(const QString&)> ACheck) { check_ = std::move(ACheck); }
+
+  // Text typed since the box was last left is taken as leaving the box takes
+  // it, with no focus change (a window that is not active gets none): refused
+  // text is put back and said why; otherwise editingFinished is emitted.
+  void CommitTyped();
   // Null when the text can stand; else why it cannot.
   QString Refusal(const QString& AText) const;
   // The message of the last refused text.
@@ -102,6 +107,8 @@ class TORUCustomEdit : public QLineEdit {
   std::string FormatForKind(const std::string& text);
   // An amount in the box's form (money, number, with the suffix, percentage).
   std::string AmountText(double AValue) const;
+  // The checks and formatting of leaving the box (when ALeaves); the refusal, if any.
+  QString TakeTyped(bool ALeaves);
   // Puts back the text the box held on entry and says why, keeping the focus.
   void Refuse(const QString& AWhy);
 
@@ -113,6 +120,7 @@ class TORUCustomEdit : public QLineEdit {
   bool blankIfZero_ = false;
   bool formatOnExit_ = true;
   bool error_ = false;
+  bool typedPending_ = false;  // typed into and not left since
   bool allowNegative_ = true;
   std::function<bool(const QString&)> alsoAccepts_;
   std::function<QString(const QString&)> check_;

@@ -781,6 +781,9 @@ void TValuationPanelWithAdjustments::RunCalculation() {
   struct TRestore {
     ~TRestore() { QApplication::restoreOverrideCursor(); }
   } restore;
+  // What was typed counts in this run, also when the window is not active and
+  // no box has been left (focus changes then send no events).
+  for (TORUCustomEdit* typed : window()->findChildren<TORUCustomEdit*>()) typed->CommitTyped();
   // The figures of a run are seen: a settings tab gives way to the page being run.
   if (pcValuation->currentIndex() != FActivePage) {
     const QSignalBlocker quiet(pcValuation);

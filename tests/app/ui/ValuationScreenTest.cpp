@@ -188,6 +188,18 @@ class ValuationScreenTest : public kestro_test::KestroTestHome {
     QApplication::processEvents();
   }
 
+  // "Under Rented" of the standard portfolio valued by DCF: 107,065.
+  void ValueUnderRentedByDCF() {
+    Open(WriteStandardPortfolio());
+    SelectInTree("Under Rented");
+    ClickTab(TValuationPanelWithAdjustments::pgDCF);
+    TValDCFFrame* dcf = panel->DCFFrame();
+    Click(dcf->btnDoCalc);
+    ASSERT_EQ(dcf->edDCFValue->text(),
+              "\xC2\xA3"
+              "107,065");
+  }
+
   // A percentage box's figure to the decimals the regression case pins it to.
   static std::string Percent2(const TORUrzEdit* AEdit) {
     return FloatToStrF(AEdit->Value(), TFloatFormat::ffFixed, 15, 2);
@@ -256,6 +268,32 @@ TEST_F(ValuationScreenTest, ShowsTheFiguresTheRegressionCasesPin) {
   EXPECT_TRUE(Ui().Errors().empty());
 }
 
+// A long run's progress window takes the activation away from the main
+// window, and it comes back later: a box typed into meanwhile never sees a
+// focus change. What it shows still counts in the run the next click starts.
+TEST_F(ValuationScreenTest, ATypedFigureCountsInTheNextRunWhileTheWindowIsNotActive) {
+  ASSERT_NO_FATAL_FAILURE(ValueUnderRentedByDCF());
+  TValDCFFrame* dcf = panel->DCFFrame();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_FALSE(form->isActiveWindow());
+  struct TCase {
+    TORUrzEdit* Edit;
+    const char* Typed;
+    const char* Value;  // empty: the run fails and shows no figure
+  };
+  for (const TCase& c : {TCase{panel->edPurchaseCosts, "0",
+                               "\xC2\xA3"
+                               "112,418"},
+                         TCase{panel->edHardcoreRate, "0", ""}}) {
+    Type(c.Edit, c.Typed);
+    Click(dcf->btnDoCalc);
+    EXPECT_EQ(dcf->edDCFValue->text().toStdString(), c.Value) << c.Edit->objectName().toStdString();
+  }
+}
+
 TEST_F(ValuationScreenTest, AnEditedDiscountRateIsSavedWithItsValue) {
   const std::string file = WriteStandardPortfolio();
   Open(file);
@@ -286,14 +324,8 @@ TEST_F(ValuationScreenTest, AnEditedDiscountRateIsSavedWithItsValue) {
 }
 
 TEST_F(ValuationScreenTest, ARunWithoutFiguresShowsWhyAndClearsTheOldOnes) {
-  Open(WriteStandardPortfolio());
-  SelectInTree("Under Rented");
-  ClickTab(TValuationPanelWithAdjustments::pgDCF);
+  ASSERT_NO_FATAL_FAILURE(ValueUnderRentedByDCF());
   TValDCFFrame* dcf = panel->DCFFrame();
-  Click(dcf->btnDoCalc);
-  ASSERT_EQ(dcf->edDCFValue->text(),
-            "\xC2\xA3"
-            "107,065");
   Type(panel->edHardcoreRate, "0");  // a zero discount rate fails the settings check
   Click(dcf->btnDoCalc);
   EXPECT_TRUE(dcf->edDCFValue->text().isEmpty()) << dcf->edDCFValue->text().toStdString();
