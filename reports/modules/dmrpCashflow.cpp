@@ -1,6 +1,8 @@
 #include "reports/modules/dmrpCashflow.h"
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "common/ORULib.h"
 #include "model/holdings/ORUEstate.h"
@@ -67,6 +69,34 @@ const TORUCFDataRecord& ValuedRecord(const TORUCFDataRecord& ARecord) {
     scenario = ARecord.ValuationType() == vtTrad ? object->LastTradScenario() : object->LastDCFScenario();
   const TORUCFDataRecord* valued = scenario ? scenario->GetCFDataRecordForObject(object) : nullptr;
   return valued ? *valued : ARecord;
+}
+
+// The discounted net income of the valuation gathered into the periods of
+// a report run, each of which must be made of whole periods of the valuation
+// (the same start, a whole multiple of its length); the exit period carries
+// the discounted exit value. Empty when the periods do not nest so.
+std::vector<double> NPVOfReportPeriods(const TORUCFDataRecord& AReport, const TORUCFDataRecord& AValued,
+                                       bool AWithLoans) {
+  auto day = [](TDateTime ADate) { return static_cast<long long>(std::floor(ADate)); };
+  const int periods = AReport.NumberOfCFPeriods(), valued = AValued.NumberOfCFPeriods();
+  std::vector<double> npv;
+  int v = 0;
+  for (int i = 0; i < periods; ++i) {
+    const TORUCFPeriodData& r = *AReport.CFPeriodData(i);
+    if (v >= valued || day(AValued.CFPeriodData(v)->StartDate) != day(r.StartDate)) return {};
+    double sum = 0;
+    for (; v < valued && day(AValued.CFPeriodData(v)->EndDate) <= day(r.EndDate); ++v) {
+      const TORUCFPeriodData& p = *AValued.CFPeriodData(v);
+      sum += AWithLoans ? p.DiscountedNetIncome : p.DiscountedNetIncomeWithoutLoans;
+      if (day(p.EndDate) == day(r.EndDate)) break;
+    }
+    if (v >= valued || day(AValued.CFPeriodData(v)->EndDate) != day(r.EndDate)) return {};
+    ++v;
+    npv.push_back(sum);
+  }
+  if (v != valued || npv.empty()) return {};
+  npv.back() += AValued.ResidualValueDiscounted;
+  return npv;
 }
 
 struct TColumnSpec {
@@ -254,6 +284,10 @@ void TCashflowReportDM::FillVerticalCashflow() {
     basis = valued.DCFValueWithoutPurchaseCosts();
   else if (fBasisScenario)
     basis = fBasisScenario->PurchPriceWithCostsForYieldCalcs();
+  // A report run has no discounted income of its own: its rows show the
+  // valuation's, where its periods are made of the valuation's.
+  const std::vector<double> reportNPV =
+      !irr && &valued != &record ? NPVOfReportPeriods(record, valued, withLoans) : std::vector<double>();
   auto* holdingRecord = dynamic_cast<TORUHoldingObjectCFDataRecord*>(&record);
   double sumGross = 0, sumNet = 0, sumAdj = 0, sumNPV = 0, sumIncome = 0;
   const int periods = record.NumberOfCFPeriods();
@@ -283,7 +317,10 @@ void TCashflowReportDM::FillVerticalCashflow() {
     set("SaleOrPurchase", p.SalePrice() - p.PurchasePrice());
     set("SaleOrPurchaseCosts", -p.PurchaseAndSaleCosts());
     set("NetIncome", p.NetIncome());
-    set("NPV", withLoans ? p.DiscountedNetIncome : p.DiscountedNetIncomeWithoutLoans);
+    if (!reportNPV.empty())
+      set("NPV", reportNPV[i]);
+    else
+      set("NPV", withLoans ? p.DiscountedNetIncome : p.DiscountedNetIncomeWithoutLoans);
     if (basis > 0 && !sale) {
       set("RunningYield", p.RunningYieldOnNetRent(basis) * 100);
       if (holdingRecord) {
@@ -319,10 +356,10 @@ void TCashflowReportDM::FillVerticalCashflow() {
     c.FieldByName("GrossRent").SetAsFloat(sumGross);
     c.FieldByName("NetRent").SetAsFloat(sumNet);
     c.FieldByName("RevAdjustments").SetAsFloat(sumAdj);
-    // Periods of a report run carry no discounted income: their total is
-    // the valuation's.
-    c.FieldByName("NPV").SetAsFloat(&valued == &record ? sumNPV + exitValue
-                                                       : valued.DCFValueWithoutPurchaseCosts());
+    // The TOTAL is the sum of the rows shown; rows that cannot show the
+    // valuation's discounted income leave it as "-" too.
+    const bool npvShown = &valued == &record || !reportNPV.empty();
+    c.FieldByName("NPV").SetAsFloat(npvShown ? sumNPV + exitValue : 0);
     c.FieldByName("NetIncome").SetAsFloat(sumIncome);
     c.Post();
   }

@@ -136,18 +136,45 @@ TEST_F(ValuedEstate, CashflowShowsItsExitRowAndAddsUpToTheDCFValue) {
             std::string::npos);
 }
 
-TEST_F(ValuedEstate, CashflowDrawnYearlyStillTotalsToTheDCFValue) {
+TEST_F(ValuedEstate, CashflowDrawnYearlyAddsUpToTheDCFValueOrClaimsNothing) {
   Manager->SetLastValuedObject(Estate);
-  Reports.CashflowBasis = vpTWELVEMONTHLY;  // another period type than the valuation's: a report run
-  Page(Record, 80);
-  ASSERT_TRUE(Reports.ExcelExportAvailable());
-  auto& rows = Reports.cdExportData;
-  rows.First();
-  EXPECT_EQ(rows.FieldByName("PeriodCount").AsString(), "Y1");
-  rows.Last();
-  EXPECT_EQ(rows.FieldByName("Period").AsString(), "TOTAL:");
-  EXPECT_NEAR(rows.FieldByName("NPV").AsFloat(), Record->DCFValueWithoutPurchaseCosts(), 0.01)
-      << "the report run's periods carry no discounted income; the total is the valuation's";
+  const double value = Record->DCFValueWithoutPurchaseCosts();
+  // Another period type than the valuation's (three-monthly from its date) is a
+  // report run: its rows gather the valuation's discounted income where each
+  // report period is made of whole valuation periods.
+  const struct {
+    TValuationPeriod Basis;
+    const char* First;
+    bool Nests;
+  } cases[] = {{vpTWELVEMONTHLY, "Y1", true}, {vpYEARLY, "Y1", false}, {vpMONTHLY, "M1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.First + std::string(c.Nests ? " nesting" : " not nesting"));
+    Reports.CashflowBasis = c.Basis;
+    Page(Record, 80);
+    ASSERT_TRUE(Reports.ExcelExportAvailable());
+    auto& rows = Reports.cdExportData;
+    rows.First();
+    EXPECT_EQ(rows.FieldByName("PeriodCount").AsString(), c.First);
+    double shown = 0, exit = 0;
+    int nonZero = 0;
+    for (; rows.FieldByName("Period").AsString() != "TOTAL:"; rows.Next()) {
+      ASSERT_FALSE(rows.Eof());
+      exit = rows.FieldByName("NPV").AsFloat();
+      shown += exit;
+      nonZero += exit != 0;
+    }
+    const double total = rows.FieldByName("NPV").AsFloat();
+    if (c.Nests) {
+      EXPECT_NEAR(total, value, 0.005) << "the TOTAL is the valuation's DCF value to the penny";
+      EXPECT_NEAR(shown, total, 0.005) << "the rows add up to the TOTAL";
+      EXPECT_GT(nonZero, 2) << "the yearly rows carry their discounted income";
+      EXPECT_GT(exit, Record->ResidualValueDiscounted - 0.01) << "the exit row carries the exit value";
+    } else {
+      EXPECT_EQ(nonZero, 0) << "rows made of parts of valuation periods show \" -\"";
+      EXPECT_EQ(total, 0.0);
+      EXPECT_EQ(rows.FieldByName("NPV").DisplayText(), " -") << "no total the rows do not sum to";
+    }
+  }
 }
 
 TEST_F(ValuedEstate, TenancyCashflowKeepsItsExitPeriod) {
