@@ -3,9 +3,10 @@
 // screens, in the reports and in the exports, so a figure looks the same
 // wherever it is shown. Negatives show in brackets and zero as " -" in
 // every pattern here. The patterns are display formats (FormatFloat's
-// three-section form; the Excel export carries them over as they are).
+// three-section form); ExcelNumberFormat gives the workbook form of each.
 
 #include <string>
+#include <string_view>
 
 namespace FigureFormat {
 
@@ -19,6 +20,13 @@ inline constexpr const char* MoneyPerArea = "###,###.00;(###,###.00); -";
 inline constexpr const char* Percent = "0.00%;(0.00%); -";
 // An area to a tenth: "1,234.5".
 inline constexpr const char* Area = "###,###.0;(###,###.0); -";
+// A yield already in per cent, as the summaries show it: 5.64 -> "5.640%".
+inline constexpr const char* Yield = "0.000%;(0.000%); -";
+
+// A display pattern as an Excel number format showing the same text: the
+// digits, brackets and " -" carry over; "%" and other letters are quoted
+// (the cell holds the figure as shown, already in per cent).
+std::string ExcelNumberFormat(std::string_view APattern);
 
 }  // namespace FigureFormat
 

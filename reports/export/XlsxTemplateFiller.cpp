@@ -16,6 +16,7 @@
 
 #include "data/exchange/ExcelWorkbook.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
@@ -197,32 +198,10 @@ std::string ExcelFormatOf(const TField& AField) {
   }
   if (format.empty()) {
     const auto* floatField = dynamic_cast<const TFloatField*>(&AField);
-    return type == TFieldType::ftCurrency || (floatField && floatField->Currency()) ? "#,##0.00;(#,##0.00)"
-                                                                                    : "";
+    const bool money = type == TFieldType::ftCurrency || (floatField && floatField->Currency());
+    return money ? FigureFormat::ExcelNumberFormat(FigureFormat::MoneyPence) : "";
   }
-  std::string excel, literal;
-  auto flush = [&] {
-    if (!literal.empty()) excel += "\"" + literal + "\"";
-    literal.clear();
-  };
-  for (size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    if (c == '"' || c == '\'') {
-      const size_t end = format.find(c, i + 1);
-      literal += format.substr(i + 1, (end == std::string::npos ? format.size() : end) - i - 1);
-      i = end == std::string::npos ? format.size() : end;
-    } else if (std::string_view("0#,.;-() ").find(c) != std::string_view::npos ||
-               ((c == 'E' || c == 'e') && i + 1 < format.size() &&
-                (format[i + 1] == '+' || format[i + 1] == '-'))) {
-      flush();
-      excel += c;
-      if (c == 'E' || c == 'e') excel += format[++i];
-    } else {
-      literal += c;
-    }
-  }
-  flush();
-  return excel;
+  return FigureFormat::ExcelNumberFormat(format);
 }
 
 // The workbook's cell styles: gives a General cell the number format of

@@ -10,6 +10,7 @@
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/scenarios/ORUScenario.h"
 #include "platform/Exceptions.h"
+#include "platform/FigureFormat.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
@@ -129,15 +130,16 @@ std::vector<TSheetSpec> TemplateSheets(TValType AType) {
 }
 
 // The summary sheet's rows: the caption the summary page uses and the
-// number format of the figure ("" keeps the figure's own).
+// display pattern of the figure ("" keeps the figure's own), written in
+// its Excel form.
 struct TSummaryRow {
   const char* Field;
   const char* Caption;
   const char* Format;
 };
 
-constexpr const char* kMoney = "#,##0;(#,##0);-";
-constexpr const char* kPercent = "0.000\"%\";(0.000\"%\");-";
+constexpr const char* kMoney = FigureFormat::Money;
+constexpr const char* kPercent = FigureFormat::Yield;
 
 const TSummaryRow kSummaryRows[] = {{"ValuationName", "Valuation Name", ""},
                                     {"ValuationDate", "Valuation Date", ""},
@@ -257,7 +259,7 @@ void TExcelExportDM::WriteBuiltInTemplate(TValType AType, const std::string& AFi
         lxw_format* figure = nullptr;
         if (row && *row->Format) {
           figure = workbook_add_format(workbook);
-          format_set_num_format(figure, row->Format);
+          format_set_num_format(figure, FigureFormat::ExcelNumberFormat(row->Format).c_str());
         }
         worksheet_write_string(sheet, 3 + i, 0, row ? row->Caption : spec.Fields[i], bold);
         worksheet_write_string(sheet, 3 + i, 1, (marker + spec.Fields[i]).c_str(), figure);

@@ -35,4 +35,26 @@ TEST(FigureFormat, OneLookForEachKindOfFigure) {
   EXPECT_EQ(FormatFloat(FigureFormat::MoneyPerArea, 0), " -");
 }
 
+// The workbook shows each figure as the pages do: Excel reads the same
+// sections, "%" is quoted since the cell holds the figure in per cent.
+TEST(FigureFormat, ExcelFormOfEachPattern) {
+  const struct {
+    const char* Pattern;
+    std::string Excel;
+  } rows[] = {
+      {FigureFormat::Money, "###,###;(###,###); -"},
+      {FigureFormat::MoneyPence, "###,###,##0.00;(###,###,##0.00); -"},
+      {FigureFormat::MoneyPerArea, "###,###.00;(###,###.00); -"},
+      {FigureFormat::Percent, "0.00\"%\";(0.00\"%\"); -"},
+      {FigureFormat::Yield, "0.000\"%\";(0.000\"%\"); -"},
+      {FigureFormat::Area, "###,###.0;(###,###.0); -"},
+      {"\"£\"#,##0.00 'psf'", "\"£\"#,##0.00 \"psf\""},
+      {"0.00E+00", "0.00E+00"},
+      {"0.0#", "0.0#"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(FigureFormat::ExcelNumberFormat(r.Pattern), r.Excel) << r.Pattern;
+  EXPECT_EQ(FormatFloat(FigureFormat::Yield, 5.64), "5.640%");
+  EXPECT_EQ(FormatFloat(FigureFormat::Yield, 0), " -");
+}
+
 }  // namespace

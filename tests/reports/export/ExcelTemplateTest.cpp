@@ -19,6 +19,7 @@
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
+#include "platform/FigureFormat.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/excel/ORUDataSetToExcel.h"
@@ -281,6 +282,11 @@ TEST(ExcelTemplates, FullReportHoldsTheFiguresOfTheValuation) {
       }
     }
     EXPECT_NE(cells.Format.at(cells.Names.at("ValuationDate")).find("mmm"), std::string::npos);
+    // money and yields look as on the pages: the program's one pattern of each
+    EXPECT_EQ(cells.Format.at(cells.Names.at("TotalValueWithoutCosts")),
+              FigureFormat::ExcelNumberFormat(FigureFormat::Money));
+    EXPECT_EQ(cells.Format.at(cells.Names.at("InitialYield")),
+              FigureFormat::ExcelNumberFormat(FigureFormat::Yield));
     // the charts draw every row of their sheets
     const std::string charts = RunOnWorkbook(
         "import zipfile,sys,re\n"

@@ -1,0 +1,21 @@
+# Checks that OneFigureFormat.cmake catches a number pattern written out in
+# the Excel export, and lets one taken from FigureFormat pass.
+#   cmake -DCHECK=<OneFigureFormat.cmake> -DWORK=<scratch folder> -P OneFigureFormatCatches.cmake
+cmake_minimum_required(VERSION 3.20)
+function(expect AResult ALine)
+  file(REMOVE_RECURSE "${WORK}")
+  file(WRITE "${WORK}/reports/export/dmExcelExport.cpp" "${ALine}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -P ${CHECK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(AResult STREQUAL "caught" AND rc EQUAL 0)
+    message(SEND_ERROR "not caught: ${ALine}")
+  elseif(AResult STREQUAL "passes" AND NOT rc EQUAL 0)
+    message(SEND_ERROR "refused: ${ALine}")
+  endif()
+endfunction()
+expect(caught [=[constexpr const char* kMoney = "#,##0;(#,##0);-";]=])
+expect(caught [=[constexpr const char* kPercent = "0.000\"%\";(0.000\"%\");-";]=])
+expect(caught [=[format_set_num_format(figure, "0.00%");]=])
+expect(caught [=[return "###,###.0;(###,###.0); -";]=])
+expect(passes [=[constexpr const char* kMoney = FigureFormat::Money;]=])
+expect(passes [=[{"AnalysisOrHoldPeriodInYears", "Hold Period (years)", "0.0#"},]=])
+file(REMOVE_RECURSE "${WORK}")
