@@ -22,7 +22,14 @@ struct TUnit {
   qreal Top = 0;
   qreal Bottom = 0;
   TUnitKind Kind = TUnitKind::Text;
+  bool Row = false;  // a table row, or a line inside a table
+  int Block = -1;    // the paragraph of a line of text
 };
+
+// A paragraph of at most this many lines right under a table, with no table
+// straight after it, is a note on the table and stays with its last row; a
+// longer one may go on over pages.
+constexpr int kNoteLines = 4;
 
 // A table whose header row is repeated on continuation pages.
 struct THeaderedTable {
@@ -49,6 +56,15 @@ class TUnitCollector {
   // Walks the frames with a work list (no recursion): ranges of a frame or
   // a cell, and table rows, each taken in document order.
   void Collect(QTextFrame* ARoot) {
+    CollectUnits(ARoot);
+    KeepNotesWithTheirTables();
+  }
+
+ private:
+  QAbstractTextDocumentLayout& fLayout;
+  qreal fPageHeight;
+
+  void CollectUnits(QTextFrame* ARoot) {
     struct TWork {
       QTextFrame::iterator It, End;
       QTextTable* Table = nullptr;
@@ -86,9 +102,19 @@ class TUnitCollector {
     }
   }
 
- private:
-  QAbstractTextDocumentLayout& fLayout;
-  qreal fPageHeight;
+  // The first paragraph under a table, when short, is kept with the table.
+  void KeepNotesWithTheirTables() {
+    for (size_t i = 1; i < Units.size(); ++i) {
+      if (!Units[i - 1].Row || Units[i].Row || Units[i].Kind != TUnitKind::Text || Units[i].Block < 0)
+        continue;
+      size_t end = i;
+      while (end < Units.size() && Units[end].Block == Units[i].Block && Units[end].Kind == TUnitKind::Text)
+        ++end;
+      // A long paragraph, or one that leads in to the next table, is no note.
+      if (end - i > static_cast<size_t>(kNoteLines) || (end < Units.size() && Units[end].Row)) continue;
+      for (size_t j = i; j < end; ++j) Units[j].Kind = TUnitKind::KeepWithPrevious;
+    }
+  }
 
   std::pair<qreal, qreal> RowExtent(QTextTable* ATable, int ARow) const {
     qreal top = std::numeric_limits<qreal>::max(), bottom = std::numeric_limits<qreal>::lowest();
@@ -110,7 +136,8 @@ class TUnitCollector {
                      header                       ? TUnitKind::KeepWithNext
                      : HoldsPicture(ATable, ARow) ? TUnitKind::Picture
                      : GoesOn(ATable, ARow)       ? TUnitKind::KeepWithPrevious
-                                                  : TUnitKind::Text});
+                                                  : TUnitKind::Text,
+                     true});
     return true;
   }
 
@@ -162,6 +189,7 @@ class TUnitCollector {
       if (it.fragment().charFormat().isImageFormat())
         pictures.push_back(it.fragment().position() - ABlock.position());
     const bool heading = format.headingLevel() > 0;
+    const bool inTable = QTextCursor(ABlock).currentTable() != nullptr;
     for (int i = 0; i < layout->lineCount(); ++i) {
       const QTextLine line = layout->lineAt(i);
       const int start = line.textStart(), end = start + line.textLength();
@@ -172,7 +200,8 @@ class TUnitCollector {
       Units.push_back({top, top + line.height(),
                        picture   ? TUnitKind::Picture
                        : heading ? TUnitKind::KeepWithNext
-                                 : TUnitKind::Text});
+                                 : TUnitKind::Text,
+                       inTable, ABlock.blockNumber()});
     }
   }
 };

@@ -7,7 +7,10 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -21,6 +24,7 @@
 #include "platform/rtf/RtfReader.h"
 #include "reports/export/ReportDocument.h"
 #include "reports/export/ReportExcel.h"
+#include "reports/export/ReportPageLayout.h"
 #include "reports/export/ReportPdf.h"
 #include "reports/export/ReportRtf.h"
 #include "reports/framework/ReportCustomiser.h"
@@ -99,6 +103,55 @@ TEST(ReportDocument, ABareNonBreakingSpaceIsASpace) {
     LoadReportDocument(document, QString::fromUtf8(html));
     const QString text = document.toPlainText();
     EXPECT_FALSE(text.contains(QStringLiteral("nbsp"))) << html << " -> " << text.toStdString();
+  }
+}
+
+// A page that would start with a short note under a table takes the
+// table's last row with it; a long paragraph may go on over the page.
+TEST(ReportPages, AShortNoteUnderATableStaysWithIt) {
+  const struct {
+    const char* Name;
+    int Lines;      // of the paragraph under the table
+    int RoomLines;  // lines of it the first page has room for
+    bool Kept;      // it starts on the page of the table's last row
+  } cases[] = {{"note, no room", 2, 0, true},
+               {"note, room for one line", 2, 1, true},
+               {"long paragraph, room for two lines", 8, 2, true},
+               {"long paragraph, no room", 8, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QString html = QStringLiteral("<table><tr><th>Cost</th><th>Amount</th></tr>");
+    for (int r = 0; r < 12; ++r) html += QStringLiteral("<tr><td>Cost %1</td><td>(1,000)</td></tr>").arg(r);
+    html += QStringLiteral("<tr><td><b>TOTAL</b></td><td>(12,000)</td></tr></table><p><i>");
+    for (int l = 0; l < c.Lines; ++l)
+      html += QStringLiteral("%1Line %2 of the note under the table.").arg(l ? "<br>" : "").arg(l);
+    html += QStringLiteral("</i></p>");
+    QTextDocument document;
+    document.setHtml(html);
+    document.setTextWidth(600);
+    const QTextBlock note = document.lastBlock().text().trimmed().isEmpty() ? document.lastBlock().previous()
+                                                                            : document.lastBlock();
+    ASSERT_TRUE(note.text().startsWith(QStringLiteral("Line 0"))) << note.text().toStdString();
+    QAbstractTextDocumentLayout& layout = *document.documentLayout();
+    const QRectF noteRect = layout.blockBoundingRect(note);
+    const qreal lineHeight = note.layout()->lineAt(0).height();
+    ASSERT_EQ(note.layout()->lineCount(), c.Lines);
+    const QTextBlock total = note.previous();  // the TOTAL row's last cell
+    const qreal totalTop = layout.blockBoundingRect(total).top();
+    const qreal pageHeight = noteRect.top() + lineHeight * (c.RoomLines + 0.5);
+    const std::vector<TReportPage> pages = CutReportPages(document, pageHeight);
+    ASSERT_GE(pages.size(), 2u);
+    auto pageOf = [&pages](qreal AY) {
+      for (size_t p = 0; p < pages.size(); ++p)
+        for (const TReportPageSlice& slice : pages[p].Slices)
+          if (AY >= slice.Top && AY < slice.Bottom) return static_cast<int>(p);
+      return -1;
+    };
+    const int notePage = pageOf(noteRect.top() + lineHeight / 2);
+    EXPECT_EQ(notePage == pageOf(totalTop + 1), c.Kept)
+        << "note on page " << notePage << ", TOTAL row on page " << pageOf(totalTop + 1);
+    EXPECT_EQ(pageOf(noteRect.bottom() - lineHeight / 2) == notePage, c.Lines <= 4 || c.RoomLines == 0)
+        << "a note is not cut; a long paragraph is";
   }
 }
 
