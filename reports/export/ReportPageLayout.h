@@ -2,8 +2,9 @@
 // Pages cut from one report document laid out at the page's width: a page
 // ends only between lines, table rows and pictures, never inside one; a
 // heading stays with what follows it, a picture and a short note under a
-// table with what comes before them; a table's header row is painted again at the top of each page the
-// table runs on to; a forced page break (each report's title) starts a page.
+// table with what comes before them; a table's header row is painted again
+// at the top of each page the table runs on to; a forced page break (each
+// report's title) starts a page.
 
 #include <vector>
 
