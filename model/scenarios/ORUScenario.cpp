@@ -108,6 +108,13 @@ class TTermsWithLoansKept {
   const TORUCashFlowObject* FObject;
 };
 
+// The object a record of iObject names: a run's temporary copy of a per-unit
+// cost goes when the run ends, so its record names the cost it copies.
+TORUObject* RecordObjectOf(TORUObject* iObject) {
+  auto* copy = ORUKindCast<TORUAdvancedCost>(iObject);
+  return copy && copy->TempAllocatedCost && copy->OrriginalCost ? copy->OrriginalCost : iObject;
+}
+
 TORUHoldingObject* NearestHolding(TORUObject* iObject) {
   for (TORUObject* o = iObject; o; o = o->Parent())
     if (auto* holding = ORUKindCast<TORUHoldingObject>(o)) return holding;
@@ -450,14 +457,15 @@ void TORUScenario::BuildStep(size_t iStep) {
       for (int i = 0; i < portfolio->NumberOfChildren(); ++i) {
         TORUObject* child = portfolio->Child(i);
         if (ORUIsAdvancedCost(child) && ORUObjectGetsCFDataRecord(child))
-          NewRecord<TORUCostCFDataRecord>(main, child);
+          NewPartRecord<TORUCostCFDataRecord>(main, child);
       }
     }
   } else if (auto* estate = dynamic_cast<TORUEstate*>(FMainObject)) {
     if (iStep == 0) {
       NewRecord<TORUEstateCFDataRecord>(nullptr, estate);
     } else if (iStep <= FStepObjects.size()) {
-      PrefetchUnitsAheadOf(FStepObjects, iStep - 1);  // the estate's units, one a step
+      if (KeepsRecord(main, FStepObjects[iStep - 1]))
+        PrefetchUnitsAheadOf(FStepObjects, iStep - 1);  // the estate's units, one a step
       BuildTenancyBranch(main, FStepObjects[iStep - 1]);
     } else {
       BuildEstateCostsAndLoans(main, estate);
@@ -494,8 +502,9 @@ void TORUScenario::BuildMainRecordOnly() {
 void TORUScenario::BuildEstateBranch(TORUCFDataRecord* iParent, TORUHoldingObject* iEstate) {
   auto* record = NewRecord<TORUEstateCFDataRecord>(iParent, iEstate);
   const std::vector<TORUTenancy*>& units = iEstate->AllTenancyKinds();
+  const bool unitRecords = !ScenarioInNoCapExMode;
   for (size_t u = 0; u < units.size(); ++u) {
-    PrefetchUnitsAheadOf(units, u);
+    if (unitRecords) PrefetchUnitsAheadOf(units, u);
     if (ORUIsTenancy(units[u])) BuildTenancyBranch(record, units[u]);
   }
   BuildEstateCostsAndLoans(record, iEstate);
@@ -505,7 +514,7 @@ void TORUScenario::BuildEstateCostsAndLoans(TORUCFDataRecord* iRecord, TORUHoldi
   for (int i = 0; i < iEstate->NumberOfChildren(); ++i) {
     auto* cost = dynamic_cast<TORUAdvancedCost*>(iEstate->Child(i));
     if (cost && !cost->AppliedPerUnit() && ORUObjectGetsCFDataRecord(cost))
-      NewRecord<TORUCostCFDataRecord>(iRecord, cost);
+      NewPartRecord<TORUCostCFDataRecord>(iRecord, cost);
   }
   if (!Global().AllocateGroundRentToUnits())
     for (TORUTenancy* groundRent : iEstate->AllTenancyKinds())
@@ -515,19 +524,48 @@ void TORUScenario::BuildEstateCostsAndLoans(TORUCFDataRecord* iRecord, TORUHoldi
 }
 
 void TORUScenario::BuildTenancyBranch(TORUCFDataRecord* iParent, TORUObject* iTenancy) {
-  auto* record = NewRecord<TORUTenancyCFDataRecord>(iParent, iTenancy);
+  auto* record = NewPartRecord<TORUTenancyCFDataRecord>(iParent, iTenancy);
+  if (!record) return;
   for (int i = 0; i < iTenancy->NumberOfChildren(); ++i) {
     TORUObject* child = iTenancy->Child(i);
-    if (ORUIsCost(child) && ORUObjectGetsCFDataRecord(child)) NewRecord<TORUCostCFDataRecord>(record, child);
+    if (ORUIsCost(child) && ORUObjectGetsCFDataRecord(child))
+      NewPartRecord<TORUCostCFDataRecord>(record, child);
   }
+}
+
+bool TORUScenario::KeepsRecord(const TORUCFDataRecord* iParent, const TORUObject* iObject) const {
+  return !ScenarioInNoCapExMode || !iParent || !(ORUIsTenancy(iObject) || ORUIsCost(iObject));
+}
+
+template <class TRecord>
+TRecord* TORUScenario::NewPartRecord(TORUCFDataRecord* iParent, TORUObject* iObject) {
+  if (KeepsRecord(iParent, iObject)) return NewRecord<TRecord>(iParent, iObject);
+  PassOverTwin<TRecord>(iObject);
+  return nullptr;
+}
+
+// The owner's records of the object, next in build order, are not taken:
+// its record and the records below it.
+template <class TRecord>
+void TORUScenario::PassOverTwin(TORUObject* iObject) {
+  if (FNextTwin >= FTwins.size()) return;
+  const TORUCFDataRecord* twin = FTwins[FNextTwin];
+  if (typeid(*twin) != typeid(TRecord) || twin->ORUObject() != RecordObjectOf(iObject)) return;
+  size_t records = 0;
+  thread_local std::vector<const TORUCFDataRecord*> open;
+  open.assign(1, twin);
+  while (!open.empty()) {
+    const TORUCFDataRecord* record = open.back();
+    open.pop_back();
+    ++records;
+    for (int i = 0; i < record->NumberOfChildren(); ++i) open.push_back(record->Child(i));
+  }
+  FNextTwin = std::min(FTwins.size(), FNextTwin + records);
 }
 
 // ---- filling a record ------------------------------------------------------------------------------
 void TORUScenario::FillDataRecord(TORUCFDataRecord* ioRecord, TORUObject* iObject) {
-  // A run's temporary copy of a per-unit cost goes when the run ends: the record names the cost it copies.
-  auto* copy = ORUKindCast<TORUAdvancedCost>(iObject);
-  const bool isTempCopy = copy && copy->TempAllocatedCost && copy->OrriginalCost;
-  ioRecord->SetORUObject(isTempCopy ? copy->OrriginalCost : iObject);
+  ioRecord->SetORUObject(RecordObjectOf(iObject));
   ioRecord->DisplayName = iObject->DisplayName();
   ioRecord->SetValuationType(ValuationType);
   ioRecord->TradOrDCFCalculationType = TradOrDCFCalculationType;

@@ -135,6 +135,16 @@ class TORUScenario : public TORUSaveableObject {
   // main record), fills it for the object and returns it.
   template <class TRecord>
   TRecord* NewRecord(TORUCFDataRecord* iParent, TORUObject* iObject);
+  // The companion without capital expenditure keeps its main record and the
+  // records of holdings, loans and ground rents: no report or screen reads
+  // its units' or costs'. False for such a record below its main record.
+  bool KeepsRecord(const TORUCFDataRecord* iParent, const TORUObject* iObject) const;
+  // NewRecord for a record the scenario keeps; else null, and the owner's
+  // twin of it (with the records below that) is passed over.
+  template <class TRecord>
+  TRecord* NewPartRecord(TORUCFDataRecord* iParent, TORUObject* iObject);
+  template <class TRecord>
+  void PassOverTwin(TORUObject* iObject);
   // A build's start (the earlier records go) and the scenario's state it
   // leaves at its end; FinishRecords follows the last record (and the companion's).
   void BeginRecords();

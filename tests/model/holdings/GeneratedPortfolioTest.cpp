@@ -47,6 +47,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UserInteraction.h"
+#include "tests/model/scenarios/CompanionRecords.h"
 #include "tests/support/PortfolioGenerator.h"
 
 namespace {
@@ -1040,10 +1041,9 @@ TEST(GeneratedPortfolio, TheCompanionWithoutCapitalExpenditureGivesAFreshBuildsR
     TORUScenario* fromValue = estate->GetDCFScenarioFromDCFValue(estate->LastDCFValue, true, -1);
     ASSERT_NE(fromValue, nullptr);
     const std::vector<std::string> fresh = rowFigures(fromValue->GetScenarioWithNoCapEx());
-    EXPECT_GT(copied.size(), 12u * 10) << "a companion with a row per unit and period";
-    EXPECT_TRUE(std::any_of(copied.begin(), copied.end(), [](const std::string& iRow) {
-      return iRow.find(" / ") != std::string::npos;
-    })) << "a row with an adjustment summary";
+    EXPECT_GT(copied.size(), 2u * 10) << "the estate's and the loan's rows";
+    EXPECT_EQ(scenario_test::UnitAndCostRecords(*fromYields->GetScenarioWithNoCapEx()), 0);
+    EXPECT_EQ(scenario_test::UnitAndCostRecords(*fromValue->GetScenarioWithNoCapEx()), 0);
     ASSERT_EQ(copied.size(), fresh.size());
     const auto differ = std::mismatch(copied.begin(), copied.end(), fresh.begin());
     EXPECT_TRUE(differ.first == copied.end())
@@ -1201,21 +1201,27 @@ TEST_P(GeneratedCompanion, EqualsOneBuiltOnItsOwn) {
   const TORUScenario* companion = owner.GetScenarioWithNoCapEx();
   ASSERT_NE(companion, nullptr);
   ExpectSameRecords(companion, &alone);
-  // A unit's yield without capital expenditure is its owner's exactly when it has none.
+  EXPECT_EQ(scenario_test::UnitAndCostRecords(*companion), 0) << "no one reads them";
+  // A unit's figures without capital expenditure show when the unit is valued
+  // on its own: it has them exactly when capital expenditure of its own is
+  // below it (the estate's per-unit costs are shared out in the estate's run only).
   int alike = 0;
   for (int i = 0; i < estate->GetNumberOfTenancies(); ++i) {
     TORUTenancy* unit = estate->GetTenancy(i);
-    const TORUCFDataRecord* withCapEx = owner.GetCFDataRecordForObject(unit);
-    const TORUCFDataRecord* without = companion->GetCFDataRecordForObject(unit);
-    ASSERT_TRUE(withCapEx && without) << unit->DisplayName();
-    const bool same = withCapEx->EquivalentYieldWithoutPurchaseCostsWithoutLoans ==
-                      without->EquivalentYieldWithoutPurchaseCostsWithoutLoans;
-    EXPECT_EQ(same, c.RevenueUnitCosts && unit != spending) << unit->DisplayName();
+    const TORUScenario* own = unit->GetDCFScenarioFromObjectsYields();
+    ASSERT_NE(own, nullptr) << unit->DisplayName();
+    const TORUScenario* free = own->GetScenarioWithNoCapEx();
+    const bool same = !free;
+    EXPECT_EQ(same, unit != spending) << unit->DisplayName();
+    if (free) {
+      ASSERT_NE(free->MainCFDataRecord(), nullptr);
+      EXPECT_EQ(unit->LastEqYieldValueNoCapEx,
+                free->MainCFDataRecord()->EquivalentYieldWithoutPurchaseCosts());
+      EXPECT_NE(unit->LastEqYieldValueNoCapEx, unit->LastEqYieldValue) << unit->DisplayName();
+    }
     alike += same;
   }
-  if (c.RevenueUnitCosts) {
-    EXPECT_GT(alike, 8) << "units whose figures the companion takes";
-  }
+  EXPECT_GT(alike, 8) << "units without capital expenditure of their own";
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 
@@ -1267,11 +1273,12 @@ TEST(GeneratedPortfolio, AnIRRRunsCompanionEqualsOneBuiltOnItsOwn) {
   const TORUScenario* companion = owner.GetScenarioWithNoCapEx();
   ASSERT_NE(companion, nullptr);
   ExpectSameRecords(companion, &alone);
+  EXPECT_EQ(scenario_test::UnitAndCostRecords(*companion), 0) << "no one reads them";
   int solved = 0;
-  for (int i = 0; i < estate->GetNumberOfTenancies(); ++i)
-    if (const TORUCFDataRecord* record = companion->GetCFDataRecordForObject(estate->GetTenancy(i)))
+  for (int e = 0; e < portfolio->NumberOfProperties(); ++e)
+    if (const TORUCFDataRecord* record = companion->GetCFDataRecordForObject(portfolio->GetEstate(e)))
       solved += record->EquivalentYieldWithoutPurchaseCostsWithoutLoans != 0;
-  EXPECT_GT(solved, 3) << "units solved in the companion";
+  EXPECT_GT(solved, 3) << "estates solved in the companion";
   EXPECT_EQ(manager->ErrorList().Count(), 0);
 }
 

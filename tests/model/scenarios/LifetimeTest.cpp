@@ -194,6 +194,7 @@ TEST(Lifetimes, RecordsOfAPerUnitCostNameTheEstatesCostNotTheRunsCopies) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(ReadEverything(s), 5 + ReadEverything(s->GetScenarioWithNoCapEx()))
         << "the estate, its units and each unit's share of the cost";
+    EXPECT_EQ(ReadEverything(s->GetScenarioWithNoCapEx()), 1) << "the companion keeps the estate's record";
     for (TORUTenancy* unit : {f.tenancy, second}) {
       TORUCFDataRecord* record = s->GetCFDataRecordForObject(unit);
       ASSERT_NE(record, nullptr);

@@ -17,6 +17,7 @@
 #include "model/scenarios/ORUScenarioManager.h"
 #include "model/scenarios/ORUTradScenario.h"
 #include "model/tree/ORUPropertyText.h"
+#include "tests/model/scenarios/CompanionRecords.h"
 #include "tests/model/scenarios/ScenarioFixture.h"
 
 using namespace scenario_test;
@@ -62,6 +63,13 @@ TEST(Scenario, AnEstateRecordHoldsItsUnitsCostAndLoanAndACompanionWithoutCapital
   EXPECT_EQ(f.estate->LastDCFValueNoCapEx, companion->MainCFDataRecord()->DCFValueWithPurchaseCosts());
   EXPECT_GT(f.estate->LastDCFValueNoCapEx, f.estate->LastDCFValue) << "the cost left out is worth something";
   EXPECT_EQ(std::nearbyint(f.estate->LastDCFValueNoCapEx), 200000) << "two standard units and nothing else";
+  // No report or screen reads the companion's units' or costs' records: it keeps the estate's and the loan's.
+  const TORUHoldingObjectCFDataRecord* free = companion->MainHoldingCFRecord();
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(free->NumberOfTenancies(), 0);
+  EXPECT_EQ(free->NumberOfCosts(), 0);
+  ASSERT_EQ(free->NumberOfLoans(), 1);
+  EXPECT_EQ(free->Loan(0)->ORUObject(), loan);
 
   cost->SetIsCapitalExpenditure(false);
   ASSERT_EQ(f.estate->GetDCFScenarioFromObjectsYields(), s);
@@ -329,6 +337,7 @@ TEST(Scenario, ABuildAgainHoldsWhatAFirstBuildOfTheSameFileHolds) {
     if (fresh->GetScenarioWithNoCapEx()) {
       EXPECT_EQ(RecordsAsText(s->GetScenarioWithNoCapEx()->MainCFDataRecord()),
                 RecordsAsText(fresh->GetScenarioWithNoCapEx()->MainCFDataRecord()));
+      EXPECT_EQ(UnitAndCostRecords(*s->GetScenarioWithNoCapEx()), 0);
     }
   }
 }
@@ -382,6 +391,7 @@ TEST(Scenario, AnIRRRunsCompanionHoldsWhatItWorksOutItself) {
     ASSERT_NE(apart.GetScenarioWithNoCapEx(), nullptr);
     EXPECT_EQ(RecordsAsText(s->GetScenarioWithNoCapEx()->MainCFDataRecord()),
               RecordsAsText(apart.GetScenarioWithNoCapEx()->MainCFDataRecord()));
+    EXPECT_EQ(UnitAndCostRecords(*s->GetScenarioWithNoCapEx()), 0);
   }
 }
 
