@@ -1385,9 +1385,16 @@ bool TORUScenario::RefersToAny(const std::unordered_set<const TORUObject*>& iObj
 
 void TORUScenario::ForgetObjects(const std::unordered_set<const TORUObject*>& iGoing) {
   if (FScenarioWithNoCapEx) FScenarioWithNoCapEx->ForgetObjects(iGoing);
-  if (!RefersToAny(iGoing)) return;
-  Reset();
-  FMainObject = nullptr;
+  if (RefersToAny(iGoing)) {
+    Reset();
+    FMainObject = nullptr;
+  }
+  // The companion was built from the run of this scenario's records, though
+  // its own name fewer objects: it does not outlive them.
+  if (FScenarioWithNoCapEx && !FMainCFDataRecord) {
+    FScenarioWithNoCapEx->Reset();
+    FScenarioWithNoCapEx->FMainObject = nullptr;
+  }
 }
 
 // ---- reading ----------------------------------------------------------------------------------------------

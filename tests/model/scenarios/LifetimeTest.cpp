@@ -131,6 +131,12 @@ TEST(Lifetimes, ScenariosNeverNameAnObjectThatLeftTheTree) {
     f.ReadAllScenarios();
     c.remove(f);
     EXPECT_EQ(f.manager->Cashflow()->MainObject(), nullptr) << "the cash flow forgets the run's objects";
+    for (const TORUScenario* s : f.scenarios) {
+      const TORUScenario* companion = s->GetScenarioWithNoCapEx();
+      if (!s->MainCFDataRecord() && companion) {
+        EXPECT_EQ(companion->MainCFDataRecord(), nullptr) << "the companion goes with its owner's records";
+      }
+    }
     f.ReadAllScenarios();
     if (c.estateRemains) {
       f.ValueEverything();
