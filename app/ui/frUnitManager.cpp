@@ -92,6 +92,9 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   tvPortfolio->setObjectName("tvPortfolio");
   tvPortfolio->setHeaderHidden(true);
   tvPortfolio->setIndentation(19);
+  // Every row is one line of text: the place of a unit among thousands is found
+  // without measuring the rows before it.
+  tvPortfolio->setUniformRowHeights(true);
   tvPortfolio->setMinimumWidth(kTreeMinWidth);  // the detail frame gives way first
   tvPortfolio->setToolTip("Select the item you want to view by clicking here");
   tvPortfolio->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -232,6 +235,7 @@ TUnitManagerFrame::TUnitManagerFrame(QWidget* AOwner) : TUnitManagerBaseFrame(AO
   subscribe(dm.NotifyNewFileLoaded, call([this] {
               DropDetailsFrame();
               FModel->BeginRebuild();
+              FShownManager = nullptr;
             }),
             call([this] { RebuildForNewFile(); }));
   subscribe(dm.NotifyMoveToNextItem, call([this] { MoveToNextItem(this); }), nullptr);
@@ -269,9 +273,15 @@ TUnitManagerFrame::~TUnitManagerFrame() = default;
 TORUPortfolioManager* TUnitManagerFrame::PortfolioManager() const { return DM().PortfolioManager(); }
 
 void TUnitManagerFrame::RebuildForNewFile() {
-  FInitialising = true;
-  InitialiseTreeDisplay();
-  FInitialising = false;
+  // A second notice of the same load (start-up sends one after the loader's)
+  // finds the file's tree shown as it stands: it keeps the tree and selection.
+  const bool shown = !FModel->Rebuilding() && FShownManager == PortfolioManager() &&
+                     FShownTree == TORUObject::ChildrenRevision();
+  if (!shown) {
+    FInitialising = true;
+    InitialiseTreeDisplay();
+    FInitialising = false;
+  }
   PublishCurrentObject();
 }
 
@@ -280,6 +290,8 @@ void TUnitManagerFrame::InitialiseTreeDisplay() {
   FModel->BeginRebuild();
   FModel->SetRoot(PortfolioManager());
   FModel->EndRebuild();
+  FShownManager = PortfolioManager();
+  FShownTree = TORUObject::ChildrenRevision();
   // The first unit is shown, its node expanded one level.
   for (const QModelIndex& index : NodesInOrder()) {
     if (ORUIsTenancyKind(FModel->ObjectOf(index))) {
@@ -395,6 +407,7 @@ void TUnitManagerFrame::RefreshAndReSelectCurrentNode(QObject*) {
 void TUnitManagerFrame::ClearTreeView() {
   DropDetailsFrame();
   FModel->SetRoot(nullptr);
+  FShownManager = nullptr;
 }
 
 int TUnitManagerFrame::GetTreeViewSelectedLevel() const {

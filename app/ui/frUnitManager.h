@@ -94,5 +94,8 @@ class TUnitManagerFrame : public TUnitManagerBaseFrame {
   TBaseFrame* FDetailsFrame = nullptr;
   QPointer<TFindInTreeViewForm> fFindInTreeViewForm;
   bool FInitialising = false;
+  // The file and the tree's shape the rows were last built for (compared only).
+  const TORUPortfolioManager* FShownManager = nullptr;
+  unsigned long long FShownTree = 0;
   std::vector<TORUSubscription> FSubscriptions;
 };

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr qint64 kProgressRedrawMs = 40;
+
 QMessageBox::StandardButton ButtonOf(TMsgDlgBtn b) {
   switch (b) {
     case TMsgDlgBtn::mbYes:
@@ -144,10 +146,18 @@ void TQtUserInteraction::ProgressBegin(const std::string& caption, int max) {
   progress_->setValue(0);
   progress_->show();
   QCoreApplication::processEvents();
+  progressDrawn_.start();
 }
 
 void TQtUserInteraction::ProgressStep(int position, const std::string& text) {
   if (!progress_) return;
+  // A loop over a file's objects steps thousands of times: the window is drawn,
+  // and events run, every few hundredths of a second, for a new caption and
+  // for the last step.
+  const bool last = progress_->maximum() > 0 && position >= progress_->maximum();
+  if (text.empty() && !last && progressDrawn_.isValid() && progressDrawn_.elapsed() < kProgressRedrawMs)
+    return;
+  progressDrawn_.start();
   if (!text.empty()) progress_->setLabelText(QString::fromStdString(text));
   if (progress_->maximum() > 0) progress_->setValue(std::min(position, progress_->maximum()));
   QCoreApplication::processEvents();

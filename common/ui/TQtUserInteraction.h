@@ -3,6 +3,7 @@
 // The user-interaction service shown with the program's windows: message
 // boxes, flash messages, a progress window and text prompts.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -35,5 +36,6 @@ class TQtUserInteraction : public IUserInteraction {
   void ApplyCancelButton();
 
   QPointer<TProgressBarForm> progress_;
+  QElapsedTimer progressDrawn_;  // since the window last showed a step
   std::function<void()> cancelHandler_;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "app/dmKestro.h"
+#include "app/ui/ORUBaseFrame.h"
 #include "app/ui/PortfolioTreeModel.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/frUnitManager.h"
@@ -254,6 +256,72 @@ TEST_F(MainWindowFileTest, RefreshingAllValuationsVisitsEachPropertyOnce) {
   EXPECT_EQ(dm->CurrentPortfolio(), dm->PortfolioManager()->GetPortfolio(0))
       << "the pass ends on the portfolio";
   dm->OnDoValuation = nullptr;
+}
+
+// Counts how often the tree measures a row.
+class TCountingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  mutable int Measured = 0;
+  QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override {
+    ++Measured;
+    return QStyledItemDelegate::sizeHint(AOption, AIndex);
+  }
+};
+
+// Opening a file selects its last node: finding where that row is on the
+// screen does not measure every row of a large property.
+TEST_F(MainWindowFileTest, OpeningALargeFileShowsItsLastUnitWithoutMeasuringEveryRow) {
+  constexpr int kUnits = 3000;
+  dm->CreateNewFile(false);
+  TORUEstate* estate = dm->PortfolioManager()->GetPortfolio(0)->AddEstate();
+  for (int i = 0; i < kUnits; ++i)
+    estate->AddBlankTenancy()->UnitAddressName = "Unit " + std::to_string(i + 1);
+  std::string file = root.Str() + "/large.okf";
+  ASSERT_TRUE(dm->SaveAsORUKestroFile(file, false));
+  dm->CreateNewFile(true);
+
+  TORUKestroMainForm form({QString::fromStdString(file)});
+  form.show();
+  TUnitManagerFrame* frame = form.UnitManagerFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* counting = new TCountingDelegate(frame->tvPortfolio);
+  frame->tvPortfolio->setItemDelegate(counting);
+  form.SplashTimerTimer();
+  QApplication::processEvents();
+  ASSERT_TRUE(Ui().Errors().empty());
+  const QModelIndex current = frame->tvPortfolio->currentIndex();
+  EXPECT_EQ(current.data(Qt::EditRole).toString(), QString("Unit %1").arg(kUnits));
+  EXPECT_TRUE(frame->tvPortfolio->viewport()->rect().intersects(frame->tvPortfolio->visualRect(current)))
+      << "the selected unit is scrolled into view";
+  EXPECT_LT(counting->Measured, 200);
+}
+
+// Start-up sends a second notice of the file it opened: the tree and the
+// details frame built for the first stay; a change to the tree is shown.
+TEST_F(MainWindowFileTest, ASecondNoticeOfTheSameLoadKeepsTheTreeUntilTheTreeChanges) {
+  const std::string file = WriteSample();
+  TORUKestroMainForm form({QString::fromStdString(file)});
+  form.show();
+  form.SplashTimerTimer();
+  QApplication::processEvents();
+  TUnitManagerFrame* frame = form.UnitManagerFrame();
+  const QPointer<TBaseFrame> details = frame->CurrentDetailsFrame();
+  ASSERT_FALSE(details.isNull());
+  const QString selected = frame->tvPortfolio->currentIndex().data(Qt::EditRole).toString();
+
+  dm->NotifyNewFileLoaded.SendAfterChangeMessage();
+  QApplication::processEvents();
+  EXPECT_FALSE(details.isNull()) << "the details frame is kept";
+  EXPECT_EQ(frame->CurrentDetailsFrame(), details.data());
+  EXPECT_EQ(frame->tvPortfolio->currentIndex().data(Qt::EditRole).toString(), selected);
+
+  TORUTenancy* added = dm->PortfolioManager()->GetEstate(1)->AddBlankTenancy();
+  added->UnitAddressName = "Unit D";
+  dm->NotifyNewFileLoaded.SendAfterChangeMessage();
+  QApplication::processEvents();
+  EXPECT_TRUE(Find(frame->Model(), "Unit D").isValid());
+  EXPECT_EQ(frame->CurrentObject(), added) << "the last node is selected, as after any load";
 }
 
 TEST_F(MainWindowFileTest, ABadFileOnTheCommandLineIsReportedAndStartUpGoesOn) {

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -206,4 +207,29 @@ TEST(QtUserInteraction, QuestionsPromptsAndProgress) {
   ui.ProcessMessages();
   ui.ProgressEnd();
   ui.ProgressStep(2);
+}
+
+// A loop over a large file steps the progress window thousands of times: the
+// window is not redrawn for each step, yet shows each new caption and the end.
+TEST(QtUserInteraction, ManyQuickProgressStepsRedrawTheWindowAFewTimes) {
+  TQtUserInteraction ui;
+  constexpr int kSteps = 20000;
+  ui.ProgressBegin("Loading Data...", kSteps);
+  TProgressBarForm* form = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TProgressBarForm*>(w); f && f->isVisible()) form = f;
+  ASSERT_NE(form, nullptr);
+  int redraws = 0;
+  QObject::connect(form->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&redraws] { ++redraws; });
+  QElapsedTimer clock;
+  clock.start();
+  for (int step = 1; step < kSteps; ++step) ui.ProgressStep(step);
+  EXPECT_LE(redraws, 2 + clock.elapsed() / 20);  // one every few hundredths of a second at most
+  EXPECT_LT(form->value(), kSteps);
+  ui.ProgressStep(kSteps / 2, "Valuing...");
+  EXPECT_EQ(form->labelText(), "Valuing...");
+  EXPECT_EQ(form->value(), kSteps / 2);
+  ui.ProgressStep(kSteps);
+  EXPECT_EQ(form->value(), kSteps);
+  ui.ProgressEnd();
 }
