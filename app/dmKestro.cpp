@@ -481,9 +481,34 @@ void TKestroDM::SetSavingMethod(TSavingMethod AValue) {
 }
 
 void TKestroDM::anDoValuationExecute() {
-  NotifyNewCalculation.SendAfterChangeMessage();
+  {
+    struct TNotice {
+      TKestroDM& dm;
+      ~TNotice() {
+        dm.fSendingNewCalculation = false;
+        dm.fRunPrepared = nullptr;
+      }
+    } notice{*this};
+    fRunPrepared = nullptr;
+    fSendingNewCalculation = true;
+    NotifyNewCalculation.SendAfterChangeMessage();
+  }
   const TORUHoldingObject* holding = CurrentHoldingObject();
   ActionList1.ApplyValuationDone(holding ? holding->ValuationType() : fCurrentValuationMode);
+}
+
+void TKestroDM::RunPrepared(const TORUCashFlowObject* AObject) {
+  if (!fSendingNewCalculation) return;
+  fRunPrepared = AObject;
+  fRunPreparedTree = TORUObject::ChildrenRevision();
+}
+
+bool TKestroDM::PreparedByTheRunJustEnded(const TORUCashFlowObject* AObject) const {
+  if (!fSendingNewCalculation || !fRunPrepared || fRunPreparedTree != TORUObject::ChildrenRevision())
+    return false;
+  for (const TORUObject* o = AObject; o; o = o->Parent())
+    if (o == fRunPrepared) return true;
+  return false;
 }
 
 void TKestroDM::SetShowTradSlicesChart(bool AValue) {

@@ -231,6 +231,11 @@ class TKestroDM {
   std::function<void()> OnDoValuation;
   // "Do Valuation": the valuation screen values its object by the method of its active page.
   void anDoValuationExecute();
+  // A page's run of the "Do Valuation" notice has prepared AObject and everything below it.
+  void RunPrepared(const TORUCashFlowObject* AObject);
+  // While that notice is sent, and the tree is as the run left it: AObject
+  // stands as the run prepared it (nothing between can change an object).
+  bool PreparedByTheRunJustEnded(const TORUCashFlowObject* AObject) const;
 
   // ---- the commands of the program with their state (the windows show them)
   TKestroActionList ActionList1;
@@ -304,7 +309,10 @@ class TKestroDM {
   TClientDataSet FRegionList;
   TClientDataSet FCovenants;
   std::vector<std::string> fRecentfiles;
-  TORUCashFlowObject* fCurrentlyDisplayedObject = nullptr;     // not owned
+  TORUCashFlowObject* fCurrentlyDisplayedObject = nullptr;  // not owned
+  bool fSendingNewCalculation = false;
+  const TORUCashFlowObject* fRunPrepared = nullptr;  // compared only, never followed
+  unsigned long long fRunPreparedTree = 0;
   TORUTenancyValuationSettings* fDisplayedSettings = nullptr;  // not owned
   TValType fCurrentValuationMode = vtIRR;
   bool FShowTradSlicesChart = false;

@@ -102,7 +102,10 @@ TEstateDetailsFrame::TEstateDetailsFrame(QWidget* AOwner, TORUSaveableObject* iO
     auto refresh = [this](TORUNotify*) { UpdateFrame(); };
     FSubscriptions.push_back(
         dm->NotifyEstateDetailsChanged.Subscribe("EstateDetailsFrame", nullptr, refresh));
-    FSubscriptions.push_back(dm->NotifyNewCalculation.Subscribe("EstateDetailsFrame", nullptr, refresh));
+    // The run of the notice prepared the estate when it valued it or a holding above it.
+    FSubscriptions.push_back(dm->NotifyNewCalculation.Subscribe(
+        "EstateDetailsFrame", nullptr,
+        [this, dm](TORUNotify*) { ShowEstate(!dm->PreparedByTheRunJustEnded(FEstate)); }));
     FSubscriptions.push_back(dm->NotifyCurrentObjectHasBeenEditedElsewhere.Subscribe(
         "EstateDetailsFrame", nullptr, [this](TORUNotify*) {
           UpdateFrame();
@@ -356,10 +359,15 @@ void TEstateDetailsFrame::LoadLookupLists() {
   FillCombo(cbUse, uses);
 }
 
-void TEstateDetailsFrame::UpdateFrame() {
+void TEstateDetailsFrame::UpdateFrame() { ShowEstate(true); }
+
+void TEstateDetailsFrame::ShowEstate(bool APrepare) {
   if (!FrameActive() || !FEstate) return;
   FtfUpdatingFrame = true;
-  FEstate->PrepareForValuation();
+  if (APrepare) {
+    FEstate->PrepareForValuation();
+    ++FPreparations;
+  }
   TORUAddress& address = *FEstate->BS7666Address();
   for (int i = 0; i < 9; ++i) SetEditText(AddressEdits[i], *AddressField(address, i));
   SetEditText(eEstateName, FEstate->EstateName);

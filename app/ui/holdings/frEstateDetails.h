@@ -80,6 +80,8 @@ class TEstateDetailsFrame : public TBaseFrame {
   TDiaryFrame* FDiaryFrame = nullptr;
   TSalePricePopupFrame* FSalePriceFrame = nullptr;  // owned by the sale-price box's drop-down
   TClientDataSet& cdPreviousValuations() { return *FPreviousValuations; }
+  // How often the frame has prepared its estate to show it.
+  int Preparations() const { return FPreparations; }
   TORUWebLinks& WebLinks() { return FWebLinks; }
 
  protected:
@@ -91,10 +93,13 @@ class TEstateDetailsFrame : public TBaseFrame {
   void Connect();
   void WriteNow();
   void FillPreviousValuations();
+  // Shows the estate; with APrepare, prepared afresh first.
+  void ShowEstate(bool APrepare);
 
   TORUEstate* FEstate = nullptr;  // not owned
   bool FtfUpdatingFrame = false;
   bool FtfUpdatingLoansList = false;
+  int FPreparations = 0;
   std::unique_ptr<TClientDataSet> FPreviousValuations;
   TDataSetItemModel* FPreviousModel = nullptr;
   TORUWebLinks FWebLinks;

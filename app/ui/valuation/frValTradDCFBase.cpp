@@ -360,6 +360,8 @@ void TTradDCFValuationFrame::DoCalculation() {
     }
     if (ok) ShowUnitsNotValued();
     if (ok && scenario) {
+      // A run on the object itself prepared it and everything below it.
+      if (!(portfolio && FUsePortfolioAggregateMethod)) dm->RunPrepared(object);
       if (TORUPortfolioManager* manager = dm->PortfolioManager()) manager->SetLastValuedObject(object);
       SetValuationTargetLabel();
       ShowValuationResults();

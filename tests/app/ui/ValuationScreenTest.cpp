@@ -32,6 +32,7 @@
 #include "app/ui/analysis/frDashboard.h"
 #include "app/ui/fmORUKestro.h"
 #include "app/ui/frUnitManager.h"
+#include "app/ui/holdings/frEstateDetails.h"
 #include "app/ui/controls/ORUcxPopUpEdit.h"
 #include "app/ui/valuation/YieldHints.h"
 #include "app/ui/valuation/frValDCFNew.h"
@@ -40,6 +41,7 @@
 #include "app/ui/valuation/frValuationMain.h"
 #include "app/ui/valuation/frValuationPanel3.h"
 #include "common/ui/TORUrzEdit.h"
+#include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUPortfolioManager.h"
@@ -51,10 +53,12 @@
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
+#include "model/tree/ORUObjectSaver.h"
 #include "model/tree/ORUValuationsLib.h"
 #include "platform/Currency.h"
 #include "platform/SysUtils.h"
 #include "tests/app/KestroTestHome.h"
+#include "tests/support/PortfolioGenerator.h"
 
 namespace {
 
@@ -526,6 +530,70 @@ TEST_F(ValuationScreenTest, TheBackupIsWrittenOnceTheFigureIsShown) {
     QApplication::processEvents();
     EXPECT_EQ(backups(), before + 1) << page;
     QTest::qWait(1100);  // the next backup's name is of another second
+  }
+}
+
+// The estate's details frame after a run shows the rents a fresh preparation
+// gives; a run of the estate itself has just prepared it, so the frame does
+// not prepare it again. A change is shown after the next run.
+TEST_F(ValuationScreenTest, TheEstateFrameShowsTheRentsOfTheEstateAsTheRunPreparedIt) {
+  const std::string file = root.Str() + "/generated.okf";
+  {
+    kestro_test::TGeneratedWorld world;
+    auto manager = kestro_test::GeneratePortfolio(150);
+    for (int i = 0; i < 3; ++i) {
+      TORUEstate* estate = manager->GetEstate(i);
+      kestro_test::AddGeneratedGroundRent(*estate);
+      // A revenue adjustment of a let unit, counted in the initial rents.
+      TORUAdvancedCost* cost = estate->GetTenancy(1)->AddLetUnitCost();
+      cost->SetIsCapitalExpenditure(false);
+      cost->InputAmount = 1200;
+      cost->CostFormulaType = cftAmount;
+    }
+    TORUObjectSaver::SaveObject(manager.get(), file);
+  }
+  Open(file);
+  TUnitManagerFrame* tree = form->UnitManagerFrame();
+  const auto shown = [tree] {
+    auto* frame = dynamic_cast<TEstateDetailsFrame*>(tree->CurrentDetailsFrame());
+    QStringList texts;
+    for (QLabel* label : frame->RentLabels) texts << label->text();
+    for (QLineEdit* box : frame->SummaryBoxes) texts << box->text();
+    return texts;
+  };
+  for (int i = 0; i < 3; ++i) {
+    TORUEstate* estate = dm->PortfolioManager()->GetEstate(i);
+    tree->SelectNodeByObject(estate);
+    QApplication::processEvents();
+    auto* frame = dynamic_cast<TEstateDetailsFrame*>(tree->CurrentDetailsFrame());
+    ASSERT_NE(frame, nullptr);
+    for (int page : {TValuationPanelWithAdjustments::pgDCF, TValuationPanelWithAdjustments::pgTraditional}) {
+      ClickTab(page);
+      TTradDCFValuationFrame* valuation =
+          page == TValuationPanelWithAdjustments::pgDCF
+              ? static_cast<TTradDCFValuationFrame*>(panel->DCFFrame())
+              : static_cast<TTradDCFValuationFrame*>(panel->TraditionalFrame());
+      const std::string run = estate->EstateName + ", page " + std::to_string(page);
+      for (bool changed : {false, true}) {
+        if (changed) {
+          TORUTenancy* unit = estate->GetTenancy(0);
+          unit->SetCurrentRentPA(unit->CurrentRentPA() + Currency::FromInt(1000));
+        }
+        const QStringList before = shown();
+        const int preparations = frame->Preparations();
+        Click(valuation->btnDoCalc);
+        ASSERT_TRUE(Ui().Errors().empty())
+            << run << (changed ? ", changed: " : ": ") << (Ui().Errors().empty() ? "" : Ui().Errors()[0]);
+        EXPECT_EQ(frame->Preparations(), preparations) << run << ": the run's preparation is used";
+        const QStringList afterRun = shown();
+        if (changed) {
+          EXPECT_NE(afterRun, before) << run << ": the changed rent is shown";
+        }
+        dm->NotifyEstateDetailsChanged.SendAfterChangeMessage();  // prepares the estate afresh
+        EXPECT_EQ(frame->Preparations(), preparations + 1) << run;
+        EXPECT_EQ(afterRun, shown()) << run << (changed ? ", changed" : "");
+      }
+    }
   }
 }
 
