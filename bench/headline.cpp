@@ -8,8 +8,8 @@
 //   without records, on the object a user values;
 // - opens the file given on the command line, timed from the process's start
 //   to the tree painted;
-// - builds every unit's income changes, at 1,000 and at 5,000 units (the
-//   ratio shows work that grows faster than the units).
+// - builds every unit's income changes, at 1,000, 5,000 and 20,000 units
+//   (the ratios show work that grows faster than the units).
 // The parent runs each row in three processes and prints one table: the
 // medians against the targets, met or not met. Beside each time, the
 // processor time of the process's threads over it, which a loaded machine
@@ -89,9 +89,11 @@ struct TRow {
 };
 
 constexpr int kUnits = 5000;
-constexpr int kSmallUnits = 1000;  // the income changes' smaller size
+constexpr int kSmallUnits = 1000;   // the income changes' smaller size
+constexpr int kLargeUnits = 20000;  // and their larger one
 constexpr int kRuns = 3;
-constexpr double kLinearRatio = 6;  // 5,000 / 1,000 units: 5 when linear
+constexpr double kLinearRatio = 6;                          // 5,000 / 1,000 units: 5 when linear
+constexpr double kLinearRatioLarge = kLinearRatio * 4 / 5;  // 20,000 / 5,000 units: 4 when linear
 
 const TRow kRows[] = {
     {"Do Valuation, one estate, DCF", TKind::Click, false, TValuationPanelWithAdjustments::pgDCF, 500, 300},
@@ -402,15 +404,24 @@ void BM_Headline(benchmark::State& state) {
       const TRow& row = kRows[i];
       const std::string& file = files[row.Portfolio];
       if (row.Kind == TKind::IncomeChanges) {
-        const TMedians small = Medians(i, kSmallUnits, file, out), large = Medians(i, kUnits, file, out);
-        failed = failed || !small.Ok || !large.Ok;
+        const TMedians small = Medians(i, kSmallUnits, file, out), large = Medians(i, kUnits, file, out),
+                       larger = Medians(i, kLargeUnits, file, out);
+        failed = failed || !small.Ok || !large.Ok || !larger.Ok;
         const double ratio = small.Ms > 0 ? large.Ms / small.Ms : 0;
         const double cpuRatio = small.CpuMs > 0 ? large.CpuMs / small.CpuMs : 0;
+        const double ratioLarge = large.Ms > 0 ? larger.Ms / large.Ms : 0;
+        const double cpuRatioLarge = large.CpuMs > 0 ? larger.CpuMs / large.CpuMs : 0;
         std::snprintf(line, sizeof line,
                       "%-40s %.1f ms at 1,000, %.1f ms at 5,000: ratio %.1f (CPU %.1f; linear: 5, target < "
                       "%.0f) %s\n",
                       row.Name, small.Ms, large.Ms, ratio, cpuRatio, kLinearRatio,
                       Verdict(small.Ok && large.Ok && ratio < kLinearRatio));
+        table += line;
+        std::snprintf(
+            line, sizeof line,
+            "%-40s %.1f ms at 20,000: ratio to 5,000 %.1f (CPU %.1f; linear: 4, target < %.1f) %s\n", "",
+            larger.Ms, ratioLarge, cpuRatioLarge, kLinearRatioLarge,
+            Verdict(large.Ok && larger.Ok && ratioLarge < kLinearRatioLarge));
         table += line;
         continue;
       }

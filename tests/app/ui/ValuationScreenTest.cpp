@@ -595,6 +595,8 @@ TEST_F(ValuationScreenTest, TheEstateFrameShowsTheRentsOfTheEstateAsTheRunPrepar
       }
     }
   }
+  if (const char* folder = std::getenv("KESTRO_SCREENSHOT_FOLDER"))
+    form->grab().save(QString::fromUtf8(folder) + "/estate-frame-after-run.png");
 }
 
 TEST(YieldHints, RenderTheIndentsAsColumns) {
