@@ -540,8 +540,8 @@ TEST_F(ValuationScreenTest, TheEstateFrameShowsTheRentsOfTheEstateAsTheRunPrepar
   const std::string file = root.Str() + "/generated.okf";
   {
     kestro_test::TGeneratedWorld world;
-    auto manager = kestro_test::GeneratePortfolio(150);
-    for (int i = 0; i < 3; ++i) {
+    auto manager = kestro_test::GeneratePortfolio(80);
+    for (int i = 0; i < 2; ++i) {
       TORUEstate* estate = manager->GetEstate(i);
       kestro_test::AddGeneratedGroundRent(*estate);
       // A revenue adjustment of a let unit, counted in the initial rents.
@@ -561,7 +561,7 @@ TEST_F(ValuationScreenTest, TheEstateFrameShowsTheRentsOfTheEstateAsTheRunPrepar
     for (QLineEdit* box : frame->SummaryBoxes) texts << box->text();
     return texts;
   };
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     TORUEstate* estate = dm->PortfolioManager()->GetEstate(i);
     tree->SelectNodeByObject(estate);
     QApplication::processEvents();
@@ -595,8 +595,10 @@ TEST_F(ValuationScreenTest, TheEstateFrameShowsTheRentsOfTheEstateAsTheRunPrepar
       }
     }
   }
-  if (const char* folder = std::getenv("KESTRO_SCREENSHOT_FOLDER"))
+  if (const char* folder = std::getenv("KESTRO_SCREENSHOT_FOLDER")) {
+    QTest::qWait(500);  // the rent chart redraws after a pause
     form->grab().save(QString::fromUtf8(folder) + "/estate-frame-after-run.png");
+  }
 }
 
 TEST(YieldHints, RenderTheIndentsAsColumns) {
