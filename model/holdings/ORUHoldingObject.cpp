@@ -481,6 +481,16 @@ TORUTenancy* TORUHoldingObject::GetFirstGroundRent() const {
   return FFirstGroundRent;
 }
 
+void TORUHoldingObject::ForEachTenValSetFollowed(bool AWithGroundRent, const TVisit& AVisit) const {
+  auto visit = [&AVisit](TORUTenancy* ATenancy) {
+    if (TORUTenancyValuationSettings* set = ATenancy->TenValSets())
+      AVisit(ATenancy->TenancyValuationSettingsID(), set);
+  };
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) visit(GetTenancy(i));
+  if (!AWithGroundRent) return;
+  if (TORUTenancy* groundRent = GetFirstGroundRent()) visit(groundRent);
+}
+
 bool TORUHoldingObject::IsLeasehold() const { return GetFirstGroundRent() != nullptr; }
 
 std::string TORUHoldingObject::GetGroundRentLandLord() const {

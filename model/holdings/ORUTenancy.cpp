@@ -1230,6 +1230,19 @@ double TORUTenancy::GetSaleBalancingPayment() {
                                                : GetBalancingPaymentForInArrears(date);
 }
 
+double TORUTenancy::RevenueAdjustmentForEvent(TORUBaseAdjustment& AAdjustment, TORUEvent* AEvent) {
+  if (AAdjustment.Formula().empty()) return 0;
+  TORUAdjustmentFigures figures;
+  if (AEvent) {
+    figures.PassingRent = AEvent->PassingRent().ToDouble();
+    if (TORUEvent* previous = AEvent->PreviousEvent())
+      figures.RentBefore = previous->PassingRent().ToDouble();
+    figures.ERV = GetERVAtDate(AEvent->EventDate());
+  }
+  figures.Area = AccommodationTotalArea();
+  return AAdjustment.AdjustmentFor(figures);
+}
+
 namespace {
 // The adjustment of the tenancy's set that an event attracts, with its amount
 // and description; none for an event that attracts none.
@@ -1245,7 +1258,7 @@ TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationS
   auto take = [&](TORUBaseAdjustment* AAdjustment, TEventAdjustment::TKind AKind) {
     if (!AAdjustment || !AAdjustment->Enabled()) return;
     result.Kind = AKind;
-    result.Amount = AAdjustment->AdjustmentForEvent(AEvent, &ATenancy);
+    result.Amount = ATenancy.RevenueAdjustmentForEvent(*AAdjustment, AEvent);
     result.Description = AAdjustment->Description();
   };
   if (ORUKindIs<TORURentReviewEvent>(AEvent)) {
@@ -1262,7 +1275,7 @@ TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationS
     if (!formula.empty()) {
       TORUBreakClauseAdjustment adjustment;
       adjustment.SetFormula(formula);
-      const double amount = adjustment.AdjustmentForEvent(AEvent, &ATenancy);
+      const double amount = ATenancy.RevenueAdjustmentForEvent(adjustment, AEvent);
       result.Kind = TEventAdjustment::kBreakClause;
       result.Amount = option->ActivateBreakClause ? -amount : amount;
     }
