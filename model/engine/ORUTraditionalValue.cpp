@@ -3,7 +3,7 @@
 #include <exception>
 #include <typeinfo>
 
-#include "model/costs/ORUAdvancedCost.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/results/ORUCFDataRecord.h"
@@ -399,32 +399,33 @@ void TORUTraditionalValueForCost::SetBasisAndAdvanceArrears(TValuationPeriod iBa
   FPayments.SetBasisAndAdvanceArrears(iBasis, iAdvanceArrears);
 }
 
+TORUCost* TORUTraditionalValueForCost::Cost() const { return FCost ? FCost->CostItself() : nullptr; }
+
 bool TORUTraditionalValueForCost::IsCapEx() const { return FCost && FCost->IsCapitalExpenditure(); }
 
-void TORUTraditionalValueForCost::SetCost(TORUCost& iCost, TDateTime iDateFrom) {
-  auto* advanced = dynamic_cast<TORUAdvancedCost*>(&iCost);
-  FCost =
-      advanced && advanced->TempAllocatedCost && advanced->OrriginalCost ? advanced->OrriginalCost : &iCost;
-  SetORUObject(FCost);
-  FCostRate = iCost.CostRate;
-  if (advanced) advanced->GetPaymentsForTrad(FPayments, iDateFrom);
+void TORUTraditionalValueForCost::SetCost(IORUCashflowCost& iCost, TDateTime iDateFrom) {
+  FCost = iCost.CostValuedTraditionally();
+  SetORUObject(FCost->CostObject());
+  FCostRate = iCost.CashflowCostRate().value_or(0);
+  iCost.AddPaymentsForTrad(FPayments, iDateFrom);
 }
 
 void TORUTraditionalValueForCost::GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) {
-  auto* advanced = dynamic_cast<TORUAdvancedCost*>(FCost);
-  if (!advanced || !advanced->AppliedPerUnit()) return;
+  if (!FCost || !FCost->CostAppliedPerUnit()) return;
+  const double rate = FCost->CashflowCostRate().value_or(0);
   double sum = 0;
   for (int i = 0; i < FPayments.Count(); ++i) {
     TORUTraditionalCostPaymentBase* payment = FPayments.Payment(i);
-    if (payment->Tenancy == iTradReport.Tenancy()) sum += payment->GetValue(advanced->CostRate);
+    if (payment->Tenancy == iTradReport.Tenancy()) sum += payment->GetValue(rate);
   }
   if (sum == 0) return;
   TORUTenancyTradCostEntry& entry = *iTradReport.AddEntry();
-  entry.Cost = advanced;
-  entry.CostName = advanced->ShortName();
-  entry.Continuous = advanced->Continuous();
-  entry.PropertyLevelCost = dynamic_cast<TORUEstate*>(advanced->Parent()) != nullptr;
-  entry.Formula = advanced->Formula();
-  entry.DiscountRate = advanced->CostRate;
+  TORUDataObject* cost = FCost->CostObject();
+  entry.Cost = FCost->CostItself();
+  entry.CostName = cost->ShortName();
+  entry.Continuous = FCost->CostContinuous();
+  entry.PropertyLevelCost = dynamic_cast<TORUEstate*>(cost->Parent()) != nullptr;
+  entry.Formula = FCost->CostFormula();
+  entry.DiscountRate = rate;
   entry.DiscountedValue = sum;
 }

@@ -17,6 +17,7 @@
 #include "model/tree/ORUValuationsLib.h"
 
 class TORUCFDataRecord;
+class IORUCashflowCost;
 class TORUCost;
 class TORUObject;
 class TORUTenancy;
@@ -170,8 +171,8 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
 
   // The valued cost is iCost, or the estate's cost a temporary copy was
   // made from; the payments are iCost's own from iDateFrom.
-  void SetCost(TORUCost& iCost, TDateTime iDateFrom);
-  TORUCost* Cost() const { return FCost; }  // not owned
+  void SetCost(IORUCashflowCost& iCost, TDateTime iDateFrom);
+  TORUCost* Cost() const;  // not owned
   double CostRate() const { return FCostRate; }
   double LastTotal() const { return FLastTotal; }
   TORUTraditionalCostPaymentList& Payments() { return FPayments; }
@@ -182,7 +183,7 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
   bool IsCapitalExpenditureCost() const override { return IsCapEx(); }
 
  private:
-  TORUCost* FCost = nullptr;
+  IORUCashflowCost* FCost = nullptr;  // the tree's object, not owned
   double FCostRate = 0;
   double FLastTotal = 0;
   TORUTraditionalCostPaymentList FPayments;

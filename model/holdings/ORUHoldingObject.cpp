@@ -14,7 +14,6 @@
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUHoldingObjectIncomeChanges.h"
 #include "model/holdings/ORUTenancy.h"
-#include "model/scenarios/ORUScenarioManager.h"
 #include "model/settings/ORUBandedCosts.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -1101,11 +1100,6 @@ double TORUHoldingObject::RemoveSaleCosts(double AValue) {
 }
 
 // ---- scenarios -------------------------------------------------------------------------------
-TORUIRRScenario* TORUHoldingObject::GetPersonalIRRScenario() {
-  if (!FPersonalIRRScenario) FPersonalIRRScenario = ScenarioManagerOrRaise().GetIRRScenario();
-  return FPersonalIRRScenario;
-}
-
 void TORUHoldingObject::ForgetScenarios() {
   FPersonalIRRScenario = nullptr;
   TORUCashFlowObject::ForgetScenarios();

@@ -6,6 +6,8 @@
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/holdings/ORUCashFlowObject.h"
+#include "model/holdings/ORUHoldingObject.h"
+#include "model/holdings/ORUPortfolio.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/runs/ORUValuationRun.h"
 #include "model/scenarios/ORUIRRScenario.h"
@@ -80,6 +82,31 @@ TORUScenario* TORUCashFlowObject::GetPersonalDCFScenario() {
 TORUTradScenario* TORUCashFlowObject::GetPersonalTradScenario() {
   if (!FPersonalTradScenario) FPersonalTradScenario = ScenarioManagerOrRaise().GetTradScenario();
   return FPersonalTradScenario;
+}
+
+TORUIRRScenario* TORUHoldingObject::GetPersonalIRRScenario() {
+  if (!FPersonalIRRScenario) FPersonalIRRScenario = ScenarioManagerOrRaise().GetIRRScenario();
+  return FPersonalIRRScenario;
+}
+
+// A portfolio's aggregate scenarios are made from its properties' own runs.
+TORUScenario* TORUPortfolio::GetAggregateDCFScenario() {
+  RefreshChildDCFScenarios();
+  AggregateDCFScenario = ScenarioManagerOrRaise().GetPortfolioAggregateDCFScenario(this);
+  UserEnteredDCFValue = LastDCFValue;
+  UserEnteredDCFInitYield = LastInitYieldValue;
+  UseAggregateDCF = true;
+  return AggregateDCFScenario;
+}
+
+TORUTradScenario* TORUPortfolio::GetAggregateTradScenario() {
+  RefreshChildTradScenarios();
+  TORUTradScenario* scenario = ScenarioManagerOrRaise().GetPortfolioAggregateTradScenario(this);
+  AggregateTradScenario = scenario;
+  UserEnteredTradValue = LastTradValue;
+  UserEnteredTradInitYield = LastTradInitYieldValue;
+  UseAggregateTrad = true;
+  return scenario;
 }
 
 TORUCashflow* TORUCashFlowObject::GetNewCashflowList() {
