@@ -6,8 +6,6 @@
 #include "model/engine/ORUDataObjectCashflow.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
-#include "model/results/ORUCFDataRecord.h"
-#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -300,14 +298,8 @@ std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {
   return text;
 }
 
-std::string TORUTraditionalValueForTenancy::SummaryText() const {
-  auto* tenancy = dynamic_cast<TORUTenancy*>(ORUObject());
-  auto* estate = tenancy ? dynamic_cast<TORUEstate*>(tenancy->Parent()) : nullptr;
-  TORUScenario* scenario = estate ? estate->LastTradScenario() : nullptr;
-  return SummaryText(scenario ? scenario->MainCFDataRecord() : nullptr);
-}
-
-std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstateTradRecord) const {
+std::string TORUTraditionalValueForTenancy::SummaryTextWithEstateTree(
+    TORUTraditionalValueBase* iEstateTree) const {
   auto* tenancy = dynamic_cast<TORUTenancy*>(ORUObject());
   if (!tenancy) return "";
   try {
@@ -335,14 +327,9 @@ std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstat
     double sliceTotal = 0;
     for (const TLabelledSlice& s : FSlices) sliceTotal += s.Slice->GetValue();
 
-    auto* estate = dynamic_cast<TORUEstate*>(tenancy->Parent());
-    if (!estate || !iEstateTradRecord) throw EArgumentError("The estate has no traditional valuation");
-    TORUCFDataRecord* record = iEstateTradRecord;
-    if (dynamic_cast<TORUPortfolioCFDataRecord*>(record)) record = record->GetCFDataRecordForObject(estate);
-    if (!record || !record->TradValuationObject())
+    if (!dynamic_cast<TORUEstate*>(tenancy->Parent()) || !iEstateTree)
       throw EArgumentError("The estate has no traditional valuation");
-    std::unique_ptr<TORUTenancyTradCostReport> report =
-        record->TradValuationObject()->GetTradCostReportForTenancy(tenancy);
+    std::unique_ptr<TORUTenancyTradCostReport> report = iEstateTree->GetTradCostReportForTenancy(tenancy);
     double costs = 0;
     if (report->NumberOfEntries() > 0) {
       text += "<br><br><u>Costs/Receipts x " + std::to_string(report->NumberOfEntries()) + "</u>";

@@ -139,10 +139,13 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   // table and the per-unit costs charged against it by the tree of its
   // estate's last traditional run. Empty on any error (an estate not yet
   // valued traditionally among them) and for a node without a tenancy.
+  // (Both SummaryText forms read a run's record and are defined with the runs.)
   std::string SummaryText() const;
   // The same with the costs from iEstateTradRecord's tree (the main record
   // of a traditional run of the estate or of its portfolio).
   std::string SummaryText(TORUCFDataRecord* iEstateTradRecord) const;
+  // The same with the costs from iEstateTree, the tree of a traditional run of the estate.
+  std::string SummaryTextWithEstateTree(TORUTraditionalValueBase* iEstateTree) const;
 
  private:
   struct TLabelledSlice {

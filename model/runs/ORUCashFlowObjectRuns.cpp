@@ -8,6 +8,7 @@
 #include "model/holdings/ORUCashFlowObject.h"
 #include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/runs/ORUValuationRun.h"
 #include "model/scenarios/ORUIRRScenario.h"
@@ -109,10 +110,14 @@ TORUTradScenario* TORUPortfolio::GetAggregateTradScenario() {
   return scenario;
 }
 
+// The file's run context hands out its cash flow, reset; the object's own
+// valuation types are the ones it keeps.
 TORUCashflow* TORUCashFlowObject::GetNewCashflowList() {
-  TORUCashFlowObject* parent = CashFlowParent();
-  if (!parent) throw Exception("The object is not part of a valuation file");
-  TORUCashflow* cashflow = parent->GetNewCashflowList();
+  TORUPortfolioManager* file = nullptr;
+  for (TORUCashFlowObject* up = CashFlowParent(); up && !file; up = up->CashFlowParent())
+    file = dynamic_cast<TORUPortfolioManager*>(up);
+  if (!file) throw Exception("The object is not part of a valuation file");
+  TORUCashflow* cashflow = file->RunContext().NewCashflow();
   if (cashflow) CopyValuationTypesToCashflow(*cashflow);
   return cashflow;
 }

@@ -47,7 +47,7 @@ double TORUBaseAdjustment::Evaluate(double ARent, double AERV, double AArea) {
 double TORUBaseAdjustment::AdjustmentFor(const TORUAdjustmentFigures& AFigures) {
   if (FFormula.empty()) return 0;
   CleanUpFormula(FFormula);
-  return Evaluate(RentFor(AFigures), AFigures.ERV, AFigures.Area);
+  return Evaluate(AFigures.Rent, AFigures.ERV, AFigures.Area);
 }
 
 void TORUBaseAdjustment::PostLoadingInitialisation() {

@@ -398,9 +398,10 @@ void TORUTenancyValuationSettingsList::FillListOfTenValSetsForEstate(const TORUT
     const auto* file = Parent() ? dynamic_cast<const TORUTenValSetFollowers*>(Parent()->Parent()) : nullptr;
     if (!file) throw Exception("TenancyValuationSettingsList has no Parent");
     std::unordered_set<const TORUTenancyValuationSettings*> followed;
-    file->ForEachTenValSetFollowed(
-        false,
-        [&followed](const std::string&, TORUTenancyValuationSettings* ASet) { followed.insert(ASet); });
+    if (!FSets.empty())
+      file->ForEachTenValSetFollowed(
+          false,
+          [&followed](const std::string&, TORUTenancyValuationSettings* ASet) { followed.insert(ASet); });
     for (const auto& e : FSets) {
       if (!followed.contains(e.second)) byID.AddObject(e.second->ORUID(), e.second);
     }
