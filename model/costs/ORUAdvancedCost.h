@@ -70,6 +70,14 @@ class TORUAdvancedCost : public TORUCost {
   TORUCostPaymentType CostPaymentType = cptPerPeriod;
   // A revenue cost always applies per unit.
   bool AppliedPerUnit();
+  bool CostAppliedPerUnit() override { return AppliedPerUnit(); }
+  std::string CostFormula() const override { return Formula(); }
+  IORUCashflowCost* CostValuedTraditionally() override {
+    return TempAllocatedCost && OrriginalCost ? OrriginalCost : this;
+  }
+  void AddPaymentsForTrad(TORUTraditionalCostPaymentList& ioList, TDateTime iStartDate) override {
+    GetPaymentsForTrad(ioList, iStartDate);
+  }
   void SetAppliedPerUnit(bool AValue) { FAppliedPerUnit = AValue; }
   int DeferCostInMonths = 0;
   bool TempAllocatedCost = false;

@@ -73,6 +73,14 @@ class TORUCost : public TORUDataObject, public IORUCashflowCost {
   void SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod& iIncome) override;
   bool FillsNothingLike(const TORUBaseCashflowPeriod& iLike) override;
   bool IsAdvancedCost() const override { return false; }
+  TORUDataObject* CostObject() override { return this; }
+  TORUCost* CostItself() override { return this; }
+  std::optional<double> CashflowCostRate() const override { return CostRate; }
+  bool CostAppliedPerUnit() override { return false; }
+  bool CostContinuous() override { return Continuous(); }
+  std::string CostFormula() const override { return {}; }
+  IORUCashflowCost* CostValuedTraditionally() override { return this; }
+  void AddPaymentsForTrad(TORUTraditionalCostPaymentList&, TDateTime) override {}
   virtual void SetUpNewCashflowUsingAtDates(TORUBaseCashflowPeriod& iIncome,
                                             const TAddCostRecord& iAddRecord);
   // The exit value: the traditional value from the valuation end date at CostRate.

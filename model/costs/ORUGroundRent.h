@@ -40,6 +40,10 @@ class TORUGroundRent : public TORUTenancy, public TORUGroundRentSource {
   bool UseSinkingFund = false;
   double TaxRate = 0;
   double SinkingFund = 0.04;
+  std::optional<TORUGroundRentSinkingFund> GroundRentSinkingFund() override {
+    if (!UseSinkingFund) return std::nullopt;
+    return TORUGroundRentSinkingFund{SinkingFund, TaxRate};
+  }
 
   // ---- public, not stored
   // The tenancy whose share is being worked out; null outside that work.

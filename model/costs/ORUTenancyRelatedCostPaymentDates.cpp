@@ -8,6 +8,7 @@
 #include "model/costs/ORUAdvancedCost.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
+#include "model/holdings/ORUTenancy.h"
 #include "model/tree/ORUValuationsLib.h"
 
 namespace {
@@ -124,4 +125,48 @@ void TORUTenancyRelatedCostPaymentDates::AddPaymentsForCostWhileVacant(const TOR
     v = DateOfEvent(list.GetNextActivatedLeaseEndAfterDate(std::max(d, v + 1))).value_or(0);
     ++PassNumber;
   }
+}
+
+// ---- the unit's side --------------------------------------------------------------------------
+// A unit's dates for one of its costs, worked out here from its events, so
+// that the holdings need nothing of the cost dates.
+namespace {
+// Every unit's cost dates are worked out in turn and copied at once: one
+// schedule per thread serves them all, keeping the room its dates took.
+TORUTenancyRelatedCostPaymentDates& CostDatesScratch() {
+  thread_local TORUTenancyRelatedCostPaymentDates dates;
+  return dates;
+}
+}  // namespace
+
+void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime,
+                                               const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
+                                               void* iObject) {
+  if (!FEventList->GetLastEvent()) return;
+  const TDateTime endDate = GlobalEndDate();
+  TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
+  dates.AddPaymentsForCostWhileVacant(FEventList.get(), iPeriodStart, endDate, iCost);
+  const TORUSetOfDates& found = dates.Dates();
+  ioDates.Reserve(found.Count());
+  for (int i = 0; i < found.Count(); ++i) {
+    if (found.GetDate(i) <= endDate)
+      ioDates.AddDateInOrder(found.GetDate(i), iObject, found.GetNumberOfPaymentsSpreadOver(i));
+  }
+}
+
+void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
+                                                  int iMonthsBetweenPayments, int iMonthsDeferral,
+                                                  const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
+                                                  void* iObject) {
+  TDateTime end = iPeriodEnd;
+  if (end == 0) {
+    const TORUEvent* last = FEventList->GetLastEvent();
+    end = last ? std::trunc(last->EventDate()) : 0;
+  }
+  const TDateTime endDate = GlobalEndDate();
+  if (end > endDate) end = endDate;
+  TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
+  dates.AddPaymentsForCostWhileLet(FEventList.get(), iPeriodStart, end, iMonthsBetweenPayments,
+                                   iMonthsDeferral, iCost);
+  ioDates.AddDatesInOrder(dates.Dates(), iObject);
 }

@@ -13,7 +13,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "model/costs/ORUCost.h"
 #include "model/engine/ORUCashflowDates.h"
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUCashflowPeriod.h"
@@ -1800,8 +1799,8 @@ namespace {
 std::optional<double> ExitValuationRate(TORUCashFlowObject* iObject) {
   if (auto* tenancy = ORUKindCast<TORUTenancy>(iObject)) {
     if (const TORUTenancyValuationSettings* set = tenancy->TenValSets()) return set->ExitCapRate();
-  } else if (const auto* cost = ORUKindCast<TORUCost>(iObject)) {
-    return cost->CostRate;
+  } else if (const auto* cost = ORUKindCrossCast<IORUCashflowCost>(iObject)) {
+    return cost->CashflowCostRate();
   }
   return std::nullopt;
 }

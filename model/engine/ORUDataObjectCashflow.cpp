@@ -33,6 +33,11 @@ TORUCostAtDate* TORUCostCashflowPeriod::AddCostAtDate(TORUPeriodArena* iArena) {
 
 TORUCostAtDate* TORUCostCashflowPeriod::CostAtDate(int iIndex) const { return RecordAt(FCosts, iIndex); }
 
+IORUCashflowCost* ORUCostClassOf(TORUObject* iObject) {
+  auto* cost = dynamic_cast<IORUCashflowCost*>(iObject);
+  return cost && cost->CostItself() ? cost : nullptr;
+}
+
 const IORUCashflowCost* TORUCostCashflowPeriod::CostKind() const {
   return ORUKindCrossCast<IORUCashflowCost>(ORUObject());
 }

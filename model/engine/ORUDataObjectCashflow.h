@@ -8,14 +8,21 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/engine/ORUAtDateList.h"
 #include "model/engine/ORUBaseCashflowPeriod.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 
-// What a cost period needs to know of its cost. The cost classes implement it;
-// an object that does not counts as a plain cost that is not capital
+class TORUCost;
+class TORUDataObject;
+class TORUObject;
+class TORUTraditionalCostPaymentList;
+
+// What the engine reads of a cost: its period's kind, its rate and, for the
+// traditional method, its payments. The cost classes implement it; an
+// object that does not counts as a plain cost that is not capital
 // expenditure.
 class IORUCashflowCost {
  public:
@@ -23,7 +30,28 @@ class IORUCashflowCost {
   virtual bool IsCapitalExpenditure() const = 0;
   // True for an advanced cost, whose capital expenditure a no-capex run leaves out.
   virtual bool IsAdvancedCost() const = 0;
+
+  // The rest is read of the cost classes (TORUCost and below) alone; an
+  // object that is none answers as here.
+  // The cost itself, as the tree and the cost classes know it; null for another object.
+  virtual TORUDataObject* CostObject() { return nullptr; }
+  virtual TORUCost* CostItself() { return nullptr; }
+  // The rate its payments are discounted at, and its exit value is worked out at.
+  virtual std::optional<double> CashflowCostRate() const { return std::nullopt; }
+  // An advanced cost charged to each unit of its property.
+  virtual bool CostAppliedPerUnit() { return false; }
+  virtual bool CostContinuous() { return false; }
+  // The formula of an advanced cost; empty for another.
+  virtual std::string CostFormula() const { return {}; }
+  // The cost a traditional valuation values: the estate's cost a run's
+  // temporary copy on a unit stands for, else the cost itself.
+  virtual IORUCashflowCost* CostValuedTraditionally() { return this; }
+  // Adds the cost's payments from iStartDate to a traditional node's list (none for a plain cost).
+  virtual void AddPaymentsForTrad(TORUTraditionalCostPaymentList&, TDateTime) {}
 };
+
+// The object as one of the cost classes; null for any other.
+IORUCashflowCost* ORUCostClassOf(TORUObject* iObject);
 
 // What the cash flow needs of a loan when a sale repays it. The loan class
 // implements it; an object that does not has nothing outstanding.

@@ -5,6 +5,7 @@
 
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/holdings/ORUCashFlowObject.h"
+#include "model/holdings/ORUDataObject.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "model/tree/ORUPrefetch.h"
 #include "platform/Exceptions.h"
@@ -112,3 +113,7 @@ double TORUResidual::ExitYears() const {
   }
   return y.Years;
 }
+
+// A data object has no exit value unless its kind gives one (tenancy, ground
+// rent, cost); defined with the exit values, so the holdings need none of them.
+std::unique_ptr<TORUResidual> TORUDataObject::GetResidualObject() { return nullptr; }

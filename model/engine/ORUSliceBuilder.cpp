@@ -5,14 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "model/costs/ORUCost.h"
-#include "model/costs/ORUGroundRent.h"
 #include "model/engine/CashflowAnalyser.h"
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUCashFlowAtDateObjects.h"
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/engine/ORUTraditionalSolvers.h"
 #include "model/events/ORUEventList.h"
+#include "model/events/ORUGroundRentSource.h"
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
@@ -111,8 +111,10 @@ void AddSlicesForTenancy(TORUTenancy& iTenancy, TORUTraditionalValueForTenancy& 
 
   // A leasehold property's units are valued at dual rates when its head lease asks for a sinking fund.
   std::optional<TORUSinkingFund> sinkingFund;
-  if (auto* groundRent = dynamic_cast<TORUGroundRent*>(iHeadLease); groundRent && groundRent->UseSinkingFund)
-    sinkingFund = TORUSinkingFund{groundRent->SinkingFund, groundRent->TaxRate};
+  if (auto* groundRent = dynamic_cast<TORUGroundRentSource*>(iHeadLease)) {
+    if (const std::optional<TORUGroundRentSinkingFund> fund = groundRent->GroundRentSinkingFund())
+      sinkingFund = TORUSinkingFund{fund->Rate, fund->TaxRate};
+  }
 
   TLentAnalyser lent;
   TCashflowAnalyser& analyser = *lent;
@@ -190,7 +192,7 @@ std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancyF
   }
   if (!iWithoutCosts) {
     for (int i = 0; i < iTenancy.NumberOfChildren(); ++i) {
-      auto* cost = dynamic_cast<TORUCost*>(iTenancy.Child(i));
+      auto* cost = ORUCostClassOf(iTenancy.Child(i));
       if (cost && cost->IsCapitalExpenditure()) node->AddChild(BuildTraditionalValueForCost(*cost));
     }
   }

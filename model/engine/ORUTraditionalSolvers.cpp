@@ -4,8 +4,8 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "model/costs/ORUAdvancedCost.h"
 #include "model/engine/ORUCashflow.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/maths/ORUCashflowMaths.h"
 #include "model/engine/ORUSliceBuilder.h"
 #include "model/maths/binary.h"
@@ -122,11 +122,11 @@ std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancy(
                                                  kOpenEndDate);
 }
 
-std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(TORUCost& iCost) {
-  return BuildTraditionalValueForCostFromDate(iCost, GlobalValuationDate(iCost));
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(IORUCashflowCost& iCost) {
+  return BuildTraditionalValueForCostFromDate(iCost, GlobalValuationDate(*iCost.CostObject()));
 }
 
-std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(TORUCost& iCost,
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(IORUCashflowCost& iCost,
                                                                                   TDateTime iDateFrom) {
   auto node = std::make_unique<TORUTraditionalValueForCost>();
   node->SetCost(iCost, iDateFrom);
@@ -148,9 +148,8 @@ std::unique_ptr<TORUTraditionalValueForEstate> BuildTraditionalValueForEstate(TO
       // A unit left out of the valuation adds nothing, whatever events it still holds.
       if (!tenancy->IncludeInValuation()) continue;
       node->AddChild(BuildTraditionalValueForTenancy(*tenancy, iCashflow));
-    } else if (auto* cost = dynamic_cast<TORUCost*>(child)) {
-      auto* advanced = dynamic_cast<TORUAdvancedCost*>(cost);
-      if (cost->IsCapitalExpenditure() && !(advanced && advanced->AppliedPerUnit()))
+    } else if (auto* cost = ORUCostClassOf(child)) {
+      if (cost->IsCapitalExpenditure() && !cost->CostAppliedPerUnit())
         node->AddChild(BuildTraditionalValueForCost(*cost));
     }
   }
@@ -165,7 +164,7 @@ std::unique_ptr<TORUTraditionalValueForPortfolio> BuildTraditionalValueForPortfo
     TORUObject* child = iPortfolio.Child(i);
     if (auto* estate = dynamic_cast<TORUEstate*>(child)) {
       node->AddChild(BuildTraditionalValueForEstate(*estate, iCashflow));
-    } else if (auto* cost = dynamic_cast<TORUCost*>(child)) {
+    } else if (auto* cost = ORUCostClassOf(child)) {
       if (cost->IsCapitalExpenditure()) node->AddChild(BuildTraditionalValueForCost(*cost));
     }
   }

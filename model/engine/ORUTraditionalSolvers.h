@@ -16,7 +16,7 @@
 
 class TORUCashFlowObject;
 class TORUCashflow;
-class TORUCost;
+class IORUCashflowCost;
 class TORUEstate;
 class TORUPortfolio;
 class TORUTenancy;
@@ -25,8 +25,8 @@ class TORUTenancy;
 std::unique_ptr<TORUTraditionalValueForTenancy> BuildTraditionalValueForTenancy(TORUTenancy& iTenancy,
                                                                                 TORUCashflow* iCashflow);
 // A cost's payments, from the valuation date or from iDateFrom.
-std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(TORUCost& iCost);
-std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(TORUCost& iCost,
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCost(IORUCashflowCost& iCost);
+std::unique_ptr<TORUTraditionalValueForCost> BuildTraditionalValueForCostFromDate(IORUCashflowCost& iCost,
                                                                                   TDateTime iDateFrom);
 // Its tenancies, its ground rent unless ground rent is allocated to the
 // units, and its own capital-expenditure costs that are not per unit.

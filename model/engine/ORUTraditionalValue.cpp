@@ -3,11 +3,9 @@
 #include <exception>
 #include <typeinfo>
 
-#include "model/costs/ORUAdvancedCost.h"
+#include "model/engine/ORUDataObjectCashflow.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
-#include "model/results/ORUCFDataRecord.h"
-#include "model/scenarios/ORUScenario.h"
 #include "model/settings/ORUTenancyValuationSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -300,14 +298,8 @@ std::string TORUTraditionalValueForTenancy::SummaryText_UnitsOnly() const {
   return text;
 }
 
-std::string TORUTraditionalValueForTenancy::SummaryText() const {
-  auto* tenancy = dynamic_cast<TORUTenancy*>(ORUObject());
-  auto* estate = tenancy ? dynamic_cast<TORUEstate*>(tenancy->Parent()) : nullptr;
-  TORUScenario* scenario = estate ? estate->LastTradScenario() : nullptr;
-  return SummaryText(scenario ? scenario->MainCFDataRecord() : nullptr);
-}
-
-std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstateTradRecord) const {
+std::string TORUTraditionalValueForTenancy::SummaryTextWithEstateTree(
+    TORUTraditionalValueBase* iEstateTree) const {
   auto* tenancy = dynamic_cast<TORUTenancy*>(ORUObject());
   if (!tenancy) return "";
   try {
@@ -335,14 +327,9 @@ std::string TORUTraditionalValueForTenancy::SummaryText(TORUCFDataRecord* iEstat
     double sliceTotal = 0;
     for (const TLabelledSlice& s : FSlices) sliceTotal += s.Slice->GetValue();
 
-    auto* estate = dynamic_cast<TORUEstate*>(tenancy->Parent());
-    if (!estate || !iEstateTradRecord) throw EArgumentError("The estate has no traditional valuation");
-    TORUCFDataRecord* record = iEstateTradRecord;
-    if (dynamic_cast<TORUPortfolioCFDataRecord*>(record)) record = record->GetCFDataRecordForObject(estate);
-    if (!record || !record->TradValuationObject())
+    if (!dynamic_cast<TORUEstate*>(tenancy->Parent()) || !iEstateTree)
       throw EArgumentError("The estate has no traditional valuation");
-    std::unique_ptr<TORUTenancyTradCostReport> report =
-        record->TradValuationObject()->GetTradCostReportForTenancy(tenancy);
+    std::unique_ptr<TORUTenancyTradCostReport> report = iEstateTree->GetTradCostReportForTenancy(tenancy);
     double costs = 0;
     if (report->NumberOfEntries() > 0) {
       text += "<br><br><u>Costs/Receipts x " + std::to_string(report->NumberOfEntries()) + "</u>";
@@ -399,32 +386,33 @@ void TORUTraditionalValueForCost::SetBasisAndAdvanceArrears(TValuationPeriod iBa
   FPayments.SetBasisAndAdvanceArrears(iBasis, iAdvanceArrears);
 }
 
+TORUCost* TORUTraditionalValueForCost::Cost() const { return FCost ? FCost->CostItself() : nullptr; }
+
 bool TORUTraditionalValueForCost::IsCapEx() const { return FCost && FCost->IsCapitalExpenditure(); }
 
-void TORUTraditionalValueForCost::SetCost(TORUCost& iCost, TDateTime iDateFrom) {
-  auto* advanced = dynamic_cast<TORUAdvancedCost*>(&iCost);
-  FCost =
-      advanced && advanced->TempAllocatedCost && advanced->OrriginalCost ? advanced->OrriginalCost : &iCost;
-  SetORUObject(FCost);
-  FCostRate = iCost.CostRate;
-  if (advanced) advanced->GetPaymentsForTrad(FPayments, iDateFrom);
+void TORUTraditionalValueForCost::SetCost(IORUCashflowCost& iCost, TDateTime iDateFrom) {
+  FCost = iCost.CostValuedTraditionally();
+  SetORUObject(FCost->CostObject());
+  FCostRate = iCost.CashflowCostRate().value_or(0);
+  iCost.AddPaymentsForTrad(FPayments, iDateFrom);
 }
 
 void TORUTraditionalValueForCost::GetEntriesForTenancyTradCostReport(TORUTenancyTradCostReport& iTradReport) {
-  auto* advanced = dynamic_cast<TORUAdvancedCost*>(FCost);
-  if (!advanced || !advanced->AppliedPerUnit()) return;
+  if (!FCost || !FCost->CostAppliedPerUnit()) return;
+  const double rate = FCost->CashflowCostRate().value_or(0);
   double sum = 0;
   for (int i = 0; i < FPayments.Count(); ++i) {
     TORUTraditionalCostPaymentBase* payment = FPayments.Payment(i);
-    if (payment->Tenancy == iTradReport.Tenancy()) sum += payment->GetValue(advanced->CostRate);
+    if (payment->Tenancy == iTradReport.Tenancy()) sum += payment->GetValue(rate);
   }
   if (sum == 0) return;
   TORUTenancyTradCostEntry& entry = *iTradReport.AddEntry();
-  entry.Cost = advanced;
-  entry.CostName = advanced->ShortName();
-  entry.Continuous = advanced->Continuous();
-  entry.PropertyLevelCost = dynamic_cast<TORUEstate*>(advanced->Parent()) != nullptr;
-  entry.Formula = advanced->Formula();
-  entry.DiscountRate = advanced->CostRate;
+  TORUDataObject* cost = FCost->CostObject();
+  entry.Cost = FCost->CostItself();
+  entry.CostName = cost->ShortName();
+  entry.Continuous = FCost->CostContinuous();
+  entry.PropertyLevelCost = dynamic_cast<TORUEstate*>(cost->Parent()) != nullptr;
+  entry.Formula = FCost->CostFormula();
+  entry.DiscountRate = rate;
   entry.DiscountedValue = sum;
 }

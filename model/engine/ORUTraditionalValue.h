@@ -17,6 +17,7 @@
 #include "model/tree/ORUValuationsLib.h"
 
 class TORUCFDataRecord;
+class IORUCashflowCost;
 class TORUCost;
 class TORUObject;
 class TORUTenancy;
@@ -138,10 +139,13 @@ class TORUTraditionalValueForTenancy : public TORUTraditionalValueBase {
   // table and the per-unit costs charged against it by the tree of its
   // estate's last traditional run. Empty on any error (an estate not yet
   // valued traditionally among them) and for a node without a tenancy.
+  // (Both SummaryText forms read a run's record and are defined with the runs.)
   std::string SummaryText() const;
   // The same with the costs from iEstateTradRecord's tree (the main record
   // of a traditional run of the estate or of its portfolio).
   std::string SummaryText(TORUCFDataRecord* iEstateTradRecord) const;
+  // The same with the costs from iEstateTree, the tree of a traditional run of the estate.
+  std::string SummaryTextWithEstateTree(TORUTraditionalValueBase* iEstateTree) const;
 
  private:
   struct TLabelledSlice {
@@ -170,8 +174,8 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
 
   // The valued cost is iCost, or the estate's cost a temporary copy was
   // made from; the payments are iCost's own from iDateFrom.
-  void SetCost(TORUCost& iCost, TDateTime iDateFrom);
-  TORUCost* Cost() const { return FCost; }  // not owned
+  void SetCost(IORUCashflowCost& iCost, TDateTime iDateFrom);
+  TORUCost* Cost() const;  // not owned
   double CostRate() const { return FCostRate; }
   double LastTotal() const { return FLastTotal; }
   TORUTraditionalCostPaymentList& Payments() { return FPayments; }
@@ -182,7 +186,7 @@ class TORUTraditionalValueForCost : public TORUTraditionalValueBase {
   bool IsCapitalExpenditureCost() const override { return IsCapEx(); }
 
  private:
-  TORUCost* FCost = nullptr;
+  IORUCashflowCost* FCost = nullptr;  // the tree's object, not owned
   double FCostRate = 0;
   double FLastTotal = 0;
   TORUTraditionalCostPaymentList FPayments;

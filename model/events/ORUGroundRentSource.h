@@ -4,6 +4,7 @@
 // spread onto, the figures of the property it belongs to, and a tenancy's
 // share of its rent at a date. The ground rent implements it.
 
+#include <optional>
 #include <string>
 
 #include "platform/Currency.h"
@@ -11,6 +12,11 @@
 
 class TORUTenancy;
 class TORUTenancySource;
+
+struct TORUGroundRentSinkingFund {
+  double Rate = 0;
+  double TaxRate = 0;
+};
 
 class TORUGroundRentSource {
  public:
@@ -32,4 +38,8 @@ class TORUGroundRentSource {
 
   // The share of the ground rent that falls on the tenancy at the date.
   virtual double GetGroundRentForDateForTenancy(TORUTenancy* ATenancy, TDateTime ADate) = 0;
+
+  // The sinking fund a head lease asks its property's units to be valued
+  // with at dual rates; none when it asks for none.
+  virtual std::optional<TORUGroundRentSinkingFund> GroundRentSinkingFund() { return std::nullopt; }
 };

@@ -1,6 +1,5 @@
 #include "model/holdings/ORUDataObject.h"
 
-#include "model/engine/ORUResidual.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
 #include "platform/StringList.h"
 
@@ -42,8 +41,6 @@ double TORUDataObject::GetTradValueForDateForRate(TDateTime, double) { return 0;
 void TORUDataObject::SetUpNewCashflowForPeriod(TORUBaseCashflowPeriod&) {}
 
 bool TORUDataObject::FillsNothingLike(const TORUBaseCashflowPeriod&) { return false; }
-
-std::unique_ptr<TORUResidual> TORUDataObject::GetResidualObject() { return nullptr; }
 
 void TORUDataObject::GetResidualObjectsInList(TStringList& AList) {
   TORUCashFlowObject::GetResidualObjectsInList(AList);  // the walk takes the sale into account

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "model/costs/ORUAdvancedCost.h"
-#include "model/engine/ORUCashflow.h"
 #include "model/eval/ORUSampleData.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventList.h"
@@ -720,16 +719,13 @@ class TUnitCopiesRemoval {
     for (int i = AUnit.NumberOfChildren() - 1; i >= 0; --i) {
       TORUAdvancedCost* cost = AUnit.GetCost(i);
       if (!cost || !cost->TempAllocatedCost) continue;
-      if (!FCashflowAsked) {
-        FCashflowAsked = true;
+      if (!FRunsAsked) {
+        FRunsAsked = true;
         TORUObject* root = &FEstate;
         while (root->Parent()) root = root->Parent();
-        if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root)) FCashflow = manager->Cashflow();
+        if (auto* manager = dynamic_cast<TORUPortfolioManager*>(root)) FRuns = &manager->RunContext();
       }
-      if (FCashflow && FCashflow->RefersTo(cost)) {
-        FCashflow->ForgetRun();
-        FCashflow = nullptr;
-      }
+      if (FRuns && FRuns->ForgetRunReferringTo(cost)) FRuns = nullptr;
       if (FKeep && FKeep(AUnitMet, cost))
         AUnit.RemoveReferenceToChild(cost, false);
       else
@@ -739,8 +735,8 @@ class TUnitCopiesRemoval {
 
   TORUEstate& FEstate;
   TKeep FKeep;
-  bool FCashflowAsked = false;
-  TORUCashflow* FCashflow = nullptr;
+  bool FRunsAsked = false;
+  TORURunContext* FRuns = nullptr;  // the file's, not owned
 };
 }  // namespace
 

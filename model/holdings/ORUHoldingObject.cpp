@@ -14,7 +14,6 @@
 #include "model/events/ORUIncomeChanges.h"
 #include "model/holdings/ORUHoldingObjectIncomeChanges.h"
 #include "model/holdings/ORUTenancy.h"
-#include "model/scenarios/ORUScenarioManager.h"
 #include "model/settings/ORUBandedCosts.h"
 #include "model/settings/ORUERV.h"
 #include "model/settings/ORUGlobalValuationSettings.h"
@@ -479,6 +478,16 @@ TORUTenancy* TORUHoldingObject::GetFirstGroundRent() const {
   FFirstGroundRentRevision = OwnChildrenRevision();
   FFirstGroundRentKnown = true;
   return FFirstGroundRent;
+}
+
+void TORUHoldingObject::ForEachTenValSetFollowed(bool AWithGroundRent, const TVisit& AVisit) const {
+  auto visit = [&AVisit](TORUTenancy* ATenancy) {
+    if (TORUTenancyValuationSettings* set = ATenancy->TenValSets())
+      AVisit(ATenancy->TenancyValuationSettingsID(), set);
+  };
+  for (int i = 0; i < GetNumberOfTenancies(); ++i) visit(GetTenancy(i));
+  if (!AWithGroundRent) return;
+  if (TORUTenancy* groundRent = GetFirstGroundRent()) visit(groundRent);
 }
 
 bool TORUHoldingObject::IsLeasehold() const { return GetFirstGroundRent() != nullptr; }
@@ -1091,11 +1100,6 @@ double TORUHoldingObject::RemoveSaleCosts(double AValue) {
 }
 
 // ---- scenarios -------------------------------------------------------------------------------
-TORUIRRScenario* TORUHoldingObject::GetPersonalIRRScenario() {
-  if (!FPersonalIRRScenario) FPersonalIRRScenario = ScenarioManagerOrRaise().GetIRRScenario();
-  return FPersonalIRRScenario;
-}
-
 void TORUHoldingObject::ForgetScenarios() {
   FPersonalIRRScenario = nullptr;
   TORUCashFlowObject::ForgetScenarios();

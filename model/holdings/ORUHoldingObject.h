@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/holdings/ORUCashFlowObject.h"
+#include "model/settings/ORUTenValSetFollowers.h"
 #include "platform/Currency.h"
 
 class TORUBandedCostEntryList;
@@ -66,7 +67,7 @@ bool ORUIsCost(const TORUObject* AObject);  // any cost class
 bool ORUIsAdvancedCost(const TORUObject* AObject);
 bool ORUIsCapitalExpenditure(const TORUObject* AObject);  // a cost flagged as capital expenditure
 
-class TORUHoldingObject : public TORUCashFlowObject {
+class TORUHoldingObject : public TORUCashFlowObject, public TORUTenValSetFollowers {
  public:
   explicit TORUHoldingObject(TORUObject* AParent = nullptr);
   ~TORUHoldingObject() override;
@@ -147,6 +148,8 @@ class TORUHoldingObject : public TORUCashFlowObject {
   int GetNumberOfOwnChildOfType(const std::string& AClassName) const;
   int NumberOfVacantUnits() const;
   TORUTenancy* GetFirstGroundRent() const;
+  // The sets GetTenancy(0..) follow, then GetFirstGroundRent()'s when asked.
+  void ForEachTenValSetFollowed(bool AWithGroundRent, const TVisit& AVisit) const override;
   bool IsLeasehold() const;
   std::string GetGroundRentLandLord() const;
   double GetGroundRentPA() const;

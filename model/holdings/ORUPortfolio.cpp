@@ -3,8 +3,6 @@
 #include "model/holdings/ORUAccommodation.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
-#include "model/scenarios/ORUScenarioManager.h"
-#include "model/scenarios/ORUTradScenario.h"
 #include "model/settings/ORUHOValuationSettings.h"
 #include "model/settings/ORUValuationSettingsManager.h"
 #include "platform/StringList.h"
@@ -272,25 +270,6 @@ bool TORUPortfolio::CanDoAggregateTradScenario() const {
   for (TORUEstate* estate : AllProperties())
     if (!estate->PersonalTradScenario()) return false;
   return true;
-}
-
-TORUScenario* TORUPortfolio::GetAggregateDCFScenario() {
-  RefreshChildDCFScenarios();
-  AggregateDCFScenario = ScenarioManagerOrRaise().GetPortfolioAggregateDCFScenario(this);
-  UserEnteredDCFValue = LastDCFValue;
-  UserEnteredDCFInitYield = LastInitYieldValue;
-  UseAggregateDCF = true;
-  return AggregateDCFScenario;
-}
-
-TORUTradScenario* TORUPortfolio::GetAggregateTradScenario() {
-  RefreshChildTradScenarios();
-  TORUTradScenario* scenario = ScenarioManagerOrRaise().GetPortfolioAggregateTradScenario(this);
-  AggregateTradScenario = scenario;
-  UserEnteredTradValue = LastTradValue;
-  UserEnteredTradInitYield = LastTradInitYieldValue;
-  UseAggregateTrad = true;
-  return scenario;
 }
 
 void TORUPortfolio::ForgetScenarios() {

@@ -1,10 +1,9 @@
 #include "model/holdings/ORUPortfolioManager.h"
 
 #include <unordered_set>
+#include <vector>
 
-#include "model/engine/ORUCashflow.h"
 #include "model/holdings/ORUErrorList.h"
-#include "model/scenarios/ORUScenarioManager.h"
 #include "model/holdings/ORUEstate.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/settings/ORUDefaultSettings.h"
@@ -31,9 +30,7 @@ TORUPortfolioManager::TORUPortfolioManager(TORUObject* AParent)
     : TORUPortfolio(AParent),
       FDefaultSettings(TORUDefaultSettings::CreateDefaultSettingsObject()),
       FErrorList(std::make_unique<TORUErrorList>()) {
-  FCashflow = TSlot<TORUCashflow>(new TORUCashflow(), [](TORUCashflow* ACashflow) { delete ACashflow; });
-  FScenarioManager = TSlot<TORUScenarioManager>(new TORUScenarioManager(this),
-                                                [](TORUScenarioManager* AManager) { delete AManager; });
+  FRunContext = TORURunContext::Make(*this);
   FValuationSettingsManager = new TORUValuationSettingsManager(this);
   FValuationSettingsManager->SetDefaultSettings(FDefaultSettings.get());
   SetValuationType(FDefaultSettings->CalcType());
@@ -50,9 +47,14 @@ TORUPortfolioManager::~TORUPortfolioManager() {
 namespace {
 // The object and every descendant freed with it.
 void CollectFreedSubtree(const TORUObject* AObject, std::unordered_set<const TORUObject*>& AList) {
-  AList.insert(AObject);
-  if (!AObject->DestroyChildrenOnFree()) return;
-  for (int i = 0; i < AObject->NumberOfChildren(); ++i) CollectFreedSubtree(AObject->Child(i), AList);
+  std::vector<const TORUObject*> toVisit{AObject};
+  while (!toVisit.empty()) {
+    const TORUObject* object = toVisit.back();
+    toVisit.pop_back();
+    AList.insert(object);
+    if (!object->DestroyChildrenOnFree()) continue;
+    for (int i = 0; i < object->NumberOfChildren(); ++i) toVisit.push_back(object->Child(i));
+  }
 }
 }  // namespace
 
@@ -60,8 +62,7 @@ void TORUPortfolioManager::ObjectLeavingTree(TORUObject* AObject) {
   if (FClosing || !AObject) return;
   std::unordered_set<const TORUObject*> going;
   CollectFreedSubtree(AObject, going);
-  if (FScenarioManager) FScenarioManager->ObjectsLeaving(going);
-  if (FCashflow) FCashflow->ForgetObjects(going);
+  if (FRunContext) FRunContext->ObjectsLeaving(going);
 }
 
 // ---- last valued object ---------------------------------------------------------------------
@@ -187,14 +188,10 @@ void TORUPortfolioManager::MergePortfolios() {
 }
 
 // ---- upward chains --------------------------------------------------------------------------------------
-TORUCashflow* TORUPortfolioManager::GetNewCashflowList() {
-  FCashflow->Reset();
-  CopyValuationTypesToCashflow(*FCashflow);
-  return FCashflow.get();
-}
+TORUCashflow* TORUPortfolioManager::GetNewCashflowList() { return FRunContext->NewCashflow(); }
 
 TORUReportingScenario* TORUPortfolioManager::GetReportingScenarioFromCashflow(TORUCashflow* ACashflow) {
-  return FScenarioManager->CreateReportingScenarioFromCashflow(ACashflow);
+  return FRunContext->ReportingScenarioFrom(ACashflow);
 }
 
 void TORUPortfolioManager::ClearLastDCFScenarios() { SetLastDCFScenario(nullptr); }

@@ -6,14 +6,16 @@
 // manager, the error list and the lists of messages of the last run.
 //
 // The cash flow and the scenario manager are defined by the engine and the
-// scenario layers; the manager holds each in an owned slot, both made with
-// the manager. The scenario manager keeps every scenario of the file until
-// the manager is freed (the file closes); the tree is freed before it.
+// scenario layers; the manager owns the run context that holds them (see
+// ORURunContext.h), made with the manager. The scenario manager keeps every
+// scenario of the file until the manager is freed (the file closes); the
+// tree is freed before it.
 
 #include <memory>
 #include <string>
 
 #include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORURunContext.h"
 #include "platform/StringList.h"
 
 class TORUCashflow;
@@ -40,7 +42,8 @@ class TORUPortfolioManager : public TORUPortfolio {
   TStringList GRGuessedList;
   TORUErrorList& ErrorList() { return *FErrorList; }
   // The file's one cash flow, reused by every run.
-  TORUCashflow* Cashflow() const { return FCashflow.get(); }
+  TORUCashflow* Cashflow() const { return FRunContext->Cashflow(); }
+  TORURunContext& RunContext() const { return *FRunContext; }
   // The object flagged as valued last (depth-first), or null; setting one
   // clears the flag on the whole tree first.
   TORUCashFlowObject* GetLastValuedObject();
@@ -90,7 +93,7 @@ class TORUPortfolioManager : public TORUPortfolio {
   };
 
   // ---- upward chains answered here
-  TORUScenarioManager* ScenarioManager() override { return FScenarioManager.get(); }
+  TORUScenarioManager* ScenarioManager() override { return FRunContext->Scenarios(); }
   TORUCashflow* GetNewCashflowList() override;
   TORUReportingScenario* GetReportingScenarioFromCashflow(TORUCashflow* ACashflow) override;
   void ClearLastDCFScenarios() override;
@@ -119,12 +122,8 @@ class TORUPortfolioManager : public TORUPortfolio {
  private:
   void RebindHoldingSettings(TORUObject* AObject);
 
-  template <class T>
-  using TSlot = std::unique_ptr<T, void (*)(T*)>;
-
   std::unique_ptr<TORUDefaultSettings> FDefaultSettings;
-  TSlot<TORUCashflow> FCashflow{nullptr, nullptr};
-  TSlot<TORUScenarioManager> FScenarioManager{nullptr, nullptr};
+  std::unique_ptr<TORURunContext> FRunContext;
   std::unique_ptr<TORUErrorList> FErrorList;
   TORUValuationSettingsManager* FValuationSettingsManager = nullptr;  // owned
   std::unique_ptr<TORUGlobalValuationSettings> FRunSettings;          // made by the first TRunSettings

@@ -7,11 +7,8 @@
 #include <string_view>
 
 #include "model/costs/ORUAdvancedCost.h"
-#include "model/costs/ORUTenancyRelatedCostPaymentDates.h"
 #include "model/eval/ORUSampleData.h"
 #include "model/engine/ORUDataObjectCashflow.h"
-#include "model/engine/ORUResidual.h"
-#include "model/engine/ORUSliceBuilder.h"
 #include "model/events/ORUTenancyPaymentDates.h"
 #include "model/events/ORUEvent.h"
 #include "model/events/ORUEventBuilder.h"
@@ -715,47 +712,6 @@ bool TORUTenancy::HasRevenueAdjustment() const {
   return false;
 }
 
-namespace {
-// Every unit's cost dates are worked out in turn and copied at once: one
-// schedule per thread serves them all, keeping the room its dates took.
-TORUTenancyRelatedCostPaymentDates& CostDatesScratch() {
-  thread_local TORUTenancyRelatedCostPaymentDates dates;
-  return dates;
-}
-}  // namespace
-
-void TORUTenancy::GetVoidPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime,
-                                               const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
-                                               void* iObject) {
-  if (!FEventList->GetLastEvent()) return;
-  const TDateTime endDate = GlobalEndDate();
-  TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
-  dates.AddPaymentsForCostWhileVacant(FEventList.get(), iPeriodStart, endDate, iCost);
-  const TORUSetOfDates& found = dates.Dates();
-  ioDates.Reserve(found.Count());
-  for (int i = 0; i < found.Count(); ++i) {
-    if (found.GetDate(i) <= endDate)
-      ioDates.AddDateInOrder(found.GetDate(i), iObject, found.GetNumberOfPaymentsSpreadOver(i));
-  }
-}
-
-void TORUTenancy::GetUnitLetPaymentDatesForPeriod(TDateTime iPeriodStart, TDateTime iPeriodEnd,
-                                                  int iMonthsBetweenPayments, int iMonthsDeferral,
-                                                  const TORUAdvancedCost& iCost, TORUSetOfDates& ioDates,
-                                                  void* iObject) {
-  TDateTime end = iPeriodEnd;
-  if (end == 0) {
-    const TORUEvent* last = FEventList->GetLastEvent();
-    end = last ? Day(last->EventDate()) : 0;
-  }
-  const TDateTime endDate = GlobalEndDate();
-  if (end > endDate) end = endDate;
-  TORUTenancyRelatedCostPaymentDates& dates = CostDatesScratch();
-  dates.AddPaymentsForCostWhileLet(FEventList.get(), iPeriodStart, end, iMonthsBetweenPayments,
-                                   iMonthsDeferral, iCost);
-  ioDates.AddDatesInOrder(dates.Dates(), iObject);
-}
-
 // ---- validation, settings and sensitivity -------------------------------------------------------
 bool TORUTenancy::ValidateSelf() {
   TObjectDataErrorSet result;
@@ -1230,6 +1186,19 @@ double TORUTenancy::GetSaleBalancingPayment() {
                                                : GetBalancingPaymentForInArrears(date);
 }
 
+double TORUTenancy::RevenueAdjustmentForEvent(TORUBaseAdjustment& AAdjustment, TORUEvent* AEvent) {
+  if (AAdjustment.Formula().empty()) return 0;
+  TORUAdjustmentFigures figures;
+  // Only the rent the adjustment sees is asked for: an event's passing rent may set its new rent.
+  if (AEvent) {
+    TORUEvent* seen = AAdjustment.SeesRentBeforeEvent() ? AEvent->PreviousEvent() : AEvent;
+    figures.Rent = seen ? seen->PassingRent().ToDouble() : 0;
+    figures.ERV = GetERVAtDate(AEvent->EventDate());
+  }
+  figures.Area = AccommodationTotalArea();
+  return AAdjustment.AdjustmentFor(figures);
+}
+
 namespace {
 // The adjustment of the tenancy's set that an event attracts, with its amount
 // and description; none for an event that attracts none.
@@ -1245,7 +1214,7 @@ TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationS
   auto take = [&](TORUBaseAdjustment* AAdjustment, TEventAdjustment::TKind AKind) {
     if (!AAdjustment || !AAdjustment->Enabled()) return;
     result.Kind = AKind;
-    result.Amount = AAdjustment->AdjustmentForEvent(AEvent, &ATenancy);
+    result.Amount = ATenancy.RevenueAdjustmentForEvent(*AAdjustment, AEvent);
     result.Description = AAdjustment->Description();
   };
   if (ORUKindIs<TORURentReviewEvent>(AEvent)) {
@@ -1262,7 +1231,7 @@ TEventAdjustment AdjustmentForEvent(TORUTenancy& ATenancy, TORUTenancyValuationS
     if (!formula.empty()) {
       TORUBreakClauseAdjustment adjustment;
       adjustment.SetFormula(formula);
-      const double amount = adjustment.AdjustmentForEvent(AEvent, &ATenancy);
+      const double amount = ATenancy.RevenueAdjustmentForEvent(adjustment, AEvent);
       result.Kind = TEventAdjustment::kBreakClause;
       result.Amount = option->ActivateBreakClause ? -amount : amount;
     }
@@ -1355,29 +1324,4 @@ void TORUTenancy::BuildIncomeChanges(bool AWithParentsCosts) {
   }
   FIncomeChanges->SetTenancy(this);
   FIncomeChanges->GetIncomeChanges();
-}
-
-namespace {
-constexpr TDateTime kOpenEndDate = 407966;  // 20 December 3016
-}  // namespace
-
-std::unique_ptr<TORUResidual> TORUTenancy::GetResidualObject() {
-  if (!IncludeInValuation()) return nullptr;
-  const TDateTime endDate = GlobalEndDate();
-  if (SellTenancyEarly && SaleDate() <= endDate && !IgnoreEarlySales()) return nullptr;
-  TORUTenancyValuationSettings* set = TenValSets();
-  if (!set) return nullptr;
-  std::unique_ptr<TORUTraditionalValueBase> node =
-      BuildTraditionalValueForTenancyFromDate(*this, nullptr, true, endDate + 1, kOpenEndDate);
-  node->SetRate(set->ExitCapRate());
-  return TORUResidual::GetORUResidual(this, std::move(node), set->ExitCapRate());
-}
-
-double TORUTenancy::GetTradValueForDateForRate(TDateTime ADate, double ARate) {
-  if (!IncludeInValuation()) return 0;
-  if (SellTenancyEarly && SaleDate() < ADate && !IgnoreEarlySales()) return 0;
-  std::unique_ptr<TORUTraditionalValueForTenancy> node =
-      BuildTraditionalValueForTenancyFromDate(*this, nullptr, false, ADate, kOpenEndDate);
-  node->SetRate(ARate);
-  return node->GetTotalValue();
 }

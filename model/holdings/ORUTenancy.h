@@ -17,6 +17,7 @@
 
 class TORUAccommodationList;
 class TORUAdvancedCost;
+class TORUBaseAdjustment;
 class TORUERV;
 class TORUEvent;
 class TORUEventList;
@@ -215,6 +216,10 @@ class TORUTenancy : public TORUDataObject, public TORUTenancySource {
   // let-unit cost while it is let; 0 otherwise.
   double GetInitialAnnualisedValueOfRevenueAdjustment(TORUAdvancedCost* ACost);
   double GetAnnualisedTotalOfRevenueAdjustmentsForVacantTrigger();
+  // The amount AAdjustment gives for AEvent of this unit: its formula over
+  // the rent it sees of the event, the unit's ERV at the event's date and the
+  // unit's total area; 0 for an empty formula.
+  double RevenueAdjustmentForEvent(TORUBaseAdjustment& AAdjustment, TORUEvent* AEvent);
 
   // ---- costs (the tenancy's children)
   TORUAdvancedCost* AddAdvancedCost();  // a new cost as the last child

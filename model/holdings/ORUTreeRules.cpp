@@ -1,8 +1,8 @@
 #include "model/holdings/ORUTreeRules.h"
 
-#include "model/costs/ORUAdvancedCost.h"
 #include "model/holdings/ORUDataObject.h"
 #include "model/holdings/ORUEstate.h"
+#include "model/holdings/ORUHoldingObject.h"
 #include "model/holdings/ORUPortfolio.h"
 #include "model/holdings/ORUTenancy.h"
 #include "model/tree/ORUClassInfo.h"
@@ -24,7 +24,7 @@ bool IsWithin(const TORUObject* AObject, const TORUObject* AAncestor) {
 // The owner the dragged object joins when dropped beside ATarget.
 TORUObject* OwnerBeside(const TORUObject* ADragged, const TORUObject* ATarget) {
   TORUObject* owner = ATarget->Parent();
-  if (Is<TORUTenancy>(owner) && !Is<TORUAdvancedCost>(ADragged)) owner = owner->Parent();
+  if (Is<TORUTenancy>(owner) && !ORUIsAdvancedCost(ADragged)) owner = owner->Parent();
   return owner;
 }
 
@@ -51,7 +51,7 @@ bool ORUDropOn(TORUObject* ADragged, TORUObject* ATarget) {
     if (!AOwner->AddChild(ADragged)) parent->AddChild(ADragged, from);
   };
   const bool newOwner = (Is<TORUDataObject>(ADragged) && Is<TORUEstate>(ATarget)) ||
-                        (Is<TORUAdvancedCost>(ADragged) && Is<TORUTenancy>(ATarget));
+                        (ORUIsAdvancedCost(ADragged) && Is<TORUTenancy>(ATarget));
   if (newOwner) {
     if (ATarget != parent) moveTo(ATarget);
   } else if (Is<TORUDataObject>(ADragged)) {

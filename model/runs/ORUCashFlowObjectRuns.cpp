@@ -6,6 +6,9 @@
 #include "model/engine/ORUCashflow.h"
 #include "model/engine/ORUResidual.h"
 #include "model/holdings/ORUCashFlowObject.h"
+#include "model/holdings/ORUHoldingObject.h"
+#include "model/holdings/ORUPortfolio.h"
+#include "model/holdings/ORUPortfolioManager.h"
 #include "model/results/ORUCFDataRecord.h"
 #include "model/runs/ORUValuationRun.h"
 #include "model/scenarios/ORUIRRScenario.h"
@@ -82,10 +85,39 @@ TORUTradScenario* TORUCashFlowObject::GetPersonalTradScenario() {
   return FPersonalTradScenario;
 }
 
+TORUIRRScenario* TORUHoldingObject::GetPersonalIRRScenario() {
+  if (!FPersonalIRRScenario) FPersonalIRRScenario = ScenarioManagerOrRaise().GetIRRScenario();
+  return FPersonalIRRScenario;
+}
+
+// A portfolio's aggregate scenarios are made from its properties' own runs.
+TORUScenario* TORUPortfolio::GetAggregateDCFScenario() {
+  RefreshChildDCFScenarios();
+  AggregateDCFScenario = ScenarioManagerOrRaise().GetPortfolioAggregateDCFScenario(this);
+  UserEnteredDCFValue = LastDCFValue;
+  UserEnteredDCFInitYield = LastInitYieldValue;
+  UseAggregateDCF = true;
+  return AggregateDCFScenario;
+}
+
+TORUTradScenario* TORUPortfolio::GetAggregateTradScenario() {
+  RefreshChildTradScenarios();
+  TORUTradScenario* scenario = ScenarioManagerOrRaise().GetPortfolioAggregateTradScenario(this);
+  AggregateTradScenario = scenario;
+  UserEnteredTradValue = LastTradValue;
+  UserEnteredTradInitYield = LastTradInitYieldValue;
+  UseAggregateTrad = true;
+  return scenario;
+}
+
+// The file's run context hands out its cash flow, reset; the object's own
+// valuation types are the ones it keeps.
 TORUCashflow* TORUCashFlowObject::GetNewCashflowList() {
-  TORUCashFlowObject* parent = CashFlowParent();
-  if (!parent) throw Exception("The object is not part of a valuation file");
-  TORUCashflow* cashflow = parent->GetNewCashflowList();
+  TORUPortfolioManager* file = nullptr;
+  for (TORUCashFlowObject* up = CashFlowParent(); up && !file; up = up->CashFlowParent())
+    file = dynamic_cast<TORUPortfolioManager*>(up);
+  if (!file) throw Exception("The object is not part of a valuation file");
+  TORUCashflow* cashflow = file->RunContext().NewCashflow();
   if (cashflow) CopyValuationTypesToCashflow(*cashflow);
   return cashflow;
 }

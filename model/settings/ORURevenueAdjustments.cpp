@@ -3,8 +3,6 @@
 #include <exception>
 
 #include "model/eval/ExpressionEvaluator.h"
-#include "model/events/ORUEvent.h"
-#include "model/holdings/ORUTenancy.h"
 #include "model/tree/ORUValuationsLib.h"
 
 ORU_REGISTER_CLASS(TORUBaseAdjustment);
@@ -46,22 +44,10 @@ double TORUBaseAdjustment::Evaluate(double ARent, double AERV, double AArea) {
   }
 }
 
-double TORUBaseAdjustment::RentForEvent(TORUEvent* AEvent) {
-  return AEvent ? AEvent->PassingRent().ToDouble() : 0;
-}
-
-double TORUBaseAdjustment::AdjustmentForEvent(TORUEvent* AEvent, TORUTenancy* ATenancy) {
+double TORUBaseAdjustment::AdjustmentFor(const TORUAdjustmentFigures& AFigures) {
   if (FFormula.empty()) return 0;
   CleanUpFormula(FFormula);
-  const double rent = RentForEvent(AEvent);
-  const double erv = ATenancy && AEvent ? ATenancy->GetERVAtDate(AEvent->EventDate()) : 0;
-  const double area = ATenancy ? ATenancy->AccommodationTotalArea() : 0;
-  return Evaluate(rent, erv, area);
-}
-
-double TORULeaseEndAdjustment::RentForEvent(TORUEvent* AEvent) {
-  TORUEvent* previous = AEvent ? AEvent->PreviousEvent() : nullptr;
-  return previous ? previous->PassingRent().ToDouble() : 0;
+  return Evaluate(AFigures.Rent, AFigures.ERV, AFigures.Area);
 }
 
 void TORUBaseAdjustment::PostLoadingInitialisation() {

@@ -10,8 +10,14 @@
 #include "model/tree/ORUObject.h"
 
 class TExpressionEvaluator;
-class TORUEvent;
-class TORUTenancy;
+
+// The figures a formula reads for one lease event of a unit, taken by the
+// unit that owns the event.
+struct TORUAdjustmentFigures {
+  double Rent = 0;  // the rent the adjustment sees (SeesRentBeforeEvent)
+  double ERV = 0;   // the unit's ERV at the event's date
+  double Area = 0;  // the unit's total area
+};
 
 class TORUBaseAdjustment : public TORUObject {
  public:
@@ -30,11 +36,13 @@ class TORUBaseAdjustment : public TORUObject {
   // does not evaluate.
   double Evaluate(double ARent, double AERV, double AArea);
 
-  // The rent the formula sees as "Rent": the event's passing rent.
-  virtual double RentForEvent(TORUEvent* AEvent);
-  // The amount for that event of the tenancy: the formula over the event's
-  // rent, the tenancy's ERV at the event's date and its total area.
-  virtual double AdjustmentForEvent(TORUEvent* AEvent, TORUTenancy* ATenancy);
+  // The rent the formula sees as "Rent": the event's passing rent, or with
+  // this true the passing rent of the event before it (0 when none).
+  virtual bool SeesRentBeforeEvent() const { return false; }
+  // The amount for an event: the formula over the rent it sees, the ERV at
+  // the event's date and the area. The unit's TORUTenancy::RevenueAdjustmentForEvent
+  // takes the figures (only when the formula is not empty).
+  double AdjustmentFor(const TORUAdjustmentFigures& AFigures);
 
   void PostLoadingInitialisation() override;
 
@@ -68,7 +76,7 @@ class TORULeaseEndAdjustment : public TORUBaseAdjustment {
  public:
   explicit TORULeaseEndAdjustment(TORUObject* AParent = nullptr);
   ORU_DECLARE_CLASS_INFO();
-  double RentForEvent(TORUEvent* AEvent) override;
+  bool SeesRentBeforeEvent() const override { return true; }
 };
 
 // Made on the fly from a break event's own formulas; stored, if ever, as a

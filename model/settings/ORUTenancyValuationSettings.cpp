@@ -1,8 +1,7 @@
 #include "model/settings/ORUTenancyValuationSettings.h"
 
-#include "model/holdings/ORUEstate.h"
-#include "model/holdings/ORUPortfolioManager.h"
-#include "model/holdings/ORUTenancy.h"
+#include <unordered_set>
+
 #include "model/settings/ORUDefaultSettings.h"
 #include "model/settings/ORUGrowth.h"
 #include "model/settings/ORURevenueAdjustments.h"
@@ -384,25 +383,27 @@ void TORUTenancyValuationSettingsList::FillListOfTenValSets(TStringList& AString
   for (const auto& e : FSets) AStrings.AddObject(e.second->Description(), e.second);
 }
 
-void TORUTenancyValuationSettingsList::FillListOfTenValSetsForEstate(TORUEstate* AEstate, TStringList& AList,
+void TORUTenancyValuationSettingsList::FillListOfTenValSetsForEstate(const TORUTenValSetFollowers* AEstate,
+                                                                     TStringList& AList,
                                                                      bool AIncludeUnfollowed) const {
   AList.Clear();
   TStringList byID;
   byID.SetSorted(true);
   byID.SetDuplicates(TDuplicates::dupIgnore);
-  auto addFollowed = [&byID](TORUTenancy* ATenancy) {
-    if (TORUTenancyValuationSettings* set = ATenancy->TenValSets()) {
-      byID.AddObject(ATenancy->TenancyValuationSettingsID(), set);
-    }
-  };
-  for (int i = 0; i < AEstate->GetNumberOfTenancies(); ++i) addFollowed(AEstate->GetTenancy(i));
-  if (TORUTenancy* groundRent = AEstate->GetFirstGroundRent()) addFollowed(groundRent);
+  AEstate->ForEachTenValSetFollowed(
+      true,
+      [&byID](const std::string& AID, TORUTenancyValuationSettings* ASet) { byID.AddObject(AID, ASet); });
   if (AIncludeUnfollowed) {
-    auto* manager = Parent() ? dynamic_cast<TORUPortfolioManager*>(Parent()->Parent()) : nullptr;
-    if (!manager) throw Exception("TenancyValuationSettingsList has no Parent");
+    // The list sits in the file's settings manager, whose parent is the portfolio manager.
+    const auto* file = Parent() ? dynamic_cast<const TORUTenValSetFollowers*>(Parent()->Parent()) : nullptr;
+    if (!file) throw Exception("TenancyValuationSettingsList has no Parent");
+    std::unordered_set<const TORUTenancyValuationSettings*> followed;
+    if (!FSets.empty())
+      file->ForEachTenValSetFollowed(
+          false,
+          [&followed](const std::string&, TORUTenancyValuationSettings* ASet) { followed.insert(ASet); });
     for (const auto& e : FSets) {
-      if (manager->GetNumberOfTenanciesThatFollowTenValSets(e.second) == 0)
-        byID.AddObject(e.second->ORUID(), e.second);
+      if (!followed.contains(e.second)) byID.AddObject(e.second->ORUID(), e.second);
     }
   }
   AList.SetSorted(true);

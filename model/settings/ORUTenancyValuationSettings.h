@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/settings/ORUBaseValuationSettings.h"
+#include "model/settings/ORUTenValSetFollowers.h"
 
 class TORUDefaultSettings;
 class TORUGrowth;
@@ -18,7 +19,6 @@ class TORUNewLettingAdjustment;
 class TORUFixedUpliftAdjustment;
 class TORULeaseEndAdjustment;
 class TStringList;
-class TORUEstate;
 
 class TORUTenancyValuationSettings : public TORUBaseValuationSettings {
  public:
@@ -197,7 +197,8 @@ class TORUTenancyValuationSettingsList : public TORUBaseValuationSettingsList {
   // the set's position in this list ("00000") and sorted by it. The unfollowed
   // sets need the list to sit in a portfolio manager's settings manager:
   // "TenancyValuationSettingsList has no Parent" otherwise.
-  void FillListOfTenValSetsForEstate(TORUEstate* AEstate, TStringList& AList, bool AIncludeUnfollowed) const;
+  void FillListOfTenValSetsForEstate(const TORUTenValSetFollowers* AEstate, TStringList& AList,
+                                     bool AIncludeUnfollowed) const;
   bool RevenueAdjustmentsEnabledForAnyTenValSet() const;
 
   void StoreRates();

@@ -115,11 +115,11 @@ TEST(RevenueAdjustment, AmountForAnEventOfATenancy) {
   for (const Case& c : cases) {
     c.adjustment->SetEnabled(true);
     c.adjustment->SetFormula(c.formula);
-    EXPECT_DOUBLE_EQ(c.adjustment->AdjustmentForEvent(c.event, &tenancy), c.expected) << c.name;
+    EXPECT_DOUBLE_EQ(tenancy.RevenueAdjustmentForEvent(*c.adjustment, c.event), c.expected) << c.name;
   }
   option->ActivateBreakClause = true;
   TORUBreakClauseAdjustment penalty;
   penalty.SetFormula("2*R");
-  EXPECT_DOUBLE_EQ(penalty.AdjustmentForEvent(option, &tenancy), 20000)
+  EXPECT_DOUBLE_EQ(tenancy.RevenueAdjustmentForEvent(penalty, option), 20000)
       << "exercised: the same rent before it";
 }
