@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Unity.cmake)
+
 # kestro_library(NAME <name> [WHOLE_ARCHIVE] [DEPS ...] [UI_DEPS ...])
 # Builds kestro_<name> from the *.cpp files of the current folder and its
 # subfolders except ui/, and kestro_<name>_ui from ui/ (Qt, automoc).
@@ -15,6 +17,7 @@ function(kestro_library)
   if(K_WHOLE_ARCHIVE)
     set(archive ${lib}_objects)
   endif()
+  kestro_unity_alone(${srcs})
   add_library(${archive} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${archive} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${archive} PUBLIC ${K_DEPS})
@@ -26,6 +29,7 @@ function(kestro_library)
   file(GLOB_RECURSE uisrcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
   if(uisrcs)
+    kestro_unity_alone(${uisrcs})
     add_library(${lib}_ui STATIC ${uisrcs})
     set_target_properties(${lib}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
     set(uideps)
@@ -50,9 +54,13 @@ function(kestro_test)
     return()
   endif()
   set(exe kestro_test_${K_NAME})
+  kestro_unity_alone(${srcs})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${K_DEPS} GTest::gtest GTest::gmock)
   target_compile_definitions(${exe} PRIVATE KESTRO_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # The tests' own code compiles unoptimised in the sanitizer build (half the
+  # compile time); the code under test keeps the configured flags.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:Debug>:-O0>)
   if(K_QT)
     set_target_properties(${exe} PROPERTIES AUTOMOC ON)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/qt_test_main.cpp)
@@ -147,6 +155,7 @@ function(kestro_fuzzers)
     add_custom_command(OUTPUT ${bin}/CMakeCache.txt
       COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/cmake/fuzz -B ${bin} -G ${CMAKE_GENERATOR}
               -DCMAKE_CXX_COMPILER=${KESTRO_CLANGXX} ${launcher}
+              -DKESTRO_UNITY=${KESTRO_UNITY} -DKESTRO_UNITY_BATCH=${KESTRO_UNITY_BATCH}
       COMMENT "Configuring the fuzz targets"
       VERBATIM)
     # The fuzz project's own build keeps its sources and headers up to date.

@@ -10,11 +10,8 @@
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpCostsAndLoans.h"
 #include "tests/support/PortfolioGenerator.h"
-#include "tests/support/TempHomeEnvironment.h"
 
 namespace {
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
 
 class CostsReport : public ::testing::Test {
  protected:

@@ -9,11 +9,8 @@
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpEvents.h"
 #include "tests/support/PortfolioGenerator.h"
-#include "tests/support/TempHomeEnvironment.h"
 
 namespace {
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
 
 class RunningYield : public ::testing::Test {
  protected:

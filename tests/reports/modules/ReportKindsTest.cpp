@@ -13,11 +13,8 @@
 #include "reports/framework/ReportRegistry.h"
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "tests/support/PortfolioGenerator.h"
-#include "tests/support/TempHomeEnvironment.h"
 
 namespace {
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
 
 enum class TOn { PortfolioRecord, Estate, EstateRecord, Unit, UnitRecord };
 

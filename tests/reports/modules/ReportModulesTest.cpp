@@ -9,17 +9,9 @@
 #include "reports/modules/dmrpSettings.h"
 #include "reports/modules/dmrpTitlePage.h"
 #include "tests/support/PortfolioGenerator.h"
-#include "tests/support/TempHomeEnvironment.h"
+#include "tests/reports/modules/CountIn.h"
 
 namespace {
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
-
-size_t Count(const std::string& AText, const std::string& APart) {
-  size_t n = 0;
-  for (size_t at = AText.find(APart); at != std::string::npos; at = AText.find(APart, at + 1)) ++n;
-  return n;
-}
 
 class SettingsReport : public ::testing::Test {
  protected:

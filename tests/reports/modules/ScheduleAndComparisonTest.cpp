@@ -19,11 +19,8 @@
 #include "reports/framework/dmrpHTMLReportManager.h"
 #include "reports/modules/dmrpSchedule.h"
 #include "tests/support/PortfolioGenerator.h"
-#include "tests/support/TempHomeEnvironment.h"
 
 namespace {
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
 
 // "dd-mmm-yyyy £rent; " once or more.
 bool IsUpliftList(const std::string& AText) {

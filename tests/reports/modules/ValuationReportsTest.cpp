@@ -20,20 +20,12 @@
 #include "reports/modules/dmrpValuationAnalysis.h"
 #include "reports/modules/dmrpValuationSummary.h"
 #include "tests/support/PortfolioGenerator.h"
-#include "tests/support/TempHomeEnvironment.h"
+#include "tests/reports/modules/CountIn.h"
 
 namespace {
 
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new kestro_test::TempHomeEnvironment);
-
 constexpr const char* kRawName = "<b>&\"";
 constexpr const char* kEscapedName = "&lt;b&gt;&amp;&quot;";
-
-size_t Count(const std::string& AText, const std::string& APart) {
-  size_t n = 0;
-  for (size_t at = AText.find(APart); at != std::string::npos; at = AText.find(APart, at + 1)) ++n;
-  return n;
-}
 
 // The money figure in the last cell of the row whose label is ALabel:
 // "£1,234" -> 1234, "(£5)" or "-£5" -> -5.
