@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/UserInteraction.h"
 #include "regression/KestroCaseFigures.h"
+#include "regression/uNewORUObjectTester.h"
 
 using namespace case_figures;
 
@@ -250,6 +251,8 @@ bool InitializeKestroTests2() {
   static bool done = false;
   if (done) return false;
   done = true;
+  // "Kestro Tests 1" comes first whichever file's initialisers run first.
+  InitializeKestroTests1();
   RegisterKestroTests2(RegisteredTests());
   return true;
 }
