@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 #include "model/engine/ORUCashflow.h"
@@ -19,6 +20,10 @@
 namespace {
 constexpr TDateTime kOpenEndDate = 407966;  // 20 December 3016
 constexpr double kSecondSearchMaxPercent = 100;
+// Below -100% a rate has no periodic equivalent ((1 + r) is negative): a
+// search that proposes one ends there, unconverged.
+constexpr double kLowestPercent = -100;
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 constexpr const char* kInaccurateYield = "Cannot calculate an accurate enough Equivalent Yield";
 
 TDateTime GlobalValuationDate(TORUCashFlowObject& iObject) {
@@ -214,13 +219,15 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYield(TORUCa
   if (startMax < 2) startMax = 20;
   first.SetStartMax(startMax);
   first.SetStartMin(2);
-  TORUSolverOutcome outcome = RunSolverTrials(first, iTarget, iTarget, true, trial);
+  TORUSolverOutcome outcome =
+      RunSolverTrials(first, iTarget, iTarget, true, trial, kUnbounded, kLowestPercent);
   if (!Accepted(outcome)) {
     TORUBinarySearch second;
     second.SetTargetValue(iTarget);
     second.SetStartMax(2);
     second.SetStartMin(-2);
-    outcome = RunSolverTrials(second, iTarget, iTarget, false, trial, kSecondSearchMaxPercent);
+    outcome =
+        RunSolverTrials(second, iTarget, iTarget, false, trial, kSecondSearchMaxPercent, kLowestPercent);
   }
   terms.Finish();
   WarnUnlessAccepted(iObject, outcome);
@@ -240,7 +247,8 @@ std::unique_ptr<TORUTraditionalValueBase> SolveTraditionalEquivalentYieldNetOfPu
   search.SetTargetValue(iTargetPrice);
   search.SetStartMax(iObject.GetTradEquivalentYieldStartingGuess() * 100);
   search.SetStartMin(2);
-  const TORUSolverOutcome outcome = RunSolverTrials(search, iTargetPrice, iTargetPrice, false, trial);
+  const TORUSolverOutcome outcome =
+      RunSolverTrials(search, iTargetPrice, iTargetPrice, false, trial, kUnbounded, kLowestPercent);
   terms.Finish();
   WarnUnlessAccepted(iObject, outcome);
   return tree;

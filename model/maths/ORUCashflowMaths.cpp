@@ -48,11 +48,13 @@ bool SolverAccepts(double iMiss) { return std::fabs(iMiss) < SolverAcceptedMiss;
 
 TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale,
                                   bool iRecordMiss, const std::function<double(double)>& iTrial,
-                                  double iMaxInputMagnitude) {
+                                  double iMaxInputMagnitude, double iMinInput) {
   TORUSolverOutcome outcome;
   outcome.Input = ioSearch.NextInput();
   while (outcome.Trials < SolverMaxTrials) {
-    if (!std::isfinite(outcome.Input) || std::fabs(outcome.Input) > iMaxInputMagnitude) break;
+    if (!std::isfinite(outcome.Input) || std::fabs(outcome.Input) > iMaxInputMagnitude ||
+        outcome.Input < iMinInput)
+      break;
     const double value = iTrial(outcome.Input);
     outcome.LastMiss = SolverMiss(value, iTarget, iMissScale);
     ++outcome.Trials;

@@ -60,11 +60,12 @@ struct TORUSolverOutcome {
 // iRecordMiss, else with the miss left unset) and stops when the miss is
 // within SolverConvergedMiss or after SolverMaxTrials trials. The miss is
 // SolverMiss against iTarget on iMissScale. A next
-// input that is not finite, or whose magnitude exceeds iMaxInputMagnitude,
-// ends the loop unconverged.
+// input that is not finite, whose magnitude exceeds iMaxInputMagnitude or
+// that is below iMinInput ends the loop unconverged, untried.
 TORUSolverOutcome RunSolverTrials(TORUBinarySearch& ioSearch, double iTarget, double iMissScale,
                                   bool iRecordMiss, const std::function<double(double)>& iTrial,
-                                  double iMaxInputMagnitude = std::numeric_limits<double>::infinity());
+                                  double iMaxInputMagnitude = std::numeric_limits<double>::infinity(),
+                                  double iMinInput = -std::numeric_limits<double>::infinity());
 
 // ---- discounting -----------------------------------------------------------
 

@@ -329,6 +329,25 @@ TEST(CashflowMaths, SolverTrialsThatMiss) {
   EXPECT_LT(calls, SolverMaxTrials);
   EXPECT_EQ(stopped.Trials, calls);
 
+  // A value that needs a rate below -100%: no input under the floor is tried.
+  TORUBinarySearch floored;
+  floored.SetTargetValue(500);
+  floored.SetStartMax(20);
+  floored.SetStartMin(2);
+  double lowest = 0;
+  calls = 0;
+  auto falling = [&calls, &lowest](double percent) {
+    ++calls;
+    lowest = std::min(lowest, percent);
+    return -percent;
+  };
+  const TORUSolverOutcome floor =
+      RunSolverTrials(floored, 500, 500, true, falling, std::numeric_limits<double>::infinity(), -100);
+  EXPECT_FALSE(floor.Converged);
+  EXPECT_LT(floor.Input, -100) << "ends when the next input is below the floor";
+  EXPECT_GE(lowest, -100);
+  EXPECT_EQ(floor.Trials, calls);
+
   TORUBinarySearch zero;
   EXPECT_THROW(RunSolverTrials(zero, 0, 0, true, constant), EZeroDivide) << "a miss on a scale of 0";
 }
